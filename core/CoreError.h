@@ -1,0 +1,14 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace dorvane {
+
+// Base of every error the core library throws.
+class CoreError : public std::runtime_error {
+public:
+    explicit CoreError(const char* message) : std::runtime_error(message) {}
+    CoreError(const CoreError&) = default;
+};
+
+}  // namespace dorvane
