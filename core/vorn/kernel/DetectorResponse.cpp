@@ -114,10 +114,14 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   }
   if (sources <= 0) return;
 
+  // The window reaches five widths beyond both ends of the slab, so that the
+  // sub-sources of a slab wider than the resolution keep their counts.
   const double reach = std::ceil(5.0 * sigma / channelWidth);
   const auto halfWindow = static_cast<std::int64_t>(std::min(reach, 1e12));
-  const std::int64_t first = std::max(midChannel - halfWindow, std::int64_t{0});
-  const std::int64_t last = std::min(midChannel + halfWindow, n - 1);
+  const std::int64_t lowChannel = std::min(channelIndex(toChannel(lowerEnergy)), midChannel);
+  const std::int64_t highChannel = std::max(channelIndex(toChannel(upperEnergy)), midChannel);
+  const std::int64_t first = std::max(lowChannel - halfWindow, std::int64_t{0});
+  const std::int64_t last = std::min(highChannel + halfWindow, n - 1);
   if (first > last) return;
 
   const bool asymmetric = settings.shape == StragglingDistributionShape::AsymmetricGaussian;

@@ -8,14 +8,27 @@ namespace {
 
 constexpr double kDegree = 3.141592653589793 / 180.0;
 
+// Sine and cosine of an angle in degrees, exactly 0 at multiples of 90 degrees
+// where the rounded radian value would leave a residue of 1e-16: a right-angle
+// recoil or equal-mass scattering then gives exactly nothing.
+double sinDegrees(double angle) {
+  const double s = std::sin(angle * kDegree);
+  return std::fabs(s) < 1e-15 ? 0.0 : s;
+}
+
+double cosDegrees(double angle) {
+  const double c = std::cos(angle * kDegree);
+  return std::fabs(c) < 1e-15 ? 0.0 : c;
+}
+
 }  // namespace
 
 ElasticKinematics elasticProjectileKinematics(double m1, double m2, double theta) {
   ElasticKinematics result;
   if (!(m1 > 0.0) || !(m2 > 0.0)) return result;
   const double A = m2 / m1;
-  const double s = std::sin(theta * kDegree);
-  const double c = std::cos(theta * kDegree);
+  const double s = sinDegrees(theta);
+  const double c = cosDegrees(theta);
   const double D = A * A - s * s;
   if (D < 0.0 || A + 1.0 <= 0.0) return result;
   const double r = std::sqrt(D);
@@ -41,7 +54,7 @@ double kinematicFactor(double m1, double m2, double theta, ElasticBranch branch)
 }
 
 double recoilFactor(double m1, double m2, double phi) {
-  const double c = std::cos(phi * kDegree);
+  const double c = cosDegrees(phi);
   if (!(m1 > 0.0) || !(m2 > 0.0) || c <= 0.0) return 0.0;
   const double sum = m1 + m2;
   return 4.0 * m1 * m2 * c * c / (sum * sum);
@@ -52,7 +65,7 @@ ReactionKinematics twoBodyReactionProductKinematics(double m1, double m2, double
   ReactionKinematics result;
   if (!(m1 > 0.0) || !(m2 > 0.0) || !(m3 > 0.0) || !(m4 > 0.0) || !(E > 0.0)) return result;
   // Momentum and energy balance as a quadratic in the square root y of the product energy.
-  const double c = std::cos(theta * kDegree);
+  const double c = cosDegrees(theta);
   const double a = 1.0 + m3 / m4;
   const double b = -2.0 * c * std::sqrt(m1 * m3 * E) / m4;
   const double k = (m1 / m4 - 1.0) * E - Q;
