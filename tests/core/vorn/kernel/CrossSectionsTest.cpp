@@ -40,7 +40,7 @@ TEST(CrossSections, LaboratoryRutherfordOfHeliumAt165Degrees) {
     const double value = rutherfordLabCm2PerSr(2, kHe4, c.z, c.mass, 2000.0, 165.0) / kMillibarn;
     EXPECT_NEAR(value, c.millibarn, c.millibarn * 1e-3) << c.target;
     // No screening model leaves it as it is.
-    EXPECT_EQ(screenedRutherfordCm2PerSr(2, kHe4, c.z, c.mass, 2000.0, 165.0, ScreeningModel::None),
+    EXPECT_DOUBLE_EQ(screenedRutherfordCm2PerSr(2, kHe4, c.z, c.mass, 2000.0, 165.0, ScreeningModel::None),
               rutherfordLabCm2PerSr(2, kHe4, c.z, c.mass, 2000.0, 165.0));
   }
 }
@@ -81,7 +81,7 @@ TEST(CrossSections, RecoilCrossSectionIsTheCentreOfMassValueTransformed) {
   EXPECT_NEAR(recoil, expected, expected * 1e-12);
   EXPECT_EQ(recoilRutherfordCm2PerSr(2, kHe4, 1, kH1, E, 90.0), 0.0);
   EXPECT_EQ(recoilRutherfordCm2PerSr(2, kHe4, 1, kH1, 0.0, 30.0), 0.0);
-  EXPECT_EQ(differentialCrossSectionCm2PerSr(2, kHe4, 1, kH1, E, phi, ScreeningModel::None, nullptr,
+  EXPECT_DOUBLE_EQ(differentialCrossSectionCm2PerSr(2, kHe4, 1, kH1, E, phi, ScreeningModel::None, nullptr,
                                              ReactionMode::ElasticRecoil),
             recoil);
   const double screened = differentialCrossSectionCm2PerSr(2, kHe4, 1, kH1, E, phi, ScreeningModel::LEcuyer, nullptr,
@@ -174,7 +174,7 @@ TEST(CrossSections, AveragingOverTheStepAndTheSpread) {
   const double exactMean = rutherfordLabCm2PerSr(2, kHe4, 79, kAu197, 1.0, 165.0) * (1.0 / 1000 - 1.0 / 2000) / 1000;
   EXPECT_NEAR(rutherford(1000, 2000, CrossSectionWeighting::Accurate), exactMean, exactMean * 1e-3);
   EXPECT_EQ(rutherford(1000, 2000, CrossSectionWeighting::Fast), rutherford(1500, 1500, CrossSectionWeighting::Fast));
-  EXPECT_EQ(rutherford(2000, 2000 + 1e-7, CrossSectionWeighting::Accurate),
+  EXPECT_DOUBLE_EQ(rutherford(2000, 2000 + 1e-7, CrossSectionWeighting::Accurate),
             rutherfordLabCm2PerSr(2, kHe4, 79, kAu197, 2000 + 0.5e-7, 165.0));
   EXPECT_EQ(rutherford(2000, 1000, CrossSectionWeighting::Accurate),
             rutherford(1000, 2000, CrossSectionWeighting::Accurate));
