@@ -1,6 +1,6 @@
 #include "core/SpectrumReader.h"
 
-#include "core/CoreError.h"
+#include "core/SpectrumReadError.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "core/SpectrumReader.h"
 
-#include "core/CoreError.h"
+#include "core/SpectrumReadError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // accepted outcome; any other exception, a crash or a sanitizer report is a
 // finding.
 
-#include "core/CoreError.h"
+#include "core/SpectrumReadError.h"
 #include "core/SpectrumReader.h"
 
 #include <unistd.h>
