@@ -1,0 +1,337 @@
+#include "config/InputConfig.h"
+
+#include "config/TomlConversion.h"
+
+#include <atomic>
+#include <optional>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <ostream>
+#include <system_error>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+namespace dorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The empty list of the kind a rule expects. An empty TOML array carries no
+// element kind, so it is read as the empty list its key needs; that keeps
+// everything the writer produces loadable.
+std::optional<SettingValue> emptyListFor(const SettingRule* rule) {
+    if (rule == nullptr) return std::nullopt;
+    switch (rule->type) {
+        case SettingType::BoolList: return SettingValue(std::vector<bool>{});
+        case SettingType::IntList: return SettingValue(std::vector<std::int64_t>{});
+        case SettingType::FloatList: return SettingValue(std::vector<double>{});
+        case SettingType::StringList: return SettingValue(std::vector<std::string>{});
+        case SettingType::ParameterList: return SettingValue(std::vector<ParameterEntry>{});
+        case SettingType::ParameterConstraintList: return SettingValue(std::vector<ParameterConstraint>{});
+        case SettingType::SelectionMethodList: return SettingValue(std::vector<SelectionMethodEntry>{});
+        default: return std::nullopt;
+    }
+}
+
+void loadSection(const toml::table& table, const std::string& name, ConfigBase& section, ValidationReport& report,
+                 bool strict) {
+    const toml::table* sectionTable = table[name].as_table();
+    if (sectionTable == nullptr) return;
+    SettingMap incoming;
+    for (const auto& [tomlKey, node] : *sectionTable) {
+        const std::string key(tomlKey.str());
+        const auto* array = node.as_array();
+        std::optional<SettingValue> empty;
+        if (array != nullptr && array->empty()) empty = emptyListFor(section.ruleFor(key));
+        incoming[key] = empty ? *empty : tomlNodeToSettingValue(node);
+    }
+    const ValidationReport found = section.set(incoming, strict);
+    report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
+}
+
+void precheckSection(ConfigBase& section, ValidationReport& report) {
+    const ValidationReport found = section.set(section.all(), false);
+    report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
+}
+
+void sectionToToml(toml::table& root, const std::string& name, const ConfigBase& section) {
+    toml::table table;
+    for (const auto& [key, value] : section.all()) settingValueToToml(table, key, value);
+    root.insert_or_assign(name, std::move(table));
+}
+
+void printMethodValue(const MethodSettingValue& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        std::cout << *integer;
+    } else if (const auto* number = std::get_if<double>(&value)) {
+        std::cout << *number;
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        std::cout << *text;
+    } else if (const auto* rows = std::get_if<std::vector<std::vector<double>>>(&value)) {
+        std::cout << "[";
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            if (i > 0) std::cout << ", ";
+            std::cout << "[";
+            for (std::size_t j = 0; j < (*rows)[i].size(); ++j) {
+                if (j > 0) std::cout << ", ";
+                std::cout << (*rows)[i][j];
+            }
+            std::cout << "]";
+        }
+        std::cout << "]";
+    } else {
+        std::cout << "<value>";
+    }
+}
+
+template <typename List, typename Print>
+void printJoined(const List& list, Print print) {
+    bool first = true;
+    for (const auto& element : list) {
+        if (!first) std::cout << ", ";
+        first = false;
+        print(element);
+    }
+}
+
+void printSettingMap(const SettingMap& map, const std::string& indent);
+
+void printMethodsTable(const SettingTable& methods, const std::string& indent) {
+    for (const auto& [entryName, entry] : methods.map) {
+        std::cout << indent << "Methods." << entryName << ":\n";
+        if (const auto* method = std::get_if<SettingIBAMethod>(&entry)) {
+            for (const auto& [key, value] : method->map) {
+                std::cout << indent << "    " << key << " = ";
+                printMethodValue(value);
+                std::cout << "\n";
+            }
+        } else if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&entry)) {
+            if (*table) printSettingMap((*table)->map, indent + "    ");
+        }
+    }
+}
+
+void printSettingMap(const SettingMap& map, const std::string& indent) {
+    for (const auto& [key, value] : map) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                auto plain = [](const auto& element) { std::cout << element; };
+                if constexpr (std::is_same_v<T, bool>) {
+                    std::cout << indent << key << " = " << (v ? 1 : 0) << "\n";
+                } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double> ||
+                                     std::is_same_v<T, std::string>) {
+                    std::cout << indent << key << " = " << v << "\n";
+                } else if constexpr (std::is_same_v<T, std::vector<bool>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, [](bool element) { std::cout << (element ? 1 : 0); });
+                    std::cout << "]\n";
+                } else if constexpr (std::is_same_v<T, std::vector<std::int64_t>> ||
+                                     std::is_same_v<T, std::vector<double>> ||
+                                     std::is_same_v<T, std::vector<std::string>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, plain);
+                    std::cout << "]\n";
+                } else if constexpr (std::is_same_v<T, std::vector<std::vector<std::int64_t>>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, [&](const auto& row) {
+                        std::cout << "[";
+                        printJoined(row, plain);
+                        std::cout << "]";
+                    });
+                    std::cout << "]\n";
+                } else if constexpr (std::is_same_v<T, std::vector<ParameterConstraint>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, [&](const ParameterConstraint& c) {
+                        std::cout << "[" << c.name << ", [";
+                        printJoined(c.parameters, plain);
+                        std::cout << "], [";
+                        printJoined(c.ratios, plain);
+                        std::cout << "], " << c.value << ", " << c.status << ", " << c.lower << ", " << c.upper
+                                  << "]";
+                    });
+                    std::cout << "]\n";
+                } else if constexpr (std::is_same_v<T, std::shared_ptr<SettingTable>>) {
+                    if (!v) {
+                        std::cout << indent << key << " = {table}\n";
+                    } else if (key == "Methods" && !v->map.empty()) {
+                        printMethodsTable(*v, indent);
+                    } else {
+                        std::cout << indent << key << " = {table}\n";
+                        printSettingMap(v->map, indent + "  ");
+                    }
+                } else if constexpr (std::is_same_v<T, std::vector<std::vector<double>>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, [&](const auto& row) {
+                        std::cout << "[";
+                        printJoined(row, plain);
+                        std::cout << "]";
+                    });
+                    std::cout << "]\n";
+                } else if constexpr (std::is_same_v<T, std::vector<ParameterEntry>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, [](const ParameterEntry& p) {
+                        std::cout << "[" << p.name << ", " << p.value << ", " << p.lower << ", " << p.upper << ", "
+                                  << p.status << "]";
+                    });
+                    std::cout << "]\n";
+                } else if constexpr (std::is_same_v<T, std::vector<SelectionMethodEntry>>) {
+                    std::cout << indent << key << " = [";
+                    printJoined(v, [](const SelectionMethodEntry& s) {
+                        std::cout << "[" << s.key << ", " << s.method << ", " << s.threshold << "]";
+                    });
+                    std::cout << "]\n";
+                } else {
+                    static_assert(std::is_same_v<T, SettingIBAMethod>);
+                    std::cout << indent << key << ":\n";
+                    for (const auto& [methodKey, methodValue] : v.map) {
+                        std::cout << indent << "    " << methodKey << " = ";
+                        printMethodValue(methodValue);
+                        std::cout << "\n";
+                    }
+                }
+            },
+            value);
+    }
+}
+
+void printReport(const ValidationReport& report, const std::string& path) {
+    if (report.diagnostics.empty()) {
+        std::cout << "InputConfig parsed successfully from " << path << "\n";
+        return;
+    }
+    std::cout << "InputConfig parse report:\n";
+    for (const auto& d : report.diagnostics) {
+        std::cout << " - [" << (d.level == 1 ? "Error" : "Warning") << "] " << d.section << "." << d.key << ": "
+                  << d.message << "\n";
+    }
+}
+
+// A name in the target's folder that no other writer of this process uses.
+fs::path temporarySibling(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    const std::string unique = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(counter.fetch_add(1));
+    return target.parent_path() / unique;
+}
+
+}  // namespace
+
+void InputConfig::copyFrom(const InputConfig& other) {
+    if (this == &other) return;
+    layers = other.layers;
+    fit = other.fit;
+    optimizer = other.optimizer;
+    iba = other.iba;
+    analysis = other.analysis;
+    sourcePath = other.sourcePath;
+}
+
+ValidationReport InputConfig::loadConfig(const std::string& path) { return parseFile(path); }
+
+ValidationReport InputConfig::parseFile(const std::string& path) {
+    ValidationReport report;
+    try {
+        layers.resetToDefaults();
+        fit.resetToDefaults();
+        optimizer.resetToDefaults();
+        iba.resetToDefaults();
+        analysis.resetToDefaults();
+        sourcePath = fs::absolute(path).string();
+        const toml::table root = toml::parse_file(path);
+        if (const toml::table* config = root["Config"].as_table()) {
+            parseTable(*config, report, false);
+        } else {
+            parseTable(root, report, false);
+        }
+    } catch (const toml::parse_error& error) {
+        report.addError("InputConfig", "toml_file_error", error.what());
+    }
+    printReport(report, path);
+    return report;
+}
+
+void InputConfig::parseTable(const toml::table& table, ValidationReport& report, bool strict) {
+    loadSection(table, "Layers", layers, report, strict);
+    loadSection(table, "Fit", fit, report, strict);
+    loadSection(table, "Optimizer", optimizer, report, strict);
+    loadSection(table, "IBA", iba, report, strict);
+    loadSection(table, "Analysis", analysis, report, strict);
+}
+
+ValidationReport InputConfig::precheck() {
+    ValidationReport report;
+    precheckSection(layers, report);
+    precheckSection(fit, report);
+    precheckSection(optimizer, report);
+    precheckSection(iba, report);
+    precheckSection(analysis, report);
+    return report;
+}
+
+toml::table InputConfig::toTomlTable() const {
+    toml::table root;
+    sectionToToml(root, "Layers", layers);
+    sectionToToml(root, "Fit", fit);
+    sectionToToml(root, "Optimizer", optimizer);
+    sectionToToml(root, "IBA", iba);
+    sectionToToml(root, "Analysis", analysis);
+    return root;
+}
+
+bool InputConfig::save(const std::string& path) const {
+    // The checks may correct values; they run on a copy so that saving leaves
+    // this object, and anyone reading it, untouched.
+    InputConfig checked;
+    checked.copyFrom(*this);
+    checked.precheck();
+    const toml::table table = checked.toTomlTable();
+
+    const fs::path target(path);
+    const fs::path temporary = temporarySibling(target);
+    std::string failure;
+    {
+        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+        if (!out) {
+            failure = std::strerror(errno);
+        } else {
+            out << toml::toml_formatter{table} << "\n";
+            out.flush();
+            if (!out) failure = "write failed";
+        }
+    }
+    if (failure.empty()) {
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error) failure = error.message();
+    }
+    if (!failure.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        std::cout << "[InputConfig] Failed to save configuration to " << path << ": " << failure << "\n";
+        return false;
+    }
+    return true;
+}
+
+void InputConfig::printAll() const {
+    InputConfig checked;
+    checked.copyFrom(*this);
+    checked.precheck();
+    const std::pair<const char*, const ConfigBase*> sections[] = {{"[Layers]\n", &checked.layers},
+                                                                  {"[Fit]\n", &checked.fit},
+                                                                  {"[Optimizer]\n", &checked.optimizer},
+                                                                  {"[IBA]\n", &checked.iba},
+                                                                  {"[Analysis]\n", &checked.analysis}};
+    for (const auto& [header, section] : sections) {
+        std::cout << header;
+        printSettingMap(section->all(), "  ");
+    }
+}
+
+}  // namespace dorvane

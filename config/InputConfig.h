@@ -1,0 +1,52 @@
+#pragma once
+
+#include "config/AnalysisConfig.h"
+#include "config/FitConfig.h"
+#include "config/IBAConfig.h"
+#include "config/LayerModelConfig.h"
+#include "config/OptimizerConfig.h"
+#include "config/ValidationReport.h"
+
+#include <toml++/toml.h>
+
+#include <string>
+
+namespace dorvane {
+
+// A whole project configuration: the five sections and the file they came from.
+// Copy with a default-constructed object and copyFrom; the copy shares no
+// state with its source.
+class InputConfig {
+public:
+    LayerModelConfig layers;
+    FitConfig fit;
+    OptimizerConfig optimizer;
+    IBAConfig iba;
+    AnalysisConfig analysis;
+    std::string sourcePath;
+
+    InputConfig() = default;
+    InputConfig(const InputConfig&) = delete;
+    InputConfig& operator=(const InputConfig&) = delete;
+
+    void copyFrom(const InputConfig& other);
+
+    // Resets every section, then loads the file. Reports and prints every finding;
+    // a file that cannot be read or parsed leaves the defaults and is reported as
+    // "toml_file_error".
+    ValidationReport loadConfig(const std::string& path);
+    ValidationReport parseFile(const std::string& path);
+    // Loads the sections a table holds over the current values.
+    void parseTable(const toml::table& table, ValidationReport& report, bool strict);
+    // Re-applies every section's values through its checks; may store corrections.
+    ValidationReport precheck();
+
+    toml::table toTomlTable() const;
+    // Writes the checked configuration. The target is replaced only by a
+    // completely written file; returns false, and says why on standard output,
+    // when it could not be written.
+    bool save(const std::string& path) const;
+    void printAll() const;
+};
+
+}  // namespace dorvane

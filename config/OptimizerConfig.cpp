@@ -1,0 +1,118 @@
+#include "config/OptimizerConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+const std::vector<std::string> kBoundStrategies{"reflect-random", "random", "periodic", "clip", "reflect", "none"};
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, SettingValue>>;
+
+std::shared_ptr<SettingTable> makeTable(const Entries& entries) {
+    auto table = std::make_shared<SettingTable>();
+    for (const auto& [key, value] : entries) table->map[key] = value;
+    return table;
+}
+
+SettingValue integer(std::int64_t value) { return value; }
+SettingValue text(const char* value) { return std::string(value); }
+
+Entries quasiNewtonDefaults() {
+    return {{"max_iterations", integer(15000)}, {"m", integer(15)},
+            {"g_epsilon", 1e-8},                {"g_epsilon_rel", 0.0},
+            {"f_reltol", 1e-8},                 {"max_linesearch", integer(20)},
+            {"c_1", 0.001},                     {"c_2", 0.9},
+            {"func_noise_ratio", 1e-8},         {"N_points_derivative", integer(3)}};
+}
+
+}  // namespace
+
+OptimizerConfig::OptimizerConfig() : ConfigBase("Optimizer") {
+    OptimizerConfig::defineDefaults();
+    OptimizerConfig::defineRules();
+    resetToDefaults();
+}
+
+void OptimizerConfig::defineDefaults() {
+    const SettingValue reflectRandom = text("reflect-random");
+    auto methods = std::make_shared<SettingTable>();
+    methods->map["Nelder-Mead"] = makeTable({{"locality_factor", 1.0}, {"bound_strategy", reflectRandom}});
+    methods->map["ARRDE"] = makeTable({{"population_size", integer(0)}, {"bound_strategy", reflectRandom}});
+    methods->map["JADE"] = makeTable({{"population_size", integer(30)},
+                                      {"c", 0.1},
+                                      {"archive_size_ratio", 1.0},
+                                      {"minimum_population_size", integer(10)},
+                                      {"bound_strategy", reflectRandom}});
+    methods->map["LSHADE"] = makeTable({{"population_size", integer(30)},
+                                        {"memory_size", integer(6)},
+                                        {"archive_size_ratio", 2.6},
+                                        {"minimum_population_size", integer(10)},
+                                        {"bound_strategy", reflectRandom}});
+    methods->map["L-BFGS-B"] = makeTable(quasiNewtonDefaults());
+    methods->map["L-BFGS"] = makeTable(quasiNewtonDefaults());
+    methods->map["DA"] = makeTable({{"acceptance_par", -5.0},
+                                    {"visit_par", 2.67},
+                                    {"initial_temp", 5230.0},
+                                    {"restart_temp_ratio", 2e-05},
+                                    {"use_local_search", false},
+                                    {"func_noise_ratio", 1e-8},
+                                    {"N_points_derivative", integer(3)},
+                                    {"bound_strategy", text("periodic")}});
+    methods->map["CMAES"] = makeTable({{"population_size", integer(0)}, {"bound_strategy", reflectRandom}});
+    methods->map["BIPOP_aCMAES"] = makeTable({{"population_size", integer(0)},
+                                              {"max_restarts", integer(8)},
+                                              {"max_iterations", integer(5000)},
+                                              {"initial_step", 0.3},
+                                              {"bound_strategy", reflectRandom}});
+    methods->map["SPSO2011"] = makeTable({{"population_size", integer(0)},
+                                          {"inertia_weight", 0.729844},
+                                          {"cognitive_coefficient", 1.49618},
+                                          {"social_coefficient", 1.49618},
+                                          {"phi_personal", 1.49618},
+                                          {"phi_social", 1.49618},
+                                          {"neighborhood_size", integer(3)},
+                                          {"informant_degree", integer(3)},
+                                          {"bound_strategy", reflectRandom}});
+    methods->map["DMSPSO"] = makeTable({{"population_size", integer(0)},
+                                        {"inertia_weight", 0.7},
+                                        {"cognitive_coefficient", 1.2},
+                                        {"social_coefficient", 1.0},
+                                        {"local_coefficient", 1.4},
+                                        {"global_coefficient", 0.8},
+                                        {"subswarm_count", integer(4)},
+                                        {"regroup_period", integer(5)},
+                                        {"bound_strategy", reflectRandom}});
+    methods->map["LSHADE_cnEpSin"] = makeTable({{"population_size", integer(0)},
+                                                {"memory_size", integer(5)},
+                                                {"archive_rate", 1.4},
+                                                {"minimum_population_size", integer(4)},
+                                                {"bound_strategy", reflectRandom}});
+    defaults["Methods"] = methods;
+}
+
+void OptimizerConfig::defineRules() {
+    SettingRule table;
+    table.type = SettingType::Table;
+    table.description = "Map of optimizer name -> settings";
+    rules["Methods"] = table;
+}
+
+void OptimizerConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
+    auto it = merged.find("Methods");
+    if (it == merged.end()) return;
+    const auto* methods = std::get_if<std::shared_ptr<SettingTable>>(&it->second);
+    if (methods == nullptr || !*methods) return;
+    for (const auto& [algorithm, settings] : (*methods)->map) {
+        if (!std::holds_alternative<std::shared_ptr<SettingTable>>(settings)) {
+            report.addError(name, algorithm, "Method entry must be a table.");
+        }
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvane::ParserDefinitions {
+
+// An installed spectrum parser definition.
+struct ParserDefinition {
+    std::string id;
+    std::string name;
+    std::filesystem::path path;  // absolute
+};
+
+// The folders searched for definitions, in search order; none is tested.
+std::vector<std::filesystem::path> searchDirectories();
+
+// Every valid definition in the search folders, one per id (the first found
+// wins), sorted by id. File-system errors of the search propagate.
+std::vector<ParserDefinition> listInstalled();
+
+// The head of one definition file, or nothing when the file is not usable.
+// Never throws.
+std::optional<ParserDefinition> loadDefinitionFromFile(const std::filesystem::path& file);
+
+}  // namespace dorvane::ParserDefinitions

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "config/ChoiceBound.h"
+#include "config/NumericRange.h"
+#include "config/SettingType.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+// How one setting key is validated.
+struct SettingRule {
+    SettingType type = SettingType::Bool;
+    std::optional<NumericRange> range;         // Int and Float values
+    std::optional<ChoiceBound> choices;        // String values and StringList elements
+    std::optional<NumericRange> elementRange;  // IntList and FloatList elements
+    std::string description;
+
+    static SettingRule Bool(std::string description);
+    static SettingRule Int(double min, double max, std::string description);
+    static SettingRule Float(double min, double max, std::string description);
+    static SettingRule String(std::string description);
+    static SettingRule Choice(std::vector<std::string> allowed, std::string description);
+    static SettingRule IntList(double min, double max, std::string description);
+    static SettingRule FloatList(double min, double max, std::string description);
+    static SettingRule StringList(std::vector<std::string> allowed, std::string description);
+    static SettingRule ParamConstraintList(std::string description);
+};
+
+}  // namespace dorvane

@@ -1,0 +1,17 @@
+#include "core/ConstantParameterization.h"
+
+namespace dorvane {
+
+ConstantParameterization::ConstantParameterization(const std::string& name)
+    : ParameterizationBase(name, 0) {
+    updateParams();
+    updateBounds();
+}
+
+void ConstantParameterization::updateParams() { params["Cons_" + name] = 0.1; }
+
+void ConstantParameterization::updateBounds() { bounds["Cons_" + name] = {0.0, 1.0}; }
+
+double ConstantParameterization::funcImpl(double) const { return params.at("Cons_" + name); }
+
+}  // namespace dorvane

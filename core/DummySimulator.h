@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/SimulatorBase.h"
+
+namespace dorvane {
+
+// Produces noisy synthetic spectra without any outside program: for tests,
+// demonstrations and reading default setup values.
+class DummySimulator : public SimulatorBase {
+public:
+    static constexpr std::size_t channelCount = 4000;
+
+    void load(const std::string& path) override;
+    void setRealTime(double seconds) override;
+    void setLiveTime(double seconds) override;
+    void requestStop() override;
+    SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
+                                   bool elementalSpectra32) override;
+    void getInfo(std::ostream& out) const override;
+    SetupParameters getSetupParameters() const override;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/ParameterizationBase.h"
+
+namespace dorvane {
+
+// f(t) = A (1 + a erf((t - b) / c)) (1 + sum_k poly_k t^k, k = 1 .. degree):
+// a smoothed step of relative height a at depth b with width c, bent by a
+// polynomial.
+class ErfPolynomialParameterization : public ParameterizationBase {
+public:
+    ErfPolynomialParameterization(const std::string& name, int degree);
+
+protected:
+    void updateParams() override;
+    void updateBounds() override;
+    double funcImpl(double t) const override;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+// A depth profile of one element inside one layer: a function of the
+// normalised depth t (0 = top of the layer, 1 = bottom) with named, bounded
+// coefficients that a fit can move. The layer model reads and writes the
+// members directly.
+class ParameterizationBase {
+public:
+    ParameterizationBase(std::string name, int degree);
+    virtual ~ParameterizationBase() = default;
+
+    ParameterizationBase(const ParameterizationBase&) = delete;
+    ParameterizationBase& operator=(const ParameterizationBase&) = delete;
+
+    // Profile at an absolute depth: 0 outside [start, start + width], never negative.
+    double eval(double depth) const;
+    std::vector<double> eval(const std::vector<double>& depths) const;
+
+    // Bounds are not checked; an unknown name throws std::invalid_argument.
+    void setParameter(const std::string& name, double value);
+
+    std::string name;
+    int degree;
+    double start = 0.0;
+    double width = 1.0;
+    std::unordered_map<std::string, double> params;
+    std::unordered_map<std::string, std::pair<double, double>> bounds;
+
+protected:
+    virtual void updateParams() = 0;
+    virtual void updateBounds() = 0;
+    virtual double funcImpl(double t) const = 0;
+};
+
+}  // namespace dorvane

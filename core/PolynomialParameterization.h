@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/ParameterizationBase.h"
+
+namespace dorvane {
+
+// f(t) = sum_k Poly_k t^k for k = 0 .. degree.
+class PolynomialParameterization : public ParameterizationBase {
+public:
+    PolynomialParameterization(const std::string& name, int degree);
+
+protected:
+    void updateParams() override;
+    void updateBounds() override;
+    double funcImpl(double t) const override;
+};
+
+}  // namespace dorvane

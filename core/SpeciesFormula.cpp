@@ -1,0 +1,92 @@
+#include "core/SpeciesFormula.h"
+
+#include "core/AsciiClass.h"
+
+namespace dorvane {
+
+namespace {
+
+std::vector<SpeciesFormula::Component> wholeText(std::string_view text) {
+    return {SpeciesFormula::Component{std::string(text), 1.0}};
+}
+
+}  // namespace
+
+std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view text) {
+    std::vector<Component> components;
+    if (text.empty()) return components;
+
+    const std::size_t n = text.size();
+    std::size_t p = 0;
+    bool digitsSeen = false;
+    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+
+    while (p < n) {
+        while (p < n && (ascii::isSpace(byteAt(p)) || byteAt(p) == '+' || byteAt(p) == '-' ||
+                         byteAt(p) == '_')) {
+            ++p;
+        }
+        const std::size_t massStart = p;
+        while (p < n && ascii::isDigit(byteAt(p))) ++p;
+        const std::string_view massNumber = text.substr(massStart, p - massStart);
+        if (p >= n || !ascii::isAlpha(byteAt(p))) return wholeText(text);
+
+        std::string symbol(1, ascii::toUpper(byteAt(p)));
+        ++p;
+        if (p < n && ascii::isLower(byteAt(p))) {
+            symbol += static_cast<char>(byteAt(p));
+            ++p;
+        }
+
+        const std::size_t countStart = p;
+        bool pointSeen = false;
+        while (p < n && (ascii::isDigit(byteAt(p)) || (byteAt(p) == '.' && !pointSeen))) {
+            if (byteAt(p) == '.') pointSeen = true;
+            ++p;
+        }
+        const std::string countText(text.substr(countStart, p - countStart));
+        double count = 1.0;
+        if (!countText.empty() && countText != ".") {
+            count = std::stod(countText);
+            if (count < 0.0) count = 0.0;
+        }
+        if (!massNumber.empty() || !countText.empty()) digitsSeen = true;
+
+        if (!massNumber.empty()) {
+            symbol += '-';
+            symbol += massNumber;
+        }
+        components.push_back(Component{std::move(symbol), count});
+    }
+
+    if (components.empty()) return wholeText(text);
+    // Two or more bare symbols without any digit (CO, NaCl) are far more often
+    // one name than a formula; leave them for the registry.
+    if (digitsSeen || components.size() == 1) return components;
+    return wholeText(text);
+}
+
+void SpeciesFormula::appendComponents(std::string_view text, double amount,
+                                      std::vector<std::pair<std::string, double>>& out) {
+    const std::vector<Component> components = parse(text);
+    double total = 0.0;
+    for (const Component& component : components) total += component.count;
+    if (components.empty() || !(total > 0.0)) {
+        out.emplace_back(std::string(text), amount);
+        return;
+    }
+    for (const Component& component : components) {
+        out.emplace_back(component.symbol, amount * component.count / total);
+    }
+}
+
+std::string leadingElementSymbol(const std::string& text) {
+    std::string symbol;
+    for (unsigned char c : text) {
+        if (!ascii::isAlpha(c)) break;
+        symbol += symbol.empty() ? ascii::toUpper(c) : ascii::toLower(c);
+    }
+    return symbol;
+}
+
+}  // namespace dorvane

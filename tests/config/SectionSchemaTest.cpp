@@ -1,0 +1,232 @@
+#include "config/InputConfig.h"
+
+#include "tests/config/SettingValueEquality.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace dorvane;
+using dorvane::testing::sameValue;
+
+namespace {
+
+using TablePtr = std::shared_ptr<SettingTable>;
+using Ints = std::vector<std::int64_t>;
+using Strings = std::vector<std::string>;
+
+struct DefaultCase {
+    std::string section;
+    std::string key;
+    SettingValue expected;
+};
+
+ConfigBase& sectionOf(InputConfig& config, const std::string& name) {
+    if (name == "Layers") return config.layers;
+    if (name == "Fit") return config.fit;
+    if (name == "Optimizer") return config.optimizer;
+    if (name == "IBA") return config.iba;
+    return config.analysis;
+}
+
+}  // namespace
+
+TEST(SectionSchema, EveryKeyHasItsDefault) {
+    const std::string temporary = std::filesystem::temp_directory_path().string();
+    const std::vector<DefaultCase> cases{
+        {"Layers", "NumberOfLayers", std::int64_t{1}},
+        {"Layers", "Density", -1.0},
+        {"Layers", "MassDensity", -1.0},
+        {"Layers", "ThicknessPerLayer", Ints{5000}},
+        {"Layers", "ElementsPerLayer", Strings{"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2"}},
+        {"Layers", "N_sublayers", Ints{1}},
+        {"Layers", "Discretization_scaling", Strings{"Log"}},
+        {"Layers", "Parameterization", Strings{"Erf-polynomial"}},
+        {"Layers", "Parameterization_Degree", Ints{0}},
+        {"Layers", "UseLayerRoughness", std::vector<bool>{false}},
+        {"Layers", "UseLayerPorosity", std::vector<bool>{false}},
+        {"Fit", "Pipeline", Strings{"ARRDE", "L-BFGS-B"}},
+        {"Fit", "MaxEvals", Ints{4000, 2000}},
+        {"Fit", "Multiprocessing", false},
+        {"Fit", "Verbose", true},
+        {"Fit", "Nparallels", std::int64_t{4}},
+        {"Fit", "Nthreads", std::int64_t{10}},
+        {"Fit", "InitialValues", std::string("Combined")},
+        {"IBA", "Methods", std::make_shared<SettingTable>()},
+        {"Analysis", "Spectrum_dir", temporary},
+        {"Analysis", "Result_dir", (std::filesystem::path(temporary) / "Dorvane").string()},
+        {"Analysis", "Positioning_mode", std::string("Scan")},
+        {"Analysis", "Export_dorv", true},
+        {"Analysis", "Export_xlsx", false},
+        {"Analysis", "Export_states", false},
+        {"Analysis", "Export_log", true},
+        {"Analysis", "Restart_mode", std::string("Resume")},
+        {"Analysis", "Sample_selection", std::string("All")},
+        {"Analysis", "Sample_selection_method", std::vector<SelectionMethodEntry>{{"Chi2", "Minimum", 5000.0}}},
+        {"Analysis", "Number_of_samples", std::int64_t{0}},
+        {"Analysis", "Sample_list", Strings{}},
+        {"Analysis", "Parameters", std::vector<ParameterEntry>{}},
+        {"Analysis", "Parameter_constraints", std::vector<ParameterConstraint>{}},
+    };
+    InputConfig config;
+    std::map<std::string, std::size_t> perSection;
+    for (const auto& c : cases) {
+        ConfigBase& section = sectionOf(config, c.section);
+        const SettingValue* value = section.getPtr(c.key);
+        ASSERT_NE(value, nullptr) << c.section << "." << c.key;
+        EXPECT_TRUE(sameValue(*value, c.expected)) << c.section << "." << c.key;
+        EXPECT_NE(section.ruleFor(c.key), nullptr) << c.section << "." << c.key;
+        ++perSection[c.section];
+    }
+    // No key beyond those listed, and every key has a rule.
+    for (const auto& [name, count] : perSection) {
+        EXPECT_EQ(sectionOf(config, name).all().size(), count) << name;
+    }
+    EXPECT_EQ(config.optimizer.all().size(), 1u);
+}
+
+TEST(SectionSchema, OptimizerDefaultsPerAlgorithm) {
+    const OptimizerConfig optimizer;
+    const TablePtr& methods = std::get<TablePtr>(optimizer.get("Methods"));
+    const std::map<std::string, std::size_t> entryCounts{
+        {"Nelder-Mead", 2}, {"ARRDE", 2},        {"JADE", 5},     {"LSHADE", 5},  {"L-BFGS-B", 10},
+        {"L-BFGS", 10},     {"DA", 8},           {"CMAES", 2},    {"BIPOP_aCMAES", 5},
+        {"SPSO2011", 9},    {"DMSPSO", 9},       {"LSHADE_cnEpSin", 5}};
+    ASSERT_EQ(methods->map.size(), entryCounts.size());
+    const std::set<std::string> integerKeys{"population_size", "minimum_population_size", "memory_size",
+                                            "max_iterations",  "m",  "max_linesearch", "N_points_derivative",
+                                            "max_restarts",    "neighborhood_size", "informant_degree",
+                                            "subswarm_count",  "regroup_period"};
+    for (const auto& [algorithm, count] : entryCounts) {
+        const TablePtr& table = std::get<TablePtr>(methods->map.at(algorithm));
+        EXPECT_EQ(table->map.size(), count) << algorithm;
+        for (const auto& [key, value] : table->map) {
+            std::size_t expectedIndex = 2;
+            if (integerKeys.count(key)) expectedIndex = 1;
+            if (key == "use_local_search") expectedIndex = 0;
+            if (key == "bound_strategy") expectedIndex = 3;
+            EXPECT_EQ(value.index(), expectedIndex) << algorithm << "." << key;
+        }
+    }
+    const auto& jade = std::get<TablePtr>(methods->map.at("JADE"))->map;
+    EXPECT_EQ(std::get<std::int64_t>(jade.at("population_size")), 30);
+    EXPECT_EQ(std::get<double>(jade.at("c")), 0.1);
+    const auto& da = std::get<TablePtr>(methods->map.at("DA"))->map;
+    EXPECT_EQ(std::get<std::string>(da.at("bound_strategy")), "periodic");
+    EXPECT_EQ(std::get<double>(da.at("restart_temp_ratio")), 2e-05);
+    EXPECT_EQ(std::get<TablePtr>(methods->map.at("L-BFGS"))->map.count("bound_strategy"), 0u);
+    EXPECT_EQ(std::get<double>(std::get<TablePtr>(methods->map.at("SPSO2011"))->map.at("inertia_weight")), 0.729844);
+    EXPECT_EQ(kBoundStrategies, (Strings{"reflect-random", "random", "periodic", "clip", "reflect", "none"}));
+}
+
+TEST(SectionSchema, OptimizerSetMergesOneHyperParameter) {
+    OptimizerConfig optimizer;
+    const TablePtr before = std::get<TablePtr>(optimizer.get("Methods"));
+    auto jade = std::make_shared<SettingTable>();
+    jade->map["population_size"] = std::int64_t{50};
+    auto incoming = std::make_shared<SettingTable>();
+    incoming->map["JADE"] = jade;
+    EXPECT_TRUE(optimizer.set({{"Methods", incoming}}, false).diagnostics.empty());
+
+    const TablePtr& after = std::get<TablePtr>(optimizer.get("Methods"));
+    EXPECT_EQ(after->map.size(), 12u);
+    const auto& merged = std::get<TablePtr>(after->map.at("JADE"))->map;
+    EXPECT_EQ(merged.size(), 5u);
+    EXPECT_EQ(std::get<std::int64_t>(merged.at("population_size")), 50);
+    EXPECT_EQ(std::get<std::int64_t>(std::get<TablePtr>(before->map.at("JADE"))->map.at("population_size")), 30);
+    optimizer.resetToDefaults();
+    EXPECT_EQ(std::get<std::int64_t>(std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at("JADE"))
+                                         ->map.at("population_size")),
+              30);
+}
+
+TEST(SectionSchema, OptimizerEntryThatIsNotATable) {
+    OptimizerConfig optimizer;
+    auto incoming = std::make_shared<SettingTable>();
+    incoming->map["JADE"] = std::int64_t{5};
+    auto report = optimizer.set({{"Methods", incoming}}, false);
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].key, "JADE");
+    EXPECT_EQ(report.diagnostics[0].message, "Method entry must be a table.");
+    // The error names the entry, not "Methods": only a strict set is stopped.
+    const TablePtr& stored = std::get<TablePtr>(optimizer.get("Methods"));
+    EXPECT_EQ(stored->map.at("JADE").index(), 1u);
+
+    OptimizerConfig strict;
+    strict.set({{"Methods", incoming}}, true);
+    EXPECT_EQ(std::get<TablePtr>(strict.get("Methods"))->map.at("JADE").index(), 13u);
+
+    report = strict.set({{"Methods", std::string("none")}}, false);
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].message, "Expected table for key 'Methods'.");
+}
+
+// Each rule's bounds: a value just inside passes, a value just outside gives
+// the rule's message and keeps the previous value.
+TEST(SectionSchema, RuleBounds) {
+    struct Case {
+        std::string section;
+        std::string key;
+        SettingValue inside;
+        SettingValue outside;
+        std::string message;
+    };
+    const std::string fiveInitialValues =
+        "Value must be one of: Last Fit, Current Config, Machine Learning, Best Fit, Combined";
+    const std::vector<Case> cases{
+        {"Layers", "NumberOfLayers", std::int64_t{1}, std::int64_t{0}, "Value out of range [1, 10000]."},
+        {"Layers", "NumberOfLayers", std::int64_t{1}, std::int64_t{10001}, "Value out of range [1, 10000]."},
+        {"Layers", "Density", -1.0, -1.5, "Value out of range [-1, 100000]."},
+        {"Layers", "MassDensity", std::int64_t{100000}, 100000.5, "Value out of range [-1, 100000]."},
+        {"Layers", "ThicknessPerLayer", Ints{0}, Ints{-1}, "List element out of range."},
+        {"Layers", "ThicknessPerLayer", Ints{1000000000000}, Ints{1000000000001}, "List element out of range."},
+        {"Layers", "N_sublayers", Ints{10000}, Ints{0}, "List element out of range."},
+        {"Layers", "Parameterization_Degree", Ints{1000000}, Ints{1000001}, "List element out of range."},
+        {"Layers", "Discretization_scaling", Strings{"Linear"}, Strings{"log"}, "List contains invalid choice."},
+        {"Layers", "Parameterization", Strings{"Constant"}, Strings{"Spline"}, "List contains invalid choice."},
+        {"Layers", "ElementsPerLayer", Strings{"anything"}, std::int64_t{1},
+         "Expected string list for key 'ElementsPerLayer'."},
+        {"Layers", "UseLayerRoughness", std::vector<bool>{true}, Ints{1},
+         "Expected bool list for key 'UseLayerRoughness'."},
+        {"Fit", "Nparallels", std::int64_t{100000}, std::int64_t{0}, "Value out of range [1, 100000]."},
+        {"Fit", "Nthreads", std::int64_t{1}, std::int64_t{100001}, "Value out of range [1, 100000]."},
+        {"Fit", "InitialValues", std::string("Best Fit"), std::string("Best fit"), fiveInitialValues},
+        {"Fit", "Pipeline", Strings{"JADE", "DA"}, Strings{"JADE", "Simplex"}, "List contains invalid choice."},
+        {"Fit", "MaxEvals", Ints{10000000, 0}, Ints{10000001, 0}, "List element out of range."},
+        {"Fit", "Verbose", false, std::int64_t{0}, "Expected bool for key 'Verbose'."},
+        {"Analysis", "Positioning_mode", std::string("Batch"), std::string("batch"),
+         "Value must be one of: Scan, Batch"},
+        {"Analysis", "Restart_mode", std::string("New"), std::string("Old"), "Value must be one of: Resume, New"},
+        {"Analysis", "Sample_selection", std::string("Custom"), std::string("Some"),
+         "Value must be one of: All, Custom"},
+        {"Analysis", "Number_of_samples", std::int64_t{1000000000}, std::int64_t{-1},
+         "Value out of range [0, 1e+09]."},
+        {"Analysis", "Sample_list", Strings{"any", "names"}, Ints{1}, "Expected string list for key 'Sample_list'."},
+        {"Analysis", "Export_xlsx", true, std::string("yes"), "Expected bool for key 'Export_xlsx'."},
+    };
+    for (const auto& c : cases) {
+        InputConfig config;
+        ConfigBase& section = sectionOf(config, c.section);
+        // Layer lists hold one element so that they keep matching the single default layer.
+        const auto good = section.set({{c.key, c.inside}}, false);
+        EXPECT_FALSE(good.hasErrors()) << c.section << "." << c.key;
+        EXPECT_TRUE(sameValue(section.get(c.key), c.inside)) << c.section << "." << c.key;
+
+        // Cross-checks may add their own findings under other keys.
+        const auto bad = section.set({{c.key, c.outside}}, false);
+        std::vector<Diagnostic> own;
+        for (const auto& d : bad.diagnostics) {
+            if (d.key == c.key) own.push_back(d);
+        }
+        ASSERT_EQ(own.size(), 1u) << c.section << "." << c.key;
+        EXPECT_EQ(own[0].level, 1);
+        EXPECT_EQ(own[0].message, c.message) << c.section << "." << c.key;
+        EXPECT_TRUE(sameValue(section.get(c.key), c.inside)) << c.section << "." << c.key << " changed";
+    }
+}
+
+TEST(SectionSchema, NaNPassesRangeChecks) {
+    LayerModelConfig layers;
+    EXPECT_TRUE(layers.set({{"Density", std::nan("")}}, false).diagnostics.empty());
+}
