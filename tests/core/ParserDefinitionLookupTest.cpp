@@ -1,0 +1,117 @@
+#include "core/ParserDefinitionLookup.h"
+
+#include "core/SpectrumReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace dorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+// Definitions are installed into a private user folder (APPDATA) and a
+// private current folder, so that the lookup sees only what the test puts there.
+class ParserDefinitionLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("dorvane_parser_lookup_" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        userFolder_ = root_ / "appdata";
+        workFolder_ = root_ / "work";
+        fs::create_directories(userFolder_ / "Dorvane" / "formats");
+        fs::create_directories(workFolder_ / "formats");
+
+        if (const char* appData = std::getenv("APPDATA")) {
+            savedAppData_ = appData;
+        }
+        ::setenv("APPDATA", userFolder_.c_str(), 1);
+        savedCurrentFolder_ = fs::current_path();
+        fs::current_path(workFolder_);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(savedCurrentFolder_);
+        if (savedAppData_) {
+            ::setenv("APPDATA", savedAppData_->c_str(), 1);
+        } else {
+            ::unsetenv("APPDATA");
+        }
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    static void writeFile(const fs::path& path, const std::string& content)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+    }
+
+    fs::path userDefinitions() const { return userFolder_ / "Dorvane" / "formats"; }
+    fs::path workDefinitions() const { return workFolder_ / "formats"; }
+
+    fs::path root_;
+    fs::path userFolder_;
+    fs::path workFolder_;
+    std::optional<std::string> savedAppData_;
+    fs::path savedCurrentFolder_;
+};
+
+TEST_F(ParserDefinitionLookupTest, FindsTheDefinitionByIdAndReadsSpectraWithIt)
+{
+    writeFile(userDefinitions() / "lab.toml", "id = \"lab_a\"\nname = \"Lab A\"\n"
+                                              "[data]\nlayout = \"count-only\"\nstart_value = \"DATA\"\n");
+    const std::optional<toml::table> definition = ParserDefinitions::loadTableById("lab_a");
+    ASSERT_TRUE(definition.has_value());
+    EXPECT_EQ((*definition)["name"].value_or(std::string()), "Lab A");
+
+    writeFile(root_ / "sample_A.txt", "header\nDATA\n4\n5\n");
+    const SpectrumData data = SpectrumReader::readWithDefinition((root_ / "sample_A.txt").string(), *definition);
+    EXPECT_THAT(data.counts, ElementsAre(4.0, 5.0));
+}
+
+TEST_F(ParserDefinitionLookupTest, IdsCompareExactly)
+{
+    writeFile(userDefinitions() / "lab.toml", "id = \"lab_a\"\n[data]\nlayout = \"pairs\"\n");
+    EXPECT_FALSE(ParserDefinitions::loadTableById("LAB_A").has_value());
+    EXPECT_FALSE(ParserDefinitions::loadTableById("lab").has_value());
+    EXPECT_FALSE(ParserDefinitions::loadTableById("").has_value());
+}
+
+TEST_F(ParserDefinitionLookupTest, FileWithoutIdIsFoundByItsStem)
+{
+    writeFile(workDefinitions() / "plain_columns.toml", "[data]\nlayout = \"pairs\"\n");
+    const std::optional<toml::table> definition = ParserDefinitions::loadTableById("plain_columns");
+    ASSERT_TRUE(definition.has_value());
+    EXPECT_EQ((*definition)["data"]["layout"].value_or(std::string()), "pairs");
+}
+
+TEST_F(ParserDefinitionLookupTest, TheUserFolderWinsOverTheCurrentFolder)
+{
+    writeFile(userDefinitions() / "mine.toml", "id = \"shared\"\nname = \"user copy\"\n");
+    writeFile(workDefinitions() / "theirs.toml", "id = \"shared\"\nname = \"working copy\"\n");
+    const std::optional<toml::table> definition = ParserDefinitions::loadTableById("shared");
+    ASSERT_TRUE(definition.has_value());
+    EXPECT_EQ((*definition)["name"].value_or(std::string()), "user copy");
+}
+
+TEST_F(ParserDefinitionLookupTest, BrokenDefinitionsAreNotFound)
+{
+    writeFile(userDefinitions() / "broken.toml", "id = \"broken\"\n[data\n");
+    writeFile(userDefinitions() / "empty_id.toml", "id = \"\"\n[data]\nlayout = \"pairs\"\n");
+    EXPECT_FALSE(ParserDefinitions::loadTableById("broken").has_value());
+    EXPECT_FALSE(ParserDefinitions::loadTableById("empty_id").has_value());
+}
+
+} // namespace
+} // namespace dorvane
