@@ -1,0 +1,32 @@
+#include "platform/vessik/Algorithms.h"
+
+#include <iterator>
+
+namespace vessik {
+
+namespace {
+
+const AlgorithmEntry kAlgorithms[] = {
+    {"L-BFGS-B", nullptr},
+    {"L-BFGS", nullptr},
+    {"Nelder-Mead", nullptr},
+    {"DA", nullptr},
+    {"CMAES", nullptr},
+    {"BIPOP_aCMAES", nullptr},
+    {"ARRDE", nullptr},
+    {"JADE", nullptr},
+    {"LSHADE", nullptr},
+    {"LSHADE_cnEpSin", nullptr},
+    {"SPSO2011", nullptr},
+    {"DMSPSO", nullptr},
+};
+
+}  // namespace
+
+const AlgorithmEntry* findAlgorithm(const std::string& name) {
+  for (const AlgorithmEntry& entry : kAlgorithms)
+    if (name == entry.name) return &entry;
+  return nullptr;
+}
+
+}  // namespace vessik
