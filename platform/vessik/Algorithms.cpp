@@ -7,9 +7,9 @@ namespace vessik {
 namespace {
 
 const AlgorithmEntry kAlgorithms[] = {
-    {"L-BFGS-B", nullptr},
-    {"L-BFGS", nullptr},
-    {"Nelder-Mead", nullptr},
+    {"L-BFGS-B", runLbfgsb},
+    {"L-BFGS", runLbfgs},
+    {"Nelder-Mead", runNelderMead},
     {"DA", nullptr},
     {"CMAES", nullptr},
     {"BIPOP_aCMAES", nullptr},
