@@ -290,6 +290,15 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::minimize(const VectorXd& x0, doubl
   bool freshStart = true;  // memory was just dropped or never filled
   for (int iter = 0; iter < options_.maxIterations; ++iter) {
     if (gradientNorm(out.x, g) <= gTol) {
+      // The zero of a difference gradient is shifted by its truncation
+      // error; confirm it with finer steps before calling it converged.
+      if (fd.refine()) {
+        if (!fd.gradient(out.x, out.f, g)) {
+          out.message = "Evaluation limit reached";
+          return out;
+        }
+        continue;
+      }
       out.converged = true;
       out.message = "Converged: gradient below tolerance";
       return out;
