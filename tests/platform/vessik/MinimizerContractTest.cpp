@@ -39,12 +39,13 @@ std::string errorOf(Minimizer& m) {
 // the box; "none" is the one that lets rows leave it.
 TEST(BoundStrategies, EveryStrategyKeepsRowsInsideExceptNone) {
   const auto bounds = std::vector<std::pair<double, double>>{{-1, 1}, {2, 3}};
+  for (const std::string algorithm : {"CMAES", "Nelder-Mead", "L-BFGS"})
   for (const std::string strategy : {"reflect-random", "random", "periodic", "clip", "reflect", "none"}) {
-    SCOPED_TRACE(strategy);
+    SCOPED_TRACE(algorithm + " " + strategy);
     RecordingObjective rec{[](const std::vector<double>& x) { return shiftedSphere(x, {4, 0}); }};
-    Settings s = defaultsOf("CMAES");
+    Settings s = defaultsOf(algorithm);
     s["bound_strategy"] = strategy;
-    Minimizer m(rec.objective(), bounds, {{5.0, 10.0}}, nullptr, {}, "CMAES", 0.0, 600, 17, s);
+    Minimizer m(rec.objective(), bounds, {{5.0, 10.0}}, nullptr, {}, algorithm, 0.0, 600, 17, s);
     const VessikResult r = m.optimize();
     std::size_t outside = 0;
     for (const auto& row : rec.rows)
@@ -53,6 +54,9 @@ TEST(BoundStrategies, EveryStrategyKeepsRowsInsideExceptNone) {
       EXPECT_GT(outside, 0u);
     } else {
       EXPECT_EQ(outside, 0u);
+      // Wrapping around makes the function jump at the bound, which a
+      // gradient method cannot be expected to pin down.
+      if (algorithm == std::string("L-BFGS") && strategy == "periodic") continue;
       EXPECT_NEAR(r.xbest[0], 1, 0.02);
       EXPECT_NEAR(r.xbest[1], 2, 0.02);
     }
@@ -224,6 +228,25 @@ TEST(MinimizerContract, AFixedVariableStaysAtItsValue) {
     const VessikResult r = m.optimize();
     for (const auto& row : rec.rows) ASSERT_EQ(row[1], 0.25);
     EXPECT_NEAR(r.xbest[0], 0.5, 1e-5);
+  }
+}
+
+// Difference steps follow each variable's own scale: a variable in a tiny box
+// and one far from zero in a narrow box are both resolved.
+TEST(GradientMethods, ResolveVariablesOfVeryDifferentScales) {
+  for (const std::string algorithm : {"L-BFGS-B", "L-BFGS"}) {
+    SCOPED_TRACE(algorithm);
+    const std::vector<std::pair<double, double>> bounds = {{0, 1e-3}, {1000, 1001}, {-1e4, 1e4}};
+    const std::vector<double> centre = {4e-4, 1000.3, 2500};
+    RecordingObjective rec{[&](const std::vector<double>& x) {
+      return std::pow((x[0] - centre[0]) / 1e-3, 2) + std::pow(x[1] - centre[1], 2) +
+             std::pow((x[2] - centre[2]) / 1e4, 2);
+    }};
+    Minimizer m(rec.objective(), bounds, {{1e-4, 1000.9, -5000}}, nullptr, {}, algorithm, 0.0, 3000, 1,
+                defaultsOf(algorithm));
+    const VessikResult r = m.optimize();
+    EXPECT_LT(r.fbest, 1e-10) << r.message << " nfev " << r.nfev << " x " << r.xbest[0] << " " << r.xbest[1] << " " << r.xbest[2];
+    for (const auto& row : rec.rows) ASSERT_TRUE(row[0] >= 0 && row[0] <= 1e-3 && row[1] >= 1000 && row[1] <= 1001);
   }
 }
 
