@@ -21,15 +21,19 @@ enum class Stencil { Fixed, Forward, Backward, Central, FivePoint };
 
 FiniteDifferenceGradient::FiniteDifferenceGradient(Problem& problem, int points, double noiseRatio)
     : problem_(problem), points_(points) {
+  checkSettings(points, noiseRatio);
+  const double noise = std::max(noiseRatio, kEps);
+  const double order = points == 2 ? 2.0 : (points == 3 ? 3.0 : 5.0);
+  baseStep_ = std::pow(noise, 1.0 / order);
+  floorStep_ = std::pow(kEps, 1.0 / order);
+}
+
+void FiniteDifferenceGradient::checkSettings(int points, double noiseRatio) {
   if (points != 2 && points != 3 && points != 5)
     throw std::invalid_argument("vessik: N_points_derivative must be 2 (forward), 3 (central) or 5, not " +
                                 std::to_string(points));
   if (!(noiseRatio >= 0) || !std::isfinite(noiseRatio))
     throw std::invalid_argument("vessik: func_noise_ratio must be a non-negative number");
-  const double noise = std::max(noiseRatio, kEps);
-  const double order = points == 2 ? 2.0 : (points == 3 ? 3.0 : 5.0);
-  baseStep_ = std::pow(noise, 1.0 / order);
-  floorStep_ = std::pow(kEps, 1.0 / order);
 }
 
 std::size_t FiniteDifferenceGradient::stencilRows() const {

@@ -30,6 +30,10 @@ class FiniteDifferenceGradient : public GradientOracle {
 public:
   FiniteDifferenceGradient(Problem& problem, int points, double noiseRatio);
 
+  // Throws std::invalid_argument unless points is 2, 3 or 5 and noiseRatio a
+  // non-negative number; lets callers check settings before evaluating.
+  static void checkSettings(int points, double noiseRatio);
+
   // Rows one gradient needs (without the centre point).
   std::size_t stencilRows() const;
 

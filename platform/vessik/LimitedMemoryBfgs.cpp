@@ -297,6 +297,10 @@ LimitedMemoryBfgs::Options LimitedMemoryBfgs::optionsFrom(const Problem& problem
   if (o.maxIterations < 0) throw std::invalid_argument("vessik: max_iterations must not be negative");
   if (!(o.gEpsilon >= 0) || !(o.gEpsilonRel >= 0) || !(o.fRelTol >= 0))
     throw std::invalid_argument("vessik: g_epsilon, g_epsilon_rel and f_reltol must not be negative");
+  if (!(o.c1 > 0 && o.c1 < o.c2 && o.c2 < 1))
+    throw std::invalid_argument("vessik: the line search needs 0 < c_1 < c_2 < 1");
+  if (o.maxLinesearch < 1) throw std::invalid_argument("vessik: max_linesearch must be at least 1");
+  FiniteDifferenceGradient::checkSettings(o.derivativePoints, o.noiseRatio);
   return o;
 }
 

@@ -109,6 +109,7 @@ TEST(MinimizerContract, OutOfRangeSettingValuesAreClearErrors) {
       {"DA", "visit_par", 3.5},                   {"DA", "acceptance_par", 1.0},
       {"DA", "restart_temp_ratio", 1.5},          {"L-BFGS-B", "N_points_derivative", 4},
       {"L-BFGS-B", "m", 0},                        {"L-BFGS", "c_2", 0.0001},
+      {"DA", "N_points_derivative", 4},           {"L-BFGS", "func_noise_ratio", -1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.algorithm + " " + c.key);
@@ -117,6 +118,8 @@ TEST(MinimizerContract, OutOfRangeSettingValuesAreClearErrors) {
     s[c.key] = c.value;
     Minimizer m(rec.objective(), box(2, -1, 1), {}, nullptr, {}, c.algorithm, 0.0, 100, 1, s);
     EXPECT_THROW(m.optimize(), std::invalid_argument);
+    // Checked before anything is spent.
+    EXPECT_TRUE(rec.callSizes.empty());
   }
 }
 
