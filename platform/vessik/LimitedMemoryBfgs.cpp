@@ -400,10 +400,10 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::iterate(GradientOracle& oracle, Fi
     WolfeLineSearch::Outcome step;
     if (slope < 0 && d.allFinite()) {
       const double maxStep = boxed ? std::min(largestFeasibleStep(out.x, d, lo, hi), 1e10) : 1e10;
-      const double initial = (freshStart && !boxed) || (freshStart && mem.size() == 0 && iter == 0)
-                                 ? std::min(1.0 / std::max(d.norm(), 1e-300), maxStep)
-                                 : std::min(1.0, maxStep);
-      step = lineSearch.search(out.x, out.f, g, d, initial, maxStep);
+      // Without curvature pairs the length of d says nothing about the
+      // step; start from a unit move in the scaled box instead.
+      const double initial = freshStart ? std::min(1.0 / std::max(d.norm(), 1e-300), maxStep) : std::min(1.0, maxStep);
+      step = lineSearch.search(out.x, out.f, g, d, initial, maxStep, !freshStart);
     }
     if (step.outOfBudget && !step.accepted) {
       out.message = "Evaluation limit reached";
