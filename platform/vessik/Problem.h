@@ -141,6 +141,7 @@ public:
 private:
   const SettingValue& lookup(const std::string& key) const;
   double repairCoordinate(double value, std::size_t i);
+  double strategyValue(double value, std::size_t i);
   void notifyImprovement();
 
   PopulationObjective objective_;
