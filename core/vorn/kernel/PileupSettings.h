@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vorn/EngineEnums.h"
+#include "core/vorn/Enumerations.h"
 
 namespace vorn::kernel {
 

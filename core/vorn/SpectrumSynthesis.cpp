@@ -1,0 +1,679 @@
+#include "core/vorn/SpectrumSynthesis.h"
+
+#include "core/vorn/StoppingPathTable.h"
+#include "core/vorn/kernel/Calibration.h"
+#include "core/vorn/kernel/CrossSections.h"
+#include "core/vorn/kernel/DetectorResponse.h"
+#include "core/vorn/kernel/Kinematics.h"
+#include "core/vorn/kernel/Nuclides.h"
+#include "core/vorn/kernel/StoppingCurveFile.h"
+#include "core/vorn/kernel/Straggling.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace vorn {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kFwhmToSigma = 1.0 / 2.355;
+
+double cosine(double degrees) { return std::max(std::cos(degrees * kPi / 180.0), 1e-12); }
+
+// floor(x) as a channel index; values far outside any spectrum saturate.
+std::int64_t channelIndex(double x) {
+    if (std::isnan(x)) return -1;
+    return static_cast<std::int64_t>(std::floor(std::clamp(x, -1e15, 1e15)));
+}
+
+// Maps the energy of a detected particle at the top of one target layer to its
+// energy at the detector, the slope of that map and the straggling variance
+// picked up on the way, tabulated on the energy grid of the path tables. The
+// map of a deeper layer is the map above it composed with one crossing of
+// the layer above, so every layer is crossed once per map and a slab needs
+// one look-up instead of a walk through everything above it.
+struct OutgoingMap {
+    bool identity = true;
+    double low = 0.0;
+    double step = 1.0;
+    std::vector<double> energy;
+    std::vector<double> slope;
+    std::vector<double> variance;
+
+    struct Value {
+        double energy = 0.0;  // 0: the particle does not reach the detector
+        double slope = 1.0;
+        double variance = 0.0;
+    };
+
+    Value at(double e) const {
+        if (identity) return {e, 1.0, 0.0};
+        const double x = (e - low) / step;
+        if (!(x >= 0.0)) return {};
+        const std::size_t last = energy.size() - 1;
+        const std::size_t j = std::min(static_cast<std::size_t>(x), last - 1);
+        const double t = std::min(x - static_cast<double>(j), 1.0);
+        // A particle that stops on either side of the interval counts as stopped.
+        if (!(energy[j] > 0.0) || !(energy[j + 1] > 0.0)) return {};
+        return {energy[j] + t * (energy[j + 1] - energy[j]), slope[j] + t * (slope[j + 1] - slope[j]),
+                variance[j] + t * (variance[j + 1] - variance[j])};
+    }
+};
+
+// A map extended by one crossing of a layer (or foil layer) of the given path length.
+OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& table, double pathLength,
+                            bool straggling, double low, double step, std::size_t points) {
+    OutgoingMap map;
+    map.identity = false;
+    map.low = low;
+    map.step = step;
+    map.energy.assign(points, 0.0);
+    map.slope.assign(points, 0.0);
+    map.variance.assign(points, 0.0);
+    for (std::size_t j = 0; j < points; ++j) {
+        const double e = low + step * static_cast<double>(j);
+        const double out = table.exitEnergy(e, pathLength);
+        if (!(out > 0.0)) continue;
+        const auto rest = below.at(out);
+        if (!(rest.energy > 0.0)) continue;
+        const double layerVariance = straggling ? table.varianceAfter(e, out, 0.0) : 0.0;
+        map.energy[j] = rest.energy;
+        map.slope[j] = rest.slope * table.stopping(out) / table.stopping(e);
+        map.variance[j] = rest.slope * rest.slope * layerVariance + rest.variance;
+    }
+    return map;
+}
+
+struct Nuclide {
+    int z = 0;
+    double mass = 0.0;
+    double share = 0.0;
+    std::string element;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, double>> parseCompositionList(const std::string& text) {
+    std::vector<std::pair<std::string, double>> result;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string token = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? text.size() + 1 : comma + 1;
+        const std::size_t colon = token.find(':');
+        if (token.empty() || colon == std::string::npos) continue;
+        const std::string rest = token.substr(colon + 1);
+        const char* begin = rest.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(begin, &end);
+        if (end == begin || errno == ERANGE) continue;
+        result.emplace_back(token.substr(0, colon), value);
+    }
+    return result;
+}
+
+std::vector<RuntimeLayer> materialToRuntimeLayers(const MaterialConfigData& material) {
+    std::vector<RuntimeLayer> layers;
+    const std::size_t count = std::min(material.thicknessPerLayer.size(), material.elementsPerLayer.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        RuntimeLayer layer;
+        layer.thickness = material.thicknessPerLayer[i];
+        layer.stoppingCorrection =
+            i < material.stoppingCorrectionPerLayer.size() ? material.stoppingCorrectionPerLayer[i] : 1.0;
+        for (const auto& [name, amount] : parseCompositionList(material.elementsPerLayer[i])) {
+            layer.isotopes.push_back({name, amount});
+        }
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
+ResolvedLayer resolveLayer(const RuntimeLayer& layer) {
+    ResolvedLayer resolved;
+    resolved.layer.thickness = std::max(layer.thickness, 0.0);
+    resolved.layer.stoppingCorrection = std::max(layer.stoppingCorrection, 0.0);
+    double sum = 0.0;
+    for (const auto& constituent : layer.isotopes) {
+        if (!(constituent.amount > 0.0)) continue;
+        for (const auto& nuclide : kernel::resolveNuclides(constituent.name)) {
+            if (nuclide.z <= 0 || !(nuclide.massAmu > 0.0) || !(nuclide.fraction > 0.0)) continue;
+            const double share = std::max(nuclide.fraction * constituent.amount, 0.0);
+            if (!(share > 0.0)) continue;
+            resolved.layer.isotopes.push_back({nuclide.z, nuclide.massAmu, share});
+            resolved.elements.push_back(nuclide.element);
+            sum += share;
+        }
+    }
+    if (sum > 0.0) {
+        for (auto& n : resolved.layer.isotopes) n.fraction /= sum;
+    }
+    return resolved;
+}
+
+kernel::Layer toKernelLayer(const RuntimeLayer& layer) { return resolveLayer(layer).layer; }
+
+RuntimeReaction reactionFromConfig(const Config& config, const RuntimeCase& runtimeCase) {
+    if (!runtimeCase.reaction.isDefault()) return runtimeCase.reaction;
+    const ReactionConfigData section = config.reaction.data();
+    RuntimeReaction reaction;
+    reaction.mode = section.mode == ReactionMode::ElasticRecoil || section.mode == ReactionMode::TwoBodyReaction
+                        ? section.mode
+                        : ReactionMode::ElasticProjectile;
+    reaction.product = section.ejectile;
+    reaction.qValueKeV = section.qValueKeV;
+    reaction.useSecondaryBranch = section.useSecondaryBranch;
+    // The residual nucleus named in the section supplies the mass that the
+    // reaction kinematics needs; without it no branch would ever be valid.
+    int residualZ = 0;
+    double residualMass = 0.0;
+    if (!section.residual.empty() && kernel::resolveAverageSpecies(section.residual, residualZ, residualMass)) {
+        reaction.residualZ = residualZ;
+        reaction.residualMassAmu = residualMass;
+    }
+    return reaction;
+}
+
+KinematicResult reactionKinematicsFor(const RuntimeReaction& reaction, int beamZ, double beamMass, int targetZ,
+                                      double targetMass, double energy, double thetaDeg) {
+    KinematicResult result;
+    switch (reaction.mode) {
+        case ReactionMode::ElasticProjectile:
+            result.z = beamZ;
+            result.massAmu = beamMass;
+            result.k = kernel::kinematicFactor(beamMass, targetMass, thetaDeg, kernel::ElasticBranch::Primary);
+            result.valid = result.k > 0.0;
+            return result;
+        case ReactionMode::ElasticRecoil:
+            result.z = targetZ;
+            result.massAmu = targetMass;
+            result.k = kernel::recoilFactor(beamMass, targetMass, thetaDeg);
+            result.valid = result.k > 0.0;
+            return result;
+        case ReactionMode::TwoBodyReaction: {
+            int z = reaction.productZ;
+            double mass = reaction.productMassAmu;
+            if ((z < 1 || !(mass > 0.0)) && !reaction.product.empty()) {
+                kernel::resolveAverageSpecies(reaction.product, z, mass);
+            }
+            if (z < 1 || !(mass > 0.0) || !(energy > 0.0)) return result;
+            const auto kin = kernel::twoBodyReactionProductKinematics(beamMass, targetMass, mass,
+                                                                     reaction.residualMassAmu, energy,
+                                                                     reaction.qValueKeV, thetaDeg);
+            double productEnergy = 0.0;
+            bool found = false;
+            if (reaction.useSecondaryBranch && kin.secondaryValid) {
+                productEnergy = kin.secondary;
+                found = true;
+            } else if (kin.primaryValid) {
+                productEnergy = kin.primary;
+                found = true;
+            } else if (kin.secondaryValid) {
+                productEnergy = kin.secondary;
+                found = true;
+            }
+            if (!found) return result;
+            result.z = z;
+            result.massAmu = mass;
+            result.k = productEnergy / energy;
+            result.valid = result.k > 0.0;
+            return result;
+        }
+    }
+    return result;
+}
+
+kernel::StoppingMode toKernelStoppingMode(ElectronicStoppingModel model) {
+    switch (model) {
+        case ElectronicStoppingModel::AndersenZiegler:
+            return kernel::StoppingMode::AndersenZiegler;
+        case ElectronicStoppingModel::ZieglerBiersack:
+            return kernel::StoppingMode::ZieglerBiersack;
+        case ElectronicStoppingModel::ZBKKK:
+            return kernel::StoppingMode::ZBKKK;
+        default:
+            return kernel::StoppingMode::Tabulated;
+    }
+}
+
+std::size_t channelCount(std::int64_t detectorChannels, double beamEnergy, double offset, double gain,
+                         double quadratic) {
+    if (detectorChannels != 0) return static_cast<std::size_t>(std::max<std::int64_t>(detectorChannels, 0));
+    double x = kernel::energyToChannel(std::max(1.25 * beamEnergy, 50.0), offset, gain, quadratic);
+    if (!std::isfinite(x) || !(x > 0.0)) x = 2048.0;
+    return static_cast<std::size_t>(std::clamp(std::ceil(x), 256.0, 65536.0));
+}
+
+namespace {
+
+// Everything one case needs while it walks its layers.
+class CaseSynthesis {
+public:
+    CaseSynthesis(const Config& config, const RuntimeCase& runtimeCase, const kernel::StoppingCalculator& calculator,
+                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop)
+        : m_calculator(calculator), m_table(table), m_stop(stop) {
+        m_setup = config.setup.data();
+        m_detector = config.detector.data();
+        m_calc = config.calculation.data();
+        const MaterialConfigData target = config.target.data();
+        const MaterialConfigData foil = config.foil.data();
+        m_reaction = reactionFromConfig(config, runtimeCase);
+
+        m_beamZ = 2;
+        m_beamMass = 4.002603;
+        if (!kernel::resolveAverageSpecies(m_setup.beamSpecies, m_beamZ, m_beamMass)) {
+            m_beamZ = 2;
+            m_beamMass = 4.002603;
+        }
+        m_e0 = runtimeCase.beamEnergy > 0.0 ? runtimeCase.beamEnergy : m_setup.beamEnergyKeV;
+        // The dose is the number of incident particles times the detector's
+        // solid angle; the solid angle is already in it.
+        m_particlesSr = runtimeCase.particlesSr > 0.0 ? runtimeCase.particlesSr : m_setup.particlesSr;
+        m_calibration.offset = m_setup.calibrationOffset + runtimeCase.calibrationOffset;
+        m_calibration.gain =
+            std::fabs(runtimeCase.calibrationLinear) > 1e-18 ? runtimeCase.calibrationLinear : m_setup.calibrationLinear;
+        m_calibration.quadratic = m_setup.calibrationQuadratic + runtimeCase.calibrationQuadratic;
+        m_theta = m_setup.thetaDeg;
+        m_cosAlpha = cosine(m_setup.alphaDeg);
+        m_cosBeta = cosine(m_setup.betaDeg);
+        m_cutoff = std::max(m_calc.cutoffEnergyKeV, 0.001);
+        m_fwhm = std::max(runtimeCase.fwhm > 0.0 ? runtimeCase.fwhm : m_setup.detectorFwhmKeV, 0.0);
+        m_spread = std::max(runtimeCase.beamSpread > 0.0 ? runtimeCase.beamSpread : m_setup.beamSpreadKeV, 0.0);
+        m_channels = channelCount(m_detector.channels, m_e0, m_calibration.offset, m_calibration.gain,
+                                  m_calibration.quadratic);
+
+        m_options.mode = toKernelStoppingMode(m_calc.electronicStoppingModel);
+        m_options.useCompoundCorrection = m_calc.useCompoundCorrectionFactors ? 1u : 0u;
+        m_options.defaultIndex = m_calc.nuclearStoppingModel == NuclearStoppingModel::Universal
+                                     ? kernel::StoppingIndex::Total
+                                     : kernel::StoppingIndex::Electronic;
+        m_options.stoppingDataFile = m_calc.stoppingDataFile;
+        m_options.curves = m_calc.stoppingDataFile.empty()
+                               ? nullptr
+                               : kernel::loadStoppingCurveSetCached(m_calc.stoppingDataFile);
+
+        m_straggling.model = m_calc.energyLossStragglingModel;
+        m_straggling.compoundMode = m_calc.compoundStragglingMode;
+        m_straggling.chuScale = m_calc.chuCorrectionScale;
+        m_straggling.yangScale = m_calc.yangCorrectionScale;
+        m_withStraggling = m_calc.straggling;
+
+        m_response.fwhmKeV = m_fwhm;
+        m_response.beamSpreadKeV = m_spread;
+        m_response.type = m_detector.type;
+        m_response.tofFreeFlightPathM = m_detector.tofFreeFlightPathM;
+        m_response.tofTimeResolutionNs = m_detector.tofTimeResolutionNs;
+        m_response.electrostaticDeltaEoverE = m_detector.electrostaticDeltaEoverE;
+        m_response.shape = m_calc.stragglingDistributionShape;
+        m_response.brickDepositionMode = m_calc.brickDepositionMode;
+        m_response.maxBrickSubsources = m_calc.maxBrickSubsources;
+        m_response.targetDepositionEnergyStepKeV = m_calc.targetDepositionEnergyStepKeV;
+        m_response.adaptiveErrorTolerance = m_calc.adaptiveErrorTolerance;
+
+        const std::vector<RuntimeLayer> runtimeLayers =
+            runtimeCase.layers.empty() ? materialToRuntimeLayers(target) : runtimeCase.layers;
+        for (const auto& layer : runtimeLayers) {
+            ResolvedLayer resolved = resolveLayer(layer);
+            if (resolved.layer.thickness > 0.0 && !resolved.layer.isotopes.empty()) {
+                m_layers.push_back(std::move(resolved));
+            }
+        }
+        if (foil.enabled) {
+            for (const auto& layer : materialToRuntimeLayers(foil)) {
+                ResolvedLayer resolved = resolveLayer(layer);
+                if (resolved.layer.thickness > 0.0 && !resolved.layer.isotopes.empty()) {
+                    m_foil.push_back(std::move(resolved.layer));
+                }
+            }
+        }
+    }
+
+    CaseSpectrum run() {
+        CaseSpectrum result;
+        result.total.assign(m_channels, 0.0);
+        if (m_layers.empty()) return result;
+        for (const auto& layer : m_layers) {
+            for (const auto& element : layer.elements) result.elements.emplace(element, std::vector<double>());
+        }
+        for (auto& [name, spectrum] : result.elements) spectrum.assign(m_channels, 0.0);
+        m_variance.assign(m_channels, 0.0);
+        m_detectedMass = detectedParticleMass();
+        prepareGrid();
+        prepareBeamPath();
+
+        for (std::size_t i = 0; i < m_layers.size() && !stopped(); ++i) {
+            const auto& layer = m_layers[i];
+            for (std::size_t n = 0; n < layer.layer.isotopes.size(); ++n) {
+                if (stopped()) break;
+                const auto& nuclide = layer.layer.isotopes[n];
+                if (!(nuclide.fraction > 0.0)) continue;
+                walkNuclide(i, nuclide.z, nuclide.massAmu, nuclide.fraction, result.elements[layer.elements[n]]);
+            }
+        }
+
+        for (const auto& [name, spectrum] : result.elements) {
+            for (std::size_t c = 0; c < m_channels; ++c) result.total[c] += spectrum[c];
+        }
+        kernel::PileupSettings pileup;
+        pileup.model = m_calc.pileupModel;
+        pileup.applyLiveTimeCorrection = m_calc.applyLiveTimeCorrection;
+        pileup.realTimeS = m_calc.realTimeS;
+        pileup.liveTimeS = m_calc.liveTimeS;
+        pileup.calculatePileup = m_calc.calculatePileup;
+        pileup.fudgeTimeUs = m_calc.fudgeTimeUs;
+        kernel::applyPileup(pileup, result.total);
+        return result;
+    }
+
+private:
+    struct DetectedParticle {
+        int z = 0;
+        double mass = 0.0;
+        bool operator<(const DetectedParticle& other) const {
+            return z != other.z ? z < other.z : mass < other.mass;
+        }
+    };
+
+    // The outgoing path tables and maps of one detected particle: table i for
+    // target layer i, map i for the top of target layer i.
+    struct OutgoingPath {
+        std::vector<std::unique_ptr<StoppingPathTable>> tables;
+        std::vector<OutgoingMap> maps;
+    };
+
+    struct Detected {
+        double energy = 0.0;
+        double slope = 1.0;
+        double variance = 0.0;
+    };
+
+    bool stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    double detectedParticleMass() const {
+        double m = m_beamMass;
+        if (m_reaction.mode == ReactionMode::ElasticRecoil) {
+            double w = 0.0, sum = 0.0;
+            for (const auto& layer : m_layers) {
+                for (const auto& n : layer.layer.isotopes) {
+                    w += n.fraction;
+                    sum += n.fraction * n.massAmu;
+                }
+            }
+            if (w > 0.0) m = sum / w;
+        } else if (m_reaction.mode == ReactionMode::TwoBodyReaction) {
+            m = 0.0;
+            if (m_reaction.productMassAmu > 0.0) {
+                m = m_reaction.productMassAmu;
+            } else if (!m_reaction.product.empty()) {
+                int z = 0;
+                kernel::resolveAverageSpecies(m_reaction.product, z, m);
+            }
+        }
+        return m > 0.0 ? m : m_beamMass;
+    }
+
+    // One energy grid serves every path table and map of the case: from the
+    // cut-off to above the highest energy a beam or detected particle can have.
+    void prepareGrid() {
+        double highest = m_e0;
+        if (m_reaction.mode == ReactionMode::TwoBodyReaction) {
+            for (const auto& layer : m_layers) {
+                for (const auto& n : layer.layer.isotopes) {
+                    const auto kin = reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, n.z, n.massAmu, m_e0, m_theta);
+                    if (kin.valid) highest = std::max(highest, kin.k * m_e0);
+                }
+            }
+        }
+        m_gridLow = m_cutoff;
+        const double high = std::max(highest * 1.001 + 1.0, m_gridLow + 1.0);
+        // About 4 keV per interval: the stopping varies slowly on that scale,
+        // and the range integral and its inverse stay far below 0.01 keV off.
+        m_gridIntervals = static_cast<std::size_t>(std::clamp(std::ceil((high - m_gridLow) / 4.0), 128.0, 2048.0));
+        m_gridStep = (high - m_gridLow) / static_cast<double>(m_gridIntervals);
+        m_gridHigh = high;
+    }
+
+    std::unique_ptr<StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
+        return std::make_unique<StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
+                                                   m_straggling, m_withStraggling, m_gridLow, m_gridHigh,
+                                                   m_gridIntervals);
+    }
+
+    // The beam's energy and variance at the top of every target layer.
+    void prepareBeamPath() {
+        m_entryEnergy.assign(m_layers.size(), 0.0);
+        m_entryVariance.assign(m_layers.size(), 0.0);
+        double energy = m_e0;
+        double variance = 0.0;
+        for (std::size_t i = 0; i < m_layers.size(); ++i) {
+            m_entryEnergy[i] = energy;
+            m_entryVariance[i] = variance;
+            m_beamTables.push_back(nullptr);
+            if (!(energy > m_cutoff)) {
+                energy = 0.0;
+                continue;
+            }
+            m_beamTables[i] = makeTable(m_beamZ, m_beamMass, m_layers[i].layer);
+            const double out = m_beamTables[i]->exitEnergy(energy, m_layers[i].layer.thickness / m_cosAlpha);
+            variance = m_withStraggling && out > 0.0 ? m_beamTables[i]->varianceAfter(energy, out, variance) : 0.0;
+            energy = out;
+        }
+    }
+
+    // The outgoing path of a detected particle down to the top of layer i.
+    OutgoingPath& outgoingPath(const DetectedParticle& particle, std::size_t layerIndex) {
+        auto& path = m_outgoing[particle];
+        if (path.maps.empty()) {
+            OutgoingMap map;  // identity: nothing between the target and the detector
+            const std::size_t points = m_gridIntervals + 1;
+            for (auto it = m_foil.rbegin(); it != m_foil.rend(); ++it) {
+                // Built from the detector side: the map below a foil layer is
+                // the crossing of that layer followed by the layers nearer the detector.
+                const auto table = makeTable(particle.z, particle.mass, *it);
+                map = composeCrossing(map, *table, it->thickness / m_cosBeta, m_withStraggling, m_gridLow,
+                                      m_gridStep, points);
+            }
+            path.maps.push_back(std::move(map));
+        }
+        while (path.tables.size() <= layerIndex) {
+            path.tables.push_back(makeTable(particle.z, particle.mass, m_layers[path.tables.size()].layer));
+        }
+        while (path.maps.size() <= layerIndex) {
+            const std::size_t above = path.maps.size() - 1;
+            path.maps.push_back(composeCrossing(path.maps[above], *path.tables[above],
+                                                m_layers[above].layer.thickness / m_cosBeta, m_withStraggling,
+                                                m_gridLow, m_gridStep, m_gridIntervals + 1));
+        }
+        return path;
+    }
+
+    // A particle that starts towards the detector with the given energy at the
+    // given depth of layer i.
+    Detected detect(const OutgoingPath& path, std::size_t layerIndex, double energy, double depth) const {
+        if (!(energy > m_gridLow)) return {0.0, 1.0, 0.0};
+        const StoppingPathTable& table = *path.tables[layerIndex];
+        double top = energy;
+        double slope = 1.0;
+        double variance = 0.0;
+        if (depth > 0.0) {
+            top = table.exitEnergy(energy, depth / m_cosBeta);
+            if (!(top > 0.0)) return {0.0, 1.0, 0.0};
+            slope = table.stopping(top) / table.stopping(energy);
+            if (m_withStraggling) variance = table.varianceAfter(energy, top, 0.0);
+        }
+        const auto rest = path.maps[layerIndex].at(top);
+        if (!(rest.energy > m_cutoff)) return {0.0, 1.0, 0.0};
+        return {rest.energy, rest.slope * slope, rest.slope * rest.slope * variance + rest.variance};
+    }
+
+    // Slab thickness from the energy steps of the incoming and outgoing paths.
+    double depthStep(double stoppingIn, double stoppingOut, double thickness) const {
+        const double resolution =
+            std::max({std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread), std::fabs(m_calibration.gain), 0.001});
+        const double minimum = std::max(m_calc.accuracyEnergyLossKeVPerStep, 0.001);
+        double a = std::max(m_calc.incidentStepKeV, 0.001);
+        if (m_calc.incidentStepMode != StepMode::Fixed) a = std::max(std::min(a, resolution / 4.0), minimum);
+        double b = std::max(m_calc.outgoingStepKeV, 0.001);
+        if (m_calc.outgoingStepMode != StepMode::Fixed) b = std::max(std::min(b, resolution / 4.0), minimum);
+        const double fifth = std::max(thickness / 5.0, 1e-12);
+        double d = std::min(fifth, std::min(m_cosBeta * b / std::max(stoppingOut, 1e-12),
+                                            m_cosAlpha * a / std::max(stoppingIn, 1e-12)));
+        if (!std::isfinite(d) || !(d > 0.0)) d = fifth;
+        return std::clamp(d, 1e-12, std::max(thickness, 1e-12));
+    }
+
+    struct SlabPoint {
+        double depth = 0.0;
+        double beamEnergy = 0.0;
+        double beamVariance = 0.0;
+        KinematicResult kinematics;
+        Detected detected;
+        bool valid = false;
+    };
+
+    SlabPoint pointAt(std::size_t i, const OutgoingPath& path, int z2, double m2, double depth) const {
+        SlabPoint p;
+        p.depth = depth;
+        const StoppingPathTable& beam = *m_beamTables[i];
+        p.beamEnergy = beam.exitEnergy(m_entryEnergy[i], depth / m_cosAlpha);
+        if (!(p.beamEnergy > m_cutoff)) return p;
+        p.beamVariance =
+            m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i]) : 0.0;
+        p.kinematics = reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, z2, m2, p.beamEnergy, m_theta);
+        if (!p.kinematics.valid) return p;
+        p.detected = detect(path, i, p.kinematics.k * p.beamEnergy, depth);
+        p.valid = p.detected.energy > 0.0;
+        return p;
+    }
+
+    void walkNuclide(std::size_t i, int z2, double m2, double share, std::vector<double>& spectrum) {
+        if (!m_beamTables[i] || !(m_entryEnergy[i] > m_cutoff)) return;
+        const double thickness = m_layers[i].layer.thickness;
+        const auto entryKinematics =
+            reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, z2, m2, m_entryEnergy[i], m_theta);
+        if (!entryKinematics.valid) return;
+        const DetectedParticle particle{entryKinematics.z, entryKinematics.massAmu};
+        const OutgoingPath& path = outgoingPath(particle, i);
+        const StoppingPathTable& beamTable = *m_beamTables[i];
+        const StoppingPathTable& outTable = *path.tables[i];
+
+        SlabPoint top = pointAt(i, path, z2, m2, 0.0);
+        const std::size_t maxSlabs = std::max<std::size_t>(m_channels, 16) * 4;
+        const double sigmaSpread = m_spread * kFwhmToSigma;
+        for (std::size_t slab = 0; slab < maxSlabs; ++slab) {
+            if (!top.valid || !(top.detected.energy > m_cutoff) || top.depth >= thickness) return;
+            if ((slab & 63) == 63 && stopped()) return;
+            const double step = depthStep(beamTable.stopping(top.beamEnergy),
+                                          outTable.stopping(top.kinematics.k * top.beamEnergy), thickness);
+
+            // The slab ends where the detected energy reaches the next channel
+            // edge below, or after one step.
+            const double topChannel = kernel::energyToChannel(top.detected.energy, m_calibration.offset,
+                                                              m_calibration.gain, m_calibration.quadratic);
+            std::int64_t c = channelIndex(topChannel);
+            double edge = m_calibration.energyAt(static_cast<double>(c));
+            if (top.detected.energy - edge < 1e-9 * std::max(std::fabs(m_calibration.gain), 1e-9)) {
+                edge = m_calibration.energyAt(static_cast<double>(c - 1));
+            }
+            const double probeDepth = std::min(top.depth + step, thickness);
+            SlabPoint bottom = pointAt(i, path, z2, m2, probeDepth);
+            if (bottom.valid && bottom.detected.energy < edge) {
+                const double drop = top.detected.energy - bottom.detected.energy;
+                const double fraction = drop > 0.0 ? (top.detected.energy - edge) / drop : 1.0;
+                const double depth = top.depth + std::clamp(fraction, 1e-6, 1.0) * (probeDepth - top.depth);
+                bottom = pointAt(i, path, z2, m2, depth);
+            }
+            if (!bottom.valid) return;
+            const double dx = bottom.depth - top.depth;
+            if (!(dx > 0.0)) return;
+
+            // The beam's own spread and the straggling it gathered so far
+            // smear the energy at which the cross section is taken.
+            const double sigmaBeam = std::sqrt(sigmaSpread * sigmaSpread + 0.5 * (top.beamVariance + bottom.beamVariance));
+            const double crossSection = kernel::averageDifferentialCrossSectionCm2PerSr(
+                m_beamZ, m_beamMass, z2, m2, top.beamEnergy, bottom.beamEnergy, sigmaBeam, m_theta,
+                m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
+            const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
+
+            double variance = 0.0;
+            if (m_withStraggling) {
+                const double beamToDetector = bottom.detected.slope * bottom.kinematics.k;
+                variance = beamToDetector * beamToDetector * bottom.beamVariance + bottom.detected.variance +
+                           geometricVariance(bottom.detected.energy);
+            }
+            if (counts > 0.0 && std::isfinite(counts)) {
+                kernel::depositSlab(spectrum, m_variance, std::max(top.detected.energy, bottom.detected.energy),
+                                    std::min(top.detected.energy, bottom.detected.energy), counts, variance,
+                                    m_detectedMass, m_calibration, m_response);
+            }
+            top = bottom;
+        }
+    }
+
+    // Spread of the detected energy from the beam spot and the detector
+    // aperture seen under the scattering angle.
+    double geometricVariance(double energy) const {
+        if (!m_calc.enableGeometricalStraggling) return 0.0;
+        kernel::StragglingInput input;
+        input.enableGeometric = true;
+        input.outgoingEnergyKeV = energy;
+        input.thetaDeg = m_theta;
+        input.spotSigma = std::max(m_detector.beamSpotFwhmMm * kFwhmToSigma, 0.0);
+        input.apertureSigma = std::max(m_detector.detectorApertureFwhmMm * kFwhmToSigma, 0.0);
+        input.distance = std::max(m_detector.detectorDistanceMm, 0.0);
+        return kernel::stragglingVarianceIncrement(input).geometric;
+    }
+
+    const kernel::StoppingCalculator& m_calculator;
+    const kernel::CrossSectionTable* m_table;
+    const std::atomic<bool>* m_stop;
+
+    SetupConfigData m_setup;
+    DetectorConfigData m_detector;
+    CalculationConfigData m_calc;
+    RuntimeReaction m_reaction;
+    int m_beamZ = 2;
+    double m_beamMass = 4.002603;
+    double m_e0 = 0.0;
+    double m_particlesSr = 0.0;
+    kernel::Calibration m_calibration;
+    double m_theta = 0.0;
+    double m_cosAlpha = 1.0;
+    double m_cosBeta = 1.0;
+    double m_cutoff = 0.001;
+    double m_fwhm = 0.0;
+    double m_spread = 0.0;
+    std::size_t m_channels = 0;
+    kernel::StoppingOptions m_options;
+    kernel::StragglingInput m_straggling;
+    bool m_withStraggling = true;
+    kernel::DetectorResponseSettings m_response;
+    double m_detectedMass = 0.0;
+
+    std::vector<ResolvedLayer> m_layers;
+    std::vector<kernel::Layer> m_foil;
+    std::vector<double> m_variance;
+
+    double m_gridLow = 0.0;
+    double m_gridHigh = 0.0;
+    double m_gridStep = 1.0;
+    std::size_t m_gridIntervals = 128;
+    std::vector<std::unique_ptr<StoppingPathTable>> m_beamTables;
+    std::vector<double> m_entryEnergy;
+    std::vector<double> m_entryVariance;
+    std::map<DetectedParticle, OutgoingPath> m_outgoing;
+};
+
+}  // namespace
+
+CaseSpectrum synthesizeCase(const Config& config, const RuntimeCase& runtimeCase,
+                            const kernel::StoppingCalculator& calculator, const kernel::CrossSectionTable* table,
+                            const std::atomic<bool>* stop) {
+    return CaseSynthesis(config, runtimeCase, calculator, table, stop).run();
+}
+
+}  // namespace vorn
