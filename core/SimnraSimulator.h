@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/IsotopeFraction.h"
+#include "core/LayerParameters.h"
+#include "core/SimulatorBase.h"
+
+class SIMNRA;
+
+namespace dorvane {
+
+// Simulates spectra with SIMNRA instances, one per worker thread. Each worker
+// creates its instance on its own thread when first needed, builds the sample
+// structure once and then only sends setup and layer data per case. All cases
+// after a load share the layer and element layout of the first case (the
+// template); a case that departs from it fails alone.
+class SimnraSimulator : public SimulatorBase {
+public:
+    SimnraSimulator(std::size_t workerCount, bool instanceFlag, int priority);
+    ~SimnraSimulator() override;
+    SimnraSimulator(const SimnraSimulator&) = delete;
+    SimnraSimulator& operator=(const SimnraSimulator&) = delete;
+
+    // Stores the reference path and discards every instance and the template;
+    // the file is opened by the next simulation or setup read.
+    void load(const std::string& path) override;
+    void setRealTime(double seconds) override;
+    void setLiveTime(double seconds) override;
+    // Writes the state of the last case worker 0 simulated.
+    bool save(const std::string& path) override;
+    void requestStop() override;
+    // Never throws for a single case: failed cases come back NaN-filled,
+    // cases skipped after a stop empty.
+    SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
+                                   bool elementalSpectra32) override;
+    // The reference file's setup; throws SimulatorError naming the file when
+    // it cannot be read.
+    SetupParameters getSetupParameters() const override;
+    // Puts a spectrum (1 measured, 2 simulated) into worker 0's instance for
+    // the next state file.
+    bool setSpectrum(int spectrumId, const std::vector<double>& spectrum);
+
+private:
+    void getInfo(std::ostream& out) const override;
+
+    struct Worker {
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tasks;
+        bool stop = false;
+        std::unique_ptr<SIMNRA> instance;
+        bool structureBuilt = false;
+        int osPriority = 0;
+        std::thread::id threadId;
+        double cachedRealTime;
+        double cachedLiveTime;
+
+        Worker();
+        ~Worker();
+        void start();
+        void run();
+        void resetInstance();
+        void queue(std::function<void()> task);
+    };
+
+    struct TemplateInfo {
+        std::size_t layerCount = 0;
+        std::vector<std::vector<std::string>> elementNames;
+        // The template case itself: elements a later case lacks (their
+        // amount fell to 0) are taken from it, at concentration 0.
+        std::vector<LayerParameters> layers;
+    };
+
+    struct BatchState;
+
+    void runBatchTask(Worker& worker, BatchState& state);
+    void simulateItem(Worker& worker, BatchState& state, std::size_t index);
+    void markFailed(BatchState& state, std::size_t index);
+    void openInstance(Worker& worker) const;
+
+    // The case's layers in the template's layout; throws on a change of structure.
+    std::vector<LayerParameters> alignToTemplate(const std::vector<LayerParameters>& layers) const;
+    void buildStructure(SIMNRA& instance, const std::vector<LayerParameters>& layers);
+    void applyLayerData(SIMNRA& instance, const std::vector<LayerParameters>& layers);
+
+    static int symbolToZ(const std::string& symbol);
+    static int isotopeMassNumber(const IsotopeFraction& isotope);
+    static std::string isotopeElementSymbol(const IsotopeFraction& isotope);
+    static std::vector<std::string> layerElementNamesFromIsotopes(const LayerParameters& layer);
+
+    friend class SimnraSimulatorTestAccess;
+
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::optional<TemplateInfo> templateInfo;
+    std::vector<std::string> allElementNames;
+    std::string referenceFile;
+    bool instanceFlag;
+    int priority;
+    std::atomic<bool> stopRequested{false};
+};
+
+}  // namespace dorvane
