@@ -1,0 +1,41 @@
+#include "platform/simnra/SIMNRA.h"
+
+#include "tests/platform/simnra/SimnraTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace dorvane::testing {
+namespace {
+
+// Instances on different threads share nothing: each calculates the same
+// spectrum as an instance alone, while the others change their own setup.
+TEST(SimnraInterfaceConcurrencyTest, InstancesOnThreadsAreIndependent) {
+    const std::wstring reference = widePath(simnraDataFile("AuOnSi.toml"));
+    SIMNRA alone(true, 0);
+    ASSERT_TRUE(alone.open(reference.c_str(), -1));
+    ASSERT_TRUE(alone.calculateSpectrum());
+    const std::vector<double> expected = alone.getSpectrum(2);
+
+    constexpr int threadCount = 4;
+    std::vector<std::vector<double>> results(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            SIMNRA instance(true, 0);
+            if (!instance.open(reference.c_str(), -1)) return;
+            for (int round = 0; round < 3; ++round) {
+                instance.setBeamEnergy(round == 1 ? 1500.0 + t : 2000.0);
+                if (!instance.calculateSpectrum()) return;
+            }
+            results[t] = instance.getSpectrum(2);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, expected);
+}
+
+}  // namespace
+}  // namespace dorvane::testing
