@@ -8,6 +8,7 @@
 
 #include "config/InputConfig.h"
 #include "core/IsotopMass.h"
+#include "core/LayerModel.h"
 #include "core/SpeciesRegistry.h"
 
 namespace dorvane {
@@ -279,14 +280,17 @@ void ResultRepository::clear() {
 
 void ResultRepository::setPosition(const std::string& sample, double x, double y) {
     std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<ResultEntry>& stored = entries[sample];
-    if (!stored) stored = std::make_shared<ResultEntry>();
+    auto found = entries.find(sample);
+    if (found == entries.end() || !found->second) {
+        found = entries.insert_or_assign(sample, std::make_shared<ResultEntry>()).first;
+    }
+    ResultEntry& stored = *found->second;
     // Written in place: solver threads that share this entry through a
     // snapshot never read the position.
-    stored->x = x;
-    stored->y = y;
+    stored.x = x;
+    stored.y = y;
     std::size_t index = 0;
-    ensureSampleIndexLocked(sample, *stored, index);
+    ensureSampleIndexLocked(sample, stored, index);
     resizeCachesForSampleLocked(index);
     xs[index] = x;
     ys[index] = y;
@@ -409,6 +413,60 @@ void ResultRepository::fillPlotSlotLocked(PlotCache& cache, std::size_t index, c
     cache.x[index] = index < xs.size() ? xs[index] : 0.0;
     cache.y[index] = index < ys.size() ? ys[index] : 0.0;
     cache.values[index] = valueForSampleLocked(quantity, sample, entry, depth);
+}
+
+bool ResultRepository::updateLayerCache(const std::string& sample,
+                                        const std::unordered_map<std::string, double>& parameters, LayerModel& model,
+                                        const std::unordered_map<std::string, double>& baseParameters) {
+    std::unordered_map<std::string, double> merged = baseParameters;
+    for (const auto& [name, value] : parameters) merged[name] = value;
+
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    try {
+        // The model is the caller's; building the stack needs no lock.
+        model.setParameters(merged);
+        LayerCache rebuilt;
+        rebuilt.layers = model.buildLayerStack(model.sublayerCounts);
+        for (const LayerParameters& layer : rebuilt.layers) rebuilt.totalDepth += layer.thickness;
+
+        lock.lock();
+        auto found = entries.find(sample);
+        if (found == entries.end() || !found->second) {
+            auto created = std::make_shared<ResultEntry>();
+            created->parameters = merged;
+            found = entries.insert_or_assign(sample, std::move(created)).first;
+        }
+        std::shared_ptr<ResultEntry>& stored = found->second;
+        if (stored->parameters.empty() && !merged.empty()) {
+            // Solver threads may be reading the stored entry through a snapshot,
+            // so it is replaced by a filled copy (same sequence) instead of being
+            // written; the next snapshot shows the copy.
+            auto filled = std::make_shared<ResultEntry>(*stored);
+            filled->parameters = merged;
+            stored = std::move(filled);
+            snapshotStale.store(true);
+        }
+        const std::shared_ptr<ResultEntry> entry = stored;
+
+        for (const auto& [quantity, byDepth] : plotCaches) {
+            if (!isLayerQuantity(quantity)) continue;
+            for (const auto& [depth, plot] : byDepth) {
+                if (const auto value = layerValueAtDepth(rebuilt, quantity, depth)) {
+                    rebuilt.depthValues[quantity][depth] = *value;
+                }
+            }
+        }
+        LayerCache& cache = layerCaches[sample] = std::move(rebuilt);
+        insertDepthLocked(sample, cache.totalDepth);
+        std::size_t index = 0;
+        ensureSampleIndexLocked(sample, *entry, index);
+        resizeCachesForSampleLocked(index);
+        updatePlotCachesForSample(sample, index, *entry, cache);
+        updateDepthStatsLocked();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 ResultRepository::PlotData ResultRepository::get2DPlotData(const std::string& quantity, double depth) const {
