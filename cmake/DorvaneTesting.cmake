@@ -4,6 +4,13 @@
 # label "slow" keeps it out of the AddressSanitizer run.
 function(dorvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # Sanitizer builds compile only the tests they run.
+  if(DORVANE_SANITIZE MATCHES "thread" AND NOT "concurrency" IN_LIST T_LABELS)
+    return()
+  endif()
+  if(DORVANE_SANITIZE MATCHES "address" AND "slow" IN_LIST T_LABELS)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE DORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -3,7 +3,6 @@
 #include "config/KeyNotFoundError.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <type_traits>
 #include <utility>

@@ -46,4 +46,6 @@ std::shared_ptr<SettingTable> deepCopy(const std::shared_ptr<SettingTable>& tabl
 
 }  // namespace dorvane
 
+// The table holds SettingValues itself, so it can only be completed here;
+// including it last gives every user of SettingValue the complete table.
 #include "config/SettingTable.h"

@@ -146,6 +146,7 @@ TEST(ConfigBase, NestedListsAreCheckedElementByElement) {
         }
     }
     EXPECT_EQ(std::get<std::vector<double>>(section.get("Ratios")), std::vector<double>{0.5});
+    EXPECT_EQ(std::get<std::int64_t>(section.get("Count")), 3) << "a value that failed its check is never stored";
 
     const auto fine = section.set({{"Ratios", std::vector<std::vector<std::int64_t>>{{0, 1}, {1}}}}, false);
     EXPECT_TRUE(fine.diagnostics.empty());

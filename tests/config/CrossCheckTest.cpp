@@ -1,0 +1,196 @@
+#include "config/AnalysisConfig.h"
+#include "config/FitConfig.h"
+#include "config/LayerModelConfig.h"
+
+#include "tests/config/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace dorvane;
+using namespace dorvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Ints = std::vector<std::int64_t>;
+using Strings = std::vector<std::string>;
+using Bools = std::vector<bool>;
+
+std::vector<std::string> keysOf(const ValidationReport& report) {
+    std::vector<std::string> keys;
+    for (const auto& d : report.diagnostics) keys.push_back(d.key);
+    return keys;
+}
+
+std::vector<std::string> messagesOf(const ValidationReport& report) {
+    std::vector<std::string> messages;
+    for (const auto& d : report.diagnostics) messages.push_back(d.message);
+    return messages;
+}
+
+SettingMap layerLists(std::size_t n) {
+    return {{"ThicknessPerLayer", Ints(n, 100)},      {"ElementsPerLayer", Strings(n, "Si:1")},
+            {"N_sublayers", Ints(n, 1)},              {"Discretization_scaling", Strings(n, "Log")},
+            {"Parameterization", Strings(n, "Constant")}, {"Parameterization_Degree", Ints(n, 0)},
+            {"UseLayerRoughness", Bools(n, false)},   {"UseLayerPorosity", Bools(n, false)}};
+}
+
+const std::vector<std::string> kLayerListOrder{"ThicknessPerLayer",      "ElementsPerLayer", "N_sublayers",
+                                               "Discretization_scaling", "Parameterization", "Parameterization_Degree",
+                                               "UseLayerRoughness",      "UseLayerPorosity"};
+
+}  // namespace
+
+TEST(LayersCrossCheck, EveryListMustHaveOneEntryPerLayer) {
+    LayerModelConfig layers;
+    // The count's own rule rejects 0, but the cross-check still compares the
+    // empty lists with it and finds them matching.
+    SettingMap none = layerLists(0);
+    none["NumberOfLayers"] = std::int64_t{0};
+    const auto empty = layers.set(none, false);
+    EXPECT_EQ(keysOf(empty), std::vector<std::string>{"NumberOfLayers"});
+
+    LayerModelConfig twoLayers;
+    SettingMap two = layerLists(2);
+    two["NumberOfLayers"] = std::int64_t{2};
+    two["ThicknessPerLayer"] = Ints{1, 2, 3};
+    two["UseLayerPorosity"] = Bools{true};
+    const auto report = twoLayers.set(two, false);
+    EXPECT_EQ(keysOf(report), (std::vector<std::string>{"ThicknessPerLayer", "UseLayerPorosity"}));
+    for (const auto& message : messagesOf(report)) EXPECT_EQ(message, "Length must match NumberOfLayers.");
+    EXPECT_EQ(std::get<Ints>(twoLayers.get("ThicknessPerLayer")), Ints{5000}) << "a list with an error is not stored";
+    EXPECT_EQ(std::get<Ints>(twoLayers.get("N_sublayers")), (Ints{1, 1}));
+}
+
+TEST(LayersCrossCheck, ChangingOnlyTheCountChecksTheStoredLists) {
+    LayerModelConfig layers;
+    const auto report = layers.set({{"NumberOfLayers", std::int64_t{3}}}, false);
+    EXPECT_EQ(keysOf(report), kLayerListOrder);
+    EXPECT_EQ(std::get<std::int64_t>(layers.get("NumberOfLayers")), 3);
+
+    LayerModelConfig strict;
+    strict.set({{"NumberOfLayers", std::int64_t{3}}}, true);
+    EXPECT_EQ(std::get<std::int64_t>(strict.get("NumberOfLayers")), 1);
+}
+
+TEST(LayersCrossCheck, AListOfTheWrongKindEndsTheCheck) {
+    LayerModelConfig layers;
+    const auto report =
+        layers.set({{"NumberOfLayers", std::int64_t{2}}, {"Parameterization", Ints{1, 2}}}, false);
+    std::vector<std::string> keys = keysOf(report);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys.back(), "<exception>");
+    // The own-rule error of Parameterization, then the first four lists.
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "Parameterization"), 1);
+    EXPECT_EQ(std::vector<std::string>(keys.end() - 5, keys.end() - 1),
+              std::vector<std::string>(kLayerListOrder.begin(), kLayerListOrder.begin() + 4));
+}
+
+TEST(FitCrossCheck, PipelineAndMaxEvalsMustMatch) {
+    FitConfig fit;
+    const auto report =
+        fit.set({{"Pipeline", Strings{"JADE", "DA", "CMAES"}}, {"MaxEvals", Ints{10, 20}}}, false);
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].key, "Pipeline");
+    EXPECT_EQ(report.diagnostics[0].message, "Pipeline and MaxEvals must have the same length.");
+    EXPECT_EQ(std::get<Ints>(fit.get("MaxEvals")), (Ints{10, 20}));
+    EXPECT_EQ(std::get<Strings>(fit.get("Pipeline")), (Strings{"ARRDE", "L-BFGS-B"}));
+
+    EXPECT_TRUE(fit.set({{"Pipeline", Strings{}}, {"MaxEvals", Ints{}}}, false).diagnostics.empty());
+}
+
+class AnalysisCrossCheck : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    // Point the temporary folder into the scratch folder so that the fallback
+    // folder's presence is under the test's control.
+    ScopedEnvironment tmpdir{"TMPDIR", scratch.path().string()};
+    std::string fallback = (scratch.path() / "Dorvane").string();
+
+    SettingMap existingFolders() const {
+        return {{"Spectrum_dir", scratch.path().string()}, {"Result_dir", scratch.path().string()}};
+    }
+};
+
+TEST_F(AnalysisCrossCheck, SampleListAgainstCount) {
+    AnalysisConfig analysis;
+    SettingMap batch = existingFolders();
+    batch["Sample_list"] = Strings{};
+    batch["Number_of_samples"] = std::int64_t{5};
+    EXPECT_TRUE(analysis.set(batch, false).diagnostics.empty());
+
+    batch["Sample_list"] = Strings{"a", "b", "c"};
+    batch["Number_of_samples"] = std::int64_t{2};
+    const auto report = analysis.set(batch, false);
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].level, 0);
+    EXPECT_EQ(report.diagnostics[0].key, "Sample_list");
+    EXPECT_EQ(report.diagnostics[0].message, "Sample_list size does not match Number_of_samples.");
+}
+
+TEST_F(AnalysisCrossCheck, UnsetFolderFallsBackWithAWarningWhenTheFallbackIsMissing) {
+    AnalysisConfig analysis;
+    ::testing::internal::CaptureStdout();
+    const auto report = analysis.set({{"Spectrum_dir", std::string()}, {"Result_dir", scratch.path().string()}}, false);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "[AnalysisConfig] Path check failed for Spectrum_dir: " + fallback + "\n");
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].level, 0);
+    EXPECT_EQ(report.diagnostics[0].key, "Spectrum_dir");
+    EXPECT_EQ(report.diagnostics[0].message, "Path invalid or not set; using " + fallback);
+    EXPECT_EQ(std::get<std::string>(analysis.get("Spectrum_dir")), fallback);
+
+    fs::create_directories(fallback);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(analysis.set({{"Spectrum_dir", std::string()}}, false).diagnostics.empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(std::get<std::string>(analysis.get("Spectrum_dir")), fallback);
+}
+
+TEST_F(AnalysisCrossCheck, ConfiguredFolderIsKeptEvenWhenMissing) {
+    AnalysisConfig analysis;
+    const std::string missing = (scratch.path() / "not-yet").string();
+    const std::string folder = scratch.path().string();
+    EXPECT_TRUE(analysis.set({{"Result_dir", missing}, {"Spectrum_dir", folder}}, false).diagnostics.empty());
+    EXPECT_EQ(std::get<std::string>(analysis.get("Result_dir")), missing);
+}
+
+TEST_F(AnalysisCrossCheck, ParameterBoundsWarnPerParameter) {
+    AnalysisConfig analysis;
+    SettingMap batch = existingFolders();
+    batch["Parameters"] = std::vector<ParameterEntry>{
+        {"atLower", 0, 0, 2, "FREE"}, {"low", -1, 0, 2, "FREE"}, {"atUpper", 2, 0, 2, "FIXED"}, {"high", 3, 0, 2, "FREE"}};
+    const auto report = analysis.set(batch, false);
+    EXPECT_EQ(messagesOf(report), (std::vector<std::string>{"Value out of bounds for low", "Value out of bounds for high"}));
+    EXPECT_EQ(std::get<std::vector<ParameterEntry>>(analysis.get("Parameters")).size(), 4u) << "warnings do not block";
+}
+
+TEST_F(AnalysisCrossCheck, Constraints) {
+    struct Case {
+        std::vector<ParameterConstraint> constraints;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases{
+        {{{"L1", {"a", "b"}, {1}, 1, 0, 2, "FREE"}, {"L2", {"c"}, {1}, 9, 0, 2, "FREE"}},
+         // Once from the record check, once from the cross-check; L2 is never reached.
+         {"Constraint L1 parameters/ratios size mismatch.", "Constraint L1 parameters/ratios size mismatch."}},
+        {{{"L1", {"a"}, {1}, 1, 0, 2, "FREE"}, {"L1", {"b"}, {1}, 1, 0, 2, "FREE"}},
+         {"Duplicate constraint name: L1"}},
+        {{{"L1", {"a", "a"}, {1, 1}, 1, 0, 2, "FREE"}}, {"Parameter a appears in multiple constraints."}},
+        {{{"L1", {"a"}, {1}, 1, 0, 2, "FREE"}, {"L2", {"b", "a"}, {1, 1}, 1, 0, 2, "FREE"}},
+         {"Parameter a appears in multiple constraints."}},
+        {{{"L1", {"a"}, {1}, 5, 0, 2, "FREE"}, {"L2", {"b"}, {1}, -1, 0, 2, "FREE"}},
+         {"Value out of bounds for L1", "Value out of bounds for L2"}},
+        // A record error earlier in the same call stops the bound warnings.
+        {{{"L1", {"a"}, {1}, 5, 0, 2, "FREE"}, {"L2", {"b"}, {1}, 1, 0, 2, "open"}},
+         {"Constraint L2 status must be FIXED or FREE."}},
+    };
+    for (const auto& c : cases) {
+        AnalysisConfig analysis;
+        SettingMap batch = existingFolders();
+        batch["Parameter_constraints"] = c.constraints;
+        const auto report = analysis.set(batch, false);
+        EXPECT_EQ(messagesOf(report), c.messages);
+        for (const auto& d : report.diagnostics) EXPECT_EQ(d.key, "Parameter_constraints");
+    }
+}

@@ -1,0 +1,277 @@
+#include "config/InputConfig.h"
+
+#include "tests/config/ScratchFolder.h"
+#include "tests/config/SettingValueEquality.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace dorvane;
+using namespace dorvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+using TablePtr = std::shared_ptr<SettingTable>;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void expectSameConfig(const InputConfig& a, const InputConfig& b) {
+    EXPECT_TRUE(sameValues(a.layers.all(), b.layers.all())) << "Layers";
+    EXPECT_TRUE(sameValues(a.fit.all(), b.fit.all())) << "Fit";
+    EXPECT_TRUE(sameValues(a.optimizer.all(), b.optimizer.all())) << "Optimizer";
+    EXPECT_TRUE(sameValues(a.iba.all(), b.iba.all())) << "IBA";
+    EXPECT_TRUE(sameValues(a.analysis.all(), b.analysis.all())) << "Analysis";
+}
+
+ValidationReport quietLoad(InputConfig& config, const std::string& path) {
+    ::testing::internal::CaptureStdout();
+    auto report = config.loadConfig(path);
+    ::testing::internal::GetCapturedStdout();
+    return report;
+}
+
+// Loads with a temporary folder of the test's own, whose "Dorvane" fallback
+// folder exists, so folder checks stay silent.
+class InputConfigTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    ScopedEnvironment tmpdir{"TMPDIR", scratch.path().string()};
+    ScopedEnvironment appData{"APPDATA", scratch.path().string()};
+    void SetUp() override { fs::create_directories(scratch.path() / "Dorvane"); }
+};
+
+}  // namespace
+
+TEST_F(InputConfigTest, SectionsUnderConfigWinOverTheRoot) {
+    const auto file = scratch.write("p.toml",
+                                    "[Layers]\nDensity = 3.0\n"
+                                    "[Config.Fit]\nNthreads = 2\n");
+    InputConfig config;
+    EXPECT_TRUE(quietLoad(config, file.string()).diagnostics.empty());
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 2);
+    EXPECT_EQ(std::get<double>(config.layers.get("Density")), -1.0);
+    EXPECT_EQ(config.sourcePath, fs::absolute(file).string());
+}
+
+TEST_F(InputConfigTest, ConfigThatIsNotATableIsIgnored) {
+    const auto file = scratch.write("p.toml",
+                                    "Config = 3\n"
+                                    "[Layers]\nDensity = 3.0\n"
+                                    "[IBA.Methods]\n");
+    InputConfig config;
+    EXPECT_TRUE(quietLoad(config, file.string()).diagnostics.empty());
+    EXPECT_EQ(std::get<double>(config.layers.get("Density")), 3.0);
+}
+
+TEST_F(InputConfigTest, CleanLoadPrintsOneLine) {
+    const auto file = scratch.write("clean.toml", "[Fit]\nVerbose = false\n");
+    ScopedCurrentFolder here(scratch.path());
+    InputConfig config;
+    ::testing::internal::CaptureStdout();
+    config.loadConfig("clean.toml");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "InputConfig parsed successfully from clean.toml\n");
+    EXPECT_EQ(config.sourcePath, (scratch.path() / "clean.toml").string());
+}
+
+TEST_F(InputConfigTest, ReportLinesNameLevelSectionAndKey) {
+    const auto file = scratch.write("bad.toml", "[Fit]\nNparallels = 0\nColour = \"red\"\n");
+    InputConfig config;
+    ::testing::internal::CaptureStdout();
+    const auto report = config.loadConfig(file.string());
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(report.diagnostics.size(), 2u);
+    EXPECT_EQ(console.rfind("InputConfig parse report:\n", 0), 0u);
+    EXPECT_NE(console.find(" - [Error] Fit.Nparallels: Value out of range [1, 100000].\n"), std::string::npos);
+    EXPECT_NE(console.find(" - [Warning] Fit.Colour: Unknown key; will be ignored.\n"), std::string::npos);
+}
+
+TEST_F(InputConfigTest, MissingFileGivesTomlFileError) {
+    InputConfig config;
+    config.fit.set({{"Nthreads", std::int64_t{3}}}, false);
+    const std::string missing = (scratch.path() / "missing.toml").string();
+    ::testing::internal::CaptureStdout();
+    const auto report = config.loadConfig(missing);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].level, 1);
+    EXPECT_EQ(report.diagnostics[0].section, "InputConfig");
+    EXPECT_EQ(report.diagnostics[0].key, "toml_file_error");
+    EXPECT_EQ(console, "InputConfig parse report:\n - [Error] InputConfig.toml_file_error: " +
+                           report.diagnostics[0].message + "\n");
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 10) << "a failed load leaves the defaults";
+    EXPECT_EQ(config.sourcePath, missing);
+}
+
+TEST_F(InputConfigTest, MalformedFileIsReportedAndLeftIntact) {
+    const std::string text = "[Fit]\nNthreads = 4\nPipeline = [\"JADE\"\n[Layers]\nDensity = 1.0\n";
+    const auto file = scratch.write("broken.toml", text);
+    InputConfig config;
+    const auto report = quietLoad(config, file.string());
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].key, "toml_file_error");
+    EXPECT_FALSE(report.diagnostics[0].message.empty());
+    EXPECT_EQ(readFile(file), text);
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 10);
+}
+
+TEST_F(InputConfigTest, LoadingDiscardsThePreviousProject) {
+    const auto first = scratch.write("first.toml", "[Fit]\nNthreads = 2\n[Layers]\nDensity = 4.0\n");
+    const auto second = scratch.write("second.toml", "[Fit]\nNthreads = 3\n");
+    InputConfig config;
+    quietLoad(config, first.string());
+    quietLoad(config, second.string());
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 3);
+    EXPECT_EQ(std::get<double>(config.layers.get("Density")), -1.0);
+}
+
+TEST_F(InputConfigTest, ParseTableWorksOnCurrentValues) {
+    InputConfig config;
+    config.fit.set({{"Nthreads", std::int64_t{7}}}, false);
+    ValidationReport report;
+    config.parseTable(toml::table{}, report, false);
+    EXPECT_TRUE(report.diagnostics.empty());
+    config.parseTable(toml::parse("[Fit]\nNparallels = 2\n"), report, false);
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 7);
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nparallels")), 2);
+
+    config.parseTable(toml::parse("[Fit]\nNparallels = 0\nNthreads = 5\n"), report, true);
+    EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 7) << "strict keeps the whole section";
+}
+
+TEST_F(InputConfigTest, EmptyArraysReadAsTheEmptyListTheKeyExpects) {
+    const auto file = scratch.write("empty.toml",
+                                    "[Layers]\nNumberOfLayers = 1\n"
+                                    "[Fit]\nPipeline = []\nMaxEvals = []\n"
+                                    "[Analysis]\nParameters = []\nParameter_constraints = []\n"
+                                    "Sample_selection_method = []\nSample_list = []\n");
+    InputConfig config;
+    const auto report = quietLoad(config, file.string());
+    EXPECT_TRUE(report.diagnostics.empty()) << report.diagnostics.front().key;
+    EXPECT_EQ(config.fit.get("MaxEvals").index(), 5u);
+    EXPECT_EQ(config.analysis.get("Parameters").index(), 10u);
+    EXPECT_EQ(config.analysis.get("Parameter_constraints").index(), 11u);
+    EXPECT_EQ(config.analysis.get("Sample_selection_method").index(), 12u);
+    EXPECT_EQ(config.analysis.get("Sample_list").index(), 9u);
+}
+
+TEST_F(InputConfigTest, DefaultConfigurationRoundTripsThroughAFile) {
+    InputConfig original;
+    const fs::path file = scratch.path() / "defaults.toml";
+    ASSERT_TRUE(original.save(file.string()));
+
+    InputConfig reloaded;
+    const auto report = quietLoad(reloaded, file.string());
+    EXPECT_TRUE(report.diagnostics.empty()) << report.diagnostics.front().section << "."
+                                            << report.diagnostics.front().key << ": "
+                                            << report.diagnostics.front().message;
+    expectSameConfig(original, reloaded);
+
+    const std::string text = readFile(file);
+    EXPECT_LT(text.find("[Analysis]"), text.find("[Fit]"));
+    EXPECT_LT(text.find("[Layers]"), text.find("[Optimizer"));
+}
+
+TEST_F(InputConfigTest, EditedValuesRoundTrip) {
+    InputConfig original;
+    original.analysis.set({{"Parameters", std::vector<ParameterEntry>{{"p", 1, 0, 2, "FREE"}}},
+                           {"Parameter_constraints",
+                            std::vector<ParameterConstraint>{{"L", {"p", "q"}, {1, 0.5}, 1, 0, 2, "FIXED"}}},
+                           {"Sample_selection_method", std::vector<SelectionMethodEntry>{}},
+                           {"Sample_list", std::vector<std::string>{"a_1_x_2_y"}},
+                           {"Number_of_samples", std::int64_t{1}}},
+                          false);
+    original.layers.set({{"Density", std::int64_t{3}}, {"UseLayerPorosity", std::vector<bool>{true}}}, false);
+    const fs::path file = scratch.path() / "edited.toml";
+    ASSERT_TRUE(original.save(file.string()));
+    InputConfig reloaded;
+    EXPECT_TRUE(quietLoad(reloaded, file.string()).diagnostics.empty());
+    expectSameConfig(original, reloaded);
+}
+
+TEST_F(InputConfigTest, CopiesAreIndependent) {
+    InputConfig original;
+    InputConfig copy;
+    copy.copyFrom(original);
+    const TablePtr copiedOptimizer = std::get<TablePtr>(copy.optimizer.get("Methods"));
+    EXPECT_NE(copiedOptimizer, std::get<TablePtr>(original.optimizer.get("Methods")));
+
+    std::get<TablePtr>(std::get<TablePtr>(original.optimizer.get("Methods"))->map.at("JADE"))->map["c"] = 0.9;
+    original.precheck();
+    original.save((scratch.path() / "o.toml").string());
+    EXPECT_EQ(std::get<double>(std::get<TablePtr>(copiedOptimizer->map.at("JADE"))->map.at("c")), 0.1);
+
+    copy.copyFrom(copy);
+    EXPECT_EQ(std::get<TablePtr>(copy.optimizer.get("Methods")), copiedOptimizer);
+}
+
+TEST_F(InputConfigTest, SaveReportsFailureAndNeverLeavesAPartialFile) {
+    InputConfig config;
+    const std::string unreachable = (scratch.path() / "no-folder" / "p.toml").string();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(config.save(unreachable));
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console.rfind("[InputConfig] Failed to save configuration to " + unreachable + ": ", 0), 0u) << console;
+    EXPECT_FALSE(fs::exists(unreachable));
+
+    // A target that cannot be replaced stays as it was, and no temporary
+    // file is left beside it.
+    const fs::path occupied = scratch.path() / "occupied";
+    fs::create_directories(occupied / "inside");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(config.save(occupied.string()));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::is_directory(occupied / "inside"));
+
+    const fs::path good = scratch.path() / "good.toml";
+    scratch.write("good.toml", "old content");
+    EXPECT_TRUE(config.save(good.string()));
+    EXPECT_NE(readFile(good), "old content");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) ++entries;
+    EXPECT_EQ(entries, 3u) << "Dorvane, occupied and good.toml only";
+}
+
+TEST_F(InputConfigTest, SaveLeavesTheObjectAsItWas) {
+    InputConfig config;
+    config.analysis.set({{"Spectrum_dir", std::string("relative/spectra")}}, false);
+    // Saving checks a copy: readers of this object see the very same tables afterwards.
+    const TablePtr before = std::get<TablePtr>(config.iba.get("Methods"));
+    ASSERT_TRUE(config.save((scratch.path() / "s.toml").string()));
+    EXPECT_EQ(std::get<TablePtr>(config.iba.get("Methods")), before);
+    EXPECT_EQ(std::get<std::string>(config.analysis.get("Spectrum_dir")), "relative/spectra");
+}
+
+TEST_F(InputConfigTest, PrintAllFormatsValues) {
+    InputConfig config;
+    auto method = std::make_shared<SettingTable>();
+    method->map["File_Suffix"] = std::string("RBS.txt");
+    method->map["ROIs"] = std::vector<std::vector<double>>{{10, 20, 1}};
+    auto methods = std::make_shared<SettingTable>();
+    methods->map["RBS"] = method;
+    config.iba.set({{"Methods", methods}}, false);
+
+    ::testing::internal::CaptureStdout();
+    config.printAll();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    for (const char* header : {"[Layers]\n", "[Fit]\n", "[Optimizer]\n", "[IBA]\n", "[Analysis]\n"}) {
+        EXPECT_NE(out.find(header), std::string::npos) << header;
+    }
+    EXPECT_LT(out.find("[Layers]\n"), out.find("[Analysis]\n"));
+    EXPECT_NE(out.find("  Verbose = 1\n"), std::string::npos);
+    EXPECT_NE(out.find("  InitialValues = Combined\n"), std::string::npos);
+    EXPECT_NE(out.find("  Sample_list = []\n"), std::string::npos);
+    EXPECT_NE(out.find("  Pipeline = [ARRDE, L-BFGS-B]\n"), std::string::npos);
+    EXPECT_NE(out.find("  Methods.RBS:\n      Chi2Weight = 1\n"), std::string::npos);
+    EXPECT_NE(out.find("      File_Suffix = RBS.txt\n"), std::string::npos);
+    EXPECT_NE(out.find("      ROIs = [[10, 20, 1]]\n"), std::string::npos);
+    EXPECT_NE(out.find("  Methods.JADE:\n"), std::string::npos);
+    EXPECT_NE(out.find("      population_size = 30\n"), std::string::npos);
+}

@@ -1,0 +1,123 @@
+#include "config/ParserDefinitions.h"
+
+#include "tests/config/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace dorvane;
+using namespace dorvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path programFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// A current folder two levels deep inside a scratch folder, so that the
+// parent-folder entries of the search stay inside it too.
+struct SearchSandbox {
+    ScratchFolder root;
+    fs::path user = root.path() / "user";
+    fs::path work = root.path() / "parent" / "work";
+    ScopedEnvironment appData{"APPDATA", user.string()};
+    std::optional<ScopedCurrentFolder> current;
+
+    SearchSandbox() {
+        fs::create_directories(work);
+        current.emplace(work);
+    }
+};
+
+std::vector<std::string> idsOf(const std::vector<ParserDefinitions::ParserDefinition>& definitions) {
+    std::vector<std::string> ids;
+    for (const auto& d : definitions) ids.push_back(d.id);
+    return ids;
+}
+
+}  // namespace
+
+TEST(ParserDefinitions, SearchOrder) {
+    SearchSandbox sandbox;
+    const fs::path work = fs::current_path();
+    const std::vector<fs::path> expected{sandbox.user / "Dorvane" / "formats",
+                                         programFolder() / "Formats",
+                                         work / "formats",
+                                         work / "config" / "formats",
+                                         work / "Test_data" / "formats",
+                                         work.parent_path() / "formats",
+                                         work.parent_path() / "config" / "formats",
+                                         work.parent_path() / "Test_data" / "formats"};
+    EXPECT_EQ(ParserDefinitions::searchDirectories(), expected);
+}
+
+TEST(ParserDefinitions, UserFolderFallsBackToTheXdgConfigurationFolder) {
+    ScopedEnvironment noAppData("APPDATA", std::nullopt);
+    {
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", std::string("/xdg/config"));
+        EXPECT_EQ(ParserDefinitions::searchDirectories().front(), fs::path("/xdg/config/Dorvane/formats"));
+    }
+    {
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnvironment home("HOME", std::string("/home/someone"));
+        EXPECT_EQ(ParserDefinitions::searchDirectories().front(), fs::path("/home/someone/.config/Dorvane/formats"));
+    }
+    {
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnvironment home("HOME", std::nullopt);
+        EXPECT_EQ(ParserDefinitions::searchDirectories().front(), programFolder() / "Formats");
+    }
+}
+
+TEST(ParserDefinitions, ReadsIdAndNameFromTheHead) {
+    ScratchFolder folder;
+    const auto named = ParserDefinitions::loadDefinitionFromFile(
+        folder.write("a.toml", "id = \"two-col\"\nname = \"Two columns\"\nversion = \"1\"\n"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->id, "two-col");
+    EXPECT_EQ(named->name, "Two columns");
+    EXPECT_TRUE(named->path.is_absolute());
+
+    const auto fromStem = ParserDefinitions::loadDefinitionFromFile(folder.write("stem.toml", "[data]\n"));
+    ASSERT_TRUE(fromStem);
+    EXPECT_EQ(fromStem->id, "stem");
+    EXPECT_EQ(fromStem->name, "stem");
+
+    const auto integerId = ParserDefinitions::loadDefinitionFromFile(folder.write("numbered.toml", "id = 4\n"));
+    ASSERT_TRUE(integerId);
+    EXPECT_EQ(integerId->id, "numbered");
+
+    EXPECT_FALSE(ParserDefinitions::loadDefinitionFromFile(folder.write("empty.toml", "id = \"\"\n")));
+    EXPECT_FALSE(ParserDefinitions::loadDefinitionFromFile(folder.write("broken.toml", "id = \"x\n")));
+    EXPECT_FALSE(ParserDefinitions::loadDefinitionFromFile(folder.path() / "missing.toml"));
+}
+
+TEST(ParserDefinitions, ListingTakesTheFirstDefinitionOfAnIdAndSortsById) {
+    SearchSandbox sandbox;
+    const fs::path userFormats = sandbox.user / "Dorvane" / "formats";
+    const fs::path workFormats = sandbox.work / "formats";
+    sandbox.root.write("user/Dorvane/formats/first.toml", "id = \"zeta\"\nname = \"from user folder\"\n");
+    sandbox.root.write("parent/work/formats/second.toml", "id = \"zeta\"\nname = \"from current folder\"\n");
+    sandbox.root.write("parent/work/formats/alpha.toml", "name = \"Alpha\"\n");
+    sandbox.root.write("parent/work/formats/broken.toml", "id = [\n");
+    sandbox.root.write("parent/work/formats/blank.toml", "id = \"\"\n");
+    sandbox.root.write("parent/work/formats/UPPER.TOML", "id = \"upper\"\n");
+    sandbox.root.write("parent/work/formats/notes.txt", "id = \"notes\"\n");
+    sandbox.root.write("parent/work/formats/nested/deep.toml", "id = \"deep\"\n");
+    sandbox.root.write("parent/formats/middle.toml", "id = \"middle\"\n");
+
+    const auto installed = ParserDefinitions::listInstalled();
+    std::vector<std::string> ours;
+    for (const auto& d : installed) {
+        if (d.path.string().rfind(sandbox.root.path().string(), 0) == 0) ours.push_back(d.id);
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{"alpha", "middle", "zeta"}));
+    for (const auto& d : installed) {
+        if (d.id == "zeta") {
+            EXPECT_EQ(d.name, "from user folder");
+        }
+    }
+    const auto ids = idsOf(installed);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
