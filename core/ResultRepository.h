@@ -26,8 +26,9 @@ class LayerModel;
 // One thread writes (the desktop program's GUI thread); solver threads read
 // through snapshot(), which never waits for a writer once it is current: a
 // snapshot is an immutable map of shared entry pointers, rebuilt lazily after
-// writes. Stored entries are never changed in a way that a solver thread
-// could observe, so a snapshot may be held and read for as long as needed.
+// writes. A stored entry is replaced rather than changed; only its position
+// is written in place, which solver threads do not read. So a snapshot may be
+// held and read for as long as needed.
 class ResultRepository {
 public:
     using EntryMap = std::unordered_map<std::string, std::shared_ptr<ResultEntry>>;

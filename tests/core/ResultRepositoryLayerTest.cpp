@@ -85,7 +85,7 @@ TEST_F(SiliconOnOxideStore, ElementValuesFollowTheLayerAtEachDepth) {
         double value;
     };
     const std::vector<Case> cases = {
-        {"Si", 50.0, 1.0},   {"Si", 100.0, 1.0},  {"Si", 100.5, 0.4}, {"Si", 1000.0, 0.4},
+        {"Si", 50.0, 1.0},   {"Si", 100.0, 1.0},  {"Si", 100.0000001, 0.4}, {"Si", 100.5, 0.4}, {"Si", 1000.0, 0.4},
         {"Si", -5.0, 1.0},   {"O", 50.0, 0.0},    {"O", 399.0, 0.6},  {"si", 250.0, 0.4},
         {"Al", 50.0, 0.0},   {"Si", infinity, 0.0}, {"Si", notANumber, 0.0}, {"Si", -infinity, 0.0},
     };
