@@ -1,21 +1,20 @@
 // Element and isotope data.
 //
 // Densities in g/cm3 (gases at their gas density). Isotope masses and natural
-// abundances are taken from the NIST "Atomic Weights and Isotopic
-// Compositions" compilation (Coursey, Schwab, Dragoset): relative atomic
-// masses of the 1995 Atomic Mass Evaluation (Audi, Wapstra), isotopic
-// compositions of the IUPAC 1997 evaluation (Rosman, Taylor). Exceptions, kept
-// for agreement with the values our fits and users have always used:
-//   - H, He, C, O, Fe and U carry the newer masses (AME2016 generation) and
-//     the abundances that the project has fixed for them (e.g. C 0.989 / 0.011,
-//     H 0.99985 / 0.00015);
-//   - listed isotopes that do not occur naturally carry abundance 0; so does
-//     Ca-46, leaving calcium's abundances to sum to 0.99996;
+// abundances come from the NIST "Atomic Weights and Isotopic Compositions"
+// compilation (Coursey, Schwab, Dragoset): relative atomic masses of the 1995
+// Atomic Mass Evaluation (Audi, Wapstra), isotopic compositions of the IUPAC
+// 1997 evaluation (Rosman, Taylor). Deliberate departures from it:
+//   - H, He, C, O, Fe and U carry the masses of the 2016 evaluation and the
+//     abundances that this project's fits have always used (e.g. C 0.989 /
+//     0.011, H 0.99985 / 0.00015, Fe 0.058 / 0.9172 / 0.022 / 0.0028);
+//   - listed isotopes that do not occur naturally carry abundance 0, and so
+//     does Ca-46, which leaves calcium's abundances summing to 0.99996;
 //   - Tc, Pm and the elements from Po on (U excepted) carry one isotope with
 //     abundance 1;
 //   - the neutron row uses the CODATA neutron mass.
-// The registry normalises abundances per element, so sums that miss 1 by
-// rounding are harmless.
+// The registry normalises the abundances of each element, so sums that miss
+// 1 are harmless.
 
 #include "core/IsotopMass.h"
 

@@ -1,6 +1,7 @@
 #include "core/SpeciesFormula.h"
 
 #include "core/AsciiClass.h"
+#include "core/NumberText.h"
 
 namespace dorvane {
 
@@ -47,7 +48,7 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
         const std::string countText(text.substr(countStart, p - countStart));
         double count = 1.0;
         if (!countText.empty() && countText != ".") {
-            count = std::stod(countText);
+            count = textToDouble(countText);
             if (count < 0.0) count = 0.0;
         }
         if (!massNumber.empty() || !countText.empty()) digitsSeen = true;

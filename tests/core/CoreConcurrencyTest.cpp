@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/LayerModelConfig.h"
 #include "core/DummySimulator.h"
+#include "core/LayerModel.h"
 #include "core/Logger.h"
 #include "core/SimulatorEvalCounter.h"
 #include "core/SpeciesRegistry.h"
@@ -46,4 +48,29 @@ TEST(CoreConcurrency, SpeciesResolutionAndEvaluationCounterFromManyThreads) {
     EXPECT_EQ(getSimulatorEvalCount(), static_cast<uint64_t>(threadCount * (rounds * 3 + 1)));
     EXPECT_EQ(Logger::entries().size(), static_cast<std::size_t>(threadCount * rounds));
     Logger::clear();
+}
+
+// Solver workers each own a layer model; building stacks only shares the
+// species registry, including names it has never seen.
+TEST(CoreConcurrency, LayerStacksFromOwnModelsOnManyThreads) {
+    constexpr int threadCount = 6;
+    std::atomic<int> wrongStacks{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([t, &wrongStacks] {
+            LayerModelConfig config;
+            const std::string unknown = "Wq" + std::to_string(t);
+            config.set({{"ElementsPerLayer", SettingValue{std::vector<std::string>{"SiO2:0.5,D:0.2," + unknown + ":0.3"}}},
+                        {"N_sublayers", SettingValue{std::vector<int64_t>{8}}}},
+                       false);
+            LayerModel model(config);
+            for (int round = 0; round < 20; ++round) {
+                model.setParameters({{"Thickness_1", 1000.0 + round}});
+                const auto stack = model.buildLayerStack(model.sublayerCounts);
+                if (stack.size() != 8 || stack[0].elements.size() != 4) ++wrongStacks;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrongStacks.load(), 0);
 }

@@ -59,7 +59,12 @@ TEST(SpeciesFormula, AppendComponentsSharesTheAmountByStoichiometry) {
 }
 
 TEST(SpeciesFormula, CountBeyondDoubleRangeRaisesOutOfRange) {
-    EXPECT_THROW(SpeciesFormula::parse("O" + std::string(400, '9')), std::out_of_range);
+    try {
+        SpeciesFormula::parse("O" + std::string(400, '9'));
+        FAIL() << "no exception";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "stod argument out of range");
+    }
 }
 
 TEST(SpeciesFormula, LeadingElementSymbol) {

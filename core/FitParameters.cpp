@@ -1,0 +1,135 @@
+#include "core/FitParameters.h"
+
+#include <algorithm>
+#include <memory>
+#include <variant>
+
+#include "config/InputConfig.h"
+#include "core/CoreError.h"
+#include "core/LayerModel.h"
+
+namespace dorvane {
+
+namespace {
+
+// Setup parameters of every method, in this order, with the defaults of a
+// fresh setup.
+const std::pair<const char*, double> kSetupParameters[] = {
+    {"particlesSr", 1e11}, {"calibrationOffset", 0.0}, {"calibrationLinear", 2.6},
+    {"calibrationQuadratic", 0.0}, {"fwhm", 25.0}, {"beamEnergy", 2950.0}, {"beamSpread", 0.0},
+};
+
+bool isFree(const std::string& status) {
+    std::string upper = status;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper == "FREE";
+}
+
+// A missing or wrongly typed list counts as empty.
+template <typename List>
+const List* listValue(const ConfigBase& section, std::string_view key) {
+    const SettingValue* value = section.getPtr(key);
+    return value == nullptr ? nullptr : std::get_if<List>(value);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig& config) {
+    std::vector<std::string> methods;
+    if (const auto* table = listValue<std::shared_ptr<SettingTable>>(config.iba, "Methods");
+        table != nullptr && *table != nullptr) {
+        for (const auto& entry : (*table)->map) methods.push_back(entry.first);
+        std::sort(methods.begin(), methods.end());
+    }
+
+    std::vector<std::pair<std::string, double>> all;
+    for (const std::string& method : methods) {
+        for (const auto& [setupName, value] : kSetupParameters) all.emplace_back(method + "_" + setupName, value);
+    }
+
+    const LayerModel model(config.layers);
+    std::vector<std::pair<std::string, double>> layerParameters(model.parameters.begin(),
+                                                                model.parameters.end());
+    std::sort(layerParameters.begin(), layerParameters.end());
+    all.insert(all.end(), layerParameters.begin(), layerParameters.end());
+    return all;
+}
+
+FitParameterLayout deriveFitParameters(const InputConfig& config) {
+    FitParameterLayout layout;
+    for (const auto& [name, value] : get_all_parameters(config)) layout.parameterDefaults[name] = value;
+
+    if (const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints")) {
+        layout.constraints = *constraints;
+        for (const ParameterConstraint& constraint : layout.constraints) {
+            layout.linkNames.insert(constraint.name);
+            layout.linkValues[constraint.name] = constraint.value;
+            layout.linkedParameters.insert(constraint.parameters.begin(), constraint.parameters.end());
+        }
+    }
+
+    if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
+        for (const ParameterEntry& entry : *entries) {
+            layout.parameterDefaults[entry.name] = entry.value;
+            // A free parameter that a constraint names takes its value from the link.
+            if (isFree(entry.status) && layout.linkedParameters.count(entry.name) == 0) {
+                layout.freeParameterNames.push_back(entry.name);
+                layout.bounds.emplace_back(entry.lower, entry.upper);
+                layout.startPoint.push_back(entry.value);
+            }
+        }
+    }
+
+    for (const ParameterConstraint& constraint : layout.constraints) {
+        if (!isFree(constraint.status)) continue;
+        layout.freeParameterNames.push_back(constraint.name);
+        layout.bounds.emplace_back(constraint.lower, constraint.upper);
+        layout.startPoint.push_back(constraint.value);
+    }
+
+    if (layout.freeParameterNames.empty()) {
+        throw CoreError(
+            "IBASolver: no free parameters to optimize. Mark at least one parameter as FREE in "
+            "Analysis.Parameters.");
+    }
+
+    for (const auto& entry : layout.parameterDefaults) layout.allParameterNames.push_back(entry.first);
+    std::sort(layout.allParameterNames.begin(), layout.allParameterNames.end());
+    return layout;
+}
+
+std::unordered_map<std::string, double> buildFullParameters(const FitParameterLayout& layout,
+                                                            const std::vector<double>& x) {
+    std::unordered_map<std::string, double> full = layout.parameterDefaults;
+    std::unordered_map<std::string, double> masters = layout.linkValues;
+    const std::size_t count = std::min(layout.freeParameterNames.size(), x.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = layout.freeParameterNames[i];
+        if (layout.linkNames.count(name) != 0) {
+            masters[name] = x[i];
+        } else {
+            full[name] = x[i];
+        }
+    }
+    for (const ParameterConstraint& constraint : layout.constraints) {
+        const auto master = masters.find(constraint.name);
+        const double masterValue = master != masters.end() ? master->second : constraint.value;
+        const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
+        for (std::size_t j = 0; j < targets; ++j) {
+            full[constraint.parameters[j]] = masterValue * constraint.ratios[j];
+        }
+    }
+    return full;
+}
+
+std::vector<double> parameterRow(const FitParameterLayout& layout,
+                                 const std::unordered_map<std::string, double>& fullParameters) {
+    std::vector<double> row;
+    row.reserve(layout.allParameterNames.size());
+    for (const std::string& name : layout.allParameterNames) row.push_back(fullParameters.at(name));
+    return row;
+}
+
+}  // namespace dorvane

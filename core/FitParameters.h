@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/FitParameterLayout.h"
+
+namespace dorvane {
+
+class InputConfig;
+
+// Every fit parameter of a configuration with its default: the seven setup
+// parameters of each measurement method (methods in byte order), then the
+// layer model's parameters in byte order. No de-duplication.
+std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig& config);
+
+// Free parameters, bounds, start point and links of a configuration. Throws
+// CoreError when nothing is free; errors of the layer model propagate.
+FitParameterLayout deriveFitParameters(const InputConfig& config);
+
+// The full named parameter set for the free values x: defaults, x in place
+// of the free names (or link masters), then every constraint target set to
+// master x ratio. Surplus entries of x are ignored.
+std::unordered_map<std::string, double> buildFullParameters(const FitParameterLayout& layout,
+                                                            const std::vector<double>& x);
+
+// One parameter row: the values of a full set (as buildFullParameters
+// returns it) in the order of allParameterNames.
+std::vector<double> parameterRow(const FitParameterLayout& layout,
+                                 const std::unordered_map<std::string, double>& fullParameters);
+
+}  // namespace dorvane

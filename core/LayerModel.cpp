@@ -1,0 +1,257 @@
+#include "core/LayerModel.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <variant>
+
+#include "config/LayerModelConfig.h"
+#include "core/ConstantParameterization.h"
+#include "core/ErfPolynomialParameterization.h"
+#include "core/LayerModelError.h"
+#include "core/NumberText.h"
+#include "core/PolynomialParameterization.h"
+#include "core/SpeciesFormula.h"
+#include "core/SpeciesRegistry.h"
+
+namespace dorvane {
+
+namespace {
+
+// Per-layer lists shorter than NumberOfLayers are reported with fixed
+// messages, so that a caller sees the same text on every platform.
+template <typename T>
+const T& layerEntry(const std::vector<T>& list, std::size_t index) {
+    if (index >= list.size()) throw std::out_of_range("invalid vector subscript");
+    return list[index];
+}
+
+bool layerFlag(const std::vector<bool>& list, std::size_t index) {
+    if (index >= list.size()) throw std::out_of_range("invalid vector<bool> subscript");
+    return list[index];
+}
+
+// "Si:0.5,O:0.5" -> (Si, 0.5), (O, 0.5). Names are kept exactly as written;
+// pieces without a colon are skipped.
+std::vector<std::pair<std::string, double>> parseCompositionString(const std::string& text) {
+    std::vector<std::pair<std::string, double>> entries;
+    std::istringstream stream(text);
+    std::string piece;
+    while (std::getline(stream, piece, ',')) {
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string::npos) continue;
+        entries.emplace_back(piece.substr(0, colon), textToDouble(piece.substr(colon + 1)));
+    }
+    return entries;
+}
+
+// Splits formulas, resolves every name to its isotopes and normalises the
+// concentrations. Entries with a non-positive or non-finite amount, or
+// without any element name, are dropped. Equal element names stay separate
+// (natural Si beside enriched Si-29).
+std::vector<LayerElement> expandComposition(const std::vector<std::pair<std::string, double>>& entries,
+                                            const SpeciesRegistry& registry) {
+    std::vector<std::pair<std::string, double>> expanded;
+    for (const auto& [name, amount] : entries) SpeciesFormula::appendComponents(name, amount, expanded);
+
+    std::vector<LayerElement> elements;
+    double total = 0.0;
+    for (const auto& [name, amount] : expanded) {
+        if (!(amount > 0.0) || !std::isfinite(amount)) continue;
+        std::vector<IsotopeFraction> isotopes = registry.resolveIsotopes(name);
+        if (isotopes.empty()) continue;
+        std::string elementName = isotopes.front().element;
+        if (elementName.empty()) elementName = leadingElementSymbol(isotopes.front().isotope);
+        if (elementName.empty()) continue;
+        elements.push_back(LayerElement{std::move(elementName), amount, std::move(isotopes)});
+        total += amount;
+    }
+    if (total > 0.0) {
+        for (LayerElement& element : elements) element.concentration /= total;
+    }
+    return elements;
+}
+
+double parameterOrZero(const std::unordered_map<std::string, double>& parameters,
+                       const std::string& name) {
+    const auto it = parameters.find(name);
+    return it == parameters.end() ? 0.0 : it->second;
+}
+
+// Boundaries of n sublayers in a layer of thickness T, from 0 to T. "Log"
+// spacing makes the top sublayer the thinnest (depth resolution is best near
+// the surface of each layer); anything else gives equal sublayers.
+std::vector<double> sublayerBoundaries(double thickness, std::size_t n, bool logarithmic) {
+    std::vector<double> boundaries(n + 1);
+    if (logarithmic) {
+        for (std::size_t k = 0; k <= n; ++k) {
+            boundaries[k] = thickness * std::pow(4.0, 3.0 * static_cast<double>(k) / static_cast<double>(n) - 3.0);
+        }
+        const double first = boundaries[0];
+        for (double& boundary : boundaries) boundary -= first;
+        boundaries[n] += first;
+    } else {
+        for (std::size_t k = 0; k <= n; ++k) {
+            boundaries[k] = static_cast<double>(k) / static_cast<double>(n) * thickness;
+        }
+    }
+    return boundaries;
+}
+
+}  // namespace
+
+LayerModel::LayerModel(const LayerModelConfig& config) { buildFromConfig(config); }
+
+void LayerModel::buildFromConfig(const LayerModelConfig& config) {
+    const int64_t layerCount = std::get<int64_t>(config.get("NumberOfLayers"));
+    const auto& thicknesses = std::get<std::vector<int64_t>>(config.get("ThicknessPerLayer"));
+    const auto& compositions = std::get<std::vector<std::string>>(config.get("ElementsPerLayer"));
+    const auto& degrees = std::get<std::vector<int64_t>>(config.get("Parameterization_Degree"));
+    const auto& parameterizations = std::get<std::vector<std::string>>(config.get("Parameterization"));
+    const auto& useRoughness = std::get<std::vector<bool>>(config.get("UseLayerRoughness"));
+    const auto& usePorosity = std::get<std::vector<bool>>(config.get("UseLayerPorosity"));
+    sublayerCounts = std::get<std::vector<int64_t>>(config.get("N_sublayers"));
+    discretizationScaling = std::get<std::vector<std::string>>(config.get("Discretization_scaling"));
+
+    // A negative count fails here with the container's length error.
+    layers.resize(static_cast<std::size_t>(layerCount));
+    elementParams.resize(static_cast<std::size_t>(layerCount));
+
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        const std::string layerNumber = std::to_string(j + 1);
+        LayerParameters& layer = layers[j];
+        const double thickness = static_cast<double>(layerEntry(thicknesses, j));
+        const bool roughness = layerFlag(useRoughness, j);
+        const bool porosity = layerFlag(usePorosity, j);
+        // Non-zero markers switch roughness and porosity on for the stack;
+        // the values themselves come from the parameters.
+        layer.thickness = thickness;
+        layer.roughness = roughness ? 0.01 : 0.0;
+        layer.porosityFraction = 0.0;
+        layer.poreDiameter = porosity ? 0.01 : 0.0;
+
+        const auto entries = parseCompositionString(layerEntry(compositions, j));
+        for (const auto& [entryName, amount] : entries) {
+            const int degree = static_cast<int>(layerEntry(degrees, j));
+            const std::string label = layerNumber + "_" + entryName;
+            const std::string& kind = layerEntry(parameterizations, j);
+            std::unique_ptr<ParameterizationBase> profile;
+            if (kind == "Constant") {
+                profile = std::make_unique<ConstantParameterization>(label);
+                profile->setParameter("Cons_" + label, amount);
+            } else if (kind == "Polynomial") {
+                profile = std::make_unique<PolynomialParameterization>(label, degree);
+                profile->setParameter("Poly_" + label + "_0", amount);
+            } else if (kind == "Erf-polynomial") {
+                profile = std::make_unique<ErfPolynomialParameterization>(label, degree);
+                profile->setParameter("Erf_" + label + "_A", amount);
+            } else {
+                throw LayerModelError("Unknown parameterization: " + kind);
+            }
+            elementParams[j].push_back(ElementParam{std::move(profile), entryName});
+        }
+
+        layer.elements = expandComposition(entries, SpeciesRegistry::instance());
+
+        const auto enter = [this](const std::string& name, double value, double lower, double upper) {
+            parameters[name] = value;
+            bounds[name] = {lower, upper};
+        };
+        enter("Thickness_" + layerNumber, thickness, 0.1 * thickness, 2.0 * thickness);
+        if (roughness) enter("LayerRoughness_" + layerNumber, 0.01, 0.0, 0.1);
+        if (porosity) {
+            enter("PorosityFraction_" + layerNumber, 0.0, 0.0, 0.5);
+            enter("PorosityDiameter_" + layerNumber, 0.01, 0.0, 0.1);
+        }
+
+        for (const ElementParam& entry : elementParams[j]) {
+            ParameterizationBase* profile = entry.parameterization.get();
+            for (const auto& [name, value] : profile->params) {
+                parameters[name] = value;
+                bounds[name] = profile->bounds.at(name);
+                parameterOwners[name] = profile;
+            }
+        }
+    }
+    refreshShifts();
+}
+
+void LayerModel::refreshShifts() {
+    double depth = 0.0;
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        for (ElementParam& entry : elementParams[j]) {
+            entry.parameterization->start = depth;
+            entry.parameterization->width = layers[j].thickness;
+        }
+        depth += layers[j].thickness;
+    }
+}
+
+void LayerModel::setParameters(const std::unordered_map<std::string, double>& values) {
+    for (const auto& [name, value] : values) {
+        const auto parameter = parameters.find(name);
+        if (parameter == parameters.end()) continue;
+        parameter->second = value;
+        const auto owner = parameterOwners.find(name);
+        if (owner != parameterOwners.end()) owner->second->setParameter(name, value);
+    }
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        const auto thickness = parameters.find("Thickness_" + std::to_string(j + 1));
+        if (thickness != parameters.end()) layers[j].thickness = thickness->second;
+    }
+    refreshShifts();
+}
+
+std::vector<LayerParameters> LayerModel::buildLayerStack(const std::vector<int64_t>& counts) const {
+    if (counts.size() != layers.size()) {
+        throw LayerModelError("Sublayer counts must match number of layers.");
+    }
+    const SpeciesRegistry& registry = SpeciesRegistry::instance();
+    std::vector<LayerParameters> stack;
+    double depthOffset = 0.0;
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        const std::string layerNumber = std::to_string(j + 1);
+        const LayerParameters& layer = layers[j];
+        const double thickness = layer.thickness;
+        if (counts[j] < 0) {
+            throw LayerModelError("Sublayer count of layer " + layerNumber + " must not be negative.");
+        }
+        const auto n = static_cast<std::size_t>(counts[j]);
+
+        if (n > 0) {
+            const bool logarithmic = j < discretizationScaling.size() && discretizationScaling[j] == "Log";
+            const std::vector<double> boundaries = sublayerBoundaries(thickness, n, logarithmic);
+
+            const double roughness =
+                layer.roughness > 0.0 ? parameterOrZero(parameters, "LayerRoughness_" + layerNumber) : 0.0;
+            const bool porous = layer.porosityFraction > 0.0 || layer.poreDiameter > 0.0;
+            const double porosityFraction =
+                porous ? parameterOrZero(parameters, "PorosityFraction_" + layerNumber) : 0.0;
+            const double poreDiameter =
+                porous ? parameterOrZero(parameters, "PorosityDiameter_" + layerNumber) : 0.0;
+
+            const std::vector<ElementParam>& entries = elementParams[j];
+            for (std::size_t k = 0; k < n; ++k) {
+                const double centre = (boundaries[k] + boundaries[k + 1]) / 2.0 + depthOffset;
+                std::vector<std::pair<std::string, double>> amounts;
+                amounts.reserve(entries.size());
+                double sum = 0.0;
+                for (const ElementParam& entry : entries) {
+                    const double amount = entry.parameterization->eval(centre);
+                    amounts.emplace_back(entry.element, amount);
+                    sum += amount;
+                }
+                if (sum > 0.0) {
+                    for (auto& amount : amounts) amount.second /= sum;
+                }
+                stack.push_back(LayerParameters{boundaries[k + 1] - boundaries[k], roughness,
+                                                porosityFraction, poreDiameter,
+                                                expandComposition(amounts, registry)});
+            }
+        }
+        depthOffset += thickness;
+    }
+    return stack;
+}
+
+}  // namespace dorvane

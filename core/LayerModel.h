@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/LayerParameters.h"
+#include "core/ParameterizationBase.h"
+
+namespace dorvane {
+
+class LayerModelConfig;
+
+// The fit's picture of a sample: layers with thickness, optional roughness and
+// porosity, and per-element depth profiles. Names every sample parameter with
+// a start value and bounds, takes new values by name and turns the current
+// values into a stack of homogeneous sublayers for a simulator. Each owner
+// (method, result store, window) builds its own model; it is never shared
+// between threads.
+class LayerModel {
+public:
+    struct ElementParam {
+        std::unique_ptr<ParameterizationBase> parameterization;
+        std::string element;  // the composition entry as written: Si, SiO2, 13C ...
+    };
+
+    explicit LayerModel(const LayerModelConfig& config);
+
+    // Unknown names are ignored; bounds are not checked.
+    void setParameters(const std::unordered_map<std::string, double>& values);
+
+    // Sublayers of all layers from the surface down; one count per layer.
+    std::vector<LayerParameters> buildLayerStack(const std::vector<int64_t>& sublayerCounts) const;
+
+    std::vector<LayerParameters> layers;
+    std::vector<std::vector<ElementParam>> elementParams;
+    std::vector<int64_t> sublayerCounts;
+    std::vector<std::string> discretizationScaling;
+    std::unordered_map<std::string, double> parameters;
+    std::unordered_map<std::string, std::pair<double, double>> bounds;
+    std::unordered_map<std::string, ParameterizationBase*> parameterOwners;
+
+private:
+    void buildFromConfig(const LayerModelConfig& config);
+    // Gives every profile the depth window of its own layer.
+    void refreshShifts();
+};
+
+}  // namespace dorvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <toml++/toml.h>
+
+#include <optional>
+#include <string>
+
+namespace dorvane::ParserDefinitions {
+
+// The root table of the installed parser definition whose id equals `id`
+// exactly, or nothing when no such definition is installed or its file no
+// longer parses. The installed definitions are listed and the file parsed
+// afresh on every call, so a definition edited while the program runs is
+// used at the next read. File-system errors of the listing propagate.
+std::optional<toml::table> loadTableById(const std::string& id);
+
+}  // namespace dorvane::ParserDefinitions

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/SpectrumData.h"
+
+#include <toml++/toml.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+// Reads a measured spectrum text file in whatever instrument format a parser
+// definition (a TOML table with a "data" and an optional "time" table)
+// describes. One generic reader serves every format, so a new instrument
+// needs a new definition file, never new code.
+//
+// Stateless: any number of threads may read at once without a lock.
+class SpectrumReader {
+public:
+    SpectrumReader() = delete;
+
+    // Throws SpectrumReadError when the file cannot be read, the definition
+    // has no usable data layout, or a channel number of the file cannot
+    // serve as an index. Other mistakes of the definition fall back to
+    // defaults and show up as empty counts or missing times; an empty result
+    // is left for the caller to judge.
+    static SpectrumData readWithDefinition(const std::string& path, const toml::table& definition);
+
+    // Highest channel number a file may name. A measured file is outside
+    // input: without a bound, one line such as "1e18 5" would make the reader
+    // allocate the whole address space.
+    static constexpr double maxChannel = 16777216.0;
+
+private:
+    static std::vector<std::string> readLines(const std::string& path);
+    static std::string trim(const std::string& text);
+    static std::string lower(const std::string& text);
+    static std::vector<std::string> splitFields(const std::string& line, const std::string& separator);
+    static std::vector<double> numericFields(const std::string& line, const std::string& separator);
+    static bool lineStartsData(const std::string& trimmedLine, const std::string& mode, const std::string& value);
+    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
+    static void parsePairs(SpectrumData& data, const std::vector<std::string>& lines, const toml::table& dataTable,
+                           const std::string& path);
+    static void parseCountOnly(SpectrumData& data, const std::vector<std::string>& lines,
+                               const toml::table& dataTable, const std::string& path);
+    static std::optional<double> readTime(const std::vector<std::string>& lines, const toml::table* timeTable);
+    static std::optional<double> readTimeFromLabel(const std::vector<std::string>& lines, const toml::table& timeTable);
+    static std::optional<double> readTimeFromMarkerValues(const std::vector<std::string>& lines,
+                                                          const toml::table& timeTable);
+    static double timeScaleToSeconds(const toml::table& timeTable);
+
+    // Where the data start and what ends them, shared by both layouts.
+    struct DataLineRules;
+    static DataLineRules dataLineRules(const toml::table& dataTable, const std::string& defaultStartMode);
+    // Index of the first line after the start line, or nothing when no line starts the data.
+    static std::optional<std::size_t> firstDataLine(const std::vector<std::string>& lines, const DataLineRules& rules);
+    // Feeds the numeric fields of every data line from `first` on to `store`
+    // until a stop rule fires or `store` returns false.
+    template <typename Store>
+    static void scanDataLines(const std::vector<std::string>& lines, std::size_t first, const DataLineRules& rules,
+                              Store&& store);
+
+    // Shared by both layouts: stores one numeric data line with its own
+    // channel number, taken from the configured columns.
+    static void storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
+                                  const toml::table& dataTable, const std::string& path);
+    // Every channel number passes here before it may index or grow the counts.
+    static std::size_t checkedChannel(double channel, const std::string& path);
+
+    static std::optional<std::string> stringKey(const toml::table& table, const char* key);
+    static std::optional<long long> integerKey(const toml::table& table, const char* key);
+    static std::optional<bool> booleanKey(const toml::table& table, const char* key);
+};
+
+} // namespace dorvane

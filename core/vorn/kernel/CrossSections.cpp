@@ -1,0 +1,358 @@
+#include "core/vorn/kernel/CrossSections.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace vorn::kernel {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegree = kPi / 180.0;
+constexpr double kElementaryCharge = 1.602176634e-19;    // C
+constexpr double kJoulePerKeV = 1.602176634e-16;         // J
+constexpr double kSixteenPiEpsilon0 = 4.450600221791482e-10;  // F/m
+constexpr double kSquareMetreToCm2 = 1e4;
+constexpr double kMillibarnToCm2 = 1e-27;
+// Screening constants: 0.04873 keV in the Ecm corrections (L'Ecuyer, Andersen),
+// 0.8853 a0 in angstrom and e^2 / (4 pi eps0) in eV angstrom for the universal
+// screening length and reduced energy.
+constexpr double kScreeningEnergyKeV = 0.04873;
+constexpr double kUniversalScreeningLength = 0.4684805848124258;
+constexpr double kCoulombEvAngstrom = 14.3996454784255;
+
+// (z1 z2 e^2 / (4 pi eps0 4E))^2 in cm^2: the common prefactor of all Rutherford forms.
+double rutherfordPrefactorCm2(int z1, int z2, double E) {
+  const double d = static_cast<double>(z1 * z2) * kElementaryCharge * kElementaryCharge /
+                   (kSixteenPiEpsilon0 * E * kJoulePerKeV);
+  return d * d * kSquareMetreToCm2;
+}
+
+// The cross section of one projectile-nuclide pair at one angle as a function
+// of energy. Everything that does not depend on the energy (angular factors,
+// screening constants, the choice of table) is settled once, so that the
+// averages over a step and a spread evaluate only the energy-dependent rest.
+class PairCrossSection {
+ public:
+  PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
+                   const CrossSectionTable* table, ReactionMode mode) {
+    if (mode == ReactionMode::TwoBodyReaction) {
+      if (table == nullptr || !table->supportsReaction()) {
+        throw std::invalid_argument(
+            "A two-body reaction needs a tabulated cross section in mb/sr; set CrossSectionDataFile to one.");
+      }
+      m_source = table->matchesReaction(z1, m1, z2, m2) ? Source::Table : Source::Nothing;
+      m_table = table;
+      m_tableScale = kMillibarnToCm2;
+      return;
+    }
+
+    const bool recoil = mode == ReactionMode::ElasticRecoil;
+    // Rutherford falls as 1/E^2 at a fixed angle: keep its value at 1 keV.
+    m_rutherfordAt1KeV = recoil ? recoilRutherfordCm2PerSr(z1, m1, z2, m2, 1.0, theta)
+                                : rutherfordLabCm2PerSr(z1, m1, z2, m2, 1.0, theta);
+
+    if (table != nullptr && table->matchesElastic(z1, m1, z2, m2)) {
+      m_source = Source::Table;
+      m_table = table;
+      m_tableIsRatio = table->units != CrossSectionTable::kMillibarnPerSr;
+      m_tableScale = m_tableIsRatio ? 1.0 : kMillibarnToCm2;
+      return;
+    }
+    m_source = Source::Rutherford;
+    prepareScreening(z1, m1, z2, m2, theta, model, recoil);
+  }
+
+  double at(double E) const {
+    switch (m_source) {
+      case Source::Table: {
+        const double v = std::max(m_table->interpolate(E), 0.0) * m_tableScale;
+        return m_tableIsRatio ? v * rutherfordAt(E) : v;
+      }
+      case Source::Rutherford: {
+        const double R = rutherfordAt(E);
+        if (m_model == ScreeningModel::None || R <= 0.0) return R;
+        return screeningFactorAt(E) * R;
+      }
+      default:
+        return 0.0;
+    }
+  }
+
+ private:
+  enum class Source { Nothing, Table, Rutherford };
+
+  double rutherfordAt(double E) const { return E > 0.0 ? m_rutherfordAt1KeV / (E * E) : 0.0; }
+
+  void prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model, bool recoil) {
+    m_model = model;
+    if (model == ScreeningModel::None) return;
+    // Without a complete pair the screening correction does not apply.
+    m_screeningApplies = z1 >= 1 && z2 >= 1 && m1 > 0.0 && m2 > 0.0;
+    if (!m_screeningApplies) return;
+    m_ecmPerKeV = m2 / (m1 + m2);
+    const double zz1 = static_cast<double>(z1);
+    const double zz2 = static_cast<double>(z2);
+    const double thetaLab = theta * kDegree;
+    switch (model) {
+      case ScreeningModel::LEcuyer:
+        m_screeningConstant = kScreeningEnergyKeV * zz1 * std::pow(zz2, 4.0 / 3.0);
+        break;
+      case ScreeningModel::Andersen: {
+        m_screeningConstant =
+            kScreeningEnergyKeV * zz1 * zz2 * std::sqrt(std::pow(zz1, 2.0 / 3.0) + std::pow(zz2, 2.0 / 3.0));
+        double thetaCm = 0.0;
+        if (recoil) {
+          // A recoil at phi comes from a centre-of-mass deflection of pi - 2 phi.
+          thetaCm = kPi - 2.0 * thetaLab;
+        } else {
+          const double ratio = std::clamp(std::sin(thetaLab) * m1 / std::max(m2, 1e-12), -1.0, 1.0);
+          thetaCm = thetaLab + std::asin(ratio);
+        }
+        m_halfAngleSine = std::max(std::sin(thetaCm / 2.0), 1e-12);
+        break;
+      }
+      case ScreeningModel::Universal: {
+        // Reduced energy with Ecm in eV, the unit of the screening length's
+        // constants; that is what lets the correction fade at high energy.
+        const double a = kUniversalScreeningLength / (std::pow(zz1, 0.23) + std::pow(zz2, 0.23));
+        const double angle = recoil ? kPi - 2.0 * thetaLab : thetaLab;
+        m_screeningConstant = a * 1000.0 / (zz1 * zz2 * kCoulombEvAngstrom) * std::max(angle, 1e-6);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // Factor (0..1) by which electron screening lowers the Rutherford value.
+  double screeningFactorAt(double E) const {
+    if (!m_screeningApplies || !(E > 0.0)) return 1.0;
+    const double ecm = m_ecmPerKeV * E;
+    if (ecm <= 1e-12) return 1.0;
+    double F = 1.0;
+    switch (m_model) {
+      case ScreeningModel::LEcuyer:
+        F = 1.0 - m_screeningConstant / ecm;
+        break;
+      case ScreeningModel::Andersen: {
+        const double V = std::max(m_screeningConstant / ecm, 0.0);
+        const double v2s = V / (2.0 * m_halfAngleSine);
+        const double D = 1.0 + V + v2s * v2s;
+        F = (1.0 + V / 2.0) * (1.0 + V / 2.0) / std::max(D * D, 1e-24);
+        break;
+      }
+      case ScreeningModel::Universal: {
+        const double x = std::max(m_screeningConstant * ecm, 1e-9);
+        const double phi = 0.1818 * std::exp(-3.2 * x) + 0.5099 * std::exp(-0.9423 * x) +
+                           0.2802 * std::exp(-0.4029 * x) + 0.02817 * std::exp(-0.2016 * x);
+        const double q = 1.0 + phi / x;
+        F = 1.0 / (q * q);
+        break;
+      }
+      default:
+        break;
+    }
+    return std::clamp(F, 0.0, 1.0);
+  }
+
+  Source m_source = Source::Nothing;
+  const CrossSectionTable* m_table = nullptr;
+  bool m_tableIsRatio = false;
+  double m_tableScale = 1.0;
+  double m_rutherfordAt1KeV = 0.0;
+  ScreeningModel m_model = ScreeningModel::None;
+  bool m_screeningApplies = false;
+  double m_ecmPerKeV = 0.0;
+  double m_screeningConstant = 0.0;
+  double m_halfAngleSine = 1.0;
+};
+
+double spreadAverage(const PairCrossSection& pair, double E, double sigma) {
+  if (sigma <= 1e-6) return pair.at(E);
+  // exp(-k^2/2) at k = -2..2, normalised to sum 1.
+  static constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
+  double sum = 0.0;
+  for (int k = -2; k <= 2; ++k) sum += kWeights[k + 2] * pair.at(std::max(E + k * sigma, 1e-6));
+  return sum;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  const auto first = std::find_if(text.begin(), text.end(), notSpace);
+  const auto last = std::find_if(text.rbegin(), text.rend(), notSpace).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Numbers separated by commas or white space, up to the first item that is not a number.
+std::vector<double> numberList(std::string text) {
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::istringstream in(text);
+  std::vector<double> numbers;
+  double value = 0.0;
+  while (in >> value) numbers.push_back(value);
+  return numbers;
+}
+
+}  // namespace
+
+double rutherfordBSXS(int z1, int z2, double E, double theta) {
+  const double s = std::sin(theta * kDegree / 2.0);
+  // sin(180 degrees) is not exactly 0 in floating point; 360 degrees is forward scattering.
+  if (s <= 1e-12 || !(E > 0.0) || z1 < 1 || z2 < 1) return 0.0;
+  const double s2 = s * s;
+  return rutherfordPrefactorCm2(z1, z2, E) / (s2 * s2);
+}
+
+double rutherfordLabCm2PerSr(int z1, double m1, int z2, double m2, double E, double theta) {
+  if (!(m1 > 0.0) || !(m2 > 0.0)) return 0.0;
+  const double halfSine = std::sin(theta * kDegree / 2.0);
+  if (halfSine <= 1e-12 || !(E > 0.0) || z1 < 1 || z2 < 1) return 0.0;
+  const double mu = m1 / m2;
+  const double s = std::sin(theta * kDegree);
+  const double c = std::cos(theta * kDegree);
+  const double x = mu * s;
+  if (x > 1.0) return 0.0;
+  const double r = std::sqrt(1.0 - x * x);
+  double angular = 0.0;
+  if (mu < 1.0) {
+    // 4 (c + r)^2 / (s^4 r) rewritten without the 0/0 at 180 degrees.
+    const double oneMinusMu2 = 1.0 - mu * mu;
+    const double rMinusC = r - c;
+    angular = 4.0 * oneMinusMu2 * oneMinusMu2 / (rMinusC * rMinusC * r);
+  } else {
+    const double cPlusR = c + r;
+    if (cPlusR <= 0.0 || r <= 1e-12 || std::fabs(s) <= 1e-12) return 0.0;
+    const double s2 = s * s;
+    angular = 4.0 * cPlusR * cPlusR / (s2 * s2 * r);
+  }
+  return rutherfordPrefactorCm2(z1, z2, E) * angular;
+}
+
+double recoilRutherfordCm2PerSr(int z1, double m1, int z2, double m2, double E, double phi) {
+  if (!(m1 > 0.0) || !(m2 > 0.0) || !(E > 0.0) || z1 < 1 || z2 < 1) return 0.0;
+  const double c = std::cos(phi * kDegree);
+  if (c <= 1e-12) return 0.0;
+  const double massRatio = (m1 + m2) / m2;
+  return 4.0 * rutherfordPrefactorCm2(z1, z2, E) * massRatio * massRatio / (c * c * c);
+}
+
+double screenedRutherfordCm2PerSr(int z1, double m1, int z2, double m2, double E, double theta, ScreeningModel model,
+                                  ReactionMode mode) {
+  const ReactionMode elastic = mode == ReactionMode::ElasticRecoil ? mode : ReactionMode::ElasticProjectile;
+  return PairCrossSection(z1, m1, z2, m2, theta, model, nullptr, elastic).at(E);
+}
+
+double differentialCrossSectionCm2PerSr(int z1, double m1, int z2, double m2, double E, double theta,
+                                        ScreeningModel model, const CrossSectionTable* table, ReactionMode mode) {
+  return PairCrossSection(z1, m1, z2, m2, theta, model, table, mode).at(E);
+}
+
+double spreadAveragedCm2PerSr(int z1, double m1, int z2, double m2, double E, double sigma, double theta,
+                              ScreeningModel model, const CrossSectionTable* table, ReactionMode mode) {
+  return spreadAverage(PairCrossSection(z1, m1, z2, m2, theta, model, table, mode), E, sigma);
+}
+
+double averageDifferentialCrossSectionCm2PerSr(int z1, double m1, int z2, double m2, double energyA, double energyB,
+                                               double sigma, double theta, ScreeningModel model,
+                                               CrossSectionWeighting weighting, const CrossSectionTable* table,
+                                               ReactionMode mode) {
+  const double a = std::max(energyA, 0.0);
+  const double b = std::max(energyB, 0.0);
+  const double hi = std::max(a, b);
+  const double lo = std::min(a, b);
+  if (hi <= 0.0) return 0.0;
+  const PairCrossSection pair(z1, m1, z2, m2, theta, model, table, mode);
+  const double mid = (hi + lo) / 2.0;
+  if (weighting == CrossSectionWeighting::Fast || hi - lo < 1e-6) return spreadAverage(pair, mid, sigma);
+  static constexpr double kNodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                       0.8611363115940526};
+  static constexpr double kWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                         0.3478548451374538};
+  const double halfWidth = (hi - lo) / 2.0;
+  double sum = 0.0;
+  for (int i = 0; i < 4; ++i) sum += kWeights[i] * spreadAverage(pair, mid + kNodes[i] * halfWidth, sigma);
+  return 0.5 * sum;
+}
+
+std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("Unable to open cross-section data file: " + path);
+
+  CrossSectionTable table;
+  bool inData = false;
+  std::string raw;
+  while (std::getline(file, raw)) {
+    const std::string line = trimmed(raw);
+    if (line.empty()) continue;
+    if (inData) {
+      if (line.size() >= 7 && line.compare(0, 7, "EndData") == 0) {
+        inData = false;
+        continue;
+      }
+      std::istringstream in(line);
+      double energy = 0.0, energyError = 0.0, value = 0.0, valueError = 0.0;
+      if (in >> energy >> energyError >> value >> valueError) {
+        table.energies.push_back(energy);
+        table.values.push_back(value);
+      }
+      continue;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = lowerCase(trimmed(line.substr(0, colon)));
+    const std::string value = trimmed(line.substr(colon + 1));
+    if (key == "masses") {
+      const auto numbers = numberList(value);
+      if (numbers.size() >= 2) {
+        table.projectileMassAmu = numbers[0];
+        table.targetMassAmu = numbers[1];
+      }
+    } else if (key == "zeds") {
+      const auto numbers = numberList(value);
+      if (numbers.size() >= 2) {
+        table.projectileZ = static_cast<std::int32_t>(std::lround(numbers[0]));
+        table.targetZ = static_cast<std::int32_t>(std::lround(numbers[1]));
+      }
+    } else if (key == "qvalue") {
+      const auto numbers = numberList(value);
+      if (!numbers.empty()) table.qValue = numbers[0];
+    } else if (key == "composition") {
+      table.naturalComposition = lowerCase(value).find("natural") != std::string::npos;
+    } else if (key == "units") {
+      const std::string unit = lowerCase(value);
+      table.units = unit == "mb"   ? CrossSectionTable::kMillibarnPerSr
+                    : unit == "rr" ? CrossSectionTable::kRatioToRutherford
+                                   : CrossSectionTable::kUnusableUnit;
+    } else if (key == "data" || key == "nvalues") {
+      inData = true;
+    }
+  }
+
+  if (table.energies.empty() || table.values.empty()) return std::nullopt;
+  if (!std::is_sorted(table.energies.begin(), table.energies.end())) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(table.energies.size());
+    for (std::size_t i = 0; i < table.energies.size(); ++i) points.emplace_back(table.energies[i], table.values[i]);
+    std::sort(points.begin(), points.end());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      table.energies[i] = points[i].first;
+      table.values[i] = points[i].second;
+    }
+  }
+  return table;
+}
+
+}  // namespace vorn::kernel

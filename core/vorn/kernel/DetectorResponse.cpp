@@ -1,0 +1,189 @@
+#include "core/vorn/kernel/DetectorResponse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vorn::kernel {
+namespace {
+
+constexpr double kFwhmToSigma = 1.0 / 2.355;
+constexpr double kKilogramPerAmu = 1.6605390666e-27;
+constexpr double kJoulePerKeV = 1.602176634e-16;
+
+// floor(x) as a channel index; values far outside any spectrum saturate
+// instead of overflowing the conversion.
+std::int64_t channelIndex(double x) {
+  if (std::isnan(x)) return -1;
+  return static_cast<std::int64_t>(std::floor(std::clamp(x, -1e15, 1e15)));
+}
+
+void addCounts(std::vector<double>& spectrum, std::vector<double>& channelVariance, std::size_t c, double counts,
+               double variance) {
+  const double old = spectrum[c];
+  const double updated = old + counts;
+  spectrum[c] = updated;
+  if (updated > 0.0) channelVariance[c] = (std::max(variance, 0.0) * counts + old * channelVariance[c]) / updated;
+}
+
+double detectorTypeSigma(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu) {
+  if (!(midEnergy > 0.0)) return 0.0;
+  switch (settings.type) {
+    case DetectorType::ToF: {
+      const double length = std::max(settings.tofFreeFlightPathM, 1e-6);
+      const double sigmaTime = std::max(settings.tofTimeResolutionNs, 0.0) * 1e-9 * kFwhmToSigma;
+      if (!(sigmaTime > 0.0)) return 0.0;
+      const double massKg = (particleMassAmu > 0.0 ? particleMassAmu : 1e-18) * kKilogramPerAmu;
+      const double speed = std::max(std::sqrt(2.0 * midEnergy * kJoulePerKeV / massKg), 1e-18);
+      const double flightTime = std::max(length / speed, 1e-18);
+      // E ~ 1/t^2, so dE/E = 2 dt/t.
+      return sigmaTime / flightTime * 2.0 * midEnergy;
+    }
+    case DetectorType::Electrostatic:
+      return std::max(settings.electrostaticDeltaEoverE, 0.0) * midEnergy * kFwhmToSigma;
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
+double energyToChannel(double E, double offset, double gain, double quadratic) {
+  const double linear = (E - offset) / std::max(gain, 1e-12);
+  if (std::fabs(quadratic) < 1e-18) return linear;
+  const double D = std::max(gain * gain - 4.0 * quadratic * (offset - E), 0.0);
+  const double r = std::sqrt(D);
+  const double x1 = (r - gain) / (2.0 * quadratic);
+  const double x2 = (-gain - r) / (2.0 * quadratic);
+  const double x = std::fabs(x2 - linear) > std::fabs(x1 - linear) ? x1 : x2;
+  if (std::isfinite(x) && x >= 0.0) return x;
+  const double larger = (x2 > x1) ? x2 : x1;
+  return std::isfinite(larger) ? larger : 0.0;
+}
+
+double gaussianCdf(double x, double sigma) {
+  if (sigma > 0.0) return 0.5 * (1.0 + std::erf(x / (std::sqrt(2.0) * sigma)));
+  return x >= 0.0 ? 1.0 : 0.0;
+}
+
+double slabResolutionSigma(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu,
+                           double variance) {
+  const double detector = std::max(settings.fwhmKeV, 0.0) * kFwhmToSigma;
+  const double beam = std::max(settings.beamSpreadKeV, 0.0) * kFwhmToSigma;
+  const double type = detectorTypeSigma(settings, midEnergy, particleMassAmu);
+  return std::sqrt(std::max(beam * beam + detector * detector + std::max(variance, 0.0) + type * type, 0.0));
+}
+
+void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVariance, double upperEnergy,
+                 double lowerEnergy, double counts, double variance, double particleMassAmu,
+                 const Calibration& calibration, const DetectorResponseSettings& settings) {
+  const auto n = static_cast<std::int64_t>(spectrum.size());
+  const auto toChannel = [&](double E) {
+    return energyToChannel(E, calibration.offset, calibration.gain, calibration.quadratic);
+  };
+  const double midEnergy = (upperEnergy + lowerEnergy) / 2.0;
+  const double sigma = slabResolutionSigma(settings, midEnergy, particleMassAmu, variance);
+  const std::int64_t midChannel = channelIndex(toChannel(midEnergy));
+
+  if (!(sigma > 0.0)) {
+    if (midChannel >= 0 && midChannel < n) {
+      addCounts(spectrum, channelVariance, static_cast<std::size_t>(midChannel), counts, variance);
+    }
+    return;
+  }
+
+  const double mid = static_cast<double>(midChannel);
+  const double channelWidth =
+      std::max(std::fabs(calibration.energyAt(mid + 0.5) - calibration.energyAt(mid - 0.5)), 1e-9);
+  const double width = std::max(upperEnergy - lowerEnergy, 0.0);
+
+  double step = std::max(std::min(channelWidth, std::max(sigma / 4.0, 1e-6)), 1e-6);
+  if (settings.targetDepositionEnergyStepKeV > 0.0) {
+    step = std::max(std::min(step, settings.targetDepositionEnergyStepKeV), 1e-6);
+  }
+  if (settings.adaptiveErrorTolerance > 0.0) {
+    step = std::max(std::min(step, std::max(std::sqrt(settings.adaptiveErrorTolerance) * sigma, 1e-6)), 1e-6);
+  }
+
+  std::int64_t sources = 1;
+  if (settings.brickDepositionMode == BrickDepositionMode::Accurate) {
+    const double needed = std::ceil(width / step);
+    const auto q = static_cast<std::int64_t>(std::min(needed, 1e12));
+    sources = settings.maxBrickSubsources >= q ? std::max<std::int64_t>(q, 1) : settings.maxBrickSubsources;
+  }
+  if (sources <= 0) return;
+
+  // The window reaches five widths beyond both ends of the slab, so that the
+  // sub-sources of a slab wider than the resolution keep their counts.
+  const double reach = std::ceil(5.0 * sigma / channelWidth);
+  const auto halfWindow = static_cast<std::int64_t>(std::min(reach, 1e12));
+  const std::int64_t lowChannel = std::min(channelIndex(toChannel(lowerEnergy)), midChannel);
+  const std::int64_t highChannel = std::max(channelIndex(toChannel(upperEnergy)), midChannel);
+  const std::int64_t first = std::max(lowChannel - halfWindow, std::int64_t{0});
+  const std::int64_t last = std::min(highChannel + halfWindow, n - 1);
+  if (first > last) return;
+
+  const bool asymmetric = settings.shape == StragglingDistributionShape::AsymmetricGaussian;
+  const double sigmaLeft = 0.85 * sigma;
+  const double sigmaRight = 1.15 * sigma;
+  const double sourceCounts = counts / static_cast<double>(sources);
+  for (std::int64_t s = 0; s < sources; ++s) {
+    const double sourceEnergy =
+        (static_cast<double>(s) + 0.5) / static_cast<double>(sources) * width + lowerEnergy;
+    for (std::int64_t c = first; c <= last; ++c) {
+      const double cd = static_cast<double>(c);
+      const double lo = calibration.energyAt(cd - 0.5);
+      const double hi = calibration.energyAt(cd + 0.5);
+      double weight = 0.0;
+      if (!asymmetric) {
+        weight = gaussianCdf(hi - sourceEnergy, sigma) - gaussianCdf(lo - sourceEnergy, sigma);
+      } else {
+        // Each half of the profile carries half of the counts on its own width.
+        const double upperOfLeft = std::min(sourceEnergy, hi);
+        if (sourceEnergy > lo && upperOfLeft > lo) {
+          weight += gaussianCdf(upperOfLeft - sourceEnergy, sigmaLeft) - gaussianCdf(lo - sourceEnergy, sigmaLeft);
+        }
+        const double lowerOfRight = std::max(sourceEnergy, lo);
+        if (hi > sourceEnergy && hi > lowerOfRight) {
+          weight +=
+              gaussianCdf(hi - sourceEnergy, sigmaRight) - gaussianCdf(lowerOfRight - sourceEnergy, sigmaRight);
+        }
+        weight = std::clamp(weight, 0.0, 1.0);
+      }
+      if (weight > 0.0) {
+        addCounts(spectrum, channelVariance, static_cast<std::size_t>(c), weight * sourceCounts, variance);
+      }
+    }
+  }
+}
+
+void applyPileup(const PileupSettings& settings, std::vector<double>& spectrum) {
+  if (!settings.calculatePileup || spectrum.empty()) return;
+  const double time = std::max(settings.liveTimeS > 0.0 ? settings.liveTimeS : settings.realTimeS, 1e-9);
+  double total = 0.0;
+  for (double content : spectrum) total += std::max(content, 0.0);
+  if (!(total > 0.0)) return;
+
+  double probability = settings.fudgeTimeUs * 1e-6 * total / time;
+  if (settings.model == PileupModel::Fast) probability *= 0.5;
+  probability = std::clamp(probability, 0.0, 0.25);
+  if (!(probability > 0.0)) return;
+
+  // Two pulses in channels i and j read as one in channel i + j.
+  const std::size_t n = spectrum.size();
+  std::vector<double> shape(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double si = spectrum[i];
+    if (!(si > 0.0)) continue;
+    for (std::size_t k = i; k < n; ++k) shape[k] += si * spectrum[k - i];
+  }
+  double shapeTotal = 0.0;
+  for (double v : shape) shapeTotal += v;
+  if (!(shapeTotal > 0.0)) return;
+
+  const double scale = total / shapeTotal * probability;
+  for (std::size_t k = 0; k < n; ++k) spectrum[k] = scale * shape[k] + (1.0 - probability) * spectrum[k];
+}
+
+}  // namespace vorn::kernel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/vorn/kernel/Calibration.h"
+#include "core/vorn/kernel/DetectorResponseSettings.h"
+#include "core/vorn/kernel/PileupSettings.h"
+
+#include <vector>
+
+// Turning detected particles into channel contents: calibration inverse,
+// energy resolution, Gaussian deposition of slabs and pulse pile-up.
+// Energies in keV, masses in u, variances in keV^2.
+namespace vorn::kernel {
+
+// The channel position of energy E: the root of the quadratic calibration
+// nearest the linear estimate, never negative when a non-negative root exists.
+double energyToChannel(double E, double offset, double gain, double quadratic);
+
+// P(X <= x) for a normal X of mean 0 and standard deviation sigma; a step at 0 for sigma <= 0.
+double gaussianCdf(double x, double sigma);
+
+// Standard deviation of the detected energy of a slab centred at midEnergy:
+// beam spread, detector resolution, carried straggling variance and the
+// detector type's own term (time of flight or electrostatic analyser).
+double slabResolutionSigma(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu,
+                           double variance);
+
+// Spreads the counts of a slab between upperEnergy and lowerEnergy over the
+// channels, and keeps each channel's count-weighted straggling variance in
+// channelVariance (same length as spectrum). Counts beyond the spectrum are lost.
+void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVariance, double upperEnergy,
+                 double lowerEnergy, double counts, double variance, double particleMassAmu,
+                 const Calibration& calibration, const DetectorResponseSettings& settings);
+
+// Moves the pile-up fraction of the counts into the spectrum's self-convolution.
+void applyPileup(const PileupSettings& settings, std::vector<double>& spectrum);
+
+}  // namespace vorn::kernel

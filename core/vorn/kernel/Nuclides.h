@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/vorn/kernel/ResolvedNuclide.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn::kernel {
+
+// The nuclides of a species name (element, isotope such as C-12, D, T or a
+// formula such as SiO2) with shares adding up to 1; empty when nothing resolves.
+std::vector<ResolvedNuclide> resolveNuclides(const std::string& species);
+
+// Share-weighted mean Z (rounded, at least 1) and mass (at least 1 u) of a
+// species. False, with the outputs untouched, when nothing resolves.
+bool resolveAverageSpecies(const std::string& species, int& z, double& massAmu);
+
+}  // namespace vorn::kernel

@@ -1,0 +1,32 @@
+#include "platform/vessik/Algorithms.h"
+
+#include <iterator>
+
+namespace vessik {
+
+namespace {
+
+const AlgorithmEntry kAlgorithms[] = {
+    {"L-BFGS-B", runLbfgsb},
+    {"L-BFGS", runLbfgs},
+    {"Nelder-Mead", runNelderMead},
+    {"DA", runDualAnnealing},
+    {"CMAES", runCmaes},
+    {"BIPOP_aCMAES", runBipopAcmaes},
+    {"ARRDE", nullptr},
+    {"JADE", nullptr},
+    {"LSHADE", nullptr},
+    {"LSHADE_cnEpSin", nullptr},
+    {"SPSO2011", nullptr},
+    {"DMSPSO", nullptr},
+};
+
+}  // namespace
+
+const AlgorithmEntry* findAlgorithm(const std::string& name) {
+  for (const AlgorithmEntry& entry : kAlgorithms)
+    if (name == entry.name) return &entry;
+  return nullptr;
+}
+
+}  // namespace vessik

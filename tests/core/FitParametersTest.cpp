@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "config/InputConfig.h"
+#include "core/CoreError.h"
+#include "core/FitParameters.h"
+
+using namespace dorvane;
+
+namespace {
+
+using NamedValues = std::vector<std::pair<std::string, double>>;
+
+const char* const kSetupNames[] = {"particlesSr", "calibrationOffset", "calibrationLinear",
+                                   "calibrationQuadratic", "fwhm", "beamEnergy", "beamSpread"};
+const double kSetupDefaults[] = {1e11, 0, 2.6, 0, 25, 2950, 0};
+
+void setMethods(InputConfig& config, const std::vector<std::string>& names) {
+    auto methods = std::make_shared<SettingTable>();
+    for (const std::string& name : names) methods->map[name] = SettingValue{std::make_shared<SettingTable>()};
+    config.iba.set({{"Methods", SettingValue{methods}}}, false);
+}
+
+// One constant-profile layer: Thickness_1, Cons_1_Si, Cons_1_O.
+void setSimpleLayers(InputConfig& config) {
+    config.layers.set({{"NumberOfLayers", SettingValue{int64_t{1}}},
+                       {"ThicknessPerLayer", SettingValue{std::vector<int64_t>{1000}}},
+                       {"ElementsPerLayer", SettingValue{std::vector<std::string>{"Si:0.4,O:0.6"}}},
+                       {"Parameterization", SettingValue{std::vector<std::string>{"Constant"}}}},
+                      false);
+}
+
+void setParameters(InputConfig& config, std::vector<ParameterEntry> entries,
+                   std::vector<ParameterConstraint> constraints = {}) {
+    config.analysis.set({{"Parameters", SettingValue{std::move(entries)}},
+                         {"Parameter_constraints", SettingValue{std::move(constraints)}}},
+                        false);
+}
+
+NamedValues setupParametersOf(const std::string& method) {
+    NamedValues values;
+    for (std::size_t i = 0; i < 7; ++i) values.emplace_back(method + "_" + kSetupNames[i], kSetupDefaults[i]);
+    return values;
+}
+
+}  // namespace
+
+TEST(FitParameters, AllParametersListMethodsInByteOrderThenTheLayerModel) {
+    InputConfig config;
+    setSimpleLayers(config);
+    setMethods(config, {"alpha", "Beta", "Zeta"});
+    NamedValues expected;
+    for (const char* method : {"Beta", "Zeta", "alpha"}) {
+        const NamedValues setup = setupParametersOf(method);
+        expected.insert(expected.end(), setup.begin(), setup.end());
+    }
+    expected.insert(expected.end(), {{"Cons_1_O", 0.6}, {"Cons_1_Si", 0.4}, {"Thickness_1", 1000.0}});
+    EXPECT_EQ(get_all_parameters(config), expected);
+}
+
+TEST(FitParameters, NoMethodsGivesOnlyLayerParameters) {
+    InputConfig config;
+    setSimpleLayers(config);
+    EXPECT_EQ(get_all_parameters(config),
+              (NamedValues{{"Cons_1_O", 0.6}, {"Cons_1_Si", 0.4}, {"Thickness_1", 1000.0}}));
+}
+
+TEST(FitParameters, FreeParametersBoundsAndStartPoint) {
+    InputConfig config;
+    setSimpleLayers(config);
+    setMethods(config, {"RBS"});
+    setParameters(config, {{"Thickness_1", 900, 100, 2000, "free"},
+                           {"Cons_1_Si", 0.5, 0, 1, "FIXED"},
+                           {"RBS_fwhm", 20, 10, 30, "Free"},
+                           {"Cons_1_O", 0.6, 0, 1, "fixed"},
+                           {"RBS_beamEnergy", 2000, 1900, 2100, "fIxEd"},
+                           {"Extra", 7, 0, 10, "FREE"}});
+    const FitParameterLayout layout = deriveFitParameters(config);
+    EXPECT_EQ(layout.freeParameterNames, (std::vector<std::string>{"Thickness_1", "RBS_fwhm", "Extra"}));
+    EXPECT_EQ(layout.bounds, (std::vector<std::pair<double, double>>{{100, 2000}, {10, 30}, {0, 10}}));
+    EXPECT_EQ(layout.startPoint, (std::vector<double>{900, 20, 7}));
+    EXPECT_TRUE(std::is_sorted(layout.allParameterNames.begin(), layout.allParameterNames.end()));
+    EXPECT_EQ(layout.allParameterNames.size(), 7u + 3u + 1u);  // Extra joins the rows
+    EXPECT_EQ(layout.parameterDefaults.at("Cons_1_Si"), 0.5);
+    EXPECT_EQ(layout.parameterDefaults.at("RBS_beamEnergy"), 2000.0);
+    EXPECT_EQ(layout.parameterDefaults.at("RBS_particlesSr"), 1e11);
+
+    const auto full = buildFullParameters(layout, {1200, 22});
+    EXPECT_EQ(full.at("Thickness_1"), 1200.0);
+    EXPECT_EQ(full.at("RBS_fwhm"), 22.0);
+    EXPECT_EQ(full.at("Extra"), 7.0);  // no entry of x: keeps its configured value
+    EXPECT_EQ(full.at("Cons_1_Si"), 0.5);
+    EXPECT_EQ(buildFullParameters(layout, {1200, 22, 8, 99, 100}).at("Extra"), 8.0);
+
+    const std::vector<double> row = parameterRow(layout, full);
+    ASSERT_EQ(row.size(), layout.allParameterNames.size());
+    for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(row[i], full.at(layout.allParameterNames[i]));
+}
+
+TEST(FitParameters, ConstraintsTieParametersToTheirMaster) {
+    InputConfig config;
+    setSimpleLayers(config);
+    setParameters(config,
+                  {{"Thickness_1", 900, 100, 2000, "FREE"},
+                   {"Cons_1_Si", 0.5, 0, 1, "FREE"},  // linked: not an optimisation variable
+                   {"Cons_1_O", 0.5, 0, 1, "FIXED"}},
+                  {{"Fixed", {"Cons_1_Si", "Cons_1_O"}, {0.5, 3}, 2, 0, 10, "FIXED"},
+                   {"Moving", {"Ghost"}, {2}, 1, 0, 5, "free"}});
+    const FitParameterLayout layout = deriveFitParameters(config);
+    EXPECT_EQ(layout.freeParameterNames, (std::vector<std::string>{"Thickness_1", "Moving"}));
+    EXPECT_EQ(layout.bounds, (std::vector<std::pair<double, double>>{{100, 2000}, {0, 5}}));
+    EXPECT_EQ(layout.startPoint, (std::vector<double>{900, 1}));
+
+    const auto atStart = buildFullParameters(layout, {});
+    EXPECT_EQ(atStart.at("Cons_1_Si"), 1.0);
+    EXPECT_EQ(atStart.at("Cons_1_O"), 6.0);
+    EXPECT_EQ(atStart.at("Ghost"), 2.0);  // a target outside the rows is still computed
+    EXPECT_EQ(atStart.at("Thickness_1"), 900.0);
+
+    const auto moved = buildFullParameters(layout, {1100, 2.5});
+    EXPECT_EQ(moved.at("Thickness_1"), 1100.0);
+    EXPECT_EQ(moved.at("Ghost"), 5.0);
+    EXPECT_EQ(moved.count("Moving"), 0u);  // masters are not parameters
+    EXPECT_EQ(moved.at("Cons_1_Si"), 1.0);
+    EXPECT_EQ(std::count(layout.allParameterNames.begin(), layout.allParameterNames.end(), "Ghost"), 0);
+}
+
+TEST(FitParameters, NothingFreeIsAnError) {
+    InputConfig config;
+    setSimpleLayers(config);
+    setParameters(config, {{"Thickness_1", 900, 100, 2000, "FIXED"}},
+                  {{"Link", {"Cons_1_Si"}, {1}, 0.5, 0, 1, "FIXED"}});
+    try {
+        deriveFitParameters(config);
+        FAIL() << "no exception";
+    } catch (const CoreError& error) {
+        EXPECT_STREQ(error.what(),
+                     "IBASolver: no free parameters to optimize. Mark at least one parameter as FREE "
+                     "in Analysis.Parameters.");
+    }
+}

@@ -1,0 +1,69 @@
+#include "core/SpectrumReader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Solver workers read their samples' spectra at the same time with no lock,
+// so the reader must keep no state of its own between calls.
+TEST(SpectrumReaderConcurrencyTest, ThreadsReadTheirOwnFilesAtOnce)
+{
+    const fs::path dir = fs::temp_directory_path() / ("dorvane_reader_threads_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    constexpr int threadCount = 8;
+    constexpr int channelCount = 200;
+    std::vector<std::string> paths;
+    for (int t = 0; t < threadCount; ++t) {
+        paths.push_back((dir / ("sample_" + std::to_string(t) + ".txt")).string());
+        std::ofstream out(paths.back());
+        out << "Live time: " << t + 1 << "\n$DATA:\n";
+        for (int c = 0; c < channelCount; ++c) {
+            out << c << " " << c * threadCount + t << ".5\n";
+        }
+    }
+    const toml::table definition = toml::parse(R"(
+[data]
+layout = "pairs"
+start_mode = "marker"
+start_value = "$DATA:"
+[time.live]
+source = "line_label"
+label = "live time"
+)");
+
+    std::vector<SpectrumData> results(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                results[t] = SpectrumReader::readWithDefinition(paths[t], definition);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    fs::remove_all(dir);
+
+    for (int t = 0; t < threadCount; ++t) {
+        ASSERT_EQ(results[t].counts.size(), static_cast<std::size_t>(channelCount)) << t;
+        for (int c = 0; c < channelCount; ++c) {
+            EXPECT_EQ(results[t].counts[c], c * threadCount + t + 0.5) << t << "/" << c;
+        }
+        EXPECT_EQ(results[t].liveTime, t + 1.0);
+    }
+}
+
+} // namespace
+} // namespace dorvane

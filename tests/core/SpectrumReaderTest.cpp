@@ -1,0 +1,489 @@
+#include "core/SpectrumReader.h"
+
+#include "core/SpectrumReadError.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class SpectrumReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("dorvane_spectrum_reader_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // Written in binary mode so that CR LF line ends reach the reader as they stand.
+    std::string writeFile(const std::string& content, const std::string& name = "spectrum.txt")
+    {
+        const fs::path path = dir_ / name;
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+        return path.string();
+    }
+
+    SpectrumData read(const std::string& content, const std::string& definitionToml)
+    {
+        const toml::table definition = toml::parse(definitionToml);
+        return SpectrumReader::readWithDefinition(writeFile(content), definition);
+    }
+
+    std::string readError(const std::string& content, const std::string& definitionToml)
+    {
+        try {
+            read(content, definitionToml);
+        } catch (const SpectrumReadError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    fs::path dir_;
+};
+
+// The definition the desktop program offers as a template for new formats.
+const char* const templateDefinition = R"(
+id = "my_format"
+name = "My format"
+version = "1"
+description = "Two columns after a header"
+
+[data]
+layout = "pairs"
+start_mode = "label"
+start_value = "channel counts"
+separator = "whitespace"
+channel_column = 0
+counts_column = 1
+stop_on_blank = false
+stop_on_non_numeric = true
+end_marker = ""
+
+[time.real]
+source = "line_label"
+label = "Real time"
+unit = "s"
+
+[time.live]
+source = "line_label"
+label = "Live time"
+unit = "s"
+)";
+
+TEST_F(SpectrumReaderTest, TemplateDefinitionReadsCountsAndTimesFromHeader)
+{
+    const SpectrumData data = read("Detector A\n"
+                                   "Real time: 120.5 s\n"
+                                   "Live time: 118 s\n"
+                                   "Channel Counts\n"
+                                   "0 12\n"
+                                   "1 15\n",
+                                   templateDefinition);
+    EXPECT_THAT(data.counts, ElementsAre(12.0, 15.0));
+    ASSERT_TRUE(data.realTime.has_value());
+    EXPECT_DOUBLE_EQ(*data.realTime, 120.5);
+    ASSERT_TRUE(data.liveTime.has_value());
+    EXPECT_DOUBLE_EQ(*data.liveTime, 118.0);
+}
+
+TEST_F(SpectrumReaderTest, LayoutNamesAreCaseInsensitiveAndPairsHaveTwoNames)
+{
+    for (const char* layout : {"pairs", "channel-count-pairs", "PAIRS", "Channel-Count-Pairs"}) {
+        const SpectrumData data =
+            read("0 4\n1 6\n", std::string("[data]\nlayout = \"") + layout + "\"\n");
+        EXPECT_THAT(data.counts, ElementsAre(4.0, 6.0)) << layout;
+    }
+    const SpectrumData countOnly = read("4\n6\n", "[data]\nlayout = \"COUNT-ONLY\"\nstart_mode = \"immediate\"\n");
+    EXPECT_THAT(countOnly.counts, ElementsAre(4.0, 6.0));
+}
+
+TEST_F(SpectrumReaderTest, DefinitionErrors)
+{
+    EXPECT_EQ(readError("0 1\n", "id = \"x\"\n"), "Parser definition missing [data] table.");
+    EXPECT_EQ(readError("0 1\n", "data = 5\n"), "Parser definition missing [data] table.");
+    EXPECT_EQ(readError("0 1\n", "[data]\nseparator = \"tab\"\n"), "Unsupported parser definition data.layout: ");
+    EXPECT_EQ(readError("0 1\n", "[data]\nlayout = 3\n"), "Unsupported parser definition data.layout: ");
+    EXPECT_EQ(readError("0 1\n", "[data]\nlayout = \"Histogram\"\n"),
+              "Unsupported parser definition data.layout: histogram");
+}
+
+TEST_F(SpectrumReaderTest, FileErrorsNameThePath)
+{
+    const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
+    const std::string missing = (dir_ / "missing.txt").string();
+    try {
+        SpectrumReader::readWithDefinition(missing, definition);
+        FAIL() << "no error";
+    } catch (const SpectrumReadError& error) {
+        EXPECT_EQ(std::string(error.what()), "Failed to open spectrum file: " + missing);
+    }
+
+    // A folder opens but cannot be read: the read error must not pass as an empty spectrum.
+    const std::string folder = (dir_ / "folder").string();
+    fs::create_directories(folder);
+    try {
+        SpectrumReader::readWithDefinition(folder, definition);
+        FAIL() << "no error";
+    } catch (const SpectrumReadError& error) {
+        EXPECT_EQ(std::string(error.what()), "I/O error while reading spectrum file: " + folder);
+    }
+}
+
+TEST_F(SpectrumReaderTest, ErrorsAreCoreErrors)
+{
+    const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
+    EXPECT_THROW(SpectrumReader::readWithDefinition((dir_ / "missing.txt").string(), definition), CoreError);
+    EXPECT_THROW(SpectrumReader::readWithDefinition((dir_ / "missing.txt").string(), definition), std::runtime_error);
+}
+
+TEST_F(SpectrumReaderTest, PairsFillGapsOverwriteRepeatsAndTruncateChannels)
+{
+    EXPECT_THAT(read("5 10\n2 7\n", "[data]\nlayout = \"pairs\"\n").counts,
+                ElementsAre(0.0, 0.0, 7.0, 0.0, 0.0, 10.0));
+    EXPECT_THAT(read("1 3\n1 9\n", "[data]\nlayout = \"pairs\"\n").counts, ElementsAre(0.0, 9.0));
+    EXPECT_THAT(read("2.9 4.5\n", "[data]\nlayout = \"pairs\"\n").counts, ElementsAre(0.0, 0.0, 4.5));
+}
+
+TEST_F(SpectrumReaderTest, PairsUseConfiguredColumnsAmongNumericFieldsOnly)
+{
+    const std::string definition = "[data]\nlayout = \"pairs\"\nchannel_column = 1\ncounts_column = 3\n";
+    // Words are not fields that count: "Ch: 12 Counts: 340" has numeric fields 12 and 340.
+    EXPECT_THAT(read("7 2 8 33\nx 8 y 1 z 5 w 44\n", definition).counts, ElementsAre(0.0, 44.0, 33.0));
+    EXPECT_THAT(read("Ch: 2 Counts: 340\n", "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n").counts,
+                ElementsAre(0.0, 0.0, 340.0));
+    // Lines with too few fields for the columns, and negative columns, are ignored.
+    EXPECT_THAT(read("1 5 6\n2 7\n", definition).counts, IsEmpty());
+    EXPECT_THAT(read("1 5\n", "[data]\nlayout = \"pairs\"\ncounts_column = -1\n").counts, IsEmpty());
+}
+
+struct SeparatorCase {
+    const char* separator;
+    const char* line;
+    std::vector<double> counts;
+};
+
+TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
+{
+    const std::vector<SeparatorCase> cases = {
+        {"whitespace", "1   5\t 2", {0.0, 5.0}},
+        {"whitespace", "1 abc 5", {0.0, 5.0}},
+        {"tab", "1\t\t5", {0.0, 5.0}},
+        {"TAB", " 1 \t 5 ", {0.0, 5.0}},
+        // With a delimiter, blanks inside a field do not split it.
+        {"tab", "1 7\t5", {0.0, 5.0}},
+        {"comma", "1,,5", {0.0, 5.0}},
+        {"comma", "1, 2.5e1", {0.0, 25.0}},
+        {"semicolon", "1;5", {0.0, 5.0}},
+        {"semicolon", "1,5;9", {0.0, 9.0}},
+        // Anything unknown splits at white space.
+        {"pipe", "1 5", {0.0, 5.0}},
+        {"pipe", "1|5", {}},
+    };
+    for (const SeparatorCase& c : cases) {
+        const std::string definition =
+            std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\nseparator = \"") + c.separator +
+            "\"\n";
+        EXPECT_THAT(read(std::string(c.line) + "\n", definition).counts, ElementsAreArray(c.counts))
+            << c.separator << " / " << c.line;
+    }
+}
+
+TEST_F(SpectrumReaderTest, NumericFieldsTakeNumericPrefixesAndDropOutOfRangeValues)
+{
+    const std::string definition = "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n";
+    EXPECT_THAT(read("1cts 5keV\n", definition).counts, ElementsAre(0.0, 5.0));
+    EXPECT_THAT(read("+2 0x10\n", definition).counts, ElementsAre(0.0, 0.0, 16.0));
+    // 1e999 overflows and 1e-400 underflows: both are dropped, so 3 is the count.
+    EXPECT_THAT(read("1 1e999 1e-400 3\n", definition).counts, ElementsAre(0.0, 3.0));
+    // A count may be any double, NaN included; only channel numbers are checked.
+    const SpectrumData withNan = read("0 nan\n", definition);
+    ASSERT_EQ(withNan.counts.size(), 1u);
+    EXPECT_TRUE(std::isnan(withNan.counts[0]));
+}
+
+struct StartCase {
+    const char* name;
+    const char* dataTable;
+    std::vector<double> counts;
+};
+
+TEST_F(SpectrumReaderTest, StartModes)
+{
+    const std::string file = "Header\n"
+                             "## Data ##\n"
+                             "0 1\n"
+                             "Channel COUNTS here\n"
+                             "1 2\n";
+    const std::vector<StartCase> cases = {
+        {"pairs start at once; the header stops the data", "layout = \"pairs\"", {}},
+        {"immediate without a stop on words reads all", "layout = \"pairs\"\nstop_on_non_numeric = false",
+         {1.0, 2.0}},
+        {"marker equals the trimmed line", "layout = \"pairs\"\nstart_mode = \"Marker\"\nstart_value = \"## Data ##\"",
+         {1.0}},
+        {"marker is case-sensitive", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \"## data ##\"", {}},
+        {"marker value is not trimmed", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \" ## Data ##\"",
+         {}},
+        {"label is a case-insensitive substring",
+         "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \" channel counts \"", {0.0, 2.0}},
+        {"marker without value never starts", "layout = \"pairs\"\nstart_mode = \"marker\"", {}},
+        {"label with empty value never starts", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"\"", {}},
+        {"unknown mode never starts", "layout = \"pairs\"\nstart_mode = \"after\"\nstart_value = \"Header\"", {}},
+        {"count-only waits for a marker by default", "layout = \"count-only\"\nstart_value = \"## Data ##\"", {0.0}},
+        {"count-only without marker value reads nothing", "layout = \"count-only\"", {}},
+    };
+    for (const StartCase& c : cases) {
+        EXPECT_THAT(read(file, std::string("[data]\n") + c.dataTable + "\n").counts, ElementsAreArray(c.counts))
+            << c.name;
+    }
+}
+
+struct StopCase {
+    const char* name;
+    const char* keys;
+    std::vector<double> counts;
+};
+
+TEST_F(SpectrumReaderTest, StopRules)
+{
+    const std::string file = "0 1\n"
+                             "\n"
+                             "1 2\n"
+                             "END\n"
+                             "2 3\n"
+                             "   \n"
+                             "3 4\n";
+    const std::vector<StopCase> cases = {
+        {"non-numeric line stops by default", "", {1.0, 2.0}},
+        {"blank line stops when asked", "stop_on_blank = true", {1.0}},
+        {"blank lines are skipped otherwise", "stop_on_non_numeric = false", {1.0, 2.0, 3.0, 4.0}},
+        {"end marker stops", "stop_on_non_numeric = false\nend_marker = \"END\"", {1.0, 2.0}},
+        {"end marker compares exactly", "stop_on_non_numeric = false\nend_marker = \"end\"", {1.0, 2.0, 3.0, 4.0}},
+        {"white-space-only line is blank", "stop_on_non_numeric = false\nstop_on_blank = 1", {1.0}},
+        {"integer booleans count", "stop_on_non_numeric = 0", {1.0, 2.0, 3.0, 4.0}},
+        {"mistyped boolean takes default", "stop_on_non_numeric = \"no\"", {1.0, 2.0}},
+    };
+    for (const StopCase& c : cases) {
+        EXPECT_THAT(read(file, std::string("[data]\nlayout = \"pairs\"\n") + c.keys + "\n").counts,
+                    ElementsAreArray(c.counts))
+            << c.name;
+    }
+}
+
+TEST_F(SpectrumReaderTest, CountOnlyImplicitNumbering)
+{
+    const std::string file = "BEGIN\n100 200\n\n300\ncounts end\n400\n";
+    const std::string base = "[data]\nlayout = \"count-only\"\nstart_value = \"BEGIN\"\n";
+    // Only the first number of a line is a count, blank lines take no channel.
+    EXPECT_THAT(read(file, base).counts, ElementsAre(100.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = 2\n").counts, ElementsAre(0.0, 0.0, 100.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = -4\n").counts, ElementsAre(100.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = 1.0\n").counts, ElementsAre(0.0, 100.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = true\n").counts, ElementsAre(0.0, 100.0, 300.0));
+    // A non-integral value is no integer: the default applies.
+    EXPECT_THAT(read(file, base + "start_channel = 1.5\n").counts, ElementsAre(100.0, 300.0));
+    EXPECT_THAT(read(file, base + "stop_on_non_numeric = false\n").counts, ElementsAre(100.0, 300.0, 400.0));
+}
+
+TEST_F(SpectrumReaderTest, CountOnlyExplicitIndexReadsLikePairs)
+{
+    const std::string file = "BEGIN\n3 30\n1 10\n";
+    const std::string base = "[data]\nlayout = \"count-only\"\nstart_value = \"BEGIN\"\n";
+    EXPECT_THAT(read(file, base + "index_mode = \"Explicit\"\n").counts, ElementsAre(0.0, 10.0, 0.0, 30.0));
+    const SpectrumData swapped =
+        read(file, base + "index_mode = \"explicit\"\nchannel_column = 1\ncounts_column = 0\n");
+    ASSERT_EQ(swapped.counts.size(), 31u);
+    EXPECT_EQ(swapped.counts[10], 1.0);
+    EXPECT_EQ(swapped.counts[30], 3.0);
+    EXPECT_THAT(read(file, base + "index_mode = \"other\"\n").counts, ElementsAre(3.0, 1.0));
+}
+
+struct RangeCase {
+    const char* name;
+    const char* file;
+    const char* keys;
+    std::vector<double> counts;
+};
+
+TEST_F(SpectrumReaderTest, CountOnlyRangeLine)
+{
+    const std::vector<RangeCase> cases = {
+        {"range bounds the data", "$DATA:\n0 3\n1\n2\n3\n4\n5\n6\n", "", {1.0, 2.0, 3.0, 4.0}},
+        {"range sets the first channel", "$DATA:\n2 4\n1\n2\n3\n4\n", "", {0.0, 0.0, 1.0, 2.0, 3.0}},
+        {"negative first channel starts at 0", "$DATA:\n-1 1\n1\n2\n3\n4\n", "", {1.0, 2.0, 3.0}},
+        {"reversed range is consumed and ignored", "$DATA:\n7 2\n1\n2\n3\n", "start_channel = 1",
+         {0.0, 1.0, 2.0, 3.0}},
+        {"range line without two numbers is consumed", "$DATA:\nrange\n1\n2\n", "", {1.0, 2.0}},
+        {"range line is not tested by stop rules", "$DATA:\n\n1\n2\n", "stop_on_blank = true", {1.0, 2.0}},
+                {"start line at the end leaves nothing", "$DATA:\n", "", {}},
+        {"no range line after an immediate start", "0 1\n5\n6\n", "start_mode = \"immediate\"", {0.0, 5.0, 6.0}},
+        {"range with separator", "$DATA:\n0;1\n1\n2\n3\n", "separator = \"semicolon\"", {1.0, 2.0}},
+    };
+    for (const RangeCase& c : cases) {
+        const std::string definition = std::string("[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n"
+                                                   "use_range_line = true\n") +
+                                       c.keys + "\n";
+        EXPECT_THAT(read(c.file, definition).counts, ElementsAreArray(c.counts)) << c.name;
+    }
+    // Without the switch the line after the start is data.
+    EXPECT_THAT(read("$DATA:\n0 1\n1\n2\n", "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n").counts,
+                ElementsAre(0.0, 1.0, 2.0));
+}
+
+TEST_F(SpectrumReaderTest, LineEndsOfWindowsFiles)
+{
+    const SpectrumData data = read("Real time 10\r\n$DATA:\r\n0 1\r\n5\r\n6\r\n",
+                                   "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n"
+                                   "use_range_line = true\nend_marker = \"6\"\n"
+                                   "[time.real]\nsource = \"line_label\"\nlabel = \"real time\"\n");
+    EXPECT_THAT(data.counts, ElementsAre(5.0));
+    EXPECT_EQ(data.realTime, 10.0);
+}
+
+struct UnitCase {
+    const char* unit;
+    double factor;
+};
+
+TEST_F(SpectrumReaderTest, TimeUnits)
+{
+    const std::vector<UnitCase> cases = {
+        {"s", 1.0},           {"sec", 1.0},           {"SECOND", 1.0},        {"seconds", 1.0},
+        {"ms", 1e-3},         {"millisecond", 1e-3},  {"milliseconds", 1e-3}, {"us", 1e-6},
+        {"\xC2\xB5s", 1e-6},  {"microsecond", 1e-6},  {"microseconds", 1e-6}, {"ns", 1e-9},
+        {"nanosecond", 1e-9}, {"NanoSeconds", 1e-9},
+        // The Greek small letter mu is not the micro sign.
+        {"\xCE\xBCs", 1.0},
+        {"minutes", 1.0},
+    };
+    for (const UnitCase& c : cases) {
+        const SpectrumData data =
+            read("Live time: 98.5 s\n0 1\n", std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n"
+                                                        "[time.live]\nsource = \"line_label\"\nlabel = \"Live Time\"\n"
+                                                        "unit = \"") +
+                                                 c.unit + "\"\n");
+        ASSERT_TRUE(data.liveTime.has_value()) << c.unit;
+        EXPECT_DOUBLE_EQ(*data.liveTime, 98.5 * c.factor) << c.unit;
+    }
+}
+
+struct TimeCase {
+    const char* name;
+    const char* timeTable;
+    std::optional<double> time;
+};
+
+TEST_F(SpectrumReaderTest, TimeSources)
+{
+    const std::string file = "Start\n"
+                             "Real time\n"
+                             "Real time 50\n"
+                             "#TIMES\n"
+                             "10 5, 20 , x\n"
+                             "  Preset 7  \n"
+                             "#LAST\n";
+    const std::vector<TimeCase> cases = {
+        {"label: the first labelled line counts even without a number", "source = \"line_label\"\nlabel = \"real time\"",
+         std::nullopt},
+        {"label: first number of the line", "source = \"LINE_LABEL\"\nlabel = \"real time 5\"", 50.0},
+        {"label: not found", "source = \"line_label\"\nlabel = \"dead time\"", std::nullopt},
+        {"label: missing label", "source = \"line_label\"", std::nullopt},
+        {"label: label is not trimmed", "source = \"line_label\"\nlabel = \"preset \"", 7.0},
+        {"label: empty label is in the first line", "source = \"line_label\"\nlabel = \"\"", std::nullopt},
+        {"marker: numeric fields of the next line", "source = \"marker_values\"\nmarker = \"#TIMES\"\nindex = 1",
+         5.0},
+        {"marker: next line split by separator",
+         "source = \"marker_values\"\nmarker = \"#TIMES\"\nseparator = \"comma\"\nindex = 1\nunit = \"ms\"", 0.02},
+        {"marker: default index 0", "source = \"marker_values\"\nmarker = \"#TIMES\"", 10.0},
+        {"marker: index beyond the fields", "source = \"marker_values\"\nmarker = \"#TIMES\"\nindex = 3",
+         std::nullopt},
+        {"marker: negative index", "source = \"marker_values\"\nmarker = \"#TIMES\"\nindex = -1", std::nullopt},
+        {"marker: marker on the last line", "source = \"marker_values\"\nmarker = \"#LAST\"", std::nullopt},
+        {"marker: exact match only", "source = \"marker_values\"\nmarker = \"#times\"", std::nullopt},
+        {"marker: missing marker", "source = \"marker_values\"", std::nullopt},
+        {"no source", "label = \"real time 5\"", std::nullopt},
+        {"unknown source", "source = \"header\"\nlabel = \"real time 5\"", std::nullopt},
+    };
+    for (const TimeCase& c : cases) {
+        const SpectrumData data =
+            read(file, std::string("[data]\nlayout = \"pairs\"\n[time.real]\n") + c.timeTable + "\n");
+        EXPECT_EQ(data.realTime, c.time) << c.name;
+        EXPECT_FALSE(data.liveTime.has_value()) << c.name;
+    }
+    EXPECT_FALSE(read(file, "time = 3\n[data]\nlayout = \"pairs\"\n").realTime.has_value());
+    EXPECT_FALSE(read(file, "[data]\nlayout = \"pairs\"\n[time]\nreal = 1\n").realTime.has_value());
+}
+
+struct BadChannelCase {
+    const char* name;
+    const char* file;
+    const char* dataTable;
+};
+
+// A measured file comes from outside: whatever channel number it names, the
+// reader must neither allocate on its say nor write outside the counts.
+TEST_F(SpectrumReaderTest, ChannelNumbersThatCannotBeAnIndexAreErrors)
+{
+    const std::vector<BadChannelCase> cases = {
+        {"negative", "0 1\n-1 5\n", "layout = \"pairs\""},
+        {"negative fraction", "-0.5 5\n", "layout = \"pairs\""},
+        {"not a number", "nan 5\n", "layout = \"pairs\""},
+        {"infinite", "inf 5\n", "layout = \"pairs\""},
+        {"just above the bound", "16777217 5\n", "layout = \"pairs\""},
+        {"huge", "1e18 5\n", "layout = \"pairs\""},
+        {"beyond any integer", "1e300 5\n", "layout = \"pairs\""},
+        {"explicit index", "BEGIN\n-3 1\n", "layout = \"count-only\"\nstart_value = \"BEGIN\"\nindex_mode = \"explicit\""},
+        {"range start above the bound", "BEGIN\n2e7 3e7\n1\n",
+         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nuse_range_line = true"},
+        {"range end infinite", "BEGIN\n0 inf\n1\n",
+         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nuse_range_line = true"},
+        {"implicit numbering from a huge start channel", "BEGIN\n1\n",
+         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nstart_channel = 4000000000000"},
+    };
+    for (const BadChannelCase& c : cases) {
+        const std::string path = writeFile(c.file);
+        const toml::table definition = toml::parse(std::string("[data]\n") + c.dataTable + "\n");
+        try {
+            SpectrumReader::readWithDefinition(path, definition);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const SpectrumReadError& error) {
+            EXPECT_EQ(std::string(error.what()), "Channel number out of range in spectrum file: " + path) << c.name;
+        }
+    }
+}
+
+TEST_F(SpectrumReaderTest, HighestChannelIsAccepted)
+{
+    const SpectrumData data = read("16777216 5\n", "[data]\nlayout = \"pairs\"\n");
+    ASSERT_EQ(data.counts.size(), 16777217u);
+    EXPECT_EQ(data.counts.back(), 5.0);
+    // A negative zero is channel 0, not a negative channel.
+    EXPECT_THAT(read("-0 5\n", "[data]\nlayout = \"pairs\"\n").counts, ElementsAre(5.0));
+}
+
+} // namespace
+} // namespace dorvane
