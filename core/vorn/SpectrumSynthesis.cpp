@@ -57,8 +57,12 @@ struct OutgoingMap {
         const std::size_t last = energy.size() - 1;
         const std::size_t j = std::min(static_cast<std::size_t>(x), last - 1);
         const double t = std::min(x - static_cast<double>(j), 1.0);
-        // A particle that stops on either side of the interval counts as stopped.
-        if (!(energy[j] > 0.0) || !(energy[j + 1] > 0.0)) return {};
+        if (!(energy[j + 1] > 0.0)) return {};
+        if (!(energy[j] > 0.0)) {
+            // The particle stops somewhere in this interval: fall towards 0, so
+            // that the loss does not grow by an interval with every layer above.
+            return {t * energy[j + 1], slope[j + 1], variance[j + 1]};
+        }
         return {energy[j] + t * (energy[j + 1] - energy[j]), slope[j] + t * (slope[j + 1] - slope[j]),
                 variance[j] + t * (variance[j + 1] - variance[j])};
     }
@@ -428,7 +432,9 @@ private:
                 }
             }
         }
-        m_gridLow = m_cutoff;
+        // Below the cut-off, so that particles near it are still followed
+        // through the layers and judged by their energy at the detector.
+        m_gridLow = 0.5 * m_cutoff;
         const double high = std::max(highest * 1.001 + 1.0, m_gridLow + 1.0);
         // About 4 keV per interval: the stopping varies slowly on that scale,
         // and the range integral and its inverse stay far below 0.01 keV off.
