@@ -47,6 +47,48 @@ double detectorTypeSigma(const DetectorResponseSettings& settings, double midEne
   }
 }
 
+// The standard normal distribution function, tabulated once on [-8, 8] with
+// its density and evaluated by cubic Hermite interpolation: within 1e-12 of
+// the erf form at a fraction of its cost. Deposition evaluates it for every
+// channel edge of every sub-source, which makes it the synthesis's hottest path.
+class StandardNormalCdf {
+ public:
+  static constexpr double kLimit = 8.0;
+  static constexpr int kPointsPerUnit = 256;
+
+  StandardNormalCdf() {
+    const int points = static_cast<int>(2 * kLimit * kPointsPerUnit) + 1;
+    m_value.resize(points);
+    m_density.resize(points);
+    for (int i = 0; i < points; ++i) {
+      const double u = -kLimit + static_cast<double>(i) / kPointsPerUnit;
+      m_value[i] = 0.5 * (1.0 + std::erf(u / std::sqrt(2.0)));
+      m_density[i] = std::exp(-0.5 * u * u) / std::sqrt(2.0 * 3.141592653589793);
+    }
+  }
+
+  double operator()(double u) const {
+    if (!(u > -kLimit)) return 0.0;
+    if (!(u < kLimit)) return 1.0;
+    const double x = (u + kLimit) * kPointsPerUnit;
+    const auto i = static_cast<std::size_t>(x);
+    const double t = x - static_cast<double>(i);
+    const double h = 1.0 / kPointsPerUnit;
+    const double t2 = t * t, t3 = t2 * t;
+    return (2 * t3 - 3 * t2 + 1) * m_value[i] + (t3 - 2 * t2 + t) * h * m_density[i] +
+           (-2 * t3 + 3 * t2) * m_value[i + 1] + (t3 - t2) * h * m_density[i + 1];
+  }
+
+ private:
+  std::vector<double> m_value;
+  std::vector<double> m_density;
+};
+
+const StandardNormalCdf& standardNormalCdf() {
+  static const StandardNormalCdf cdf;
+  return cdf;
+}
+
 }  // namespace
 
 double energyToChannel(double E, double offset, double gain, double quadratic) {
@@ -124,35 +166,34 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   const std::int64_t last = std::min(highChannel + halfWindow, n - 1);
   if (first > last) return;
 
+  // Every channel's weight is the difference of the line shape's distribution
+  // function at the channel's two edges; each edge is evaluated once per
+  // sub-source and shared by the two channels that meet there. Below the
+  // sub-source the narrower left half applies, above it the wider right half;
+  // both pass through one half at the sub-source itself.
   const bool asymmetric = settings.shape == StragglingDistributionShape::AsymmetricGaussian;
-  const double sigmaLeft = 0.85 * sigma;
-  const double sigmaRight = 1.15 * sigma;
+  const double inverseLeft = 1.0 / (asymmetric ? 0.85 * sigma : sigma);
+  const double inverseRight = 1.0 / (asymmetric ? 1.15 * sigma : sigma);
+  const auto edgeCount = static_cast<std::size_t>(last - first + 2);
+  std::vector<double> edges(edgeCount);
+  for (std::size_t k = 0; k < edgeCount; ++k) {
+    edges[k] = calibration.energyAt(static_cast<double>(first + static_cast<std::int64_t>(k)) - 0.5);
+  }
+  std::vector<double> distribution(edgeCount);
+  const StandardNormalCdf& cdf = standardNormalCdf();
   const double sourceCounts = counts / static_cast<double>(sources);
   for (std::int64_t s = 0; s < sources; ++s) {
     const double sourceEnergy =
         (static_cast<double>(s) + 0.5) / static_cast<double>(sources) * width + lowerEnergy;
-    for (std::int64_t c = first; c <= last; ++c) {
-      const double cd = static_cast<double>(c);
-      const double lo = calibration.energyAt(cd - 0.5);
-      const double hi = calibration.energyAt(cd + 0.5);
-      double weight = 0.0;
-      if (!asymmetric) {
-        weight = gaussianCdf(hi - sourceEnergy, sigma) - gaussianCdf(lo - sourceEnergy, sigma);
-      } else {
-        // Each half of the profile carries half of the counts on its own width.
-        const double upperOfLeft = std::min(sourceEnergy, hi);
-        if (sourceEnergy > lo && upperOfLeft > lo) {
-          weight += gaussianCdf(upperOfLeft - sourceEnergy, sigmaLeft) - gaussianCdf(lo - sourceEnergy, sigmaLeft);
-        }
-        const double lowerOfRight = std::max(sourceEnergy, lo);
-        if (hi > sourceEnergy && hi > lowerOfRight) {
-          weight +=
-              gaussianCdf(hi - sourceEnergy, sigmaRight) - gaussianCdf(lowerOfRight - sourceEnergy, sigmaRight);
-        }
-        weight = std::clamp(weight, 0.0, 1.0);
-      }
+    for (std::size_t k = 0; k < edgeCount; ++k) {
+      const double offset = edges[k] - sourceEnergy;
+      distribution[k] = cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
+    }
+    for (std::size_t k = 0; k + 1 < edgeCount; ++k) {
+      double weight = distribution[k + 1] - distribution[k];
+      if (asymmetric) weight = std::clamp(weight, 0.0, 1.0);
       if (weight > 0.0) {
-        addCounts(spectrum, channelVariance, static_cast<std::size_t>(c), weight * sourceCounts, variance);
+        addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weight * sourceCounts, variance);
       }
     }
   }
