@@ -582,16 +582,26 @@ private:
                                                               m_calibration.gain, m_calibration.quadratic);
             std::int64_t c = channelIndex(topChannel);
             double edge = m_calibration.energyAt(static_cast<double>(c));
-            if (top.detected.energy - edge < 1e-9 * std::max(std::fabs(m_calibration.gain), 1e-9)) {
+            // A slab that ended on an edge aims at the next one.
+            const double edgeTolerance = 1e-3 * std::max(std::fabs(m_calibration.gain), 1e-9);
+            if (top.detected.energy - edge < edgeTolerance) {
                 edge = m_calibration.energyAt(static_cast<double>(c - 1));
             }
             const double probeDepth = std::min(top.depth + step, thickness);
             SlabPoint bottom = pointAt(i, path, z2, m2, probeDepth);
             if (bottom.valid && bottom.detected.energy < edge) {
-                const double drop = top.detected.energy - bottom.detected.energy;
-                const double fraction = drop > 0.0 ? (top.detected.energy - edge) / drop : 1.0;
-                const double depth = top.depth + std::clamp(fraction, 1e-6, 1.0) * (probeDepth - top.depth);
-                bottom = pointAt(i, path, z2, m2, depth);
+                // Secant steps on the detected energy over depth until the
+                // slab ends on the edge (within a thousandth of a channel).
+                SlabPoint above = top, below = bottom;
+                for (int iteration = 0; iteration < 4; ++iteration) {
+                    const double drop = above.detected.energy - below.detected.energy;
+                    const double fraction = drop > 0.0 ? (above.detected.energy - edge) / drop : 1.0;
+                    const double depth =
+                        above.depth + std::clamp(fraction, 1e-6, 1.0 - 1e-6) * (below.depth - above.depth);
+                    bottom = pointAt(i, path, z2, m2, depth);
+                    if (!bottom.valid || std::fabs(bottom.detected.energy - edge) < edgeTolerance) break;
+                    (bottom.detected.energy > edge ? above : below) = bottom;
+                }
             }
             if (!bottom.valid) return;
             const double dx = bottom.depth - top.depth;

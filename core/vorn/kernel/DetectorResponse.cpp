@@ -60,33 +60,61 @@ class StandardNormalCdf {
     const int points = static_cast<int>(2 * kLimit * kPointsPerUnit) + 1;
     m_value.resize(points);
     m_density.resize(points);
+    m_integral.resize(points);
     for (int i = 0; i < points; ++i) {
       const double u = -kLimit + static_cast<double>(i) / kPointsPerUnit;
       m_value[i] = 0.5 * (1.0 + std::erf(u / std::sqrt(2.0)));
       m_density[i] = std::exp(-0.5 * u * u) / std::sqrt(2.0 * 3.141592653589793);
+      m_integral[i] = u * m_value[i] + m_density[i];
     }
   }
 
   double operator()(double u) const {
     if (!(u > -kLimit)) return 0.0;
     if (!(u < kLimit)) return 1.0;
+    return hermite(m_value, m_density, u);
+  }
+
+  // The integral of the distribution function from minus infinity to u,
+  // u Phi(u) + phi(u).
+  double integral(double u) const {
+    if (!(u > -kLimit)) return 0.0;
+    if (!(u < kLimit)) return u;
+    return hermite(m_integral, m_value, u);
+  }
+
+ private:
+  static double hermite(const std::vector<double>& value, const std::vector<double>& slope, double u) {
     const double x = (u + kLimit) * kPointsPerUnit;
     const auto i = static_cast<std::size_t>(x);
     const double t = x - static_cast<double>(i);
     const double h = 1.0 / kPointsPerUnit;
     const double t2 = t * t, t3 = t2 * t;
-    return (2 * t3 - 3 * t2 + 1) * m_value[i] + (t3 - 2 * t2 + t) * h * m_density[i] +
-           (-2 * t3 + 3 * t2) * m_value[i + 1] + (t3 - t2) * h * m_density[i + 1];
+    return (2 * t3 - 3 * t2 + 1) * value[i] + (t3 - 2 * t2 + t) * h * slope[i] + (-2 * t3 + 3 * t2) * value[i + 1] +
+           (t3 - t2) * h * slope[i + 1];
   }
 
- private:
   std::vector<double> m_value;
   std::vector<double> m_density;
+  std::vector<double> m_integral;
 };
 
 const StandardNormalCdf& standardNormalCdf() {
   static const StandardNormalCdf cdf;
   return cdf;
+}
+
+// Channel weights from the line shape's distribution function at the edges
+// (edge k is the lower edge of channel first + k).
+void depositWeights(std::vector<double>& spectrum, std::vector<double>& channelVariance, std::int64_t first,
+                    const std::vector<double>& distribution, double counts, double variance, bool asymmetric) {
+  for (std::size_t k = 0; k + 1 < distribution.size(); ++k) {
+    double weight = distribution[k + 1] - distribution[k];
+    if (asymmetric) weight = std::clamp(weight, 0.0, 1.0);
+    if (weight > 0.0) {
+      addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weight * counts, variance);
+    }
+  }
 }
 
 }  // namespace
@@ -149,10 +177,12 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   }
 
   std::int64_t sources = 1;
+  bool enoughSources = false;
   if (settings.brickDepositionMode == BrickDepositionMode::Accurate) {
     const double needed = std::ceil(width / step);
     const auto q = static_cast<std::int64_t>(std::min(needed, 1e12));
-    sources = settings.maxBrickSubsources >= q ? std::max<std::int64_t>(q, 1) : settings.maxBrickSubsources;
+    enoughSources = settings.maxBrickSubsources >= q;
+    sources = enoughSources ? std::max<std::int64_t>(q, 1) : settings.maxBrickSubsources;
   }
   if (sources <= 0) return;
 
@@ -181,7 +211,23 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   }
   std::vector<double> distribution(edgeCount);
   const StandardNormalCdf& cdf = standardNormalCdf();
-  const double sourceCounts = counts / static_cast<double>(sources);
+  if (enoughSources && sources > 1) {
+    // Sub-sources as dense as the tolerance asks for sample the line shape
+    // averaged over the slab's energy range; that average is taken exactly
+    // here, through the integral of the distribution function.
+    const double sigmaLeft = 1.0 / inverseLeft, sigmaRight = 1.0 / inverseRight;
+    const double join = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+    const auto integral = [&](double x) {
+      return x < 0.0 ? sigmaLeft * cdf.integral(x * inverseLeft) : sigmaRight * cdf.integral(x * inverseRight) + join;
+    };
+    for (std::size_t k = 0; k < edgeCount; ++k) {
+      distribution[k] = (integral(edges[k] - lowerEnergy) - integral(edges[k] - upperEnergy)) / width;
+    }
+    depositWeights(spectrum, channelVariance, first, distribution, counts, variance, asymmetric);
+    return;
+  }
+
+  std::vector<double> weights(edgeCount - 1, 0.0);
   for (std::int64_t s = 0; s < sources; ++s) {
     const double sourceEnergy =
         (static_cast<double>(s) + 0.5) / static_cast<double>(sources) * width + lowerEnergy;
@@ -192,9 +238,15 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
     for (std::size_t k = 0; k + 1 < edgeCount; ++k) {
       double weight = distribution[k + 1] - distribution[k];
       if (asymmetric) weight = std::clamp(weight, 0.0, 1.0);
-      if (weight > 0.0) {
-        addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weight * sourceCounts, variance);
-      }
+      if (weight > 0.0) weights[k] += weight;
+    }
+  }
+  // Every sub-source carries the slab's variance, so the counts of all of
+  // them enter a channel's mean variance as one addition.
+  const double sourceCounts = counts / static_cast<double>(sources);
+  for (std::size_t k = 0; k < weights.size(); ++k) {
+    if (weights[k] > 0.0) {
+      addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weights[k] * sourceCounts, variance);
     }
   }
 }
