@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -45,14 +46,29 @@ void configure(vorn::VornEngine& engine, std::int64_t threads, bool parallel) {
     engine.config.simulation.set({{"BatchNthreads", threads}, {"BatchParallel", parallel}}, true);
 }
 
-// Milliseconds per spectrum of a batch of `count` copies of one case.
-double millisecondsPerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtimeCase, std::size_t count) {
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+struct Timing {
+    double wallMs = 0.0;  // per spectrum
+    double cpuMs = 0.0;   // per spectrum, CPU time of the calling thread (serial runs only)
+};
+
+// Time per spectrum of a batch of `count` copies of one case. On a machine
+// shared with other work the wall time includes waiting for a core; the
+// calling thread's CPU time of a serial run does not.
+Timing timePerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtimeCase, std::size_t count) {
     const std::vector<RuntimeCase> cases(count, runtimeCase);
-    engine.simulateBatch({runtimeCase});  // warm the tables and caches
+    engine.simulateBatch({runtimeCase});  // warm the caches
+    const double cpuStart = threadCpuSeconds();
     const auto start = Clock::now();
     const auto spectra = engine.simulateBatch(cases);
     const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    return elapsed.count() / static_cast<double>(spectra.size());
+    const double n = static_cast<double>(spectra.size());
+    return {elapsed.count() / n, (threadCpuSeconds() - cpuStart) * 1e3 / n};
 }
 
 }  // namespace
@@ -67,28 +83,29 @@ int main() {
 
     vorn::VornEngine serial;
     configure(serial, 1, false);
-    std::printf("Vorn spectrum synthesis, one core (ms per spectrum)\n");
-    const double a = millisecondsPerSpectrum(serial, thickSilicon, 20);
-    const double b = millisecondsPerSpectrum(serial, goldOnSilicon, 20);
-    const double c = millisecondsPerSpectrum(serial, threeLayers, 10);
-    std::printf("  (a) thick Si:                         %8.3f\n", a);
-    std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f  (goal 5 ms)\n", b);
-    std::printf("  (c) three layers, five elements each: %8.3f\n", c);
+    std::printf("Vorn spectrum synthesis, one thread: ms per spectrum (wall / CPU of the thread)\n");
+    const Timing a = timePerSpectrum(serial, thickSilicon, 20);
+    const Timing b = timePerSpectrum(serial, goldOnSilicon, 20);
+    const Timing c = timePerSpectrum(serial, threeLayers, 10);
+    std::printf("  (a) thick Si:                         %8.3f / %8.3f\n", a.wallMs, a.cpuMs);
+    std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f / %8.3f  (goal 5 ms)\n", b.wallMs, b.cpuMs);
+    std::printf("  (c) three layers, five elements each: %8.3f / %8.3f\n", c.wallMs, c.cpuMs);
 
     const RuntimeCase thin = caseOf({layer(200.0, {{"Au", 1.0}}), layer(2500.0, {{"Si", 1.0}})});
     const RuntimeCase twice = caseOf({layer(200.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})});
-    const double tThin = millisecondsPerSpectrum(serial, thin, 20);
-    const double tTwice = millisecondsPerSpectrum(serial, twice, 20);
+    const Timing tThin = timePerSpectrum(serial, thin, 40);
+    const Timing tTwice = timePerSpectrum(serial, twice, 40);
     std::printf("Linearity: Si substrate of 2500 and 5000e15 at/cm2 under the Au film (twice the slabs)\n");
-    std::printf("  %8.3f ms -> %8.3f ms: ratio %.2f (linear: about 2, limit 2.2)\n", tThin, tTwice, tTwice / tThin);
+    std::printf("  CPU %8.3f ms -> %8.3f ms: ratio %.2f (linear: about 2, limit 2.2)\n", tThin.cpuMs, tTwice.cpuMs,
+                tTwice.cpuMs / tThin.cpuMs);
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     vorn::VornEngine parallel;
     configure(parallel, cores, true);
     const std::size_t batch = 16 * cores;
-    const double single = millisecondsPerSpectrum(serial, goldOnSilicon, batch);
-    const double all = millisecondsPerSpectrum(parallel, goldOnSilicon, batch);
-    std::printf("Batch of %zu spectra (b) on %u threads\n", batch, cores);
+    const double single = timePerSpectrum(serial, goldOnSilicon, batch).wallMs;
+    const double all = timePerSpectrum(parallel, goldOnSilicon, batch).wallMs;
+    std::printf("Batch of %zu spectra (b) on %u threads (wall time; needs otherwise idle cores)\n", batch, cores);
     std::printf("  %.1f spectra/s on one thread, %.1f spectra/s on %u: parallel efficiency %.2f\n", 1000.0 / single,
                 1000.0 / all, cores, single / (all * cores));
     return 0;

@@ -58,21 +58,21 @@ class StandardNormalCdf {
 
   StandardNormalCdf() {
     const int points = static_cast<int>(2 * kLimit * kPointsPerUnit) + 1;
-    m_value.resize(points);
-    m_density.resize(points);
-    m_integral.resize(points);
+    std::vector<double> value(points), density(points), integral(points);
     for (int i = 0; i < points; ++i) {
       const double u = -kLimit + static_cast<double>(i) / kPointsPerUnit;
-      m_value[i] = 0.5 * (1.0 + std::erf(u / std::sqrt(2.0)));
-      m_density[i] = std::exp(-0.5 * u * u) / std::sqrt(2.0 * 3.141592653589793);
-      m_integral[i] = u * m_value[i] + m_density[i];
+      value[i] = 0.5 * (1.0 + std::erf(u / std::sqrt(2.0)));
+      density[i] = std::exp(-0.5 * u * u) / std::sqrt(2.0 * 3.141592653589793);
+      integral[i] = u * value[i] + density[i];
     }
+    m_value = hermiteCoefficients(value, density);
+    m_integral = hermiteCoefficients(integral, value);
   }
 
   double operator()(double u) const {
     if (!(u > -kLimit)) return 0.0;
     if (!(u < kLimit)) return 1.0;
-    return hermite(m_value, m_density, u);
+    return evaluate(m_value, u);
   }
 
   // The integral of the distribution function from minus infinity to u,
@@ -80,23 +80,35 @@ class StandardNormalCdf {
   double integral(double u) const {
     if (!(u > -kLimit)) return 0.0;
     if (!(u < kLimit)) return u;
-    return hermite(m_integral, m_value, u);
+    return evaluate(m_integral, u);
   }
 
  private:
-  static double hermite(const std::vector<double>& value, const std::vector<double>& slope, double u) {
-    const double x = (u + kLimit) * kPointsPerUnit;
-    const auto i = static_cast<std::size_t>(x);
-    const double t = x - static_cast<double>(i);
+  // The cubic of each interval in the interval's own coordinate t in [0, 1].
+  struct Cubic {
+    double c0, c1, c2, c3;
+  };
+
+  static std::vector<Cubic> hermiteCoefficients(const std::vector<double>& value, const std::vector<double>& slope) {
     const double h = 1.0 / kPointsPerUnit;
-    const double t2 = t * t, t3 = t2 * t;
-    return (2 * t3 - 3 * t2 + 1) * value[i] + (t3 - 2 * t2 + t) * h * slope[i] + (-2 * t3 + 3 * t2) * value[i + 1] +
-           (t3 - t2) * h * slope[i + 1];
+    std::vector<Cubic> cubics(value.size() - 1);
+    for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+      const double p0 = value[i], p1 = value[i + 1], m0 = slope[i] * h, m1 = slope[i + 1] * h;
+      cubics[i] = {p0, m0, 3 * (p1 - p0) - 2 * m0 - m1, 2 * (p0 - p1) + m0 + m1};
+    }
+    return cubics;
   }
 
-  std::vector<double> m_value;
-  std::vector<double> m_density;
-  std::vector<double> m_integral;
+  static double evaluate(const std::vector<Cubic>& cubics, double u) {
+    const double x = (u + kLimit) * kPointsPerUnit;
+    const auto i = std::min(static_cast<std::size_t>(x), cubics.size() - 1);
+    const double t = x - static_cast<double>(i);
+    const Cubic& c = cubics[i];
+    return ((c.c3 * t + c.c2) * t + c.c1) * t + c.c0;
+  }
+
+  std::vector<Cubic> m_value;
+  std::vector<Cubic> m_integral;
 };
 
 const StandardNormalCdf& standardNormalCdf() {
@@ -205,11 +217,13 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   const double inverseLeft = 1.0 / (asymmetric ? 0.85 * sigma : sigma);
   const double inverseRight = 1.0 / (asymmetric ? 1.15 * sigma : sigma);
   const auto edgeCount = static_cast<std::size_t>(last - first + 2);
-  std::vector<double> edges(edgeCount);
+  // Scratch space of the calling thread, reused from slab to slab.
+  thread_local std::vector<double> edges, distribution, weights;
+  edges.resize(edgeCount);
   for (std::size_t k = 0; k < edgeCount; ++k) {
     edges[k] = calibration.energyAt(static_cast<double>(first + static_cast<std::int64_t>(k)) - 0.5);
   }
-  std::vector<double> distribution(edgeCount);
+  distribution.resize(edgeCount);
   const StandardNormalCdf& cdf = standardNormalCdf();
   if (enoughSources && sources > 1) {
     // Sub-sources as dense as the tolerance asks for sample the line shape
@@ -227,7 +241,7 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
     return;
   }
 
-  std::vector<double> weights(edgeCount - 1, 0.0);
+  weights.assign(edgeCount - 1, 0.0);
   for (std::int64_t s = 0; s < sources; ++s) {
     const double sourceEnergy =
         (static_cast<double>(s) + 0.5) / static_cast<double>(sources) * width + lowerEnergy;
