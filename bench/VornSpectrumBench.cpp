@@ -91,11 +91,16 @@ int main() {
     std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f / %8.3f  (goal 5 ms)\n", b.wallMs, b.cpuMs);
     std::printf("  (c) three layers, five elements each: %8.3f / %8.3f\n", c.wallMs, c.cpuMs);
 
-    const RuntimeCase thin = caseOf({layer(200.0, {{"Au", 1.0}}), layer(2500.0, {{"Si", 1.0}})});
-    const RuntimeCase twice = caseOf({layer(200.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})});
-    const Timing tThin = timePerSpectrum(serial, thin, 40);
-    const Timing tTwice = timePerSpectrum(serial, twice, 40);
-    std::printf("Linearity: Si substrate of 2500 and 5000e15 at/cm2 under the Au film (twice the slabs)\n");
+    // Slabs one channel wide (a 2 keV detector), so that the slab walk, not
+    // the per-case set-up, decides the time.
+    vorn::VornEngine fine;
+    configure(fine, 1, false);
+    fine.config.setup.set({{"DetectorFwhmKeV", 2.0}}, true);
+    const RuntimeCase thin = caseOf({layer(200.0, {{"Au", 1.0}}), layer(10000.0, {{"Si", 1.0}})});
+    const RuntimeCase twice = caseOf({layer(200.0, {{"Au", 1.0}}), layer(20000.0, {{"Si", 1.0}})});
+    const Timing tThin = timePerSpectrum(fine, thin, 20);
+    const Timing tTwice = timePerSpectrum(fine, twice, 20);
+    std::printf("Linearity: Si substrate of 10000 and 20000e15 at/cm2 under the Au film (twice the slabs)\n");
     std::printf("  CPU %8.3f ms -> %8.3f ms: ratio %.2f (linear: about 2, limit 2.2)\n", tThin.cpuMs, tTwice.cpuMs,
                 tTwice.cpuMs / tThin.cpuMs);
 
