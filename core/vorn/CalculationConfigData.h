@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/vorn/CalculationParameterConfigData.h"
-#include "core/vorn/Enumerations.h"
+#include "core/vorn/EngineEnums.h"
 
 #include <cstdint>
 #include <vector>

@@ -167,10 +167,11 @@ void runDualAnnealing(Problem& problem) {
     }
     const std::vector<double> values = problem.evaluate(moves);
     problem.nextIteration();
-    const std::uint64_t scored = std::min<std::uint64_t>(moves.size(), problem.evaluations());
     bool newBest = false;
     const double acceptanceTemp = temperature / s;
-    for (std::size_t k = 0; k < moves.size() && k < scored; ++k) {
+    // Rows the budget did not pay for come back as +infinity and are never
+    // accepted.
+    for (std::size_t k = 0; k < moves.size(); ++k) {
       const double f = values[k];
       bool accept = f < fCurrent;
       if (!accept && std::isfinite(f)) {

@@ -129,6 +129,7 @@ TEST(VornFileWarnings, UnknownKeysAndUnusableValuesAreReportedByName) {
     TemporaryFolder folder;
     const std::string file = folder.write("engine.toml",
                                           "colour = \"blue\"\n"
+                                          "simulation = 3\n"
                                           "[setup]\nbeam_energy_kev = 2000\ntheta_deg = \"165\"\n"
                                           "[calculation.parameter]\nisotopez = true\n"
                                           "[calculation.extra]\nx = 1\n"
@@ -148,6 +149,7 @@ TEST(VornFileWarnings, UnknownKeysAndUnusableValuesAreReportedByName) {
     }
     const std::vector<std::string> expected{
         "|colour|Unknown key; will be ignored.",
+        "|simulation|Expected a table; the value is ignored.",
         "setup|beam_energy_kev|Unknown key; will be ignored.",
         "setup|theta_deg|Expected a number; the value is ignored.",
         "calculation|extra|Unknown key; will be ignored.",

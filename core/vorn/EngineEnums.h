@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// The enumerated settings of the engine. Each value's name is also its text in
-// the configuration (defaults, rules and files); value 0 is the first name.
+// Enumerated settings of the Vorn engine. The value names double as their texts
+// in the engine configuration, so their order and spelling are part of the file
+// format; the first value of each enumeration is the one stored as 0.
 namespace vorn {
 
 enum class DetectorType : std::int32_t { SolidState = 0, ToF = 1, Electrostatic = 2 };
@@ -11,12 +12,12 @@ enum class DetectorType : std::int32_t { SolidState = 0, ToF = 1, Electrostatic 
 enum class CompoundStragglingMode : std::int32_t { Simple = 0, BraggLike = 1, Advanced = 2 };
 
 enum class ElectronicStoppingModel : std::int32_t {
-    AndersenZiegler = 0,
-    SRIM = 1,
-    ZieglerBiersack = 2,
-    DPASS = 3,
-    ZBKKK = 4,
-    UserDefined = 5,
+  AndersenZiegler = 0,
+  SRIM = 1,
+  ZieglerBiersack = 2,
+  DPASS = 3,
+  ZBKKK = 4,
+  UserDefined = 5
 };
 
 enum class NuclearStoppingModel : std::int32_t { None = 0, Universal = 1 };
@@ -60,7 +61,7 @@ enum class GroupHandling : std::int32_t { Single = 0, SumAll = 1 };
 
 enum class KinematicsSolutionMode : std::int32_t { NonRelativistic = 0, Relativistic = 1 };
 
-// Text "1e15at_per_cm2"; the only unit a layer thickness is given in.
+// Text "1e15at_per_cm2".
 enum class ThicknessUnit : std::int32_t { Atoms1e15PerCm2 = 0 };
 
 }  // namespace vorn
