@@ -43,7 +43,6 @@ namespace vessik {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.14159265358979323846;
 
 // Sampler of the visiting distribution; the temperature-independent factors
