@@ -57,8 +57,12 @@ struct OutgoingMap {
         const std::size_t last = energy.size() - 1;
         const std::size_t j = std::min(static_cast<std::size_t>(x), last - 1);
         const double t = std::min(x - static_cast<double>(j), 1.0);
-        // A particle that stops on either side of the interval counts as stopped.
-        if (!(energy[j] > 0.0) || !(energy[j + 1] > 0.0)) return {};
+        if (!(energy[j + 1] > 0.0)) return {};
+        if (!(energy[j] > 0.0)) {
+            // The particle stops somewhere in this interval: fall towards 0, so
+            // that the loss does not grow by an interval with every layer above.
+            return {t * energy[j + 1], slope[j + 1], variance[j + 1]};
+        }
         return {energy[j] + t * (energy[j + 1] - energy[j]), slope[j] + t * (slope[j + 1] - slope[j]),
                 variance[j] + t * (variance[j + 1] - variance[j])};
     }
@@ -283,6 +287,12 @@ public:
         m_cutoff = std::max(m_calc.cutoffEnergyKeV, 0.001);
         m_fwhm = std::max(runtimeCase.fwhm > 0.0 ? runtimeCase.fwhm : m_setup.detectorFwhmKeV, 0.0);
         m_spread = std::max(runtimeCase.beamSpread > 0.0 ? runtimeCase.beamSpread : m_setup.beamSpreadKeV, 0.0);
+        // Counts of a slab are spread over its whole energy range exactly, so
+        // a slab may span several channels when even the narrowest line shape
+        // does: half the detector's width keeps the yield's variation
+        // within a slab far below the line shape's own.
+        const double narrowest = m_fwhm * kFwhmToSigma;
+        m_slabEnergyWidth = narrowest / 2.0 > 2.0 * std::fabs(m_calibration.gain) ? narrowest / 2.0 : 0.0;
         m_channels = channelCount(m_detector.channels, m_e0, m_calibration.offset, m_calibration.gain,
                                   m_calibration.quadratic);
 
@@ -428,7 +438,9 @@ private:
                 }
             }
         }
-        m_gridLow = m_cutoff;
+        // Below the cut-off, so that particles near it are still followed
+        // through the layers and judged by their energy at the detector.
+        m_gridLow = 0.5 * m_cutoff;
         const double high = std::max(highest * 1.001 + 1.0, m_gridLow + 1.0);
         // About 4 keV per interval: the stopping varies slowly on that scale,
         // and the range integral and its inverse stay far below 0.01 keV off.
@@ -571,21 +583,51 @@ private:
                                           outTable.stopping(top.kinematics.k * top.beamEnergy), thickness);
 
             // The slab ends where the detected energy reaches the next channel
-            // edge below, or after one step.
-            const double topChannel = kernel::energyToChannel(top.detected.energy, m_calibration.offset,
-                                                              m_calibration.gain, m_calibration.quadratic);
-            std::int64_t c = channelIndex(topChannel);
-            double edge = m_calibration.energyAt(static_cast<double>(c));
-            if (top.detected.energy - edge < 1e-9 * std::max(std::fabs(m_calibration.gain), 1e-9)) {
-                edge = m_calibration.energyAt(static_cast<double>(c - 1));
+            // edge below, or a fixed part of the resolution below its top
+            // when the resolution spans several channels; or after one step.
+            double edge = top.detected.energy - m_slabEnergyWidth;
+            double edgeTolerance = 1e-3 * m_slabEnergyWidth;
+            if (!(m_slabEnergyWidth > 0.0)) {
+                const double topChannel = kernel::energyToChannel(top.detected.energy, m_calibration.offset,
+                                                                  m_calibration.gain, m_calibration.quadratic);
+                const std::int64_t c = channelIndex(topChannel);
+                edge = m_calibration.energyAt(static_cast<double>(c));
+                edgeTolerance = 1e-3 * std::max(std::fabs(m_calibration.gain), 1e-9);
+                // A slab that ended on an edge aims at the next one.
+                if (top.detected.energy - edge < edgeTolerance) {
+                    edge = m_calibration.energyAt(static_cast<double>(c - 1));
+                }
             }
             const double probeDepth = std::min(top.depth + step, thickness);
             SlabPoint bottom = pointAt(i, path, z2, m2, probeDepth);
             if (bottom.valid && bottom.detected.energy < edge) {
-                const double drop = top.detected.energy - bottom.detected.energy;
-                const double fraction = drop > 0.0 ? (top.detected.energy - edge) / drop : 1.0;
-                const double depth = top.depth + std::clamp(fraction, 1e-6, 1.0) * (probeDepth - top.depth);
-                bottom = pointAt(i, path, z2, m2, depth);
+                // Secant steps on the detected energy over depth until the
+                // slab ends on the edge (within a thousandth of a channel).
+                SlabPoint above = top, below = bottom;
+                for (int iteration = 0; iteration < 4; ++iteration) {
+                    const double drop = above.detected.energy - below.detected.energy;
+                    const double fraction = drop > 0.0 ? (above.detected.energy - edge) / drop : 1.0;
+                    const double depth =
+                        above.depth + std::clamp(fraction, 1e-6, 1.0 - 1e-6) * (below.depth - above.depth);
+                    bottom = pointAt(i, path, z2, m2, depth);
+                    if (!bottom.valid || std::fabs(bottom.detected.energy - edge) < edgeTolerance) break;
+                    (bottom.detected.energy > edge ? above : below) = bottom;
+                }
+            }
+            if (!bottom.valid && m_slabEnergyWidth > 0.0 && top.detected.energy > m_cutoff + edgeTolerance) {
+                // The last slab above the cut-off ends at the cut-off.
+                SlabPoint above = top;
+                double belowDepth = bottom.depth;
+                for (int iteration = 0; iteration < 30 && belowDepth - above.depth > 1e-9 * thickness; ++iteration) {
+                    const SlabPoint middle = pointAt(i, path, z2, m2, 0.5 * (above.depth + belowDepth));
+                    if (middle.valid) {
+                        above = middle;
+                        if (middle.detected.energy - m_cutoff < edgeTolerance) break;
+                    } else {
+                        belowDepth = middle.depth;
+                    }
+                }
+                bottom = above;
             }
             if (!bottom.valid) return;
             const double dx = bottom.depth - top.depth;
@@ -599,11 +641,11 @@ private:
                 m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
             const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
 
+            // The slab's straggling is the mean of its two ends'.
             double variance = 0.0;
             if (m_withStraggling) {
-                const double beamToDetector = bottom.detected.slope * bottom.kinematics.k;
-                variance = beamToDetector * beamToDetector * bottom.beamVariance + bottom.detected.variance +
-                           geometricVariance(bottom.detected.energy);
+                variance = 0.5 * (detectedVariance(top) + detectedVariance(bottom)) +
+                           geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
             }
             if (counts > 0.0 && std::isfinite(counts)) {
                 kernel::depositSlab(spectrum, m_variance, std::max(top.detected.energy, bottom.detected.energy),
@@ -612,6 +654,12 @@ private:
             }
             top = bottom;
         }
+    }
+
+    // Straggling of the beam carried to the detector, plus that of the way out.
+    static double detectedVariance(const SlabPoint& point) {
+        const double beamToDetector = point.detected.slope * point.kinematics.k;
+        return beamToDetector * beamToDetector * point.beamVariance + point.detected.variance;
     }
 
     // Spread of the detected energy from the beam spot and the detector
@@ -653,6 +701,7 @@ private:
     bool m_withStraggling = true;
     kernel::DetectorResponseSettings m_response;
     double m_detectedMass = 0.0;
+    double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
 
     std::vector<ResolvedLayer> m_layers;
     std::vector<kernel::Layer> m_foil;

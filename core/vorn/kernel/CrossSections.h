@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vorn/Enumerations.h"
+#include "core/vorn/EngineEnums.h"
 #include "core/vorn/kernel/CrossSectionTable.h"
 
 #include <optional>

@@ -47,6 +47,88 @@ double detectorTypeSigma(const DetectorResponseSettings& settings, double midEne
   }
 }
 
+// The standard normal distribution function, tabulated once on [-8, 8] with
+// its density and evaluated by cubic Hermite interpolation: within 1e-12 of
+// the erf form at a fraction of its cost. Deposition evaluates it for every
+// channel edge of every sub-source, which makes it the synthesis's hottest path.
+class StandardNormalCdf {
+ public:
+  static constexpr double kLimit = 8.0;
+  static constexpr int kPointsPerUnit = 256;
+
+  StandardNormalCdf() {
+    const int points = static_cast<int>(2 * kLimit * kPointsPerUnit) + 1;
+    std::vector<double> value(points), density(points), integral(points);
+    for (int i = 0; i < points; ++i) {
+      const double u = -kLimit + static_cast<double>(i) / kPointsPerUnit;
+      value[i] = 0.5 * (1.0 + std::erf(u / std::sqrt(2.0)));
+      density[i] = std::exp(-0.5 * u * u) / std::sqrt(2.0 * 3.141592653589793);
+      integral[i] = u * value[i] + density[i];
+    }
+    m_value = hermiteCoefficients(value, density);
+    m_integral = hermiteCoefficients(integral, value);
+  }
+
+  double operator()(double u) const {
+    if (!(u > -kLimit)) return 0.0;
+    if (!(u < kLimit)) return 1.0;
+    return evaluate(m_value, u);
+  }
+
+  // The integral of the distribution function from minus infinity to u,
+  // u Phi(u) + phi(u).
+  double integral(double u) const {
+    if (!(u > -kLimit)) return 0.0;
+    if (!(u < kLimit)) return u;
+    return evaluate(m_integral, u);
+  }
+
+ private:
+  // The cubic of each interval in the interval's own coordinate t in [0, 1].
+  struct Cubic {
+    double c0, c1, c2, c3;
+  };
+
+  static std::vector<Cubic> hermiteCoefficients(const std::vector<double>& value, const std::vector<double>& slope) {
+    const double h = 1.0 / kPointsPerUnit;
+    std::vector<Cubic> cubics(value.size() - 1);
+    for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+      const double p0 = value[i], p1 = value[i + 1], m0 = slope[i] * h, m1 = slope[i + 1] * h;
+      cubics[i] = {p0, m0, 3 * (p1 - p0) - 2 * m0 - m1, 2 * (p0 - p1) + m0 + m1};
+    }
+    return cubics;
+  }
+
+  static double evaluate(const std::vector<Cubic>& cubics, double u) {
+    const double x = (u + kLimit) * kPointsPerUnit;
+    const auto i = std::min(static_cast<std::size_t>(x), cubics.size() - 1);
+    const double t = x - static_cast<double>(i);
+    const Cubic& c = cubics[i];
+    return ((c.c3 * t + c.c2) * t + c.c1) * t + c.c0;
+  }
+
+  std::vector<Cubic> m_value;
+  std::vector<Cubic> m_integral;
+};
+
+const StandardNormalCdf& standardNormalCdf() {
+  static const StandardNormalCdf cdf;
+  return cdf;
+}
+
+// Channel weights from the line shape's distribution function at the edges
+// (edge k is the lower edge of channel first + k).
+void depositWeights(std::vector<double>& spectrum, std::vector<double>& channelVariance, std::int64_t first,
+                    const std::vector<double>& distribution, double counts, double variance, bool asymmetric) {
+  for (std::size_t k = 0; k + 1 < distribution.size(); ++k) {
+    double weight = distribution[k + 1] - distribution[k];
+    if (asymmetric) weight = std::clamp(weight, 0.0, 1.0);
+    if (weight > 0.0) {
+      addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weight * counts, variance);
+    }
+  }
+}
+
 }  // namespace
 
 double energyToChannel(double E, double offset, double gain, double quadratic) {
@@ -107,10 +189,12 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   }
 
   std::int64_t sources = 1;
+  bool enoughSources = false;
   if (settings.brickDepositionMode == BrickDepositionMode::Accurate) {
     const double needed = std::ceil(width / step);
     const auto q = static_cast<std::int64_t>(std::min(needed, 1e12));
-    sources = settings.maxBrickSubsources >= q ? std::max<std::int64_t>(q, 1) : settings.maxBrickSubsources;
+    enoughSources = settings.maxBrickSubsources >= q;
+    sources = enoughSources ? std::max<std::int64_t>(q, 1) : settings.maxBrickSubsources;
   }
   if (sources <= 0) return;
 
@@ -124,36 +208,59 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   const std::int64_t last = std::min(highChannel + halfWindow, n - 1);
   if (first > last) return;
 
+  // Every channel's weight is the difference of the line shape's distribution
+  // function at the channel's two edges; each edge is evaluated once per
+  // sub-source and shared by the two channels that meet there. Below the
+  // sub-source the narrower left half applies, above it the wider right half;
+  // both pass through one half at the sub-source itself.
   const bool asymmetric = settings.shape == StragglingDistributionShape::AsymmetricGaussian;
-  const double sigmaLeft = 0.85 * sigma;
-  const double sigmaRight = 1.15 * sigma;
-  const double sourceCounts = counts / static_cast<double>(sources);
+  const double inverseLeft = 1.0 / (asymmetric ? 0.85 * sigma : sigma);
+  const double inverseRight = 1.0 / (asymmetric ? 1.15 * sigma : sigma);
+  const auto edgeCount = static_cast<std::size_t>(last - first + 2);
+  // Scratch space of the calling thread, reused from slab to slab.
+  thread_local std::vector<double> edges, distribution, weights;
+  edges.resize(edgeCount);
+  for (std::size_t k = 0; k < edgeCount; ++k) {
+    edges[k] = calibration.energyAt(static_cast<double>(first + static_cast<std::int64_t>(k)) - 0.5);
+  }
+  distribution.resize(edgeCount);
+  const StandardNormalCdf& cdf = standardNormalCdf();
+  if (enoughSources && sources > 1) {
+    // Sub-sources as dense as the tolerance asks for sample the line shape
+    // averaged over the slab's energy range; that average is taken exactly
+    // here, through the integral of the distribution function.
+    const double sigmaLeft = 1.0 / inverseLeft, sigmaRight = 1.0 / inverseRight;
+    const double join = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+    const auto integral = [&](double x) {
+      return x < 0.0 ? sigmaLeft * cdf.integral(x * inverseLeft) : sigmaRight * cdf.integral(x * inverseRight) + join;
+    };
+    for (std::size_t k = 0; k < edgeCount; ++k) {
+      distribution[k] = (integral(edges[k] - lowerEnergy) - integral(edges[k] - upperEnergy)) / width;
+    }
+    depositWeights(spectrum, channelVariance, first, distribution, counts, variance, asymmetric);
+    return;
+  }
+
+  weights.assign(edgeCount - 1, 0.0);
   for (std::int64_t s = 0; s < sources; ++s) {
     const double sourceEnergy =
         (static_cast<double>(s) + 0.5) / static_cast<double>(sources) * width + lowerEnergy;
-    for (std::int64_t c = first; c <= last; ++c) {
-      const double cd = static_cast<double>(c);
-      const double lo = calibration.energyAt(cd - 0.5);
-      const double hi = calibration.energyAt(cd + 0.5);
-      double weight = 0.0;
-      if (!asymmetric) {
-        weight = gaussianCdf(hi - sourceEnergy, sigma) - gaussianCdf(lo - sourceEnergy, sigma);
-      } else {
-        // Each half of the profile carries half of the counts on its own width.
-        const double upperOfLeft = std::min(sourceEnergy, hi);
-        if (sourceEnergy > lo && upperOfLeft > lo) {
-          weight += gaussianCdf(upperOfLeft - sourceEnergy, sigmaLeft) - gaussianCdf(lo - sourceEnergy, sigmaLeft);
-        }
-        const double lowerOfRight = std::max(sourceEnergy, lo);
-        if (hi > sourceEnergy && hi > lowerOfRight) {
-          weight +=
-              gaussianCdf(hi - sourceEnergy, sigmaRight) - gaussianCdf(lowerOfRight - sourceEnergy, sigmaRight);
-        }
-        weight = std::clamp(weight, 0.0, 1.0);
-      }
-      if (weight > 0.0) {
-        addCounts(spectrum, channelVariance, static_cast<std::size_t>(c), weight * sourceCounts, variance);
-      }
+    for (std::size_t k = 0; k < edgeCount; ++k) {
+      const double offset = edges[k] - sourceEnergy;
+      distribution[k] = cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
+    }
+    for (std::size_t k = 0; k + 1 < edgeCount; ++k) {
+      double weight = distribution[k + 1] - distribution[k];
+      if (asymmetric) weight = std::clamp(weight, 0.0, 1.0);
+      if (weight > 0.0) weights[k] += weight;
+    }
+  }
+  // Every sub-source carries the slab's variance, so the counts of all of
+  // them enter a channel's mean variance as one addition.
+  const double sourceCounts = counts / static_cast<double>(sources);
+  for (std::size_t k = 0; k < weights.size(); ++k) {
+    if (weights[k] > 0.0) {
+      addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weights[k] * sourceCounts, variance);
     }
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vorn/Enumerations.h"
+#include "core/vorn/EngineEnums.h"
 
 #include <cstdint>
 

@@ -1,0 +1,117 @@
+// Time per simulated spectrum of the Vorn engine, measured in this run:
+// single-threaded for three targets, then batch throughput on all cores, and
+// the growth of the cost with the number of slabs (a substrate twice as thick
+// under the same film: twice the slabs; linear cost means about twice the time).
+// 2 MeV 4He, 165 degrees, 1 keV per channel, 15 keV detector resolution,
+// straggling and the accurate line shapes on (the engine's defaults).
+#include "core/vorn/VornEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vorn::RuntimeCase;
+using vorn::RuntimeLayer;
+
+RuntimeLayer layer(double thickness, std::vector<std::pair<std::string, double>> constituents) {
+    RuntimeLayer result;
+    result.thickness = thickness;
+    for (auto& [name, amount] : constituents) result.isotopes.push_back({name, amount});
+    return result;
+}
+
+RuntimeCase caseOf(std::vector<RuntimeLayer> layers) {
+    RuntimeCase result;
+    result.layers = std::move(layers);
+    return result;
+}
+
+void configure(vorn::VornEngine& engine, std::int64_t threads, bool parallel) {
+    engine.config.setup.set({{"BeamSpecies", std::string("He-4")},
+                             {"BeamEnergyKeV", 2000.0},
+                             {"ThetaDeg", 165.0},
+                             {"BetaDeg", 15.0},
+                             {"CalibrationLinear", 1.0},
+                             {"DetectorFwhmKeV", 15.0}},
+                            true);
+    engine.config.detector.set({{"Channels", std::int64_t{2048}}}, true);
+    engine.config.simulation.set({{"BatchNthreads", threads}, {"BatchParallel", parallel}}, true);
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+struct Timing {
+    double wallMs = 0.0;  // per spectrum
+    double cpuMs = 0.0;   // per spectrum, CPU time of the calling thread (serial runs only)
+};
+
+// Time per spectrum of a batch of `count` copies of one case. On a machine
+// shared with other work the wall time includes waiting for a core; the
+// calling thread's CPU time of a serial run does not.
+Timing timePerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtimeCase, std::size_t count) {
+    const std::vector<RuntimeCase> cases(count, runtimeCase);
+    engine.simulateBatch({runtimeCase});  // warm the caches
+    const double cpuStart = threadCpuSeconds();
+    const auto start = Clock::now();
+    const auto spectra = engine.simulateBatch(cases);
+    const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
+    const double n = static_cast<double>(spectra.size());
+    return {elapsed.count() / n, (threadCpuSeconds() - cpuStart) * 1e3 / n};
+}
+
+}  // namespace
+
+int main() {
+    const RuntimeCase thickSilicon = caseOf({layer(1e6, {{"Si", 1.0}})});
+    const RuntimeCase goldOnSilicon = caseOf({layer(200.0, {{"Au", 1.0}}), layer(1e6, {{"Si", 1.0}})});
+    const RuntimeCase threeLayers =
+        caseOf({layer(300.0, {{"Ti", 1.0}, {"O", 2.0}, {"N", 0.5}, {"C", 0.3}, {"Ta", 0.1}}),
+                layer(800.0, {{"Si", 1.0}, {"O", 1.5}, {"Al", 0.4}, {"Fe", 0.1}, {"Hf", 0.05}}),
+                layer(1e6, {{"Si", 1.0}, {"Ge", 0.2}, {"C", 0.1}, {"B", 0.01}, {"As", 0.01}})});
+
+    vorn::VornEngine serial;
+    configure(serial, 1, false);
+    std::printf("Vorn spectrum synthesis, one thread: ms per spectrum (wall / CPU of the thread)\n");
+    const Timing a = timePerSpectrum(serial, thickSilicon, 20);
+    const Timing b = timePerSpectrum(serial, goldOnSilicon, 20);
+    const Timing c = timePerSpectrum(serial, threeLayers, 10);
+    std::printf("  (a) thick Si:                         %8.3f / %8.3f\n", a.wallMs, a.cpuMs);
+    std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f / %8.3f  (goal 5 ms)\n", b.wallMs, b.cpuMs);
+    std::printf("  (c) three layers, five elements each: %8.3f / %8.3f\n", c.wallMs, c.cpuMs);
+
+    // Slabs one channel wide (a 2 keV detector), so that the slab walk, not
+    // the per-case set-up, decides the time.
+    vorn::VornEngine fine;
+    configure(fine, 1, false);
+    fine.config.setup.set({{"DetectorFwhmKeV", 2.0}}, true);
+    const RuntimeCase thin = caseOf({layer(200.0, {{"Au", 1.0}}), layer(10000.0, {{"Si", 1.0}})});
+    const RuntimeCase twice = caseOf({layer(200.0, {{"Au", 1.0}}), layer(20000.0, {{"Si", 1.0}})});
+    const Timing tThin = timePerSpectrum(fine, thin, 20);
+    const Timing tTwice = timePerSpectrum(fine, twice, 20);
+    std::printf("Linearity: Si substrate of 10000 and 20000e15 at/cm2 under the Au film (twice the slabs)\n");
+    std::printf("  CPU %8.3f ms -> %8.3f ms: ratio %.2f (linear: about 2, limit 2.2)\n", tThin.cpuMs, tTwice.cpuMs,
+                tTwice.cpuMs / tThin.cpuMs);
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    vorn::VornEngine parallel;
+    configure(parallel, cores, true);
+    const std::size_t batch = 16 * cores;
+    const double single = timePerSpectrum(serial, goldOnSilicon, batch).wallMs;
+    const double all = timePerSpectrum(parallel, goldOnSilicon, batch).wallMs;
+    std::printf("Batch of %zu spectra (b) on %u threads (wall time; needs otherwise idle cores)\n", batch, cores);
+    std::printf("  %.1f spectra/s on one thread, %.1f spectra/s on %u: parallel efficiency %.2f\n", 1000.0 / single,
+                1000.0 / all, cores, single / (all * cores));
+    return 0;
+}
