@@ -236,16 +236,10 @@ SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bo
         info.layerCount = batch.front().second.size();
         for (const auto& layer : batch.front().second) info.elementNames.push_back(layerElementNamesFromIsotopes(layer));
         info.layers = batch.front().second;
-        allElementNames.clear();
-        for (const auto& names : info.elementNames) {
-            for (const auto& name : names) {
-                if (std::find(allElementNames.begin(), allElementNames.end(), name) == allElementNames.end()) {
-                    allElementNames.push_back(name);
-                }
-            }
-        }
         templateInfo = std::move(info);
+        collectElementNames();
     }
+    widenTemplate(batch);
 
     const std::size_t n = batch.size();
     SimulatedSpectra result(n);
@@ -287,6 +281,64 @@ SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bo
         }
     }
     return result;
+}
+
+void SimnraSimulator::collectElementNames() {
+    allElementNames.clear();
+    for (const auto& names : templateInfo->elementNames) {
+        for (const auto& name : names) {
+            if (std::find(allElementNames.begin(), allElementNames.end(), name) == allElementNames.end()) {
+                allElementNames.push_back(name);
+            }
+        }
+    }
+}
+
+namespace {
+
+// True when every name of part occurs in whole, in the same order.
+bool isSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    std::size_t taken = 0;
+    for (const auto& name : whole) {
+        if (taken < part.size() && part[taken] == name) ++taken;
+    }
+    return taken == part.size();
+}
+
+}  // namespace
+
+// An element that was left out of the template's case because its amount was
+// 0 there belongs to the layout as much as the others: a case that brings it
+// back widens the template, and every instance rebuilds its structure once.
+void SimnraSimulator::widenTemplate(const SimulationBatch& batch) {
+    bool widened = false;
+    for (const auto& [setup, layers] : batch) {
+        if (layers.size() != templateInfo->layerCount) continue;
+        std::vector<std::vector<std::string>> names;
+        try {
+            for (const auto& layer : layers) names.push_back(layerElementNamesFromIsotopes(layer));
+        } catch (const SimulatorError&) {
+            continue;  // fails as an item of its own
+        }
+        bool contains = true, larger = false;
+        for (std::size_t k = 0; k < layers.size() && contains; ++k) {
+            contains = isSubsequence(templateInfo->elementNames[k], names[k]);
+            larger = larger || names[k].size() > templateInfo->elementNames[k].size();
+        }
+        if (!contains || !larger) continue;
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            if (names[k].size() == templateInfo->elementNames[k].size()) continue;
+            templateInfo->elementNames[k] = std::move(names[k]);
+            templateInfo->layers[k] = layers[k];
+        }
+        widened = true;
+    }
+    if (!widened) return;
+    collectElementNames();
+    for (auto& worker : workers) {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->structureBuilt = false;
+    }
 }
 
 void SimnraSimulator::markFailed(BatchState& state, std::size_t index) {

@@ -88,6 +88,8 @@ private:
     void runBatchTask(Worker& worker, BatchState& state);
     void simulateItem(Worker& worker, BatchState& state, std::size_t index);
     void markFailed(BatchState& state, std::size_t index);
+    void collectElementNames();
+    void widenTemplate(const SimulationBatch& batch);
     void openInstance(Worker& worker) const;
 
     // The case's layers in the template's layout; throws on a change of structure.

@@ -185,7 +185,8 @@ TEST(SimnraSimulatorTest, CasesThatLeaveTheTemplateFailAlone) {
          "SIMNRA: layer structure mismatch with template"},
         {"other order", {layer(100, {element("Au", 1.0)}), layer(5000, {element("O", 0.5), element("Si", 0.5)})},
          "SIMNRA: element name mismatch for layer 1"},
-        {"extra element", {layer(100, {element("Au", 1.0)}), layer(5000, {element("Si", 0.5), element("O", 0.5), element("C", 0.1)})},
+        {"other and more elements",
+         {layer(100, {element("Au", 1.0)}), layer(5000, {element("Si", 0.5), element("C", 0.4), element("N", 0.1)})},
          "SIMNRA: element count mismatch for layer 1"},
         {"no elements", {layer(100, {element("Au", 1.0)}), layer(5000, {})},
          "SIMNRA: layer has no isotopes to define elements"},
@@ -229,6 +230,32 @@ TEST(SimnraSimulatorTest, ElementWhoseAmountFellToZeroIsSimulatedAtZero) {
     fresh.simulateBatch({batch[0]}, false, false);
     fresh.load(reference);  // drops instance and template
     EXPECT_EQ(fresh.simulateBatch({batch[1]}, false, false)[0], spectra[1]);
+}
+
+TEST(SimnraSimulatorTest, ElementMissingFromTheFirstCaseCanComeBack) {
+    // The first case has no silver (its amount was 0); later cases with
+    // silver are simulated, in the same batch and in later ones.
+    const auto withSilver = [](double silver) {
+        return item({layer(100, {element("Au", 1.0 - silver), element("Ag", silver)}),
+                     layer(5000, {element("Si", 1.0)})});
+    };
+    SimnraSimulator simulator(2, true, 0);
+    simulator.load(reference);
+    const SimulatedSpectra first =
+        simulator.simulateBatch({item(goldOnSilicon(100)), withSilver(0.5), item(goldOnSilicon(100))}, true, false);
+    ASSERT_TRUE(simulated(first[1]));
+    EXPECT_EQ(first[2], first[0]);
+    EXPECT_EQ(simulator.getElementalSpectra()[1]->count("Ag"), 1u);
+    const SimulatedSpectra later = simulator.simulateBatch({withSilver(0.3), item(goldOnSilicon(100))}, false, false);
+
+    SimnraSimulator fresh(1, true, 0);
+    fresh.load(reference);
+    const SimulatedSpectra expected =
+        fresh.simulateBatch({withSilver(0.5), withSilver(0.3), item(goldOnSilicon(100))}, false, false);
+    EXPECT_EQ(first[1], expected[0]);
+    EXPECT_EQ(later[0], expected[1]);
+    EXPECT_EQ(later[1], expected[2]);
+    EXPECT_EQ(first[0], expected[2]);
 }
 
 TEST(SimnraSimulatorTest, RoughnessAndPorosityAreNeverInheritedFromAnEarlierCase) {
