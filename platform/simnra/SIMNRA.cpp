@@ -1,5 +1,6 @@
 #include "platform/simnra/SIMNRA.h"
 
+#include "config/AtomicFile.h"
 #include "config/ValidationReport.h"
 #include "core/IsotopMass.h"
 #include "core/vorn/RuntimeCase.h"
@@ -433,22 +434,25 @@ bool SIMNRA::saveAs(const wchar_t* path, int format) {
     if (!path) return fail("saveAs: no file name given");
     if (format != stateFileFormat) return fail("saveAs: unsupported file format " + std::to_string(format));
     const std::string file = narrowPath(path);
-    const std::string temporary = uniqueTemporaryPath(file);
+    // The engine writes its configuration only to a file: it goes to a
+    // scratch file beside the target, and the whole state replaces the
+    // target in one step.
+    const std::string engineText = uniqueTemporaryPath(file);
     try {
         const vorn::Config state = documentConfig(config, setup, &layers, calculateIsotopes);
-        if (!state.saveToFile(temporary)) return fail("cannot write '" + file + "'");
+        if (!state.saveToFile(engineText)) return fail("cannot write '" + file + "'");
+        std::ostringstream content;
         {
-            std::ofstream out(temporary, std::ios::app);
-            out << "\n" << toml::toml_formatter{stateTable(setup, layers, calculateIsotopes, spectra)} << "\n";
-            out.flush();
-            if (!out) throw std::runtime_error("writing failed");
+            std::ifstream in(engineText);
+            content << in.rdbuf();
         }
-        std::error_code ec;
-        fs::rename(temporary, file, ec);
-        if (ec) throw std::runtime_error(ec.message());
+        fs::remove(engineText);
+        content << "\n" << toml::toml_formatter{stateTable(setup, layers, calculateIsotopes, spectra)} << "\n";
+        const std::string failure = dorvane::writeFileAtomically(file, content.str());
+        if (!failure.empty()) throw std::runtime_error(failure);
     } catch (const std::exception& error) {
         std::error_code ignored;
-        fs::remove(temporary, ignored);
+        fs::remove(engineText, ignored);
         return fail("cannot write '" + file + "': " + error.what());
     }
     lastMessage.clear();
