@@ -346,6 +346,30 @@ TEST(SimnraSimulatorTest, StateFileHoldsTheLastCaseAndTheExportedSpectra) {
     EXPECT_FALSE(simulator.save((folder.path() / "missing" / "x.xnra").string()));
 }
 
+TEST(SimnraSimulatorTest, CaseTimesAreSentOnlyWhenTheyChange) {
+    ScratchFolder folder;
+    SimnraSimulator simulator(1, true, 0);
+    simulator.load(reference);
+    SetupParameters timed;
+    timed.realTime = 50.0;
+    timed.liveTime = 40.0;
+    simulator.simulateBatch({item(goldOnSilicon(100), timed)}, false, false);
+    // Times set on the simulator go to the instance but not into the cache of
+    // the case times, so a case with the cached time leaves them in place.
+    simulator.setRealTime(70.0);
+    simulator.setLiveTime(60.0);
+    simulator.simulateBatch({item(goldOnSilicon(100), timed)}, false, false);
+    toml::table state = stateOf(simulator, folder);
+    EXPECT_EQ(state["simnra"]["setup"]["real_time"].value_or(0.0), 70.0);
+    EXPECT_EQ(state["simnra"]["setup"]["live_time"].value_or(0.0), 60.0);
+
+    timed.realTime = 55.0;
+    simulator.simulateBatch({item(goldOnSilicon(100), timed)}, false, false);
+    state = stateOf(simulator, folder);
+    EXPECT_EQ(state["simnra"]["setup"]["real_time"].value_or(0.0), 55.0);
+    EXPECT_EQ(state["simnra"]["setup"]["live_time"].value_or(0.0), 60.0);
+}
+
 TEST(SimnraSimulatorTest, InfoDescribesWorkerZerosInstance) {
     SimnraSimulator simulator(1, true, 0);
     simulator.load(reference);
