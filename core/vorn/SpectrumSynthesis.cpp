@@ -391,7 +391,7 @@ private:
     // The outgoing path tables and maps of one detected particle: table i for
     // target layer i, map i for the top of target layer i.
     struct OutgoingPath {
-        std::vector<std::unique_ptr<StoppingPathTable>> tables;
+        std::vector<std::shared_ptr<const StoppingPathTable>> tables;
         std::vector<OutgoingMap> maps;
     };
 
@@ -449,8 +449,8 @@ private:
         m_gridHigh = high;
     }
 
-    std::unique_ptr<StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
-        return std::make_unique<StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
+    std::shared_ptr<const StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
+        return std::make_shared<const StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
                                                    m_straggling, m_withStraggling, m_gridLow, m_gridHigh,
                                                    m_gridIntervals);
     }
@@ -491,8 +491,12 @@ private:
             }
             path.maps.push_back(std::move(map));
         }
+        const bool isBeam = particle.z == m_beamZ && particle.mass == m_beamMass;
         while (path.tables.size() <= layerIndex) {
-            path.tables.push_back(makeTable(particle.z, particle.mass, m_layers[path.tables.size()].layer));
+            const std::size_t next = path.tables.size();
+            // A scattered beam ion crosses the layers in the beam's own tables.
+            path.tables.push_back(isBeam && m_beamTables[next] ? m_beamTables[next]
+                                                               : makeTable(particle.z, particle.mass, m_layers[next].layer));
         }
         while (path.maps.size() <= layerIndex) {
             const std::size_t above = path.maps.size() - 1;
@@ -711,7 +715,7 @@ private:
     double m_gridHigh = 0.0;
     double m_gridStep = 1.0;
     std::size_t m_gridIntervals = 128;
-    std::vector<std::unique_ptr<StoppingPathTable>> m_beamTables;
+    std::vector<std::shared_ptr<const StoppingPathTable>> m_beamTables;
     std::vector<double> m_entryEnergy;
     std::vector<double> m_entryVariance;
     std::map<DetectedParticle, OutgoingPath> m_outgoing;
