@@ -287,12 +287,14 @@ public:
         m_cutoff = std::max(m_calc.cutoffEnergyKeV, 0.001);
         m_fwhm = std::max(runtimeCase.fwhm > 0.0 ? runtimeCase.fwhm : m_setup.detectorFwhmKeV, 0.0);
         m_spread = std::max(runtimeCase.beamSpread > 0.0 ? runtimeCase.beamSpread : m_setup.beamSpreadKeV, 0.0);
-        // Counts of a slab are spread over its whole energy range exactly, so
-        // a slab may span several channels when even the narrowest line shape
-        // does: half the detector's width keeps the yield's variation
-        // within a slab far below the line shape's own.
+        // The accurate deposition spreads a slab's counts over its whole
+        // energy range exactly, so a slab may span several channels when even
+        // the narrowest line shape does: half the detector's width keeps the
+        // yield's variation within a slab far below the line shape's own.
         const double narrowest = m_fwhm * kFwhmToSigma;
-        m_slabEnergyWidth = narrowest / 2.0 > 2.0 * std::fabs(m_calibration.gain) ? narrowest / 2.0 : 0.0;
+        const bool exactSlabs = m_calc.brickDepositionMode == BrickDepositionMode::Accurate;
+        m_slabEnergyWidth =
+            exactSlabs && narrowest / 2.0 > 2.0 * std::fabs(m_calibration.gain) ? narrowest / 2.0 : 0.0;
         m_channels = channelCount(m_detector.channels, m_e0, m_calibration.offset, m_calibration.gain,
                                   m_calibration.quadratic);
 
