@@ -58,20 +58,26 @@ struct Timing {
     double processCpuMs = 0.0;  // per spectrum, CPU time of all threads of the process
 };
 
-// Time per spectrum of a batch of `count` copies of one case. On a machine
-// shared with other work the wall time includes waiting for a core; the
-// calling thread's CPU time of a serial run does not.
+// Time per spectrum of a batch of `count` copies of one case, the best of
+// five batches. On a machine shared with other work the wall time includes
+// waiting for a core; the calling thread's CPU time of a serial run does not,
+// and the best of several batches leaves out most interference.
 Timing timePerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtimeCase, std::size_t count) {
     const std::vector<RuntimeCase> cases(count, runtimeCase);
     engine.simulateBatch({runtimeCase});  // warm the caches
-    const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const auto start = Clock::now();
-    const auto spectra = engine.simulateBatch(cases);
-    const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    const double n = static_cast<double>(spectra.size());
-    return {elapsed.count() / n, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart) * 1e3 / n,
-            (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) * 1e3 / n};
+    Timing best{1e300, 1e300, 1e300};
+    for (int round = 0; round < 5; ++round) {
+        const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = Clock::now();
+        const auto spectra = engine.simulateBatch(cases);
+        const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
+        const double n = static_cast<double>(spectra.size());
+        best.wallMs = std::min(best.wallMs, elapsed.count() / n);
+        best.cpuMs = std::min(best.cpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart) * 1e3 / n);
+        best.processCpuMs = std::min(best.processCpuMs, (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) * 1e3 / n);
+    }
+    return best;
 }
 
 }  // namespace
@@ -87,9 +93,9 @@ int main() {
     vorn::VornEngine serial;
     configure(serial, 1, false);
     std::printf("Vorn spectrum synthesis, one thread: ms per spectrum (wall / CPU of the thread)\n");
-    const Timing a = timePerSpectrum(serial, thickSilicon, 20);
-    const Timing b = timePerSpectrum(serial, goldOnSilicon, 20);
-    const Timing c = timePerSpectrum(serial, threeLayers, 10);
+    const Timing a = timePerSpectrum(serial, thickSilicon, 10);
+    const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
+    const Timing c = timePerSpectrum(serial, threeLayers, 4);
     std::printf("  (a) thick Si:                         %8.3f / %8.3f\n", a.wallMs, a.cpuMs);
     std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f / %8.3f  (goal 5 ms)\n", b.wallMs, b.cpuMs);
     std::printf("  (c) three layers, five elements each: %8.3f / %8.3f\n", c.wallMs, c.cpuMs);
@@ -113,10 +119,10 @@ int main() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     vorn::VornEngine parallel;
     configure(parallel, cores, true);
-    const std::size_t batch = 16 * cores;
+    const std::size_t batch = 8 * cores;
     const Timing single = timePerSpectrum(serial, goldOnSilicon, batch);
     const Timing all = timePerSpectrum(parallel, goldOnSilicon, batch);
-    std::printf("Batch of %zu spectra (b) on %u threads\n", batch, cores);
+    std::printf("Batch of %zu spectra (b) on %u threads, best of five batches\n", batch, cores);
     std::printf("  %.1f spectra/s on one thread, %.1f spectra/s on %u: parallel efficiency %.2f (wall time;\n",
                 1000.0 / single.wallMs, 1000.0 / all.wallMs, cores, single.wallMs / (all.wallMs * cores));
     std::printf("  meaningful only on otherwise idle cores)\n");
