@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 
 #include "platform/vessik/Algorithms.h"
 #include "platform/vessik/DePopulation.h"
+#include "platform/vessik/CmaEvolutionStrategy.h"
 
 namespace vessik {
 
@@ -88,11 +90,42 @@ bool swarmCollapsed(const Problem& problem, const Swarm& swarm, double relTol) {
          pointsCollapsed(problem, swarm.x, swarm.bestValue, relTol);
 }
 
-void finishSwarm(Problem& problem, bool toleranceMet, unsigned restarts) {
-  if (toleranceMet)
-    problem.setMessage("Swarm converged within the relative tolerance");
-  else
-    problem.setMessage("Evaluation limit reached after " + std::to_string(restarts) + " restart(s)");
+
+// Share of the budget kept for the local polish at the end.
+constexpr double kPolishShare = 0.1;
+
+// The swarms locate basins well but close in on a minimum slowly, most of
+// all in narrow or ill-conditioned valleys. The reserve at the end of the
+// budget therefore goes to a local CMA-ES run started at the best point
+// with a small step (it learns the shape of the valley, needs no
+// gradient and evaluates one population per generation).
+void polishBest(Problem& problem) {
+  if (problem.bestPoint().empty() || problem.exhausted()) return;
+  CmaEvolutionStrategy::Options options;
+  options.sigma0 = 1e-3;
+  CmaEvolutionStrategy(problem, options, problem.bestPoint()).run();
+}
+
+// Runs swarms (runSwarm(first, stopAt) returns true when the relative
+// tolerance was met) until the polish reserve is reached, polishes the best
+// point, and spends whatever the polish leaves on further swarms.
+void driveSwarms(Problem& problem, const std::function<bool(bool, std::uint64_t)>& runSwarm) {
+  const std::uint64_t total = problem.maxEvaluations();
+  const std::uint64_t polishAt = total - static_cast<std::uint64_t>(kPolishShare * static_cast<double>(total));
+  unsigned runs = 0;
+  bool polished = false;
+  while (!problem.exhausted()) {
+    if (!polished && problem.evaluations() >= polishAt) {
+      polishBest(problem);
+      polished = true;
+      continue;
+    }
+    const bool toleranceMet = runSwarm(runs == 0, polished ? total : polishAt);
+    ++runs;
+    if (toleranceMet) return problem.setMessage("Swarm converged within the relative tolerance");
+  }
+  problem.setMessage("Evaluation limit reached after " + std::to_string(runs) + " swarm run(s)" +
+                     (polished ? " and a local polish" : ""));
 }
 
 // Point in the ball of the given centre and radius: uniform direction,
@@ -129,7 +162,8 @@ std::vector<double> pointInBall(Problem& problem, const std::vector<double>& cen
 // not improve the best value) joined with a fixed ring of neighborhood_size
 // particles (itself and its nearest ring neighbours; 1 leaves the random
 // links alone). population_size 0 is the standard swarm of 40. A swarm
-// that has collapsed onto one point starts afresh while budget remains.
+// that has collapsed onto one point starts afresh while budget remains; the
+// last 10% of the budget polishes the best point (driveSwarms).
 void runSpso2011(Problem& problem) {
   const std::size_t n = problem.dimension();
   const std::size_t size = populationSizeSetting(problem, "population_size", 40, 2);
@@ -144,9 +178,7 @@ void runSpso2011(Problem& problem) {
     throw std::invalid_argument("vessik: informant_degree of SPSO2011 must not be negative");
   const double relTol = problem.relativeTolerance();
 
-  unsigned restarts = 0;
-  for (bool first = true; !problem.exhausted(); first = false) {
-    if (!first) ++restarts;
+  auto runSwarm = [&](bool first, std::uint64_t stopAt) -> bool {
     Swarm swarm = initialSwarm(problem, size, first, 1.0);
     std::vector<std::vector<std::size_t>> informants(size);
     auto drawTopology = [&]() {
@@ -162,7 +194,7 @@ void runSpso2011(Problem& problem) {
         for (std::size_t k = 0; k < degree; ++k) informants[problem.randomIndex(size)].push_back(j);
     };
     drawTopology();
-    while (!problem.exhausted()) {
+    while (!problem.exhausted() && problem.evaluations() < stopAt) {
       for (std::size_t i = 0; i < size; ++i) {
         std::size_t l = i;
         for (std::size_t k : informants[i])
@@ -189,11 +221,12 @@ void runSpso2011(Problem& problem) {
       problem.nextIteration();
       if (problem.exhausted()) break;
       if (!improved) drawTopology();
-      if (relTol > 0 && swarmCollapsed(problem, swarm, relTol)) return finishSwarm(problem, true, restarts);
+      if (relTol > 0 && swarmCollapsed(problem, swarm, relTol)) return true;
       if (swarmCollapsed(problem, swarm, kCollapsedSpread)) break;
     }
-  }
-  finishSwarm(problem, false, restarts);
+    return false;
+  };
+  driveSwarms(problem, runSwarm);
 }
 
 // Dynamic multi-swarm PSO. The swarm is split at random into subswarm_count
@@ -207,7 +240,9 @@ void runSpso2011(Problem& problem) {
 // social_coefficient. Velocities are limited to 20% of the box per
 // coordinate. population_size 0: max(3 per subswarm, 20 + 2 per variable).
 // A swarm that has collapsed onto one point starts afresh while budget
-// remains.
+// remains; as in the local-search variant of the method, the best point is
+// refined by a local search, here once with the last 10% of the budget
+// (driveSwarms).
 void runDmspso(Problem& problem) {
   const std::size_t n = problem.dimension();
   const std::size_t subswarms = static_cast<std::size_t>(positiveIntSetting(problem, "subswarm_count"));
@@ -223,11 +258,10 @@ void runDmspso(Problem& problem) {
   std::vector<double> vmax(n);
   for (std::size_t j = 0; j < n; ++j) vmax[j] = 0.2 * (problem.samplingUpper()[j] - problem.samplingLower()[j]);
 
-  unsigned restarts = 0;
-  for (bool first = true; !problem.exhausted(); first = false) {
-    if (!first) ++restarts;
+  auto runSwarm = [&](bool first, std::uint64_t stopAt) -> bool {
     const std::uint64_t start = problem.evaluations();
-    const std::uint64_t dynamicEnd = start + static_cast<std::uint64_t>(0.9 * static_cast<double>(problem.remaining()));
+    const std::uint64_t dynamicEnd =
+        start + static_cast<std::uint64_t>(0.9 * static_cast<double>(std::max(stopAt, start) - start));
     Swarm swarm = initialSwarm(problem, size, first, 0.2);
     std::vector<std::size_t> group(size);
     auto regroup = [&]() {
@@ -237,7 +271,7 @@ void runDmspso(Problem& problem) {
       for (std::size_t k = 0; k < size; ++k) group[order[k]] = k % subswarms;
     };
     regroup();
-    for (long iteration = 1; !problem.exhausted(); ++iteration) {
+    for (long iteration = 1; !problem.exhausted() && problem.evaluations() < stopAt; ++iteration) {
       const bool dynamic = problem.evaluations() < dynamicEnd;
       std::vector<std::size_t> groupBest(subswarms, size);
       for (std::size_t i = 0; i < size; ++i) {
@@ -262,11 +296,12 @@ void runDmspso(Problem& problem) {
       problem.nextIteration();
       if (problem.exhausted()) break;
       if (iteration % period == 0) regroup();
-      if (relTol > 0 && swarmCollapsed(problem, swarm, relTol)) return finishSwarm(problem, true, restarts);
+      if (relTol > 0 && swarmCollapsed(problem, swarm, relTol)) return true;
       if (swarmCollapsed(problem, swarm, kCollapsedSpread)) break;
     }
-  }
-  finishSwarm(problem, false, restarts);
+    return false;
+  };
+  driveSwarms(problem, runSwarm);
 }
 
 }  // namespace vessik
