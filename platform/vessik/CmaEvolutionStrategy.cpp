@@ -135,17 +135,18 @@ std::string CmaEvolutionStrategy::run() {
 
     // Covariance: rank-one plus rank-mu (with negative weights when active;
     // those are rescaled by the Mahalanobis length so C stays positive).
-    MatrixXd rankMu = MatrixXd::Zero(n, n);
+    MatrixXd weighted(n, lambda), selected(n, lambda);
+    Eigen::Index used = 0;
     for (int i = 0; i < lambda; ++i) {
       double w = weights[i];
       if (w == 0) continue;
       const VectorXd y = Y.col(order[static_cast<std::size_t>(i)]);
-      if (w < 0) {
-        const double len2 = (invSqrtC * y).squaredNorm();
-        w *= dn / std::max(len2, 1e-300);
-      }
-      rankMu.noalias() += w * y * y.transpose();
+      if (w < 0) w *= dn / std::max((invSqrtC * y).squaredNorm(), 1e-300);
+      selected.col(used) = y;
+      weighted.col(used) = w * y;
+      ++used;
     }
+    const MatrixXd rankMu = weighted.leftCols(used) * selected.leftCols(used).transpose();
     const double deltaH = hSigma ? 0.0 : cc * (2 - cc);
     C = (1 + c1 * deltaH - c1 - cMu * sumWeights) * C + c1 * pc * pc.transpose() + cMu * rankMu;
     sigma *= std::exp(std::min(1.0, (cSigma / dSigma) * (pSigmaNorm / chiN - 1)));

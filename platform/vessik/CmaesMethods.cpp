@@ -31,17 +31,24 @@ int populationSetting(const Problem& problem) {
 
 }  // namespace
 
-// Standard CMA-ES. A converged run is followed by an independent run with the
-// same settings from a random point in the box, until the budget is spent.
+// Standard CMA-ES. A converged run is followed by a fresh run from a random
+// point in the box with twice the population (the usual IPOP restart, which
+// trades speed for a wider view on multimodal landscapes), until the budget
+// is spent.
 void runCmaes(Problem& problem) {
   CmaEvolutionStrategy::Options options;
   options.lambda = populationSetting(problem);
+  if (options.lambda == 0) options.lambda = CmaEvolutionStrategy::defaultLambda(problem.dimension());
   options.sigma0 = 0.3;
   std::vector<double> mean = firstMean(problem);
   std::string reason;
   while (!problem.exhausted()) {
     reason = CmaEvolutionStrategy(problem, options, mean).run();
     mean = problem.randomPoint();
+    // A population that no longer fits into the remaining budget would only
+    // sample one partial generation.
+    const std::uint64_t doubled = 2 * static_cast<std::uint64_t>(options.lambda);
+    if (doubled * 10 <= problem.remaining()) options.lambda = static_cast<int>(doubled);
   }
   problem.setMessage("Evaluation limit reached (last run: " + reason + ")");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vessik/Algorithms.h"
+#include "platform/vessik/FiniteDifferenceGradient.h"
 #include "platform/vessik/LimitedMemoryBfgs.h"
 #include "platform/vessik/StartSelection.h"
 
@@ -32,6 +33,10 @@
 // is polished by L-BFGS-B with finite-difference gradients per
 // N_points_derivative and func_noise_ratio, spending at most a twentieth of
 // the budget per search.
+//
+// The run spends the whole budget unless a relative tolerance is set; then
+// it ends after an annealing cycle that improved the best value by no more
+// than that tolerance.
 
 namespace vessik {
 
@@ -92,6 +97,7 @@ void runDualAnnealing(Problem& problem) {
   LimitedMemoryBfgs::Options localOptions;
   localOptions.noiseRatio = problem.getDouble("func_noise_ratio");
   localOptions.derivativePoints = problem.getInt("N_points_derivative");
+  FiniteDifferenceGradient::checkSettings(localOptions.derivativePoints, localOptions.noiseRatio);
   LimitedMemoryBfgs local(problem, LimitedMemoryBfgs::Mode::Boxed, localOptions);
   const std::uint64_t localCap = std::max<std::uint64_t>(problem.maxEvaluations() / 20, 1);
 
@@ -116,6 +122,7 @@ void runDualAnnealing(Problem& problem) {
   polish(current, fCurrent);
   chainBest = fCurrent;
 
+  double bestAtCycleStart = problem.bestValue();
   std::uint64_t step = 0;  // time of the annealing schedule since the last restart
   std::vector<std::vector<double>> moves(2 * n);
   while (!problem.exhausted()) {
@@ -123,6 +130,15 @@ void runDualAnnealing(Problem& problem) {
     const double s = static_cast<double>(step);
     const double temperature = initialTemp * tempFactor / (std::exp((qv - 1) * std::log(s + 1)) - 1);
     if (temperature < initialTemp * restartRatio || !std::isfinite(fCurrent)) {
+      // With a tolerance set, a whole annealing cycle that no longer moves
+      // the best value ends the run.
+      if (temperature < initialTemp * restartRatio) {
+        if (problem.reachedTolerance(bestAtCycleStart, problem.bestValue())) {
+          problem.setMessage("Converged: an annealing cycle brought no improvement beyond the tolerance");
+          return;
+        }
+        bestAtCycleStart = problem.bestValue();
+      }
       step = 0;
       current = problem.randomPoint();
       fCurrent = problem.evaluateOne(current);

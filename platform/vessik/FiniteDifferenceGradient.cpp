@@ -21,15 +21,19 @@ enum class Stencil { Fixed, Forward, Backward, Central, FivePoint };
 
 FiniteDifferenceGradient::FiniteDifferenceGradient(Problem& problem, int points, double noiseRatio)
     : problem_(problem), points_(points) {
+  checkSettings(points, noiseRatio);
+  const double noise = std::max(noiseRatio, kEps);
+  const double order = points == 2 ? 2.0 : (points == 3 ? 3.0 : 5.0);
+  baseStep_ = std::pow(noise, 1.0 / order);
+  floorStep_ = std::pow(kEps, 1.0 / order);
+}
+
+void FiniteDifferenceGradient::checkSettings(int points, double noiseRatio) {
   if (points != 2 && points != 3 && points != 5)
     throw std::invalid_argument("vessik: N_points_derivative must be 2 (forward), 3 (central) or 5, not " +
                                 std::to_string(points));
   if (!(noiseRatio >= 0) || !std::isfinite(noiseRatio))
     throw std::invalid_argument("vessik: func_noise_ratio must be a non-negative number");
-  const double noise = std::max(noiseRatio, kEps);
-  const double order = points == 2 ? 2.0 : (points == 3 ? 3.0 : 5.0);
-  baseStep_ = std::pow(noise, 1.0 / order);
-  floorStep_ = std::pow(kEps, 1.0 / order);
 }
 
 std::size_t FiniteDifferenceGradient::stencilRows() const {
@@ -37,7 +41,15 @@ std::size_t FiniteDifferenceGradient::stencilRows() const {
   return points_ == 2 ? n : (points_ == 3 ? 2 * n : 4 * n);
 }
 
-double FiniteDifferenceGradient::step(double xi) const { return baseStep_ * std::max(std::abs(xi), 1.0); }
+double FiniteDifferenceGradient::step(std::size_t i, double xi) const {
+  // The scale of a variable is its magnitude, but never more than its box
+  // (a variable living in [1000, 1001] varies on the scale of 1) and never
+  // less than a hundredth of it (a variable at zero still has a scale).
+  const double range = problem_.upper()[i] - problem_.lower()[i];
+  const double magnitude = std::isfinite(range) ? std::min(std::abs(xi), range) : std::abs(xi);
+  const double typical = std::isfinite(range) ? 0.01 * range : 1.0;
+  return baseStep_ * std::max(magnitude, typical);
+}
 
 bool FiniteDifferenceGradient::refine() {
   if (baseStep_ <= floorStep_ * 1.0000001) return false;
@@ -86,7 +98,7 @@ bool FiniteDifferenceGradient::run(const Eigen::VectorXd& x, bool withCentre, do
 
   for (std::size_t i = 0; i < n; ++i) {
     const double room = hi[i] - lo[i];
-    double h = step(centre[i]);
+    double h = step(i, centre[i]);
     if (!(room > 0)) {
       kinds[i] = Stencil::Fixed;
       continue;

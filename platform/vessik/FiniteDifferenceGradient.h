@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/vessik/GradientOracle.h"
 #include "platform/vessik/Problem.h"
 
 namespace vessik {
@@ -19,25 +20,30 @@ namespace vessik {
 // ever leaves the box; a coordinate whose bounds coincide has derivative 0.
 //
 // Step sizes follow the usual error balance for a function whose values carry
-// a relative noise of noiseRatio: h = noiseRatio^(1/2) * max(|x|, 1) for
-// forward and noiseRatio^(1/3) * max(|x|, 1) for central differences
-// (noiseRatio^(1/5) for the five-point stencil). refine() shrinks the steps
+// a relative noise of noiseRatio: h = noiseRatio^(1/2) * scale for forward
+// and noiseRatio^(1/3) * scale for central differences (noiseRatio^(1/5) for
+// the five-point stencil), where the scale of a variable is |x| kept between
+// a hundredth of its box width and the box width. refine() shrinks the steps
 // tenfold, down to what double precision supports, for the phase where a
 // method stalls on the truncation error of the stencil.
-class FiniteDifferenceGradient {
+class FiniteDifferenceGradient : public GradientOracle {
 public:
   FiniteDifferenceGradient(Problem& problem, int points, double noiseRatio);
+
+  // Throws std::invalid_argument unless points is 2, 3 or 5 and noiseRatio a
+  // non-negative number; lets callers check settings before evaluating.
+  static void checkSettings(int points, double noiseRatio);
 
   // Rows one gradient needs (without the centre point).
   std::size_t stencilRows() const;
 
   // f(x) and its gradient in one objective call. Returns false (leaving f and
   // g untouched) when the remaining budget cannot pay for it.
-  bool valueAndGradient(const Eigen::VectorXd& x, double& f, Eigen::VectorXd& g);
+  bool valueAndGradient(const Eigen::VectorXd& x, double& f, Eigen::VectorXd& g) override;
   // Gradient at x whose value f is known.
-  bool gradient(const Eigen::VectorXd& x, double f, Eigen::VectorXd& g);
+  bool gradient(const Eigen::VectorXd& x, double f, Eigen::VectorXd& g) override;
   // f(x) alone; false when the budget is spent.
-  bool value(const Eigen::VectorXd& x, double& f);
+  bool value(const Eigen::VectorXd& x, double& f) override;
 
   // Makes the steps smaller; false once they are at their floor.
   bool refine();
@@ -50,7 +56,7 @@ public:
 
 private:
   bool run(const Eigen::VectorXd& x, bool withCentre, double& f, Eigen::VectorXd& g);
-  double step(double xi) const;
+  double step(std::size_t i, double xi) const;
 
   Problem& problem_;
   int points_;

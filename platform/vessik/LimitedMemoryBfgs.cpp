@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/vessik/FiniteDifferenceGradient.h"
-#include "platform/vessik/WolfeLineSearch.h"
 
 namespace vessik {
 
@@ -221,6 +220,61 @@ double largestFeasibleStep(const VectorXd& x, const VectorXd& d, const std::vect
   return std::max(step, 0.0);
 }
 
+// The iteration runs in coordinates where every finite box is the unit
+// interval, so that variables of very different magnitudes (a fraction next
+// to a thickness) give the quasi-Newton model a well-conditioned start.
+// Values and differences are still taken in the caller's coordinates.
+class ScaledGradient : public GradientOracle {
+public:
+  // keepInside: points handed to the objective are clipped into the box
+  // (only rounding can move them out, except under the strategy "none").
+  ScaledGradient(FiniteDifferenceGradient& fd, const Problem& problem, const VectorXd& x0, bool keepInside)
+      : fd_(fd), problem_(problem), offset_(x0.size()), scale_(x0.size()), keepInside_(keepInside) {
+    for (Eigen::Index i = 0; i < x0.size(); ++i) {
+      const std::size_t u = static_cast<std::size_t>(i);
+      const double l = problem.lower()[u], h = problem.upper()[u];
+      const double range = h - l;
+      scale_[i] = std::isfinite(range) && range > 0 ? range : std::max(std::abs(x0[i]), 1.0);
+      offset_[i] = std::isfinite(l) ? l : (std::isfinite(h) ? h : 0.0);
+    }
+  }
+
+  void scaledBounds(std::vector<double>& lo, std::vector<double>& hi) const {
+    for (Eigen::Index i = 0; i < offset_.size(); ++i) {
+      const std::size_t u = static_cast<std::size_t>(i);
+      lo[u] = std::isfinite(problem_.lower()[u]) ? (problem_.lower()[u] - offset_[i]) / scale_[i] : -kInf;
+      hi[u] = std::isfinite(problem_.upper()[u]) ? (problem_.upper()[u] - offset_[i]) / scale_[i] : kInf;
+    }
+  }
+
+  VectorXd toX(const VectorXd& y) const {
+    VectorXd x = offset_ + scale_.cwiseProduct(y);
+    if (keepInside_) problem_.clip(x);
+    return x;
+  }
+  VectorXd toY(const VectorXd& x) const { return (x - offset_).cwiseQuotient(scale_); }
+
+  bool valueAndGradient(const VectorXd& y, double& f, VectorXd& g) override {
+    VectorXd gx;
+    if (!fd_.valueAndGradient(toX(y), f, gx)) return false;
+    g = gx.cwiseProduct(scale_);
+    return true;
+  }
+  bool gradient(const VectorXd& y, double f, VectorXd& g) override {
+    VectorXd gx;
+    if (!fd_.gradient(toX(y), f, gx)) return false;
+    g = gx.cwiseProduct(scale_);
+    return true;
+  }
+  bool value(const VectorXd& y, double& f) override { return fd_.value(toX(y), f); }
+
+private:
+  FiniteDifferenceGradient& fd_;
+  const Problem& problem_;
+  VectorXd offset_, scale_;
+  bool keepInside_;
+};
+
 }  // namespace
 
 LimitedMemoryBfgs::Options LimitedMemoryBfgs::optionsFrom(const Problem& problem) {
@@ -243,6 +297,10 @@ LimitedMemoryBfgs::Options LimitedMemoryBfgs::optionsFrom(const Problem& problem
   if (o.maxIterations < 0) throw std::invalid_argument("vessik: max_iterations must not be negative");
   if (!(o.gEpsilon >= 0) || !(o.gEpsilonRel >= 0) || !(o.fRelTol >= 0))
     throw std::invalid_argument("vessik: g_epsilon, g_epsilon_rel and f_reltol must not be negative");
+  if (!(o.c1 > 0 && o.c1 < o.c2 && o.c2 < 1))
+    throw std::invalid_argument("vessik: the line search needs 0 < c_1 < c_2 < 1");
+  if (o.maxLinesearch < 1) throw std::invalid_argument("vessik: max_linesearch must be at least 1");
+  FiniteDifferenceGradient::checkSettings(o.derivativePoints, o.noiseRatio);
   return o;
 }
 
@@ -251,8 +309,6 @@ LimitedMemoryBfgs::LimitedMemoryBfgs(Problem& problem, Mode mode, Options option
 
 LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::minimize(const VectorXd& x0, double f0, std::uint64_t evaluationCap,
                                                         bool countIterations) {
-  const std::vector<double>& lo = problem_.lower();
-  const std::vector<double>& hi = problem_.upper();
   const Eigen::Index n = x0.size();
   const bool boxed = mode_ == Mode::Boxed;
 
@@ -261,17 +317,37 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::minimize(const VectorXd& x0, doubl
   fd.setEvaluationEnd(evaluationCap > std::numeric_limits<std::uint64_t>::max() - used
                           ? std::numeric_limits<std::uint64_t>::max()
                           : used + evaluationCap);
-  WolfeLineSearch lineSearch(fd, options_.c1, options_.c2, options_.maxLinesearch, [&](VectorXd& p) {
-    if (boxed) problem_.clip(p);
-    else problem_.repair(p);
+  ScaledGradient oracle(fd, problem_, x0, boxed || problem_.boundStrategy() != Problem::BoundStrategy::None);
+  std::vector<double> lo(static_cast<std::size_t>(n)), hi(static_cast<std::size_t>(n));
+  oracle.scaledBounds(lo, hi);
+  WolfeLineSearch lineSearch(oracle, options_.c1, options_.c2, options_.maxLinesearch, [&](VectorXd& y) {
+    if (boxed) {
+      for (Eigen::Index i = 0; i < n; ++i)
+        y[i] = std::clamp(y[i], lo[static_cast<std::size_t>(i)], hi[static_cast<std::size_t>(i)]);
+    } else {
+      VectorXd x = oracle.toX(y);
+      problem_.repair(x);
+      y = oracle.toY(x);
+    }
   });
 
+  Outcome out = iterate(oracle, fd, lineSearch, lo, hi, oracle.toY(x0), f0, countIterations);
+  out.x = oracle.toX(out.x);
+  return out;
+}
+
+LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::iterate(GradientOracle& oracle, FiniteDifferenceGradient& fd,
+                                                      WolfeLineSearch& lineSearch,
+                                                      const std::vector<double>& lo, const std::vector<double>& hi,
+                                                      const VectorXd& y0, double f0, bool countIterations) {
+  const Eigen::Index n = y0.size();
+  const bool boxed = mode_ == Mode::Boxed;
   Outcome out;
-  out.x = x0;
+  out.x = y0;
   out.f = f0;
   VectorXd g;
   const bool haveValue = !std::isnan(f0);
-  if (!(haveValue ? fd.gradient(out.x, out.f, g) : fd.valueAndGradient(out.x, out.f, g))) {
+  if (!(haveValue ? oracle.gradient(out.x, out.f, g) : oracle.valueAndGradient(out.x, out.f, g))) {
     out.message = "Evaluation limit reached";
     if (!haveValue) out.f = kInf;
     return out;
@@ -290,6 +366,15 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::minimize(const VectorXd& x0, doubl
   bool freshStart = true;  // memory was just dropped or never filled
   for (int iter = 0; iter < options_.maxIterations; ++iter) {
     if (gradientNorm(out.x, g) <= gTol) {
+      // The zero of a difference gradient is shifted by its truncation
+      // error; confirm it with finer steps before calling it converged.
+      if (fd.refine()) {
+        if (!oracle.gradient(out.x, out.f, g)) {
+          out.message = "Evaluation limit reached";
+          return out;
+        }
+        continue;
+      }
       out.converged = true;
       out.message = "Converged: gradient below tolerance";
       return out;
@@ -333,7 +418,7 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::minimize(const VectorXd& x0, doubl
         continue;
       }
       if (fd.refine()) {
-        if (!fd.gradient(out.x, out.f, g)) {
+        if (!oracle.gradient(out.x, out.f, g)) {
           out.message = "Evaluation limit reached";
           return out;
         }
@@ -361,7 +446,7 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::minimize(const VectorXd& x0, doubl
     if (decrease <= options_.fRelTol || problem_.reachedTolerance(fPrev, out.f)) {
       if (fd.refine()) {
         // Finer steps may reveal progress the coarse stencil hid.
-        if (!fd.gradient(out.x, out.f, g)) {
+        if (!oracle.gradient(out.x, out.f, g)) {
           out.message = "Evaluation limit reached";
           return out;
         }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/vessik/FiniteDifferenceGradient.h"
+#include "platform/vessik/GradientOracle.h"
 #include "platform/vessik/Problem.h"
+#include "platform/vessik/WolfeLineSearch.h"
 
 namespace vessik {
 
@@ -21,7 +24,9 @@ namespace vessik {
 // Unconstrained (L-BFGS): the two-loop recursion gives the direction, and
 // trial points leaving the box are brought back by the bound strategy.
 //
-// Both stop on: projected gradient (inf-norm) at or below
+// Both iterate in coordinates that map every finite box onto [0, 1], so the
+// gradient tolerances below refer to those coordinates. Both stop on:
+// projected gradient (inf-norm) at or below
 // max(g_epsilon, g_epsilon_rel * initial projected gradient); a relative
 // decrease of f at or below f_reltol (or within the problem's relative
 // tolerance) once the difference steps cannot be made finer; max_iterations;
@@ -65,6 +70,12 @@ public:
   Outcome minimize(const Eigen::VectorXd& x0, double f0, std::uint64_t evaluationCap, bool countIterations);
 
 private:
+  // The iteration itself, in the scaled coordinates of the oracle.
+  // fd is the difference gradient behind the oracle, refined when the
+  // iteration stalls.
+  Outcome iterate(GradientOracle& oracle, FiniteDifferenceGradient& fd, WolfeLineSearch& lineSearch, const std::vector<double>& lo,
+                  const std::vector<double>& hi, const Eigen::VectorXd& y0, double f0, bool countIterations);
+
   Problem& problem_;
   Mode mode_;
   Options options_;

@@ -65,7 +65,7 @@ public:
           const std::vector<std::pair<double, double>>& bounds,
           const std::vector<std::vector<double>>& startPoints, std::string algorithm, Settings defaults,
           Settings settings, double relativeTolerance, std::uint64_t maxEvaluations, int seed,
-          const std::string& fallbackBoundStrategy = "reflect");
+          const std::string& fallbackBoundStrategy = "clip");
 
   // --- the box -----------------------------------------------------------
   std::size_t dimension() const { return lower_.size(); }
@@ -151,7 +151,7 @@ private:
   std::string algorithm_;
   Settings defaults_;
   Settings settings_;
-  BoundStrategy boundStrategy_ = BoundStrategy::Reflect;
+  BoundStrategy boundStrategy_ = BoundStrategy::Clip;
   double relativeTolerance_;
   std::uint64_t maxEvaluations_;
   std::uint64_t evaluations_ = 0;

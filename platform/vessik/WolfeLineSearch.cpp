@@ -37,7 +37,7 @@ double interpolate(double a, double fa, double da, double b, double fb, bool hav
 
 }  // namespace
 
-WolfeLineSearch::WolfeLineSearch(FiniteDifferenceGradient& gradient, double c1, double c2, int maxTrials,
+WolfeLineSearch::WolfeLineSearch(GradientOracle& gradient, double c1, double c2, int maxTrials,
                                  std::function<void(Eigen::VectorXd&)> toFeasible)
     : gradient_(gradient), c1_(c1), c2_(c2), maxTrials_(maxTrials), toFeasible_(std::move(toFeasible)) {
   if (!(c1 > 0 && c1 < c2 && c2 < 1))

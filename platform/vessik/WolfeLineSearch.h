@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/vessik/FiniteDifferenceGradient.h"
+#include "platform/vessik/GradientOracle.h"
 
 namespace vessik {
 
@@ -27,7 +27,7 @@ public:
     Eigen::VectorXd g;
   };
 
-  WolfeLineSearch(FiniteDifferenceGradient& gradient, double c1, double c2, int maxTrials,
+  WolfeLineSearch(GradientOracle& gradient, double c1, double c2, int maxTrials,
                   std::function<void(Eigen::VectorXd&)> toFeasible);
 
   Outcome search(const Eigen::VectorXd& x, double f0, const Eigen::VectorXd& g0, const Eigen::VectorXd& d,
@@ -40,7 +40,7 @@ private:
     Eigen::VectorXd x, g;
   };
 
-  FiniteDifferenceGradient& gradient_;
+  GradientOracle& gradient_;
   double c1_, c2_;
   int maxTrials_;
   std::function<void(Eigen::VectorXd&)> toFeasible_;
