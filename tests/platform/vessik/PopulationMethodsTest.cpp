@@ -172,17 +172,51 @@ TEST_P(PopulationMethod, StartsFromStartPointsBroughtIntoTheBox) {
     }
 }
 
-TEST_P(PopulationMethod, RejectsSettingsOfTheWrongKindOrRange) {
-  RecordingSphere sphere{{0, 0}};
-  EXPECT_THROW(run(GetParam(), sphere.objective(), box(2, -1, 1), 100, 1, {{"population_size", 2.5}}),
-               std::invalid_argument);
-  EXPECT_THROW(run(GetParam(), sphere.objective(), box(2, -1, 1), 100, 1, {{"population_size", -3}}),
-               std::invalid_argument);
-  EXPECT_THROW(run(GetParam(), sphere.objective(), box(2, -1, 1), 100, 1, {{"bound_strategy", std::string("bounce")}}),
-               std::invalid_argument);
+TEST_P(PopulationMethod, RejectsSettingsOfTheWrongKindBeforeEvaluatingAnything) {
+  const std::vector<Settings> bad = {
+      {{"population_size", 2.5}}, {{"population_size", -3}}, {{"bound_strategy", std::string("bounce")}}};
+  for (const Settings& settings : bad) {
+    RecordingSphere sphere{{0, 0}};
+    EXPECT_THROW(run(GetParam(), sphere.objective(), box(2, -1, 1), 100, 1, settings), std::invalid_argument);
+    EXPECT_TRUE(sphere.calls.empty());
+  }
   // A key the algorithm does not know is ignored.
+  RecordingSphere sphere{{0, 0}};
   EXPECT_NO_THROW(run(GetParam(), sphere.objective(), box(2, -1, 1), 100, 1, {{"no_such_setting", 1}}));
-  EXPECT_TRUE(sphere.calls.size() > 0);
+  EXPECT_EQ(sphere.rows(), 100u);
+}
+
+TEST(PopulationMethods, OutOfRangeSettingsAreClearErrorsBeforeAnyEvaluation) {
+  struct Case {
+    std::string algorithm, key;
+    vessik::SettingValue value;
+  };
+  const std::vector<Case> cases = {
+      {"JADE", "c", 0.0},
+      {"JADE", "archive_size_ratio", -1.0},
+      {"JADE", "minimum_population_size", 2},
+      {"LSHADE", "memory_size", 0},
+      {"LSHADE", "population_size", 3},
+      {"LSHADE_cnEpSin", "archive_rate", -0.5},
+      {"LSHADE_cnEpSin", "memory_size", -1},
+      {"ARRDE", "population_size", -1},
+      {"SPSO2011", "informant_degree", -1},
+      {"SPSO2011", "neighborhood_size", 0},
+      {"SPSO2011", "inertia_weight", -0.1},
+      {"DMSPSO", "subswarm_count", 0},
+      {"DMSPSO", "regroup_period", 0},
+      {"DMSPSO", "global_coefficient", -1.0},
+  };
+  for (const Case& c : cases) {
+    RecordingSphere sphere{{0, 0}};
+    try {
+      run(c.algorithm, sphere.objective(), box(2, -1, 1), 100, 1, {{c.key, c.value}});
+      ADD_FAILURE() << c.algorithm << " accepted " << c.key;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(sphere.calls.empty()) << c.algorithm << " " << c.key;
+  }
 }
 
 TEST_P(PopulationMethod, RunsConcurrentlyWithoutSharedState) {
@@ -222,7 +256,8 @@ TEST(PopulationMethods, FirstGenerationHasTheConfiguredOrStandardSize) {
       {"LSHADE", {{"population_size", 0}}, 18 * n},
       {"LSHADE_cnEpSin", {}, 18 * n},
       {"LSHADE_cnEpSin", {{"population_size", 25}}, 25},
-      {"ARRDE", {}, 18 * n},
+      {"ARRDE", {}, 40},  // 18 n, but no more than 2 x budget / 250
+      {"ARRDE", {{"population_size", 0}}, 40},
       {"ARRDE", {{"population_size", 33}}, 33},
       {"SPSO2011", {}, 40},
       {"SPSO2011", {{"population_size", 15}}, 15},
