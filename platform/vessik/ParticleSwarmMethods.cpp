@@ -173,9 +173,9 @@ void runSpso2011(Problem& problem) {
   const double phiP = coefficientSetting(problem, "phi_personal");
   const double phiS = coefficientSetting(problem, "phi_social");
   const std::size_t ring = static_cast<std::size_t>(positiveIntSetting(problem, "neighborhood_size"));
-  const std::size_t degree = static_cast<std::size_t>(std::max(0, problem.getInt("informant_degree")));
-  if (problem.getInt("informant_degree") < 0)
-    throw std::invalid_argument("vessik: informant_degree of SPSO2011 must not be negative");
+  const int informantDegree = problem.getInt("informant_degree");
+  if (informantDegree < 0) throw std::invalid_argument("vessik: informant_degree of SPSO2011 must not be negative");
+  const std::size_t degree = static_cast<std::size_t>(informantDegree);
   const double relTol = problem.relativeTolerance();
 
   auto runSwarm = [&](bool first, std::uint64_t stopAt) -> bool {
