@@ -83,6 +83,16 @@ TEST_P(PopulationMethod, SpendsExactlyTheEvaluationLimitInWholeGenerations) {
   }
 }
 
+TEST_P(PopulationMethod, APositiveRelativeToleranceEndsTheRunEarly) {
+  RecordingSphere sphere{{0.2, -0.4, 0.6}};
+  const VessikResult result = Minimizer(sphere.objective(), box(3, -1, 1), {}, nullptr, {}, GetParam(), 1e-6,
+                                        1000000, 21, {})
+                                  .optimize();
+  EXPECT_LT(result.nfev, 1000000u);
+  EXPECT_LT(result.fbest, 1e-4);
+  EXPECT_NE(result.message.find("converged"), std::string::npos) << result.message;
+}
+
 TEST_P(PopulationMethod, SurvivesAnObjectiveWithoutAnyFiniteValue) {
   std::uint64_t rows = 0;
   auto hopeless = [&rows](const Population& population, void*) {
