@@ -8,8 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "platform/vessik/DefaultSettings.h"
 #include "platform/vessik/Minimizer.h"
 
 namespace {
@@ -279,6 +281,47 @@ TEST(PopulationMethods, FirstGenerationHasTheConfiguredOrStandardSize) {
     run(c.algorithm, sphere.objective(), box(n, -1, 1), 5000, 1, c.settings);
     ASSERT_FALSE(sphere.calls.empty());
     EXPECT_EQ(sphere.calls.front().size(), c.expected) << c.algorithm;
+  }
+}
+
+// Every setting of these methods means something: changing any one of them
+// changes the course of a seeded run.
+TEST(PopulationMethods, EverySettingChangesTheRun) {
+  auto rastrigin = [](const Population& population, void*) {
+    std::vector<double> values;
+    for (const auto& x : population) {
+      double s = 10.0 * static_cast<double>(x.size());
+      for (double v : x) s += v * v - 10 * std::cos(6.283185307179586 * v);
+      values.push_back(s);
+    }
+    return values;
+  };
+  auto trace = [&](const std::string& algorithm, const Settings& settings) {
+    Population rows;
+    auto recording = [&](const Population& population, void* data) {
+      rows.insert(rows.end(), population.begin(), population.end());
+      return rastrigin(population, data);
+    };
+    // The start point outside the box shows the bound strategy at work.
+    run(algorithm, recording, box(4, -5.12, 5.12), 3000, 8, settings, {{9.0, -9.0, 9.0, -9.0}});
+    return rows;
+  };
+  for (const std::string& algorithm : kPopulationMethods) {
+    const Settings defaults = vessik::DefaultSettings().getDefaultSettings(algorithm);
+    const Population reference = trace(algorithm, {});
+    for (const auto& [key, value] : defaults) {
+      Settings changed;
+      if (key == "bound_strategy") {
+        changed[key] = std::string("clip");
+      } else if (value.index() == 1) {
+        const int v = std::get<int>(value);
+        changed[key] = key == "population_size" ? (v == 0 ? 31 : v + 10) : v + 2;
+      } else {
+        const double v = std::get<double>(value);
+        changed[key] = v > 0 ? 0.5 * v : 0.5;
+      }
+      EXPECT_NE(trace(algorithm, changed), reference) << algorithm << " ignores " << key;
+    }
   }
 }
 
