@@ -17,6 +17,17 @@ namespace vessik {
 // not keep state anywhere but in locals and the Problem: several runs go on
 // at once on different threads.
 //
+// Building blocks for algorithm code (all take the run's Problem):
+// - selectStart (StartSelection.h): best of the caller's start points, or a
+//   random finite point.
+// - LimitedMemoryBfgs (LimitedMemoryBfgs.h): L-BFGS-B / L-BFGS from a point
+//   with an evaluation cap, usable as a local refinement inside another
+//   method (pass countIterations = false).
+// - FiniteDifferenceGradient (FiniteDifferenceGradient.h): one-call gradient
+//   stencils that stay inside the box.
+// - CmaEvolutionStrategy (CmaEvolutionStrategy.h): one CMA-ES run from a
+//   given mean and step size.
+//
 // Adding an algorithm: declare its function below, put its .cpp into the
 // source list of platform/vessik/CMakeLists.txt, and set its entry of the
 // table in Algorithms.cpp (an entry without a function reports

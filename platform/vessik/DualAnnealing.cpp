@@ -27,7 +27,8 @@
 // acceptance_par at temperature T(t)/t: downhill always, uphill with
 // probability [1 - (1 - q_a) dE t / T]^(1/(1 - q_a)) (0 when the bracket is
 // not positive). Once T falls below initial_temp * restart_temp_ratio the
-// schedule restarts from a random point.
+// schedule restarts from a random point. When the budget cannot pay for one
+// such cycle, t advances in larger steps so that it still completes.
 //
 // With use_local_search, every new best point of the chain (and the start)
 // is polished by L-BFGS-B with finite-difference gradients per
@@ -122,12 +123,18 @@ void runDualAnnealing(Problem& problem) {
   polish(current, fCurrent);
   chainBest = fCurrent;
 
+  // A budget too small for one full cycle would leave the search hot, i.e.
+  // a random search; then the schedule advances faster so that the one
+  // cycle the budget allows still ends cold.
+  const double cycleLength = std::pow(1 + tempFactor / restartRatio, 1 / (qv - 1)) - 1;
+  const double affordable = static_cast<double>(problem.remaining()) / static_cast<double>(2 * n);
+  const double timeScale = affordable < cycleLength ? cycleLength / std::max(affordable, 1.0) : 1.0;
   double bestAtCycleStart = problem.bestValue();
   std::uint64_t step = 0;  // time of the annealing schedule since the last restart
   std::vector<std::vector<double>> moves(2 * n);
   while (!problem.exhausted()) {
     ++step;
-    const double s = static_cast<double>(step);
+    const double s = static_cast<double>(step) * timeScale;
     const double temperature = initialTemp * tempFactor / (std::exp((qv - 1) * std::log(s + 1)) - 1);
     if (temperature < initialTemp * restartRatio || !std::isfinite(fCurrent)) {
       // With a tolerance set, a whole annealing cycle that no longer moves
@@ -160,10 +167,11 @@ void runDualAnnealing(Problem& problem) {
     }
     const std::vector<double> values = problem.evaluate(moves);
     problem.nextIteration();
-    const std::uint64_t scored = std::min<std::uint64_t>(moves.size(), problem.evaluations());
     bool newBest = false;
     const double acceptanceTemp = temperature / s;
-    for (std::size_t k = 0; k < moves.size() && k < scored; ++k) {
+    // Rows the budget did not pay for come back as +infinity and are never
+    // accepted.
+    for (std::size_t k = 0; k < moves.size(); ++k) {
       const double f = values[k];
       bool accept = f < fCurrent;
       if (!accept && std::isfinite(f)) {

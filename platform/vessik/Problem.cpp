@@ -140,8 +140,18 @@ bool Problem::inside(const std::vector<double>& x) const {
 
 double Problem::repairCoordinate(double value, std::size_t i) {
   const double lo = lower_[i], hi = upper_[i];
-  if (std::isnan(value)) return uniform(samplingLower_[i], samplingUpper_[i]);
+  if (std::isnan(value)) return std::clamp(uniform(samplingLower_[i], samplingUpper_[i]), lo, hi);
   if (value >= lo && value <= hi) return value;
+  if (boundStrategy_ == BoundStrategy::None) return value;
+  // An infinite coordinate has no position to mirror or wrap.
+  if (std::isinf(value) && boundStrategy_ != BoundStrategy::Clip)
+    return std::clamp(uniform(samplingLower_[i], samplingUpper_[i]), lo, hi);
+  // The arithmetic below may land an ulp outside; the clamp settles that.
+  return std::clamp(strategyValue(value, i), lo, hi);
+}
+
+double Problem::strategyValue(double value, std::size_t i) {
+  const double lo = lower_[i], hi = upper_[i];
   const bool finiteRange = std::isfinite(lo) && std::isfinite(hi);
   switch (boundStrategy_) {
     case BoundStrategy::None:

@@ -46,7 +46,8 @@ WolfeLineSearch::WolfeLineSearch(GradientOracle& gradient, double c1, double c2,
 }
 
 WolfeLineSearch::Outcome WolfeLineSearch::search(const Eigen::VectorXd& x, double f0, const Eigen::VectorXd& g0,
-                                                 const Eigen::VectorXd& d, double initialStep, double maxStep) {
+                                                 const Eigen::VectorXd& d, double initialStep, double maxStep,
+                                                 bool likelyAccepted) {
   Outcome out;
   const double slope0 = g0.dot(d);
   if (!(slope0 < 0) || !(maxStep > 0)) return out;
@@ -101,7 +102,7 @@ WolfeLineSearch::Outcome WolfeLineSearch::search(const Eigen::VectorXd& x, doubl
   bool bracketed = false;
   double a = std::min(initialStep, maxStep);
   Trial cur;
-  bool first = true;
+  bool first = likelyAccepted;
   while (true) {
     if (!probe(a, first, cur)) {
       out.outOfBudget = true;

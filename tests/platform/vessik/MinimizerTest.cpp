@@ -161,7 +161,7 @@ TEST_P(EveryAlgorithm, AcceptsStartPointsOutsideTheBounds) {
   const auto bounds = box(3, -5, 5);
   const std::vector<double> centre = {1, 2, 3};
   RecordingObjective rec{[&](const std::vector<double>& x) { return shiftedSphere(x, centre); }};
-  Minimizer m(rec.objective(), bounds, {{100.0, -7.0, 5.5}, {-1e9, 0.0, std::nan("")}}, nullptr, {}, c.name, 0.0,
+  Minimizer m(rec.objective(), bounds, {{100.0, -7.0, 5.5}, {-1e9, kInf, std::nan("")}}, nullptr, {}, c.name, 0.0,
               c.sphereBudget, 2, defaultsOf(c.name));
   const VessikResult r = m.optimize();
   ASSERT_FALSE(rec.rows.empty());
@@ -189,6 +189,20 @@ TEST_P(EveryAlgorithm, RejectsASettingOfTheWrongKindAndIgnoresUnknownOnes) {
   extra["no_such_setting"] = std::string("whatever");
   Minimizer ok(rec.objective(), box(1, -1, 1), {}, nullptr, {}, c.name, 0.0, 50, 1, extra);
   EXPECT_NO_THROW(ok.optimize());
+}
+
+// Infinite bounds leave a variable free; the search still finds the minimum
+// from a start point far from the origin.
+TEST_P(EveryAlgorithm, WorksWithInfiniteBounds) {
+  const AlgorithmCase& c = GetParam();
+  const std::vector<std::pair<double, double>> bounds = {{-kInf, kInf}, {0.0, kInf}, {-kInf, 1.0}};
+  const std::vector<double> centre = {0.5, 0.25, -0.5};
+  RecordingObjective rec{[&](const std::vector<double>& x) { return shiftedSphere(x, centre); }};
+  Minimizer m(rec.objective(), bounds, {{0.9, 0.9, 0.9}}, nullptr, {}, c.name, 0.0, c.sphereBudget, 4,
+              defaultsOf(c.name));
+  const VessikResult r = m.optimize();
+  EXPECT_LT(r.fbest, std::max(c.sphereTolerance, 1e-6) * 10) << r.message;
+  for (const auto& row : rec.rows) ASSERT_TRUE(row[1] >= 0 && row[2] <= 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vessik, EveryAlgorithm, ::testing::ValuesIn(kAlgorithms),
