@@ -13,7 +13,7 @@ namespace vessik {
 namespace {
 
 constexpr double kReserveFraction = 0.1;
-constexpr std::uint64_t kFewestGenerations = 250;
+constexpr std::uint64_t kFewestGenerations = 400;
 constexpr double kSmallestSpread = 1e-6, kLargestSpread = 0.1;  // of the box width
 
 }  // namespace

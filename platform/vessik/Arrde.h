@@ -19,9 +19,9 @@ namespace vessik {
 //
 // Phases.
 //  1. Exploration runs. The first starts from the caller's start points
-//     plus a Latin-hypercube sample of N0 = min(18 n, budget / 125) points
+//     plus a Latin-hypercube sample of N0 = min(18 n, budget / 200) points
 //     (at least 10, or population_size when set; the budget bound leaves
-//     some 250 generations, which small fit budgets need far more than a
+//     some 400 generations, which small fit budgets need far more than a
 //     wide first population) and is given all of the
 //     budget except a final reserve (below). A run that collapses early
 //     (converged on one point long before its budget is spent: typically a

@@ -268,8 +268,8 @@ TEST(PopulationMethods, FirstGenerationHasTheConfiguredOrStandardSize) {
       {"LSHADE", {{"population_size", 0}}, 18 * n},
       {"LSHADE_cnEpSin", {}, 18 * n},
       {"LSHADE_cnEpSin", {{"population_size", 25}}, 25},
-      {"ARRDE", {}, 40},  // 18 n, but no more than 2 x budget / 250
-      {"ARRDE", {{"population_size", 0}}, 40},
+      {"ARRDE", {}, 25},  // 18 n, but no more than budget / 200
+      {"ARRDE", {{"population_size", 0}}, 25},
       {"ARRDE", {{"population_size", 33}}, 33},
       {"SPSO2011", {}, 40},
       {"SPSO2011", {{"population_size", 15}}, 15},
