@@ -13,7 +13,6 @@ namespace vessik {
 namespace {
 
 constexpr double kReserveFraction = 0.1;
-constexpr std::uint64_t kFewestGenerations = 400;
 constexpr double kSmallestSpread = 1e-6, kLargestSpread = 0.1;  // of the box width
 
 }  // namespace
@@ -61,11 +60,7 @@ std::vector<std::vector<double>> Arrde::refinementPoints(std::size_t size, const
 void Arrde::run() {
   const std::size_t n = problem_.dimension();
   const std::uint64_t total = problem_.maxEvaluations();
-  // A population that shrinks linearly to 4 costs about (N0 + 4) / 2 per
-  // generation; keep at least kFewestGenerations of them within the budget.
-  const std::size_t budgetSize =
-      static_cast<std::size_t>(std::min<std::uint64_t>(2 * total / kFewestGenerations, 1u << 20));
-  const std::size_t standard = std::max<std::size_t>(10, std::min(18 * n, budgetSize));
+  const std::size_t standard = shrinkingPopulationStandardSize(n, total);
   const std::size_t initial = populationSizeSetting(problem_, "population_size", standard, 4);
   const std::uint64_t reserve = static_cast<std::uint64_t>(kReserveFraction * static_cast<double>(total));
 

@@ -203,6 +203,12 @@ std::size_t linearPopulationSize(std::size_t initial, std::size_t minimum, std::
   return std::max<std::size_t>(minimum, static_cast<std::size_t>(std::lround(size)));
 }
 
+std::size_t shrinkingPopulationStandardSize(std::size_t dimension, std::uint64_t budget) {
+  constexpr std::uint64_t kFewestGenerations = 400;
+  const std::uint64_t affordable = std::min<std::uint64_t>(2 * budget / kFewestGenerations, 1u << 20);
+  return std::max<std::size_t>(10, std::min<std::size_t>(18 * dimension, static_cast<std::size_t>(affordable)));
+}
+
 std::size_t populationSizeSetting(const Problem& problem, const std::string& key, std::size_t standardSize,
                                   std::size_t smallest) {
   const int configured = problem.getInt(key);

@@ -100,6 +100,13 @@ double weightedMean(const std::vector<double>& values, const std::vector<double>
 // evaluations when shrinking from initial to minimum.
 std::size_t linearPopulationSize(std::size_t initial, std::size_t minimum, std::uint64_t used, std::uint64_t budget);
 
+// The standard size of a linearly shrinking DE population: 18 per variable,
+// but small enough that the budget still allows about 400 generations (a
+// population that shrinks to 4 costs about (N0 + 4) / 2 per generation),
+// and at least 10. Small fit budgets need generations far more than a wide
+// first population.
+std::size_t shrinkingPopulationStandardSize(std::size_t dimension, std::uint64_t budget);
+
 // Reads a population-size setting: 0 gives standardSize, a negative value
 // or one below `smallest` is an error naming the key.
 std::size_t populationSizeSetting(const Problem& problem, const std::string& key, std::size_t standardSize,

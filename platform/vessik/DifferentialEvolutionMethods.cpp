@@ -112,13 +112,16 @@ void runJade(Problem& problem) {
 
 // LSHADE: success-history adaptation of F and CR (memory_size slots) and
 // linear population size reduction from population_size (0: 18 per
-// variable) to minimum_population_size over each run, with an archive of
-// archive_size_ratio x population. A collapsed run is followed by a fresh one
+// variable, fewer for small budgets) to minimum_population_size over each run, with an archive of
+// archive_size_ratio x population (standard size: see
+// shrinkingPopulationStandardSize). A collapsed run is followed by a fresh one
 // over the remaining budget.
 void runLshade(Problem& problem) {
   ShadeRun::Options options;
   options.initialSize =
-      populationSizeSetting(problem, "population_size", 18 * problem.dimension(), kSmallestDePopulation);
+      populationSizeSetting(problem, "population_size",
+                            shrinkingPopulationStandardSize(problem.dimension(), problem.maxEvaluations()),
+                            kSmallestDePopulation);
   options.minimumSize = minimumSizeSetting(problem, options.initialSize);
   options.memorySize = memorySizeSetting(problem);
   options.archiveRate = nonNegativeSetting(problem, "archive_size_ratio");
@@ -178,10 +181,12 @@ Eigen::MatrixXd crossoverBasis(const DePopulation& population) {
 // probability 0.4 per generation the crossover works in the eigenbasis of
 // the covariance of the better half of the population, so that correlated
 // variables are recombined together. Sizes, memory and archive as LSHADE
-// (population_size 0: 18 per variable; archive archive_rate x population).
+// (population_size 0: 18 per variable, fewer for small budgets; archive
+// archive_rate x population).
 void runLshadeCnEpSin(Problem& problem) {
   const std::size_t n = problem.dimension();
-  const std::size_t initial = populationSizeSetting(problem, "population_size", 18 * n, kSmallestDePopulation);
+  const std::size_t initial = populationSizeSetting(
+      problem, "population_size", shrinkingPopulationStandardSize(n, problem.maxEvaluations()), kSmallestDePopulation);
   const std::size_t minimum = minimumSizeSetting(problem, initial);
   const std::size_t slots = memorySizeSetting(problem);
   const double archiveRate = nonNegativeSetting(problem, "archive_rate");

@@ -258,6 +258,7 @@ TEST(PopulationMethods, FirstGenerationHasTheConfiguredOrStandardSize) {
     std::string algorithm;
     Settings settings;
     std::size_t expected;
+    std::uint64_t budget = 5000;
   };
   const std::size_t n = 5;
   const std::vector<Case> cases = {
@@ -265,12 +266,14 @@ TEST(PopulationMethods, FirstGenerationHasTheConfiguredOrStandardSize) {
       {"JADE", {{"population_size", 12}}, 12},
       {"JADE", {{"population_size", 0}}, 17},  // 10 n / 3, at least 10
       {"LSHADE", {}, 30},
-      {"LSHADE", {{"population_size", 0}}, 18 * n},
-      {"LSHADE_cnEpSin", {}, 18 * n},
+      {"LSHADE", {{"population_size", 0}}, 25},  // 18 n, but no more than budget / 200
+      {"LSHADE_cnEpSin", {}, 25},
       {"LSHADE_cnEpSin", {{"population_size", 25}}, 25},
       {"ARRDE", {}, 25},  // 18 n, but no more than budget / 200
       {"ARRDE", {{"population_size", 0}}, 25},
       {"ARRDE", {{"population_size", 33}}, 33},
+      {"ARRDE", {}, 18 * n, 100000},
+      {"LSHADE", {{"population_size", 0}}, 18 * n, 100000},
       {"SPSO2011", {}, 40},
       {"SPSO2011", {{"population_size", 15}}, 15},
       {"DMSPSO", {}, 20 + 2 * n},
@@ -278,7 +281,7 @@ TEST(PopulationMethods, FirstGenerationHasTheConfiguredOrStandardSize) {
   };
   for (const auto& c : cases) {
     RecordingSphere sphere{std::vector<double>(n, 0.0)};
-    run(c.algorithm, sphere.objective(), box(n, -1, 1), 5000, 1, c.settings);
+    run(c.algorithm, sphere.objective(), box(n, -1, 1), c.budget, 1, c.settings);
     ASSERT_FALSE(sphere.calls.empty());
     EXPECT_EQ(sphere.calls.front().size(), c.expected) << c.algorithm;
   }
