@@ -14,7 +14,6 @@ namespace vessik {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double coefficientSetting(const Problem& problem, const std::string& key) {
   const double value = problem.getDouble(key);
