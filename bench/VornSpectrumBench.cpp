@@ -46,29 +46,38 @@ void configure(vorn::VornEngine& engine, std::int64_t threads, bool parallel) {
     engine.config.simulation.set({{"BatchNthreads", threads}, {"BatchParallel", parallel}}, true);
 }
 
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 struct Timing {
-    double wallMs = 0.0;  // per spectrum
-    double cpuMs = 0.0;   // per spectrum, CPU time of the calling thread (serial runs only)
+    double wallMs = 0.0;        // per spectrum
+    double cpuMs = 0.0;         // per spectrum, CPU time of the calling thread (serial runs)
+    double processCpuMs = 0.0;  // per spectrum, CPU time of all threads of the process
 };
 
-// Time per spectrum of a batch of `count` copies of one case. On a machine
-// shared with other work the wall time includes waiting for a core; the
-// calling thread's CPU time of a serial run does not.
+// Time per spectrum of a batch of `count` copies of one case, the best of
+// five batches. On a machine shared with other work the wall time includes
+// waiting for a core; the calling thread's CPU time of a serial run does not,
+// and the best of several batches leaves out most interference.
 Timing timePerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtimeCase, std::size_t count) {
     const std::vector<RuntimeCase> cases(count, runtimeCase);
     engine.simulateBatch({runtimeCase});  // warm the caches
-    const double cpuStart = threadCpuSeconds();
-    const auto start = Clock::now();
-    const auto spectra = engine.simulateBatch(cases);
-    const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    const double n = static_cast<double>(spectra.size());
-    return {elapsed.count() / n, (threadCpuSeconds() - cpuStart) * 1e3 / n};
+    Timing best{1e300, 1e300, 1e300};
+    for (int round = 0; round < 5; ++round) {
+        const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = Clock::now();
+        const auto spectra = engine.simulateBatch(cases);
+        const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
+        const double n = static_cast<double>(spectra.size());
+        best.wallMs = std::min(best.wallMs, elapsed.count() / n);
+        best.cpuMs = std::min(best.cpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart) * 1e3 / n);
+        best.processCpuMs = std::min(best.processCpuMs, (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) * 1e3 / n);
+    }
+    return best;
 }
 
 }  // namespace
@@ -84,34 +93,41 @@ int main() {
     vorn::VornEngine serial;
     configure(serial, 1, false);
     std::printf("Vorn spectrum synthesis, one thread: ms per spectrum (wall / CPU of the thread)\n");
-    const Timing a = timePerSpectrum(serial, thickSilicon, 20);
-    const Timing b = timePerSpectrum(serial, goldOnSilicon, 20);
-    const Timing c = timePerSpectrum(serial, threeLayers, 10);
+    const Timing a = timePerSpectrum(serial, thickSilicon, 10);
+    const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
+    const Timing c = timePerSpectrum(serial, threeLayers, 4);
     std::printf("  (a) thick Si:                         %8.3f / %8.3f\n", a.wallMs, a.cpuMs);
     std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f / %8.3f  (goal 5 ms)\n", b.wallMs, b.cpuMs);
     std::printf("  (c) three layers, five elements each: %8.3f / %8.3f\n", c.wallMs, c.cpuMs);
 
-    // Slabs one channel wide (a 2 keV detector), so that the slab walk, not
-    // the per-case set-up, decides the time.
+    // Slabs one channel wide (a 2 keV detector) and a line shape of the same
+    // width in every slab (no straggling), so that the work per slab is the
+    // same in both substrates and the slab walk, not the per-case set-up,
+    // decides the time.
     vorn::VornEngine fine;
     configure(fine, 1, false);
     fine.config.setup.set({{"DetectorFwhmKeV", 2.0}}, true);
-    const RuntimeCase thin = caseOf({layer(200.0, {{"Au", 1.0}}), layer(10000.0, {{"Si", 1.0}})});
-    const RuntimeCase twice = caseOf({layer(200.0, {{"Au", 1.0}}), layer(20000.0, {{"Si", 1.0}})});
+    fine.config.calculation.set({{"Straggling", false}}, true);
+    const RuntimeCase thin = caseOf({layer(200.0, {{"Au", 1.0}}), layer(2500.0, {{"Si", 1.0}})});
+    const RuntimeCase twice = caseOf({layer(200.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})});
     const Timing tThin = timePerSpectrum(fine, thin, 20);
     const Timing tTwice = timePerSpectrum(fine, twice, 20);
-    std::printf("Linearity: Si substrate of 10000 and 20000e15 at/cm2 under the Au film (twice the slabs)\n");
+    std::printf("Linearity: Si substrate of 2500 and 5000e15 at/cm2 under the Au film (twice the slabs)\n");
     std::printf("  CPU %8.3f ms -> %8.3f ms: ratio %.2f (linear: about 2, limit 2.2)\n", tThin.cpuMs, tTwice.cpuMs,
                 tTwice.cpuMs / tThin.cpuMs);
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     vorn::VornEngine parallel;
     configure(parallel, cores, true);
-    const std::size_t batch = 16 * cores;
-    const double single = timePerSpectrum(serial, goldOnSilicon, batch).wallMs;
-    const double all = timePerSpectrum(parallel, goldOnSilicon, batch).wallMs;
-    std::printf("Batch of %zu spectra (b) on %u threads (wall time; needs otherwise idle cores)\n", batch, cores);
-    std::printf("  %.1f spectra/s on one thread, %.1f spectra/s on %u: parallel efficiency %.2f\n", 1000.0 / single,
-                1000.0 / all, cores, single / (all * cores));
+    const std::size_t batch = 8 * cores;
+    const Timing single = timePerSpectrum(serial, goldOnSilicon, batch);
+    const Timing all = timePerSpectrum(parallel, goldOnSilicon, batch);
+    std::printf("Batch of %zu spectra (b) on %u threads, best of five batches\n", batch, cores);
+    std::printf("  %.1f spectra/s on one thread, %.1f spectra/s on %u: parallel efficiency %.2f (wall time;\n",
+                1000.0 / single.wallMs, 1000.0 / all.wallMs, cores, single.wallMs / (all.wallMs * cores));
+    std::printf("  meaningful only on otherwise idle cores)\n");
+    std::printf("  CPU per spectrum %.3f ms on one thread, %.3f ms summed over %u threads: %.2f (below 1: the\n",
+                single.processCpuMs, all.processCpuMs, cores, single.processCpuMs / all.processCpuMs);
+    std::printf("  threads' own overhead and contention; independent of other load on the machine)\n");
     return 0;
 }

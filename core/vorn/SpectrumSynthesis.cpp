@@ -287,12 +287,14 @@ public:
         m_cutoff = std::max(m_calc.cutoffEnergyKeV, 0.001);
         m_fwhm = std::max(runtimeCase.fwhm > 0.0 ? runtimeCase.fwhm : m_setup.detectorFwhmKeV, 0.0);
         m_spread = std::max(runtimeCase.beamSpread > 0.0 ? runtimeCase.beamSpread : m_setup.beamSpreadKeV, 0.0);
-        // Counts of a slab are spread over its whole energy range exactly, so
-        // a slab may span several channels when even the narrowest line shape
-        // does: half the detector's width keeps the yield's variation
-        // within a slab far below the line shape's own.
+        // The accurate deposition spreads a slab's counts over its whole
+        // energy range exactly, so a slab may span several channels when even
+        // the narrowest line shape does: half the detector's width keeps the
+        // yield's variation within a slab far below the line shape's own.
         const double narrowest = m_fwhm * kFwhmToSigma;
-        m_slabEnergyWidth = narrowest / 2.0 > 2.0 * std::fabs(m_calibration.gain) ? narrowest / 2.0 : 0.0;
+        const bool exactSlabs = m_calc.brickDepositionMode == BrickDepositionMode::Accurate;
+        m_slabEnergyWidth =
+            exactSlabs && narrowest / 2.0 > 2.0 * std::fabs(m_calibration.gain) ? narrowest / 2.0 : 0.0;
         m_channels = channelCount(m_detector.channels, m_e0, m_calibration.offset, m_calibration.gain,
                                   m_calibration.quadratic);
 
@@ -391,7 +393,7 @@ private:
     // The outgoing path tables and maps of one detected particle: table i for
     // target layer i, map i for the top of target layer i.
     struct OutgoingPath {
-        std::vector<std::unique_ptr<StoppingPathTable>> tables;
+        std::vector<std::shared_ptr<const StoppingPathTable>> tables;
         std::vector<OutgoingMap> maps;
     };
 
@@ -449,8 +451,8 @@ private:
         m_gridHigh = high;
     }
 
-    std::unique_ptr<StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
-        return std::make_unique<StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
+    std::shared_ptr<const StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
+        return std::make_shared<const StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
                                                    m_straggling, m_withStraggling, m_gridLow, m_gridHigh,
                                                    m_gridIntervals);
     }
@@ -491,8 +493,12 @@ private:
             }
             path.maps.push_back(std::move(map));
         }
+        const bool isBeam = particle.z == m_beamZ && particle.mass == m_beamMass;
         while (path.tables.size() <= layerIndex) {
-            path.tables.push_back(makeTable(particle.z, particle.mass, m_layers[path.tables.size()].layer));
+            const std::size_t next = path.tables.size();
+            // A scattered beam ion crosses the layers in the beam's own tables.
+            path.tables.push_back(isBeam && m_beamTables[next] ? m_beamTables[next]
+                                                               : makeTable(particle.z, particle.mass, m_layers[next].layer));
         }
         while (path.maps.size() <= layerIndex) {
             const std::size_t above = path.maps.size() - 1;
@@ -711,7 +717,7 @@ private:
     double m_gridHigh = 0.0;
     double m_gridStep = 1.0;
     std::size_t m_gridIntervals = 128;
-    std::vector<std::unique_ptr<StoppingPathTable>> m_beamTables;
+    std::vector<std::shared_ptr<const StoppingPathTable>> m_beamTables;
     std::vector<double> m_entryEnergy;
     std::vector<double> m_entryVariance;
     std::map<DetectedParticle, OutgoingPath> m_outgoing;

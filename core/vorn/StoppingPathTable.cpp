@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -49,8 +50,20 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
     input.enableNuclear = false;
     input.enableGeometric = false;
     input.compoundFactor = chargeSpreadRatio(layer);
+    // Straggling depends on a nuclide's Z alone: isotopes of one element are
+    // evaluated together.
+    std::vector<std::pair<int, double>> shareOfZ;
     double shareSum = 0.0;
-    for (const auto& n : layer.isotopes) shareSum += std::max(n.fraction, 0.0);
+    for (const auto& n : layer.isotopes) {
+        if (!(n.fraction > 0.0)) continue;
+        shareSum += n.fraction;
+        auto it = std::find_if(shareOfZ.begin(), shareOfZ.end(), [&](const auto& entry) { return entry.first == n.z; });
+        if (it == shareOfZ.end()) {
+            shareOfZ.emplace_back(n.z, n.fraction);
+        } else {
+            it->second += n.fraction;
+        }
+    }
 
     for (std::size_t j = 0; j < points; ++j) {
         const double e = m_low + m_step * static_cast<double>(j);
@@ -60,11 +73,9 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
             // Bragg's rule for the variance: each nuclide adds its share.
             input.energyKeV = e;
             double rate = 0.0;
-            for (const auto& n : layer.isotopes) {
-                if (!(n.fraction > 0.0)) continue;
-                input.targetZ = n.z;
-                input.targetMassAmu = n.massAmu;
-                rate += n.fraction / shareSum * kernel::stragglingVarianceIncrement(input).electronic;
+            for (const auto& [z2, share] : shareOfZ) {
+                input.targetZ = z2;
+                rate += share / shareSum * kernel::stragglingVarianceIncrement(input).electronic;
             }
             stragglingRate[j] = rate;
         }

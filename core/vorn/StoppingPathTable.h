@@ -33,7 +33,6 @@ public:
     double exitEnergy(double energy, double pathLength) const;
     // The variance after going from energyIn down to energyOut, starting with varianceIn.
     double varianceAfter(double energyIn, double energyOut, double varianceIn) const;
-    double lowEnergy() const { return m_low; }
 
 private:
     double interpolate(const std::vector<double>& values, double energy) const;

@@ -172,6 +172,20 @@ TEST(VORNSimulator, IsotopesKeepTheirIdentity) {
     for (std::size_t c = 100; c < 1100; c += 50) EXPECT_NEAR(natural[0][c], natural[1][c], 1e-6 * natural[1][c]);
 }
 
+TEST(VORNSimulator, ElementsWithoutNameOrAmountAddNothing) {
+    TempFolder folder;
+    VORNSimulator simulator(1);
+    simulator.load(writeConfig(folder));
+    LayerElement nameless;
+    nameless.concentration = 1.0;
+    LayerElement negative = element("Au", -0.5);
+    const auto spectra = simulator.simulateBatch({item({nameless, negative})}, true, false);
+    ASSERT_EQ(spectra.size(), 1u);
+    EXPECT_EQ(spectra[0], std::vector<double>(spectra[0].size(), 0.0));
+    // The layer holds no counted nuclide, so there is no element to report.
+    EXPECT_TRUE(simulator.getElementalSpectra()[0] == nullptr || simulator.getElementalSpectra()[0]->empty());
+}
+
 TEST(VORNSimulator, MeasuringTimesReachTheConfiguration) {
     TempFolder folder;
     VORNSimulator simulator(1);

@@ -4,6 +4,7 @@
 #include "core/vorn/kernel/Kinematics.h"
 #include "tests/core/vorn/VornTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -140,6 +141,24 @@ TEST_F(Synthesis, DetectorResolutionSpreadsTheEdge) {
     // asymmetric line shape.
     EXPECT_NEAR(edgeWidth(spectrum, 1700), 2.0 * 20.0 / 2.355, 2.0);
     EXPECT_NEAR(halfHeight(spectrum, 1700), 1846.4, 1.5);
+}
+
+TEST_F(Synthesis, SlabsWiderThanAChannelKeepTheSpectrum) {
+    // With a 15 keV detector the accurate deposition takes slabs of several
+    // channels; the fast one keeps slabs of one channel and puts each at its
+    // centre, which alone moves steep edges by a few hundredths of a keV.
+    setup({{"DetectorFwhmKeV", 15.0}});
+    calculation({{"Straggling", true}});
+    const RuntimeCase target = caseOf({layer(200.0, {{"Au", 1.0}}), layer(1e6, {{"Si", 1.0}})});
+    const auto wide = run(target).total;
+    calculation({{"BrickDepositionMode", std::string("Fast")}});
+    const auto narrow = run(target).total;
+    const double peak = *std::max_element(narrow.begin(), narrow.end());
+    for (std::size_t c = 60; c < narrow.size(); ++c) {
+        if (narrow[c] > 0.05 * peak) {
+            EXPECT_NEAR(wide[c] / narrow[c], 1.0, 0.005) << "channel " << c;
+        }
+    }
 }
 
 TEST_F(Synthesis, PileupMovesCountsAboveTheEdgeAndKeepsTheirSum) {
