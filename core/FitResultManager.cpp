@@ -1,0 +1,224 @@
+#include "core/FitResultManager.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <random>
+#include <unordered_map>
+#include <utility>
+
+#include <toml++/toml.h>
+
+namespace dorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Integers beyond this magnitude do not convert to a double exactly.
+constexpr std::int64_t largestExactInteger = 9007199254740992;  // 2^53
+
+toml::table numberTable(const std::unordered_map<std::string, double>& values) {
+    toml::table table;
+    for (const auto& [key, value] : values) table.insert_or_assign(key, value);
+    return table;
+}
+
+toml::table resultRow(const FitResult& result) {
+    toml::table row;
+    row.insert_or_assign("Sample", result.sample);
+    row.insert_or_assign("Chi2", result.chi2);
+    row.insert_or_assign("Breakdown", numberTable(result.breakdown));
+    row.insert_or_assign("Parameters", numberTable(result.parameters));
+    // Stored as TOML's signed integer; the bit pattern comes back unchanged on load.
+    row.insert_or_assign("EvalCount", static_cast<std::int64_t>(result.evalCount));
+    row.insert_or_assign("Status", std::string(fitStatusText(result.status)));
+    return row;
+}
+
+void readNumberTable(const toml::node* node, std::unordered_map<std::string, double>& values) {
+    const toml::table* table = node != nullptr ? node->as_table() : nullptr;
+    if (table == nullptr) return;
+    for (const auto& [key, value] : *table) {
+        if (const auto* number = value.as_floating_point()) {
+            values[std::string(key.str())] = number->get();
+        } else if (const auto* integer = value.as_integer()) {
+            values[std::string(key.str())] = static_cast<double>(integer->get());
+        }
+    }
+}
+
+double readChi2(const toml::node* node) {
+    if (node == nullptr) return 0.0;
+    if (const auto* number = node->as_floating_point()) return number->get();
+    if (const auto* integer = node->as_integer()) {
+        const std::int64_t value = integer->get();
+        if (value >= -largestExactInteger && value <= largestExactInteger) return static_cast<double>(value);
+    }
+    return 0.0;
+}
+
+std::uint64_t readEvalCount(const toml::node* node) {
+    if (node == nullptr) return 0;
+    if (const auto* integer = node->as_integer()) return static_cast<std::uint64_t>(integer->get());
+    if (const auto* flag = node->as_boolean()) return flag->get() ? 1 : 0;
+    if (const auto* number = node->as_floating_point()) {
+        const double value = number->get();
+        // Only whole numbers that a signed 64-bit integer holds convert without
+        // undefined behaviour; they map like the integers above.
+        constexpr double signedLimit = 9223372036854775808.0;  // 2^63
+        if (std::isfinite(value) && value == std::trunc(value) && value >= -signedLimit && value < signedLimit) {
+            return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        }
+    }
+    return 0;
+}
+
+FitStatus readStatus(const toml::node* node) {
+    const auto* text = node != nullptr ? node->as_string() : nullptr;
+    if (text == nullptr) return FitStatus::Finished;
+    const std::string& value = text->get();
+    if (value == "Finished") return FitStatus::Finished;
+    if (value == "Error") return FitStatus::Error;
+    if (value == "Aborted") return FitStatus::Aborted;
+    if (value == "InQueue") return FitStatus::InQueue;
+    return FitStatus::Running;
+}
+
+FitResult readRow(const toml::table& row) {
+    FitResult result;
+    if (const auto* sample = row.get_as<std::string>("Sample")) result.sample = sample->get();
+    result.chi2 = readChi2(row.get("Chi2"));
+    result.evalCount = readEvalCount(row.get("EvalCount"));
+    result.status = readStatus(row.get("Status"));
+    readNumberTable(row.get("Breakdown"), result.breakdown);
+    readNumberTable(row.get("Parameters"), result.parameters);
+    return result;
+}
+
+void addOrReplaceIn(std::vector<FitResult>& list, FitResult result) {
+    for (FitResult& existing : list) {
+        if (existing.sample == result.sample) {
+            existing = std::move(result);
+            return;
+        }
+    }
+    list.push_back(std::move(result));
+}
+
+// A file name beside the target that no other writer uses, so that the target
+// itself is only ever replaced by a rename of a completely written file.
+fs::path temporarySibling(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned processSalt = std::random_device{}();
+    const std::string unique = "." + target.filename().string() + ".tmp-" + std::to_string(processSalt) + "-" +
+                               std::to_string(counter.fetch_add(1));
+    return target.parent_path() / unique;
+}
+
+}  // namespace
+
+FitResultManager::FitResultManager() : resultsSnapshot(std::make_shared<const std::vector<FitResult>>()) {}
+
+void FitResultManager::addOrReplace(FitResult result) {
+    std::lock_guard<std::mutex> lock(mutex);
+    addOrReplaceIn(results, std::move(result));
+    resultsDirty.store(true);
+}
+
+void FitResultManager::clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    results.clear();
+    std::atomic_store(&resultsSnapshot, Snapshot(std::make_shared<const std::vector<FitResult>>()));
+    resultsDirty.store(false);
+}
+
+FitResultManager::Snapshot FitResultManager::snapshot() const {
+    if (resultsDirty.load()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (resultsDirty.load()) {
+            std::atomic_store(&resultsSnapshot, Snapshot(std::make_shared<const std::vector<FitResult>>(results)));
+            resultsDirty.store(false);
+        }
+    }
+    return std::atomic_load(&resultsSnapshot);
+}
+
+std::optional<FitResult> FitResultManager::find(const std::string& sample) const {
+    const Snapshot list = snapshot();
+    for (const FitResult& result : *list) {
+        if (result.sample == sample) return result;
+    }
+    return std::nullopt;
+}
+
+bool FitResultManager::saveToToml(const std::string& path) const {
+    const Snapshot list = snapshot();
+    toml::array rows;
+    for (const FitResult& result : *list) rows.push_back(resultRow(result));
+    toml::table root;
+    root.insert_or_assign("BatchResults", std::move(rows));
+
+    const fs::path target(path);
+    const fs::path temporary = temporarySibling(target);
+    std::string failure;
+    {
+        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+        if (!out) {
+            failure = std::strerror(errno);
+        } else {
+            out << toml::toml_formatter{root} << "\n";
+            out.flush();
+            if (!out) failure = "write failed";
+        }
+    }
+    if (failure.empty()) {
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error) failure = error.message();
+    }
+    if (!failure.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        std::cout << "[FitResultManager] Failed to save results to " << path << ": " << failure << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool FitResultManager::loadFromToml(const std::string& path) {
+    toml::table root;
+    try {
+        // Some platforms open a folder as an empty file, which would read as
+        // "no results" and wipe the content.
+        std::error_code ignored;
+        if (fs::is_directory(path, ignored)) return false;
+        root = toml::parse_file(path);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Missing, unreadable or invalid file: the content stays as it was.
+        return false;
+    }
+    // The new list is built aside and swapped in at once, so that readers see
+    // either the old content or the whole file, never a part of it.
+    std::vector<FitResult> loaded;
+    if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) {
+        for (const toml::node& row : *rows) {
+            if (const toml::table* table = row.as_table()) addOrReplaceIn(loaded, readRow(*table));
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    results = std::move(loaded);
+    std::atomic_store(&resultsSnapshot, Snapshot(std::make_shared<const std::vector<FitResult>>(results)));
+    resultsDirty.store(false);
+    return true;
+}
+
+}  // namespace dorvane

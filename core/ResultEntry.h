@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "core/FitStatus.h"
+
+namespace dorvane {
+
+// The latest fit result of one sample point as the result store keeps it.
+struct ResultEntry {
+    FitStatus status = FitStatus::Running;
+    double chi2 = std::numeric_limits<double>::infinity();  // infinity: no fit yet
+    std::unordered_map<std::string, double> breakdown;      // chi-square by measurement method
+    std::uint64_t evalCount = 0;
+    double elapsedSeconds = 0.0;
+    double x = std::numeric_limits<double>::quiet_NaN();  // NaN: position unknown
+    double y = std::numeric_limits<double>::quiet_NaN();
+    std::unordered_map<std::string, double> parameters;  // by full parameter name
+    // Set by the store on every stored result; whatever a caller puts here is ignored.
+    std::uint64_t sequence = 0;
+};
+
+}  // namespace dorvane
