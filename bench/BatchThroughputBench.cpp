@@ -1,0 +1,176 @@
+// Throughput of the fitting chain with the dummy simulator, measured in one
+// run:
+// 1. objective evaluations per second of one worker (IBASolver's objective
+//    over IBAChi2 and IBAMethod) against raw DummySimulator::simulateBatch on
+//    batches of the same sizes; goal: the chain costs at most 15 % more;
+// 2. samples per second of BatchIBASolver with 1, 2, 4 and all cores' worth
+//    of parallel solvers; goal: parallel efficiency of at least 0.8 at the
+//    core count.
+#include "config/InputConfig.h"
+#include "core/BatchIBASolver.h"
+#include "core/DummySimulator.h"
+#include "core/IBAChi2.h"
+#include "core/IBASolver.h"
+#include "core/LayerModel.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace dorvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A project with one dummy method and `samples` flat spectra, in a fresh
+// temporary folder whose parser definition the lookup finds via APPDATA.
+struct BenchProject {
+    explicit BenchProject(std::size_t samples) {
+        root = fs::temp_directory_path() / ("dorvane-bench-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        write(root / "appdata" / "Dorvane" / "formats" / "bench.toml",
+              "id = \"bench-two-column\"\n[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\n"
+              "start_value = \"channel counts\"\n");
+        ::setenv("APPDATA", (root / "appdata").c_str(), 1);
+        write(root / "reference.txt", "dummy\n");
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::string name = "P" + std::to_string(i);
+            std::ostringstream text;
+            text << "Channel Counts\n";
+            for (int c = 0; c < 1000; ++c) text << c << " " << 800 + 10 * static_cast<int>(i % 40) << "\n";
+            write(root / "spectra" / (name + "_RBS.txt"), text.str());
+            sampleNames.push_back(name);
+        }
+    }
+    ~BenchProject() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    void load(InputConfig& config, std::size_t parallels, std::int64_t maxEvals) const {
+        const std::string text =
+            "[Config.Layers]\nNumberOfLayers = 2\nThicknessPerLayer = [1000, 5000]\n"
+            "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Si:1\"]\nN_sublayers = [1, 1]\n"
+            "Parameterization = [\"Constant\", \"Constant\"]\nParameterization_Degree = [0, 0]\n"
+            "[Config.Fit]\nPipeline = [\"CMAES\"]\nMaxEvals = [" + std::to_string(maxEvals) +
+            "]\nVerbose = false\nNparallels = " + std::to_string(parallels) +
+            "\nNthreads = 1\nInitialValues = \"Current Config\"\n"
+            "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"bench-two-column\"\n"
+            "Simulator = \"Dummy\"\nReference_file = \"" + (root / "reference.txt").string() +
+            "\"\nROIs = [[20, 980, 1.0]]\nChi2Weight = 1.0\nChi2_form = \"Neyman\"\n"
+            "[Config.Analysis]\nSpectrum_dir = \"" + (root / "spectra").string() + "\"\nResult_dir = \"" +
+            (root / "results").string() + "\"\nParameters = [\n"
+            "  [\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"],\n"
+            "  [\"Thickness_1\", 1000.0, 100.0, 2000.0, \"FREE\"],\n"
+            "  [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FREE\"],\n]\n";
+        write(root / "bench.toml", text);
+        std::streambuf* saved = std::cout.rdbuf(nullptr);  // the loader reports what it read
+        config.loadConfig((root / "bench.toml").string());
+        std::cout.rdbuf(saved);
+    }
+
+    fs::path root;
+    std::vector<std::string> sampleNames;
+};
+
+template <typename F>
+double secondsPerRound(F&& round, double budgetSeconds) {
+    round();  // warm-up: first-touch allocations, thread-local engines
+    std::size_t rounds = 0;
+    const auto start = Clock::now();
+    std::chrono::duration<double> elapsed{};
+    do {
+        round();
+        ++rounds;
+        elapsed = Clock::now() - start;
+    } while (elapsed.count() < budgetSeconds);
+    return elapsed.count() / static_cast<double>(rounds);
+}
+
+void chainAgainstRawSimulation(const BenchProject& project) {
+    InputConfig config;
+    project.load(config, 1, 1000);
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    chi2.setSample(project.sampleNames.front());
+
+    LayerModel model(config.layers);
+    DummySimulator raw;
+    std::printf("One worker: objective evaluations per second, chain vs raw simulateBatch\n");
+    std::printf("%10s %14s %14s %10s\n", "population", "chain [1/s]", "raw [1/s]", "overhead");
+    for (std::size_t size : {1, 8, 32, 128}) {
+        std::vector<std::vector<double>> population(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            population[i] = {1.0e11 + 1.0e8 * static_cast<double>(i), 1000.0, 0.3};
+        }
+        SimulationBatch batch;
+        for (std::size_t i = 0; i < size; ++i) {
+            batch.emplace_back(SetupParameters{}, model.buildLayerStack(model.sublayerCounts));
+        }
+        // Alternate the two, so that a change of machine load hits both alike.
+        double chainSeconds = 0.0;
+        double rawSeconds = 0.0;
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            chainSeconds += secondsPerRound([&] { solver.evaluatePopulation(population, false); }, 0.3);
+            rawSeconds += secondsPerRound([&] { raw.simulateBatch(batch, false, false); }, 0.3);
+        }
+        const double chainRate = static_cast<double>(size) * 3.0 / chainSeconds;
+        const double rawRate = static_cast<double>(size) * 3.0 / rawSeconds;
+        std::printf("%10zu %14.0f %14.0f %9.1f%%\n", size, chainRate, rawRate, 100.0 * (rawRate / chainRate - 1.0));
+    }
+    std::printf("goal: overhead at most 15%%\n\n");
+}
+
+void parallelSamples(const BenchProject& project) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::size_t> counts{1, 2, 4, cores};
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+
+    std::printf("Samples per second with Nparallels workers (CMAES, 300 evaluations per sample)\n");
+    std::printf("%10s %14s %12s\n", "Nparallels", "samples [1/s]", "efficiency");
+    double singleRate = 0.0;
+    for (std::size_t parallels : counts) {
+        InputConfig config;
+        project.load(config, parallels, 300);
+        BatchIBASolver solver(config, nullptr);
+        const std::vector<std::string> warmUp(project.sampleNames.begin(),
+                                              project.sampleNames.begin() + static_cast<long>(parallels));
+        solver.batchSolve(warmUp, false);  // builds the workers
+        const std::size_t samples = std::min(project.sampleNames.size(), 6 * parallels);
+        const std::vector<std::string> batch(project.sampleNames.begin(),
+                                             project.sampleNames.begin() + static_cast<long>(samples));
+        const auto start = Clock::now();
+        solver.batchSolve(batch, false);
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        const double rate = static_cast<double>(samples) / elapsed.count();
+        if (parallels == 1) singleRate = rate;
+        std::printf("%10zu %14.2f %12.2f\n", parallels, rate, rate / (singleRate * static_cast<double>(parallels)));
+    }
+    std::printf("goal: efficiency at least 0.8 at %zu workers (the core count)\n", cores);
+}
+
+}  // namespace
+
+int main() {
+    const BenchProject project(6 * std::max(4u, std::thread::hardware_concurrency()));
+    chainAgainstRawSimulation(project);
+    parallelSamples(project);
+    return 0;
+}
