@@ -13,6 +13,7 @@
 #include "core/IBASolver.h"
 #include "core/LayerModel.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -68,6 +69,8 @@ struct BenchProject {
             "[Config.Layers]\nNumberOfLayers = 2\nThicknessPerLayer = [1000, 5000]\n"
             "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Si:1\"]\nN_sublayers = [1, 1]\n"
             "Parameterization = [\"Constant\", \"Constant\"]\nParameterization_Degree = [0, 0]\n"
+            "Discretization_scaling = [\"Linear\", \"Linear\"]\nUseLayerRoughness = [false, false]\n"
+            "UseLayerPorosity = [false, false]\n"
             "[Config.Fit]\nPipeline = [\"CMAES\"]\nMaxEvals = [" + std::to_string(maxEvals) +
             "]\nVerbose = false\nNparallels = " + std::to_string(parallels) +
             "\nNthreads = 1\nInitialValues = \"Current Config\"\n"
@@ -81,8 +84,11 @@ struct BenchProject {
             "  [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FREE\"],\n]\n";
         write(root / "bench.toml", text);
         std::streambuf* saved = std::cout.rdbuf(nullptr);  // the loader reports what it read
-        config.loadConfig((root / "bench.toml").string());
+        const ValidationReport report = config.loadConfig((root / "bench.toml").string());
         std::cout.rdbuf(saved);
+        for (const Diagnostic& d : report.diagnostics) {
+            std::printf("bench project: %s.%s: %s\n", d.section.c_str(), d.key.c_str(), d.message.c_str());
+        }
     }
 
     fs::path root;
@@ -126,9 +132,17 @@ void chainAgainstRawSimulation(const BenchProject& project) {
         // Alternate the two, so that a change of machine load hits both alike.
         double chainSeconds = 0.0;
         double rawSeconds = 0.0;
+        SimulatedSpectra rawSpectra;
         for (int repeat = 0; repeat < 3; ++repeat) {
             chainSeconds += secondsPerRound([&] { solver.evaluatePopulation(population, false); }, 0.3);
-            rawSeconds += secondsPerRound([&] { raw.simulateBatch(batch, false, false); }, 0.3);
+            // Like the evaluator, keep the spectra until the next batch starts,
+            // so that both meet the memory allocator in the same pattern.
+            rawSeconds += secondsPerRound(
+                [&] {
+                    rawSpectra.clear();
+                    rawSpectra = raw.simulateBatch(batch, false, false);
+                },
+                0.3);
         }
         const double chainRate = static_cast<double>(size) * 3.0 / chainSeconds;
         const double rawRate = static_cast<double>(size) * 3.0 / rawSeconds;
@@ -169,6 +183,11 @@ void parallelSamples(const BenchProject& project) {
 }  // namespace
 
 int main() {
+    // Freed spectra would otherwise be handed back to the system after every
+    // batch and faulted in afresh by the next one, at a cost that depends on
+    // where the allocator happens to place them, not on the code measured.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     const BenchProject project(6 * std::max(4u, std::thread::hardware_concurrency()));
     chainAgainstRawSimulation(project);
     parallelSamples(project);

@@ -175,9 +175,8 @@ std::vector<double> IBAChi2::calcChi2(const std::vector<std::vector<double>>& pa
         names = &sortedParamNames;
     }
 
-    std::unordered_map<std::string, std::vector<std::vector<double>>> spectra;
     try {
-        spectra = calcSpectra(*rows, *names, elementalSpectra);
+        simulateRows(*rows, *names, elementalSpectra);
     } catch (const std::exception& error) {
         std::cout << "[IBAChi2::calcChi2] error: " << error.what() << "\n";
         rowBreakdown.assign(paramMatrix.size(), {});
@@ -196,11 +195,11 @@ std::vector<double> IBAChi2::calcChi2(const std::vector<std::vector<double>>& pa
     std::vector<double> sums(paramMatrix.size(), 0.0);
     std::vector<bool> failed(paramMatrix.size(), methods.empty());
     for (const MethodCtx& context : methods) {
-        const auto& methodSpectra = spectra[context.name];
         for (std::size_t row = 0; row < paramMatrix.size(); ++row) {
             std::optional<double> value;
             try {
-                if (row < methodSpectra.size()) value = scoreMethod(context, methodSpectra[row]);
+                const auto simulated = rowSpectra[row].find(context.name);
+                if (simulated != rowSpectra[row].end()) value = scoreMethod(context, simulated->second);
             } catch (const std::exception& error) {
                 std::cout << "[IBAChi2::calcChi2] row " << row << " method " << context.name
                           << " error: " << error.what() << "\n";
@@ -254,16 +253,14 @@ std::optional<double> IBAChi2::scoreMethod(const MethodCtx& context, const std::
     return std::nullopt;
 }
 
-std::unordered_map<std::string, std::vector<std::vector<double>>> IBAChi2::calcSpectra(
-    const std::vector<std::vector<double>>& paramMatrix, const std::vector<std::string>& paramNames,
-    bool elementalSpectra) {
-    std::unordered_map<std::string, std::vector<std::vector<double>>> result;
+void IBAChi2::simulateRows(const std::vector<std::vector<double>>& paramMatrix,
+                           const std::vector<std::string>& paramNames, bool elementalSpectra) {
     rowSpectra.assign(paramMatrix.size(), {});
     if (elementalSpectra) rowElementalSpectra.assign(paramMatrix.size(), {});
     for (MethodCtx& context : methods) {
         SimulatedSpectra spectra = context.method->calcSpectra(paramMatrix, paramNames, elementalSpectra);
         for (std::size_t row = 0; row < spectra.size() && row < rowSpectra.size(); ++row) {
-            rowSpectra[row][context.name] = spectra[row];
+            rowSpectra[row][context.name] = std::move(spectra[row]);
         }
         if (elementalSpectra) {
             const ElementalSpectra32& elemental = context.method->lastElementalSpectra32;
@@ -271,7 +268,21 @@ std::unordered_map<std::string, std::vector<std::vector<double>>> IBAChi2::calcS
                 rowElementalSpectra[row][context.name] = elemental[row];
             }
         }
-        result[context.name] = std::move(spectra);
+    }
+}
+
+std::unordered_map<std::string, std::vector<std::vector<double>>> IBAChi2::calcSpectra(
+    const std::vector<std::vector<double>>& paramMatrix, const std::vector<std::string>& paramNames,
+    bool elementalSpectra) {
+    simulateRows(paramMatrix, paramNames, elementalSpectra);
+    std::unordered_map<std::string, std::vector<std::vector<double>>> result;
+    for (const MethodCtx& context : methods) {
+        std::vector<std::vector<double>>& spectra = result[context.name];
+        for (const MethodSpectra& row : rowSpectra) {
+            auto it = row.find(context.name);
+            if (it == row.end()) break;
+            spectra.push_back(it->second);
+        }
     }
     return result;
 }

@@ -86,6 +86,11 @@ public:
 
 private:
     void initBaseParams(const InputConfig& config);
+    // Simulates every row with every method and moves the spectra into
+    // rowSpectra (and rowElementalSpectra when asked), without the copies
+    // that calcSpectra's map of results needs.
+    void simulateRows(const std::vector<std::vector<double>>& paramMatrix, const std::vector<std::string>& paramNames,
+                      bool elementalSpectra);
     // The method's ROI-averaged chi-square for one simulated spectrum, or
     // nothing when the method cannot score it.
     static std::optional<double> scoreMethod(const MethodCtx& method, const std::vector<double>& simulated);

@@ -156,6 +156,7 @@ SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& 
     }
 
     SimulatedSpectra spectra = simulator->simulateBatch(batch, elementalSpectra, true);
+    // Copy-assignment refills the buffers of the previous call in place.
     lastSpectra = spectra;
     if (elementalSpectra) {
         lastElementalSpectra32 = simulator->getElementalSpectra32();
