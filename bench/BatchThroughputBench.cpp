@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,18 +96,19 @@ struct BenchProject {
     std::vector<std::string> sampleNames;
 };
 
+// The fastest of the rounds run within the budget: other processes on the
+// machine can only make a round slower, never faster.
 template <typename F>
 double secondsPerRound(F&& round, double budgetSeconds) {
     round();  // warm-up: first-touch allocations, thread-local engines
-    std::size_t rounds = 0;
+    double fastest = std::numeric_limits<double>::infinity();
     const auto start = Clock::now();
-    std::chrono::duration<double> elapsed{};
     do {
+        const auto before = Clock::now();
         round();
-        ++rounds;
-        elapsed = Clock::now() - start;
-    } while (elapsed.count() < budgetSeconds);
-    return elapsed.count() / static_cast<double>(rounds);
+        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - before).count());
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < budgetSeconds);
+    return fastest;
 }
 
 void chainAgainstRawSimulation(const BenchProject& project) {
@@ -130,22 +132,23 @@ void chainAgainstRawSimulation(const BenchProject& project) {
             batch.emplace_back(SetupParameters{}, model.buildLayerStack(model.sublayerCounts));
         }
         // Alternate the two, so that a change of machine load hits both alike.
-        double chainSeconds = 0.0;
-        double rawSeconds = 0.0;
+        double chainSeconds = std::numeric_limits<double>::infinity();
+        double rawSeconds = std::numeric_limits<double>::infinity();
         SimulatedSpectra rawSpectra;
         for (int repeat = 0; repeat < 3; ++repeat) {
-            chainSeconds += secondsPerRound([&] { solver.evaluatePopulation(population, false); }, 0.3);
+            chainSeconds = std::min(chainSeconds,
+                                    secondsPerRound([&] { solver.evaluatePopulation(population, false); }, 0.3));
             // Like the evaluator, keep the spectra until the next batch starts,
             // so that both meet the memory allocator in the same pattern.
-            rawSeconds += secondsPerRound(
-                [&] {
-                    rawSpectra.clear();
-                    rawSpectra = raw.simulateBatch(batch, false, false);
-                },
-                0.3);
+            rawSeconds = std::min(rawSeconds, secondsPerRound(
+                                                  [&] {
+                                                      rawSpectra.clear();
+                                                      rawSpectra = raw.simulateBatch(batch, false, false);
+                                                  },
+                                                  0.3));
         }
-        const double chainRate = static_cast<double>(size) * 3.0 / chainSeconds;
-        const double rawRate = static_cast<double>(size) * 3.0 / rawSeconds;
+        const double chainRate = static_cast<double>(size) / chainSeconds;
+        const double rawRate = static_cast<double>(size) / rawSeconds;
         std::printf("%10zu %14.0f %14.0f %9.1f%%\n", size, chainRate, rawRate, 100.0 * (rawRate / chainRate - 1.0));
     }
     std::printf("goal: overhead at most 15%%\n\n");
@@ -170,10 +173,14 @@ void parallelSamples(const BenchProject& project) {
         const std::size_t samples = std::min(project.sampleNames.size(), 6 * parallels);
         const std::vector<std::string> batch(project.sampleNames.begin(),
                                              project.sampleNames.begin() + static_cast<long>(samples));
-        const auto start = Clock::now();
-        solver.batchSolve(batch, false);
-        const std::chrono::duration<double> elapsed = Clock::now() - start;
-        const double rate = static_cast<double>(samples) / elapsed.count();
+        // The faster of two runs: other processes can only slow a run down.
+        double fastest = std::numeric_limits<double>::infinity();
+        for (int run = 0; run < 2; ++run) {
+            const auto start = Clock::now();
+            solver.batchSolve(batch, false);
+            fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        const double rate = static_cast<double>(samples) / fastest;
         if (parallels == 1) singleRate = rate;
         std::printf("%10zu %14.2f %12.2f\n", parallels, rate, rate / (singleRate * static_cast<double>(parallels)));
     }

@@ -128,32 +128,45 @@ SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& 
         }
     }
 
+    // Which column feeds which setup field or layer-model parameter is the
+    // same for every row, so it is worked out once. Of columns with the same
+    // name the last one counts.
     const std::string prefix = name + "_";
-    std::vector<std::size_t> layerColumns;
-    layerColumns.reserve(paramNames.size());
+    std::vector<std::pair<double SetupParameters::*, std::size_t>> setupColumns;
+    std::unordered_map<std::string, double> layerValues;
+    std::vector<std::pair<std::size_t, double*>> layerColumns;
     for (std::size_t column = 0; column < paramNames.size(); ++column) {
-        if (!startsWith(paramNames[column], prefix)) layerColumns.push_back(column);
+        const std::string& columnName = paramNames[column];
+        if (startsWith(columnName, prefix)) {
+            for (const SetupField& field : kSetupFields) {
+                if (columnName.compare(prefix.size(), std::string::npos, field.name) == 0) {
+                    setupColumns.emplace_back(field.field, column);
+                }
+            }
+        } else {
+            // Element references stay valid while the map grows.
+            layerColumns.emplace_back(column, &layerValues[columnName]);
+        }
     }
-    const std::unordered_map<std::string, double> constructionValues = layerModel.parameters;
 
+    const std::unordered_map<std::string, double> constructionValues = layerModel.parameters;
     SimulationBatch batch;
     batch.reserve(paramMatrix.size());
-    std::unordered_map<std::string, double> allValues;
-    std::unordered_map<std::string, double> layerValues;
-    for (const auto& row : paramMatrix) {
-        allValues.clear();
-        layerValues.clear();
-        for (std::size_t column = 0; column < paramNames.size(); ++column) {
-            allValues[paramNames[column]] = row[column];
+    try {
+        for (const auto& row : paramMatrix) {
+            for (const auto& [column, slot] : layerColumns) *slot = row[column];
+            SetupParameters setup = setupDefaults;
+            for (const auto& [field, column] : setupColumns) setup.*field = row[column];
+            // Every row sets the same names, so the model only needs its
+            // construction-time values back once all rows are built.
+            layerModel.setParameters(layerValues);
+            batch.emplace_back(setup, layerModel.buildLayerStack(layerModel.sublayerCounts));
         }
-        for (std::size_t column : layerColumns) layerValues[paramNames[column]] = row[column];
-
-        layerModel.setParameters(layerValues);
-        std::vector<LayerParameters> layers = layerModel.buildLayerStack(layerModel.sublayerCounts);
+    } catch (...) {
         layerModel.setParameters(constructionValues);
-
-        batch.emplace_back(buildSetup(allValues), std::move(layers));
+        throw;
     }
+    layerModel.setParameters(constructionValues);
 
     SimulatedSpectra spectra = simulator->simulateBatch(batch, elementalSpectra, true);
     // Copy-assignment refills the buffers of the previous call in place.
@@ -194,13 +207,5 @@ bool IBAMethod::exportState(const std::string& path) { return simulator != nullp
 void IBAMethod::printSimulatorInfo(std::ostream& out) const { simulator->getInfo(out); }
 
 void IBAMethod::requestStop() { simulator->requestStop(); }
-
-SetupParameters IBAMethod::buildSetup(const std::unordered_map<std::string, double>& values) const {
-    SetupParameters setup = setupDefaults;
-    for (const SetupField& field : kSetupFields) {
-        if (auto it = values.find(name + "_" + field.name); it != values.end()) setup.*field.field = it->second;
-    }
-    return setup;
-}
 
 }  // namespace dorvane

@@ -53,9 +53,6 @@ public:
     SetupParameters setupDefaults;
     SimulatedSpectra lastSpectra;                // of the last call that simulated anything
     ElementalSpectra32 lastElementalSpectra32;   // of the last call; empty unless asked for
-
-private:
-    SetupParameters buildSetup(const std::unordered_map<std::string, double>& values) const;
 };
 
 // The canonical settings of one entry of IBA.Methods: a method record as it

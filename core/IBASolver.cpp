@@ -1,5 +1,6 @@
 #include "core/IBASolver.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
 #include <limits>
@@ -89,6 +90,55 @@ void IBASolver::initialise() {
     }
     parameters = deriveFitParameters(*config);
     startPoints = {parameters.startPoint};
+    planRows();
+}
+
+void IBASolver::planRows() {
+    std::unordered_map<std::string, std::size_t> columns;
+    rowPlan = RowPlan{};
+    for (std::size_t column = 0; column < parameters.allParameterNames.size(); ++column) {
+        const std::string& name = parameters.allParameterNames[column];
+        columns[name] = column;
+        rowPlan.defaults.push_back(parameters.parameterDefaults.at(name));
+    }
+    for (const std::string& name : parameters.freeParameterNames) {
+        if (parameters.linkNames.count(name) != 0) {
+            rowPlan.freeColumns.emplace_back();
+        } else {
+            rowPlan.freeColumns.emplace_back(columns.at(name));
+        }
+    }
+    for (const ParameterConstraint& constraint : parameters.constraints) {
+        ConstraintPlan plan;
+        for (std::size_t i = 0; i < parameters.freeParameterNames.size(); ++i) {
+            if (parameters.freeParameterNames[i] == constraint.name) plan.masterFreeIndices.push_back(i);
+        }
+        plan.configuredMaster = parameters.linkValues.at(constraint.name);
+        const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
+        for (std::size_t j = 0; j < targets; ++j) {
+            // A target that is no fit parameter is in no row.
+            if (auto it = columns.find(constraint.parameters[j]); it != columns.end()) {
+                plan.targets.emplace_back(it->second, constraint.ratios[j]);
+            }
+        }
+        rowPlan.constraints.push_back(std::move(plan));
+    }
+}
+
+std::vector<double> IBASolver::parameterRowFor(const std::vector<double>& x) const {
+    std::vector<double> row = rowPlan.defaults;
+    const std::size_t count = std::min(rowPlan.freeColumns.size(), x.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rowPlan.freeColumns[i]) row[*rowPlan.freeColumns[i]] = x[i];
+    }
+    for (const ConstraintPlan& constraint : rowPlan.constraints) {
+        double master = constraint.configuredMaster;
+        for (std::size_t i : constraint.masterFreeIndices) {
+            if (i < x.size()) master = x[i];
+        }
+        for (const auto& [column, ratio] : constraint.targets) row[column] = master * ratio;
+    }
+    return row;
 }
 
 void IBASolver::setImprovementCallback(ImprovementCallback callback) { improvementCallback = std::move(callback); }
@@ -140,7 +190,7 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
     }
 
     if (!stopRequested.load() && !bestBreakdown.empty()) {
-        chi2.calcSpectrum(parameterRow(parameters, buildFullParams(bestX)), parameters.allParameterNames);
+        chi2.calcSpectrum(parameterRowFor(bestX), parameters.allParameterNames);
         std::string folder;
         if (const SettingValue* value = config->analysis.getPtr("Result_dir")) {
             if (const auto* text = std::get_if<std::string>(value)) folder = *text;
@@ -170,7 +220,7 @@ std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<
 
     std::vector<std::vector<double>> rows;
     rows.reserve(population.size());
-    for (const auto& candidate : population) rows.push_back(parameterRow(parameters, buildFullParams(candidate)));
+    for (const auto& candidate : population) rows.push_back(parameterRowFor(candidate));
 
     std::vector<double> values;
     try {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     std::vector<double> evaluatePopulation(const std::vector<std::vector<double>>& population,
                                            bool elementalSpectra);
 
+    // The parameter row (values in allParameterNames order) of the full
+    // parameter set for free values x.
+    std::vector<double> parameterRowFor(const std::vector<double>& x) const;
+
     // Full named parameter set of the best point so far.
     std::unordered_map<std::string, double> bestFullParameters() const;
     // Layer list of a model built afresh from the Layers section.
@@ -71,12 +76,27 @@ public:
     std::atomic<bool> stopRequested{false};
 
 private:
+    // The way from free values to a parameter row, worked out once: every
+    // objective call builds one row per candidate.
+    struct ConstraintPlan {
+        std::vector<std::size_t> masterFreeIndices;  // free variables carrying the link's value, in order
+        double configuredMaster = 0.0;
+        std::vector<std::pair<std::size_t, double>> targets;  // row column and ratio
+    };
+    struct RowPlan {
+        std::vector<double> defaults;                    // parameterDefaults in row order
+        std::vector<std::optional<std::size_t>> freeColumns;  // none for a link master
+        std::vector<ConstraintPlan> constraints;
+    };
+
     void initialise();
+    void planRows();
     std::unordered_map<std::string, double> buildFullParams(const std::vector<double>& x) const;
 
     const InputConfig* config;
     IBAChi2& chi2;
     FitParameterLayout parameters;
+    RowPlan rowPlan;
     std::vector<std::vector<double>> startPoints;  // the configured start point
     std::vector<std::string> algorithms;
     std::vector<std::int32_t> maxEvals;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
+#include "core/FitParameters.h"
 #include "core/IBAChi2.h"
 #include "core/IBASolver.h"
 #include "core/Logger.h"
@@ -214,4 +216,37 @@ TEST_F(IBASolverTest, NothingFreeIsRefused) {
     IBAChi2 ready(config, 1, true);
     IBASolver solver(config, ready, nullptr);
     EXPECT_THROW(solver.solve("", {}, false), CoreError);
+}
+
+TEST_F(IBASolverTest, ParameterRowsFollowFreeValuesAndLinks) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    const std::string layers =
+        "[Config.Layers]\nNumberOfLayers = 1\nThicknessPerLayer = [1000]\nElementsPerLayer = [\"Ti:0.3,O:0.6\"]\n"
+        "N_sublayers = [1]\nParameterization = [\"Constant\"]\nParameterization_Degree = [0]\n";
+    project.load(config,
+                 layers + FitProject::fit("[\"CMAES\"]", "[50]") + project.method("RBS", "RBS.txt") +
+                     project.analysis("  [\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"],\n"
+                                      "  [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FREE\"],\n"
+                                      "  [\"Thickness_1\", 1000.0, 100.0, 2000.0, \"FIXED\"],\n",
+                                      "Parameter_constraints = [\n"
+                                      "  [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],\n"
+                                      "  [\"Thick\", [\"Thickness_1\"], [3.0], 200.0, \"FIXED\", 0.0, 1000.0],\n]"));
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    // The linked Cons_1_Ti is no optimisation variable; the free link is.
+    EXPECT_EQ(solver.freeParameterNames(), (std::vector<std::string>{"RBS_particlesSr", "TiO2"}));
+    const FitParameterLayout layout = deriveFitParameters(config);
+    for (const std::vector<double>& x : std::vector<std::vector<double>>{{1.5e11, 0.2}, {0.7e11}, {}, {1e11, 0.4, 9.0}}) {
+        const auto expected = parameterRow(layout, buildFullParameters(layout, x));
+        EXPECT_EQ(solver.parameterRowFor(x), expected);
+    }
+    const auto row = solver.parameterRowFor({1.5e11, 0.2});
+    const auto& names = solver.allParameterNames();
+    auto valueOf = [&](const std::string& name) {
+        return row[static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin())];
+    };
+    EXPECT_DOUBLE_EQ(valueOf("Cons_1_Ti"), 0.2);
+    EXPECT_DOUBLE_EQ(valueOf("Cons_1_O"), 0.4);
+    EXPECT_DOUBLE_EQ(valueOf("Thickness_1"), 600.0);
+    EXPECT_DOUBLE_EQ(valueOf("RBS_particlesSr"), 1.5e11);
 }
