@@ -199,13 +199,14 @@ ConfigBase::CheckedBatch ConfigBase::checkBatch(const SettingMap& incoming, Sett
 }
 
 void ConfigBase::storePassed(const SettingMap& incoming, const SettingMap& merged, const CheckedBatch& checked) {
-    for (const auto& [key, value] : incoming) {
+    for (const auto& entry : incoming) {
+        const std::string& key = entry.first;
         if (rules.count(key) == 0 || checked.passedKeys.count(key) == 0) continue;
         const bool named = std::any_of(checked.report.diagnostics.begin(), checked.report.diagnostics.end(),
                                        [&key](const Diagnostic& d) { return d.level == 1 && d.key == key; });
         if (named) continue;
         auto it = merged.find(key);
-        values[key] = it != merged.end() ? it->second : value;
+        values[key] = it != merged.end() ? it->second : entry.second;
     }
 }
 

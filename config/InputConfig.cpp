@@ -117,7 +117,9 @@ void printMethodsTable(const SettingTable& methods, const std::string& indent) {
 }
 
 void printSettingMap(const SettingMap& map, const std::string& indent) {
-    for (const auto& [key, value] : map) {
+    for (const auto& entry : map) {
+        const std::string& key = entry.first;
+        const SettingValue& value = entry.second;
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;

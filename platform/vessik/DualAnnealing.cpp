@@ -43,7 +43,6 @@ namespace vessik {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.14159265358979323846;
 
 // Sampler of the visiting distribution; the temperature-independent factors
@@ -167,10 +166,11 @@ void runDualAnnealing(Problem& problem) {
     }
     const std::vector<double> values = problem.evaluate(moves);
     problem.nextIteration();
-    const std::uint64_t scored = std::min<std::uint64_t>(moves.size(), problem.evaluations());
     bool newBest = false;
     const double acceptanceTemp = temperature / s;
-    for (std::size_t k = 0; k < moves.size() && k < scored; ++k) {
+    // Rows the budget did not pay for come back as +infinity and are never
+    // accepted.
+    for (std::size_t k = 0; k < moves.size(); ++k) {
       const double f = values[k];
       bool accept = f < fCurrent;
       if (!accept && std::isfinite(f)) {

@@ -357,8 +357,11 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::iterate(GradientOracle& oracle, Fi
     return out;
   }
 
+  // Iterates stay in the box unless the bound strategy is "none"; a
+  // gradient pushing out of the box at a bound is then no reason to go on.
+  const bool insideBox = boxed || problem_.boundStrategy() != Problem::BoundStrategy::None;
   auto gradientNorm = [&](const VectorXd& x, const VectorXd& grad) {
-    return boxed ? projectedGradientNorm(x, grad, lo, hi) : grad.lpNorm<Eigen::Infinity>();
+    return insideBox ? projectedGradientNorm(x, grad, lo, hi) : grad.lpNorm<Eigen::Infinity>();
   };
   const double gTol = std::max(options_.gEpsilon, options_.gEpsilonRel * gradientNorm(out.x, g));
 
@@ -394,6 +397,13 @@ LimitedMemoryBfgs::Outcome LimitedMemoryBfgs::iterate(GradientOracle& oracle, Fi
       if (!(g.dot(d) < 0)) d = xcp - out.x;
     } else {
       d = mem.size() > 0 ? twoLoopDirection(g, mem) : VectorXd(-g);
+      // Leaving the box at a bound only gets mapped back by the strategy;
+      // those components would spoil the line search's slope.
+      if (insideBox)
+        for (Eigen::Index i = 0; i < n; ++i) {
+          const std::size_t u = static_cast<std::size_t>(i);
+          if ((out.x[i] <= lo[u] && d[i] < 0) || (out.x[i] >= hi[u] && d[i] > 0)) d[i] = 0;
+        }
     }
 
     const double slope = g.dot(d);

@@ -60,7 +60,8 @@ public:
   // strategy, or by clipping when the strategy is "none"; NaN coordinates are
   // replaced by random values from the box.
   // fallbackBoundStrategy applies when neither the settings nor the defaults
-  // name a "bound_strategy".
+  // name a "bound_strategy" (L-BFGS, whose defaults carry none, therefore
+  // projects trial points onto the box unless told otherwise).
   Problem(PopulationObjective objective, void* data, ResultCallback callback,
           const std::vector<std::pair<double, double>>& bounds,
           const std::vector<std::vector<double>>& startPoints, std::string algorithm, Settings defaults,

@@ -1,15 +1,13 @@
 #include "core/ParserDefinitionLookup.h"
 
 #include "core/SpectrumReader.h"
+#include "tests/config/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
 namespace dorvane {
@@ -19,52 +17,30 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 // Definitions are installed into a private user folder (APPDATA) and a
-// private current folder, so that the lookup sees only what the test puts there.
+// private current folder two levels below a scratch folder, so that the
+// lookup sees only what the test puts there.
 class ParserDefinitionLookupTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    ParserDefinitionLookupTest()
     {
-        root_ = fs::temp_directory_path() / ("dorvane_parser_lookup_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        userFolder_ = root_ / "appdata";
-        workFolder_ = root_ / "work";
-        fs::create_directories(userFolder_ / "Dorvane" / "formats");
-        fs::create_directories(workFolder_ / "formats");
-
-        if (const char* appData = std::getenv("APPDATA")) {
-            savedAppData_ = appData;
-        }
-        ::setenv("APPDATA", userFolder_.c_str(), 1);
-        savedCurrentFolder_ = fs::current_path();
-        fs::current_path(workFolder_);
+        fs::create_directories(work_);
+        current_.emplace(work_);
     }
 
-    void TearDown() override
+    void writeFile(const fs::path& path, const std::string& content) const
     {
-        fs::current_path(savedCurrentFolder_);
-        if (savedAppData_) {
-            ::setenv("APPDATA", savedAppData_->c_str(), 1);
-        } else {
-            ::unsetenv("APPDATA");
-        }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        scratch_.write(fs::relative(path, scratch_.path()), content);
     }
 
-    static void writeFile(const fs::path& path, const std::string& content)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
+    fs::path userDefinitions() const { return user_ / "Dorvane" / "formats"; }
+    fs::path workDefinitions() const { return work_ / "formats"; }
 
-    fs::path userDefinitions() const { return userFolder_ / "Dorvane" / "formats"; }
-    fs::path workDefinitions() const { return workFolder_ / "formats"; }
-
-    fs::path root_;
-    fs::path userFolder_;
-    fs::path workFolder_;
-    std::optional<std::string> savedAppData_;
-    fs::path savedCurrentFolder_;
+    testing::ScratchFolder scratch_;
+    fs::path root_ = scratch_.path();
+    fs::path user_ = root_ / "user";
+    fs::path work_ = root_ / "parent" / "work";
+    testing::ScopedEnvironment appData_{"APPDATA", user_.string()};
+    std::optional<testing::ScopedCurrentFolder> current_;
 };
 
 TEST_F(ParserDefinitionLookupTest, FindsTheDefinitionByIdAndReadsSpectraWithIt)

@@ -234,6 +234,33 @@ TEST(MinimizerContract, AFixedVariableStaysAtItsValue) {
   }
 }
 
+// Half of the unconstrained minimum lies beyond the upper bounds: the
+// projected steps must put those variables exactly on their bounds and still
+// solve for the free ones.
+TEST(GradientMethods, SettleExactlyOnActiveBounds) {
+  const std::size_t n = 8;
+  std::vector<double> centre(n);
+  for (std::size_t i = 0; i < n; ++i) centre[i] = i % 2 ? 3.0 : -0.5 + 0.1 * static_cast<double>(i);
+  for (const std::string algorithm : {"L-BFGS-B", "L-BFGS"}) {
+    SCOPED_TRACE(algorithm);
+    RecordingObjective rec{[&](const std::vector<double>& x) {
+      double s = 0;
+      for (std::size_t i = 0; i < n; ++i) s += static_cast<double>(1 + i) * (x[i] - centre[i]) * (x[i] - centre[i]);
+      return s;
+    }};
+    Minimizer m(rec.objective(), box(n, -1, 1), {std::vector<double>(n, 0.0)}, nullptr, {}, algorithm, 0.0, 5000, 1,
+                defaultsOf(algorithm));
+    const VessikResult r = m.optimize();
+    EXPECT_LT(r.nfev, 1000u);
+    double constrainedMinimum = 0;
+    for (std::size_t i = 1; i < n; i += 2)
+      constrainedMinimum += static_cast<double>(1 + i) * (1 - centre[i]) * (1 - centre[i]);
+    // f_reltol ends the search once f stops falling by 1e-8 relative.
+    EXPECT_NEAR(r.fbest, constrainedMinimum, 1e-7 * constrainedMinimum);
+    for (std::size_t i = 1; i < n; i += 2) EXPECT_EQ(r.xbest[i], 1.0) << i;
+  }
+}
+
 // Difference steps follow each variable's own scale: a variable in a tiny box
 // and one far from zero in a narrow box are both resolved.
 TEST(GradientMethods, ResolveVariablesOfVeryDifferentScales) {

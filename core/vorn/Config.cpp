@@ -1,0 +1,7 @@
+#include "core/vorn/Config.h"
+
+namespace vorn {
+
+Config::Config() = default;
+
+}  // namespace vorn

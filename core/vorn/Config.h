@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/ValidationReport.h"
+#include "core/vorn/CalculationConfig.h"
+#include "core/vorn/CrossSectionConfig.h"
+#include "core/vorn/DetectorConfig.h"
+#include "core/vorn/MaterialConfig.h"
+#include "core/vorn/ReactionConfig.h"
+#include "core/vorn/SetupConfig.h"
+#include "core/vorn/SimulationConfig.h"
+#include "core/vorn/ValidationConfig.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+// The engine's whole configuration as one value. Copies are independent of
+// their source.
+class Config {
+public:
+    Config();
+
+    // Reads a configuration file. Keys may be written in snake_case or as
+    // section keys; enumeration texts are normalised; relative data-file paths
+    // are taken relative to the file's folder. Every section is validated
+    // strictly: the first section with errors throws std::runtime_error
+    // listing them, and nothing is returned. A parse error of the file leaves
+    // as the TOML library's error.
+    //
+    // Keys the reader does not know and values of an unusable type do not
+    // stop the load (the key's fallback is used); they are collected as
+    // warnings naming the table and the key. This overload prints them on
+    // standard output.
+    static Config loadFromFile(const std::string& path);
+    // The same, handing the warnings to the caller instead of printing them.
+    static Config loadFromFile(const std::string& path, dorvane::ValidationReport& warnings);
+
+    // Writes the configuration as a file that loadFromFile reads back into an
+    // equal configuration. The file is written next to its destination under
+    // a temporary name and renamed into place, so a failure never leaves a
+    // partly written file. Returns false when the file could not be written
+    // completely.
+    bool saveToFile(const std::string& path) const;
+
+    std::int32_t format_version = 1;
+    std::string name = "default";
+    SetupConfig setup;
+    DetectorConfig detector;
+    CalculationConfig calculation;
+    MaterialConfig target{"VORN.Target", false};
+    MaterialConfig foil{"VORN.Foil", true};
+    SimulationConfig simulation;
+    CrossSectionConfig cross_sections;
+    ReactionConfig reaction;
+    ValidationConfig validation;
+};
+
+}  // namespace vorn

@@ -1,0 +1,80 @@
+#include "core/vorn/MaterialConfig.h"
+
+#include "core/vorn/EnumText.h"
+#include "core/vorn/SectionValues.h"
+
+#include <utility>
+
+namespace vorn {
+
+using dorvane::SettingRule;
+using dorvane::SettingValue;
+using namespace sectionvalues;
+
+MaterialConfig::MaterialConfig(std::string sectionName, bool isFoil)
+    : ConfigBase(std::move(sectionName)), isFoil(isFoil) {
+    MaterialConfig::defineDefaults();
+    MaterialConfig::defineRules();
+    resetToDefaults();
+}
+
+void MaterialConfig::defineDefaults() {
+    defaults = {
+        {"ThicknessUnit", enumName(ThicknessUnit::Atoms1e15PerCm2)},
+        {"NumberOfLayers", std::int64_t{0}},
+        {"ThicknessPerLayer", std::vector<double>{}},
+        {"ElementsPerLayer", std::vector<std::string>{}},
+        {"StoppingCorrectionPerLayer", std::vector<double>{}},
+    };
+    if (isFoil) defaults["Enabled"] = false;
+}
+
+void MaterialConfig::defineRules() {
+    if (isFoil) rules["Enabled"] = SettingRule::Bool("");
+    rules["ThicknessUnit"] = SettingRule::Choice(valueNames<ThicknessUnit>(), "");
+    rules["NumberOfLayers"] = SettingRule::Int(0, 1e6, "");
+    rules["ThicknessPerLayer"] = SettingRule::FloatList(0, 1e18, "");
+    rules["ElementsPerLayer"] = SettingRule::StringList({}, "");
+    rules["StoppingCorrectionPerLayer"] = SettingRule::FloatList(0, 1e6, "");
+}
+
+namespace {
+
+// The length of a list held as the kind its key expects, or -1 when the value
+// is of another kind (its own rule has already reported that).
+template <typename List>
+long long lengthIfKind(const SettingValue& value) {
+    const auto* list = std::get_if<List>(&value);
+    return list ? static_cast<long long>(list->size()) : -1;
+}
+
+}  // namespace
+
+void MaterialConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) {
+    normaliseNumbers(name, defaults, report, merged);
+
+    const auto* layers = std::get_if<std::int64_t>(&merged.at("NumberOfLayers"));
+    if (!layers) return;
+    const std::pair<const char*, long long> lists[] = {
+        {"ThicknessPerLayer", lengthIfKind<std::vector<double>>(merged.at("ThicknessPerLayer"))},
+        {"ElementsPerLayer", lengthIfKind<std::vector<std::string>>(merged.at("ElementsPerLayer"))},
+        {"StoppingCorrectionPerLayer", lengthIfKind<std::vector<double>>(merged.at("StoppingCorrectionPerLayer"))},
+    };
+    for (const auto& [key, length] : lists) {
+        if (length >= 0 && length != *layers) report.addError(name, key, "Length must match NumberOfLayers.");
+    }
+}
+
+MaterialConfigData MaterialConfig::data() const {
+    MaterialConfigData d;
+    d.enabled = isFoil ? readBool(*this, "Enabled") : true;
+    readString(*this, "ThicknessUnit");  // must be a text; the only unit needs no parsing
+    d.thicknessUnit = ThicknessUnit::Atoms1e15PerCm2;
+    d.numberOfLayers = readInt32(*this, "NumberOfLayers");
+    d.thicknessPerLayer = readDoubleList(*this, "ThicknessPerLayer");
+    d.elementsPerLayer = readStringList(*this, "ElementsPerLayer");
+    d.stoppingCorrectionPerLayer = readDoubleList(*this, "StoppingCorrectionPerLayer");
+    return d;
+}
+
+}  // namespace vorn
