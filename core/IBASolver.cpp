@@ -225,6 +225,12 @@ std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<
     std::vector<double> values;
     try {
         values = chi2.calcChi2(rows, parameters.allParameterNames, elementalSpectra);
+    } catch (const IBAChi2Error& error) {
+        if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
+        // The evaluator refuses for good once stopped, so the fit stops with
+        // it, also when the stop reached the evaluator before this solver.
+        stopRequested.store(true);
+        values = worst;
     } catch (const std::exception& error) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
         values = worst;

@@ -250,3 +250,20 @@ TEST_F(IBASolverTest, ParameterRowsFollowFreeValuesAndLinks) {
     EXPECT_DOUBLE_EQ(valueOf("Thickness_1"), 600.0);
     EXPECT_DOUBLE_EQ(valueOf("RBS_particlesSr"), 1.5e11);
 }
+
+TEST_F(IBASolverTest, AStoppedEvaluatorStopsTheFit) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    load("[\"CMAES\", \"CMAES\"]", "[100000, 100000]");
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    chi2.requestStop();
+    ::testing::internal::CaptureStdout();
+    const VessikResult result = solver.solve("S", {}, false);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(solver.stopRequested.load());
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(solver.bestX.empty());
+    // The evaluator refused the first population; no later one reached it.
+    EXPECT_GE(solver.evaluationCount.load(), 1u);
+    EXPECT_LE(solver.evaluationCount.load(), 16u);
+}
