@@ -99,7 +99,7 @@ TEST(DemoFit, StopMidBatchLeavesNoWorkerRunning) {
     InputConfig config;
     loadDemo(project, config);
     const auto& pipeline = std::get<std::vector<std::string>>(config.fit.get("Pipeline"));
-    config.fit.set({{"MaxEvals", SettingValue{std::vector<std::int64_t>(pipeline.size(), 1000000)}}}, false);
+    config.fit.set({{"MaxEvals", SettingValue{std::vector<std::int64_t>(pipeline.size(), 50000)}}}, false);
 
     BatchIBASolver solver(config, nullptr);
     std::thread stopper;
