@@ -11,6 +11,7 @@
 #include "core/DummySimulator.h"
 #include "core/IBAChi2.h"
 #include "core/IBASolver.h"
+#include "config/LayerModelConfig.h"
 #include "core/LayerModel.h"
 
 #include <malloc.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -161,7 +163,9 @@ void parallelSamples(const BenchProject& project) {
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
 
     std::printf("Samples per second with Nparallels workers (CMAES, 300 evaluations per sample)\n");
-    std::printf("%10s %14s %12s\n", "Nparallels", "samples [1/s]", "efficiency");
+    // Cores busy: process CPU time over wall time; below Nparallels when
+    // other processes hold the machine's cores.
+    std::printf("%10s %14s %12s %12s\n", "Nparallels", "samples [1/s]", "efficiency", "cores busy");
     double singleRate = 0.0;
     for (std::size_t parallels : counts) {
         InputConfig config;
@@ -175,16 +179,57 @@ void parallelSamples(const BenchProject& project) {
                                              project.sampleNames.begin() + static_cast<long>(samples));
         // The faster of two runs: other processes can only slow a run down.
         double fastest = std::numeric_limits<double>::infinity();
+        double busyCores = 0.0;
         for (int run = 0; run < 2; ++run) {
+            const std::clock_t cpuStart = std::clock();
             const auto start = Clock::now();
             solver.batchSolve(batch, false);
-            fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            if (wall < fastest) {
+                fastest = wall;
+                busyCores = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / wall;
+            }
         }
         const double rate = static_cast<double>(samples) / fastest;
         if (parallels == 1) singleRate = rate;
-        std::printf("%10zu %14.2f %12.2f\n", parallels, rate, rate / (singleRate * static_cast<double>(parallels)));
+        std::printf("%10zu %14.2f %12.2f %12.2f\n", parallels, rate, rate / (singleRate * static_cast<double>(parallels)),
+                    busyCores);
     }
-    std::printf("goal: efficiency at least 0.8 at %zu workers (the core count)\n", cores);
+    std::printf("goal: efficiency at least 0.8 at %zu workers (the core count)\n\n", cores);
+
+    // What the machine itself allows: the raw simulation alone on as many
+    // threads. An efficiency far below 1 here means other processes hold
+    // the cores, and the figures above cannot reach the goal either.
+    std::printf("Reference: raw simulateBatch (populations of 8) on as many threads\n");
+    std::printf("%10s %14s %12s %12s\n", "threads", "spectra [1/s]", "efficiency", "cores busy");
+    LayerModelConfig layers;
+    const LayerModel model(layers);
+    SimulationBatch batch;
+    for (int i = 0; i < 8; ++i) batch.emplace_back(SetupParameters{}, model.buildLayerStack(model.sublayerCounts));
+    double singleSpectraRate = 0.0;
+    for (std::size_t threads : counts) {
+        const int rounds = 60;
+        const std::clock_t cpuStart = std::clock();
+        const auto start = Clock::now();
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < threads; ++t) {
+            workers.emplace_back([&batch] {
+                DummySimulator simulator;
+                SimulatedSpectra spectra;
+                for (int round = 0; round < rounds; ++round) {
+                    spectra.clear();
+                    spectra = simulator.simulateBatch(batch, false, false);
+                }
+            });
+        }
+        for (std::thread& worker : workers) worker.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double rate = static_cast<double>(threads * rounds * batch.size()) / wall;
+        if (threads == 1) singleSpectraRate = rate;
+        std::printf("%10zu %14.0f %12.2f %12.2f\n", threads, rate,
+                    rate / (singleSpectraRate * static_cast<double>(threads)),
+                    static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / wall);
+    }
 }
 
 }  // namespace
