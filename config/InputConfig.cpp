@@ -1,18 +1,15 @@
 #include "config/InputConfig.h"
 
+#include "config/AtomicFile.h"
+
 #include "config/TomlConversion.h"
 
-#include <atomic>
 #include <optional>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <ostream>
-#include <system_error>
 #include <type_traits>
-#include <unistd.h>
 #include <vector>
 
 namespace dorvane {
@@ -214,14 +211,6 @@ void printReport(const ValidationReport& report, const std::string& path) {
     }
 }
 
-// A name in the target's folder that no other writer of this process uses.
-fs::path temporarySibling(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    const std::string unique = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter.fetch_add(1));
-    return target.parent_path() / unique;
-}
-
 }  // namespace
 
 void InputConfig::copyFrom(const InputConfig& other) {
@@ -292,29 +281,10 @@ bool InputConfig::save(const std::string& path) const {
     InputConfig checked;
     checked.copyFrom(*this);
     checked.precheck();
-    const toml::table table = checked.toTomlTable();
-
-    const fs::path target(path);
-    const fs::path temporary = temporarySibling(target);
-    std::string failure;
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-        if (!out) {
-            failure = std::strerror(errno);
-        } else {
-            out << toml::toml_formatter{table} << "\n";
-            out.flush();
-            if (!out) failure = "write failed";
-        }
-    }
-    if (failure.empty()) {
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error) failure = error.message();
-    }
+    std::ostringstream text;
+    text << toml::toml_formatter{checked.toTomlTable()} << "\n";
+    const std::string failure = writeFileAtomically(path, text.str());
     if (!failure.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         std::cout << "[InputConfig] Failed to save configuration to " << path << ": " << failure << "\n";
         return false;
     }

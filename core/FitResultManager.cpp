@@ -1,15 +1,14 @@
 #include "core/FitResultManager.h"
 
+#include "config/AtomicFile.h"
+
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <new>
-#include <random>
 #include <unordered_map>
 #include <utility>
 
@@ -112,16 +111,6 @@ void addOrReplaceIn(std::vector<FitResult>& list, FitResult result) {
     list.push_back(std::move(result));
 }
 
-// A file name beside the target that no other writer uses, so that the target
-// itself is only ever replaced by a rename of a completely written file.
-fs::path temporarySibling(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned processSalt = std::random_device{}();
-    const std::string unique = "." + target.filename().string() + ".tmp-" + std::to_string(processSalt) + "-" +
-                               std::to_string(counter.fetch_add(1));
-    return target.parent_path() / unique;
-}
-
 }  // namespace
 
 FitResultManager::FitResultManager() : resultsSnapshot(std::make_shared<const std::vector<FitResult>>()) {}
@@ -165,27 +154,10 @@ bool FitResultManager::saveToToml(const std::string& path) const {
     toml::table root;
     root.insert_or_assign("BatchResults", std::move(rows));
 
-    const fs::path target(path);
-    const fs::path temporary = temporarySibling(target);
-    std::string failure;
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-        if (!out) {
-            failure = std::strerror(errno);
-        } else {
-            out << toml::toml_formatter{root} << "\n";
-            out.flush();
-            if (!out) failure = "write failed";
-        }
-    }
-    if (failure.empty()) {
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error) failure = error.message();
-    }
+    std::ostringstream text;
+    text << toml::toml_formatter{root} << "\n";
+    const std::string failure = writeFileAtomically(path, text.str());
     if (!failure.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         std::cout << "[FitResultManager] Failed to save results to " << path << ": " << failure << "\n";
         return false;
     }

@@ -2,24 +2,20 @@
 
 #include "core/vorn/Config.h"
 
+#include "config/AtomicFile.h"
 #include "core/vorn/EnumText.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace vorn {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // The shortest text that reads back as exactly the same double. A whole
 // number is written without a decimal point (TOML then reads an integer,
@@ -292,44 +288,10 @@ std::string renderFile(const Config& config) {
     return l.str();
 }
 
-// A name in the destination's folder that no other writer picks, so the final
-// rename stays on one file system and two saves never share a temporary file.
-fs::path temporaryPathBeside(const fs::path& destination) {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
-    fs::path temporary = destination;
-    temporary.replace_filename("." + destination.filename().string() + suffix);
-    return temporary;
-}
-
 }  // namespace
 
 bool Config::saveToFile(const std::string& path) const {
-    const std::string content = renderFile(*this);
-
-    const fs::path destination(path);
-    const fs::path temporary = temporaryPathBeside(destination);
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-        if (!out) return false;
-        out << content;
-        out.flush();
-        out.close();
-        if (out.fail()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, destination, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return dorvane::writeFileAtomically(path, renderFile(*this)).empty();
 }
 
 }  // namespace vorn
