@@ -8,6 +8,7 @@
 
 #include "config/InputConfig.h"
 #include "core/Chi2Form.h"
+#include "core/DummySimulator.h"
 #include "core/CoreError.h"
 #include "core/IBAChi2.h"
 #include "core/IBAChi2Error.h"
@@ -270,5 +271,60 @@ TEST_F(IBAChi2Test, StopIsFinal) {
             EXPECT_STREQ(error.what(), "Stop requested");
         }
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[IBAChi2::calcChi2] stop requested for calcChi2\n");
+    }
+}
+
+TEST(MethodSettings, PlainTablesGiveOnlyTheRequiredKeys) {
+    auto table = std::make_shared<SettingTable>();
+    table->map["Simulator"] = std::string("Dummy");
+    table->map["Chi2Weight"] = std::int64_t{2};
+    table->map["Default_real_time"] = 100.0;  // optional keys are never taken from a table
+    table->map["Unknown"] = std::string("x");
+    table->map["ROIs"] = std::make_shared<SettingTable>();  // nested tables are no method values
+    const std::optional<SettingIBAMethod> method = toSettingIBAMethod(SettingValue{table});
+    ASSERT_TRUE(method.has_value());
+    EXPECT_EQ(std::get<std::string>(method->map.at("Simulator")), "Dummy");
+    EXPECT_EQ(std::get<std::int64_t>(method->map.at("Chi2Weight")), 2);
+    EXPECT_EQ(method->map.count("Default_real_time"), 0u);
+    EXPECT_EQ(method->map.count("Unknown"), 0u);
+    EXPECT_TRUE(std::holds_alternative<std::vector<std::vector<double>>>(method->map.at("ROIs")));
+
+    EXPECT_FALSE(toSettingIBAMethod(SettingValue{std::shared_ptr<SettingTable>()}).has_value());
+    EXPECT_FALSE(toSettingIBAMethod(SettingValue{std::string("RBS")}).has_value());
+}
+
+TEST_F(IBAChi2Test, SimulatorAndReferenceOfAMethodStoredAsAPlainTable) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    auto methods = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    const std::string reference = (project.root / "reference.txt").string();
+    const struct {
+        SettingValue simulator;
+        std::optional<std::string> reference;
+        const char* error;  // nullptr: a dummy method is built
+    } cases[] = {
+        {SettingValue{std::string("Dummy")}, "  " + reference + "  ", nullptr},
+        {SettingValue{std::int64_t{5}}, reference, nullptr},  // not a text: the dummy
+        {SettingValue{std::string("")}, reference, "Unknown simulator: "},
+        {SettingValue{std::string("dummy")}, reference, "Unknown simulator: dummy"},
+        {SettingValue{std::string("Dummy")}, std::nullopt, "Reference_file not specified for method RBS"},
+        {SettingValue{std::string("Dummy")}, std::string(" \t "), "Reference_file not specified for method RBS"},
+    };
+    for (const auto& c : cases) {
+        auto table = std::make_shared<SettingTable>();
+        table->map["Simulator"] = c.simulator;
+        if (c.reference) table->map["Reference_file"] = *c.reference;
+        methods->map["RBS"] = SettingValue{table};
+        SCOPED_TRACE(c.error == nullptr ? "built" : c.error);
+        if (c.error == nullptr) {
+            IBAMethod method(config, 1, true, "RBS");
+            EXPECT_NE(dynamic_cast<DummySimulator*>(method.simulator.get()), nullptr);
+        } else {
+            try {
+                IBAMethod method(config, 1, true, "RBS");
+                FAIL() << "method built";
+            } catch (const IBAMethodError& error) {
+                EXPECT_STREQ(error.what(), c.error);
+            }
+        }
     }
 }
