@@ -13,12 +13,12 @@ const AlgorithmEntry kAlgorithms[] = {
     {"DA", runDualAnnealing},
     {"CMAES", runCmaes},
     {"BIPOP_aCMAES", runBipopAcmaes},
-    {"ARRDE", nullptr},
-    {"JADE", nullptr},
-    {"LSHADE", nullptr},
-    {"LSHADE_cnEpSin", nullptr},
-    {"SPSO2011", nullptr},
-    {"DMSPSO", nullptr},
+    {"ARRDE", runArrde},
+    {"JADE", runJade},
+    {"LSHADE", runLshade},
+    {"LSHADE_cnEpSin", runLshadeCnEpSin},
+    {"SPSO2011", runSpso2011},
+    {"DMSPSO", runDmspso},
 };
 
 }  // namespace

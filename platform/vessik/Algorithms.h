@@ -49,5 +49,11 @@ void runNelderMead(Problem& problem);  // "Nelder-Mead"
 void runDualAnnealing(Problem& problem);  // "DA"
 void runCmaes(Problem& problem);       // "CMAES"
 void runBipopAcmaes(Problem& problem); // "BIPOP_aCMAES"
+void runArrde(Problem& problem);       // "ARRDE" (design in Arrde.h)
+void runJade(Problem& problem);        // "JADE"
+void runLshade(Problem& problem);      // "LSHADE"
+void runLshadeCnEpSin(Problem& problem);  // "LSHADE_cnEpSin"
+void runSpso2011(Problem& problem);    // "SPSO2011"
+void runDmspso(Problem& problem);      // "DMSPSO"
 
 }  // namespace vessik
