@@ -119,7 +119,7 @@ int main() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     vorn::VornEngine parallel;
     configure(parallel, cores, true);
-    const std::size_t batch = 8 * cores;
+    const std::size_t batch = 32 * cores;
     const Timing single = timePerSpectrum(serial, goldOnSilicon, batch);
     const Timing all = timePerSpectrum(parallel, goldOnSilicon, batch);
     std::printf("Batch of %zu spectra (b) on %u threads, best of five batches\n", batch, cores);

@@ -1,18 +1,26 @@
-// Loads a project file, checks it and prints what it holds.
+// Loads a project file, checks it, prints what it holds, then fits every
+// sample of its sample list on the batch solver and prints each sample's
+// status, chi-square and evaluations.
 //
 //   dorvane_example <project.toml>
 //
 // Relative paths inside a project (spectrum and result folders, reference
 // files) are meant relative to the project's folder, so the program works
 // from there. Exit status: 0 when the project loads and checks without
-// errors, 1 otherwise, 2 on wrong usage.
+// errors and every sample's fit finishes, 1 otherwise, 2 on wrong usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
+#include "core/BatchIBASolver.h"
+#include "core/FitStatus.h"
+#include "core/ResultRepository.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <iostream>
 #include <string>
@@ -135,6 +143,59 @@ void printParameters(const AnalysisConfig& analysis) {
     std::cout << "\n";
 }
 
+struct SampleOutcome {
+    FitStatus status = FitStatus::InQueue;
+    double chi2 = 0.0;
+    std::uint64_t evaluations = 0;
+    std::vector<std::pair<std::string, double>> parameters;
+};
+
+// Fits every sample of the sample list and prints one line per sample.
+// Returns true when every fit finished.
+bool fitSamples(const InputConfig& config) {
+    const auto& samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
+    ResultRepository store(&config);
+    BatchIBASolver solver(config, &store);
+
+    std::mutex mutex;
+    std::map<std::string, SampleOutcome> outcomes;
+    solver.progressCallback = [&](const std::string& sample, double chi2, std::uint64_t evaluations, double, double,
+                                  const std::unordered_map<std::string, double>&,
+                                  const std::vector<std::pair<std::string, double>>& parameters,
+                                  std::shared_ptr<const MethodSpectra>, std::shared_ptr<const MethodElementalSpectra>,
+                                  FitStatus status) {
+        if (status == FitStatus::Running) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        outcomes[sample] = {status, chi2, evaluations, parameters};
+    };
+
+    std::cout << "\nFitting " << samples.size() << " sample(s) on " << solver.parallelSolverCount()
+              << " parallel solver(s)\n";
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<VessikResult> results = solver.batchSolve(samples, false);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    bool allFinished = true;
+    std::cout << "\n" << std::left << std::setw(22) << "Sample" << std::setw(10) << "Status" << std::right
+              << std::setw(14) << "Chi2" << std::setw(13) << "Evaluations" << "\n";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const SampleOutcome outcome = outcomes.count(samples[i]) != 0 ? outcomes[samples[i]] : SampleOutcome{};
+        allFinished = allFinished && outcome.status == FitStatus::Finished;
+        std::cout << std::left << std::setw(22) << samples[i] << std::setw(10) << fitStatusText(outcome.status)
+                  << std::right << std::setw(14) << std::setprecision(6) << outcome.chi2 << std::setw(13)
+                  << outcome.evaluations << "\n";
+        for (const auto& [name, value] : outcome.parameters) {
+            std::cout << "    " << std::left << std::setw(20) << name << std::right << std::setprecision(6) << value
+                      << "\n";
+        }
+        if (outcome.status != FitStatus::Finished && !results[i].message.empty()) {
+            std::cout << "    " << results[i].message << "\n";
+        }
+    }
+    std::cout << "Fitted in " << std::setprecision(3) << elapsed.count() << " s\n";
+    return allFinished;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,5 +228,6 @@ int main(int argc, char** argv) {
     printDiagnostics("Load", loaded);
     printDiagnostics("Precheck", checked);
 
-    return loaded.hasErrors() || checked.hasErrors() ? 1 : 0;
+    if (loaded.hasErrors() || checked.hasErrors()) return 1;
+    return fitSamples(config) ? 0 : 1;
 }

@@ -1,0 +1,211 @@
+#include "core/IBAMethod.h"
+
+#include <cctype>
+#include <utility>
+#include <variant>
+
+#include "config/InputConfig.h"
+#include "core/DummySimulator.h"
+#include "core/IBAMethodError.h"
+
+namespace dorvane {
+
+namespace {
+
+// The seven setup fields that fit parameters address, by setup name.
+struct SetupField {
+    const char* name;
+    double SetupParameters::*field;
+};
+const SetupField kSetupFields[] = {
+    {"particlesSr", &SetupParameters::particlesSr},
+    {"calibrationOffset", &SetupParameters::calibrationOffset},
+    {"calibrationLinear", &SetupParameters::calibrationLinear},
+    {"calibrationQuadratic", &SetupParameters::calibrationQuadratic},
+    {"fwhm", &SetupParameters::fwhm},
+    {"beamEnergy", &SetupParameters::beamEnergy},
+    {"beamSpread", &SetupParameters::beamSpread},
+};
+
+std::string trimmed(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+const SettingIBAMethod& lookUpMethod(const InputConfig& config, const std::string& name,
+                                     std::optional<SettingIBAMethod>& holder) {
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
+    if (table == nullptr) throw IBAMethodError("IBA Methods table not found");
+    if (*table == nullptr || (*table)->map.count(name) == 0) {
+        throw IBAMethodError("Method " + name + " not defined in IBA config");
+    }
+    holder = toSettingIBAMethod((*table)->map.at(name));
+    if (!holder) throw IBAMethodError("Method entry must be a table");
+    return *holder;
+}
+
+}  // namespace
+
+std::optional<SettingIBAMethod> toSettingIBAMethod(const SettingValue& entry) {
+    if (const auto* method = std::get_if<SettingIBAMethod>(&entry)) {
+        SettingIBAMethod copy = *method;
+        copy.canonicalize();
+        return copy;
+    }
+    const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&entry);
+    if (table == nullptr || *table == nullptr) return std::nullopt;
+    SettingIBAMethod method;
+    for (const auto& [key, value] : (*table)->map) {
+        auto held = method.map.find(key);
+        if (held == method.map.end()) continue;
+        MethodSettingValue converted;
+        // Nested tables and method records are never method values.
+        if (std::holds_alternative<std::shared_ptr<SettingTable>>(value)) continue;
+        if (!toMethodSettingValue(value, converted)) continue;
+        held->second = std::move(converted);
+    }
+    method.canonicalize();
+    return method;
+}
+
+IBAMethod::IBAMethod(const InputConfig& config, std::size_t /*simulatorThreads*/, bool /*simulatorFlag*/,
+                     std::string methodName)
+    : name(std::move(methodName)), layerModel(config.layers) {
+    std::optional<SettingIBAMethod> holder;
+    const SettingIBAMethod& settings = lookUpMethod(config, name, holder);
+
+    setupDefaults = SetupParameters{};
+    if (const SettingValue* parameters = config.analysis.getPtr("Parameters")) {
+        if (const auto* entries = std::get_if<std::vector<ParameterEntry>>(parameters)) {
+            const std::string prefix = name + "_";
+            for (const ParameterEntry& entry : *entries) {
+                if (!startsWith(entry.name, prefix)) continue;
+                const std::string setupName = entry.name.substr(prefix.size());
+                for (const SetupField& field : kSetupFields) {
+                    if (setupName == field.name) setupDefaults.*field.field = entry.value;
+                }
+            }
+        }
+    }
+
+    std::string kind = "Dummy";
+    if (auto it = settings.map.find("Simulator"); it != settings.map.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second)) kind = *text;
+    }
+    if (kind == "Dummy") {
+        simulator = std::make_unique<DummySimulator>();
+    } else if (kind == "SIMNRA") {
+        // The SIMNRA adapter (worker threads with one SIMNRA instance each,
+        // driven with simulatorThreads and simulatorFlag) is not part of
+        // this build.
+        throw IBAMethodError("Method " + name + ": the SIMNRA interface is not available in this build");
+    } else {
+        throw IBAMethodError("Unknown simulator: " + kind);
+    }
+
+    std::string reference;
+    if (auto it = settings.map.find("Reference_file"); it != settings.map.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second)) reference = trimmed(*text);
+    }
+    if (reference.empty()) throw IBAMethodError("Reference_file not specified for method " + name);
+    simulator->load(reference);
+}
+
+SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& paramMatrix,
+                                        const std::vector<std::string>& paramNames, bool elementalSpectra) {
+    if (paramMatrix.empty()) return {};
+    for (const auto& row : paramMatrix) {
+        if (row.size() != paramNames.size()) {
+            throw IBAMethodError("paramMatrix row size does not match paramNames size");
+        }
+    }
+
+    // Which column feeds which setup field or layer-model parameter is the
+    // same for every row, so it is worked out once. Of columns with the same
+    // name the last one counts.
+    const std::string prefix = name + "_";
+    std::vector<std::pair<double SetupParameters::*, std::size_t>> setupColumns;
+    std::unordered_map<std::string, double> layerValues;
+    std::vector<std::pair<std::size_t, double*>> layerColumns;
+    for (std::size_t column = 0; column < paramNames.size(); ++column) {
+        const std::string& columnName = paramNames[column];
+        if (startsWith(columnName, prefix)) {
+            for (const SetupField& field : kSetupFields) {
+                if (columnName.compare(prefix.size(), std::string::npos, field.name) == 0) {
+                    setupColumns.emplace_back(field.field, column);
+                }
+            }
+        } else {
+            // Element references stay valid while the map grows.
+            layerColumns.emplace_back(column, &layerValues[columnName]);
+        }
+    }
+
+    const std::unordered_map<std::string, double> constructionValues = layerModel.parameters;
+    SimulationBatch batch;
+    batch.reserve(paramMatrix.size());
+    try {
+        for (const auto& row : paramMatrix) {
+            for (const auto& [column, slot] : layerColumns) *slot = row[column];
+            SetupParameters setup = setupDefaults;
+            for (const auto& [field, column] : setupColumns) setup.*field = row[column];
+            // Every row sets the same names, so the model only needs its
+            // construction-time values back once all rows are built.
+            layerModel.setParameters(layerValues);
+            batch.emplace_back(setup, layerModel.buildLayerStack(layerModel.sublayerCounts));
+        }
+    } catch (...) {
+        layerModel.setParameters(constructionValues);
+        throw;
+    }
+    layerModel.setParameters(constructionValues);
+
+    SimulatedSpectra spectra = simulator->simulateBatch(batch, elementalSpectra, true);
+    // Copy-assignment refills the buffers of the previous call in place.
+    lastSpectra = spectra;
+    if (elementalSpectra) {
+        lastElementalSpectra32 = simulator->getElementalSpectra32();
+    } else {
+        lastElementalSpectra32.clear();
+    }
+    return spectra;
+}
+
+std::vector<double> IBAMethod::calcSpectrum(const std::vector<double>& params,
+                                            const std::vector<std::string>& paramNames, bool elementalSpectra) {
+    SimulatedSpectra spectra = calcSpectra({params}, paramNames, elementalSpectra);
+    if (spectra.empty()) return {};
+    return std::move(spectra.front());
+}
+
+void IBAMethod::setRealTime(double seconds) {
+    simulator->setRealTime(seconds);
+    setupDefaults.realTime = seconds;
+}
+
+void IBAMethod::setLiveTime(double seconds) {
+    simulator->setLiveTime(seconds);
+    setupDefaults.liveTime = seconds;
+}
+
+bool IBAMethod::setExportSpectra(const std::vector<double>& /*measured*/, const std::vector<double>& /*simulated*/) {
+    // Only the SIMNRA adapter carries spectra into its state files, and this
+    // build has none; every other simulator declines them.
+    return false;
+}
+
+bool IBAMethod::exportState(const std::string& path) { return simulator != nullptr && simulator->save(path); }
+
+void IBAMethod::printSimulatorInfo(std::ostream& out) const { simulator->getInfo(out); }
+
+void IBAMethod::requestStop() { simulator->requestStop(); }
+
+}  // namespace dorvane

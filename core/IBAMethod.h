@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "config/SettingIBAMethod.h"
+#include "config/SettingValue.h"
+#include "core/LayerModel.h"
+#include "core/SetupParameters.h"
+#include "core/SimulationBatch.h"
+#include "core/SimulatorBase.h"
+
+namespace dorvane {
+
+class InputConfig;
+
+// One measurement method at run time: its own layer model of the sample, its
+// simulator and its default setup. Turns rows of named fit-parameter values
+// into simulated spectra of this method. Driven by one thread at a time;
+// only requestStop may come from another thread.
+class IBAMethod {
+public:
+    IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag, std::string methodName);
+    IBAMethod(const IBAMethod&) = delete;
+    IBAMethod& operator=(const IBAMethod&) = delete;
+
+    // One spectrum per row, simulated as one batch. Rows carry every fit
+    // parameter of the project; the setup parameters of other methods are
+    // ignored. The layer model holds its construction-time values afterwards.
+    SimulatedSpectra calcSpectra(const std::vector<std::vector<double>>& paramMatrix,
+                                 const std::vector<std::string>& paramNames, bool elementalSpectra);
+    std::vector<double> calcSpectrum(const std::vector<double>& params, const std::vector<std::string>& paramNames,
+                                     bool elementalSpectra);
+
+    void setRealTime(double seconds);
+    void setLiveTime(double seconds);
+
+    // Hands measured and simulated spectra to the simulator for its next
+    // state file; only a simulator that writes state files takes them.
+    bool setExportSpectra(const std::vector<double>& measured, const std::vector<double>& simulated);
+    bool exportState(const std::string& path);
+    void printSimulatorInfo(std::ostream& out) const;
+    void requestStop();
+
+    std::string name;
+    LayerModel layerModel;
+    std::unique_ptr<SimulatorBase> simulator;  // never null after construction
+    SetupParameters setupDefaults;
+    SimulatedSpectra lastSpectra;                // of the last call that simulated anything
+    ElementalSpectra32 lastElementalSpectra32;   // of the last call; empty unless asked for
+};
+
+// The canonical settings of one entry of IBA.Methods: a method record as it
+// is, or a plain table reduced to the required method keys; nothing for any
+// other value.
+std::optional<SettingIBAMethod> toSettingIBAMethod(const SettingValue& entry);
+
+}  // namespace dorvane

@@ -1,0 +1,271 @@
+#include "core/IBASolver.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "config/InputConfig.h"
+#include "core/CoreError.h"
+#include "core/FitParameters.h"
+#include "core/IBAChi2.h"
+#include "core/IBAChi2Error.h"
+#include "core/LayerModel.h"
+#include "platform/vessik/Minimizer.h"
+
+namespace dorvane {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t kDefaultEvaluationLimit = 10000;
+
+// Equal by value element by element; a NaN never equals anything.
+bool samePoint(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
+}
+
+// The algorithm's defaults overlaid with what Optimizer.Methods names for it.
+vessik::Settings algorithmSettings(const InputConfig& config, const std::string& algorithm) {
+    vessik::Settings settings = vessik::DefaultSettings().getDefaultSettings(algorithm);
+    const SettingValue* methodsValue = config.optimizer.getPtr("Methods");
+    const auto* methods = methodsValue == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methodsValue);
+    if (methods == nullptr || *methods == nullptr) return settings;
+    auto entry = (*methods)->map.find(algorithm);
+    if (entry == (*methods)->map.end()) return settings;
+    const auto& overrides = std::get<std::shared_ptr<SettingTable>>(entry->second);
+    if (overrides == nullptr) return settings;
+    for (const auto& [key, value] : overrides->map) {
+        if (const auto* flag = std::get_if<bool>(&value)) {
+            settings[key] = *flag;
+        } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            settings[key] = static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*integer)));
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            settings[key] = *real;
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            settings[key] = *text;
+        }
+    }
+    return settings;
+}
+
+// Index of the lowest value below +infinity, if any.
+std::optional<std::size_t> bestCandidateIndex(const std::vector<double>& values) {
+    std::optional<std::size_t> best;
+    double lowest = kInfinity;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Strictly lower only: the first of equal values wins and NaN never does.
+        if (values[i] < lowest) {
+            lowest = values[i];
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+IBASolver::IBASolver(const InputConfig& config, IBAChi2& chi2, ResultRepository* repository)
+    : bestChi2(kInfinity), config(&config), chi2(chi2), repository(repository) {
+    initialise();
+    if (const SettingValue* verboseValue = config.fit.getPtr("Verbose")) {
+        if (const auto* flag = std::get_if<bool>(verboseValue)) verbose = *flag;
+    }
+}
+
+void IBASolver::initialise() {
+    algorithms = std::get<std::vector<std::string>>(config->fit.get("Pipeline"));
+    if (algorithms.empty()) algorithms = {"ARRDE"};
+    maxEvals.clear();
+    for (std::int64_t limit : std::get<std::vector<std::int64_t>>(config->fit.get("MaxEvals"))) {
+        maxEvals.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(limit)));
+    }
+    parameters = deriveFitParameters(*config);
+    startPoints = {parameters.startPoint};
+    planRows();
+}
+
+void IBASolver::planRows() {
+    std::unordered_map<std::string, std::size_t> columns;
+    rowPlan = RowPlan{};
+    for (std::size_t column = 0; column < parameters.allParameterNames.size(); ++column) {
+        const std::string& name = parameters.allParameterNames[column];
+        columns[name] = column;
+        rowPlan.defaults.push_back(parameters.parameterDefaults.at(name));
+    }
+    for (const std::string& name : parameters.freeParameterNames) {
+        if (parameters.linkNames.count(name) != 0) {
+            rowPlan.freeColumns.emplace_back();
+        } else {
+            rowPlan.freeColumns.emplace_back(columns.at(name));
+        }
+    }
+    for (const ParameterConstraint& constraint : parameters.constraints) {
+        ConstraintPlan plan;
+        for (std::size_t i = 0; i < parameters.freeParameterNames.size(); ++i) {
+            if (parameters.freeParameterNames[i] == constraint.name) plan.masterFreeIndices.push_back(i);
+        }
+        plan.configuredMaster = parameters.linkValues.at(constraint.name);
+        const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
+        for (std::size_t j = 0; j < targets; ++j) {
+            // A target that is no fit parameter is in no row.
+            if (auto it = columns.find(constraint.parameters[j]); it != columns.end()) {
+                plan.targets.emplace_back(it->second, constraint.ratios[j]);
+            }
+        }
+        rowPlan.constraints.push_back(std::move(plan));
+    }
+}
+
+std::vector<double> IBASolver::parameterRowFor(const std::vector<double>& x) const {
+    std::vector<double> row = rowPlan.defaults;
+    const std::size_t count = std::min(rowPlan.freeColumns.size(), x.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rowPlan.freeColumns[i]) row[*rowPlan.freeColumns[i]] = x[i];
+    }
+    for (const ConstraintPlan& constraint : rowPlan.constraints) {
+        double master = constraint.configuredMaster;
+        for (std::size_t i : constraint.masterFreeIndices) {
+            if (i < x.size()) master = x[i];
+        }
+        for (const auto& [column, ratio] : constraint.targets) row[column] = master * ratio;
+    }
+    return row;
+}
+
+void IBASolver::setImprovementCallback(ImprovementCallback callback) { improvementCallback = std::move(callback); }
+
+VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<double>>& initialGuesses,
+                              bool elementalSpectra) {
+    evaluationCount.store(0);
+    bestBreakdown.clear();
+    bestSpectra.clear();
+    bestElementalSpectra.clear();
+    bestChi2 = kInfinity;
+    bestX.clear();
+    stopRequested.store(false);
+
+    if (sample.empty()) throw CoreError("IBASolver::solve: sample name must be provided.");
+    chi2.setSample(sample);
+    if (algorithms.empty()) algorithms = {"ARRDE"};
+
+    std::vector<std::vector<double>> x0 = startPoints;
+    for (const auto& guess : initialGuesses) {
+        bool known = false;
+        for (const auto& point : x0) known = known || samePoint(point, guess);
+        if (!known) x0.push_back(guess);
+    }
+
+    if (verbose) std::cout << "[IBASolver] Starting optimization for sample '" << sample << "'" << std::endl;
+
+    VessikResult result;
+    const vessik::PopulationObjective objective = [this, elementalSpectra](
+                                                      const std::vector<std::vector<double>>& population, void*) {
+        return evaluatePopulation(population, elementalSpectra);
+    };
+    try {
+        for (std::size_t i = 0; i < algorithms.size(); ++i) {
+            const std::string& algorithm = algorithms[i];
+            std::uint64_t limit = kDefaultEvaluationLimit;
+            if (!maxEvals.empty()) {
+                const std::int32_t configured = i < maxEvals.size() ? maxEvals[i] : maxEvals.back();
+                limit = static_cast<std::uint64_t>(static_cast<std::int64_t>(configured));
+            }
+            vessik::Minimizer minimizer(objective, parameters.bounds, x0, this, {}, algorithm, 0.0, limit, seed,
+                                        algorithmSettings(*config, algorithm));
+            result = minimizer.optimize();
+            if (stopRequested.load()) break;
+            x0 = {result.xbest};
+        }
+    } catch (const IBAChi2Error&) {
+        result.success = false;
+    }
+
+    if (!stopRequested.load() && !bestBreakdown.empty()) {
+        chi2.calcSpectrum(parameterRowFor(bestX), parameters.allParameterNames);
+        std::string folder;
+        if (const SettingValue* value = config->analysis.getPtr("Result_dir")) {
+            if (const auto* text = std::get_if<std::string>(value)) folder = *text;
+        }
+        if (verbose) {
+            std::cout << "[IBASolver] Exporting simulated spectra for sample '" << sample << "' to " << folder
+                      << std::endl;
+        }
+        if (const SettingValue* value = config->analysis.getPtr("Export_states")) {
+            if (const auto* flag = std::get_if<bool>(value); flag != nullptr && *flag) {
+                chi2.exportStates(sample, folder);
+            }
+        }
+    }
+
+    if (verbose) {
+        std::cout << "[IBASolver] Optimization completed for sample '" << sample << "'; best chi2 = " << bestChi2
+                  << std::endl;
+    }
+    return result;
+}
+
+std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<double>>& population,
+                                                  bool elementalSpectra) {
+    const std::vector<double> worst(population.size(), kInfinity);
+    if (stopRequested.load()) return worst;
+
+    std::vector<std::vector<double>> rows;
+    rows.reserve(population.size());
+    for (const auto& candidate : population) rows.push_back(parameterRowFor(candidate));
+
+    std::vector<double> values;
+    try {
+        values = chi2.calcChi2(rows, parameters.allParameterNames, elementalSpectra);
+    } catch (const IBAChi2Error& error) {
+        if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
+        // The evaluator refuses for good once stopped, so the fit stops with
+        // it, also when the stop reached the evaluator before this solver.
+        stopRequested.store(true);
+        values = worst;
+    } catch (const std::exception& error) {
+        if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
+        values = worst;
+    } catch (...) {
+        if (verbose) std::cout << "[IBASolver::objective] calcChi2 unknown error" << std::endl;
+        values = worst;
+    }
+    evaluationCount.fetch_add(values.size());
+    if (values.size() != population.size() || stopRequested.load()) return worst;
+
+    const std::optional<std::size_t> best = bestCandidateIndex(values);
+    if (best && values[*best] < bestChi2) {
+        const std::size_t k = *best;
+        bestChi2 = values[k];
+        bestX = population[k];
+        if (k < chi2.rowBreakdown.size()) bestBreakdown = chi2.rowBreakdown[k];
+        bestSpectra = k < chi2.rowSpectra.size() ? chi2.rowSpectra[k] : MethodSpectra{};
+        if (elementalSpectra && k < chi2.rowElementalSpectra.size()) bestElementalSpectra = chi2.rowElementalSpectra[k];
+        if (improvementCallback) {
+            improvementCallback(bestChi2, bestX, parameters.freeParameterNames,
+                                std::make_shared<const MethodSpectra>(bestSpectra),
+                                std::make_shared<const MethodElementalSpectra>(bestElementalSpectra));
+        }
+    }
+    return values;
+}
+
+std::unordered_map<std::string, double> IBASolver::bestFullParameters() const { return buildFullParams(bestX); }
+
+std::vector<LayerParameters> IBASolver::layerInformation() const {
+    return LayerModel(config->layers).layers;
+}
+
+std::unordered_map<std::string, double> IBASolver::buildFullParams(const std::vector<double>& x) const {
+    return buildFullParameters(parameters, x);
+}
+
+}  // namespace dorvane

@@ -1,0 +1,214 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/InputConfig.h"
+#include "core/BatchIBASolver.h"
+#include "core/ResultRepository.h"
+#include "core/SimulatorEvalCounter.h"
+#include "tests/core/FitProject.h"
+
+using namespace dorvane;
+using dorvane::testing::FitProject;
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* const kParameters =
+    "  [\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"],\n"
+    "  [\"Thickness_1\", 1000.0, 100.0, 2000.0, \"FREE\"],\n";
+
+// Every progress report, kept per sample in arrival order.
+struct ProgressLog {
+    struct Report {
+        double chi2;
+        std::uint64_t evaluations;
+        FitStatus status;
+        std::vector<std::pair<std::string, double>> parameters;
+    };
+
+    SampleProgressCallback callback() {
+        return [this](const std::string& sample, double chi2, std::uint64_t evaluations, double, double,
+                      const std::unordered_map<std::string, double>&,
+                      const std::vector<std::pair<std::string, double>>& parameters,
+                      std::shared_ptr<const MethodSpectra>, std::shared_ptr<const MethodElementalSpectra>,
+                      FitStatus status) {
+            std::lock_guard<std::mutex> lock(mutex);
+            reports[sample].push_back({chi2, evaluations, status, parameters});
+            ++total;
+        };
+    }
+
+    std::vector<Report> of(const std::string& sample) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reports[sample];
+    }
+
+    std::size_t count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return total;
+    }
+
+    std::mutex mutex;
+    std::map<std::string, std::vector<Report>> reports;
+    std::size_t total = 0;
+};
+
+class BatchIBASolverTest : public ::testing::Test {
+protected:
+    void load(const std::string& fitLines, const std::string& maxEvals = "[60]") {
+        project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", maxEvals, fitLines) +
+                                 project.method("RBS", "RBS.txt") + project.analysis(kParameters));
+    }
+
+    FitProject project;
+    InputConfig config;
+};
+
+ResultEntry storedEntry(FitStatus status, double chi2, std::unordered_map<std::string, double> parameters) {
+    ResultEntry entry;
+    entry.status = status;
+    entry.chi2 = chi2;
+    entry.parameters = std::move(parameters);
+    return entry;
+}
+
+}  // namespace
+
+TEST_F(BatchIBASolverTest, StartPointsFollowInitialValues) {
+    ResultRepository store(nullptr);
+    // Stored in this order: B is the best usable entry, A the last usable one.
+    store.addOrUpdate("B", storedEntry(FitStatus::Finished, 3.0, {{"RBS_particlesSr", 2.0}, {"Thickness_1", 20.0}}));
+    store.addOrUpdate("A", storedEntry(FitStatus::Finished, 5.0, {{"RBS_particlesSr", 1.0}}));
+    store.addOrUpdate("C", storedEntry(FitStatus::Aborted, 1.0, {{"RBS_particlesSr", 9.0}}));
+    store.addOrUpdate("D", storedEntry(FitStatus::Error, 0.5, {{"RBS_particlesSr", 9.0}}));
+    store.addOrUpdate("E", storedEntry(FitStatus::Finished, 0.1, {}));
+    const std::vector<std::string> names{"RBS_particlesSr", "Thickness_1"};
+    const std::vector<double> last{1.0, 0.0};  // a parameter the entry lacks starts at 0
+    const std::vector<double> best{2.0, 20.0};
+
+    const struct {
+        const char* mode;
+        std::vector<std::vector<double>> expected;
+    } cases[] = {
+        {"Last Fit", {last}},
+        {"Best Fit", {best}},
+        {"Combined", {last, best}},
+        {"Current Config", {}},
+        {"Machine Learning", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        InputConfig caseConfig;
+        project.load(caseConfig, FitProject::layers() +
+                                     FitProject::fit("[\"CMAES\"]", "[60]", std::string("InitialValues = \"") + c.mode + "\"") +
+                                     project.method("RBS", "RBS.txt") + project.analysis(kParameters));
+        BatchIBASolver solver(caseConfig, &store);
+        EXPECT_EQ(solver.initialGuesses(names), c.expected);
+    }
+
+    // The last entry that is also the best is used once; unusable entries never.
+    ResultRepository single(nullptr);
+    single.addOrUpdate("A", storedEntry(FitStatus::Finished, 5.0, {{"RBS_particlesSr", 1.0}}));
+    single.addOrUpdate("C", storedEntry(FitStatus::Aborted, 1.0, {{"RBS_particlesSr", 9.0}}));
+    load("InitialValues = \"Combined\"");
+    EXPECT_EQ(BatchIBASolver(config, &single).initialGuesses(names), (std::vector<std::vector<double>>{last}));
+    ResultRepository aborted(nullptr);
+    aborted.addOrUpdate("C", storedEntry(FitStatus::Aborted, 1.0, {{"RBS_particlesSr", 9.0}}));
+    load("InitialValues = \"Best Fit\"");
+    EXPECT_TRUE(BatchIBASolver(config, &aborted).initialGuesses(names).empty());
+    EXPECT_TRUE(BatchIBASolver(config, nullptr).initialGuesses(names).empty());
+}
+
+TEST_F(BatchIBASolverTest, FailingSamplesEndWithErrorAndTheBatchGoesOn) {
+    project.writeSpectrum("Good", "RBS.txt", 1000.0);
+    project.writeSpectrum("../Escape", "RBS.txt", 1000.0);
+    load("Nparallels = 2");
+    BatchIBASolver solver(config, nullptr);
+    ProgressLog progress;
+    solver.progressCallback = progress.callback();
+
+    const std::vector<std::string> samples{"Missing", "Good", "../Escape", ""};
+    const std::vector<VessikResult> results = solver.batchSolve(samples, false);
+    ASSERT_EQ(results.size(), 4u);
+
+    EXPECT_THAT(results[0].message, HasSubstr("Failed to open spectrum file: "));
+    EXPECT_THAT(results[2].message, HasSubstr("refused"));
+    EXPECT_FALSE(results[3].message.empty());
+    for (std::size_t i : {0u, 2u, 3u}) {
+        SCOPED_TRACE(samples[i]);
+        EXPECT_FALSE(results[i].success);
+        const auto reports = progress.of(samples[i]);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().status, FitStatus::Error);
+    }
+    const auto good = progress.of("Good");
+    ASSERT_FALSE(good.empty());
+    EXPECT_EQ(good.back().status, FitStatus::Finished);
+    EXPECT_TRUE(std::isfinite(good.back().chi2));
+    EXPECT_TRUE(results[1].success);
+}
+
+TEST_F(BatchIBASolverTest, StopBeforeTheWorkersExistAbortsEverySample) {
+    for (const char* sample : {"A", "B", "C"}) project.writeSpectrum(sample, "RBS.txt", 1000.0);
+    load("Nparallels = 2", "[100000]");
+    BatchIBASolver solver(config, nullptr);
+    ProgressLog progress;
+    solver.progressCallback = progress.callback();
+    solver.requestStop();
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<VessikResult> results = solver.batchSolve({"A", "B", "C"}, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (const VessikResult& result : results) {
+        EXPECT_EQ(result.message, "aborted");
+        EXPECT_FALSE(result.success);
+    }
+    EXPECT_EQ(progress.count(), 0u);
+}
+
+TEST_F(BatchIBASolverTest, StopRacingTheStartIsNeverLost) {
+    for (const char* sample : {"A", "B", "C", "D"}) project.writeSpectrum(sample, "RBS.txt", 1000.0);
+    load("Nparallels = 2", "[100000]");
+    for (int delayMicroseconds : {0, 200, 2000}) {
+        SCOPED_TRACE(delayMicroseconds);
+        BatchIBASolver solver(config, nullptr);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+            solver.requestStop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<VessikResult> results;
+        EXPECT_NO_THROW(results = solver.batchSolve({"A", "B", "C", "D"}, false));
+        stopper.join();
+        // 100000 evaluations per sample would take far longer than this.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(results.size(), 4u);
+    }
+}
+
+TEST_F(BatchIBASolverTest, WorkersServeSeveralBatches) {
+    project.writeSpectrum("A", "RBS.txt", 900.0);
+    project.writeSpectrum("B", "RBS.txt", 1100.0);
+    load("Nparallels = 2");
+    BatchIBASolver solver(config, nullptr);
+    EXPECT_EQ(solver.parallelSolverCount(), 2u);
+    EXPECT_TRUE(solver.batchSolve({}, false).empty());
+    for (int batch = 0; batch < 2; ++batch) {
+        const std::vector<VessikResult> results = solver.batchSolve({"A", "B"}, false);
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_TRUE(results[0].success);
+        EXPECT_TRUE(results[1].success);
+        // The counter restarts with every batch.
+        EXPECT_LE(getSimulatorEvalCount(), 2u * 61u);
+    }
+}

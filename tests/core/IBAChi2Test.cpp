@@ -1,0 +1,330 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "config/InputConfig.h"
+#include "core/Chi2Form.h"
+#include "core/DummySimulator.h"
+#include "core/CoreError.h"
+#include "core/IBAChi2.h"
+#include "core/IBAChi2Error.h"
+#include "core/IBAMethod.h"
+#include "core/IBAMethodError.h"
+#include "core/Logger.h"
+#include "core/SpectrumReadError.h"
+#include "tests/core/FitProject.h"
+
+using namespace dorvane;
+using dorvane::testing::FitProject;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+const char* const kRbsParameters =
+    "  [\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"],\n"
+    "  [\"RBS_fwhm\", 30.0, 10.0, 40.0, \"FIXED\"],\n"
+    "  [\"RBS_realTime\", 5.0, 0.0, 10.0, \"FIXED\"],\n";
+
+// The Neyman value of measured against simulated channels [start, end).
+double neyman(const std::vector<double>& measured, const std::vector<double>& simulated, std::size_t start,
+              std::size_t end) {
+    return Chi2Form("Neyman").calc(std::vector<double>(measured.begin() + start, measured.begin() + end),
+                                   std::vector<double>(simulated.begin() + start, simulated.begin() + end));
+}
+
+class IBAChi2Test : public ::testing::Test {
+protected:
+    void loadOneMethod(const std::string& rois, const std::string& extra = "") {
+        project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                                 project.method("RBS", "RBS.txt", rois, extra) + project.analysis(kRbsParameters));
+    }
+
+    // Scores the configured point and returns (chi2, simulated spectrum).
+    double scoreConfiguredPoint(IBAChi2& chi2, std::vector<double>& simulated) {
+        std::vector<double> row;
+        for (const std::string& name : chi2.sortedParamNames) row.push_back(chi2.baseParams.at(name));
+        const std::vector<double> result = chi2.calcChi2({row}, chi2.sortedParamNames, false);
+        simulated = chi2.rowSpectra.at(0).at("RBS");
+        return result.at(0);
+    }
+
+    FitProject project;
+    InputConfig config;
+};
+
+}  // namespace
+
+TEST_F(IBAChi2Test, MethodTakesItsSetupFromTheParametersButNeverItsTimes) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    IBAMethod method(config, 1, true, "RBS");
+    EXPECT_DOUBLE_EQ(method.setupDefaults.fwhm, 30.0);
+    EXPECT_DOUBLE_EQ(method.setupDefaults.realTime, 0.0);
+    EXPECT_THROW(IBAMethod(config, 1, true, "NRA"), IBAMethodError);
+    try {
+        IBAMethod(config, 1, true, "NRA");
+    } catch (const IBAMethodError& error) {
+        EXPECT_STREQ(error.what(), "Method NRA not defined in IBA config");
+    }
+}
+
+TEST_F(IBAChi2Test, SimnraMethodsAreRefusedClearlyInThisBuild) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    auto methods = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    auto& entry = std::get<SettingIBAMethod>(methods->map.at("RBS"));
+    entry.map["Simulator"] = std::string("SIMNRA");
+    try {
+        IBAMethod method(config, 1, true, "RBS");
+        FAIL() << "a SIMNRA method was built";
+    } catch (const IBAMethodError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("SIMNRA interface is not available"));
+    }
+}
+
+TEST_F(IBAChi2Test, CalcSpectraAppliesOwnSetupColumnsAndRestoresTheLayerModel) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    IBAMethod method(config, 1, true, "RBS");
+    const auto modelBefore = method.layerModel.parameters;
+    const std::vector<std::string> names{"NRA_particlesSr", "RBS_particlesSr", "Thickness_1"};
+    // The other method's column changes nothing for this one; the dummy's
+    // level follows particlesSr x 1e-8.
+    const SimulatedSpectra spectra =
+        method.calcSpectra({{5e11, 2e11, 1500.0}, {5e11, 0.5e11, 1500.0}}, names, false);
+    ASSERT_EQ(spectra.size(), 2u);
+    EXPECT_NEAR(spectra[0][10], 2000.0, 100.0);
+    EXPECT_NEAR(spectra[1][10], 500.0, 25.0);
+    EXPECT_TRUE(method.lastElementalSpectra32.empty());
+    EXPECT_EQ(method.layerModel.parameters, modelBefore);
+
+    // An empty matrix simulates nothing and keeps the last results.
+    EXPECT_TRUE(method.calcSpectra({}, names, true).empty());
+    EXPECT_EQ(method.lastSpectra.size(), 2u);
+    EXPECT_THROW(method.calcSpectra({{1.0}}, names, false), IBAMethodError);
+    EXPECT_FALSE(method.setExportSpectra({1.0}, {1.0}));
+}
+
+TEST_F(IBAChi2Test, RoiRulesAndWeights) {
+    std::vector<double> measured(100);
+    for (std::size_t c = 0; c < measured.size(); ++c) measured[c] = 900.0 + static_cast<double>(c % 7) * 40.0;
+    project.writeSpectrum("S", "RBS.txt", measured);
+
+    const struct {
+        const char* rois;
+        std::size_t start, end;  // the one ROI that counts
+    } cases[] = {
+        {"[[10, 20, 1.0], [50, 40, 1.0]]", 10, 20},            // inverted ROI skipped
+        {"[[10, 20, 2.0], [30, 60, 0.0]]", 10, 20},            // weight 0 adds nothing
+        {"[[5.9, 12.7, 1.0]]", 5, 12},                          // truncated toward zero
+        {"[[90, 200, 1.0]]", 90, 100},                          // cut where the measurement ends
+        {"[[inf, 20, 1.0], [10, 20, 1.0]]", 10, 20},            // non-finite bound skipped
+        {"[[10, nan, 1.0], [-inf, 5, 1.0], [10, 20, 1.0]]", 10, 20},
+        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20},             // negative start skipped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rois);
+        InputConfig caseConfig;
+        project.load(caseConfig, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                                     project.method("RBS", "RBS.txt", c.rois) + project.analysis(kRbsParameters));
+        IBAChi2 chi2(caseConfig, 1, true);
+        chi2.setSample("S");
+        std::vector<double> simulated;
+        const double value = scoreConfiguredPoint(chi2, simulated);
+        EXPECT_DOUBLE_EQ(value, neyman(measured, simulated, c.start, c.end));
+        EXPECT_DOUBLE_EQ(chi2.rowBreakdown.at(0).at("RBS"), value);
+    }
+}
+
+TEST_F(IBAChi2Test, RowFailsWhenNoRoiCountsOrAnyMethodFails) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    project.writeSpectrum("S", "NRA.txt", 1000.0);
+    project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                             project.method("RBS", "RBS.txt", "[[10, 20, 0.0]]") +
+                             project.method("NRA", "NRA.txt", "[[10, 20, 1.0]]") + project.analysis(kRbsParameters));
+    IBAChi2 chi2(config, 1, true);
+    chi2.setSample("S");
+    std::vector<double> row;
+    for (const std::string& name : chi2.sortedParamNames) row.push_back(chi2.baseParams.at(name));
+    const std::vector<double> values = chi2.calcChi2({row, row}, chi2.sortedParamNames, false);
+    ASSERT_EQ(values.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(values[r], kInfinity);
+        EXPECT_EQ(chi2.rowBreakdown[r].at("RBS"), kInfinity);  // all ROI weights 0
+        EXPECT_TRUE(std::isfinite(chi2.rowBreakdown[r].at("NRA")));
+    }
+    EXPECT_TRUE(chi2.calcChi2({}, chi2.sortedParamNames, false).empty());
+}
+
+TEST_F(IBAChi2Test, MethodsAddWithTheirWeightsAndPartialRowsAreCompleted) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    project.writeSpectrum("S", "NRA.txt", 800.0);
+    project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                             project.method("RBS", "RBS.txt") +
+                             project.method("NRA", "NRA.txt", "[[20, 380, 1.0]]", "Chi2Weight = 0.5") +
+                             project.analysis(kRbsParameters));
+    IBAChi2 chi2(config, 1, true);
+    chi2.setSample("S");
+    // Only one parameter named: every other column comes from the project.
+    const std::vector<double> values = chi2.calcChi2({{1.2e11}}, {"RBS_particlesSr"}, false);
+    ASSERT_EQ(values.size(), 1u);
+    const auto& breakdown = chi2.rowBreakdown.at(0);
+    EXPECT_DOUBLE_EQ(values[0], breakdown.at("RBS") + 0.5 * breakdown.at("NRA"));
+    EXPECT_NEAR(chi2.rowSpectra.at(0).at("RBS")[100], 1200.0, 60.0);
+    EXPECT_THROW(chi2.calcChi2({{1.0, 2.0}}, {"RBS_particlesSr"}, false), IBAMethodError);
+}
+
+TEST_F(IBAChi2Test, SampleWithoutTimesGetsTheDefaultOrTheInitialTimeNeverThePreviousOne) {
+    project.writeSpectrum("Timed", "RBS.txt", 1000.0, 400, 600.0, 580.0);
+    project.writeSpectrum("Timed", "NRA.txt", 1000.0, 400, 700.0, 680.0);
+    project.writeSpectrum("Untimed", "RBS.txt", 1000.0);
+    project.writeSpectrum("Untimed", "NRA.txt", 1000.0);
+    project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                             project.method("RBS", "RBS.txt", "[[20, 380, 1.0]]", "Default_real_time = 900.0") +
+                             project.method("NRA", "NRA.txt") + project.analysis(kRbsParameters));
+    IBAChi2 chi2(config, 1, true);
+    auto methodNamed = [&](const std::string& name) -> IBAChi2::MethodCtx& {
+        for (auto& context : chi2.methods) {
+            if (context.name == name) return context;
+        }
+        throw std::runtime_error("no method " + name);
+    };
+
+    chi2.setSample("Timed");
+    EXPECT_DOUBLE_EQ(methodNamed("RBS").method->setupDefaults.realTime, 600.0);
+    EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.liveTime, 680.0);
+
+    chi2.setSample("Untimed");
+    EXPECT_EQ(methodNamed("RBS").realTime, std::optional<double>(900.0));
+    EXPECT_DOUBLE_EQ(methodNamed("RBS").method->setupDefaults.realTime, 900.0);
+    EXPECT_DOUBLE_EQ(methodNamed("RBS").method->setupDefaults.liveTime, 0.0);
+    EXPECT_FALSE(methodNamed("NRA").realTime.has_value());
+    EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.realTime, 0.0);
+    EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.liveTime, 0.0);
+}
+
+TEST_F(IBAChi2Test, SpectrumProblemsAreReportedPerSample) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    IBAChi2 chi2(config, 1, true);
+    try {
+        chi2.setSample("Missing");
+        FAIL() << "a missing spectrum was read";
+    } catch (const SpectrumReadError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Failed to open spectrum file: "));
+        EXPECT_THAT(error.what(), HasSubstr("Missing_RBS.txt"));
+    }
+    FitProject::write(project.spectra / "Empty_RBS.txt", "Channel Counts\n");
+    EXPECT_THROW(chi2.setSample("Empty"), SpectrumReadError);
+}
+
+TEST_F(IBAChi2Test, SampleNamesThatWouldLeaveTheirFolderAreRefused) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    // A file one level up that a crafted name could otherwise reach.
+    project.writeSpectrum("../S", "RBS.txt", 1000.0);
+    IBAChi2 chi2(config, 1, true);
+    for (const std::string name : {"", "../S", "a/b", "a\\b", "/tmp/S", "C:S", "..", "S..x"}) {
+        SCOPED_TRACE(name);
+        try {
+            chi2.setSample(name);
+            FAIL() << "name accepted";
+        } catch (const CoreError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("refused"));
+        }
+        EXPECT_THROW(chi2.exportStates(name, project.results.string()), CoreError);
+    }
+    EXPECT_NO_THROW(chi2.setSample("S"));
+}
+
+TEST_F(IBAChi2Test, StateFilesThatCannotBeWrittenAreReported) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    IBAChi2 chi2(config, 1, true);
+    chi2.setSample("S");
+    Logger::clear();
+    ::testing::internal::CaptureStdout();
+    // The dummy simulator writes no state files, so every export fails.
+    chi2.exportStates("S", project.results.string());
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string path = (project.results / "S_RBS.txt.xnra").string();
+    EXPECT_THAT(console, HasSubstr("'S'"));
+    EXPECT_THAT(console, HasSubstr(path));
+    ASSERT_EQ(Logger::entries().size(), 1u);
+    EXPECT_THAT(Logger::entries()[0], HasSubstr(path));
+}
+
+TEST_F(IBAChi2Test, StopIsFinal) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    IBAChi2 chi2(config, 1, true);
+    chi2.setSample("S");
+    chi2.requestStop();
+    for (int call = 0; call < 2; ++call) {
+        ::testing::internal::CaptureStdout();
+        try {
+            chi2.calcChi2({{1e11}}, {"RBS_particlesSr"}, false);
+            FAIL() << "stopped evaluator computed";
+        } catch (const IBAChi2Error& error) {
+            EXPECT_STREQ(error.what(), "Stop requested");
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[IBAChi2::calcChi2] stop requested for calcChi2\n");
+    }
+}
+
+TEST(MethodSettings, PlainTablesGiveOnlyTheRequiredKeys) {
+    auto table = std::make_shared<SettingTable>();
+    table->map["Simulator"] = std::string("Dummy");
+    table->map["Chi2Weight"] = std::int64_t{2};
+    table->map["Default_real_time"] = 100.0;  // optional keys are never taken from a table
+    table->map["Unknown"] = std::string("x");
+    table->map["ROIs"] = std::make_shared<SettingTable>();  // nested tables are no method values
+    const std::optional<SettingIBAMethod> method = toSettingIBAMethod(SettingValue{table});
+    ASSERT_TRUE(method.has_value());
+    EXPECT_EQ(std::get<std::string>(method->map.at("Simulator")), "Dummy");
+    EXPECT_EQ(std::get<std::int64_t>(method->map.at("Chi2Weight")), 2);
+    EXPECT_EQ(method->map.count("Default_real_time"), 0u);
+    EXPECT_EQ(method->map.count("Unknown"), 0u);
+    EXPECT_TRUE(std::holds_alternative<std::vector<std::vector<double>>>(method->map.at("ROIs")));
+
+    EXPECT_FALSE(toSettingIBAMethod(SettingValue{std::shared_ptr<SettingTable>()}).has_value());
+    EXPECT_FALSE(toSettingIBAMethod(SettingValue{std::string("RBS")}).has_value());
+}
+
+TEST_F(IBAChi2Test, SimulatorAndReferenceOfAMethodStoredAsAPlainTable) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    auto methods = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    const std::string reference = (project.root / "reference.txt").string();
+    const struct {
+        SettingValue simulator;
+        std::optional<std::string> reference;
+        const char* error;  // nullptr: a dummy method is built
+    } cases[] = {
+        {SettingValue{std::string("Dummy")}, "  " + reference + "  ", nullptr},
+        {SettingValue{std::int64_t{5}}, reference, nullptr},  // not a text: the dummy
+        {SettingValue{std::string("")}, reference, "Unknown simulator: "},
+        {SettingValue{std::string("dummy")}, reference, "Unknown simulator: dummy"},
+        {SettingValue{std::string("Dummy")}, std::nullopt, "Reference_file not specified for method RBS"},
+        {SettingValue{std::string("Dummy")}, std::string(" \t "), "Reference_file not specified for method RBS"},
+    };
+    for (const auto& c : cases) {
+        auto table = std::make_shared<SettingTable>();
+        table->map["Simulator"] = c.simulator;
+        if (c.reference) table->map["Reference_file"] = *c.reference;
+        methods->map["RBS"] = SettingValue{table};
+        SCOPED_TRACE(c.error == nullptr ? "built" : c.error);
+        if (c.error == nullptr) {
+            IBAMethod method(config, 1, true, "RBS");
+            EXPECT_NE(dynamic_cast<DummySimulator*>(method.simulator.get()), nullptr);
+        } else {
+            try {
+                IBAMethod method(config, 1, true, "RBS");
+                FAIL() << "method built";
+            } catch (const IBAMethodError& error) {
+                EXPECT_STREQ(error.what(), c.error);
+            }
+        }
+    }
+}
