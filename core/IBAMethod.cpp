@@ -7,6 +7,7 @@
 #include "config/InputConfig.h"
 #include "core/DummySimulator.h"
 #include "core/IBAMethodError.h"
+#include "core/SimnraSimulator.h"
 
 namespace dorvane {
 
@@ -76,7 +77,7 @@ std::optional<SettingIBAMethod> toSettingIBAMethod(const SettingValue& entry) {
     return method;
 }
 
-IBAMethod::IBAMethod(const InputConfig& config, std::size_t /*simulatorThreads*/, bool /*simulatorFlag*/,
+IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag,
                      std::string methodName)
     : name(std::move(methodName)), layerModel(config.layers) {
     std::optional<SettingIBAMethod> holder;
@@ -103,10 +104,7 @@ IBAMethod::IBAMethod(const InputConfig& config, std::size_t /*simulatorThreads*/
     if (kind == "Dummy") {
         simulator = std::make_unique<DummySimulator>();
     } else if (kind == "SIMNRA") {
-        // The SIMNRA adapter (worker threads with one SIMNRA instance each,
-        // driven with simulatorThreads and simulatorFlag) is not part of
-        // this build.
-        throw IBAMethodError("Method " + name + ": the SIMNRA interface is not available in this build");
+        simulator = std::make_unique<SimnraSimulator>(simulatorThreads, simulatorFlag, 0);
     } else {
         throw IBAMethodError("Unknown simulator: " + kind);
     }
@@ -196,10 +194,13 @@ void IBAMethod::setLiveTime(double seconds) {
     setupDefaults.liveTime = seconds;
 }
 
-bool IBAMethod::setExportSpectra(const std::vector<double>& /*measured*/, const std::vector<double>& /*simulated*/) {
-    // Only the SIMNRA adapter carries spectra into its state files, and this
-    // build has none; every other simulator declines them.
-    return false;
+bool IBAMethod::setExportSpectra(const std::vector<double>& measured, const std::vector<double>& simulated) {
+    // Only the SIMNRA adapter carries spectra into its state files.
+    auto* simnra = dynamic_cast<SimnraSimulator*>(simulator.get());
+    if (simnra == nullptr || measured.empty() || simulated.empty()) return false;
+    const bool measuredTaken = simnra->setSpectrum(1, measured);
+    const bool simulatedTaken = simnra->setSpectrum(2, simulated);
+    return measuredTaken && simulatedTaken;
 }
 
 bool IBAMethod::exportState(const std::string& path) { return simulator != nullptr && simulator->save(path); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/IBAMethod.h"
 #include "core/IBAMethodError.h"
 #include "core/Logger.h"
+#include "core/SimnraSimulator.h"
 #include "core/SpectrumReadError.h"
 #include "tests/core/FitProject.h"
 
@@ -73,17 +75,33 @@ TEST_F(IBAChi2Test, MethodTakesItsSetupFromTheParametersButNeverItsTimes) {
     }
 }
 
-TEST_F(IBAChi2Test, SimnraMethodsAreRefusedClearlyInThisBuild) {
+TEST_F(IBAChi2Test, SimnraMethodLoadsItsTrimmedReferenceAndExportsStates) {
     loadOneMethod("[[20, 380, 1.0]]");
     auto methods = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
     auto& entry = std::get<SettingIBAMethod>(methods->map.at("RBS"));
     entry.map["Simulator"] = std::string("SIMNRA");
-    try {
-        IBAMethod method(config, 1, true, "RBS");
-        FAIL() << "a SIMNRA method was built";
-    } catch (const IBAMethodError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("SIMNRA interface is not available"));
-    }
+    entry.map["Reference_file"] =
+        "  " + std::string(DORVANE_SOURCE_DIR) + "/tests/platform/simnra/data/AuOnSi.toml  ";
+    IBAMethod method(config, 2, true, "RBS");
+    auto* simnra = dynamic_cast<SimnraSimulator*>(method.simulator.get());
+    ASSERT_NE(simnra, nullptr);
+    EXPECT_EQ(simnra->getSetupParameters().beamEnergy, 2000.0);  // the file was found without the blanks
+
+    // No instance holds a case yet, and empty spectra are never handed on.
+    EXPECT_FALSE(method.setExportSpectra({1.0}, {2.0}));
+    const std::vector<std::vector<double>> spectra =
+        method.calcSpectra({{1.0e11, 1000.0}, {1.0e11, 2000.0}}, {"RBS_particlesSr", "Thickness_1"}, true);
+    ASSERT_EQ(spectra.size(), 2u);
+    ASSERT_EQ(spectra[0].size(), 512u);
+    EXPECT_TRUE(std::isfinite(spectra[0][100]));
+    ASSERT_EQ(method.lastElementalSpectra32.size(), 2u);
+    EXPECT_EQ(method.lastElementalSpectra32[1]->count("Si"), 1u);
+
+    EXPECT_FALSE(method.setExportSpectra({}, spectra[0]));
+    EXPECT_TRUE(method.setExportSpectra(std::vector<double>(512, 3.0), spectra[0]));
+    const std::string state = project.root.string() + "/S1_RBS.txt.xnra";
+    EXPECT_TRUE(method.exportState(state));
+    EXPECT_TRUE(std::filesystem::exists(state));
 }
 
 TEST_F(IBAChi2Test, CalcSpectraAppliesOwnSetupColumnsAndRestoresTheLayerModel) {
