@@ -5,7 +5,10 @@
 //    batches of the same sizes; goal: the chain costs at most 15 % more;
 // 2. samples per second of BatchIBASolver with 1, 2, 4 and all cores' worth
 //    of parallel solvers; goal: parallel efficiency of at least 0.8 at the
-//    core count.
+//    core count;
+// 3. the SIMNRA example map (36 points of gold on silicon, two methods whose
+//    spectra the engine computes) fitted on all cores: samples per minute and
+//    simulated spectra per second.
 #include "config/InputConfig.h"
 #include "core/BatchIBASolver.h"
 #include "core/DummySimulator.h"
@@ -13,6 +16,8 @@
 #include "core/IBASolver.h"
 #include "config/LayerModelConfig.h"
 #include "core/LayerModel.h"
+#include "core/ResultRepository.h"
+#include "core/SimulatorEvalCounter.h"
 
 #include <malloc.h>
 #include <stdlib.h>
@@ -234,6 +239,30 @@ void parallelSamples(const BenchProject& project) {
 
 }  // namespace
 
+void simnraMap() {
+    // The example's paths (spectra, references, spectrum format) are meant
+    // from its folder.
+    fs::current_path(fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra");
+    InputConfig config;
+    if (config.loadConfig("simnra_map.toml").hasErrors()) {
+        std::printf("SIMNRA example map: the project does not load\n");
+        return;
+    }
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    config.fit.set({{"Nparallels", cores}, {"Nthreads", std::int64_t{1}}}, true);
+    const auto samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
+    ResultRepository repository(&config);
+    BatchIBASolver solver(config, &repository);
+    resetSimulatorEvalCounter();
+    const auto start = Clock::now();
+    solver.batchSolve(samples, false);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("\nSIMNRA example map, %zu samples on %lld parallel solvers:\n", samples.size(),
+                static_cast<long long>(cores));
+    std::printf("  %.1f samples per minute, %.0f simulated spectra per second\n", samples.size() * 60.0 / seconds,
+                static_cast<double>(getSimulatorEvalCount()) / seconds);
+}
+
 int main() {
     // Freed spectra would otherwise be handed back to the system after every
     // batch and faulted in afresh by the next one, at a cost that depends on
@@ -243,5 +272,6 @@ int main() {
     const BenchProject project(6 * std::max(4u, std::thread::hardware_concurrency()));
     chainAgainstRawSimulation(project);
     parallelSamples(project);
+    simnraMap();
     return 0;
 }
