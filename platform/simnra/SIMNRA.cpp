@@ -487,9 +487,7 @@ bool SIMNRA::calculateSpectrum() {
                                                 [](double v) { return std::isnan(v); })) {
             return fail("calculateSpectrum: the engine could not simulate this target");
         }
-        for (auto it = spectra.begin(); it != spectra.end();) {
-            it = it->first >= firstElementSpectrumId ? spectra.erase(it) : std::next(it);
-        }
+        structureChanged();  // the element spectra of an earlier calculation go
         const std::vector<int> zs = targetElementZs();
         for (std::size_t i = 0; i < zs.size(); ++i) {
             std::vector<double> partial;

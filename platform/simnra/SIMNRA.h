@@ -99,6 +99,7 @@ public:
     bool setPorosityFraction(int layer, double fraction);
     bool setPoreDiameter(int layer, double diameter);
 
+    // The records of a document, as its files hold them.
     struct Isotope {
         double mass = 0.0;  // u
         double concentration = 0.0;
