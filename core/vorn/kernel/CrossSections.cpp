@@ -1,4 +1,5 @@
 #include "core/vorn/kernel/CrossSections.h"
+#include "core/vorn/EnumText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -190,11 +191,6 @@ std::string trimmed(const std::string& text) {
   return first < last ? std::string(first, last) : std::string();
 }
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Numbers separated by commas or white space, up to the first item that is not a number.
 std::vector<double> numberList(std::string text) {
   std::replace(text.begin(), text.end(), ',', ' ');
@@ -312,7 +308,7 @@ std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) 
     }
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string key = lowerCase(trimmed(line.substr(0, colon)));
+    const std::string key = vorn::toLower(trimmed(line.substr(0, colon)));
     const std::string value = trimmed(line.substr(colon + 1));
     if (key == "masses") {
       const auto numbers = numberList(value);
@@ -330,9 +326,9 @@ std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) 
       const auto numbers = numberList(value);
       if (!numbers.empty()) table.qValue = numbers[0];
     } else if (key == "composition") {
-      table.naturalComposition = lowerCase(value).find("natural") != std::string::npos;
+      table.naturalComposition = vorn::toLower(value).find("natural") != std::string::npos;
     } else if (key == "units") {
-      const std::string unit = lowerCase(value);
+      const std::string unit = vorn::toLower(value);
       table.units = unit == "mb"   ? CrossSectionTable::kMillibarnPerSr
                     : unit == "rr" ? CrossSectionTable::kRatioToRutherford
                                    : CrossSectionTable::kUnusableUnit;

@@ -1,4 +1,5 @@
 #include "core/vorn/kernel/StoppingCurveFile.h"
+#include "core/vorn/EnumText.h"
 
 #include "core/vorn/kernel/Nuclides.h"
 
@@ -16,11 +17,6 @@
 
 namespace vorn::kernel {
 namespace {
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 double numberOr(const toml::node* node, double fallback) {
   if (node == nullptr) return fallback;
@@ -53,7 +49,7 @@ std::string textOr(const toml::node* node, const std::string& fallback) {
 }
 
 StoppingComponent componentFromText(const std::string& text) {
-  const std::string lower = lowerCase(text);
+  const std::string lower = vorn::toLower(text);
   if (lower == "electronic") return StoppingComponent::Electronic;
   if (lower == "nuclear") return StoppingComponent::Nuclear;
   return StoppingComponent::Total;
@@ -67,7 +63,7 @@ struct EnergyUnit {
 };
 
 EnergyUnit energyUnitFromText(const std::string& text) {
-  const std::string lower = lowerCase(text);
+  const std::string lower = vorn::toLower(text);
   if (lower == "kev_per_amu") return {true, 1.0};
   if (lower == "ev_per_amu") return {true, 1e-3};
   if (lower == "mev_per_amu") return {true, 1e3};
