@@ -3,7 +3,7 @@
 // one worker and with one worker per core, measured in this run. The ratio
 // shows how the worker pool scales; the per-case cost is the engine's.
 #include "core/SimnraSimulator.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/AsciiClass.h"
+#include "core/species/AsciiClass.h"
 #include "core/Chi2Error.h"
 
 namespace dorvane {

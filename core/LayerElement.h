@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/IsotopeFraction.h"
+#include "core/species/IsotopeFraction.h"
 
 namespace dorvane {
 

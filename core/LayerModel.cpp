@@ -9,10 +9,10 @@
 #include "core/ConstantParameterization.h"
 #include "core/ErfPolynomialParameterization.h"
 #include "core/LayerModelError.h"
-#include "core/NumberText.h"
+#include "core/species/NumberText.h"
 #include "core/PolynomialParameterization.h"
-#include "core/SpeciesFormula.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesRegistry.h"
 
 namespace dorvane {
 

@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "config/InputConfig.h"
-#include "core/IsotopMass.h"
+#include "core/species/IsotopMass.h"
 #include "core/LayerModel.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 
 namespace dorvane {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <utility>
 
-#include "core/IsotopMass.h"
+#include "core/species/IsotopMass.h"
 #include "core/SimulatorError.h"
 #include "core/SimulatorEvalCounter.h"
 #include "platform/simnra/SIMNRA.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/IsotopeFraction.h"
+#include "core/species/IsotopeFraction.h"
 #include "core/LayerParameters.h"
 #include "core/SimulatorBase.h"
 

@@ -8,7 +8,7 @@
 // Usage: simnra_make_spectra <examples/simnra folder>
 
 #include "core/SimnraSimulator.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 
 #include <cmath>
 #include <cstdio>

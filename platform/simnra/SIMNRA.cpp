@@ -2,7 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/ValidationReport.h"
-#include "core/IsotopMass.h"
+#include "core/species/IsotopMass.h"
 #include "core/vorn/RuntimeCase.h"
 #include "core/vorn/SpectrumSynthesis.h"
 #include "core/vorn/kernel/Nuclides.h"

@@ -10,7 +10,7 @@
 #include "core/LayerModel.h"
 #include "core/Logger.h"
 #include "core/SimulatorEvalCounter.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 
 using namespace dorvane;
 

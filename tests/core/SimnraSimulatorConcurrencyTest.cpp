@@ -1,7 +1,7 @@
 #include "core/SimnraSimulator.h"
 
 #include "core/SimulatorEvalCounter.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 #include "tests/platform/simnra/SimnraTestFiles.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "core/SimulatorError.h"
 #include "core/SimulatorEvalCounter.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 #include "platform/simnra/SIMNRA.h"
 #include "tests/config/ScratchFolder.h"
 #include "tests/platform/simnra/SimnraTestFiles.h"

@@ -2,7 +2,7 @@
 
 #include "core/SimulatorError.h"
 #include "core/SimulatorEvalCounter.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 #include "core/vorn/Config.h"
 
 #include <gtest/gtest.h>

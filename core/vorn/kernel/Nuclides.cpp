@@ -1,8 +1,8 @@
 #include "core/vorn/kernel/Nuclides.h"
 
-#include "core/IsotopMass.h"
-#include "core/SpeciesFormula.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/IsotopMass.h"
+#include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesRegistry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/NumberText.h"
+#include "core/species/NumberText.h"
 
 #include <stdexcept>
 

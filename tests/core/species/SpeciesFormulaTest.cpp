@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/SpeciesFormula.h"
+#include "core/species/SpeciesFormula.h"
 
 using dorvane::SpeciesFormula;
 

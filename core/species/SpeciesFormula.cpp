@@ -1,7 +1,7 @@
-#include "core/SpeciesFormula.h"
+#include "core/species/SpeciesFormula.h"
 
-#include "core/AsciiClass.h"
-#include "core/NumberText.h"
+#include "core/species/AsciiClass.h"
+#include "core/species/NumberText.h"
 
 namespace dorvane {
 

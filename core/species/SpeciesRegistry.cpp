@@ -1,10 +1,10 @@
-#include "core/SpeciesRegistry.h"
+#include "core/species/SpeciesRegistry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/AsciiClass.h"
-#include "core/SpeciesFormula.h"
+#include "core/species/AsciiClass.h"
+#include "core/species/SpeciesFormula.h"
 
 namespace dorvane {
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/IsotopMass.h"
-#include "core/IsotopeFraction.h"
-#include "core/SpeciesDefinition.h"
+#include "core/species/IsotopMass.h"
+#include "core/species/IsotopeFraction.h"
+#include "core/species/SpeciesDefinition.h"
 
 namespace dorvane {
 

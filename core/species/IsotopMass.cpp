@@ -16,7 +16,7 @@
 // The registry normalises the abundances of each element, so sums that miss
 // 1 are harmless.
 
-#include "core/IsotopMass.h"
+#include "core/species/IsotopMass.h"
 
 namespace dorvane {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "core/IsotopMass.h"
-#include "core/SpeciesRegistry.h"
+#include "core/species/IsotopMass.h"
+#include "core/species/SpeciesRegistry.h"
 
 using dorvane::IsotopeFraction;
 using dorvane::IsotopMass;
