@@ -1,0 +1,105 @@
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace dorvane::guitest {
+
+ScratchEnvironment::ScratchEnvironment() {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_HASH_SEED", "0");
+    qputenv("APPDATA", m_config.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    QDir::setCurrent(m_work.path());
+}
+
+ModalDriver::ModalDriver() {
+    // A short poll finds boxes opened inside nested event loops; what the
+    // driver does does not depend on when it fires.
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    m_timer.start();
+}
+
+ModalDriver::~ModalDriver() = default;
+
+void ModalDriver::pressNext(int standardButton) {
+    answerNext([standardButton](QWidget* widget) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            if (auto* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton))) {
+                button->click();
+                return;
+            }
+        }
+        widget->close();
+    });
+}
+
+void ModalDriver::pressNextButtonText(const QString& buttonText) {
+    answerNext([buttonText](QWidget* widget) {
+        for (auto* button : widget->findChildren<QPushButton*>()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+        widget->close();
+    });
+}
+
+void ModalDriver::fillNextInput(const QString& value) {
+    answerNext([value](QWidget* widget) {
+        if (auto* dialog = qobject_cast<QInputDialog*>(widget)) {
+            if (dialog->inputMode() == QInputDialog::IntInput)
+                dialog->setIntValue(value.toInt());
+            else if (dialog->inputMode() == QInputDialog::DoubleInput)
+                dialog->setDoubleValue(value.toDouble());
+            else
+                dialog->setTextValue(value);
+            dialog->accept();
+            return;
+        }
+        widget->close();
+    });
+}
+
+void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answer)); }
+
+void ModalDriver::poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    m_handled.erase(std::remove_if(m_handled.begin(), m_handled.end(), [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); }),
+                    m_handled.end());
+    if (std::any_of(m_handled.begin(), m_handled.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;
+    m_handled.emplace_back(modal);
+
+    ModalRecord record{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}};
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) record.text = box->text();
+    if (auto* input = qobject_cast<QInputDialog*>(modal)) record.text = input->labelText();
+    m_seen.push_back(record);
+
+    if (m_answers.empty()) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (auto* button = box->defaultButton()) {
+                button->click();
+                return;
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->accept();
+            return;
+        }
+        modal->close();
+        return;
+    }
+    Answer answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    answer(modal);
+}
+
+}  // namespace dorvane::guitest

@@ -1,0 +1,87 @@
+#pragma once
+
+// Support shared by the desktop program's Qt tests: a main() that gives every
+// test program its own configuration and current folder, and one driver for
+// modal boxes and input dialogs.
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QtTest>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dorvane::guitest {
+
+// Creates temporary folders for the configuration (APPDATA and
+// XDG_CONFIG_HOME) and the current folder, and makes them current for the
+// process. Keep the object alive for the whole test program.
+class ScratchEnvironment {
+public:
+    ScratchEnvironment();
+    QString configFolder() const { return m_config.path(); }
+    QString workFolder() const { return m_work.path(); }
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_work;
+};
+
+// What a modal widget showed when the driver met it.
+struct ModalRecord {
+    QString className;
+    QString title;
+    QString text;  // QMessageBox text or QInputDialog label; empty otherwise
+};
+
+// Answers modal boxes and dialogs as they appear, in order. Each queued answer
+// is applied to the next modal widget that shows up; a modal widget with no
+// queued answer is closed with its default action (accept for boxes). Every
+// modal widget met is recorded, so tests can assert exact titles and texts.
+class ModalDriver : public QObject {
+    Q_OBJECT
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    ModalDriver();
+    ~ModalDriver() override;
+
+    // Presses the given standard button of the next QMessageBox.
+    void pressNext(int standardButton);
+    // Presses the button whose text equals buttonText on the next box.
+    void pressNextButtonText(const QString& buttonText);
+    // Fills the next QInputDialog (text, item or number given as text) and accepts it.
+    void fillNextInput(const QString& value);
+    // Runs any action on the next modal widget.
+    void answerNext(Answer answer);
+
+    const std::vector<ModalRecord>& seen() const { return m_seen; }
+    void clearSeen() { m_seen.clear(); }
+    // True when every queued answer has been used.
+    bool allAnswered() const { return m_answers.empty(); }
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    std::deque<Answer> m_answers;
+    std::vector<ModalRecord> m_seen;
+    std::vector<QPointer<QWidget>> m_handled;
+};
+
+}  // namespace dorvane::guitest
+
+// main() for a Qt Test program: scratch folders, an application object, the run.
+#define DORVANE_GUI_TEST_MAIN(TestClass)                          \
+    int main(int argc, char** argv) {                             \
+        dorvane::guitest::ScratchEnvironment scratchEnvironment;  \
+        QApplication app(argc, argv);                             \
+        TestClass tests;                                          \
+        return QTest::qExec(&tests, argc, argv);                  \
+    }
