@@ -13,8 +13,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QToolButton>
 #include <qwt_plot_curve.h>
 
@@ -183,23 +181,6 @@ void ApplicationGUI::writeMessageLogIfRequested() {
     const SettingValue* exportLog = m_config->analysis.getPtr("Export_log");
     if (exportLog && std::holds_alternative<bool>(*exportLog) && std::get<bool>(*exportLog)) {
         Logger::flushToFile("dorvane.log");
-    }
-}
-
-void ApplicationGUI::reportException(const char* where, const QString& message) noexcept {
-    try {
-        const QString line = QStringLiteral("[%1] exception: %2\n").arg(QString::fromUtf8(where), message);
-        if (m_ui.textEdit_status) {
-            QTextCursor cursor = m_ui.textEdit_status->textCursor();
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(line);
-            m_ui.textEdit_status->setTextCursor(cursor);
-            m_ui.textEdit_status->ensureCursorVisible();
-        }
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(where), message));
-    } catch (...) {
-        // Reporting itself failed (out of memory); nothing more can be shown.
     }
 }
 
