@@ -12,6 +12,9 @@
 #include <fstream>
 #include <locale>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +27,7 @@ protected:
             GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup generates it)";
         }
         m_previousGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
-        m_root = fs::temp_directory_path() / "dorvane-decimal-comma";
+        m_root = fs::temp_directory_path() / ("dorvane-decimal-comma-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         setenv("APPDATA", m_root.c_str(), 1);
     }
