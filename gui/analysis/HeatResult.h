@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace dorvane {
+
+// How the heat maps turn scattered sample values into a picture. The numbers
+// are stable: they select the gridding kernel and are compared by value.
+enum class HeatInterpolation : int {
+    None = 0,
+    Linear = 1,
+    Quadratic = 2,
+    Cubic = 3,
+    IDW = 4,
+    Upsampling = 5,
+    DelaunayLinear = 6,
+};
+
+// One computed heat map, as the gridding task hands it back to the window and
+// as the window caches it. A map is either a grid (rows x cols values) or a
+// triangulation (vertices x, y, z and three vertex indices per triangle);
+// the arrays are shared read-only so cached maps cost no copies.
+struct HeatResult {
+    QString name;
+    int rows = 0;
+    int cols = 0;
+    std::shared_ptr<const std::vector<double>> values;
+    std::shared_ptr<const std::vector<double>> x;
+    std::shared_ptr<const std::vector<double>> y;
+    std::shared_ptr<const std::vector<double>> z;
+    std::shared_ptr<const std::vector<int>> triangles;
+    double xmin = 0.0;
+    double xmax = 0.0;
+    double ymin = 0.0;
+    double ymax = 0.0;
+    double zmin = 0.0;
+    double zmax = 0.0;
+    bool ok = false;
+    bool triangulated = false;
+    int index = -1;  // slot among the map plots; -1 for a cached map
+    QString label;   // the cache key
+    int depthStep = -1;
+};
+
+}  // namespace dorvane

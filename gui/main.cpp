@@ -1,0 +1,25 @@
+// The desktop program: preferences first (the display scale must reach Qt
+// before the application object exists), then the application, the splash
+// and the main window.
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProgramStartup.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    dorvane::ApplicationSettings settings;
+    settings.load();
+    dorvane::publishScaleFactor(settings);
+
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    return dorvane::runProgram(application, settings,
+                               [](const QString& baseDir, const dorvane::ApplicationSettings& loaded) {
+                                   return std::make_unique<dorvane::ApplicationGUI>(baseDir, loaded, nullptr);
+                               });
+}

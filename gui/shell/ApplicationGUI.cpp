@@ -1,0 +1,206 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/BatchIBASolver.h"
+#include "core/LayerModel.h"
+#include "core/Logger.h"
+#include "core/ResultRepository.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <qwt_plot_curve.h>
+
+#include <iostream>
+#include <variant>
+
+namespace dorvane {
+
+namespace {
+
+constexpr const char* kCloseQuestion = "Are you sure you want to quit?";
+constexpr const char* kCloseQuestionWhileRunning =
+    "Fits are still running. Are you sure you want to quit? They will be aborted if you choose Yes.";
+
+void setCheckedIfPresent(QCheckBox* box, bool checked) {
+    if (box) {
+        box->setChecked(checked);
+    }
+}
+
+void copyCheckedState(const QCheckBox* box, bool& field) {
+    if (box) {
+        field = box->isChecked();
+    }
+}
+
+void copyCheckedState(const QAction* action, bool& field) {
+    if (action) {
+        field = action->isChecked();
+    }
+}
+
+}  // namespace
+
+ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings& settings, QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags()), m_darkMode(settings.darkMode), m_settings(settings) {
+    m_ui.setupUi(this);
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 10));
+
+    m_config = std::make_unique<InputConfig>();
+    m_repository = std::make_unique<ResultRepository>(m_config.get());
+    m_layerModel = std::make_unique<LayerModel>(m_config->layers);
+
+    // The theme code centres the pie-type selector here.
+    setWindowTitle(QStringLiteral("Dorvane"));
+
+    m_darkMode = m_settings.darkMode;
+    m_depthInNm = m_settings.depthInNm;
+    // The heat-map code reads m_interpolationMode from viewer_interpolation
+    // here, and the depth-scale code builds the depth tables of the model.
+
+    m_iconDir = m_settings.iconFolder.empty() ? baseDir + QStringLiteral("/icons/")
+                                              : QString::fromStdString(m_settings.iconFolder);
+    setWindowIcon(QIcon(m_iconDir + QStringLiteral("/app.ico")));
+    // The theme code sets the icons of buttons and actions from m_iconDir here.
+
+    connectActions();
+    // The sample-list code sets the window title from the project here.
+
+    if (m_ui.actionZELM_Settings) {
+        m_ui.actionZELM_Settings->setVisible(false);
+    }
+    setCheckedIfPresent(m_ui.checkBox_edp, m_settings.checkBox_edp);
+    setCheckedIfPresent(m_ui.checkBox_spectrum, m_settings.checkBox_spectrum);
+    setCheckedIfPresent(m_ui.checkBox_3, m_settings.liveHeatmap);
+    if (m_ui.pushButton_stop) {
+        m_ui.pushButton_stop->setEnabled(false);
+    }
+    if (m_ui.actionAbort_Analysis) {
+        m_ui.actionAbort_Analysis->setEnabled(false);
+    }
+
+    // Later steps, each added by the code of its area, in this order: the four
+    // splitters (a failure is logged and start-up goes on), the plots and views
+    // (a failure is logged to Qt's log and "dorvane_log.txt"), the method
+    // selector and parameter map, the palette and theme, the results table,
+    // and the recent-projects submenu.
+
+    installConsoleRedirect();
+}
+
+ApplicationGUI::~ApplicationGUI() {
+    if (m_analysisRunning && m_solver) {
+        m_solver->requestStop();
+        m_abortRequested = true;
+    }
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    if (m_heatmapWatcher.isRunning()) {
+        m_heatmapWatcher.cancel();
+        m_heatmapWatcher.waitForFinished();
+    }
+    removeConsoleRedirect();
+    // The curves may be attached to a plot that still exists; deleting them
+    // here detaches them first, so the plot never deletes them a second time.
+    delete m_simulatedCurve;
+    delete m_dataCurve;
+}
+
+void ApplicationGUI::closeEvent(QCloseEvent* event) {
+    bool leave = false;
+    guarded("closeEvent", [&] {
+        QMessageBox box;
+        QFont boxFont = box.font();
+        boxFont.setPointSize(9);
+        box.setFont(boxFont);
+        box.setWindowIcon(windowIcon());
+        box.setWindowTitle(QStringLiteral("Exit or Stay"));
+        box.setText(QString::fromUtf8(m_analysisRunning ? kCloseQuestionWhileRunning : kCloseQuestion));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) {
+            return;
+        }
+        leave = true;
+        // The splitter code stores the splitter ratios here.
+        storeWidgetStatesInPreferences();
+        // The recent-projects code puts a saved project (not "Untitled") at the
+        // front of the recent list here.
+        savePreferences();
+        writeMessageLogIfRequested();
+        // The run code aborts a running analysis and waits for it here.
+    });
+    // A failure after the user chose to leave is reported, but it must not
+    // trap them in the window: only a declined box keeps it open.
+    if (leave) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ApplicationGUI::storeWidgetStatesInPreferences() {
+    copyCheckedState(m_ui.checkBox_edp, m_settings.checkBox_edp);
+    copyCheckedState(m_ui.checkBox_spectrum, m_settings.checkBox_spectrum);
+    copyCheckedState(m_ui.checkBox_3, m_settings.liveHeatmap);
+    copyCheckedState(m_ui.actionShow_Channel_Grid, m_settings.showChannelGrid);
+    copyCheckedState(m_ui.actionShow_Count_Grid, m_settings.showCountGrid);
+    copyCheckedState(m_ui.actionShow_Depth_Grid, m_settings.showDepthGrid);
+    copyCheckedState(m_ui.actionShow_Concentration_Grid, m_settings.showConcentrationGrid);
+    // The heat-map code stores the name of m_interpolationMode here.
+}
+
+bool ApplicationGUI::savePreferences() {
+    std::string reason;
+    const ApplicationSettings copy = m_settings;
+    if (copy.save(&reason)) {
+        return true;
+    }
+    QString file;
+    try {
+        file = QString::fromStdString(ApplicationSettings::filePath());
+    } catch (const std::exception&) {
+        file = QStringLiteral("config_gui.toml");
+    }
+    QMessageBox::warning(this, QStringLiteral("Preferences not saved"),
+                         QStringLiteral("Could not save the preferences to %1: %2")
+                             .arg(file, QString::fromStdString(reason)));
+    return false;
+}
+
+void ApplicationGUI::writeMessageLogIfRequested() {
+    if (!m_config) {
+        return;
+    }
+    const SettingValue* exportLog = m_config->analysis.getPtr("Export_log");
+    if (exportLog && std::holds_alternative<bool>(*exportLog) && std::get<bool>(*exportLog)) {
+        Logger::flushToFile("dorvane.log");
+    }
+}
+
+void ApplicationGUI::reportException(const char* where, const QString& message) noexcept {
+    try {
+        const QString line = QStringLiteral("[%1] exception: %2\n").arg(QString::fromUtf8(where), message);
+        if (m_ui.textEdit_status) {
+            QTextCursor cursor = m_ui.textEdit_status->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(line);
+            m_ui.textEdit_status->setTextCursor(cursor);
+            m_ui.textEdit_status->ensureCursorVisible();
+        }
+        QMessageBox::warning(this, QStringLiteral("Error"),
+                             QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(where), message));
+    } catch (...) {
+        // Reporting itself failed (out of memory); nothing more can be shown.
+    }
+}
+
+}  // namespace dorvane

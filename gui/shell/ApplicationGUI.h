@@ -1,0 +1,258 @@
+#pragma once
+
+#include "core/FitStatus.h"
+#include "core/MethodSpectra.h"
+#include "gui/analysis/HeatResult.h"
+#include "gui/analysis/ResultUpdate.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/MainWindow.h"
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QMutex>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class QCloseEvent;
+class QGridLayout;
+class QScrollArea;
+class QShortcut;
+class QSplitter;
+class QTimer;
+class QwtPlot;
+class QwtPlotCurve;
+class QwtPlotLegendItem;
+class QwtPlotMarker;
+class QwtScaleWidget;
+
+// The one plot component of every view (global namespace, built by the views).
+class PlotWidget;
+
+namespace dorvane {
+
+class BatchIBASolver;
+class InputConfig;
+class LayerModel;
+class ResultRepository;
+class SettingsDialog;
+
+// The main window and the central object of the desktop program. It owns the
+// current project (configuration, result store, layer model), the batch
+// solver and its analysis thread, the window's copy of the preferences, the
+// plots and the views' caches. It declares no signals or slots: connections
+// bind member functions or function objects directly, each through guarded()
+// so that no exception leaves a Qt entry point.
+//
+// Member functions are defined per area in files of their own beside this
+// class (ApplicationGUI<Area>.cpp, in gui/shell/ or gui/analysis/).
+class ApplicationGUI : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // One sample point as a map view shows it; hover and clicks search these.
+    struct MapSamplePoint {
+        QString name;
+        double x = 0.0;
+        double y = 0.0;
+    };
+
+    ApplicationGUI(const QString& baseDir, const ApplicationSettings& settings, QWidget* parent = nullptr);
+    ~ApplicationGUI() override;
+
+    ApplicationGUI(const ApplicationGUI&) = delete;
+    ApplicationGUI& operator=(const ApplicationGUI&) = delete;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // ---- Shell: start-up, lifecycle and failure reporting (ApplicationGUI.cpp)
+    // Runs `action`; an exception is shown in a warning box and written to the
+    // log view instead of leaving a slot, event handler or timer callback.
+    template <typename Action>
+    void guarded(const char* where, Action&& action) noexcept;
+    void reportException(const char* where, const QString& message) noexcept;
+    // Copies the check boxes, grid actions and interpolation into m_settings.
+    void storeWidgetStatesInPreferences();
+    // Saves m_settings; a failure is shown in a warning box naming the file.
+    bool savePreferences();
+    void writeMessageLogIfRequested();
+
+    // ---- Shell: console log view (ApplicationGUILog.cpp)
+    void installConsoleRedirect();
+    void removeConsoleRedirect();
+
+    // ---- Shell: actions, menus and shortcuts (ApplicationGUIActions.cpp)
+    void connectActions();
+    void connectToolButtons();
+    void onMLSettings();
+    void onDarkModeToggled(bool on);
+    void onShowChannelGridToggled(bool on);
+    void onShowCountGridToggled(bool on);
+    void onShowDepthGridToggled(bool on);
+    void onShowConcentrationGridToggled(bool on);
+    void onLiveShowChanged();
+    void setWindowScaling();
+    void toggleFitStatusView();
+
+    // ---- Projects and recent projects
+
+    // ---- Sample list, model state and sample positions
+
+    // ---- Theme and icons
+
+    // ---- Splitters
+
+    // ---- Settings dialog
+
+    // ---- Analysis runs: start, progress, end, abort, live analysis
+
+    // ---- Progress and result updates
+
+    // ---- Views: plots, spectrum viewer, depth profiles, pie chart, tables
+
+    // ---- Heat maps
+
+    // ---- Exports: results, workbooks, states
+
+    // ---- Point exclusion
+
+    // ---- Canvas events and hover markers
+
+    // ---- Data members, in this order (initialisation and destruction follow it)
+    int m_heatmapGeneration = 0;
+    QFutureWatcher<std::vector<HeatResult>> m_heatmapWatcher;
+    MainWindow m_ui;
+    std::streambuf* m_savedCoutBuffer = nullptr;
+    std::streambuf* m_savedCerrBuffer = nullptr;
+    PlotWidget* m_spectrumPlot = nullptr;  // owned by its parent widget
+    QwtPlotCurve* m_dataCurve = nullptr;   // owned: the measured spectrum
+    QMap<QString, PlotWidget*> m_views;
+    QScrollArea* m_heatmapScrollArea = nullptr;
+    QWidget* m_heatmapContainer = nullptr;
+    QGridLayout* m_heatmapGrid = nullptr;
+    QList<QPointer<PlotWidget>> m_heatmapPlots;
+    QList<QwtPlotCurve*> m_dataPointIndicators;
+    QList<QwtPlotMarker*> m_selectedSampleMarkers;
+    QString m_selectedSample;
+    QStringList m_chosenElements;
+    QList<PlotWidget*> m_plotWidgets;
+    QList<QwtPlotCurve*> m_depthProfileCurves;
+    QList<QwtPlotCurve*> m_elementSpectrumCurves;
+    QwtPlot* m_piePlot = nullptr;
+    QwtPlotLegendItem* m_spectrumLegend = nullptr;
+    QwtPlotLegendItem* m_depthProfileLegend = nullptr;
+    QVector<QPointF> m_fitStatusPoints;
+    QHash<QString, std::vector<double>> m_measuredSpectrumCache;
+    QSet<QString> m_reportedMissingSpectra;
+    bool m_darkMode = true;
+    QMap<QString, QSplitter*> m_splitters;
+    ApplicationSettings m_settings;
+    std::optional<double> m_heatmapColorMin;
+    std::optional<double> m_heatmapColorMax;
+    QList<QPointer<QwtScaleWidget>> m_colorBarWidgets;
+    // A child of the window, so Qt's parent tree deletes it with the window.
+    SettingsDialog* m_settingsDialog = nullptr;
+    std::unique_ptr<InputConfig> m_config;
+    std::unique_ptr<InputConfig> m_tempConfig;
+    std::unique_ptr<ResultRepository> m_repository;
+    std::unique_ptr<LayerModel> m_layerModel;  // null while the layers cannot be built
+    std::unique_ptr<BatchIBASolver> m_solver;
+    std::string m_solverConfigKey;
+    QwtPlotCurve* m_simulatedCurve = nullptr;  // owned
+    std::vector<std::string> m_resultTableMethods;
+    std::unordered_map<std::string, std::shared_ptr<const MethodSpectra>> m_simulatedSpectraCache;
+    std::unordered_map<std::string, std::shared_ptr<const MethodElementalSpectra>> m_elementSpectraCache;
+    std::unordered_map<std::string, std::string> m_parameterMap;  // name -> "FREE" / "FIXED"
+    std::unordered_map<std::string, HeatResult> m_heatmapCache;
+    bool m_rescaleHeatmaps = false;
+    bool m_rescaleFitStatus = false;
+    bool m_rescaleSpectrum = false;
+    bool m_rescaleDepthProfile = false;
+    std::uint64_t m_heatmapSampleCount = 0;
+    int m_fitStatusSampleCount = 0;
+    bool m_exportNoticeShown = false;
+    std::unordered_map<std::string, std::pair<double, double>> m_positionCache;
+    std::string m_positioningModeBeforeEdit;
+    std::mutex m_cacheMutex;  // guards the simulated-spectra caches
+    QMutex m_viewMutex;       // held for every whole view redraw
+    std::deque<ResultUpdate> m_pendingUpdates;
+    QTimer* m_flushTimer = nullptr;
+    QTimer* m_autosaveTimer = nullptr;
+    QTimer* m_liveTimer = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    HeatInterpolation m_interpolationMode = HeatInterpolation::Linear;
+    int m_upsamplingFactor = 3;
+    bool m_liveMode = false;
+    QString m_liveFolder;
+    std::unordered_set<std::string> m_liveKnownSamples;
+    std::unordered_set<std::string> m_livePendingSamples;
+    std::string m_projectPath = "Untitled";
+    QList<QShortcut*> m_shortcuts;  // owned; rebuilt by installShortcuts
+    QString m_previousViewerMode;
+    bool m_modified = false;
+    QString m_iconDir;
+    bool m_analysisRunning = false;
+    bool m_abortRequested = false;
+    bool m_depthInNm = false;
+    double m_massDensity = -1.0;
+    std::vector<double> m_depthArealDensities;
+    std::vector<double> m_depthNanometres;
+    std::unordered_map<std::string, double> m_elementMassCache;
+    std::vector<MapSamplePoint> m_mapSamplePoints;
+    QRectF m_heatmapBounds;
+    int m_totalSamples = 0;
+    int m_finishedSamples = 0;
+    int m_runSampleCount = 0;
+    int m_runDoneCount = 0;
+    std::unordered_set<std::string> m_finishedThisRun;
+    std::unordered_map<std::string, FitStatus> m_savedStatuses;
+    std::uint64_t m_evalsPerSampleEstimate = 0;
+    QElapsedTimer m_runTimer;
+    QTimer* m_statusTimer = nullptr;
+    double m_averageSpeed = 0.0;
+    std::uint64_t m_speedWindowStartCount = 0;
+    QElapsedTimer m_speedWindowTimer;
+    double m_currentSpeed = 0.0;
+    std::thread m_worker;
+    std::atomic<bool> m_workerDone{true};
+    int m_methodCount = 0;
+    QSet<QString> m_excludedSamples;
+};
+
+template <typename Action>
+void ApplicationGUI::guarded(const char* where, Action&& action) noexcept {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        reportException(where, QString::fromUtf8(error.what()));
+    } catch (...) {
+        reportException(where, QStringLiteral("unknown error"));
+    }
+}
+
+}  // namespace dorvane

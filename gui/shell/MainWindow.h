@@ -1,0 +1,218 @@
+#pragma once
+
+// Qt classes the form's members point to.
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSpacerItem;
+class QTableWidget;
+class QTextEdit;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class QMainWindow;
+
+namespace dorvane {
+
+// The main window's widget tree: a tool strip, three columns (sample points
+// and parameters; spectrum and depth-profile viewers; point information, pie
+// chart and message log), a status row and the menu bar. Every widget,
+// layout, spacer and action is a member named by its object name, so the
+// window and its tests reach them by name. The form sets no icons, shortcuts
+// or handlers; the window adds those.
+class MainWindow {
+public:
+    // Builds the whole tree into `window` once, then sets the texts.
+    void setupUi(QMainWindow* window);
+    // Sets every text, title, tooltip and item text; may run again.
+    void retranslateUi(QMainWindow* window);
+
+    QAction* actionOpen_File = nullptr;
+    QAction* actionAbout = nullptr;
+    QAction* actionCallibration = nullptr;
+    QAction* actionSave = nullptr;
+    QAction* actionPIGE_Yield_Analysis = nullptr;
+    QAction* actionPIXE_Analysis = nullptr;
+    QAction* actionLayer_Settings = nullptr;
+    QAction* actionCalculation_Settings = nullptr;
+    QAction* actionDocumentation = nullptr;
+    QAction* actionClear_Project = nullptr;
+    QAction* actionPlotter_GUI = nullptr;
+    QAction* actionIBANDL_Scrapper = nullptr;
+    QAction* actionProjectile_Settings = nullptr;
+    QAction* actionApplication_Settings = nullptr;
+    QAction* actionImport_from_xnra = nullptr;
+    QAction* actionCross_Section_Settings = nullptr;
+    QAction* actionCalculate_Spectrum = nullptr;
+    QAction* actionCalculate_Spectrum_Fast = nullptr;
+    QAction* actionDark_Mode = nullptr;
+    QAction* actionKill_all_SIMNRA_Instances = nullptr;
+    QAction* actionML_Settings = nullptr;
+    QAction* actionRedo_Fits = nullptr;
+    QAction* actionFit_Filter_Settings = nullptr;
+    QAction* actionFit_Settings = nullptr;
+    QAction* actionClear_Temp = nullptr;
+    QAction* actionRBS = nullptr;
+    QAction* actionShow_Element_Spectra = nullptr;
+    QAction* actionShow_Channel_Grid = nullptr;
+    QAction* actionShow_Count_Grid = nullptr;
+    QAction* actionShow_Depth_Grid = nullptr;
+    QAction* actionShow_Concentration_Grid = nullptr;
+    QAction* actionParameter_Viewer = nullptr;
+    QAction* actionWindow_Scaling = nullptr;
+    QAction* actionAdd_spectrum_files = nullptr;
+    QAction* actionClear_Old_Results = nullptr;
+    QAction* actionCheck_for_an_update = nullptr;
+    QAction* actionAdd_ibas_file = nullptr;
+    QAction* actionChangelog = nullptr;
+    QAction* actionShow_temp_folder = nullptr;
+    QAction* actionSave_project_as = nullptr;
+    QAction* actionShortcuts = nullptr;
+    QAction* actionRun_Analysis = nullptr;
+    QAction* actionAbort_Analysis = nullptr;
+    QAction* actionExclude_Points = nullptr;
+    QAction* actionOutlier = nullptr;
+    QAction* actionOutlier_2 = nullptr;
+    QAction* actionExclude = nullptr;
+    QAction* actionInterpolation = nullptr;
+    QAction* actionData_generator = nullptr;
+    QAction* actionTraining = nullptr;
+    QAction* actionFine_tuning = nullptr;
+    QAction* actionDepth_in_nm = nullptr;
+    QAction* actionDorvane_Settings = nullptr;
+    QAction* actionZELM_Settings = nullptr;
+    QAction* actionViewer_Settings = nullptr;
+    QAction* actionLive_Analysis = nullptr;
+    QAction* actionRecent_Project = nullptr;
+    QAction* actionExport_xlsx = nullptr;
+    QAction* actionPie_Chart_in_Weight = nullptr;
+    QAction* actionAdd_spectrum_parser_definition = nullptr;
+
+    QWidget* centralwidget = nullptr;
+    QVBoxLayout* verticalLayout_17 = nullptr;
+    QHBoxLayout* mainArea = nullptr;
+    QFrame* shortCut = nullptr;
+    QVBoxLayout* verticalLayout_16 = nullptr;
+    QToolButton* pushButton_start = nullptr;
+    QToolButton* pushButton_live = nullptr;
+    QToolButton* pushButton_stop = nullptr;
+    QToolButton* pushButton_spectrum = nullptr;
+    QFrame* line_2 = nullptr;
+    QToolButton* button_open = nullptr;
+    QToolButton* button_save = nullptr;
+    QFrame* line_4 = nullptr;
+    QToolButton* button_Settings = nullptr;
+    QToolButton* button_viewer_settings = nullptr;
+    QSpacerItem* verticalSpacer = nullptr;
+    QFrame* line_5 = nullptr;
+    QToolButton* pushButton_fitStatus = nullptr;
+    QFrame* centralFrame = nullptr;
+    QHBoxLayout* horizontalLayout_4 = nullptr;
+    QWidget* mainView = nullptr;
+    QHBoxLayout* horizontalLayout = nullptr;
+    QFrame* leftColumn = nullptr;
+    QVBoxLayout* verticalLayout_14 = nullptr;
+    QWidget* splitter_left = nullptr;
+    QVBoxLayout* verticalLayout_9 = nullptr;
+    QWidget* widget_3 = nullptr;
+    QVBoxLayout* verticalLayout_12 = nullptr;
+    QPushButton* pushButton = nullptr;
+    QFrame* frame = nullptr;
+    QVBoxLayout* verticalLayout_15 = nullptr;
+    QListWidget* listWidget_samples = nullptr;
+    QWidget* widget_4 = nullptr;
+    QVBoxLayout* verticalLayout_2 = nullptr;
+    QPushButton* pushButton_2 = nullptr;
+    QFrame* frame_2 = nullptr;
+    QVBoxLayout* verticalLayout_3 = nullptr;
+    QTableWidget* tableWidget = nullptr;
+    QFrame* centerColumn = nullptr;
+    QVBoxLayout* verticalLayout_8 = nullptr;
+    QWidget* centralColumn_View = nullptr;
+    QHBoxLayout* horizontalLayout_8 = nullptr;
+    QWidget* centralColumn = nullptr;
+    QVBoxLayout* verticalLayout_10 = nullptr;
+    QGroupBox* groupBox_SpectrumViewer = nullptr;
+    QVBoxLayout* verticalLayout = nullptr;
+    QWidget* plot_area_1 = nullptr;
+    QFrame* frame_8 = nullptr;
+    QVBoxLayout* verticalLayout_21 = nullptr;
+    QHBoxLayout* horizontalLayout_14 = nullptr;
+    QCheckBox* checkBox_5 = nullptr;
+    QSpacerItem* horizontalSpacer = nullptr;
+    QHBoxLayout* horizontalLayout_15 = nullptr;
+    QLabel* label_16 = nullptr;
+    QComboBox* comboBox_3 = nullptr;
+    QGroupBox* groupBox_EDP = nullptr;
+    QVBoxLayout* verticalLayout_5 = nullptr;
+    QWidget* plot_area_2 = nullptr;
+    QFrame* frame_7 = nullptr;
+    QVBoxLayout* verticalLayout_18 = nullptr;
+    QSlider* horizontalSlider = nullptr;
+    QHBoxLayout* horizontalLayout_5 = nullptr;
+    QVBoxLayout* verticalLayout_19 = nullptr;
+    QHBoxLayout* horizontalLayout_7 = nullptr;
+    QLabel* label_12 = nullptr;
+    QComboBox* comboBox = nullptr;
+    QHBoxLayout* horizontalLayout_12 = nullptr;
+    QLabel* label_15 = nullptr;
+    QComboBox* comboBox_2 = nullptr;
+    QVBoxLayout* verticalLayout_20 = nullptr;
+    QCheckBox* checkBox = nullptr;
+    QCheckBox* checkBox_2 = nullptr;
+    QFrame* rightColumn = nullptr;
+    QVBoxLayout* verticalLayout_23 = nullptr;
+    QWidget* rightViewWidget = nullptr;
+    QVBoxLayout* verticalLayout_13 = nullptr;
+    QWidget* widget_2 = nullptr;
+    QVBoxLayout* verticalLayout_7 = nullptr;
+    QPushButton* pushButton_3 = nullptr;
+    QTableWidget* tableWidget_2 = nullptr;
+    QWidget* widget_5 = nullptr;
+    QVBoxLayout* verticalLayout_11 = nullptr;
+    QComboBox* comboBox_viewtype = nullptr;
+    QWidget* widget_piechart = nullptr;
+    QWidget* widget = nullptr;
+    QVBoxLayout* verticalLayout_22 = nullptr;
+    QPushButton* pushButton_4 = nullptr;
+    QFrame* frame_4 = nullptr;
+    QVBoxLayout* verticalLayout_6 = nullptr;
+    QTextEdit* textEdit_status = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QHBoxLayout* horizontalLayout_3 = nullptr;
+    QLabel* statusText = nullptr;
+    QSpacerItem* horizontalSpacer_2 = nullptr;
+    QFrame* line_3 = nullptr;
+    QCheckBox* checkBox_3 = nullptr;
+    QCheckBox* checkBox_spectrum = nullptr;
+    QCheckBox* checkBox_edp = nullptr;
+    QFrame* line_9 = nullptr;
+    QLabel* label_13 = nullptr;
+    QLabel* label_time = nullptr;
+    QFrame* line_8 = nullptr;
+    QLabel* label_14 = nullptr;
+    QLabel* label_eta = nullptr;
+    QFrame* line_10 = nullptr;
+    QToolButton* button_refresh = nullptr;
+    QMenuBar* menubar = nullptr;
+    QMenu* menuExit = nullptr;
+    QMenu* menuView = nullptr;
+    QMenu* menuSpectrum_Viewer = nullptr;
+    QMenu* menuDepth_Profile_Viewer = nullptr;
+    QMenu* menuTools = nullptr;
+    QMenu* menuAbout = nullptr;
+    QMenu* menuPreference = nullptr;
+    QMenu* menuCalculate = nullptr;
+};
+
+}  // namespace dorvane

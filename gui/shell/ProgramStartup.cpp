@@ -1,0 +1,96 @@
+#include "gui/shell/ProgramStartup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSplashScreen>
+#include <QWidget>
+
+#include <cstdio>
+#include <iostream>
+
+namespace dorvane {
+
+std::string scaleFactorText(double factor) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", factor);
+    return text;
+}
+
+void publishScaleFactor(const ApplicationSettings& settings) {
+    if (settings.scalingFactor > 0.0) {
+        qputenv("QT_SCALE_FACTOR", QByteArray::fromStdString(scaleFactorText(settings.scalingFactor)));
+    }
+}
+
+QString findBaseFolder(const QString& programFolder) {
+    if (QFileInfo::exists(programFolder + QStringLiteral("/icons"))) {
+        return programFolder;
+    }
+    QDir parent(programFolder);
+    if (parent.cdUp() && parent.exists(QStringLiteral("icons"))) {
+        return parent.absolutePath();
+    }
+    return programFolder;
+}
+
+void reportStartupFailure(const QString& reason) {
+    const QString line = QStringLiteral("Start-up failed: %1\n").arg(reason);
+    std::cerr << line.toStdString();
+    QFile log(QStringLiteral("dorvane_log.txt"));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        log.write(line.toUtf8());
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Start-up failed"),
+                          QStringLiteral("Dorvane could not start:\n%1").arg(reason));
+}
+
+int runProgram(QApplication& application, const ApplicationSettings& settings, const MainWindowFactory& makeWindow) {
+    qputenv("DORVANE_BASE_DIR", QCoreApplication::applicationDirPath().toUtf8());
+    const QString baseDir = findBaseFolder(QCoreApplication::applicationDirPath());
+
+    std::unique_ptr<QSplashScreen> splash;
+    const QPixmap splashImage(baseDir + QStringLiteral("/icons/splash.png"));
+    if (!splashImage.isNull()) {
+        splash = std::make_unique<QSplashScreen>(splashImage);
+        QFont font = splash->font();
+        font.setPointSize(10);
+        splash->setFont(font);
+        splash->show();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    try {
+        window = makeWindow(baseDir, settings);
+    } catch (const std::exception& error) {
+        if (splash) {
+            splash->close();
+        }
+        reportStartupFailure(QString::fromUtf8(error.what()));
+        return 1;
+    } catch (...) {
+        if (splash) {
+            splash->close();
+        }
+        reportStartupFailure(QStringLiteral("unknown error while building the main window"));
+        return 1;
+    }
+
+    if (splash) {
+        splash->finish(window.get());
+    }
+    window->show();
+    // The project code opens a project named by the first command-line
+    // argument here, through a zero-delay timer once the event loop runs.
+
+    const int status = application.exec();
+    window.reset();
+    return status;
+}
+
+}  // namespace dorvane
