@@ -55,13 +55,16 @@ std::vector<std::string> splitNameFields(const std::string& name) {
     return fields;
 }
 
-SamplePoint gridPosition(const std::vector<std::string>& samples, const std::string& name) {
-    for (std::size_t index = 0; index < samples.size(); ++index) {
-        if (samples[index] != name) continue;
-        const auto columns = static_cast<std::uint64_t>(std::ceil(std::sqrt(static_cast<double>(samples.size()))));
-        return {static_cast<double>(index % columns), static_cast<double>(index / columns)};
+std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std::string>& samples) {
+    std::unordered_map<std::string, SamplePoint> positions;
+    positions.reserve(samples.size());
+    const auto columns = static_cast<std::uint64_t>(std::ceil(std::sqrt(static_cast<double>(samples.size()))));
+    for (std::uint64_t index = 0; index < samples.size(); ++index) {
+        // emplace keeps the first occurrence of a repeated name.
+        positions.emplace(samples[index],
+                          SamplePoint(static_cast<double>(index % columns), static_cast<double>(index / columns)));
     }
-    return {0.0, 0.0};
+    return positions;
 }
 
 SamplePoint namePosition(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,10 +31,10 @@ bool positioningModeChanged(const std::string& before, const std::string& after)
 // separators give empty fields, a trailing "_" gives no empty last field.
 std::vector<std::string> splitNameFields(const std::string& name);
 
-// Grid rule: the first index i of name in samples on a square grid of
-// ceil(sqrt(n)) columns, at (i mod columns, i div columns); (0, 0) when the
-// name is not listed.
-SamplePoint gridPosition(const std::vector<std::string>& samples, const std::string& name);
+// Grid rule: every listed sample at its first index i on a square grid of
+// ceil(sqrt(n)) columns, at (i mod columns, i div columns). A sample that is
+// not listed lies at (0, 0).
+std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std::string>& samples);
 
 // Name rule: the 4th-last and 2nd-last fields of the name, read as numbers
 // with "." as decimal point (longest numeric prefix), times 1e-6. (0, 0) when

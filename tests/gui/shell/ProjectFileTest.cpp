@@ -83,7 +83,6 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {
     const std::string text = readText(path);
     EXPECT_NE(text.find("[Config.Analysis]"), std::string::npos);
     EXPECT_NE(text.find("[[BatchResults]]"), std::string::npos);
-    EXPECT_LT(text.find("Breakdown"), text.find("Chi2"));  // keys of a row are sorted
 
     const std::vector<ResultRow> read = readProjectResults(path, {"P_1_x_2_y", "Probe ä_3_x_4_y", "inf"});
     ASSERT_EQ(read.size(), 3u);

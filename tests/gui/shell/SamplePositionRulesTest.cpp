@@ -80,12 +80,18 @@ TEST(SplitNameFields, SplitsLikeGetline) {
     EXPECT_TRUE(splitNameFields("").empty());
 }
 
+SamplePoint gridPosition(const std::vector<std::string>& samples, const std::string& name) {
+    const auto positions = gridPositions(samples);
+    const auto found = positions.find(name);
+    return found != positions.end() ? found->second : SamplePoint(0.0, 0.0);
+}
+
 TEST(GridPosition, PlacesSamplesOnASquareGridByListIndex) {
     const std::vector<std::string> ten = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"};
     EXPECT_EQ(gridPosition(ten, "s7"), SamplePoint(3.0, 1.0));
     EXPECT_EQ(gridPosition(ten, "s9"), SamplePoint(1.0, 2.0));
     EXPECT_EQ(gridPosition(ten, "absent"), SamplePoint(0.0, 0.0));
-    EXPECT_EQ(gridPosition({}, "s0"), SamplePoint(0.0, 0.0));
+    EXPECT_TRUE(gridPositions({}).empty());
     EXPECT_EQ(gridPosition({"only"}, "only"), SamplePoint(0.0, 0.0));
     EXPECT_EQ(gridPosition({"a", "b"}, "b"), SamplePoint(1.0, 0.0));
     EXPECT_EQ(gridPosition({"a", "b", "a", "c"}, "a"), SamplePoint(0.0, 0.0));  // first occurrence
