@@ -5,6 +5,7 @@
 #include "core/LayerModel.h"
 #include "core/Logger.h"
 #include "core/ResultRepository.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +58,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     m_layerModel = std::make_unique<LayerModel>(m_config->layers);
 
     // The theme code centres the pie-type selector here.
+    centerComboBox(m_ui.comboBox_viewtype);
     setWindowTitle(QStringLiteral("Dorvane"));
 
     m_darkMode = m_settings.darkMode;
@@ -68,9 +70,11 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
                                               : QString::fromStdString(m_settings.iconFolder);
     setWindowIcon(QIcon(m_iconDir + QStringLiteral("/app.ico")));
     // The theme code sets the icons of buttons and actions from m_iconDir here.
+    applyIcons(m_iconDir);
 
     connectActions();
     // The sample-list code sets the window title from the project here.
+    updateWindowTitle();
 
     if (m_ui.actionZELM_Settings) {
         m_ui.actionZELM_Settings->setVisible(false);
@@ -90,6 +94,11 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     // (a failure is logged to Qt's log and "dorvane_log.txt"), the method
     // selector and parameter map, the palette and theme, the results table,
     // and the recent-projects submenu.
+    buildSplitters();
+    populateMethodSelector();
+    updateParameterMap();
+    applyPalette();
+    updateRecentProjectsMenu();
 
     installConsoleRedirect();
 }
@@ -129,9 +138,13 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
         }
         leave = true;
         // The splitter code stores the splitter ratios here.
+        saveSplitterRatios();
         storeWidgetStatesInPreferences();
         // The recent-projects code puts a saved project (not "Untitled") at the
         // front of the recent list here.
+        if (!m_projectPath.empty() && m_projectPath != "Untitled") {
+            addRecentProject(QString::fromStdString(m_projectPath));
+        }
         savePreferences();
         writeMessageLogIfRequested();
         // The run code aborts a running analysis and waits for it here.

@@ -7,6 +7,7 @@
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/ProjectFile.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -38,6 +39,7 @@
 #include <vector>
 
 class QCloseEvent;
+class QPoint;
 class QGridLayout;
 class QScrollArea;
 class QShortcut;
@@ -120,13 +122,68 @@ private:
     void setWindowScaling();
     void toggleFitStatusView();
 
-    // ---- Projects and recent projects
+    // ---- Projects and recent projects (ApplicationGUIProjects.cpp)
+    // Public: main, the recent-projects menu and the exports open and write projects.
+public:
+    void openProjectWithDialog();
+    bool openProject(const QString& path);
+    void saveProject();
+    void saveProjectAs();
+    std::vector<ResultRow> collectFinishedResults() const;
+    toml::table makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const;
+    toml::array makeBatchResultsArray(const std::vector<ResultRow>& rows) const;
+    bool writeResultsFile(const std::string& path, const std::vector<ResultRow>& rows,
+                          const toml::table* config) const;
+    std::string configFingerprint(const InputConfig& config) const;
+    void addRecentProject(const QString& path);
+    void updateRecentProjectsMenu();
 
-    // ---- Sample list, model state and sample positions
+private:
+    void connectProjectActions();
+    // Writes the project to a UTF-8 path; a failure is shown in a warning box
+    // and leaves the window's state as it was. True when the file was written.
+    bool writeProjectTo(const std::string& path);
+    void forgetMissingRecentProject(const QString& path);
 
-    // ---- Theme and icons
+    // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
+public:
+    void setSampleList(const QStringList& names);
+    void reloadSampleList();
+    void writeSampleListToConfig(const QStringList& names);
+    void updateSampleItemStates();
+    void updateSampleCounts();
+    void rebuildLayerModel();
+    void updateParameterMap();
+    void populateMethodSelector();
+    void populateQuantitySelector();
+    void updateWindowTitle();
+    void removeAllSamples();
+    void deleteSelectedSamples();
+    void showSampleListContextMenu(const QPoint& pos);
+    void onConfigApplied();
+    std::pair<double, double> samplePosition(const std::string& name);
+    std::string positioningMode() const;
 
-    // ---- Splitters
+private:
+    void forgetSampleViews();
+    void movePositionsIfModeChanged();
+
+    // ---- Theme and icons (ApplicationGUITheme.cpp)
+public:
+    void applyPalette();
+    void toggleDarkMode();
+    void applyIcons(const QString& folder);
+
+private:
+    // ---- Splitters (ApplicationGUISplitters.cpp)
+public:
+    void wrapChildrenInSplitter(const QString& name, bool vertical, const std::vector<double>& ratios);
+    void saveSplitterRatios();
+
+private:
+    // Construction's guarded splitter step: a failure is logged, later
+    // containers keep their fixed layout and start-up goes on.
+    void buildSplitters();
 
     // ---- Settings dialog
 

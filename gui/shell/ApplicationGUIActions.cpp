@@ -29,6 +29,7 @@ void ApplicationGUI::connectActions() {
     // processes, viewer settings, parser definitions, pie chart, update check,
     // runs, clearing, projects, exports, sample list, views) are connected by
     // their areas' code next to the rows below that they belong with.
+    connectProjectActions();
     if (QAction* action = m_ui.actionML_Settings) {
         connect(action, &QAction::triggered, this, [this] { guarded("onMLSettings", [this] { onMLSettings(); }); });
     }
@@ -78,6 +79,9 @@ void ApplicationGUI::connectActions() {
     if (QListWidget* samples = m_ui.listWidget_samples) {
         samples->setSelectionMode(QAbstractItemView::ExtendedSelection);
         samples->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(samples, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            guarded("showSampleListContextMenu", [this, &pos] { showSampleListContextMenu(pos); });
+        });
     }
     if (QToolButton* fitStatus = m_ui.pushButton_fitStatus) {
         connect(fitStatus, &QToolButton::clicked, this,
@@ -104,6 +108,7 @@ void ApplicationGUI::onDarkModeToggled(bool on) {
     m_darkMode = on;
     m_settings.darkMode = on;
     // The theme code queues the palette change here, so it runs after this event.
+    QMetaObject::invokeMethod(this, [this] { toggleDarkMode(); }, Qt::QueuedConnection);
 }
 
 void ApplicationGUI::onShowChannelGridToggled(bool on) {

@@ -1,0 +1,125 @@
+// Opening and saving a large project in the main window, measured in one run:
+// a 256 x 256 map (65,536 Finished results, chi-square of two methods, four
+// fitted parameters each) is written as a project file, opened through
+// ApplicationGUI::openProject on the offscreen platform, and saved again
+// through saveProject. The process is pinned to one core.
+// Goal: open under 3 s, save under 1 s; peak memory is printed alongside.
+#include "config/InputConfig.h"
+#include "core/LayerModel.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProjectFile.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMapSide = 256;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kB on Linux
+}
+
+// Four parameter names of the default layer model, so that opening rebuilds
+// real layer stacks from them.
+std::vector<std::string> fittedParameterNames(const dorvane::InputConfig& config) {
+    const dorvane::LayerModel model(config.layers);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : model.parameters) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    names.resize(std::min<std::size_t>(names.size(), 4));
+    return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cpu_set_t oneCore;
+    CPU_ZERO(&oneCore);
+    CPU_SET(0, &oneCore);
+    sched_setaffinity(0, sizeof(oneCore), &oneCore);
+
+    QTemporaryDir scratch;
+    // Keep the user's preferences and recent projects out of the measurement.
+    qputenv("APPDATA", scratch.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    dorvane::InputConfig config;
+    std::vector<std::string> samples;
+    samples.reserve(kMapSide * kMapSide);
+    for (int row = 0; row < kMapSide; ++row) {
+        for (int column = 0; column < kMapSide; ++column) {
+            samples.push_back("map_" + std::to_string(column * 50) + "_x_" + std::to_string(row * 50) + "_y");
+        }
+    }
+    config.analysis.set(
+        {{"Sample_list", samples}, {"Number_of_samples", static_cast<std::int64_t>(samples.size())}}, false);
+    const std::vector<std::string> parameters = fittedParameterNames(config);
+    std::vector<dorvane::ResultRow> rows;
+    rows.reserve(samples.size());
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        dorvane::ResultEntry entry;
+        entry.status = dorvane::FitStatus::Finished;
+        entry.chi2 = 1.0 + static_cast<double>(index % 97) / 10.0;
+        entry.evalCount = 20000 + index;
+        entry.breakdown = {{"RBS", entry.chi2 * 0.6}, {"PIXE", entry.chi2 * 0.4}};
+        for (std::size_t p = 0; p < parameters.size(); ++p) {
+            entry.parameters[parameters[p]] = 100.0 + static_cast<double>((index + p) % 50);
+        }
+        rows.emplace_back(samples[index], entry);
+    }
+    const QString path = scratch.path() + QStringLiteral("/map_256x256.dorv");
+    const toml::table table = config.toTomlTable();
+    auto start = std::chrono::steady_clock::now();
+    const std::string failure = dorvane::writeProjectFile(path.toStdString(), &table, rows);
+    const double writeSeconds = secondsSince(start);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "cannot write the project: %s\n", failure.c_str());
+        return 1;
+    }
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path.toStdString())) / 1e6;
+    rows.clear();
+    rows.shrink_to_fit();
+    const double peakBeforeWindow = peakMegabytes();
+
+    dorvane::ApplicationGUI window(scratch.path(), dorvane::ApplicationSettings{});
+    start = std::chrono::steady_clock::now();
+    const bool opened = window.openProject(path);
+    const double openSeconds = secondsSince(start);
+    const double peakAfterOpen = peakMegabytes();
+    if (!opened || window.collectFinishedResults().size() != samples.size()) {
+        std::fprintf(stderr, "the project did not open with all its results\n");
+        return 1;
+    }
+    start = std::chrono::steady_clock::now();
+    window.saveProject();
+    const double saveSeconds = secondsSince(start);
+
+    std::printf("project: %d x %d map, %zu Finished results, %zu parameters, 2 methods, %.1f MB\n", kMapSide,
+                kMapSide, samples.size(), parameters.size(), megabytes);
+    std::printf("write (project file only): %.3f s\n", writeSeconds);
+    std::printf("open through openProject:   %.3f s   (goal < 3 s)\n", openSeconds);
+    std::printf("save through saveProject:   %.3f s   (goal < 1 s)\n", saveSeconds);
+    std::printf("peak memory: %.0f MB before the window, %.0f MB after opening, %.0f MB at the end\n",
+                peakBeforeWindow, peakAfterOpen, peakMegabytes());
+    return 0;
+}

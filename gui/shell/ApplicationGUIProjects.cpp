@@ -1,0 +1,321 @@
+// Opening and saving projects with their results, and the recent projects.
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/BatchIBASolver.h"
+#include "core/LayerModel.h"
+#include "core/ResultRepository.h"
+#include "gui/shell/BusyDialog.h"
+#include "gui/shell/RecentProjectList.h"
+#include "gui/shell/SamplePositionRules.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <new>
+
+namespace dorvane {
+
+namespace {
+
+const QString kProjectFilter = QStringLiteral("Dorvane Files (*.dorv);;All Files (*.*)");
+// The key under which the configuration library reports a file it could not read or parse.
+constexpr const char* kUnreadableFileKey = "toml_file_error";
+
+bool isUntitled(const std::string& path) {
+    return path.empty() || path == "Untitled";
+}
+
+// File-system checks go through std::filesystem with the UTF-8 bytes of the
+// path: Qt 5 encodes file names with the locale's codec, which under the C
+// locale cannot name a file such as "Probe ä.dorv".
+bool fileExists(const QString& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::u8path(path.toStdString()), ignored);
+}
+
+QString validationText(const ValidationReport& report) {
+    QString text;
+    for (const Diagnostic& diagnostic : report.diagnostics) {
+        text += QStringLiteral("[%1] %2.%3: %4\n")
+                    .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
+                         QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
+                         QString::fromStdString(diagnostic.message));
+    }
+    return text.trimmed();
+}
+
+bool hasError(const ValidationReport& report) {
+    return std::any_of(report.diagnostics.begin(), report.diagnostics.end(),
+                       [](const Diagnostic& diagnostic) { return diagnostic.level == 1; });
+}
+
+bool fileWasUnreadable(const ValidationReport& report) {
+    return std::any_of(report.diagnostics.begin(), report.diagnostics.end(), [](const Diagnostic& diagnostic) {
+        return diagnostic.level == 1 && diagnostic.key == kUnreadableFileKey;
+    });
+}
+
+QString firstNonEmpty(const std::string& first, const std::string& second) {
+    return QString::fromStdString(!first.empty() ? first : second);
+}
+
+}  // namespace
+
+void ApplicationGUI::connectProjectActions() {
+    if (QAction* action = m_ui.actionOpen_File) {
+        connect(action, &QAction::triggered, this,
+                [this] { guarded("openProjectWithDialog", [this] { openProjectWithDialog(); }); });
+    }
+    if (QAction* action = m_ui.actionSave) {
+        connect(action, &QAction::triggered, this, [this] { guarded("saveProject", [this] { saveProject(); }); });
+    }
+    if (QAction* action = m_ui.actionSave_project_as) {
+        connect(action, &QAction::triggered, this, [this] { guarded("saveProjectAs", [this] { saveProjectAs(); }); });
+    }
+}
+
+void ApplicationGUI::openProjectWithDialog() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Config"),
+                                                      firstNonEmpty(m_settings.lastOpenFolder, m_settings.lastFolder),
+                                                      kProjectFilter);
+    if (!path.isEmpty()) openProject(path);
+}
+
+bool ApplicationGUI::openProject(const QString& path) {
+    if (path.isEmpty() || m_analysisRunning) return false;
+    if (!fileExists(path)) {
+        QMessageBox::warning(this, QStringLiteral("Open Config"), QStringLiteral("File not found:\n%1").arg(path));
+        forgetMissingRecentProject(path);
+        return false;
+    }
+    const std::string utf8Path = path.toStdString();
+
+    BusyDialog busy(this, QStringLiteral("Loading file..."));
+    auto config = std::make_unique<InputConfig>();
+    busy.setLabel(QStringLiteral("Parsing configuration..."));
+    const ValidationReport report = config->loadConfig(utf8Path);
+    const QString findings = validationText(report);
+    if (hasError(report)) busy.close();
+    if (!findings.isEmpty()) QMessageBox::warning(this, QStringLiteral("Validation"), findings);
+    // A file that could not be read at all would open as a default project
+    // under the user's file name, and the next Save would overwrite that file
+    // with defaults: keep the current project instead.
+    if (fileWasUnreadable(report)) return false;
+
+    if (m_repository) m_repository->clear();
+    m_positionCache.clear();
+    m_measuredSpectrumCache.clear();
+    m_heatmapCache.clear();
+    m_heatmapBounds = QRectF();
+    m_rescaleHeatmaps = true;
+    m_rescaleFitStatus = true;
+    m_heatmapSampleCount = 0;
+    m_fitStatusSampleCount = 0;
+
+    const std::vector<std::string> sampleList = sampleListOf(config.get());
+    const std::unordered_set<std::string> names(sampleList.begin(), sampleList.end());
+    busy.setLabel(QStringLiteral("Reading results..."));
+    std::vector<ResultRow> rows = readProjectResults(utf8Path, names);
+
+    busy.setLabel(QStringLiteral("Rebuilding caches..."));
+    m_config = std::move(config);
+    if (m_repository) {
+        m_repository->clear();
+        for (auto& [sample, entry] : rows) {
+            const auto [x, y] = samplePosition(sample);
+            entry.x = x;
+            entry.y = y;
+            m_repository->setPosition(sample, x, y);
+            m_repository->addOrUpdate(sample, entry);
+        }
+        m_repository->snapshot();
+    }
+
+    updateSampleCounts();
+    if (QProgressBar* progress = m_ui.progressBar; progress && !sampleList.empty() && m_repository) {
+        const int finished = countFinishedSamples(m_repository->snapshot().get(), sampleList);
+        const double percent = std::round(finished * 100.0 / static_cast<double>(sampleList.size()));
+        progress->setRange(0, 100);
+        progress->setValue(static_cast<int>(std::min(percent, 100.0)));
+    }
+
+    rebuildLayerModel();
+    if (m_layerModel && m_repository) {
+        const std::unordered_map<std::string, double> base = m_layerModel->parameters;
+        const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+        for (const auto& [sample, entry] : *snapshot) {
+            std::unordered_map<std::string, double> values = base;
+            for (const auto& [name, value] : entry->parameters) {
+                if (auto found = values.find(name); found != values.end()) found->second = value;
+            }
+            m_repository->updateLayerCache(sample, values, *m_layerModel, base);
+        }
+    }
+    if (QSlider* depth = m_ui.horizontalSlider; depth && m_repository && m_repository->getMaxDepth() > 0.0) {
+        depth->setRange(0, 100);
+        depth->setSingleStep(1);
+        depth->setPageStep(5);
+        depth->setValue(0);
+    }
+
+    busy.setLabel(QStringLiteral("Updating GUI..."));
+    busy.close();
+    populateQuantitySelector();
+    m_solver.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        m_simulatedSpectraCache.clear();
+        m_elementSpectraCache.clear();
+    }
+    m_projectPath = utf8Path;
+    populateMethodSelector();
+    reloadSampleList();
+    m_modified = false;
+
+    updateWindowTitle();
+    const QFileInfo file(path);
+    m_settings.lastOpenFolder = file.absolutePath().toStdString();
+    m_settings.lastFolder = m_settings.lastOpenFolder;
+    addRecentProject(file.absoluteFilePath());
+    return true;
+}
+
+void ApplicationGUI::forgetMissingRecentProject(const QString& path) {
+    if (m_settings.recentProjects.empty()) return;
+    const QString missing = QFileInfo(path).absoluteFilePath().toLower();
+    auto& recent = m_settings.recentProjects;
+    recent.erase(std::remove_if(recent.begin(), recent.end(),
+                                [&](const std::string& entry) {
+                                    return QString::fromStdString(entry).toLower() == missing;
+                                }),
+                 recent.end());
+    // The preferences rebuild an empty list from the last project on the next
+    // start, which would bring the missing file back.
+    if (QString::fromStdString(m_settings.lastProject).toLower() == missing) m_settings.lastProject.clear();
+    updateRecentProjectsMenu();
+    const ApplicationSettings copy = m_settings;
+    copy.save();
+}
+
+void ApplicationGUI::saveProject() {
+    if (!m_config) return;
+    if (isUntitled(m_projectPath)) {
+        saveProjectAs();
+        return;
+    }
+    if (writeProjectTo(m_projectPath)) {
+        const QFileInfo file(QString::fromStdString(m_projectPath));
+        m_settings.lastSaveFolder = file.absolutePath().toStdString();
+        m_settings.lastFolder = m_settings.lastSaveFolder;
+        addRecentProject(file.absoluteFilePath());
+    }
+    updateWindowTitle();
+}
+
+void ApplicationGUI::saveProjectAs() {
+    if (!m_config) return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Config"),
+                                                      firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
+                                                      kProjectFilter);
+    if (path.isEmpty()) return;
+    if (writeProjectTo(path.toStdString())) {
+        m_projectPath = path.toStdString();
+        const QFileInfo file(path);
+        m_settings.lastSaveFolder = file.absolutePath().toStdString();
+        m_settings.lastFolder = m_settings.lastSaveFolder;
+        addRecentProject(file.absoluteFilePath());
+    }
+    updateWindowTitle();
+}
+
+bool ApplicationGUI::writeProjectTo(const std::string& path) {
+    BusyDialog busy(this, QStringLiteral("Saving project..."));
+    QString failure;
+    try {
+        const toml::table config = m_config->toTomlTable();
+        const std::string reason = writeProjectFile(path, &config, collectFinishedResults());
+        if (!reason.empty()) {
+            failure = QStringLiteral("Could not save the project to %1: %2")
+                          .arg(QString::fromStdString(path), QString::fromStdString(reason));
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    busy.close();
+    if (!failure.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Save Failed"), failure);
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
+    if (!m_repository) return {};
+    const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+    return finishedResultRows(snapshot.get(), sampleListOf(m_config.get()));
+}
+
+toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {
+    return batchResultTable(sample, entry);
+}
+
+toml::array ApplicationGUI::makeBatchResultsArray(const std::vector<ResultRow>& rows) const {
+    return batchResultsArray(rows);
+}
+
+bool ApplicationGUI::writeResultsFile(const std::string& path, const std::vector<ResultRow>& rows,
+                                      const toml::table* config) const {
+    return writeProjectFile(path, config, rows).empty();
+}
+
+std::string ApplicationGUI::configFingerprint(const InputConfig& config) const {
+    return configurationFingerprint(config);
+}
+
+void ApplicationGUI::addRecentProject(const QString& path) {
+    if (path.isEmpty()) return;
+    const std::string absolute = QFileInfo(path).absoluteFilePath().toStdString();
+    pushRecentProject(m_settings.recentProjects, absolute);
+    m_settings.lastProject = absolute;
+    updateRecentProjectsMenu();
+    const ApplicationSettings copy = m_settings;
+    copy.save();
+}
+
+void ApplicationGUI::updateRecentProjectsMenu() {
+    QAction* recentAction = m_ui.actionRecent_Project;
+    if (!recentAction) return;
+    if (!m_recentMenu) {
+        m_recentMenu = new QMenu(this);
+        recentAction->setMenu(m_recentMenu);
+    }
+    m_recentMenu->clear();
+    if (m_settings.recentProjects.empty()) {
+        recentAction->setEnabled(false);
+        m_recentMenu->addAction(QStringLiteral("(No recent projects)"))->setEnabled(false);
+        return;
+    }
+    recentAction->setEnabled(true);
+    for (const std::string& entry : m_settings.recentProjects) {
+        const QString path = QString::fromStdString(entry);
+        const QString fileName = QFileInfo(path).fileName();
+        QAction* item = m_recentMenu->addAction(fileName.isEmpty() ? path : fileName);
+        item->setToolTip(path);
+        connect(item, &QAction::triggered, this,
+                [this, path] { guarded("openProject", [this, &path] { openProject(path); }); });
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,328 @@
+// The sample list, the window state that follows the configuration, and the
+// positions of the sample points.
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "config/SettingTable.h"
+#include "core/LayerModel.h"
+#include "core/ResultRepository.h"
+#include "gui/shell/SamplePositionRules.h"
+#include "gui/shell/WidgetHelpers.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <variant>
+
+namespace dorvane {
+
+namespace {
+
+// The setup quantities every measurement method adds to the fit parameters.
+const char* const kSetupQuantities[] = {"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
+                                        "fwhm",        "beamEnergy",        "beamSpread"};
+
+QStringList methodNames(const InputConfig* config) {
+    QStringList names;
+    if (!config) return names;
+    const SettingValue* methods = config->iba.getPtr("Methods");
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    if (!table || !*table) return names;
+    for (const auto& [name, value] : (*table)->map) names << QString::fromStdString(name);
+    return names;
+}
+
+void selectExactText(QComboBox* box, const QString& text) {
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    } else if (box->count() > 0) {
+        box->setCurrentIndex(0);
+    }
+}
+
+void clearTable(QTableWidget* table) {
+    if (!table) return;
+    table->clearContents();
+    table->setRowCount(0);
+}
+
+}  // namespace
+
+void ApplicationGUI::setSampleList(const QStringList& names) {
+    if (QListWidget* list = m_ui.listWidget_samples) {
+        list->clear();
+        list->addItems(names);
+    }
+    updateParameterMap();
+    try {
+        writeSampleListToConfig(names);
+    } catch (const std::exception&) {
+        // The list widget already shows the names; the configuration keeps its checked values.
+    }
+    if (m_ui.pushButton) m_ui.pushButton->setText(QStringLiteral("Sample Points: %1").arg(names.size()));
+    QListWidget* list = m_ui.listWidget_samples;
+    if (!list || list->count() == 0) {
+        clearTable(m_ui.tableWidget);
+        clearTable(m_ui.tableWidget_2);
+    } else {
+        list->setCurrentRow(0);
+    }
+    m_modified = true;
+    updateWindowTitle();
+    updateSampleItemStates();
+    updateSampleCounts();
+}
+
+void ApplicationGUI::writeSampleListToConfig(const QStringList& names) {
+    if (!m_config) return;
+    std::vector<std::string> samples;
+    samples.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) samples.push_back(name.toStdString());
+    const auto count = static_cast<std::int64_t>(samples.size());
+    m_config->analysis.set({{"Sample_list", std::move(samples)}, {"Number_of_samples", count}}, false);
+}
+
+void ApplicationGUI::reloadSampleList() {
+    if (!m_config) return;
+    QStringList names;
+    for (const std::string& name : sampleListOf(m_config.get())) names << QString::fromStdString(name);
+    setSampleList(names);
+    rebuildLayerModel();
+    updateParameterMap();
+}
+
+void ApplicationGUI::updateSampleItemStates() {
+    QListWidget* list = m_ui.listWidget_samples;
+    if (!list) return;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const Qt::ItemFlags flags = item->flags();
+        item->setFlags(m_excludedSamples.contains(item->text()) ? flags & ~Qt::ItemIsEnabled
+                                                                : flags | Qt::ItemIsEnabled);
+    }
+    if (const QListWidgetItem* current = list->currentItem(); current && !m_excludedSamples.contains(current->text())) {
+        return;
+    }
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->flags() & Qt::ItemIsEnabled) {
+            list->setCurrentRow(row);
+            return;
+        }
+    }
+    list->clearSelection();
+}
+
+void ApplicationGUI::updateSampleCounts() {
+    const std::vector<std::string> names = sampleListOf(m_config.get());
+    m_totalSamples = static_cast<int>(names.size());
+    m_finishedSamples = m_repository ? countFinishedSamples(m_repository->snapshot().get(), names) : 0;
+}
+
+void ApplicationGUI::rebuildLayerModel() {
+    if (!m_config) return;
+    try {
+        m_layerModel = std::make_unique<LayerModel>(m_config->layers);
+    } catch (const std::exception&) {
+        m_layerModel.reset();
+    }
+}
+
+void ApplicationGUI::updateParameterMap() {
+    m_parameterMap.clear();
+    if (!m_config) return;
+    const SettingValue* parameters = m_config->analysis.getPtr("Parameters");
+    const auto* entries = parameters ? std::get_if<std::vector<ParameterEntry>>(parameters) : nullptr;
+    if (!entries) return;
+    for (const ParameterEntry& entry : *entries) m_parameterMap[entry.name] = entry.status;
+}
+
+void ApplicationGUI::populateMethodSelector() {
+    QComboBox* selector = m_ui.comboBox_3;
+    if (!selector) return;
+    const QString previous = selector->currentText();
+    const QSignalBlocker blocker(selector);
+    selector->clear();
+    if (!m_config) return;
+    const SettingValue* methods = m_config->iba.getPtr("Methods");
+    if (!methods || !std::holds_alternative<std::shared_ptr<SettingTable>>(*methods)) return;
+    const QStringList names = methodNames(m_config.get());
+    m_methodCount = names.size();
+    selector->addItems(names);
+    selectExactText(selector, previous);
+    centerComboBox(selector);
+}
+
+void ApplicationGUI::populateQuantitySelector() {
+    QComboBox* selector = m_ui.comboBox_2;
+    if (!selector) return;
+    const QString previous = selector->currentText();
+    const QSignalBlocker blocker(selector);
+    selector->clear();
+
+    QStringList items{tr("All elements")};
+    const QStringList methods = methodNames(m_config.get());
+    if (methods.isEmpty()) {
+        for (const char* quantity : kSetupQuantities) items << QString::fromLatin1(quantity);
+    }
+    for (const QString& method : methods) {
+        for (const char* quantity : kSetupQuantities) items << method + QLatin1Char('_') + QLatin1String(quantity);
+    }
+    if (m_layerModel) {
+        for (const auto& [name, value] : m_layerModel->parameters) {
+            if (name.rfind("Thickness", 0) == 0) items << QString::fromStdString(name);
+        }
+    }
+    items << tr("Chi2");
+    for (const QString& method : methods) items << QStringLiteral("Chi2-") + method;
+    selector->addItems(items);
+    selectExactText(selector, previous);
+}
+
+void ApplicationGUI::updateWindowTitle() {
+    QString name = tr("Untitled");
+    if (m_projectPath != "Untitled" && !m_projectPath.empty()) {
+        const QString path = QString::fromStdString(m_projectPath);
+        const QString fileName = QFileInfo(path).fileName();
+        name = fileName.isEmpty() ? path : fileName;
+    }
+    if (m_modified) name += QStringLiteral(" \u25C9");
+    setWindowTitle(name + QStringLiteral(" -- Dorvane"));
+}
+
+void ApplicationGUI::removeAllSamples() {
+    if (!m_ui.listWidget_samples) return;
+    if (m_repository) m_repository->clear();
+    setSampleList({});
+    m_ui.listWidget_samples->clearSelection();
+    forgetSampleViews();
+}
+
+void ApplicationGUI::deleteSelectedSamples() {
+    QListWidget* list = m_ui.listWidget_samples;
+    if (!list) return;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty()) return;
+    const QString question = selected.size() == 1
+                                 ? QStringLiteral("Delete sample \"%1\"?").arg(selected.front()->text())
+                                 : QStringLiteral("Delete %1 samples?").arg(selected.size());
+    if (QMessageBox::question(this, QStringLiteral("Delete Samples"), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    if (m_repository) {
+        for (const QListWidgetItem* item : selected) m_repository->remove(item->text().toStdString());
+    }
+    QStringList kept;
+    for (int row = 0; row < list->count(); ++row) {
+        if (!list->item(row)->isSelected()) kept << list->item(row)->text();
+    }
+    setSampleList(kept);
+    list->clearSelection();
+    forgetSampleViews();
+}
+
+void ApplicationGUI::forgetSampleViews() {
+    m_positionCache.clear();
+    m_heatmapCache.clear();
+    m_mapSamplePoints.clear();
+    m_heatmapBounds = QRectF();
+    m_selectedSample.clear();
+    m_heatmapSampleCount = 0;
+    m_rescaleHeatmaps = true;
+    if (m_spectrumPlot && m_dataCurve) {
+        QwtPlot* plot = m_dataCurve->plot();
+        m_dataCurve->detach();
+        delete m_dataCurve;
+        m_dataCurve = nullptr;
+        if (plot) plot->replot();
+    }
+}
+
+void ApplicationGUI::showSampleListContextMenu(const QPoint& pos) {
+    QListWidget* list = m_ui.listWidget_samples;
+    if (m_analysisRunning || !list) return;
+    if (QListWidgetItem* item = list->itemAt(pos); item && !item->isSelected()) {
+        list->setCurrentItem(item);
+        list->clearSelection();
+        item->setSelected(true);
+    }
+    const int selectedCount = list->selectedItems().size();
+    QMenu menu(list);
+    QAction* deleteAction =
+        menu.addAction(selectedCount < 2 ? QStringLiteral("Delete This Sample") : QStringLiteral("Delete These Samples"));
+    deleteAction->setEnabled(selectedCount > 0);
+    connect(deleteAction, &QAction::triggered, this,
+            [this] { guarded("deleteSelectedSamples", [this] { deleteSelectedSamples(); }); });
+    QAction* removeAll = menu.addAction(QStringLiteral("Remove All Samples"));
+    removeAll->setEnabled(list->count() > 0);
+    connect(removeAll, &QAction::triggered, this,
+            [this] { guarded("removeAllSamples", [this] { removeAllSamples(); }); });
+    menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+void ApplicationGUI::onConfigApplied() {
+    const QString viewerMode = m_ui.comboBox ? m_ui.comboBox->currentText() : QString();
+    const QString quantity = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
+    rebuildLayerModel();
+    m_modified = true;
+    m_positionCache.clear();
+    m_heatmapCache.clear();
+    populateQuantitySelector();
+    populateMethodSelector();
+    reloadSampleList();
+    updateWindowTitle();
+    updateSampleCounts();
+    movePositionsIfModeChanged();
+    for (const auto& [box, text] : {std::pair<QComboBox*, QString>{m_ui.comboBox, viewerMode},
+                                    std::pair<QComboBox*, QString>{m_ui.comboBox_2, quantity}}) {
+        if (!box) continue;
+        const QSignalBlocker blocker(box);
+        selectExactText(box, text);
+    }
+}
+
+void ApplicationGUI::movePositionsIfModeChanged() {
+    if (!positioningModeChanged(m_positioningModeBeforeEdit, positioningMode())) return;
+    m_positionCache.clear();
+    if (m_repository) {
+        const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+        for (const auto& [sample, entry] : *snapshot) {
+            const auto [x, y] = samplePosition(sample);
+            m_repository->setPosition(sample, x, y);
+        }
+    }
+    m_rescaleHeatmaps = true;
+    m_rescaleFitStatus = true;
+}
+
+std::string ApplicationGUI::positioningMode() const {
+    return positioningModeOf(m_config.get());
+}
+
+std::pair<double, double> ApplicationGUI::samplePosition(const std::string& name) {
+    if (const auto cached = m_positionCache.find(name); cached != m_positionCache.end()) return cached->second;
+    if (!isGridPositioning(positioningMode())) {
+        return m_positionCache.emplace(name, namePosition(name)).first->second;
+    }
+    std::vector<std::string> samples = sampleListOf(m_config.get());
+    if (samples.empty() && m_ui.listWidget_samples) {
+        for (int row = 0; row < m_ui.listWidget_samples->count(); ++row) {
+            samples.push_back(m_ui.listWidget_samples->item(row)->text().toStdString());
+        }
+    }
+    // Every listed sample is placed at once: looking names up one by one would
+    // scan the list once per sample, far too slow for maps of many thousand points.
+    m_positionCache.merge(gridPositions(samples));
+    return m_positionCache.emplace(name, SamplePoint(0.0, 0.0)).first->second;
+}
+
+}  // namespace dorvane

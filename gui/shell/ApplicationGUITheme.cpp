@@ -1,0 +1,111 @@
+// The dark and the light theme, and the icons of buttons and actions.
+#include "gui/shell/ApplicationGUI.h"
+
+#include "gui/shell/ThemePalette.h"
+#include "gui/shell/WidgetHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBrush>
+#include <QComboBox>
+#include <QFont>
+#include <QMutexLocker>
+#include <QPalette>
+#include <QToolButton>
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+
+#include <iostream>
+
+namespace dorvane {
+
+namespace {
+
+QPalette::ColorRole qtRole(ThemeRole role) {
+    switch (role) {
+        case ThemeRole::Window: return QPalette::Window;
+        case ThemeRole::WindowText: return QPalette::WindowText;
+        case ThemeRole::Base: return QPalette::Base;
+        case ThemeRole::AlternateBase: return QPalette::AlternateBase;
+        case ThemeRole::ToolTipBase: return QPalette::ToolTipBase;
+        case ThemeRole::ToolTipText: return QPalette::ToolTipText;
+        case ThemeRole::Text: return QPalette::Text;
+        case ThemeRole::Button: return QPalette::Button;
+        case ThemeRole::ButtonText: return QPalette::ButtonText;
+        case ThemeRole::BrightText: return QPalette::BrightText;
+        case ThemeRole::Highlight: return QPalette::Highlight;
+        case ThemeRole::HighlightedText: return QPalette::HighlightedText;
+        case ThemeRole::Light: return QPalette::Light;
+        case ThemeRole::Midlight: return QPalette::Midlight;
+        case ThemeRole::Mid: return QPalette::Mid;
+        case ThemeRole::Dark: return QPalette::Dark;
+        case ThemeRole::Shadow: return QPalette::Shadow;
+        case ThemeRole::Link: return QPalette::Link;
+        case ThemeRole::LinkVisited: return QPalette::LinkVisited;
+    }
+    return QPalette::NoRole;
+}
+
+QPalette themePalette(bool dark) {
+    QPalette palette;
+    for (const ThemeColour& colour : themeColours()) {
+        const QColor value(QString::fromLatin1(dark ? colour.dark : colour.light));
+        if (colour.disabledGroup) {
+            palette.setColor(QPalette::Disabled, qtRole(colour.role), value);
+        } else {
+            palette.setColor(QPalette::All, qtRole(colour.role), value);
+        }
+    }
+    return palette;
+}
+
+}  // namespace
+
+void ApplicationGUI::applyPalette() {
+    const QMutexLocker viewLock(&m_viewMutex);
+    if (m_ui.actionDark_Mode) m_darkMode = m_ui.actionDark_Mode->isChecked();
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 10));
+    const QPalette palette = themePalette(m_darkMode);
+    QApplication::setPalette(palette);
+    // The plots of the views take the window colours as they are built; they
+    // follow a theme change through toggleDarkMode.
+    if (m_piePlot) {
+        m_piePlot->setCanvasBackground(QBrush(palette.color(QPalette::Window)));
+        m_piePlot->replot();
+    }
+    if (QComboBox* viewType = m_ui.comboBox_viewtype) {
+        viewType->setStyleSheet(QString::fromStdString(viewSelectorStyleSheet(m_darkMode)));
+        centerComboBox(viewType);
+    }
+    const QString toolButtonStyle = QString::fromStdString(toolButtonStyleSheet(m_darkMode));
+    for (const char* name : toolButtonNames()) {
+        if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name))) button->setStyleSheet(toolButtonStyle);
+    }
+    updateWindowTitle();
+}
+
+void ApplicationGUI::toggleDarkMode() {
+    try {
+        applyPalette();
+        centerComboBox(m_ui.comboBox_viewtype);
+        // The spectrum, depth-profile, heat-map and pie plots re-theme themselves
+        // here once the views exist.
+    } catch (const std::exception& error) {
+        std::cout << "[toggleDarkMode] exception: " << error.what() << std::endl;
+    } catch (...) {
+        std::cout << "[toggleDarkMode] unknown exception" << std::endl;
+    }
+}
+
+void ApplicationGUI::applyIcons(const QString& folder) {
+    const QString prefix =
+        folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
+    for (const IconAssignment& icon : iconAssignments()) {
+        for (const char* name : icon.objects) {
+            QObject* target = findChild<QObject*>(QString::fromLatin1(name));
+            setIconIfExists(target, prefix + QString::fromLatin1(icon.file));
+        }
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace dorvane {
+
+// Reads the number at the start of text the way std::stod does (leading white
+// space skipped, an optional sign, decimal or hexadecimal floats, "inf",
+// "infinity" and "nan", the longest numeric prefix taken, the rest ignored),
+// but always with "." as the decimal point: the desktop program runs under the
+// user's locale, where std::stod would read "12.5" as 12 in a decimal-comma
+// locale. Throws std::invalid_argument when text does not start with a number
+// and std::out_of_range when the value does not fit a double.
+double parseLeadingNumber(const std::string& text);
+
+}  // namespace dorvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/ResultEntry.h"
+#include "core/ResultRepository.h"
+
+#include <toml++/toml.h>
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+class InputConfig;
+
+// One result of a project file: the sample name (UTF-8) and a copy of its entry.
+using ResultRow = std::pair<std::string, ResultEntry>;
+
+// The Finished results of a store, the way project files list them: first the
+// samples of the sample list in list order (a repeated name gives a row each
+// time), then Finished samples that the list does not name, sorted by name so
+// that the same results always give the same file.
+std::vector<ResultRow> finishedResultRows(const ResultRepository::EntryMap* snapshot,
+                                          const std::vector<std::string>& sampleList);
+
+// Number of names in the sample list (each occurrence) whose result is Finished.
+int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& sampleList);
+
+// One element of BatchResults: Sample, Chi2, Breakdown, Parameters, EvalCount, Status.
+toml::table batchResultTable(const std::string& sample, const ResultEntry& entry);
+toml::array batchResultsArray(const std::vector<ResultRow>& rows);
+
+// The whole project document: Config (when config is not null) and BatchResults.
+std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows);
+
+// Writes the project document so that the file at path is either left as it
+// was or replaced by the complete new document. Returns an empty string on
+// success, otherwise the reason why nothing was written.
+std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows);
+
+// The result rows of a project file whose Sample is one of `samples`, in file
+// order. BatchResults is taken from the root, or else from inside Config.
+// Values that cannot be used fall back to those of a fit that has not ended:
+// status Running, chi-square +infinity, no evaluations. A file that does not
+// parse gives no row.
+std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples);
+
+// Identifies a configuration apart from its sample list: the 64-bit FNV-1a
+// hash of its TOML text without Analysis.Sample_list and
+// Analysis.Number_of_samples, as unsigned decimal text.
+std::string configurationFingerprint(const InputConfig& config);
+
+}  // namespace dorvane

@@ -1,0 +1,18 @@
+#include "gui/shell/RecentProjectList.h"
+
+#include "gui/shell/AsciiCase.h"
+
+#include <algorithm>
+
+namespace dorvane {
+
+void pushRecentProject(std::vector<std::string>& recent, const std::string& absolutePath) {
+    const std::string folded = lowerAscii(absolutePath);
+    recent.erase(std::remove_if(recent.begin(), recent.end(),
+                                [&](const std::string& entry) { return lowerAscii(entry) == folded; }),
+                 recent.end());
+    recent.insert(recent.begin(), absolutePath);
+    if (recent.size() > maxRecentProjects) recent.resize(maxRecentProjects);
+}
+
+}  // namespace dorvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+class InputConfig;
+
+// Position (x, y) of a sample point on the measured sample.
+using SamplePoint = std::pair<double, double>;
+
+// The positioning mode of a configuration: Analysis.Positioning_mode, else the
+// older key "Positioning mode", when it holds a string; "Scan" otherwise.
+std::string positioningModeOf(const InputConfig* config);
+
+// Analysis.Sample_list of a configuration; empty when it is missing or holds
+// something else than a list of strings.
+std::vector<std::string> sampleListOf(const InputConfig* config);
+
+// "batch" in any letter case places samples by their index in the sample list.
+bool isGridPositioning(const std::string& mode);
+
+// Whether switching from `before` to `after` moves samples. Before the first
+// edit (`before` empty) nothing moved; a change of letter case alone neither.
+bool positioningModeChanged(const std::string& before, const std::string& after);
+
+// The fields between "_" of a name, as std::getline splits it: consecutive
+// separators give empty fields, a trailing "_" gives no empty last field.
+std::vector<std::string> splitNameFields(const std::string& name);
+
+// Grid rule: every listed sample at its first index i on a square grid of
+// ceil(sqrt(n)) columns, at (i mod columns, i div columns). A sample that is
+// not listed lies at (0, 0).
+std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std::string>& samples);
+
+// Name rule: the 4th-last and 2nd-last fields of the name, read as numbers
+// with "." as decimal point (longest numeric prefix), times 1e-6. (0, 0) when
+// the name has fewer than 4 fields or a field does not start with a number.
+// A field such as "inf" or "nan" gives a position that lies nowhere: both
+// coordinates NaN, the "unknown position" of a result, so that the maps leave
+// the point out instead of stretching their axes to infinity.
+SamplePoint namePosition(const std::string& name);
+
+}  // namespace dorvane

@@ -1,0 +1,16 @@
+#pragma once
+
+class QComboBox;
+class QObject;
+class QString;
+
+namespace dorvane {
+
+// Centres the current text and every item of a selector; nothing when null.
+void centerComboBox(QComboBox* box);
+
+// Loads the icon file at path onto a button, a list widget (as its window
+// icon) or an action; nothing when the target is null or there is no file.
+void setIconIfExists(QObject* target, const QString& path);
+
+}  // namespace dorvane

@@ -1,0 +1,328 @@
+#include "tests/gui/GuiTestSupport.h"
+
+#include "config/InputConfig.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProjectFile.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationSettings;
+using dorvane::FitStatus;
+using dorvane::ResultEntry;
+using dorvane::ResultRow;
+using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ResultEntry finishedEntry(double chi2) {
+    ResultEntry entry;
+    entry.status = FitStatus::Finished;
+    entry.chi2 = chi2;
+    entry.evalCount = 40;
+    entry.breakdown = {{"RBS", chi2}};
+    entry.parameters = {{"Thickness_1", 100.0 * chi2}};
+    return entry;
+}
+
+// A project with the given sample list and result rows, written as users' files are.
+void writeProject(const QString& path, const std::vector<std::string>& samples, const std::vector<ResultRow>& rows,
+                  const std::string& positioningMode = "Scan") {
+    dorvane::InputConfig config;
+    config.analysis.set({{"Sample_list", samples},
+                         {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
+                         {"Positioning_mode", positioningMode}},
+                        false);
+    const toml::table table = config.toTomlTable();
+    QVERIFY(dorvane::writeProjectFile(path.toStdString(), &table, rows).empty());
+}
+
+std::string readBytes(const QString& path) {
+    std::ifstream in(fs::u8path(path.toStdString()), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<ModalRecord> boxesSeen(const ModalDriver& driver) {
+    std::vector<ModalRecord> boxes;
+    for (const ModalRecord& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) boxes.push_back(record);
+    }
+    return boxes;
+}
+
+QStringList recentMenuTexts(ApplicationGUI& window) {
+    QStringList texts;
+    auto* recent = window.findChild<QAction*>(QStringLiteral("actionRecent_Project"));
+    if (recent && recent->menu()) {
+        for (QAction* item : recent->menu()->actions()) texts << item->text();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class ApplicationGUIProjectsQtTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApplicationGUI> makeWindow() {
+        ApplicationSettings settings;
+        return std::make_unique<ApplicationGUI>(m_folder.path(), settings);
+    }
+
+    // Non-ASCII folder and file names: paths travel as UTF-8 throughout.
+    QString projectPath(const QString& name) const { return m_folder.path() + QStringLiteral("/Projekte ä/") + name; }
+
+    QTemporaryDir m_folder;
+
+private slots:
+    void initTestCase() { QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("Projekte ä"))); }
+
+    void init() {
+        QFile::remove(QString::fromStdString(ApplicationSettings::filePath()));
+    }
+
+    void openAndSaveKeepFinishedResultsSorted() {
+        const QString path = projectPath(QStringLiteral("Karte ö.dorv"));
+        ResultEntry queued = finishedEntry(7.0);
+        queued.status = FitStatus::InQueue;
+        writeProject(path, {"m_2_x_4_y", "m_1_x_3_y", "m_9_x_9_y"},
+                     {{"m_2_x_4_y", finishedEntry(2.0)},
+                      {"m_1_x_3_y", finishedEntry(1.0)},
+                      {"m_9_x_9_y", queued},
+                      {"unlisted_1_x_1_y", finishedEntry(5.0)}});
+
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        QVERIFY(boxesSeen(driver).empty());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Karte ö.dorv -- Dorvane"));
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        QCOMPARE(list->count(), 3);
+
+        // Only the Finished rows of listed samples come back, in list order.
+        std::vector<ResultRow> rows = window->collectFinishedResults();
+        QCOMPARE(int(rows.size()), 2);
+        QCOMPARE(rows[0].first, std::string("m_2_x_4_y"));
+        QCOMPARE(rows[1].first, std::string("m_1_x_3_y"));
+        QCOMPARE(rows[1].second.parameters.at("Thickness_1"), 100.0);
+        QCOMPARE(rows[0].second.x, 2e-6);  // positions come from the names on opening
+        QCOMPARE(rows[0].second.y, 4e-6);
+
+        std::ofstream(fs::u8path(path.toStdString())) << "overwritten by the test";
+        window->saveProject();
+        QVERIFY(boxesSeen(driver).empty());
+
+        const std::vector<ResultRow> saved =
+            dorvane::readProjectResults(path.toStdString(), {"m_2_x_4_y", "m_1_x_3_y", "m_9_x_9_y", "unlisted_1_x_1_y"});
+        QCOMPARE(int(saved.size()), 2);
+        QCOMPARE(saved[0].first, std::string("m_2_x_4_y"));
+        QCOMPARE(saved[1].second.status, FitStatus::Finished);
+        QCOMPARE(saved[1].second.chi2, 1.0);
+        QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Karte ö.dorv")});
+    }
+
+    void resultsUnderConfigAreReadBack() {
+        const QString path = projectPath(QStringLiteral("nested.dorv"));
+        std::ofstream(fs::u8path(path.toStdString())) << R"(
+[Config.Analysis]
+Sample_list = ["a_10_x_20_y"]
+Number_of_samples = 1
+
+[[Config.BatchResults]]
+Sample = "a_10_x_20_y"
+Chi2 = 3
+Status = "Finished"
+)";
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        const std::vector<ResultRow> rows = window->collectFinishedResults();
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows[0].second.chi2, 3.0);
+    }
+
+    void aFileThatDoesNotLoadNeverBecomesTheSaveTarget() {
+        const QString good = projectPath(QStringLiteral("good.dorv"));
+        writeProject(good, {"s_1_x_1_y"}, {{"s_1_x_1_y", finishedEntry(1.0)}});
+        const QString broken = projectPath(QStringLiteral("broken.dorv"));
+        const std::string brokenText = "this is [not TOML\n";
+        std::ofstream(fs::u8path(broken.toStdString())) << brokenText;
+
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(!window->openProject(broken));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+        QCOMPARE(boxesSeen(driver).at(0).title, QStringLiteral("Validation"));
+        QVERIFY(boxesSeen(driver).at(0).text.startsWith(QStringLiteral("[Error] InputConfig.toml_file_error: ")));
+
+        // With no project, Save asks for a path; cancelling writes nothing.
+        driver.answerNext([](QWidget* modal) {
+            QVERIFY(qobject_cast<QFileDialog*>(modal));
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        window->saveProject();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(readBytes(broken), brokenText);
+
+        // With a project open, a failed open keeps it as the save target.
+        QVERIFY(window->openProject(good));
+        QVERIFY(!window->openProject(broken));
+        QCOMPARE(window->windowTitle(), QStringLiteral("good.dorv -- Dorvane"));
+        window->saveProject();
+        QCOMPARE(readBytes(broken), brokenText);
+        QCOMPARE(int(dorvane::readProjectResults(good.toStdString(), {"s_1_x_1_y"}).size()), 1);
+    }
+
+    void aFailedSaveWarnsAndKeepsTheProjectModified() {
+        QTemporaryDir gone;
+        const QString path = gone.path() + QStringLiteral("/lost.dorv");
+        writeProject(path, {"a"}, {});
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        window->setSampleList({QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(window->windowTitle(), QStringLiteral("lost.dorv \u25C9 -- Dorvane"));
+        const QStringList recentBefore = recentMenuTexts(*window);
+        QVERIFY(gone.remove());
+
+        driver.clearSeen();
+        window->saveProject();
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Save Failed"));
+        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Could not save the project to %1: ").arg(path)),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(window->windowTitle(), QStringLiteral("lost.dorv \u25C9 -- Dorvane"));
+        QCOMPARE(recentMenuTexts(*window), recentBefore);
+        QVERIFY(!fs::exists(fs::u8path(path.toStdString())));
+    }
+
+    void aMissingFileIsDroppedFromTheRecentProjects() {
+        const QString path = projectPath(QStringLiteral("Vanishing.dorv"));
+        writeProject(path, {"a"}, {});
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Vanishing.dorv")});
+        QVERIFY(QFile::remove(path));
+
+        const QString otherCase = projectPath(QStringLiteral("VANISHING.dorv"));
+        QVERIFY(!window->openProject(otherCase));
+        QCOMPARE(boxesSeen(driver).back().title, QStringLiteral("Open Config"));
+        QCOMPARE(boxesSeen(driver).back().text, QStringLiteral("File not found:\n%1").arg(otherCase));
+        QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("(No recent projects)")});
+        ApplicationSettings stored;
+        QVERIFY(stored.load());
+        QVERIFY(stored.recentProjects.empty());
+    }
+
+    void recentProjectsNewestFirstWithTheirPathsAsTips() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("(No recent projects)")});
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("actionRecent_Project"))->isEnabled());
+        QDir(m_folder.path()).mkpath(QStringLiteral("one"));
+        QDir(m_folder.path()).mkpath(QStringLiteral("two"));
+        const QString first = m_folder.path() + QStringLiteral("/one/same.dorv");
+        const QString second = m_folder.path() + QStringLiteral("/two/same.dorv");
+        writeProject(first, {"a"}, {});
+        writeProject(second, {"a"}, {});
+        QVERIFY(window->openProject(first));
+        QVERIFY(window->openProject(second));
+        auto* menu = window->findChild<QAction*>(QStringLiteral("actionRecent_Project"))->menu();
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("same.dorv"));
+        QCOMPARE(menu->actions()[0]->toolTip(), second);
+        QCOMPARE(menu->actions()[1]->toolTip(), first);
+
+        ApplicationSettings stored;
+        QVERIFY(stored.load());
+        QCOMPARE(stored.recentProjects, (std::vector<std::string>{second.toStdString(), first.toStdString()}));
+        QCOMPARE(stored.lastProject, second.toStdString());
+    }
+
+    void samplePositionsFollowTheMode_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::newRow("name rule") << "Scan" << "W_X_250_Y_750_RBS" << 250e-6 << 750e-6;
+        QTest::newRow("too few fields") << "Scan" << "S_1_2" << 0.0 << 0.0;
+        QTest::newRow("grid") << "Batch" << "s4" << 1.0 << 1.0;
+        QTest::newRow("not listed on the grid") << "Batch" << "W_X_250_Y_750_RBS" << 0.0 << 0.0;
+    }
+
+    void samplePositionsFollowTheMode() {
+        QFETCH(QString, mode);
+        QFETCH(QString, sample);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        const QString path = projectPath(QStringLiteral("positions.dorv"));
+        writeProject(path, {"s0", "s1", "s2", "s3", "s4"}, {}, mode.toStdString());
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        const auto position = window->samplePosition(sample.toStdString());
+        QCOMPARE(position.first, x);
+        QCOMPARE(position.second, y);
+    }
+
+    void samplePositionsReadAPointUnderADecimalCommaLocale() {
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QSKIP("locale de_DE.UTF-8 is not installed; scripts/setup generates it");
+        auto window = makeWindow();
+        const auto position = window->samplePosition("W_X_12.5_Y_0.75_RBS");
+        const auto nowhere = window->samplePosition("W_X_inf_Y_1_RBS");
+        std::setlocale(LC_ALL, previous.c_str());
+        QCOMPARE(position.first, 12.5e-6);
+        QCOMPARE(position.second, 0.75e-6);
+        QVERIFY(std::isnan(nowhere.first) && std::isnan(nowhere.second));
+    }
+
+    void deletingSamplesAsksByCountAndDropsTheirResults() {
+        const QString path = projectPath(QStringLiteral("delete.dorv"));
+        writeProject(path, {"a", "b", "c"}, {{"a", finishedEntry(1.0)}, {"b", finishedEntry(2.0)}});
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        list->clearSelection();
+        list->item(1)->setSelected(true);
+        driver.pressNext(QMessageBox::Yes);
+        window->deleteSelectedSamples();
+        QCOMPARE(boxesSeen(driver).back().text, QStringLiteral("Delete sample \"b\"?"));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("pushButton"))->text(), QStringLiteral("Sample Points: 2"));
+        QCOMPARE(int(window->collectFinishedResults().size()), 1);
+        QVERIFY(window->windowTitle().contains(QStringLiteral("\u25C9")));
+
+        list->selectAll();
+        driver.pressNext(QMessageBox::No);
+        window->deleteSelectedSamples();
+        QCOMPARE(boxesSeen(driver).back().text, QStringLiteral("Delete 2 samples?"));
+        QCOMPARE(list->count(), 2);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIProjectsQtTest)
+#include "ApplicationGUIProjectsQtTest.moc"

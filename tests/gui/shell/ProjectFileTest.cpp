@@ -1,0 +1,215 @@
+#include "gui/shell/ProjectFile.h"
+
+#include "config/InputConfig.h"
+#include "core/ResultRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace dorvane {
+namespace {
+
+ResultEntry entryWith(FitStatus status, double chi2) {
+    ResultEntry entry;
+    entry.status = status;
+    entry.chi2 = chi2;
+    entry.evalCount = 1234;
+    entry.breakdown = {{"RBS", chi2 / 2}, {"PIXE", chi2 / 2}};
+    entry.parameters = {{"Thickness_1", 500.0}, {"RBS_fwhm", 18.5}};
+    return entry;
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("dorvane_project_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string pathOf(const std::string& name) const { return (folder / fs::u8path(name)).u8string(); }
+
+    static std::string readText(const std::string& path) {
+        std::ifstream in(fs::u8path(path));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void writeText(const std::string& path, const std::string& text) const { std::ofstream(fs::u8path(path)) << text; }
+
+    fs::path folder;
+};
+
+TEST_F(ProjectFileTest, WritesOnlyFinishedRowsListedFirstThenTheOthersSorted) {
+    ResultRepository store(nullptr);
+    store.addOrUpdate("b", entryWith(FitStatus::Finished, 2.0));
+    store.addOrUpdate("a", entryWith(FitStatus::Finished, 1.0));
+    store.addOrUpdate("z_unlisted", entryWith(FitStatus::Finished, 3.0));
+    store.addOrUpdate("m_unlisted", entryWith(FitStatus::Finished, 4.0));
+    for (const FitStatus other : {FitStatus::InQueue, FitStatus::Running, FitStatus::Aborted, FitStatus::Error}) {
+        store.addOrUpdate("not_finished_" + std::to_string(static_cast<int>(other)), entryWith(other, 9.0));
+    }
+    const std::vector<std::string> list = {"b", "not_finished_0", "a", "b", "missing"};
+
+    const std::vector<ResultRow> rows = finishedResultRows(store.snapshot().get(), list);
+    std::vector<std::string> names;
+    for (const ResultRow& row : rows) names.push_back(row.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b", "m_unlisted", "z_unlisted"}));
+    EXPECT_EQ(countFinishedSamples(store.snapshot().get(), list), 3);
+    EXPECT_TRUE(finishedResultRows(nullptr, list).empty());
+}
+
+TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {
+    InputConfig config;
+    const toml::table configTable = config.toTomlTable();
+    ResultEntry odd = entryWith(FitStatus::Finished, std::nan(""));
+    odd.evalCount = 18446744073709551615ULL;  // the largest count survives as TOML's signed integer
+    const std::vector<ResultRow> rows = {{"P_1_x_2_y", entryWith(FitStatus::Finished, 12.25)},
+                                         {"Probe ä_3_x_4_y", odd},
+                                         {"inf", entryWith(FitStatus::Finished, INFINITY)}};
+    const std::string path = pathOf("Projekt ö.dorv");
+    ASSERT_EQ(writeProjectFile(path, &configTable, rows), "");
+
+    const std::string text = readText(path);
+    EXPECT_NE(text.find("[Config.Analysis]"), std::string::npos);
+    EXPECT_NE(text.find("[[BatchResults]]"), std::string::npos);
+
+    const std::vector<ResultRow> read = readProjectResults(path, {"P_1_x_2_y", "Probe ä_3_x_4_y", "inf"});
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].first, "P_1_x_2_y");
+    EXPECT_EQ(read[0].second.status, FitStatus::Finished);
+    EXPECT_DOUBLE_EQ(read[0].second.chi2, 12.25);
+    EXPECT_EQ(read[0].second.evalCount, 1234u);
+    EXPECT_EQ(read[0].second.breakdown, rows[0].second.breakdown);
+    EXPECT_EQ(read[0].second.parameters, rows[0].second.parameters);
+    EXPECT_TRUE(std::isnan(read[0].second.x));  // positions are derived, never stored
+    EXPECT_TRUE(std::isnan(read[1].second.chi2));
+    EXPECT_EQ(read[1].second.evalCount, 18446744073709551615ULL);
+    EXPECT_TRUE(std::isinf(read[2].second.chi2));
+
+    InputConfig reopened;
+    const ValidationReport report = reopened.loadConfig(path);
+    EXPECT_TRUE(report.diagnostics.empty()) << text;
+}
+
+TEST_F(ProjectFileTest, AnEmptyResultListIsWrittenAsAnEmptyArray) {
+    const std::string path = pathOf("empty.dorv");
+    ASSERT_EQ(writeProjectFile(path, nullptr, {}), "");
+    EXPECT_NE(readText(path).find("BatchResults = []"), std::string::npos);
+    EXPECT_TRUE(readProjectResults(path, {"a"}).empty());
+}
+
+TEST_F(ProjectFileTest, ReadsRowsByTheFileRules) {
+    const std::string path = pathOf("rows.dorv");
+    writeText(path, R"(
+[Config.Analysis]
+Sample_list = ["a", "b", "c", "d", "e"]
+
+[[Config.BatchResults]]
+Sample = "a"
+Chi2 = 12
+EvalCount = 7.0
+Status = "Running"
+Parameters = { Thickness_1 = 3, Label = "x", Depth = 2.5 }
+
+[[Config.BatchResults]]
+Sample = "b"
+Chi2 = 9007199254740993
+EvalCount = true
+Status = "Done"
+
+[[Config.BatchResults]]
+Sample = "c"
+Chi2 = "bad"
+EvalCount = 2.5
+
+[[Config.BatchResults]]
+Sample = "unlisted"
+Status = "Finished"
+
+[[Config.BatchResults]]
+Sample = ""
+
+[[Config.BatchResults]]
+Sample = "d"
+Status = "Aborted"
+)");
+    const std::vector<ResultRow> rows = readProjectResults(path, {"a", "b", "c", "d", "e"});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].first, "a");
+    EXPECT_DOUBLE_EQ(rows[0].second.chi2, 12.0);
+    EXPECT_EQ(rows[0].second.evalCount, 7u);
+    EXPECT_EQ(rows[0].second.status, FitStatus::Running);
+    EXPECT_EQ(rows[0].second.parameters, (std::unordered_map<std::string, double>{{"Thickness_1", 3.0}, {"Depth", 2.5}}));
+    EXPECT_TRUE(std::isinf(rows[1].second.chi2));  // integer beyond 2^53
+    EXPECT_EQ(rows[1].second.evalCount, 1u);
+    EXPECT_EQ(rows[1].second.status, FitStatus::Running);
+    EXPECT_TRUE(std::isinf(rows[2].second.chi2));
+    EXPECT_EQ(rows[2].second.evalCount, 0u);
+    EXPECT_EQ(rows[2].second.status, FitStatus::Running);  // no Status
+    EXPECT_EQ(rows[3].second.status, FitStatus::Aborted);
+
+    EXPECT_TRUE(readProjectResults(path, {}).empty());
+}
+
+TEST_F(ProjectFileTest, AFileThatDoesNotParseGivesNoRows) {
+    const std::string path = pathOf("broken.dorv");
+    writeText(path, "[[BatchResults]]\nSample = \"a\"\nStatus = \"Finished\"\n[[BatchResults\n");
+    EXPECT_TRUE(readProjectResults(path, {"a"}).empty());
+    EXPECT_TRUE(readProjectResults(pathOf("absent.dorv"), {"a"}).empty());
+}
+
+TEST_F(ProjectFileTest, AFailedWriteLeavesTheOldFileAndSaysWhy) {
+    const std::string path = pathOf("kept.dorv");
+    writeText(path, "old");
+    const std::string blocked = pathOf("no_such_folder/kept.dorv");
+    EXPECT_NE(writeProjectFile(blocked, nullptr, {}), "");
+    EXPECT_FALSE(fs::exists(fs::u8path(blocked)));
+
+    fs::create_directory(fs::u8path(pathOf("a_folder.dorv")));
+    EXPECT_NE(writeProjectFile(pathOf("a_folder.dorv"), nullptr, {}), "");
+    EXPECT_EQ(readText(path), "old");
+    for (const auto& item : fs::directory_iterator(folder)) {
+        EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos) << "temporary file left behind";
+    }
+}
+
+TEST_F(ProjectFileTest, FingerprintIgnoresOnlyTheSampleList) {
+    InputConfig base;
+    InputConfig otherSamples;
+    otherSamples.analysis.set(
+        {{"Sample_list", std::vector<std::string>{"x", "y"}}, {"Number_of_samples", std::int64_t{2}}}, false);
+    InputConfig otherMode;
+    otherMode.analysis.set({{"Positioning_mode", std::string("Batch")}}, false);
+
+    const std::string fingerprint = configurationFingerprint(base);
+    EXPECT_FALSE(fingerprint.empty());
+    EXPECT_EQ(fingerprint.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(configurationFingerprint(otherSamples), fingerprint);
+    EXPECT_NE(configurationFingerprint(otherMode), fingerprint);
+}
+
+TEST_F(ProjectFileTest, FingerprintIsTheFnv1aHashOfTheWrittenTable) {
+    InputConfig config;
+    toml::table table = config.toTomlTable();
+    table.get_as<toml::table>("Analysis")->erase("Sample_list");
+    table.get_as<toml::table>("Analysis")->erase("Number_of_samples");
+    std::ostringstream text;
+    text << toml::toml_formatter{table};
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char byte : text.str()) hash = (hash ^ byte) * 1099511628211ULL;
+    EXPECT_EQ(configurationFingerprint(config), std::to_string(hash));
+}
+
+}  // namespace
+}  // namespace dorvane

@@ -1,0 +1,123 @@
+#include "gui/shell/NumberPrefix.h"
+#include "gui/shell/SamplePositionRules.h"
+
+#include "config/InputConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+namespace {
+
+struct NameCase {
+    const char* name;
+    double x;
+    double y;
+};
+
+class NamePositionTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NamePositionTest, ReadsTheFourthAndSecondLastFields) {
+    const NameCase& c = GetParam();
+    const SamplePoint position = namePosition(c.name);
+    EXPECT_DOUBLE_EQ(position.first, c.x) << c.name;
+    EXPECT_DOUBLE_EQ(position.second, c.y) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamePositionTest,
+    ::testing::Values(NameCase{"W_X_250_Y_750_RBS", 250e-6, 750e-6},
+                      NameCase{"S_1_2", 0.0, 0.0},                   // three fields
+                      NameCase{"a_b_c_d", 0.0, 0.0},                 // 4th-last field is no number
+                      NameCase{"__5_x_7", 0.0, 0.0},                 // 4th-last field is empty
+                      NameCase{"100_p_200_q_", 100e-6, 200e-6},      // trailing "_" adds no field
+                      NameCase{"map_12.5um_a_-3e2_b", 12.5e-6, -300e-6},  // longest numeric prefix
+                      NameCase{"m_ 7_a_0x10_b", 7e-6, 16e-6},        // leading blank, hexadecimal float
+                      NameCase{"m_1,5_a_2_b", 1e-6, 2e-6},           // a comma ends the number
+                      NameCase{"m_1e999_a_2_b", 0.0, 0.0},           // out of range
+                      NameCase{"m_1_a_1e-400_b", 0.0, 0.0}));
+
+TEST(NamePosition, NonFiniteFieldsPutThePointNowhere) {
+    for (const char* name : {"m_inf_a_2_b", "m_1_a_-infinity_b", "m_nan_a_2_b", "m_1_a_NAN(7)_b"}) {
+        const SamplePoint position = namePosition(name);
+        EXPECT_TRUE(std::isnan(position.first) && std::isnan(position.second)) << name;
+    }
+}
+
+TEST(NamePosition, ReadsAPointAsDecimalSeparatorUnderADecimalCommaLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed; scripts/setup generates it";
+    }
+    ASSERT_EQ(std::stod("12.5"), 12.0) << "the locale is expected to use a decimal comma";
+    const SamplePoint position = namePosition("W_X_12.5_Y_0.75_RBS");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_DOUBLE_EQ(position.first, 12.5e-6);
+    EXPECT_DOUBLE_EQ(position.second, 0.75e-6);
+}
+
+TEST(NumberPrefix, FailsLikeTheStandardConversion) {
+    for (const char* text : {"", "abc", "+-1", ".", "-", "  x1"}) {
+        EXPECT_THROW(parseLeadingNumber(text), std::invalid_argument) << text;
+    }
+    for (const char* text : {"1e999", "-1e999", "1e-400", "1e-310"}) {
+        EXPECT_THROW(parseLeadingNumber(text), std::out_of_range) << text;
+    }
+    EXPECT_DOUBLE_EQ(parseLeadingNumber("0x"), 0.0);
+    EXPECT_DOUBLE_EQ(parseLeadingNumber("+.5e1z"), 5.0);
+    EXPECT_DOUBLE_EQ(parseLeadingNumber("-0X.8"), -0.5);
+}
+
+TEST(SplitNameFields, SplitsLikeGetline) {
+    EXPECT_EQ(splitNameFields("__5_x_7"), (std::vector<std::string>{"", "", "5", "x", "7"}));
+    EXPECT_EQ(splitNameFields("a__b_"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(splitNameFields("").empty());
+}
+
+SamplePoint gridPosition(const std::vector<std::string>& samples, const std::string& name) {
+    const auto positions = gridPositions(samples);
+    const auto found = positions.find(name);
+    return found != positions.end() ? found->second : SamplePoint(0.0, 0.0);
+}
+
+TEST(GridPosition, PlacesSamplesOnASquareGridByListIndex) {
+    const std::vector<std::string> ten = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"};
+    EXPECT_EQ(gridPosition(ten, "s7"), SamplePoint(3.0, 1.0));
+    EXPECT_EQ(gridPosition(ten, "s9"), SamplePoint(1.0, 2.0));
+    EXPECT_EQ(gridPosition(ten, "absent"), SamplePoint(0.0, 0.0));
+    EXPECT_TRUE(gridPositions({}).empty());
+    EXPECT_EQ(gridPosition({"only"}, "only"), SamplePoint(0.0, 0.0));
+    EXPECT_EQ(gridPosition({"a", "b"}, "b"), SamplePoint(1.0, 0.0));
+    EXPECT_EQ(gridPosition({"a", "b", "a", "c"}, "a"), SamplePoint(0.0, 0.0));  // first occurrence
+}
+
+TEST(PositioningMode, BatchInAnyCaseMeansGridAndOnlyRealChangesMoveSamples) {
+    EXPECT_TRUE(isGridPositioning("batch"));
+    EXPECT_TRUE(isGridPositioning("BaTcH"));
+    EXPECT_FALSE(isGridPositioning("Scan"));
+    EXPECT_FALSE(isGridPositioning("batch "));
+    EXPECT_TRUE(positioningModeChanged("Scan", "Batch"));
+    EXPECT_FALSE(positioningModeChanged("Batch", "batch"));
+    EXPECT_FALSE(positioningModeChanged("", "Batch"));
+}
+
+TEST(PositioningMode, ComesFromTheAnalysisSection) {
+    EXPECT_EQ(positioningModeOf(nullptr), "Scan");
+    InputConfig config;
+    EXPECT_EQ(positioningModeOf(&config), "Scan");
+    config.analysis.set({{"Positioning_mode", std::string("Batch")}}, false);
+    EXPECT_EQ(positioningModeOf(&config), "Batch");
+    EXPECT_TRUE(sampleListOf(&config).empty());
+    config.analysis.set({{"Sample_list", std::vector<std::string>{"a", "b"}}, {"Number_of_samples", std::int64_t{2}}},
+                        false);
+    EXPECT_EQ(sampleListOf(&config), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace dorvane
