@@ -191,6 +191,9 @@ int main() {
     const Scan scan = makeScan(256, 2026);
     std::printf("Heat map of %zu scattered samples, one core, raster %d x %d pixels\n(processor time of the one thread, median of 3 runs)\n",
                 scan.x.size(), kCanvas, kCanvas);
+    // One untimed map first: the process's first large allocations cost
+    // page faults that every later map reuses.
+    timeMode(HeatInterpolation::Linear, scan);
     std::printf("%-16s %12s %12s %12s %10s\n", "mode", "grid ms", "raster ms", "total ms", "coloured");
     for (auto mode : {HeatInterpolation::None, HeatInterpolation::Linear, HeatInterpolation::Quadratic,
                       HeatInterpolation::Cubic, HeatInterpolation::IDW, HeatInterpolation::Upsampling,
