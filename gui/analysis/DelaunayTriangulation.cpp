@@ -22,12 +22,18 @@ std::optional<CircumTriangle> makeCircumTriangle(const std::vector<Triangulation
     const double scale = std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2), 1.0});
     if (scale * scale * 1e-14 >= std::abs(d)) return std::nullopt;
 
-    const double q0 = x0 * x0 + y0 * y0;
-    const double q1 = x1 * x1 + y1 * y1;
-    const double q2 = x2 * x2 + y2 * y2;
-    const double cx = (q0 * (y1 - y2) + q1 * (y2 - y0) + q2 * (y0 - y1)) / d;
-    const double cy = (q0 * (x2 - x1) + q1 * (x0 - x2) + q2 * (x1 - x0)) / d;
-    const double r2 = (x0 - cx) * (x0 - cx) + (y0 - cy) * (y0 - cy);
+    // The centre is found relative to the first vertex: squares of absolute
+    // coordinates would lose the digits that decide the in-circle test
+    // wherever the samples lie far from the origin compared with their
+    // spacing, and break cavities on near-cocircular points.
+    const double ax = x1 - x0, ay = y1 - y0, bx = x2 - x0, by = y2 - y0;
+    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+    const double dr = 2.0 * (ax * by - ay * bx);
+    const double ux = (by * a2 - ay * b2) / dr;
+    const double uy = (ax * b2 - bx * a2) / dr;
+    const double cx = x0 + ux;
+    const double cy = y0 + uy;
+    const double r2 = ux * ux + uy * uy;
     if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r2)) return std::nullopt;
     return CircumTriangle{a, b, c, cx, cy, r2};
 }

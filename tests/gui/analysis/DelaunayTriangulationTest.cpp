@@ -94,7 +94,8 @@ void expectDelaunay(const Points& points, const std::vector<CircumTriangle>& tri
             EXPECT_TRUE(directedEdges.insert(edge).second) << "edge " << edge.first << "-" << edge.second << " twice";
         }
         const double tol = std::max(1e-12 * std::max(t.r2, 1.0), 1e-14);
-        for (std::size_t k = 0; k < points.size(); ++k) {
+        for (int k = 0; k < static_cast<int>(points.size()); ++k) {
+            if (k == t.a || k == t.b || k == t.c) continue;
             const double dx = points[k].x - t.cx, dy = points[k].y - t.cy;
             EXPECT_FALSE(t.r2 - tol > dx * dx + dy * dy)
                 << "point " << k << " inside the circumcircle of " << t.a << " " << t.b << " " << t.c;
@@ -146,6 +147,12 @@ std::vector<PointSet> testSets() {
         for (const auto& p : randomPoints(rng, 10)) lines.push_back(p);
         std::shuffle(lines.begin(), lines.end(), rng);
         sets.push_back({"collinear runs", lines});
+
+        // Rows of a scan whose positions wobble by a thousandth of the pitch:
+        // thin triangles with large circumcircles.
+        Points wobbling;
+        for (int i = 0; i < 250; ++i) wobbling.push_back({double(lattice(rng)), (lattice(rng) % 3) * 1e-3 + lattice(rng) * 0.5, 0.0});
+        sets.push_back({"wobbling rows", wobbling});
     }
     sets.push_back({"square grid", gridPoints(15, 15, 1.0)});
     sets.push_back({"decimal grid", gridPoints(12, 9, 0.1)});
@@ -170,6 +177,21 @@ TEST(DelaunayTriangulation, SameTrianglesAsInsertionInIndexOrder) {
     for (const auto& set : testSets()) {
         SCOPED_TRACE(set.name);
         EXPECT_EQ(canonical(delaunayTriangulate(set.points)), canonical(insertInIndexOrder(set.points)));
+    }
+}
+
+TEST(MakeCircumTriangle, SmallTriangleFarFromTheOriginHasItsVerticesOnTheCircle) {
+    // Stage positions lie far from the origin compared with their pitch; the
+    // circumcentre's rounding must stay below the in-circle tolerance there,
+    // or cocircular decisions turn arbitrary and cavities break.
+    for (double offset : {0.0, 100.0, 10000.0}) {
+        const Points points{{offset, offset, 0}, {offset + 0.1, offset, 0}, {offset + 0.05, offset + 0.08, 0}};
+        const auto t = makeCircumTriangle(points, 0, 1, 2);
+        ASSERT_TRUE(t);
+        for (const auto& p : points) {
+            const double dx = p.x - t->cx, dy = p.y - t->cy;
+            EXPECT_NEAR(dx * dx + dy * dy, t->r2, 1e-12 * std::max(t->r2, 1.0)) << "offset " << offset;
+        }
     }
 }
 
