@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "gui/analysis/CancellationCheck.h"
+
+namespace dorvane {
+
+// One sample handed to the triangulation; only x and y place it.
+struct TriangulationPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// A triangle with its circumcircle, vertices counter-clockwise.
+struct CircumTriangle {
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    double cx = 0.0;
+    double cy = 0.0;
+    double r2 = 0.0;  // squared radius
+};
+
+// The triangle of points a, b and c, reordered counter-clockwise; nothing for
+// an index outside points, a degenerate (near collinear) triangle or a
+// circumcircle that is not finite.
+std::optional<CircumTriangle> makeCircumTriangle(const std::vector<TriangulationPoint>& points, int a, int b, int c);
+
+// Delaunay triangulation of points by Bowyer-Watson insertion inside a
+// super-triangle; triangles index into points. A point on a circumcircle (to
+// a relative tolerance) does not break its triangle, and ties between
+// cocircular points go as if the points were inserted in index order, so the
+// result does not depend on the internal insertion order. A point at the
+// position of an earlier one stays out. Empty for fewer than three points,
+// points without extent, or when cancelled.
+std::vector<CircumTriangle> delaunayTriangulate(const std::vector<TriangulationPoint>& points,
+                                                const CancellationCheck& cancelled = {});
+
+}  // namespace dorvane

@@ -1,0 +1,66 @@
+#include "gui/analysis/HeatMapPlanning.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorvane {
+
+HeatInterpolation interpolationModeFromKey(const std::string& text) {
+    std::string key = text;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (key == "none" || key == "nearest") return HeatInterpolation::None;
+    if (key == "quadratic") return HeatInterpolation::Quadratic;
+    if (key == "cubic") return HeatInterpolation::Cubic;
+    if (key == "idw") return HeatInterpolation::IDW;
+    if (key == "upsampling") return HeatInterpolation::Upsampling;
+    if (key == "delaunaylinear" || key == "tricontourf") return HeatInterpolation::DelaunayLinear;
+    return HeatInterpolation::Linear;
+}
+
+std::string interpolationModeName(HeatInterpolation mode) {
+    switch (mode) {
+        case HeatInterpolation::None: return "None";
+        case HeatInterpolation::Linear: return "Linear";
+        case HeatInterpolation::Quadratic: return "Quadratic";
+        case HeatInterpolation::Cubic: return "Cubic";
+        case HeatInterpolation::IDW: return "IDW";
+        case HeatInterpolation::Upsampling: return "Upsampling";
+        case HeatInterpolation::DelaunayLinear: return "DelaunayLinear";
+    }
+    return "Linear";
+}
+
+std::string heatmapCacheKey(const std::string& quantity, int depthStep, double depth, HeatInterpolation mode,
+                            int gridSize) {
+    return quantity + "|" + std::to_string(depthStep) + "|" + std::to_string(std::llround(depth * 1000.0)) + "|" +
+           interpolationModeName(mode) + "|" + std::to_string(gridSize);
+}
+
+int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSizePreference) {
+    const bool idw = mode == HeatInterpolation::IDW;
+    const bool delaunay = mode == HeatInterpolation::DelaunayLinear;
+    if (!idw && !delaunay) {
+        return std::clamp(2 * static_cast<int>(std::sqrt(static_cast<double>(sampleCount))), 120, 400);
+    }
+    if (gridSizePreference >= 1) return std::clamp(gridSizePreference, 16, 128);
+    if (delaunay) return sampleCount > 1500 ? 128 : sampleCount > 700 ? 112 : sampleCount > 300 ? 96 : 80;
+    return sampleCount > 1200 ? 96 : sampleCount > 500 ? 80 : sampleCount > 200 ? 72 : 64;
+}
+
+void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) {
+    const std::size_t count = x.size();
+    if (cap == 0 || count <= cap || y.size() != count || z.size() != count) return;
+    const std::size_t step = (count + cap - 1) / cap;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; i += step, ++kept) {
+        x[kept] = x[i];
+        y[kept] = y[i];
+        z[kept] = z[i];
+    }
+    x.resize(kept);
+    y.resize(kept);
+    z.resize(kept);
+}
+
+}  // namespace dorvane

@@ -1,0 +1,79 @@
+#include "gui/analysis/HeatMapPlanning.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace dorvane;
+
+TEST(HeatMapPlanning, PreferenceTextsNameTheModes) {
+    struct Case {
+        const char* text;
+        HeatInterpolation mode;
+    };
+    const std::vector<Case> cases{
+        {"None", HeatInterpolation::None},         {"NEAREST", HeatInterpolation::None},
+        {"quadratic", HeatInterpolation::Quadratic}, {"Cubic", HeatInterpolation::Cubic},
+        {"IDW", HeatInterpolation::IDW},           {"UpSampling", HeatInterpolation::Upsampling},
+        {"DelaunayLinear", HeatInterpolation::DelaunayLinear}, {"tricontourf", HeatInterpolation::DelaunayLinear},
+        {"Linear", HeatInterpolation::Linear},     {"", HeatInterpolation::Linear},
+        {"bicubic", HeatInterpolation::Linear},
+    };
+    for (const auto& c : cases) EXPECT_EQ(interpolationModeFromKey(c.text), c.mode) << c.text;
+
+    for (int value = 0; value <= 6; ++value) {
+        const auto mode = static_cast<HeatInterpolation>(value);
+        EXPECT_EQ(interpolationModeFromKey(interpolationModeName(mode)), mode) << "round trip of " << value;
+    }
+    EXPECT_EQ(interpolationModeName(HeatInterpolation::DelaunayLinear), "DelaunayLinear");
+    EXPECT_EQ(interpolationModeName(static_cast<HeatInterpolation>(9)), "Linear");
+}
+
+TEST(HeatMapPlanning, CacheKeyJoinsQuantityDepthModeAndGridSize) {
+    EXPECT_EQ(heatmapCacheKey("Fe", 40, 0.5, HeatInterpolation::Linear, 160), "Fe|40|500|Linear|160");
+    EXPECT_EQ(heatmapCacheKey("Chi2", -1, 0.0, HeatInterpolation::IDW, 80), "Chi2|-1|0|IDW|80");
+    EXPECT_EQ(heatmapCacheKey("Au", 3, 1.2345, HeatInterpolation::None, 120), "Au|3|1235|None|120") << "halves round up";
+    EXPECT_EQ(heatmapCacheKey("Au", 3, -0.0025, HeatInterpolation::None, 120), "Au|3|-3|None|120") << "away from zero";
+}
+
+TEST(HeatMapPlanning, GridSizeFollowsTheSampleCountAndThePreference) {
+    struct Case {
+        HeatInterpolation mode;
+        std::size_t samples;
+        int preference;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {HeatInterpolation::Linear, 100, 0, 120},   {HeatInterpolation::Linear, 10000, 0, 200},
+        {HeatInterpolation::Cubic, 90000, 0, 400},  {HeatInterpolation::None, 250000, 50, 400},
+        {HeatInterpolation::IDW, 1000, 200, 128},   {HeatInterpolation::IDW, 1000, 8, 16},
+        {HeatInterpolation::IDW, 1200, 0, 80},      {HeatInterpolation::IDW, 1201, 0, 96},
+        {HeatInterpolation::IDW, 200, 0, 64},       {HeatInterpolation::IDW, 201, 0, 72},
+        {HeatInterpolation::DelaunayLinear, 1501, 0, 128}, {HeatInterpolation::DelaunayLinear, 701, 0, 112},
+        {HeatInterpolation::DelaunayLinear, 301, 0, 96},   {HeatInterpolation::DelaunayLinear, 300, 0, 80},
+        {HeatInterpolation::DelaunayLinear, 5000, 64, 64},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(heatmapGridSize(c.mode, c.samples, c.preference), c.expected)
+            << interpolationModeName(c.mode) << " " << c.samples << " samples, preference " << c.preference;
+    }
+}
+
+TEST(HeatMapPlanning, ThinningKeepsEverySthSample) {
+    std::vector<double> x, y, z;
+    for (int i = 0; i < 5000; ++i) {
+        x.push_back(i);
+        y.push_back(-i);
+        z.push_back(2 * i);
+    }
+    thinSamples(1200, x, y, z);
+    ASSERT_EQ(x.size(), 1000u);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        EXPECT_EQ(x[k], 5.0 * k);
+        EXPECT_EQ(y[k], -5.0 * k);
+        EXPECT_EQ(z[k], 10.0 * k);
+    }
+    std::vector<double> few{1, 2, 3}, fewY{1, 2, 3}, fewZ{1, 2, 3};
+    thinSamples(3, few, fewY, fewZ);
+    EXPECT_EQ(few.size(), 3u);
+}

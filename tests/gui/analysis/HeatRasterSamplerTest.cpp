@@ -1,0 +1,243 @@
+#include "gui/analysis/HeatRasterSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "gui/analysis/GridUpsampling.h"
+#include "gui/analysis/HeatInterpolation.h"
+#include "gui/analysis/ScatteredGridding.h"
+
+using namespace dorvane;
+
+namespace {
+
+const double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+SharedDoubles shared(std::vector<double> values) { return std::make_shared<const std::vector<double>>(std::move(values)); }
+
+int mode(HeatInterpolation m) { return static_cast<int>(m); }
+
+// A grid sampler whose nodes lie at whole numbers: column i at x = i, row j at y = j.
+HeatRasterSampler gridSampler(std::vector<double> values, int cols, int rows, HeatInterpolation kernel) {
+    return HeatRasterSampler(shared(std::move(values)), cols, rows, 0, cols - 1, 0, rows - 1, mode(kernel), nullptr,
+                             nullptr, nullptr, nullptr);
+}
+
+HeatRasterSampler triangleSampler(const HeatTriangulation& t) {
+    return HeatRasterSampler(nullptr, 0, 0, 0, 1, 0, 1, mode(HeatInterpolation::DelaunayLinear), t.x, t.y, t.z,
+                             t.triangles);
+}
+
+}  // namespace
+
+TEST(HeatRasterSampler, NearestKernelLeavesAnEmptyCellEmptyWhereBilinearSearchesTheNearestFinite) {
+    // 4 x 3 grid, the cell at column 1, row 1 empty; its square neighbours at
+    // distance 1 hold values, the first by row, then column, being 10.
+    const std::vector<double> values{10, 11, 12, 13,  //
+                                     14, kMissing, 16, 17,  //
+                                     18, 19, 20, 21};
+    EXPECT_TRUE(std::isnan(gridSampler(values, 4, 3, HeatInterpolation::None).value(1.0, 1.0)));
+    EXPECT_EQ(gridSampler(values, 4, 3, HeatInterpolation::Linear).value(1.0, 1.0), 10.0);
+    EXPECT_EQ(gridSampler(values, 4, 3, HeatInterpolation::None).value(1.6, 1.4), 16.0) << "rounded to the nearest cell";
+    EXPECT_EQ(gridSampler(values, 4, 3, HeatInterpolation::None).value(2.5, 0.5), 17.0) << "halves round up";
+}
+
+TEST(HeatRasterSampler, NearestFiniteValueSearchesGrowingSquaresByRowThenColumn) {
+    std::vector<double> values(25, kMissing);
+    values[4 + 5 * 0] = 1;  // column 4, row 0: two steps away
+    values[0 + 5 * 4] = 2;  // column 0, row 4: two steps away, later row
+    values[1 + 5 * 3] = 3;  // column 1, row 3: one step away in row 3
+    const auto sampler = gridSampler(values, 5, 5, HeatInterpolation::None);
+    EXPECT_EQ(sampler.nearestFiniteValue(2, 2), 3.0);
+    EXPECT_EQ(sampler.nearestFiniteValue(3, 1), 1.0);
+    values[1 + 5 * 3] = kMissing;
+    EXPECT_EQ(gridSampler(values, 5, 5, HeatInterpolation::None).nearestFiniteValue(2, 2), 1.0);
+    EXPECT_TRUE(std::isnan(gridSampler(std::vector<double>(9, kMissing), 3, 3, HeatInterpolation::Linear).value(1, 1)));
+}
+
+TEST(HeatRasterSampler, BilinearMatchesNodesAndBlendsBetweenThem) {
+    const std::vector<double> values{0, 1, 2,  //
+                                     10, 11, 12};
+    const auto sampler = gridSampler(values, 3, 2, HeatInterpolation::Linear);
+    struct Case {
+        double x, y, expected;
+    };
+    const std::vector<Case> cases{
+        {0, 0, 0}, {2, 1, 12}, {1, 0, 1}, {0.5, 0.5, 5.5}, {1.25, 0.75, 8.75}, {2, 0.5, 7}, {-5, 7, 10},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(sampler.value(c.x, c.y), c.expected) << c.x << "," << c.y;
+    EXPECT_DOUBLE_EQ(gridSampler(values, 3, 2, HeatInterpolation::Upsampling).value(0.5, 0.5), 5.5);
+}
+
+TEST(HeatRasterSampler, QuadraticReproducesSquaresUpToTheBorders) {
+    const int cols = 6, rows = 4;
+    std::vector<double> values;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < cols; ++i) values.push_back(i * i);
+    }
+    const auto sampler = gridSampler(values, cols, rows, HeatInterpolation::Quadratic);
+    for (double t : {0.0, 0.3, 0.9, 1.5, 2.25, 3.0, 4.1, 4.8, 5.0}) {
+        EXPECT_NEAR(sampler.value(t, 1.7), t * t, 1e-12) << "t = " << t;
+    }
+    // Too few columns: the nearest finite value.
+    EXPECT_EQ(gridSampler({0, 1, 4, 9}, 2, 2, HeatInterpolation::Quadratic).value(0.4, 0.7), 4.0);
+}
+
+TEST(HeatRasterSampler, CubicIsLinearOnLinearRowsAndHitsInnerNodes) {
+    const int cols = 6, rows = 5;
+    std::vector<double> linear, bumpy;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < cols; ++i) {
+            linear.push_back(3.0 * i - 2.0 * j + 1.0);
+            bumpy.push_back(std::sin(1.3 * i) + std::cos(0.7 * j));
+        }
+    }
+    const auto onLinear = gridSampler(linear, cols, rows, HeatInterpolation::Cubic);
+    for (double t : {0.0, 0.2, 0.99, 1.5, 2.5, 4.01, 4.6, 5.0}) {
+        for (double r : {0.0, 0.5, 2.3, 3.7, 4.0}) {
+            EXPECT_NEAR(onLinear.value(t, r), 3.0 * t - 2.0 * r + 1.0, 1e-12) << t << "," << r;
+        }
+    }
+    const auto onBumpy = gridSampler(bumpy, cols, rows, HeatInterpolation::Cubic);
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(onBumpy.value(i, j), bumpy[i + cols * j], 1e-12) << i << "," << j;
+    }
+    EXPECT_EQ(catmullRom(0.0, 5, 1, 2, 7), 1.0);
+    EXPECT_EQ(catmullRom(1.0, 5, 1, 2, 7), 2.0);
+}
+
+TEST(HeatRasterSampler, KernelsFallBackToTheNearestFiniteValueNextToEmptyCells) {
+    std::vector<double> values(16, 1.0);
+    values[2 + 4 * 2] = kMissing;
+    EXPECT_EQ(gridSampler(values, 4, 4, HeatInterpolation::Quadratic).value(1.6, 1.6), 1.0);
+    EXPECT_EQ(gridSampler(values, 4, 4, HeatInterpolation::Cubic).value(1.6, 1.6), 1.0);
+    EXPECT_EQ(gridSampler(values, 4, 4, HeatInterpolation::IDW).value(2.2, 1.9), 1.0) << "other modes: nearest finite";
+}
+
+TEST(HeatRasterSampler, GridWithoutValuesOrBoxGivesNaN) {
+    EXPECT_TRUE(std::isnan(gridSampler({}, 2, 2, HeatInterpolation::Linear).value(0.5, 0.5)));
+    const HeatRasterSampler flat(shared({1, 2, 3, 4}), 2, 2, 0, 0, 0, 1, mode(HeatInterpolation::Linear), nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_TRUE(std::isnan(flat.value(0, 0.5)));
+    EXPECT_TRUE(std::isnan(gridSampler({1, 2, 3, 4}, 2, 2, HeatInterpolation::Linear).value(kMissing, 0.5)));
+}
+
+TEST(HeatRasterSampler, TrianglesInterpolateALinearFieldExactlyInsideTheHull) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> x, y, z;
+    for (int i = 0; i < 400; ++i) {
+        x.push_back(uniform(rng));
+        y.push_back(uniform(rng));
+        z.push_back(2.0 * x.back() - 3.0 * y.back() + 0.5);
+    }
+    const auto t = buildDelaunayLinear(x, y, z);
+    ASSERT_TRUE(t.ok);
+    const auto sampler = triangleSampler(t);
+    ASSERT_TRUE(sampler.trianglesUsable());
+    // Samples in a raster order, as a spectrogram asks, exercise the memo
+    // of the last triangle and the buckets alike.
+    for (int j = 0; j <= 60; ++j) {
+        for (int i = 0; i <= 60; ++i) {
+            const double px = 0.1 + 0.8 * i / 60.0, py = 0.1 + 0.8 * j / 60.0;
+            EXPECT_NEAR(sampler.value(px, py), 2.0 * px - 3.0 * py + 0.5, 1e-9) << px << "," << py;
+        }
+    }
+    for (const auto& [px, py] : {std::pair{0.5, 0.5}, std::pair{0.12, 0.88}, std::pair{0.9, 0.1}}) {
+        EXPECT_NEAR(sampler.value(px, py), 2.0 * px - 3.0 * py + 0.5, 1e-9);
+    }
+}
+
+TEST(HeatRasterSampler, PointsOutsideTheHullAreNaNAndSharedEdgesAgree) {
+    std::vector<double> x, y, z;
+    for (int i = 0; i < 24; ++i) {
+        const double angle = 2 * std::acos(-1.0) * i / 24;
+        x.push_back(std::cos(angle));
+        y.push_back(std::sin(angle));
+        z.push_back(i % 3);
+    }
+    x.push_back(0);
+    y.push_back(0);
+    z.push_back(5);
+    const auto t = buildDelaunayLinear(x, y, z);
+    ASSERT_TRUE(t.ok);
+    const auto sampler = triangleSampler(t);
+    EXPECT_TRUE(std::isnan(sampler.value(0.95, 0.95))) << "corner of the box beyond the circle";
+    EXPECT_TRUE(std::isnan(sampler.value(-0.99, -0.99)));
+    EXPECT_EQ(sampler.value(0, 0), 5.0);
+    // Midway along the spoke from the centre to the vertex at angle 0,
+    // shared by two triangles: either answers with the same value.
+    const double mid = sampler.value(0.5, 0.0);
+    EXPECT_NEAR(mid, 0.5 * (5.0 + 0.0), 1e-12);
+    EXPECT_NEAR(sampler.value(0.5, 1e-13), mid, 1e-9);
+    EXPECT_NEAR(sampler.value(0.5, -1e-13), mid, 1e-9);
+}
+
+TEST(HeatRasterSampler, TrianglesWithoutAreaAreUnusableAndGiveNaN) {
+    const auto sampler = HeatRasterSampler(nullptr, 0, 0, 0, 1, 0, 1, mode(HeatInterpolation::DelaunayLinear),
+                                           shared({0, 1, 2}), shared({0, 1e-25, 0}), shared({1, 2, 3}),
+                                           std::make_shared<const std::vector<int>>(std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(sampler.trianglesUsable());
+    EXPECT_TRUE(std::isnan(sampler.value(1, 0)));
+
+    const auto badIndex = HeatRasterSampler(nullptr, 0, 0, 0, 1, 0, 1, mode(HeatInterpolation::DelaunayLinear),
+                                            shared({0, 1, 0}), shared({0, 0, 1}), shared({1, 2, 3}),
+                                            std::make_shared<const std::vector<int>>(std::vector<int>{0, 1, 3}));
+    EXPECT_FALSE(badIndex.trianglesUsable());
+    EXPECT_TRUE(std::isnan(badIndex.triangleValue(0, 0.1, 0.1)));
+}
+
+TEST(UpsampleGrid, RefinesATwoByTwoGridLinearly) {
+    const auto refined = upsampleGrid(shared({0, 1, 2, 3}), 2, 2, 3);
+    ASSERT_EQ(refined.rows, 4);
+    ASSERT_EQ(refined.cols, 4);
+    const auto& v = *refined.values;
+    const std::vector<double> firstRow{0, 1.0 / 3, 2.0 / 3, 1}, lastRow{2, 7.0 / 3, 8.0 / 3, 3},
+        firstColumn{0, 2.0 / 3, 4.0 / 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(v[i], firstRow[i], 1e-15);
+        EXPECT_NEAR(v[i + 4 * 3], lastRow[i], 1e-15);
+        EXPECT_NEAR(v[4 * i], firstColumn[i], 1e-15);
+    }
+}
+
+TEST(UpsampleGrid, BridgesGapsAndExtendsEndsFlat) {
+    const auto refined = upsampleGrid(shared({kMissing, 1, kMissing, 3, kMissing, 1, kMissing, 3}), 2, 4, 2);
+    ASSERT_EQ(refined.rows, 3);
+    ASSERT_EQ(refined.cols, 7);
+    const std::vector<double> row{1, 1, 1, 1.5, 2, 2.5, 3};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ((*refined.values)[i + 7 * j], row[i]) << i << "," << j;
+    }
+}
+
+TEST(UpsampleGrid, OneFiniteCellFillsItsLineAndEmptyLinesAreBridged) {
+    const auto refined = upsampleGrid(shared({kMissing, kMissing, 4, kMissing}), 2, 2, 2);
+    ASSERT_EQ(refined.cols, 3);
+    // Row pass: the first row stays NaN, the second is 4 throughout; the
+    // column pass then carries the 4 into the first row.
+    for (double v : *refined.values) EXPECT_EQ(v, 4.0);
+    const auto empty = upsampleGrid(shared({kMissing, kMissing, kMissing, kMissing}), 2, 2, 2);
+    ASSERT_EQ(empty.values->size(), 9u);
+    for (double v : *empty.values) EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(UpsampleGrid, ReturnsTheSameGridWhenThereIsNothingToRefine) {
+    const auto values = shared({1, 2, 3});
+    for (const auto& [rows, cols, factor] : {std::tuple{1, 3, 3}, std::tuple{3, 1, 3}, std::tuple{3, 1, 1}}) {
+        const auto same = upsampleGrid(values, rows, cols, factor);
+        EXPECT_EQ(same.values, values);
+        EXPECT_EQ(same.rows, rows);
+        EXPECT_EQ(same.cols, cols);
+    }
+    const auto square = shared({1, 2, 3, 4});
+    EXPECT_EQ(upsampleGrid(square, 2, 2, 1).values, square);
+    EXPECT_EQ(upsampleGrid(nullptr, 2, 2, 3).values, nullptr);
+}
