@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -469,6 +470,12 @@ void SettingsDialog::resizeEvent(QResizeEvent* event) {
 }
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The tables spread their columns over whatever width they get, also
+    // while their page was hidden when the dialog was resized.
+    if (event->type() == QEvent::Resize) {
+        if (m_paramTable != nullptr && watched == m_paramTable->viewport()) resizeParameterTableColumns();
+        if (m_linkTable != nullptr && watched == m_linkTable->viewport()) resizeLinkTableColumns();
+    }
     pruneWatchedFields();
     auto* field = qobject_cast<QLineEdit*>(watched);
     auto listed = [field](const QList<QPointer<QLineEdit>>& list) {

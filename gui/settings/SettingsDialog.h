@@ -128,6 +128,7 @@ private:
     // shows value as a stand-in and always gives back what it shows).
     QWidget* makeValueWidget(const std::string& path, const SettingValue& value, bool present = true);
     QWidget* makeTextEditor(const std::string& path, const std::string& text, bool present);
+    void useAsSampleCountField(QLineEdit* field);
     QWidget* makeTableWidget(const std::shared_ptr<SettingTable>& table, const std::string& path);
     void populateForm(QFormLayout* form, const SettingMap& values, const std::string& prefix,
                       const std::vector<std::string>& keyOrder = {});

@@ -167,7 +167,7 @@ QWidget* SettingsDialog::createAnalysisTab() {
     connect(m_removeSelectionButton, &QPushButton::clicked, this, [this] {
         guarded(tr("Sample selection"), [this] {
             if (m_selectionTable->currentRow() >= 0) m_selectionTable->removeRow(m_selectionTable->currentRow());
-            m_removeSelectionButton->setEnabled(m_selectionTable->currentRow() >= 0);
+            updateSelectionControls();
         });
     });
     connect(m_selectionTable, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -324,8 +324,8 @@ void SettingsDialog::addSelectionMethodRow(const SelectionMethodEntry& entry) {
     threshold->setProperty("exact", entry.threshold);
     threshold->setProperty("shownAtOpen", threshold->value());
     m_selectionTable->setCellWidget(row, 2, threshold);
-    m_removeSelectionButton->setEnabled(m_selectionTable->currentRow() >= 0);
     if (m_selectionTable->rowCount() > 0) m_selectionTable->setCurrentCell(0, 0);
+    updateSelectionControls();
 }
 
 std::vector<SelectionMethodEntry> SettingsDialog::readSelectionMethods() const {
@@ -355,7 +355,7 @@ void SettingsDialog::populateSelectionMethodTable(const std::vector<SelectionMet
     for (const auto& entry : rows) addSelectionMethodRow(entry);
     if (m_selectionTable->rowCount() > 0) m_selectionTable->setCurrentCell(0, 0);
     refreshSelectionKeys();
-    m_removeSelectionButton->setEnabled(m_selectionTable->currentRow() >= 0);
+    updateSelectionControls();
     registerGetter("Analysis.Sample_selection_method", [this] { return SettingValue(readSelectionMethods()); },
                    std::nullopt);
 }

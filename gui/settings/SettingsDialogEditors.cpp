@@ -99,6 +99,13 @@ void setUpForm(QFormLayout* form) {
 
 }  // namespace
 
+// The sample count follows the sample list; typing into it would change nothing.
+void SettingsDialog::useAsSampleCountField(QLineEdit* field) {
+    field->setReadOnly(true);
+    field->setToolTip(tr("The number of sample points in the list below"));
+    m_sampleCountField = field;
+}
+
 QWidget* SettingsDialog::makeValueWidget(const std::string& path, const SettingValue& value, bool present) {
     const auto [prefix, leaf] = splitLastKeyPart(path);
     std::optional<SettingValue> stored;
@@ -116,12 +123,12 @@ QWidget* SettingsDialog::makeValueWidget(const std::string& path, const SettingV
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 auto* field = new QLineEdit(QString::number(v));
                 registerGetter(path, [field] { return SettingValue(readInteger(textOf(field))); }, stored);
-                if (path == "Analysis.Number_of_samples") m_sampleCountField = field;
+                if (path == "Analysis.Number_of_samples") useAsSampleCountField(field);
                 return field;
             } else if constexpr (std::is_same_v<T, double>) {
                 auto* field = new QLineEdit(numberText(v));
                 registerGetter(path, [field] { return SettingValue(readNumber(textOf(field))); }, stored);
-                if (path == "Analysis.Number_of_samples") m_sampleCountField = field;
+                if (path == "Analysis.Number_of_samples") useAsSampleCountField(field);
                 return field;
             } else if constexpr (std::is_same_v<T, std::string>) {
                 return makeTextEditor(path, v, present);
@@ -262,7 +269,11 @@ QWidget* SettingsDialog::makeTableWidget(const std::shared_ptr<SettingTable>& ta
             }
         }
     } else {
-        for (const auto& [key, value] : table->map) entries.push_back({key, value, true});
+        // A fixed order keeps the forms from reshuffling between openings.
+        std::vector<std::string> keys;
+        for (const auto& entry : table->map) keys.push_back(entry.first);
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& key : keys) entries.push_back({key, table->map.at(key), true});
     }
 
     for (const Entry& entry : entries) {

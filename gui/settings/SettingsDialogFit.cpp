@@ -189,6 +189,8 @@ QWidget* SettingsDialog::createFitTab() {
     parameterLayout->addLayout(parameterButtons);
     layout->addWidget(parameterGroup, 6);
 
+    m_paramTable->viewport()->installEventFilter(this);
+    m_linkTable->viewport()->installEventFilter(this);
     connect(m_paramTable, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* item) { guarded(tr("Parameters"), [this, item] { onParameterItemChanged(item); }); });
     connect(m_linkTable, &QTableWidget::itemChanged, this,

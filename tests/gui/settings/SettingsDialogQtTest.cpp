@@ -648,6 +648,7 @@ private slots:
         QVERIFY(driver.seen()[0].text.endsWith("Odd_RBS.dat\nOdd_ERDA.dat"));
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(), QDir(spectra.path()).absolutePath());
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->text(), QString("1"));
+        QVERIFY(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->isReadOnly());
         QCOMPARE(tomlText(config), before);
 
         saveButton(dialog)->click();
@@ -733,6 +734,8 @@ private slots:
 
         editor<QComboBox>(dialog, "Analysis.Sample_selection")->setCurrentIndex(0);
         QVERIFY(!table->isEnabled());
+        QVERIFY(!editor<QPushButton>(dialog, "removeSelectionButton")->isEnabled());
+        QVERIFY(!editor<QPushButton>(dialog, "addSelectionButton")->isEnabled());
     }
 
     void refreshFromConfigAddsNewMethodRows() {
