@@ -1,0 +1,515 @@
+#include "gui/settings/SettingsDialog.h"
+
+#include "core/DummySimulator.h"
+#include "core/Logger.h"
+#include "core/SimnraSimulator.h"
+#include "gui/settings/EditorTextError.h"
+#include "gui/settings/SettingValueEquality.h"
+#include "gui/settings/SettingsText.h"
+#include "gui/settings/SettingsWidgets.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace dorvane {
+
+namespace {
+
+SettingsDialog::Choosers desktopChoosers() {
+    SettingsDialog::Choosers choosers;
+    choosers.openFile = [](QWidget* parent, const QString& caption, const QString& start) {
+        return QFileDialog::getOpenFileName(parent, caption, start);
+    };
+    choosers.directory = [](QWidget* parent, const QString& caption, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+    };
+    choosers.openFiles = [](QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+        return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+    };
+    return choosers;
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : QDialog(parent),
+      m_choosers(desktopChoosers()),
+      m_isAnalysisRunning([] { return false; }),
+      m_simulatorFactory(&SettingsDialog::makeSimulatorFor) {
+    setWindowTitle(tr("Dorvane Settings"));
+    resize(700, 700);
+
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName("settingsTabs");
+    layout->addWidget(m_tabs);
+
+    QWidget* layerPage = createLayerModelTab();
+    QWidget* fitPage = createFitTab();
+    QWidget* optimizerPage = createOptimizerTab(this);
+    QWidget* ibaPage = createIbaTab(this);
+    QWidget* analysisPage = createAnalysisTab();
+    m_tabs->addTab(layerPage, tr("LayerModel"));
+    m_tabs->addTab(fitPage, tr("Fit"));
+    m_tabs->addTab(optimizerPage, tr("Optimizer"));
+    m_tabs->addTab(ibaPage, tr("IBA"));
+    m_tabs->addTab(analysisPage, tr("Analysis"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Close, this);
+    buttons->setObjectName("settingsButtons");
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::saveSettings);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::setChoosers(Choosers choosers) { m_choosers = std::move(choosers); }
+
+void SettingsDialog::setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning) {
+    m_isAnalysisRunning = std::move(isAnalysisRunning);
+}
+
+void SettingsDialog::setSimulatorFactory(SimulatorFactory factory) { m_simulatorFactory = std::move(factory); }
+
+std::unique_ptr<SimulatorBase> SettingsDialog::makeSimulatorFor(const std::string& simulatorName) {
+    if (lowerAscii(simulatorName) == "simnra") return std::make_unique<SimnraSimulator>(1, true, 0);
+    return std::make_unique<DummySimulator>();
+}
+
+void SettingsDialog::guarded(const QString& title, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        Logger::log("[SettingsDialog] " + toUtf8(title) + " failed: " + error.what());
+        QMessageBox::warning(this, title, fromUtf8(error.what()), QMessageBox::Ok);
+    } catch (...) {
+        Logger::log("[SettingsDialog] " + toUtf8(title) + " failed with an unknown error");
+        QMessageBox::warning(this, title, tr("An unexpected error occurred."), QMessageBox::Ok);
+    }
+}
+
+void SettingsDialog::registerGetter(const std::string& path, SettingGetter read, std::optional<SettingValue> stored) {
+    auto existing = m_getters.find(path);
+    if (existing != m_getters.end() && !stored) {
+        // A later editor of the same setting (the sample count, the sample
+        // list after Load Samples) still compares against what was loaded.
+        existing->second.read = std::move(read);
+        return;
+    }
+    m_getters[path] = RegisteredEditor{std::move(read), std::move(stored), std::nullopt};
+}
+
+void SettingsDialog::captureLoadedState() {
+    for (auto& [path, editor] : m_getters) {
+        editor.shownAtLoad.reset();
+        if (!editor.stored) continue;
+        try {
+            editor.shownAtLoad = editor.read();
+        } catch (const std::exception&) {
+            // An editor that cannot be read now is compared against nothing.
+        }
+    }
+    m_layersShownAtLoad = readLayerTable();
+    m_parametersShownAtLoad = SettingValue(readParameters(nullptr));
+    m_constraintsShownAtLoad = SettingValue(readParameterLinks(nullptr));
+}
+
+SettingValue SettingsDialog::currentValue(const RegisteredEditor& editor) const {
+    SettingValue shown = editor.read();
+    if (editor.stored && editor.shownAtLoad && sameSettingValue(shown, *editor.shownAtLoad)) return *editor.stored;
+    return shown;
+}
+
+void SettingsDialog::loadFromConfig(const InputConfig* config) {
+    m_getters.clear();
+    m_roiLists.clear();
+    m_dirFields.clear();
+    m_fileFields.clear();
+    m_roiFields.clear();
+    m_ratioFields.clear();
+    m_parametersHeldByLinks.clear();
+    clearForm(m_parallelForm);
+    m_loadedWithConfig = config != nullptr;
+
+    if (config != nullptr) {
+        loadLayerModel(&config->layers);
+
+        SettingMap fitValues = config->fit.all();
+        fitValues.erase("Pipeline");
+        fitValues.erase("MaxEvals");
+        SettingMap parallelValues;
+        for (const char* key : {"Multiprocessing", "Nparallels", "Nthreads", "Verbose", "InitialValues"}) {
+            auto it = fitValues.find(key);
+            if (it == fitValues.end()) continue;
+            parallelValues.insert(*it);
+            fitValues.erase(it);
+        }
+        clearForm(m_fitForm);
+        populateForm(m_fitForm, fitValues, "Fit");
+        m_fitFormArea->setVisible(!fitValues.empty());
+        if (!parallelValues.empty()) populateForm(m_parallelForm, parallelValues, "Fit");
+
+        loadPipeline(config);
+        loadParameters(config);
+        loadParameterLinks(config);
+
+        clearForm(m_optimizerForm);
+        populateForm(m_optimizerForm, config->optimizer.all(), "Optimizer");
+
+        clearLayout(m_ibaMethodList);
+        populateIbaMethods(config->iba.all());
+
+        loadAnalysis(config);
+        QTimer::singleShot(0, this, [this] {
+            resizeParameterTableColumns();
+            resizeLinkTableColumns();
+        });
+    } else {
+        loadLayerModel(nullptr);
+        loadPipeline(nullptr);
+        clearForm(m_fitForm);
+        populateForm(m_fitForm, {}, "Fit");
+        m_fitFormArea->hide();
+        clearForm(m_optimizerForm);
+        populateForm(m_optimizerForm, {}, "Optimizer");
+        clearLayout(m_ibaMethodList);
+        loadAnalysis(nullptr);
+    }
+    captureLoadedState();
+}
+
+std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool precheck) {
+    std::vector<Diagnostic> result;
+
+    std::map<std::string, SettingMap> grouped;
+    for (const auto& [path, editor] : m_getters) {
+        const auto dot = path.find('.');
+        if (path.empty() || dot == std::string::npos) continue;
+        const std::string section = path.substr(0, dot);
+        const std::string key = path.substr(dot + 1);
+        try {
+            grouped[section][key] = currentValue(editor);
+        } catch (const std::exception& error) {
+            result.push_back({1, section, key, error.what()});
+        }
+    }
+
+    SettingMap layerValues = readLayerTable();
+    for (auto& [key, value] : layerValues) {
+        auto shown = m_layersShownAtLoad.find(key);
+        auto stored = m_layersStored.find(key);
+        if (shown != m_layersShownAtLoad.end() && stored != m_layersStored.end() &&
+            sameSettingValue(value, shown->second)) {
+            value = stored->second;
+        }
+    }
+    const ValidationReport layerReport = config.layers.set(layerValues, false);
+    result.insert(result.end(), layerReport.diagnostics.begin(), layerReport.diagnostics.end());
+
+    applySection("Fit", config.fit, grouped, result);
+    applySection("Optimizer", config.optimizer, grouped, result);
+    applySection("IBA", config.iba, grouped, result);
+    applySection("Analysis", config.analysis, grouped, result);
+
+    if (precheck) {
+        const ValidationReport checked = config.precheck();
+        result.insert(result.end(), checked.diagnostics.begin(), checked.diagnostics.end());
+    }
+
+    std::vector<Diagnostic> unique;
+    std::set<std::string> seen;
+    for (const Diagnostic& diagnostic : result) {
+        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message + "|" +
+                                std::to_string(diagnostic.level);
+        if (seen.insert(key).second) unique.push_back(diagnostic);
+    }
+    return unique;
+}
+
+void SettingsDialog::applySection(const std::string& section, ConfigBase& target,
+                                  const std::map<std::string, SettingMap>& grouped, std::vector<Diagnostic>& result) {
+    const auto found = grouped.find(section);
+    const SettingMap none;
+    const SettingMap& values = found == grouped.end() ? none : found->second;
+    // The method list is written even when it lost its last method: deleting
+    // every method is an edit like any other.
+    const bool writeEmpty = section == "IBA" && m_loadedWithConfig;
+    if (found == grouped.end() && !writeEmpty) return;
+
+    if (section == "IBA") {
+        applyIbaSection(target, values, result);
+        return;
+    }
+    if (section == "Analysis") {
+        applyAnalysisSection(target, values, result);
+        return;
+    }
+    if (section == "Optimizer") {
+        auto algorithms = std::make_shared<SettingTable>();
+        if (const SettingValue* stored = target.getPtr("Methods")) {
+            if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(stored); table && *table) {
+                algorithms->map = (*table)->map;
+            }
+        }
+        SettingMap plain;
+        std::set<std::string> copied;
+        for (const auto& [fullKey, value] : values) {
+            std::string key = fullKey;
+            if (key.rfind("Methods.", 0) == 0) key = key.substr(8);
+            const auto dot = key.find('.');
+            if (dot == std::string::npos) {
+                plain[fullKey] = value;
+                continue;
+            }
+            const std::string algorithm = key.substr(0, dot);
+            const std::string option = key.substr(dot + 1);
+            auto& entry = algorithms->map[algorithm];
+            auto* table = std::get_if<std::shared_ptr<SettingTable>>(&entry);
+            if (table == nullptr || !*table) {
+                entry = std::make_shared<SettingTable>();
+                table = std::get_if<std::shared_ptr<SettingTable>>(&entry);
+                copied.insert(algorithm);
+            } else if (copied.insert(algorithm).second) {
+                // The stored configuration's tables are never changed in place.
+                *table = std::make_shared<SettingTable>(**table);
+            }
+            (*table)->map[option] = value;
+        }
+        plain["Methods"] = algorithms;
+        const ValidationReport report = target.set(plain, false);
+        result.insert(result.end(), report.diagnostics.begin(), report.diagnostics.end());
+        return;
+    }
+    const ValidationReport report = target.set(values, false);
+    result.insert(result.end(), report.diagnostics.begin(), report.diagnostics.end());
+}
+
+namespace {
+
+// A method's regions of interest as rows of [lower, upper, weight].
+void normalizeMethodRois(SettingTable& method) {
+    auto it = method.map.find("ROIs");
+    if (it == method.map.end()) return;
+    SettingValue& value = it->second;
+    if (std::holds_alternative<std::vector<std::vector<double>>>(value) ||
+        std::holds_alternative<std::vector<std::vector<std::int64_t>>>(value)) {
+        return;
+    }
+    std::vector<double> flat;
+    if (const auto* numbers = std::get_if<std::vector<double>>(&value)) {
+        flat = *numbers;
+    } else if (const auto* integers = std::get_if<std::vector<std::int64_t>>(&value)) {
+        flat.assign(integers->begin(), integers->end());
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        flat = scanNumbers(*text);
+    }
+    value = roiRows(flat);
+}
+
+}  // namespace
+
+void SettingsDialog::applyIbaSection(ConfigBase& target, const SettingMap& values, std::vector<Diagnostic>& result) {
+    std::set<std::string> names;
+    for (QGroupBox* group : ibaMethodGroups()) {
+        const std::string name = toUtf8(group->title().trimmed());
+        if (name.empty()) {
+            result.push_back({1, "IBA", "Methods", "IBA method name cannot be empty."});
+            return;
+        }
+        if (name.find('.') != std::string::npos) {
+            result.push_back({1, "IBA", "Methods", "IBA method name cannot contain '.': " + name});
+            return;
+        }
+        if (!names.insert(name).second) {
+            result.push_back({1, "IBA", "Methods", "Duplicate IBA method name: " + name});
+            return;
+        }
+    }
+
+    auto methods = std::make_shared<SettingTable>();
+    SettingMap plain;
+    for (const auto& [fullKey, value] : values) {
+        std::string key = fullKey;
+        if (key.rfind("Methods.", 0) == 0) {
+            key = key.substr(8);
+        } else if (key.rfind("Methods", 0) == 0) {
+            key = key.substr(7);
+        }
+        const auto dot = key.find('.');
+        if (dot == std::string::npos) {
+            plain[fullKey] = value;
+            continue;
+        }
+        auto& entry = methods->map[key.substr(0, dot)];
+        if (!std::holds_alternative<std::shared_ptr<SettingTable>>(entry) ||
+            !std::get<std::shared_ptr<SettingTable>>(entry)) {
+            entry = std::make_shared<SettingTable>();
+        }
+        std::get<std::shared_ptr<SettingTable>>(entry)->map[key.substr(dot + 1)] = value;
+    }
+
+    for (auto& [name, entry] : methods->map) {
+        auto& method = *std::get<std::shared_ptr<SettingTable>>(entry);
+        for (const std::string& key : SettingIBAMethod::kRequiredKeys()) {
+            if (method.map.count(key) != 0) continue;
+            if (key == "ROIs") {
+                method.map[key] = std::vector<std::vector<double>>{{250.0, 2200.0, 1.0}};
+            } else if (key == "Chi2Weight") {
+                method.map[key] = 1.0;
+            } else {
+                method.map[key] = std::string();
+            }
+        }
+        for (const char* key : {"Default_real_time", "Default_live_time"}) {
+            auto it = method.map.find(key);
+            if (it == method.map.end()) continue;
+            if (const auto* text = std::get_if<std::string>(&it->second); text != nullptr && text->empty()) {
+                method.map.erase(it);
+            }
+        }
+        normalizeMethodRois(method);
+    }
+
+    plain["Methods"] = methods;
+    const ValidationReport report = target.set(plain, false);
+    result.insert(result.end(), report.diagnostics.begin(), report.diagnostics.end());
+}
+
+void SettingsDialog::applyAnalysisSection(ConfigBase& target, const SettingMap& values,
+                                          std::vector<Diagnostic>& result) {
+    SettingMap analysis = values;
+
+    std::vector<Diagnostic> problems;
+    SettingValue parameters = readParameters(&problems);
+    SettingValue constraints = readParameterLinks(&problems);
+    if (m_parametersStored && m_parametersShownAtLoad && sameSettingValue(parameters, *m_parametersShownAtLoad)) {
+        parameters = *m_parametersStored;
+    }
+    if (m_constraintsStored && m_constraintsShownAtLoad && sameSettingValue(constraints, *m_constraintsShownAtLoad)) {
+        constraints = *m_constraintsStored;
+    }
+    result.insert(result.end(), problems.begin(), problems.end());
+    if (problems.empty()) {
+        analysis["Parameters"] = parameters;
+        analysis["Parameter_constraints"] = constraints;
+    }
+
+    if (analysis.count("Sample_list") == 0) analysis["Sample_list"] = readSampleList();
+    if (analysis.count("Number_of_samples") == 0) {
+        analysis["Number_of_samples"] = static_cast<std::int64_t>(readSampleList().size());
+    }
+    const auto* names = std::get_if<std::vector<std::string>>(&analysis["Sample_list"]);
+    Logger::log("[SettingsDialog::applyToConfig] Analysis.Sample_list size=" +
+                std::to_string(names == nullptr ? 0 : names->size()));
+
+    const ValidationReport report = target.set(analysis, false);
+    Logger::log("[SettingsDialog::applyToConfig] Analysis set diagnostics=" +
+                std::to_string(report.diagnostics.size()));
+    std::size_t storedCount = 0;
+    if (const SettingValue* stored = target.getPtr("Sample_list")) {
+        if (const auto* list = std::get_if<std::vector<std::string>>(stored)) storedCount = list->size();
+    }
+    Logger::log("[SettingsDialog::applyToConfig] Analysis stored sample_list size=" + std::to_string(storedCount));
+    result.insert(result.end(), report.diagnostics.begin(), report.diagnostics.end());
+}
+
+void SettingsDialog::saveSettings() {
+    guarded(tr("Settings"), [this] {
+        if (m_isAnalysisRunning && m_isAnalysisRunning()) {
+            QMessageBox::warning(this, tr("Settings"),
+                                 tr("Cannot save settings while analysis is running. Please abort the analysis first."),
+                                 QMessageBox::Ok);
+            return;
+        }
+        std::vector<Diagnostic> diagnostics;
+        if (m_config != nullptr) {
+            // Everything is written into a copy first, so that a refused Save
+            // leaves the project exactly as it was.
+            InputConfig edited;
+            edited.copyFrom(*m_config);
+            diagnostics = applyToConfig(edited, true);
+            if (diagnostics.empty()) m_config->copyFrom(edited);
+        }
+        if (diagnostics.empty()) {
+            emit configApplied();
+            accept();
+            return;
+        }
+        QString text;
+        for (const Diagnostic& diagnostic : diagnostics) {
+            text += fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message) +
+                    "\n";
+        }
+        QMessageBox::warning(this, tr("Validation"), text.trimmed(), QMessageBox::Ok);
+    });
+}
+
+void SettingsDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    resizeParameterTableColumns();
+    resizeLinkTableColumns();
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The tables spread their columns over whatever width they get, also
+    // while their page was hidden when the dialog was resized.
+    if (event->type() == QEvent::Resize) {
+        if (m_paramTable != nullptr && watched == m_paramTable->viewport()) resizeParameterTableColumns();
+        if (m_linkTable != nullptr && watched == m_linkTable->viewport()) resizeLinkTableColumns();
+    }
+    pruneWatchedFields();
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    auto listed = [field](const QList<QPointer<QLineEdit>>& list) {
+        return field != nullptr && std::any_of(list.begin(), list.end(), [field](const QPointer<QLineEdit>& entry) {
+                   return entry.data() == field;
+               });
+    };
+    if (event->type() == QEvent::MouseButtonDblClick && listed(m_fileFields)) {
+        guarded(tr("Select file"), [this, field] {
+            const QString chosen = m_choosers.openFile(this, tr("Select file"), field->text());
+            if (!chosen.isEmpty()) field->setText(chosen);
+        });
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && listed(m_dirFields)) {
+        guarded(tr("Select directory"), [this, field] {
+            const QString chosen = m_choosers.directory(this, tr("Select directory"), field->text());
+            if (!chosen.isEmpty()) field->setText(chosen);
+        });
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (listed(m_roiFields)) {
+            const QString path = field->property("roiPath").toString();
+            if (!path.isEmpty()) {
+                guarded(tr("Edit ROIs"), [this, path] { editRois(toUtf8(path)); });
+                return true;
+            }
+        } else if (listed(m_ratioFields)) {
+            guarded(tr("Edit Parameter Ratios"), [this, field] { editParameterRatios(field); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace dorvane

@@ -1,0 +1,265 @@
+#pragma once
+
+#include "config/Diagnostic.h"
+#include "config/InputConfig.h"
+#include "config/SettingValue.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
+class QVBoxLayout;
+class SettingsDialogQtTest;
+
+namespace dorvane {
+
+class SimulatorBase;
+
+// Reads what one editor currently shows. It throws EditorTextError when the
+// editor holds text that cannot be the setting's value.
+using SettingGetter = std::function<SettingValue()>;
+
+// The tabbed editor of a whole project configuration (layers, fit, optimiser,
+// measurement methods, analysis).
+//
+// The opener assigns m_config, calls loadFromConfig with it and shows the
+// dialog. Save writes every edit into a copy of the configuration, checks the
+// copy as a whole and only then copies it into m_config and emits
+// configApplied(); a refused Save leaves the configuration as it was. An
+// editor whose value was not changed gives back the stored value itself, so
+// opening and saving without an edit changes nothing.
+//
+// Outside effects go through replaceable seams, so that the dialog works (and
+// is tested) without the main window: the file and folder choosers, the
+// "analysis running?" check of Save and the simulator used to read reference
+// files.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Choosers {
+        std::function<QString(QWidget* parent, const QString& caption, const QString& start)> openFile;
+        std::function<QString(QWidget* parent, const QString& caption, const QString& start)> directory;
+        std::function<QStringList(QWidget* parent, const QString& caption, const QString& start,
+                                  const QString& filter)>
+            openFiles;
+    };
+    using SimulatorFactory = std::function<std::unique_ptr<SimulatorBase>(const std::string& simulatorName)>;
+
+    explicit SettingsDialog(QWidget* parent = nullptr);
+    ~SettingsDialog() override;
+
+    // The configuration being edited; not owned. Assigned by the opener.
+    InputConfig* m_config = nullptr;
+
+    void loadFromConfig(const InputConfig* config);
+    // Writes everything the dialog shows into config (in place) and returns
+    // the findings, repeats removed. Never throws for bad input.
+    std::vector<Diagnostic> applyToConfig(InputConfig& config, bool precheck);
+
+    // Seams. The defaults are the desktop's file dialogs, "no analysis runs"
+    // and the simulator the method names. The main window installs a running
+    // check that reads its m_analysisRunning when it creates the dialog.
+    void setChoosers(Choosers choosers);
+    void setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning);
+    void setSimulatorFactory(SimulatorFactory factory);
+    static std::unique_ptr<SimulatorBase> makeSimulatorFor(const std::string& simulatorName);
+
+signals:
+    void sampleListUpdated(QStringList samples);
+    void configApplied();
+
+public slots:
+    void saveSettings();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class ::SettingsDialogQtTest;
+
+    // One registered editor: how to read it, the value the configuration
+    // held when it was made (absent for a key the configuration lacked) and
+    // what the editor gave right after loading.
+    struct RegisteredEditor {
+        SettingGetter read;
+        std::optional<SettingValue> stored;
+        std::optional<SettingValue> shownAtLoad;
+    };
+
+    // Frame
+    void registerGetter(const std::string& path, SettingGetter read, std::optional<SettingValue> stored);
+    void captureLoadedState();
+    SettingValue currentValue(const RegisteredEditor& editor) const;
+    // Runs the body of a slot; a failure becomes a box titled title instead
+    // of leaving the event loop.
+    void guarded(const QString& title, const std::function<void()>& body);
+    void applySection(const std::string& section, ConfigBase& target,
+                      const std::map<std::string, SettingMap>& grouped, std::vector<Diagnostic>& result);
+    void applyIbaSection(ConfigBase& target, const SettingMap& values, std::vector<Diagnostic>& result);
+    void applyAnalysisSection(ConfigBase& target, const SettingMap& values, std::vector<Diagnostic>& result);
+
+    // Value editors and forms
+    // present is false for a key the configuration lacks (the editor then
+    // shows value as a stand-in and always gives back what it shows).
+    QWidget* makeValueWidget(const std::string& path, const SettingValue& value, bool present = true);
+    QWidget* makeTextEditor(const std::string& path, const std::string& text, bool present);
+    void useAsSampleCountField(QLineEdit* field);
+    QWidget* makeTableWidget(const std::shared_ptr<SettingTable>& table, const std::string& path);
+    void populateForm(QFormLayout* form, const SettingMap& values, const std::string& prefix,
+                      const std::vector<std::string>& keyOrder = {});
+    QStringList allowedValuesFor(const std::string& path) const;
+    void clearLayout(QVBoxLayout* layout);
+    void clearForm(QFormLayout* form);
+    void pruneWatchedFields();
+    QWidget* createOptimizerTab(QWidget* parent);
+
+    // LayerModel tab
+    QWidget* createLayerModelTab();
+    void loadLayerModel(const LayerModelConfig* section);
+    SettingMap readLayerTable() const;
+    void addLayerRow(int row);
+    void onLayerCountChanged(int count);
+    void showLayerMenu(const QPoint& pos);
+    void editSpecies(int row);
+
+    // Fit tab
+    QWidget* createFitTab();
+    void loadPipeline(const InputConfig* config);
+    void setPipelineRowCount(int rows);
+    std::pair<std::vector<std::string>, std::vector<std::int64_t>> readPipeline() const;
+    void loadParameters(const InputConfig* config);
+    void loadParameterLinks(const InputConfig* config);
+    std::vector<ParameterEntry> readParameters(std::vector<Diagnostic>* problems) const;
+    std::vector<ParameterConstraint> readParameterLinks(std::vector<Diagnostic>* problems) const;
+    void addLink();
+    void removeLink();
+    void editParameterRatios(QLineEdit* field);
+    QStringList parameterNameChoices() const;
+    void updateFittableParameterCount();
+    void resizeLinkTableColumns();
+    void resizeParameterTableColumns();
+    void onParameterItemChanged(QTableWidgetItem* item);
+    void onLinkItemChanged(QTableWidgetItem* item);
+    void appendParameterRow(const ParameterEntry& entry, bool isLinkRow);
+    void appendLinkRow(const ParameterConstraint& link);
+    void syncLinkRows();
+
+    // IBA tab
+    QWidget* createIbaTab(QWidget* parent);
+    void populateIbaMethods(const SettingMap& values);
+    void addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table, const std::string& path);
+    void addIbaMethod();
+    void addIbaMethodNamed(const std::string& baseName);
+    static std::shared_ptr<SettingTable> makeDefaultIbaMethod();
+    void showIbaMethodMenu();
+    void renameIbaMethod(QGroupBox* group);
+    void deleteIbaMethod(QGroupBox* group);
+    std::vector<QGroupBox*> ibaMethodGroups() const;
+    QWidget* makeRoiWidget(const std::string& methodPath, const std::vector<double>& flat,
+                           std::optional<SettingValue> stored);
+    void editRois(const std::string& methodPath);
+
+    // Analysis tab
+    QWidget* createAnalysisTab();
+    void loadAnalysis(const InputConfig* config);
+    void addSelectionMethodRow(const SelectionMethodEntry& entry);
+    std::vector<SelectionMethodEntry> readSelectionMethods() const;
+    void populateSelectionMethodTable(const std::vector<SelectionMethodEntry>& entries);
+    QStringList selectionKeyChoices() const;
+    void updateSelectionControls();
+    void refreshSelectionKeys();
+    std::vector<std::string> readSampleList() const;
+    void showSampleNames(const std::vector<std::string>& names);
+    void updateSampleCount();
+    void loadSampleListFromFile();
+    void removeAllSamples();
+
+    // Parameter refresh
+    void refreshParameters(bool fromRefs);
+
+    QTabWidget* m_tabs = nullptr;
+    QScrollArea* m_fitFormArea = nullptr;
+    QFormLayout* m_fitForm = nullptr;
+    QFormLayout* m_optimizerForm = nullptr;
+    QFormLayout* m_parallelForm = nullptr;
+    QFormLayout* m_generalForm = nullptr;
+    QVBoxLayout* m_ibaMethodList = nullptr;
+    std::map<std::string, RegisteredEditor> m_getters;
+
+    QSpinBox* m_layerCountSpin = nullptr;
+    QDoubleSpinBox* m_densitySpin = nullptr;
+    QTableWidget* m_layerTable = nullptr;
+    SettingMap m_layersStored;
+    SettingMap m_layersShownAtLoad;
+
+    QTableWidget* m_paramTable = nullptr;
+    QLabel* m_fittableLabel = nullptr;
+    QTableWidget* m_linkTable = nullptr;
+    // Rows a link took over, kept so that they come back when the link lets go.
+    std::map<std::string, ParameterEntry> m_parametersHeldByLinks;
+    std::optional<SettingValue> m_parametersStored;
+    std::optional<SettingValue> m_constraintsStored;
+    std::optional<SettingValue> m_parametersShownAtLoad;
+    std::optional<SettingValue> m_constraintsShownAtLoad;
+
+    QList<QPointer<QLineEdit>> m_dirFields;
+    QList<QPointer<QLineEdit>> m_fileFields;
+    QList<QPointer<QLineEdit>> m_roiFields;
+    QList<QPointer<QLineEdit>> m_ratioFields;
+
+    QTableWidget* m_pipelineTable = nullptr;
+    QStringList m_algorithmNames;
+
+    QListWidget* m_sampleList = nullptr;
+    QLabel* m_sampleCountLabel = nullptr;
+    QPushButton* m_loadSamplesButton = nullptr;
+    QPushButton* m_removeAllSamplesButton = nullptr;
+    QPointer<QLineEdit> m_sampleCountField;
+    std::unordered_map<std::string, QCheckBox*> m_exportBoxes;
+    QComboBox* m_restartModeCombo = nullptr;
+    QComboBox* m_sampleSelectionCombo = nullptr;
+    QTableWidget* m_selectionTable = nullptr;
+    QPushButton* m_addSelectionButton = nullptr;
+    QPushButton* m_removeSelectionButton = nullptr;
+
+    struct RoiEntry {
+        std::vector<double> flat;
+        QPointer<QLineEdit> field;
+    };
+    std::map<std::string, RoiEntry> m_roiLists;
+
+    std::uint64_t m_sampleListHash = 0;
+    std::uint64_t m_sampleListCount = 0;
+
+    bool m_loadedWithConfig = false;
+    Choosers m_choosers;
+    std::function<bool()> m_isAnalysisRunning;
+    SimulatorFactory m_simulatorFactory;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,229 @@
+// Rebuilding the Parameters table from the model, and from the setups that the
+// methods' reference files hold.
+
+#include "gui/settings/SettingsDialog.h"
+
+#include "core/FitParameters.h"
+#include "core/SimulatorBase.h"
+#include "gui/settings/ParameterBounds.h"
+#include "gui/settings/SettingsText.h"
+#include "gui/settings/SettingsWidgets.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <map>
+#include <set>
+
+namespace dorvane {
+
+namespace {
+
+enum ParameterColumn { Name, Fit, Value, Lower, Upper };
+constexpr int kLinkRowRole = Qt::UserRole + 1;
+
+std::optional<SettingIBAMethod> methodSettingsOf(const SettingValue& entry) {
+    if (const auto* method = std::get_if<SettingIBAMethod>(&entry)) return *method;
+    if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&entry); table != nullptr && *table) {
+        SettingIBAMethod method;
+        method.map.clear();
+        for (const auto& [key, value] : (*table)->map) {
+            MethodSettingValue converted;
+            if (toMethodSettingValue(value, converted)) method.map[key] = converted;
+        }
+        method.canonicalize();
+        return method;
+    }
+    return std::nullopt;
+}
+
+std::string methodText(const SettingIBAMethod& method, const char* key) {
+    const auto it = method.map.find(key);
+    if (it == method.map.end()) return {};
+    const auto* text = std::get_if<std::string>(&it->second);
+    return text != nullptr ? *text : std::string();
+}
+
+std::vector<double> setupValues(const SetupParameters& setup) {
+    return {setup.particlesSr, setup.calibrationOffset, setup.calibrationLinear, setup.calibrationQuadratic,
+            setup.fwhm,        setup.beamEnergy,        setup.beamSpread};
+}
+
+}  // namespace
+
+void SettingsDialog::refreshParameters(bool fromRefs) {
+    if (m_config == nullptr || m_paramTable == nullptr) return;
+
+    std::map<std::string, ParameterEntry> previous;
+    for (int row = 0; row < m_paramTable->rowCount(); ++row) {
+        const QTableWidgetItem* name = m_paramTable->item(row, Name);
+        if (name == nullptr || name->text().isEmpty() || name->data(kLinkRowRole).toBool()) continue;
+        auto number = [this, row](int column) {
+            const QTableWidgetItem* item = m_paramTable->item(row, column);
+            return item != nullptr ? parseNumberText(toUtf8(item->text())).value_or(0.0) : 0.0;
+        };
+        const QTableWidgetItem* fit = m_paramTable->item(row, Fit);
+        previous[toUtf8(name->text())] = {toUtf8(name->text()), number(Value), number(Lower), number(Upper),
+                                          fit != nullptr && fit->checkState() == Qt::Checked ? "FREE" : "FIXED"};
+    }
+    // Rows a link holds keep their numbers too.
+    for (const auto& [name, entry] : m_parametersHeldByLinks) previous.emplace(name, entry);
+
+    InputConfig edited;
+    edited.copyFrom(*m_config);
+    applyToConfig(edited, false);
+
+    std::map<std::string, ParameterEntry> stored;
+    if (const SettingValue* value = edited.analysis.getPtr("Parameters")) {
+        if (const auto* list = std::get_if<std::vector<ParameterEntry>>(value)) {
+            for (const auto& entry : *list) stored[entry.name] = entry;
+        }
+    }
+    std::vector<std::pair<std::string, double>> model = get_all_parameters(edited);
+    std::map<std::string, std::pair<double, double>> bounds;
+    for (const ParameterBound& bound : get_parameter_bounds(edited)) bounds[bound.name] = {bound.lower, bound.upper};
+
+    std::map<std::string, double> referenceValues;
+    if (fromRefs) {
+        std::vector<std::string> methods;
+        std::shared_ptr<SettingTable> table;
+        if (const SettingValue* value = edited.iba.getPtr("Methods")) {
+            if (const auto* held = std::get_if<std::shared_ptr<SettingTable>>(value)) table = *held;
+        }
+        if (table) {
+            for (const auto& entry : table->map) methods.push_back(entry.first);
+        }
+        std::sort(methods.begin(), methods.end());
+        if (!methods.empty()) {
+            QProgressDialog progress(tr("Reading setup parameters..."), QString(), 0, int(methods.size()), this);
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(1000);
+            progress.setValue(0);
+            for (const std::string& methodName : methods) {
+                progress.setLabelText(tr("Loading %1 reference...").arg(fromUtf8(methodName)));
+                QCoreApplication::processEvents();
+                const auto method = methodSettingsOf(table->map.at(methodName));
+                if (!method) continue;
+                const std::string reference = methodText(*method, "Reference_file");
+                if (reference.empty()) {
+                    progress.close();
+                    QMessageBox::warning(this, tr("Refresh Parameters"),
+                                         tr("Reference file is empty for method %1.").arg(fromUtf8(methodName)),
+                                         QMessageBox::Ok);
+                    return;
+                }
+                if (!QFileInfo::exists(fromUtf8(reference))) {
+                    progress.close();
+                    QMessageBox::warning(this, tr("Refresh Parameters"),
+                                         tr("Reference file not found for method %1:\n%2")
+                                             .arg(fromUtf8(methodName), fromUtf8(reference)),
+                                         QMessageBox::Ok);
+                    return;
+                }
+                // A simulator that cannot read the file must not pass off
+                // defaults as the file's setup.
+                std::vector<double> values;
+                try {
+                    std::unique_ptr<SimulatorBase> simulator = m_simulatorFactory(methodText(*method, "Simulator"));
+                    if (!simulator) throw std::runtime_error("No simulator is available.");
+                    simulator->load(reference);
+                    values = setupValues(simulator->getSetupParameters());
+                } catch (const std::exception& error) {
+                    progress.close();
+                    QMessageBox::warning(this, tr("Refresh Parameters"),
+                                         tr("Could not read the reference file of method %1:\n%2")
+                                             .arg(fromUtf8(methodName), fromUtf8(error.what())),
+                                         QMessageBox::Ok);
+                    return;
+                }
+                const auto& names = setupParameterNames();
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    referenceValues[methodName + "_" + names[i]] = values[i];
+                }
+                progress.setValue(progress.value() + 1);
+            }
+        }
+        for (auto& [name, value] : model) {
+            if (auto it = referenceValues.find(name); it != referenceValues.end()) value = it->second;
+        }
+        for (const auto& [name, value] : referenceValues) {
+            for (const std::string& setupName : setupParameterNames()) {
+                if (name.size() > setupName.size() + 1 &&
+                    name.compare(name.size() - setupName.size() - 1, std::string::npos, "_" + setupName) == 0) {
+                    bounds[name] = setupParameterBounds(setupName, value);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::vector<ParameterConstraint> links;
+    if (const SettingValue* value = edited.analysis.getPtr("Parameter_constraints")) {
+        if (const auto* list = std::get_if<std::vector<ParameterConstraint>>(value)) links = *list;
+    }
+    std::set<std::string> linked;
+    for (const auto& link : links) linked.insert(link.parameters.begin(), link.parameters.end());
+    std::set<std::string> modelNames;
+    for (const auto& entry : model) modelNames.insert(entry.first);
+    QStringList missing;
+    for (const std::string& name : linked) {
+        if (modelNames.count(name) == 0) missing << fromUtf8(name);
+    }
+    if (!missing.isEmpty()) {
+        QMessageBox::warning(this, tr("Parameter Constraints"),
+                             tr("Some parameters referenced by Parameter Constraints are missing from the current "
+                                "model:\n%1\n\nPlease update Parameter Constraints to match the current model.")
+                                 .arg(missing.join(", ")),
+                             QMessageBox::Ok);
+    }
+
+    auto rowFor = [&](const std::string& name, double defaultValue) {
+        ParameterEntry entry{name, defaultValue, defaultValue, defaultValue, "FREE"};
+        if (auto b = bounds.find(name); b != bounds.end()) {
+            entry.lower = b->second.first;
+            entry.upper = b->second.second;
+        }
+        const bool fromReference = referenceValues.count(name) != 0;
+        const ParameterEntry* known = nullptr;
+        if (auto it = previous.find(name); it != previous.end()) {
+            known = &it->second;
+        } else if (auto s = stored.find(name); s != stored.end()) {
+            known = &s->second;
+        }
+        if (known != nullptr) {
+            entry.status = known->status;
+            if (!fromReference) {
+                entry.value = known->value;
+                entry.lower = known->lower;
+                entry.upper = known->upper;
+            }
+        }
+        return entry;
+    };
+
+    {
+        const QSignalBlocker blocker(m_paramTable);
+        m_paramTable->setRowCount(0);
+        m_parametersHeldByLinks.clear();
+        for (const auto& [name, defaultValue] : model) {
+            if (linked.count(name) != 0) {
+                m_parametersHeldByLinks[name] = rowFor(name, defaultValue);
+                continue;
+            }
+            appendParameterRow(rowFor(name, defaultValue), false);
+        }
+        for (const auto& link : links) {
+            appendParameterRow({link.name, link.value, link.lower, link.upper, link.status}, true);
+        }
+    }
+    updateFittableParameterCount();
+    resizeParameterTableColumns();
+    refreshSelectionKeys();
+    QTimer::singleShot(0, this, [this] { resizeParameterTableColumns(); });
+}
+
+}  // namespace dorvane

@@ -1,0 +1,903 @@
+// The settings dialog over real projects: loading and saving without an edit
+// keeps a project exactly, edits reach the right keys, and none of the
+// dialog's actions loses or silently changes data.
+
+#include "config/InputConfig.h"
+#include "core/SimulatorBase.h"
+#include "core/SimulatorError.h"
+#include "gui/settings/SettingsDialog.h"
+#include "gui/settings/SettingsTabImages.h"
+#include "gui/settings/SettingValueEquality.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <toml++/toml.h>
+
+#include <sstream>
+
+Q_DECLARE_METATYPE(dorvane::SettingValue)
+
+using dorvane::InputConfig;
+using dorvane::SettingsDialog;
+using dorvane::SettingValue;
+using dorvane::guitest::ModalDriver;
+
+namespace {
+
+QString sourcePath(const QString& relative) { return QString(DORVANE_SOURCE_DIR) + "/" + relative; }
+
+std::string tomlText(const InputConfig& config) {
+    std::ostringstream text;
+    text << toml::toml_formatter{config.toTomlTable()};
+    return text.str();
+}
+
+// Makes a folder current for the lifetime of the object: projects name their
+// reference files relative to their own folder.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+template <typename T>
+T* editor(SettingsDialog& dialog, const QString& path) {
+    flushDeletes();
+    return dialog.findChild<T*>(path);
+}
+
+// Reads a fixed setup, or fails as a simulator does on an unreadable file.
+class FakeSimulator : public dorvane::SimulatorBase {
+public:
+    explicit FakeSimulator(bool fail) : m_fail(fail) {}
+    void load(const std::string& path) override { m_path = path; }
+    dorvane::SimulatedSpectra simulateBatch(const dorvane::SimulationBatch&, bool, bool) override { return {}; }
+    dorvane::SetupParameters getSetupParameters() const override {
+        if (m_fail) throw dorvane::SimulatorError("cannot open " + m_path);
+        dorvane::SetupParameters setup;
+        setup.particlesSr = 4e10;
+        setup.beamEnergy = 1800.0;
+        return setup;
+    }
+
+private:
+    bool m_fail;
+    std::string m_path;
+};
+
+}  // namespace
+
+class SettingsDialogQtTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+
+    // A project folder of its own with the every-feature fixture and a reference file.
+    QString fixtureFolder() {
+        const QString folder = m_work.path() + "/fixture";
+        QDir().mkpath(folder);
+        QFile::remove(folder + "/every_feature.toml");
+        QFile::remove(folder + "/dummy_reference.txt");
+        QFile::copy(sourcePath("tests/gui/settings/data/every_feature.toml"), folder + "/every_feature.toml");
+        QFile::copy(sourcePath("examples/demo/dummy_reference.txt"), folder + "/dummy_reference.txt");
+        return folder;
+    }
+
+    void loadFixture(InputConfig& config) {
+        const auto report = config.loadConfig(dorvaneString(fixtureFolder() + "/every_feature.toml"));
+        QVERIFY2(report.diagnostics.empty(), report.diagnostics.empty() ? "" : report.diagnostics.front().message.c_str());
+    }
+
+    static std::string dorvaneString(const QString& text) { return text.toUtf8().toStdString(); }
+
+    static QPushButton* saveButton(SettingsDialog& dialog) {
+        return dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_work.isValid());
+        // Install the examples' spectrum format so that their methods validate.
+        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
+        QVERIFY(QDir().mkpath(formats));
+        QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
+    }
+
+    // Mend 1: open, then Save without an edit, leaves the project as it was.
+    void loadThenSaveKeepsTheProject_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("demo") << sourcePath("examples/demo") << "demo.toml";
+        QTest::newRow("simnra map") << sourcePath("examples/simnra") << "simnra_map.toml";
+        QTest::newRow("every feature") << fixtureFolder() << "every_feature.toml";
+    }
+    void loadThenSaveKeepsTheProject() {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        CurrentFolder here(folder);
+        InputConfig config;
+        const auto report = config.loadConfig(dorvaneString(folder + "/" + file));
+        QVERIFY(report.diagnostics.empty());
+        const std::string before = tomlText(config);
+
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+
+        InputConfig written;
+        written.copyFrom(config);
+        const auto diagnostics = dialog.applyToConfig(written, false);
+        QVERIFY(diagnostics.empty());
+        QCOMPARE(tomlText(written), before);
+
+        ModalDriver driver;
+        QSignalSpy applied(&dialog, &SettingsDialog::configApplied);
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(tomlText(config), before);
+
+        // A second opening over the saved project changes nothing either.
+        dialog.loadFromConfig(&config);
+        saveButton(dialog)->click();
+        QCOMPARE(tomlText(config), before);
+    }
+
+    // Edits on every page reach their keys, and nothing else changes.
+    void editsReachTheirKeys() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+
+        editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("7");
+        editor<QLineEdit>(dialog, "Optimizer.Methods.ARRDE.population_size")->setText("33");
+        editor<QLineEdit>(dialog, "IBA.Methods.RBS.Chi2Weight")->setText("0.25");
+        editor<QLineEdit>(dialog, "IBA.Methods.ERDA.Default_live_time")->setText(" 12.5 ");
+        editor<QComboBox>(dialog, "IBA.Methods.ERDA.Chi2_form")->setCurrentText("MSE");
+        editor<QComboBox>(dialog, "Analysis.Positioning_mode")->setCurrentText("Scan");
+        editor<QCheckBox>(dialog, "Analysis.Export_log")->setChecked(true);
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        qobject_cast<QDoubleSpinBox*>(layers->cellWidget(0, 6))->setValue(1234);
+        auto* pipeline = editor<QTableWidget>(dialog, "pipelineTable");
+        qobject_cast<QComboBox*>(pipeline->cellWidget(2, 0))->setCurrentText("");
+
+        const std::string fixtureBefore = tomlText(config);
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+
+        QCOMPARE(std::get<std::int64_t>(config.fit.get("Nthreads")), std::int64_t{7});
+        const auto algorithms = std::get<std::shared_ptr<dorvane::SettingTable>>(config.optimizer.get("Methods"));
+        const auto arrde = std::get<std::shared_ptr<dorvane::SettingTable>>(algorithms->map.at("ARRDE"));
+        QCOMPARE(std::get<std::int64_t>(arrde->map.at("population_size")), std::int64_t{33});
+        const auto lbfgsb = std::get<std::shared_ptr<dorvane::SettingTable>>(algorithms->map.at("L-BFGS-B"));
+        QCOMPARE(std::get<double>(lbfgsb->map.at("g_epsilon")), 1.23456789e-9);
+        const auto methods = std::get<std::shared_ptr<dorvane::SettingTable>>(config.iba.get("Methods"));
+        const auto& rbs = std::get<dorvane::SettingIBAMethod>(methods->map.at("RBS"));
+        QCOMPARE(std::get<double>(rbs.map.at("Chi2Weight")), 0.25);
+        QCOMPARE(std::get<double>(rbs.map.at("Default_real_time")), 900.5);
+        const auto& erda = std::get<dorvane::SettingIBAMethod>(methods->map.at("ERDA"));
+        QCOMPARE(std::get<double>(erda.map.at("Default_live_time")), 12.5);
+        QCOMPARE(erda.map.count("Default_real_time"), std::size_t{0});
+        QCOMPARE(std::get<std::string>(erda.map.at("Chi2_form")), std::string("MSE"));
+        QCOMPARE(std::get<std::string>(config.analysis.get("Positioning_mode")), std::string("Scan"));
+        QCOMPARE(std::get<bool>(config.analysis.get("Export_log")), true);
+        QCOMPARE(std::get<std::vector<std::int64_t>>(config.layers.get("ThicknessPerLayer")),
+                 (std::vector<std::int64_t>{1234, 5000, 1000000000000}));
+        QCOMPARE(std::get<std::vector<std::string>>(config.fit.get("Pipeline")),
+                 (std::vector<std::string>{"ARRDE", "L-BFGS-B", "Nelder-Mead", "LSHADE"}));
+        QCOMPARE(std::get<std::vector<std::int64_t>>(config.fit.get("MaxEvals")),
+                 (std::vector<std::int64_t>{4000, 2000, 10000000, 7}));
+        // Untouched keys kept every digit.
+        QCOMPARE(std::get<double>(config.layers.get("Density")), 2.3456789);
+        QVERIFY(tomlText(config) != fixtureBefore);
+    }
+
+    // Mend 3: every kind of editor gives back its stored value unedited,
+    // reads edits exactly, and refuses text that is not a value.
+    void editorsRoundTripEveryValueKind_data() {
+        QTest::addColumn<SettingValue>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<SettingValue>("expected");
+        QTest::addColumn<bool>("refused");
+        using Strings = std::vector<std::string>;
+        QTest::newRow("int untouched") << SettingValue(std::int64_t{9007199254740993}) << QString() << SettingValue(std::int64_t{9007199254740993}) << false;
+        QTest::newRow("int edited") << SettingValue(std::int64_t{4}) << "1e3" << SettingValue(std::int64_t{1000}) << false;
+        QTest::newRow("int word") << SettingValue(std::int64_t{4}) << "four" << SettingValue() << true;
+        QTest::newRow("int fraction") << SettingValue(std::int64_t{4}) << "2.9" << SettingValue() << true;
+        QTest::newRow("double untouched") << SettingValue(0.1 + 0.2) << QString() << SettingValue(0.1 + 0.2) << false;
+        QTest::newRow("double tiny") << SettingValue(1e-8) << QString() << SettingValue(1e-8) << false;
+        QTest::newRow("double edited") << SettingValue(1.0) << "0.30000000000000004" << SettingValue(0.1 + 0.2) << false;
+        QTest::newRow("double word") << SettingValue(1.0) << "abc" << SettingValue() << true;
+        QTest::newRow("double list untouched") << SettingValue(std::vector<double>{1e-8, 1.0 / 3.0}) << QString() << SettingValue(std::vector<double>{1e-8, 1.0 / 3.0}) << false;
+        QTest::newRow("double list blank part") << SettingValue(std::vector<double>{1.0}) << "1, ,2" << SettingValue() << true;
+        QTest::newRow("double list emptied") << SettingValue(std::vector<double>{1.0}) << "," << SettingValue(std::vector<double>{}) << false;
+        QTest::newRow("int list edited") << SettingValue(std::vector<std::int64_t>{1}) << "3,,4" << SettingValue(std::vector<std::int64_t>{3, 4}) << false;
+        QTest::newRow("string list untouched") << SettingValue(Strings{"a,b", " c "}) << QString() << SettingValue(Strings{"a,b", " c "}) << false;
+        QTest::newRow("string list edited") << SettingValue(Strings{"x"}) << "a , b,c" << SettingValue(Strings{"a", "b", "c"}) << false;
+        QTest::newRow("string") << SettingValue(std::string(" keep ")) << QString() << SettingValue(std::string(" keep ")) << false;
+    }
+    void editorsRoundTripEveryValueKind() {
+        QFETCH(SettingValue, stored);
+        QFETCH(QString, typed);
+        QFETCH(SettingValue, expected);
+        QFETCH(bool, refused);
+        SettingsDialog dialog;
+        QWidget* widget = dialog.makeValueWidget("Fit.Probe", stored);
+        widget->setParent(&dialog);
+        dialog.captureLoadedState();
+        if (!typed.isNull()) qobject_cast<QLineEdit*>(widget)->setText(typed);
+        const auto& registered = dialog.m_getters.at("Fit.Probe");
+        if (refused) {
+            QVERIFY_EXCEPTION_THROWN(dialog.currentValue(registered), std::exception);
+            return;
+        }
+        QVERIFY(dorvane::sameSettingValue(dialog.currentValue(registered), expected));
+    }
+
+    void wordInANumberFieldIsShownOnSaveAndStoresNothing() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const std::string before = tomlText(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        editor<QLineEdit>(dialog, "Fit.Nparallels")->setText("many");
+        editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("5");
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        parameters->item(0, 2)->setText("lots");
+
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Validation"));
+        QVERIFY(driver.seen()[0].text.contains("Fit.Nparallels: Not a whole number: 'many'."));
+        QVERIFY(driver.seen()[0].text.contains("Value of RBS_particlesSr is not a number: 'lots'."));
+        // Mend 7: a refused Save stores nothing, not even the valid edit.
+        QCOMPARE(tomlText(config), before);
+    }
+
+    // Mend 2: stored choices a box does not offer are kept.
+    void unofferedChoicesAreKept() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        auto methods = std::get<std::shared_ptr<dorvane::SettingTable>>(config.iba.get("Methods"));
+        auto edited = std::make_shared<dorvane::SettingTable>(*methods);
+        auto rbs = std::get<dorvane::SettingIBAMethod>(edited->map.at("RBS"));
+        rbs.map["Simulator"] = std::string("simnra");
+        rbs.map["File_type"] = std::string("not-installed");
+        edited->map["RBS"] = rbs;
+        config.iba.set({{"Methods", edited}}, false);
+        config.analysis.set({{"Sample_selection_method",
+                              std::vector<dorvane::SelectionMethodEntry>{{"chi2", "maximum", 7.0}}}},
+                            false);
+
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        QCOMPARE(editor<QComboBox>(dialog, "IBA.Methods.RBS.Simulator")->currentText(), QString("simnra"));
+        QCOMPARE(editor<QComboBox>(dialog, "IBA.Methods.RBS.File_type")->currentText(), QString("not-installed"));
+        auto* rules = editor<QTableWidget>(dialog, "selectionTable");
+        QCOMPARE(qobject_cast<QComboBox*>(rules->cellWidget(0, 0))->currentText(), QString("chi2"));
+
+        // Other edits on the same pages still write the kept choices.
+        editor<QLineEdit>(dialog, "IBA.Methods.RBS.Chi2Weight")->setText("2");
+        editor<QPushButton>(dialog, "addSelectionButton")->click();
+        InputConfig written;
+        written.copyFrom(config);
+        dialog.applyToConfig(written, false);
+        const auto writtenMethods = std::get<std::shared_ptr<dorvane::SettingTable>>(written.iba.get("Methods"));
+        const auto& writtenRbs = std::get<dorvane::SettingIBAMethod>(writtenMethods->map.at("RBS"));
+        QCOMPARE(std::get<std::string>(writtenRbs.map.at("Simulator")), std::string("simnra"));
+        const auto writtenRules =
+            std::get<std::vector<dorvane::SelectionMethodEntry>>(written.analysis.get("Sample_selection_method"));
+        QCOMPARE(writtenRules.size(), std::size_t{2});
+        QCOMPARE(writtenRules[0].key, std::string("chi2"));
+        QCOMPARE(writtenRules[0].method, std::string("maximum"));
+    }
+
+    void missingParameterizationShowsTheDefault() {
+        InputConfig config;
+        config.layers.set({{"NumberOfLayers", std::int64_t{2}}}, false);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        QCOMPARE(layers->rowCount(), 2);
+        QCOMPARE(qobject_cast<QComboBox*>(layers->cellWidget(1, 4))->currentText(), QString("Erf-polynomial"));
+        QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(1, 6))->value(), 5000.0);
+    }
+
+    // Mend 3: the boxes allow what the rules allow.
+    void layerAndPipelineRangesEqualTheRules() {
+        SettingsDialog dialog;
+        InputConfig config;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        QCOMPARE(editor<QSpinBox>(dialog, "layerCountSpin")->maximum(), 10000);
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(0, 6))->maximum(), 1e12);
+        auto* pipeline = editor<QTableWidget>(dialog, "pipelineTable");
+        QCOMPARE(qobject_cast<QSpinBox*>(pipeline->cellWidget(0, 1))->maximum(), 10000000);
+    }
+
+    // Mend 4: the pipeline keeps every stage.
+    void pipelineKeepsEveryStage() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* pipeline = editor<QTableWidget>(dialog, "pipelineTable");
+        QCOMPARE(pipeline->rowCount(), 5);
+        QCOMPARE(qobject_cast<QComboBox*>(pipeline->cellWidget(4, 0))->currentText(), QString("LSHADE"));
+        qobject_cast<QSpinBox*>(pipeline->cellWidget(0, 1))->setValue(4001);
+        QCOMPARE(dialog.readPipeline().first.size(), std::size_t{5});
+        QCOMPARE(dialog.readPipeline().second,
+                 (std::vector<std::int64_t>{4001, 2000, 1500, 10000000, 7}));
+    }
+
+    // Mend 5: the Parameters table follows the links.
+    void linksKeepTheParameterTableConsistent() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        auto* links = editor<QTableWidget>(dialog, "linkTable");
+        auto names = [parameters] {
+            QStringList list;
+            for (int row = 0; row < parameters->rowCount(); ++row) list << parameters->item(row, 0)->text();
+            return list;
+        };
+        QCOMPARE(names(), (QStringList{"RBS_particlesSr", "RBS_calibrationLinear", "Thickness_1", "TiO2"}));
+
+        // An edit of the link's value reaches its row and its members.
+        links->item(0, 3)->setText("0.4");
+        QCOMPARE(parameters->item(3, 2)->text(), QString("0.4"));
+        auto read = dialog.readParameters(nullptr);
+        QCOMPARE(read.back().name, std::string("Cons_1_O"));
+        QCOMPARE(read.back().value, 0.8);
+
+        // Removing the link gives its members their rows back, as stored.
+        links->setCurrentCell(0, 0);
+        dialog.removeLink();
+        QVERIFY(!names().contains("TiO2"));
+        QVERIFY(names().contains("Cons_1_O"));
+        QVERIFY(names().contains("Cons_1_Ti"));
+        read = dialog.readParameters(nullptr);
+        for (const auto& entry : read) QVERIFY(entry.name != "TiO2");
+        const auto oxygen = std::find_if(read.begin(), read.end(), [](const auto& e) { return e.name == "Cons_1_O"; });
+        QVERIFY(oxygen != read.end());
+        QCOMPARE(oxygen->value, 0.6);
+        QCOMPARE(oxygen->status, std::string("FIXED"));
+
+        // A new link over Thickness_1 takes its row over, named or not.
+        dialog.addLink();
+        links->item(0, 0)->setText("Both");
+        auto* field = qobject_cast<QLineEdit*>(links->cellWidget(0, 2));
+        field->setProperty("paramLinkData", "Thickness_1=1");
+        links->item(0, 3)->setText("1500");
+        QVERIFY(!names().contains("Thickness_1"));
+        QVERIFY(names().contains("Both"));
+        read = dialog.readParameters(nullptr);
+        QCOMPARE(read.back().name, std::string("Thickness_1"));
+        QCOMPARE(read.back().value, 1500.0);
+    }
+
+    void ratioEditorKeepsUntouchedRatiosExactly() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* links = editor<QTableWidget>(dialog, "linkTable");
+        auto* field = qobject_cast<QLineEdit*>(links->cellWidget(0, 2));
+        field->setProperty("paramLinkData", "Cons_1_Ti=0.333333333333333;Cons_1_O=2");
+        ModalDriver driver;
+        driver.answerNext([](QWidget* widget) {
+            auto* table = widget->findChild<QTableWidget*>("ratioTable");
+            QCOMPARE(table->rowCount(), 2);
+            QCOMPARE(qobject_cast<QComboBox*>(table->cellWidget(0, 0))->currentText(), QString("Cons_1_Ti"));
+            qobject_cast<QDialog*>(widget)->accept();
+        });
+        dialog.editParameterRatios(field);
+        QCOMPARE(field->property("paramLinkData").toString(), QString("Cons_1_Ti=0.333333333333333;Cons_1_O=2"));
+        QCOMPARE(field->text(), QString("[\"Cons_1_Ti\" : 0.333333333333333, \"Cons_1_O\" : 2]"));
+    }
+
+    // Mend 6: names of added methods, refused names, asked deletion.
+    void methodNamesAndDeletion() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        dialog.addIbaMethodNamed("NewMethod");
+        dialog.addIbaMethodNamed("NewMethod");
+        dialog.addIbaMethod();
+        dialog.addIbaMethod();
+        QStringList titles;
+        for (QGroupBox* group : dialog.ibaMethodGroups()) titles << group->title();
+        QCOMPARE(titles, (QStringList{"ERDA", "RBS", "NewMethod", "NewMethod_2", "IBA", "IBA_2"}));
+        QVERIFY(editor<QLineEdit>(dialog, "IBA.Methods.NewMethod_2.File_Suffix") != nullptr);
+        QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.IBA.ROIs")->text(), QString("[[250, 2200, 1]]"));
+
+        QGroupBox* rbs = dialog.ibaMethodGroups()[1];
+        ModalDriver driver;
+        driver.fillNextInput("R.B.S");
+        dialog.renameIbaMethod(rbs);
+        QCOMPARE(driver.seen().back().title, QString("Rename Method"));
+        QVERIFY(driver.seen().back().text.contains("cannot contain"));
+        QCOMPARE(rbs->title(), QString("RBS"));
+
+        driver.fillNextInput("ERDA");
+        dialog.renameIbaMethod(rbs);
+        QVERIFY(driver.seen().back().text.contains("already exists"));
+        QCOMPARE(rbs->title(), QString("RBS"));
+
+        // A rename moves the method's editors and regions along.
+        driver.fillNextInput("EBS");
+        dialog.renameIbaMethod(rbs);
+        QCOMPARE(rbs->title(), QString("EBS"));
+        QVERIFY(dialog.m_getters.count("IBA.Methods.EBS.Simulator") == 1);
+        QVERIFY(dialog.m_getters.count("IBA.Methods.RBS.Simulator") == 0);
+        QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.EBS.ROIs")->text(), QString("[[20.5, 380.25, 1], [400, 500, 0.333333]]"));
+
+        driver.pressNext(QMessageBox::No);
+        dialog.deleteIbaMethod(dialog.ibaMethodGroups()[2]);
+        QCOMPARE(driver.seen().back().title, QString("Delete Method"));
+        QCOMPARE(int(dialog.ibaMethodGroups().size()), 6);
+        driver.pressNext(QMessageBox::Yes);
+        dialog.deleteIbaMethod(dialog.ibaMethodGroups()[2]);
+        QCOMPARE(int(dialog.ibaMethodGroups().size()), 5);
+        QVERIFY(dialog.m_getters.count("IBA.Methods.NewMethod.Simulator") == 0);
+        QVERIFY(dialog.m_getters.count("IBA.Methods.NewMethod_2.Simulator") == 1);
+
+        // A dot typed straight into a title is refused by Save as well.
+        dialog.ibaMethodGroups()[0]->setTitle("E.R");
+        InputConfig written;
+        written.copyFrom(config);
+        const auto diagnostics = dialog.applyToConfig(written, false);
+        QVERIFY(!diagnostics.empty());
+        QCOMPARE(diagnostics.front().message, std::string("IBA method name cannot contain '.': E.R"));
+    }
+
+    void renamedMethodIsSavedUnderItsNewName() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        ModalDriver driver;
+        driver.fillNextInput("EBS");
+        dialog.renameIbaMethod(dialog.ibaMethodGroups()[1]);
+        InputConfig written;
+        written.copyFrom(config);
+        QVERIFY(dialog.applyToConfig(written, false).empty());
+        const auto methods = std::get<std::shared_ptr<dorvane::SettingTable>>(written.iba.get("Methods"));
+        QCOMPARE(methods->map.count("RBS"), std::size_t{0});
+        const auto& ebs = std::get<dorvane::SettingIBAMethod>(methods->map.at("EBS"));
+        QCOMPARE(std::get<std::vector<std::vector<double>>>(ebs.map.at("ROIs")),
+                 (std::vector<std::vector<double>>{{20.5, 380.25, 1.0}, {400, 500, 0.333333333333}}));
+        QCOMPARE(std::get<double>(ebs.map.at("Default_real_time")), 900.5);
+    }
+
+    // Mend 7: deleting every method is saved.
+    void deletingEveryMethodIsSaved() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        ModalDriver driver;
+        while (!dialog.ibaMethodGroups().empty()) {
+            driver.pressNext(QMessageBox::Yes);
+            dialog.deleteIbaMethod(dialog.ibaMethodGroups().front());
+        }
+        InputConfig written;
+        written.copyFrom(config);
+        dialog.applyToConfig(written, false);
+        const auto methods = std::get<std::shared_ptr<dorvane::SettingTable>>(written.iba.get("Methods"));
+        QVERIFY(methods->map.empty());
+    }
+
+    void roiEditorEditsAndKeepsUntouchedNumbers() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        ModalDriver driver;
+        driver.answerNext([](QWidget* widget) {
+            auto* table = widget->findChild<QTableWidget*>("roiTable");
+            QCOMPARE(table->rowCount(), 2);
+            QCOMPARE(qobject_cast<QSpinBox*>(table->cellWidget(0, 0))->value(), 21);
+            qobject_cast<QSpinBox*>(table->cellWidget(1, 1))->setValue(650);
+            qobject_cast<QDialog*>(widget)->accept();
+        });
+        dialog.editRois("IBA.Methods.RBS");
+        QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.RBS.ROIs")->text(), QString("[[20.5, 380.25, 1], [400, 650, 0.333333]]"));
+        const SettingValue rois = dialog.currentValue(dialog.m_getters.at("IBA.Methods.RBS.ROIs"));
+        QCOMPARE(std::get<std::vector<std::vector<double>>>(rois),
+                 (std::vector<std::vector<double>>{{20.5, 380.25, 1.0}, {400, 650, 0.333333333333}}));
+
+        driver.answerNext([](QWidget* widget) {
+            auto* table = widget->findChild<QTableWidget*>("roiTable");
+            table->setRowCount(0);
+            qobject_cast<QDialog*>(widget)->accept();
+        });
+        dialog.editRois("IBA.Methods.ERDA");
+        QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.ERDA.ROIs")->text(), QString("[ ]"));
+    }
+
+    void speciesEditorChecksSymbols() {
+        InputConfig config;
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        layers->item(0, 7)->setText("Si:0.123456789, O2:1");
+        ModalDriver driver;
+        // OK refuses O2 in element mode and the editor stays open; as a
+        // compound it goes through. The presses run from the editor's own
+        // event loop, where the driver can answer the box they open.
+        driver.answerNext([](QWidget* widget) {
+            QTimer::singleShot(0, widget, [widget] {
+                auto* table = widget->findChild<QTableWidget*>("speciesTable");
+                QCOMPARE(table->rowCount(), 2);
+                QCOMPARE(qobject_cast<QComboBox*>(table->cellWidget(1, 0))->currentText(), QString("Element"));
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                QVERIFY(widget->isVisible());
+                qobject_cast<QComboBox*>(table->cellWidget(1, 0))->setCurrentText("Compound");
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+        });
+        driver.answerNext([](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); });
+        dialog.editSpecies(0);
+        QCOMPARE(driver.seen()[1].title, QString("Invalid Symbol"));
+        QCOMPARE(driver.seen()[1].text, QString("Element mode only accepts single elements or isotopes."));
+        QCOMPARE(layers->item(0, 7)->text(), QString("Si:0.123456789, O2:1"));
+
+        layers->item(0, 7)->setText("Xx:1");
+        driver.clearSeen();
+        driver.answerNext([](QWidget* widget) {
+            QTimer::singleShot(0, widget, [widget] {
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                qobject_cast<QDialog*>(widget)->reject();
+            });
+        });
+        driver.answerNext([](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); });
+        dialog.editSpecies(0);
+        QCOMPARE(driver.seen()[1].text, QString("Unknown element symbol: Xx"));
+        QCOMPARE(layers->item(0, 7)->text(), QString("Xx:1"));
+    }
+
+    // Mend 7: sample list actions change the dialog, not the project.
+    void loadSamplesFromSpectrumFiles() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const std::string before = tomlText(config);
+        QTemporaryDir spectra;
+        const QStringList names{"P_0_X_0_Y_RBS.dat", "P_0_X_0_Y_ERDA.dat", "P_1_X_0_Y_RBS.dat", "Odd_RBS.dat",
+                                "Odd_ERDA.dat"};
+        QStringList files;
+        for (const QString& name : names) {
+            QFile file(spectra.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            files << file.fileName();
+        }
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        QString askedStart;
+        SettingsDialog::Choosers choosers;
+        choosers.openFiles = [&](QWidget*, const QString&, const QString& start, const QString&) {
+            askedStart = start;
+            return files;
+        };
+        dialog.setChoosers(choosers);
+        editor<QComboBox>(dialog, "Analysis.Positioning_mode")->setCurrentText("Scan");
+
+        ModalDriver driver;
+        dialog.loadSampleListFromFile();
+        QCOMPARE(askedStart, QString("spectra"));
+        auto* list = editor<QListWidget>(dialog, "sampleList");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QString("P_0_X_0_Y"));
+        QCOMPARE(driver.seen().size(), std::size_t{1});
+        QCOMPARE(driver.seen()[0].title, QString("Load Samples"));
+        QVERIFY(driver.seen()[0].text.endsWith("Odd_RBS.dat\nOdd_ERDA.dat"));
+        QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(), QDir(spectra.path()).absolutePath());
+        QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->text(), QString("1"));
+        QVERIFY(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->isReadOnly());
+        QCOMPARE(tomlText(config), before);
+
+        saveButton(dialog)->click();
+        QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")),
+                 (std::vector<std::string>{"P_0_X_0_Y"}));
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{1});
+        QCOMPARE(std::get<std::string>(config.analysis.get("Spectrum_dir")),
+                 QDir(spectra.path()).absolutePath().toStdString());
+    }
+
+    void loadSamplesRefusesInvalidEditsBeforeAskingForFiles() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        bool asked = false;
+        SettingsDialog::Choosers choosers;
+        choosers.openFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
+            asked = true;
+            return QStringList();
+        };
+        dialog.setChoosers(choosers);
+        editor<QLineEdit>(dialog, "IBA.Methods.RBS.File_Suffix")->setText("");
+        ModalDriver driver;
+        dialog.loadSampleListFromFile();
+        QVERIFY(!asked);
+        QCOMPARE(driver.seen().at(0).title, QString("Load Samples"));
+        QCOMPARE(driver.seen().at(0).text, QString("[Error] RBS.File_Suffix: File_Suffix cannot be empty."));
+    }
+
+    void removeAllSamplesWaitsForSave() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const std::string before = tomlText(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        editor<QPushButton>(dialog, "removeAllSamplesButton")->click();
+        QCOMPARE(editor<QListWidget>(dialog, "sampleList")->count(), 0);
+        QCOMPARE(editor<QLabel>(dialog, "sampleCountLabel")->text(), QString("Number of sample points: 0"));
+        QCOMPARE(tomlText(config), before);
+
+        // Save refuses while an analysis runs, and stores nothing.
+        bool running = true;
+        dialog.setAnalysisRunningCheck([&running] { return running; });
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QCOMPARE(driver.seen().at(0).title, QString("Settings"));
+        QCOMPARE(driver.seen().at(0).text,
+                 QString("Cannot save settings while analysis is running. Please abort the analysis first."));
+        QCOMPARE(tomlText(config), before);
+
+        running = false;
+        saveButton(dialog)->click();
+        QVERIFY(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).empty());
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
+    }
+
+    void selectionRulesAreKeptAndEdited() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* table = editor<QTableWidget>(dialog, "selectionTable");
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(table->isEnabled());
+        auto* key = qobject_cast<QComboBox*>(table->cellWidget(1, 0));
+        QCOMPARE(key->currentText(), QString("Chi2-RBS"));
+        QVERIFY(key->findText("Chi2-ERDA") >= 0);
+        QVERIFY(key->findText("Thickness_1") >= 0);
+        editor<QPushButton>(dialog, "addSelectionButton")->click();
+        const auto rules = dialog.readSelectionMethods();
+        QCOMPARE(rules.size(), std::size_t{4});
+        QCOMPARE(rules[0].threshold, 5000.123456789);
+        QCOMPARE(rules[3].key, std::string("Chi2"));
+        QCOMPARE(rules[3].method, std::string("Minimum"));
+        QCOMPARE(rules[3].threshold, 5000.0);
+
+        editor<QComboBox>(dialog, "Analysis.Sample_selection")->setCurrentIndex(0);
+        QVERIFY(!table->isEnabled());
+        QVERIFY(!editor<QPushButton>(dialog, "removeSelectionButton")->isEnabled());
+        QVERIFY(!editor<QPushButton>(dialog, "addSelectionButton")->isEnabled());
+    }
+
+    void refreshFromConfigAddsNewMethodRows() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        parameters->item(0, 2)->setText("1.5e11");
+        dialog.addIbaMethodNamed("RBS2");
+        dialog.refreshParameters(false);
+        QMap<QString, int> rows;
+        for (int row = 0; row < parameters->rowCount(); ++row) rows[parameters->item(row, 0)->text()] = row;
+        QVERIFY(rows.contains("RBS2_particlesSr"));
+        QCOMPARE(parameters->item(rows["RBS2_particlesSr"], 3)->text(), QString("9e+10"));
+        QCOMPARE(parameters->item(rows["RBS2_particlesSr"], 1)->checkState(), Qt::Checked);
+        QCOMPARE(parameters->item(rows["RBS_particlesSr"], 2)->text(), QString("1.5e+11"));
+        QCOMPARE(parameters->item(rows["RBS_calibrationLinear"], 2)->text(), QString("2.6000000001"));
+        QVERIFY(!rows.contains("Cons_1_O"));
+        QVERIFY(rows.contains("TiO2"));
+        QVERIFY(!(parameters->item(rows["TiO2"], 1)->flags() & Qt::ItemIsEnabled));
+    }
+
+    void refreshFromReferenceFilesOfTheSimnraExample() {
+        CurrentFolder here(sourcePath("examples/simnra"));
+        InputConfig config;
+        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        ModalDriver driver;
+        dialog.refreshParameters(true);
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        QMap<QString, int> rows;
+        for (int row = 0; row < parameters->rowCount(); ++row) rows[parameters->item(row, 0)->text()] = row;
+        QVERIFY(rows.contains("RBS165_beamEnergy"));
+        const double energy = parameters->item(rows["RBS165_beamEnergy"], 2)->text().toDouble();
+        QVERIFY(energy > 0.0);
+        QCOMPARE(parameters->item(rows["RBS165_beamEnergy"], 3)->text().toDouble(), 0.9 * energy);
+        // The Fit? state survives a refresh from the references.
+        QCOMPARE(parameters->item(rows["Thickness_1"], 1)->checkState(), Qt::Checked);
+        QCOMPARE(parameters->item(rows["RBS165_beamEnergy"], 1)->checkState(), Qt::Unchecked);
+    }
+
+    void refreshFromAMissingReferenceChangesNothing() {
+        CurrentFolder here(sourcePath("examples/simnra"));
+        InputConfig config;
+        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        editor<QLineEdit>(dialog, "IBA.Methods.RBS165.Reference_file")->setText("missing.toml");
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        const QString before = parameters->item(0, 2)->text();
+        ModalDriver driver;
+        dialog.refreshParameters(true);
+        QCOMPARE(driver.seen().at(0).title, QString("Refresh Parameters"));
+        QCOMPARE(driver.seen().at(0).text, QString("Reference file not found for method RBS165:\nmissing.toml"));
+        QCOMPARE(parameters->item(0, 2)->text(), before);
+    }
+
+    // Mend 8: a simulator that cannot read its file is reported, not read as defaults.
+    void refreshReportsASimulatorFailure() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        dialog.setSimulatorFactory([](const std::string&) { return std::make_unique<FakeSimulator>(true); });
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        const QString before = parameters->item(0, 2)->text();
+        ModalDriver driver;
+        editor<QPushButton>(dialog, "refreshFromRefsButton")->click();
+        QCOMPARE(driver.seen().at(0).title, QString("Refresh Parameters"));
+        QVERIFY(driver.seen().at(0).text.contains("cannot open dummy_reference.txt"));
+        QCOMPARE(parameters->item(0, 2)->text(), before);
+
+        dialog.setSimulatorFactory([](const std::string&) { return std::make_unique<FakeSimulator>(false); });
+        driver.clearSeen();
+        dialog.refreshParameters(true);
+        QVERIFY(driver.seen().empty());
+        QCOMPARE(parameters->item(0, 0)->text(), QString("ERDA_particlesSr"));
+        QCOMPARE(parameters->item(0, 2)->text(), QString("4e+10"));
+    }
+
+    // Mend 9: a failure inside a slot becomes a box, never an escaping exception.
+    void failuresInsideSlotsAreReported() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        SettingsDialog::Choosers choosers;
+        choosers.openFiles = [](QWidget*, const QString&, const QString&, const QString&) -> QStringList {
+            throw std::runtime_error("The file dialog failed.");
+        };
+        dialog.setChoosers(choosers);
+        ModalDriver driver;
+        editor<QPushButton>(dialog, "loadSamplesButton")->click();
+        QCOMPARE(driver.seen().at(0).title, QString("Load Samples"));
+        QCOMPARE(driver.seen().at(0).text, QString("The file dialog failed."));
+    }
+
+    void directoryFieldOpensTheChooserOnDoubleClick() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        int asked = 0;
+        SettingsDialog::Choosers choosers;
+        choosers.directory = [&](QWidget*, const QString&, const QString& start) {
+            ++asked;
+            return start == "results" ? QString("/data/out") : QString();
+        };
+        dialog.setChoosers(choosers);
+        auto* field = editor<QLineEdit>(dialog, "Analysis.Result_dir");
+        QVERIFY(field->isReadOnly());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(asked, 0);
+        QTest::mouseDClick(field, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(field->text(), QString("/data/out"));
+    }
+
+    void closeDiscardsEditsAndReloadShowsTheProject() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const std::string before = tomlText(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("99");
+        dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Close)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(tomlText(config), before);
+        dialog.loadFromConfig(&config);
+        QCOMPARE(editor<QLineEdit>(dialog, "Fit.Nthreads")->text(), QString("12"));
+    }
+
+    // Set DORVANE_SETTINGS_IMAGES to a folder to get one picture per page of
+    // the SIMNRA example project.
+    void tabImages() {
+        const QString folder = qEnvironmentVariable("DORVANE_SETTINGS_IMAGES");
+        if (folder.isEmpty()) QSKIP("DORVANE_SETTINGS_IMAGES is not set");
+        CurrentFolder here(sourcePath("examples/simnra"));
+        InputConfig config;
+        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        dialog.resize(900, 800);
+        QCOMPARE(dorvane::saveSettingsTabImages(dialog, folder).size(), 5);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(SettingsDialogQtTest)
+#include "SettingsDialogQtTest.moc"

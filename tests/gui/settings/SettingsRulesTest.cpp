@@ -1,0 +1,199 @@
+// The settings dialog's rules that need no widget: key paths, number and
+// list texts, regions of interest, ratio lists, sample names, default bounds,
+// species symbols and value equality.
+
+#include "config/InputConfig.h"
+#include "gui/settings/ParameterBounds.h"
+#include "gui/settings/SampleListRules.h"
+#include "gui/settings/SettingValueEquality.h"
+#include "gui/settings/SettingsText.h"
+#include "gui/settings/SpeciesSymbolCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace dorvane {
+namespace {
+
+TEST(KeyPaths, JoinSplitAndContainment) {
+    EXPECT_EQ(joinKeyPath("Fit", "Nthreads"), "Fit.Nthreads");
+    EXPECT_EQ(joinKeyPath("", "Nthreads"), "Nthreads");
+    EXPECT_EQ(joinKeyPath("IBA.Methods.", "RBS"), "IBA.Methods.RBS");
+    EXPECT_EQ(splitLastKeyPart("IBA.Methods.RBS.ROIs"), std::make_pair(std::string("IBA.Methods.RBS"), std::string("ROIs")));
+    EXPECT_EQ(splitLastKeyPart("ROIs"), std::make_pair(std::string(), std::string()));
+    EXPECT_TRUE(isKeyPathWithin("IBA.Methods.RBS.ROIs", "IBA.Methods.RBS"));
+    EXPECT_TRUE(isKeyPathWithin("IBA.Methods.RBS", "IBA.Methods.RBS"));
+    EXPECT_FALSE(isKeyPathWithin("IBA.Methods.RBS2.ROIs", "IBA.Methods.RBS"));
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(NumberText, ShortestTextReadsBackBitForBit) {
+    const double values[] = {0.1 + 0.2, 1e-8, 2.6, 1e11, -0.0, 123456789.0, 5e-324, 1.7976931348623157e308,
+                             0.123456789012345678};
+    for (double value : values) {
+        const std::string text = shortestNumberText(value);
+        const auto back = parseNumberText(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_TRUE(sameBits(*back, value)) << text;
+    }
+    EXPECT_EQ(shortestNumberText(2.5), "2.5");
+    EXPECT_EQ(shortestNumberText(5000.0), "5000");
+}
+
+TEST(NumberText, RejectsWhatIsNotANumber) {
+    for (const char* text : {"", "abc", "1,5", "12x", "--1", " "}) EXPECT_FALSE(parseNumberText(text).has_value()) << text;
+    EXPECT_EQ(parseNumberText(" +2.5 "), 2.5);
+}
+
+TEST(NumberText, IntegersStayExactAndWholeNumbersOnly) {
+    EXPECT_EQ(parseIntegerText("9007199254740993"), 9007199254740993LL);
+    EXPECT_EQ(parseIntegerText("-42"), -42);
+    EXPECT_EQ(parseIntegerText("1e3"), 1000);
+    EXPECT_EQ(parseIntegerText("2000.0"), 2000);
+    EXPECT_FALSE(parseIntegerText("2.9").has_value());
+    EXPECT_FALSE(parseIntegerText("ten").has_value());
+    EXPECT_FALSE(parseIntegerText("1e30").has_value());
+}
+
+TEST(ListText, SplitsAtCommasAndTrims) {
+    EXPECT_EQ(splitListText("a, b ,c"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(splitListText("1,,2"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(splitListText("1, ,2"), (std::vector<std::string>{"1", "", "2"}));
+    EXPECT_TRUE(splitListText(",,").empty());
+    EXPECT_EQ(joinListText({"a", "b"}), "a, b");
+}
+
+TEST(RegionsOfInterest, FormatsCompleteTriplesOnly) {
+    EXPECT_EQ(formatRoiList({250, 2200, 1}), "[[250, 2200, 1]]");
+    EXPECT_EQ(formatRoiList({0.5, 1000000, 2, 7}), "[[0.5, 1e+06, 2]]");
+    EXPECT_EQ(formatRoiList({1, 2}), "[ ]");
+    EXPECT_EQ(roiRows({1, 2, 3, 4, 5}), (std::vector<std::vector<double>>{{1, 2, 3}}));
+    EXPECT_EQ(scanNumbers("[[20, 380, 1.0], [5e2, 6, 0.5]]"), (std::vector<double>{20, 380, 1, 500, 6, 0.5}));
+}
+
+TEST(RatioLists, RoundTripAndIgnoreMalformedParts) {
+    const RatioList ratios{{"p2", 1.0}, {"p3", 0.5}};
+    EXPECT_EQ(formatRatioList(ratios), "p2=1;p3=0.5");
+    EXPECT_EQ(parseRatioList(formatRatioList(ratios)), ratios);
+    EXPECT_EQ(parseRatioList("a;b=1=2;c==3; d =x"), (RatioList{{"c", 3.0}, {"d", 0.0}}));
+    EXPECT_EQ(formatRatioDisplay(ratios), "[\"p2\" : 1, \"p3\" : 0.5]");
+    EXPECT_EQ(formatRatioDisplay({}), "[ ]");
+    // Ratios keep every digit through the text.
+    const double third = 1.0 / 3.0;
+    EXPECT_EQ(parseRatioList(formatRatioList({{"x", third}})).front().second, third);
+}
+
+TEST(UniqueNames, CountFromTwo) {
+    EXPECT_EQ(uniqueName("IBA", {}), "IBA");
+    EXPECT_EQ(uniqueName("IBA", {"IBA"}), "IBA_2");
+    EXPECT_EQ(uniqueName("IBA", {"IBA", "IBA_3"}), "IBA_2");
+    EXPECT_EQ(uniqueName("IBA", {"IBA", "IBA_2", "IBA_3"}), "IBA_4");
+}
+
+TEST(ScanNames, FourthAndSecondFieldFromTheEndAreNumbers) {
+    struct Case {
+        const char* name;
+        bool scan;
+    };
+    const Case cases[] = {{"Map_0_X_500_Y", true}, {"A_1.5_B_2_C", true}, {"A_B_C", false},
+                          {"Map_a_X_500_Y", false}, {"Map_0_X_b_Y", false}, {"S_12abc_X_3_Y", true},
+                          {"S_inf_X_nan_Y", true}, {"S_1e999_X_1_Y", false}};
+    for (const auto& c : cases) EXPECT_EQ(isScanSampleName(c.name), c.scan) << c.name;
+}
+
+TEST(SampleFiles, OneFilePerMethodAndScanNamingChecked) {
+    const std::vector<std::string> files{"P_0_X_0_Y_RBS.dat", "P_0_X_0_Y_ERDA.dat", "P_1_X_0_Y_RBS.dat",
+                                         "Bad_RBS.dat",       "Bad_ERDA.dat",       "notes.txt"};
+    const SampleScan scan = scanSampleFiles(files, {"RBS.dat", "ERDA.dat"}, true);
+    EXPECT_EQ(scan.samples, (std::vector<std::string>{"P_0_X_0_Y"}));
+    EXPECT_EQ(scan.ignoredFiles, (std::vector<std::string>{"Bad_RBS.dat", "Bad_ERDA.dat"}));
+
+    const SampleScan batch = scanSampleFiles(files, {"RBS.dat", "ERDA.dat"}, false);
+    EXPECT_EQ(batch.samples, (std::vector<std::string>{"Bad", "P_0_X_0_Y"}));
+    EXPECT_TRUE(batch.ignoredFiles.empty());
+}
+
+TEST(SampleFingerprint, EmptyIsZeroAndOrderCounts) {
+    EXPECT_EQ(sampleListFingerprint({}), (SampleListFingerprint{0, 0}));
+    const auto ab = sampleListFingerprint({"a", "b"});
+    EXPECT_EQ(ab.count, 2u);
+    EXPECT_NE(ab, sampleListFingerprint({"b", "a"}));
+    EXPECT_EQ(ab, sampleListFingerprint({"a", "b"}));
+}
+
+TEST(DefaultBounds, RulesPerSetupParameterAndNeverUpsideDown) {
+    EXPECT_EQ(setupParameterBounds("particlesSr", 1e11), std::make_pair(0.9 * 1e11, 1.1 * 1e11));
+    EXPECT_EQ(setupParameterBounds("calibrationOffset", 3.0), std::make_pair(-20.0, 20.0));
+    EXPECT_EQ(setupParameterBounds("fwhm", 25.0), std::make_pair(5.0, 50.0));
+    for (const char* name : {"particlesSr", "calibrationLinear", "beamEnergy"}) {
+        for (double value : {0.0, -2.6, 2950.0}) {
+            const auto [lower, upper] = setupParameterBounds(name, value);
+            EXPECT_LT(lower, upper) << name << " " << value;
+            EXPECT_LE(lower, value);
+            EXPECT_GE(upper, value);
+        }
+    }
+}
+
+TEST(DefaultBounds, MethodsFirstThenLayerModel) {
+    InputConfig config;
+    auto methods = std::make_shared<SettingTable>();
+    methods->map["RBS"] = std::make_shared<SettingTable>();
+    methods->map["ERDA"] = std::make_shared<SettingTable>();
+    config.iba.set({{"Methods", methods}}, false);
+    const auto bounds = get_parameter_bounds(config);
+    ASSERT_GE(bounds.size(), 14u);
+    EXPECT_EQ(bounds[0].name, "ERDA_particlesSr");
+    EXPECT_DOUBLE_EQ(bounds[0].lower, 9e10);
+    EXPECT_EQ(bounds[7].name, "RBS_particlesSr");
+    EXPECT_EQ(bounds[9].name, "RBS_calibrationLinear");
+    EXPECT_DOUBLE_EQ(bounds[9].lower, 0.9 * 2.6);
+    bool thickness = false;
+    for (std::size_t i = 14; i < bounds.size(); ++i) thickness = thickness || bounds[i].name == "Thickness_1";
+    EXPECT_TRUE(thickness);
+}
+
+TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
+    struct Case {
+        const char* symbol;
+        bool compound;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Si", false, ""},
+        {"C-12", false, ""},
+        {"D", false, ""},
+        {"SiO2", true, ""},
+        {"  ", false, "Symbol cannot be empty."},
+        {"O2", false, "Element mode only accepts single elements or isotopes."},
+        {"SiO2", false, "Element mode only accepts single elements or isotopes."},
+        {"Xx", false, "Unknown element symbol: Xx"},
+        {"C-99", false, "Unknown isotope: C-99"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkSpeciesSymbol(c.symbol, c.compound), c.message) << c.symbol;
+}
+
+TEST(ValueEquality, ComparesContentsNotAddresses) {
+    auto a = std::make_shared<SettingTable>();
+    auto b = std::make_shared<SettingTable>();
+    a->map["x"] = 1e-8;
+    b->map["x"] = 1e-8;
+    EXPECT_TRUE(sameSettingValue(SettingValue(a), SettingValue(b)));
+    b->map["x"] = 2e-8;
+    EXPECT_FALSE(sameSettingValue(SettingValue(a), SettingValue(b)));
+    EXPECT_FALSE(sameSettingValue(SettingValue(std::int64_t{1}), SettingValue(1.0)));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(sameSettingValue(SettingValue(nan), SettingValue(nan)));
+    const std::vector<ParameterEntry> p{{"a", 1, 0, 2, "FREE"}};
+    std::vector<ParameterEntry> q = p;
+    EXPECT_TRUE(sameSettingValue(SettingValue(p), SettingValue(q)));
+    q[0].status = "free";
+    EXPECT_FALSE(sameSettingValue(SettingValue(p), SettingValue(q)));
+}
+
+}  // namespace
+}  // namespace dorvane
