@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <algorithm>
@@ -72,7 +73,8 @@ void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answ
 
 void ModalDriver::poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
+    // Busy indicators are modal too, but they are watched, not answered.
+    if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal)) return;
     m_handled.erase(std::remove_if(m_handled.begin(), m_handled.end(), [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); }),
                     m_handled.end());
     if (std::any_of(m_handled.begin(), m_handled.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;

@@ -44,6 +44,7 @@ struct ModalRecord {
 // is applied to the next modal widget that shows up; a modal widget with no
 // queued answer is closed with its default action (accept for boxes). Every
 // modal widget met is recorded, so tests can assert exact titles and texts.
+// Progress dialogs are left alone: they close when their work ends.
 class ModalDriver : public QObject {
     Q_OBJECT
 public:

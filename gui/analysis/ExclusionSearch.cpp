@@ -1,0 +1,100 @@
+#include "gui/analysis/ExclusionSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace dorvane {
+
+namespace {
+
+// Spreads below this are treated as "all values equal": no z-score stands out.
+constexpr double kNoSpread = 1e-12;
+
+double upperMiddle(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+const std::vector<std::string>& setupParameterNames() {
+    static const std::vector<std::string> names{"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
+                                                "fwhm",        "beamEnergy",        "beamSpread"};
+    return names;
+}
+
+std::vector<std::string> exclusionQuantityNames(const std::vector<std::string>& methodNames,
+                                                const std::vector<std::string>& modelParameterNames) {
+    std::set<std::string> names;
+    if (methodNames.empty()) {
+        names.insert(setupParameterNames().begin(), setupParameterNames().end());
+    } else {
+        for (const auto& method : methodNames)
+            for (const auto& setup : setupParameterNames()) names.insert(method + "_" + setup);
+    }
+    names.insert(modelParameterNames.begin(), modelParameterNames.end());
+    names.insert("Chi2");
+    for (const auto& method : methodNames) names.insert("Chi2-" + method);
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::pair<std::string, double>> searchableValues(const std::vector<std::string>& names,
+                                                             const std::vector<double>& values) {
+    std::vector<std::pair<std::string, double>> result;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i]) || i >= names.size() || names[i].empty()) continue;
+        result.emplace_back(names[i], values[i]);
+    }
+    return result;
+}
+
+std::vector<ExclusionCandidate> findExclusionCandidates(const std::vector<std::pair<std::string, double>>& values,
+                                                        const std::string& method, double threshold,
+                                                        const std::unordered_set<std::string>& excluded) {
+    std::vector<ExclusionCandidate> hits;
+    if (values.empty()) return hits;
+
+    std::function<bool(double)> matches;
+    if (method.empty() || method == "min") {
+        matches = [threshold](double v) { return v >= threshold; };
+    } else if (method == "max") {
+        matches = [threshold](double v) { return v <= threshold; };
+    } else if (method == "mean_z" || method == "median_z") {
+        std::vector<double> plain;
+        for (const auto& entry : values) plain.push_back(entry.second);
+        const double n = static_cast<double>(plain.size());
+        double centre = 0.0;
+        double spread = 0.0;
+        double scale = 1.0;
+        if (method == "mean_z") {
+            for (double v : plain) centre += v;
+            centre /= n;
+            for (double v : plain) spread += (v - centre) * (v - centre);
+            spread = std::sqrt(spread / n);
+        } else {
+            centre = upperMiddle(plain);
+            std::vector<double> deviations;
+            for (double v : plain) deviations.push_back(std::fabs(v - centre));
+            spread = upperMiddle(deviations);
+            scale = 0.6745;  // makes the MAD comparable to a standard deviation
+        }
+        if (spread <= kNoSpread) return hits;
+        const double limit = std::fabs(threshold);
+        matches = [centre, spread, scale, limit](double v) { return std::fabs((v - centre) * scale / spread) >= limit; };
+    } else {
+        return hits;
+    }
+
+    std::unordered_set<std::string> added;
+    for (const auto& [name, value] : values) {
+        if (excluded.count(name) || added.count(name) || !matches(value)) continue;
+        added.insert(name);
+        hits.push_back({name, value});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const ExclusionCandidate& a, const ExclusionCandidate& b) { return a.value < b.value; });
+    return hits;
+}
+
+}  // namespace dorvane

@@ -1,0 +1,91 @@
+#include "gui/analysis/SimnraProcesses.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace dorvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string firstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::string firstArgument(const fs::path& cmdline) {
+    std::ifstream in(cmdline, std::ios::binary);
+    std::string argument;
+    std::getline(in, argument, '\0');
+    return argument;
+}
+
+// A zombie has ended; it only waits for its parent to collect it.
+bool hasEnded(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    const std::string stat = firstLine(fs::path("/proc") / std::to_string(pid) / "stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+}  // namespace
+
+bool isSimnraExecutableName(const std::string& nameOrPath) {
+    std::string name = fileNameOf(nameOrPath);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return name == "simnra.exe";
+}
+
+std::vector<SimnraProcess> findSimnraProcesses(const std::string& procRoot, uid_t owner) {
+    std::vector<SimnraProcess> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(procRoot, error)) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || !std::all_of(id.begin(), id.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != owner) continue;
+
+        std::string reported;
+        std::error_code linkError;
+        const std::string executable = fs::read_symlink(entry.path() / "exe", linkError).string();
+        const std::string command = firstLine(entry.path() / "comm");
+        const std::string argument = firstArgument(entry.path() / "cmdline");
+        if (!linkError && isSimnraExecutableName(executable)) {
+            reported = fileNameOf(executable);
+        } else if (isSimnraExecutableName(command)) {
+            reported = command;
+        } else if (isSimnraExecutableName(argument)) {
+            reported = fileNameOf(argument);
+        } else {
+            continue;
+        }
+        found.push_back({static_cast<pid_t>(std::stol(id)), reported});
+    }
+    std::sort(found.begin(), found.end(), [](const SimnraProcess& a, const SimnraProcess& b) { return a.pid < b.pid; });
+    return found;
+}
+
+std::string terminateProcess(pid_t pid, int waitMilliseconds) {
+    if (::kill(pid, SIGTERM) != 0) return std::strerror(errno);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return {};
+}
+
+}  // namespace dorvane

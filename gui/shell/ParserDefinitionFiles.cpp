@@ -1,0 +1,106 @@
+#include "gui/shell/ParserDefinitionFiles.h"
+
+#include "config/ParserDefinitions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isIdCharacter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+}
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string tomlString(const std::string& text) {
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+fs::path userParserDefinitionDir() {
+    const bool hasUserFolder = std::getenv("APPDATA") || (std::getenv("XDG_CONFIG_HOME") && *std::getenv("XDG_CONFIG_HOME")) ||
+                               (std::getenv("HOME") && *std::getenv("HOME"));
+    if (hasUserFolder) return ParserDefinitions::searchDirectories().front();
+    return fs::current_path() / "formats";
+}
+
+std::string parserIdProblem(const std::string& id) {
+    if (id.empty()) return "The parser id is empty.";
+    if (id.front() == '.') return "The parser id must not start with \".\".";
+    for (unsigned char c : id)
+        if (!isIdCharacter(c)) return "The parser id may only hold letters, digits, \"-\", \"_\" and \".\".";
+    return {};
+}
+
+std::string parserDefinitionTemplate(const std::string& id, const std::string& name) {
+    const std::string shownName = name.empty() ? id : name;
+    return "id = " + tomlString(id) + "\n"
+           "name = " + tomlString(shownName) + "\n"
+           "version = \"1.0\"\n"
+           "description = \"\"\n"
+           "\n"
+           "[data]\n"
+           "layout = \"pairs\"\n"
+           "start_mode = \"label\"\n"
+           "start_value = \"channel counts\"\n"
+           "separator = \"whitespace\"\n"
+           "channel_column = 0\n"
+           "counts_column = 1\n"
+           "stop_on_blank = false\n"
+           "stop_on_non_numeric = true\n"
+           "end_marker = \"\"\n"
+           "\n"
+           "[time.real]\n"
+           "source = \"line_label\"\n"
+           "label = \"Real time\"\n"
+           "unit = \"s\"\n"
+           "\n"
+           "[time.live]\n"
+           "source = \"line_label\"\n"
+           "label = \"Live time\"\n"
+           "unit = \"s\"\n";
+}
+
+bool isInsideFolder(const fs::path& path, const fs::path& folder) {
+    std::error_code error;
+    const fs::path canonicalPath = fs::weakly_canonical(fs::absolute(path), error);
+    if (error) return false;
+    const fs::path canonicalFolder = fs::weakly_canonical(fs::absolute(folder), error);
+    if (error) return false;
+    auto p = canonicalPath.begin();
+    for (auto f = canonicalFolder.begin(); f != canonicalFolder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == canonicalPath.end() || *p != *f) return false;
+    }
+    return p != canonicalPath.end();
+}
+
+fs::path editableDefinitionPath(const fs::path& definition, const fs::path& userFolder) {
+    if (isInsideFolder(definition, userFolder)) return definition;
+    std::error_code error;
+    fs::create_directories(userFolder, error);
+    const fs::path copy = userFolder / fs::absolute(definition).filename();
+    if (fs::exists(copy, error)) return copy;
+    if (fs::copy_file(definition, copy, error) && !error) return copy;
+    return definition;
+}
+
+}  // namespace dorvane

@@ -1,0 +1,233 @@
+#include "gui/shell/UpdateChecker.h"
+#include "gui/shell/UpdateClient.h"
+#include "gui/shell/UpdateSettings.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using dorvane::guitest::ModalDriver;
+
+namespace {
+
+const char* kKey = "AIzaTESTKEY0123456789abcdefghijklmnopqr";
+
+// A small HTTP/1.1 server on 127.0.0.1: each path answers with a canned
+// response; "stall" answers never.
+class LocalHttpServer : public QObject {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        QByteArray location;       // a redirect target
+        bool stall = false;
+        qint64 announcedLength = -1;  // a Content-Length larger than the body: cut short
+    };
+
+    static Answer reply(int status, QByteArray body, QByteArray contentType) {
+        Answer a;
+        a.status = status;
+        a.body = std::move(body);
+        a.contentType = std::move(contentType);
+        return a;
+    }
+
+    LocalHttpServer() {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    void answer(const QByteArray& path, Answer a) { m_answers[path] = std::move(a); }
+    QList<QByteArray> requests;
+
+private:
+    void serve(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QByteArray target = buffer.split(' ').value(1);
+        requests.append(target);
+        const QByteArray path = target.split('?').value(0);
+        const Answer a = m_answers.value(path, reply(404, "missing", "text/plain"));
+        if (a.stall) return;
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status < 400 ? " OK" : " Error") + "\r\n";
+        if (!a.location.isEmpty()) response += "Location: " + base().toUtf8() + a.location + "\r\n";
+        response += "Content-Type: " + a.contentType + "\r\n";
+        response += "Content-Length: " + QByteArray::number(a.announcedLength >= 0 ? a.announcedLength : a.body.size()) + "\r\n";
+        response += "Connection: close\r\n\r\n" + a.body;
+        socket->write(response);
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QMap<QByteArray, Answer> m_answers;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+};
+
+QByteArray listing(std::initializer_list<std::pair<const char*, const char*>> files) {
+    QByteArray body = "{\"files\":[";
+    bool first = true;
+    for (const auto& [name, id] : files) {
+        if (!first) body += ",";
+        first = false;
+        body += QByteArray("{\"name\":\"") + name + "\",\"id\":\"" + id + "\"}";
+    }
+    return body + "]}";
+}
+
+}  // namespace
+
+class UpdateCheckQtTest : public QObject {
+    Q_OBJECT
+
+    dorvane::UpdateSettings settingsFor(const LocalHttpServer& server) {
+        dorvane::UpdateSettings settings;
+        settings.filesEndpoint = (server.base() + "/drive/v3/files").toStdString();
+        settings.folderLink = "https://drive.example/drive/folders/FOLDER_id-0123456789abcdefghijklmn?usp=sharing";
+        settings.apiKey = kKey;
+        return settings;
+    }
+
+private slots:
+    void newerInstallerIsOfferedAndSavedUnderAFixedName() {
+        LocalHttpServer server;
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, listing({{"Dorvane_v1.2.10_20240101.exe", "new"}, {"notes.txt", "n"}}), "application/json"));
+        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, QByteArray("MZ installer bytes"), "application/octet-stream"));
+        QTemporaryDir folder;
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.2.9", "2024/06/01"}, 2000);
+        checker.setFolderChooser([&](QWidget*) { return folder.path(); });
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 2);
+        QCOMPARE(driver.seen()[0].title, QString("New update is available"));
+        QCOMPARE(driver.seen()[0].text, QString("Current Version   : 1.2.9 (2024/06/01)\nAvailable Version : 1.2.10 (2024/01/01)\n\n"
+                                                "Do you want to download the update?"));
+        QCOMPARE(driver.seen()[1].title, QString("Update"));
+        const QString target = QDir(folder.path()).filePath("Dorvane_update.exe");
+        QCOMPARE(driver.seen()[1].text, "Download finished.\nInstaller saved in " + target);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("MZ installer bytes"));
+        QVERIFY(server.requests[0].contains("key=" + QByteArray(kKey)));
+        QVERIFY(server.requests[0].contains("fields=files"));
+        QVERIFY(server.requests[1].startsWith("/drive/v3/files/new?alt=media&key="));
+    }
+
+    void olderOrEqualInstallersAreNotOffered_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("equal version, same date") << listing({{"Dorvane_v1.2.0_20240101.exe", "a"}}) << "1.2";
+        QTest::newRow("newest date has an older version") << listing({{"Dorvane_v1.9_20230101.exe", "a"}, {"Dorvane_v1.1_20250101.exe", "b"}})
+                                                          << "1.2";
+        QTest::newRow("not json") << QByteArray("[1, 2]") << "1.2";
+        QTest::newRow("no installer") << listing({{"readme.md", "a"}}) << "1.2";
+    }
+    void olderOrEqualInstallersAreNotOffered() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, version);
+        LocalHttpServer server;
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, body, "application/json"));
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {version.toStdString(), "2024/01/01"}, 2000);
+        ModalDriver driver;
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].text, QString("No update found."));
+    }
+
+    void failuresNeverShowOrLogTheKey() {
+        LocalHttpServer server;
+        server.answer("/drive/v3/files", LocalHttpServer::reply(403, "{\"error\": \"denied\"}", "application/json"));
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2024/01/01"}, 2000);
+        QStringList logged;
+        checker.setLog([&](const QString& line) { logged << line; });
+        ModalDriver driver;
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Check Update"));
+        QVERIFY(driver.seen()[0].text.startsWith("Failed to query updates:\n"));
+        QVERIFY(!driver.seen()[0].text.contains(kKey));
+        QVERIFY(!logged.isEmpty());
+        for (const QString& line : logged) QVERIFY2(!line.contains(kKey), qPrintable(line));
+    }
+
+    void redactionRemovesQueriesAndSecrets() {
+        dorvane::UpdateClient client({"s3cret"});
+        QCOMPARE(client.redact("Error transferring https://host/files?q=x&key=s3cret - server replied: Forbidden"),
+                 QString("Error transferring https://host/files - server replied: Forbidden"));
+        QCOMPARE(client.redact("key s3cret leaked"), QString("key *** leaked"));
+        QCOMPARE(client.redact("Is it down?"), QString("Is it down?"));
+    }
+
+    void missingFolderIdSaysSo() {
+        dorvane::UpdateSettings settings;
+        settings.folderLink = "";
+        dorvane::UpdateChecker checker(nullptr, settings, {}, 2000);
+        ModalDriver driver;
+        checker.run();
+        QCOMPARE(driver.seen().at(0).text, QString("Invalid update folder ID."));
+    }
+
+    void downloadsFollowRedirectsAndRefuseBadFiles_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("installer") << 200 << QByteArray("MZ...") << QByteArray("application/octet-stream") << qint64(-1) << false << true;
+        QTest::newRow("html page") << 200 << QByteArray("<!DOCTYPE html><html>quota</html>") << QByteArray("text/html") << qint64(-1)
+                                   << false << false;
+        QTest::newRow("html without its type") << 200 << QByteArray("  <html><body>x</body></html>") << QByteArray("application/octet-stream")
+                                               << qint64(-1) << false << false;
+        QTest::newRow("empty") << 200 << QByteArray() << QByteArray("application/octet-stream") << qint64(-1) << false << false;
+        QTest::newRow("server error") << 500 << QByteArray("boom") << QByteArray("text/plain") << qint64(-1) << false << false;
+        QTest::newRow("cut short") << 200 << QByteArray("MZ partial") << QByteArray("application/octet-stream") << qint64(5000) << false
+                                   << false;
+        QTest::newRow("stalled") << 200 << QByteArray() << QByteArray() << qint64(-1) << true << false;
+    }
+    void downloadsFollowRedirectsAndRefuseBadFiles() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(qint64, announced);
+        QFETCH(bool, stall);
+        QFETCH(bool, ok);
+        LocalHttpServer server;
+        auto redirect = LocalHttpServer::reply(302, {}, "text/plain");
+        redirect.location = "/storage/blob";
+        server.answer("/drive/v3/files/id1", redirect);
+        auto blob = LocalHttpServer::reply(status, body, contentType);
+        blob.stall = stall;
+        blob.announcedLength = announced;
+        server.answer("/storage/blob", blob);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("sub/Dorvane_update.exe");
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {}, 300);
+        ModalDriver driver;
+        QCOMPARE(checker.download("id1", target), ok);
+        QCOMPARE(QFile::exists(target), ok);
+        // The redirect was followed to the file's real place.
+        QCOMPARE(server.requests.last(), QByteArray("/storage/blob"));
+    }
+};
+
+
+DORVANE_GUI_TEST_MAIN(UpdateCheckQtTest)
+#include "UpdateCheckQtTest.moc"
