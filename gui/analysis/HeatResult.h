@@ -1,23 +1,13 @@
 #pragma once
 
+#include "gui/analysis/HeatInterpolation.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
 
 namespace dorvane {
-
-// How the heat maps turn scattered sample values into a picture. The numbers
-// are stable: they select the gridding kernel and are compared by value.
-enum class HeatInterpolation : int {
-    None = 0,
-    Linear = 1,
-    Quadratic = 2,
-    Cubic = 3,
-    IDW = 4,
-    Upsampling = 5,
-    DelaunayLinear = 6,
-};
 
 // One computed heat map, as the gridding task hands it back to the window and
 // as the window caches it. A map is either a grid (rows x cols values) or a
