@@ -36,6 +36,15 @@ const List* listValue(const ConfigBase& section, std::string_view key) {
 
 }  // namespace
 
+const std::vector<std::string>& setupParameterNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const auto& [name, value] : kSetupParameters) list.emplace_back(name);
+        return list;
+    }();
+    return names;
+}
+
 std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig& config) {
     std::vector<std::string> methods;
     if (const auto* table = listValue<std::shared_ptr<SettingTable>>(config.iba, "Methods");

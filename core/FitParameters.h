@@ -11,6 +11,10 @@ namespace dorvane {
 
 class InputConfig;
 
+// The seven setup parameters every measurement method adds to the fit, in
+// their fixed order (particlesSr, calibrationOffset, ... beamSpread).
+const std::vector<std::string>& setupParameterNames();
+
 // Every fit parameter of a configuration with its default: the seven setup
 // parameters of each measurement method (methods in byte order), then the
 // layer model's parameters in byte order. No de-duplication.

@@ -1,5 +1,7 @@
 #include "gui/analysis/ExclusionSearch.h"
 
+#include "core/FitParameters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -18,12 +20,6 @@ double upperMiddle(std::vector<double> values) {
 }
 
 }  // namespace
-
-const std::vector<std::string>& setupParameterNames() {
-    static const std::vector<std::string> names{"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
-                                                "fwhm",        "beamEnergy",        "beamSpread"};
-    return names;
-}
 
 std::vector<std::string> exclusionQuantityNames(const std::vector<std::string>& methodNames,
                                                 const std::vector<std::string>& modelParameterNames) {

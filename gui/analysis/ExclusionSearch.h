@@ -15,9 +15,6 @@ struct ExclusionCandidate {
     double value = 0.0;
 };
 
-// The setup parameters every measurement method has, in their fixed order.
-const std::vector<std::string>& setupParameterNames();
-
 // What the exclusion search can look at: each method's setup parameters (or
 // the bare names without methods), the layer model's parameters, "Chi2" and
 // "Chi2-" + method; without duplicates, sorted.

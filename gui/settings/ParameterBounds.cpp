@@ -9,12 +9,6 @@
 
 namespace dorvane {
 
-const std::vector<std::string>& setupParameterNames() {
-    static const std::vector<std::string> names{"particlesSr", "calibrationOffset", "calibrationLinear",
-                                                "calibrationQuadratic", "fwhm", "beamEnergy", "beamSpread"};
-    return names;
-}
-
 std::pair<double, double> setupParameterBounds(const std::string& setupName, double value) {
     if (setupName == "calibrationOffset") return {-20.0, 20.0};
     if (setupName == "calibrationQuadratic") return {0.0, 0.01};

@@ -27,7 +27,4 @@ std::pair<double, double> setupParameterBounds(const std::string& setupName, dou
 // model's parameters (by name) with the model's bounds.
 std::vector<ParameterBound> get_parameter_bounds(const InputConfig& config);
 
-// The seven setup names in the order of a method's parameters.
-const std::vector<std::string>& setupParameterNames();
-
 }  // namespace dorvane

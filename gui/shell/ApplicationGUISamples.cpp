@@ -4,6 +4,7 @@
 
 #include "config/InputConfig.h"
 #include "config/SettingTable.h"
+#include "core/FitParameters.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -25,10 +26,6 @@
 namespace dorvane {
 
 namespace {
-
-// The setup quantities every measurement method adds to the fit parameters.
-const char* const kSetupQuantities[] = {"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
-                                        "fwhm",        "beamEnergy",        "beamSpread"};
 
 QStringList methodNames(const InputConfig* config) {
     QStringList names;
@@ -171,10 +168,10 @@ void ApplicationGUI::populateQuantitySelector() {
     QStringList items{tr("All elements")};
     const QStringList methods = methodNames(m_config.get());
     if (methods.isEmpty()) {
-        for (const char* quantity : kSetupQuantities) items << QString::fromLatin1(quantity);
+        for (const auto& quantity : setupParameterNames()) items << QString::fromStdString(quantity);
     }
     for (const QString& method : methods) {
-        for (const char* quantity : kSetupQuantities) items << method + QLatin1Char('_') + QLatin1String(quantity);
+        for (const auto& quantity : setupParameterNames()) items << method + QLatin1Char('_') + QString::fromStdString(quantity);
     }
     if (m_layerModel) {
         for (const auto& [name, value] : m_layerModel->parameters) {
