@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDebug>
+#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
@@ -61,8 +63,8 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 
     m_darkMode = m_settings.darkMode;
     m_depthInNm = m_settings.depthInNm;
-    // The heat-map code reads m_interpolationMode from viewer_interpolation
-    // here, and the depth-scale code builds the depth tables of the model.
+    // The heat-map code reads m_interpolationMode from viewer_interpolation here.
+    updateDepthScale();
 
     m_iconDir = m_settings.iconFolder.empty() ? baseDir + QStringLiteral("/icons/")
                                               : QString::fromStdString(m_settings.iconFolder);
@@ -86,10 +88,20 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     }
 
     // Later steps, each added by the code of its area, in this order: the four
-    // splitters (a failure is logged and start-up goes on), the plots and views
-    // (a failure is logged to Qt's log and "dorvane_log.txt"), the method
-    // selector and parameter map, the palette and theme, the results table,
-    // and the recent-projects submenu.
+    // splitters (a failure is logged and start-up goes on), the plots and views,
+    // the method selector and parameter map, the palette and theme, the results
+    // table, and the recent-projects submenu.
+    try {
+        setupPlots();
+    } catch (const std::exception& error) {
+        // A window without plots is still usable for projects and runs.
+        qWarning() << "Plot setup failed:" << error.what();
+        QFile log(QStringLiteral("dorvane_log.txt"));
+        if (log.open(QIODevice::Append | QIODevice::Text)) {
+            log.write(QByteArray("Plot setup failed: ") + error.what() + "\n");
+        }
+    }
+    updateResultsTable(QString());
 
     installConsoleRedirect();
 }
