@@ -10,15 +10,20 @@
 #include <QSplashScreen>
 #include <QWidget>
 
-#include <cstdio>
+#include <iomanip>
 #include <iostream>
+#include <locale>
+#include <sstream>
 
 namespace dorvane {
 
 std::string scaleFactorText(double factor) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", factor);
-    return text;
+    // Six significant digits in the shortest form, always with a decimal
+    // point: Qt reads the variable in the C locale, whatever the user's is.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(6) << factor;
+    return text.str();
 }
 
 void publishScaleFactor(const ApplicationSettings& settings) {

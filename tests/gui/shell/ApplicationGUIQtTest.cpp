@@ -190,6 +190,24 @@ private slots:
         QCOMPARE(std::cout.rdbuf(), original);
     }
 
+    void menuEntriesWithoutAViewWriteToTheLogOrThePreferences() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        auto* log = child<QTextEdit>(*window, "textEdit_status");
+        child<QAction>(*window, "actionML_Settings")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(log->toPlainText().endsWith("ML Settings clicked\n"));
+        child<QAction>(*window, "actionShow_Depth_Grid")->setChecked(false);
+        child<QAction>(*window, "actionShow_Concentration_Grid")->setChecked(true);
+        child<QCheckBox>(*window, "checkBox_3")->setChecked(false);
+        closeAnswering(driver, *window, QMessageBox::Yes);
+        ApplicationSettings stored;
+        QVERIFY(stored.load());
+        QVERIFY(!stored.showDepthGrid);
+        QVERIFY(stored.showConcentrationGrid);
+        QVERIFY(!stored.liveHeatmap);
+    }
+
     void guardedCallsReportInsteadOfThrowing() {
         ModalDriver driver;
         QTextEdit log;

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using dorvane::ApplicationSettings;
 
@@ -28,7 +30,7 @@ class ApplicationSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() /
-                 ("dorvane-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("dorvane-prefs-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root);
