@@ -106,10 +106,9 @@ void ApplicationGUI::updateDepthProfilePlot(const QString& sample) {
             }
         }
         auto* item = new QwtPlotCurve(QString::fromStdString(unique[k]));
+        // Point i + 1 closes layer i at layer i's concentration, so each
+        // layer is one flat segment over its own depth range.
         item->setStyle(QwtPlotCurve::Steps);
-        // Vertical first: point i closes layer i - 1, so each layer is one
-        // flat segment at its own concentration over its own depth range.
-        item->setCurveAttribute(QwtPlotCurve::Inverted, true);
         item->setPen(QPen(QColor(QString::fromStdString(depthProfileColour(k))), 2.0, Qt::SolidLine));
         item->setSamples(curve.depth.data(), curve.concentration.data(), static_cast<int>(curve.depth.size()));
         item->attach(plot);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 
 #include <memory>
@@ -136,6 +137,8 @@ public:
     static QAction* weightAction(ApplicationGUI& window) { return window.m_ui.actionPie_Chart_in_Weight; }
     static QTableWidget* resultsTable(ApplicationGUI& window) { return window.m_ui.tableWidget_2; }
     static QPushButton* freeParametersButton(ApplicationGUI& window) { return window.m_ui.pushButton_2; }
+    static QComboBox* pieType(ApplicationGUI& window) { return window.m_ui.comboBox_viewtype; }
+    static QSlider* depthSlider(ApplicationGUI& window) { return window.m_ui.horizontalSlider; }
     static QListWidget* samples(ApplicationGUI& window) { return window.m_ui.listWidget_samples; }
 };
 

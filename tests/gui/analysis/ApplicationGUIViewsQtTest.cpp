@@ -74,6 +74,16 @@ QPoint canvasPoint(QwtPlot* plot, double x, double y) {
     return {qRound(plot->canvasMap(QwtPlot::xBottom).transform(x)), qRound(plot->canvasMap(QwtPlot::yLeft).transform(y))};
 }
 
+bool hasColourNear(const QImage& image, const QPoint& at, const QColor& colour) {
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QPoint pixel = at + QPoint(dx, dy);
+            if (image.rect().contains(pixel) && image.pixelColor(pixel).rgb() == colour.rgb()) return true;
+        }
+    }
+    return false;
+}
+
 const QString kFitted = QStringLiteral("Map_1000_X_0_Y");
 
 }  // namespace
@@ -184,6 +194,13 @@ private slots:
         QCOMPARE(curveTitled(plot, "Si")->pen().color(), QColor("#3cb44b"));
         QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), QString("Depth (1e15 at/cm2)"));
         QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QString("Concentration"));
+        // Each layer is one flat segment at its own concentration: gold's line
+        // runs at 1 over the gold layer and at 0 under the silicon, never at 1.
+        plot->replot();
+        const QImage canvas = plot->canvas()->grab().toImage();
+        QVERIFY(hasColourNear(canvas, canvasPoint(plot, 65, 1), QColor("#e6194B")));
+        QVERIFY(hasColourNear(canvas, canvasPoint(plot, 2500, 0), QColor("#e6194B")));
+        QVERIFY(!hasColourNear(canvas, canvasPoint(plot, 2500, 1), QColor("#e6194B")));
         // Drawing one sample must not move the base values later results start from.
         QCOMPARE(Probe::sharedModel(*window).parameters.at("Thickness_1"), 200.0);
 
