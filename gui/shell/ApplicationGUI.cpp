@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <qwt_plot_curve.h>
 
-#include <iostream>
 #include <variant>
 
 namespace dorvane {
@@ -50,7 +49,7 @@ void copyCheckedState(const QAction* action, bool& field) {
 }  // namespace
 
 ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings& settings, QWidget* parent)
-    : QMainWindow(parent, Qt::WindowFlags()), m_darkMode(settings.darkMode), m_settings(settings) {
+    : QMainWindow(parent, Qt::WindowFlags()), m_settings(settings) {
     m_ui.setupUi(this);
     QApplication::setFont(QFont(QStringLiteral("Arial"), 10));
 

@@ -86,10 +86,12 @@ int runProgram(QApplication& application, const ApplicationSettings& settings, c
         return 1;
     }
 
+    // Shown before the splash finishes on it: finishing waits until the
+    // window is on screen, which would otherwise only time out.
+    window->show();
     if (splash) {
         splash->finish(window.get());
     }
-    window->show();
     // The project code opens a project named by the first command-line
     // argument here, through a zero-delay timer once the event loop runs.
 

@@ -233,6 +233,29 @@ private slots:
         QVERIFY(driver.seen().at(0).text.contains("no display for the window"));
     }
 
+    void startUpShowsTheWindowAndReturnsTheLoopStatus() {
+        QPointer<QWidget> window;
+        bool shownWhenTheLoopRan = false;
+        const int status = dorvane::runProgram(
+            *qApp, ApplicationSettings(), [&](const QString&, const ApplicationSettings&) {
+                auto made = std::make_unique<QWidget>();
+                window = made.get();
+                // exit() does nothing until the event loop runs (the splash
+                // may process events before), so ask on every pass.
+                auto* exitTimer = new QTimer(made.get());
+                QObject::connect(exitTimer, &QTimer::timeout, [&] {
+                    shownWhenTheLoopRan = window && window->isVisible();
+                    QCoreApplication::exit(7);
+                });
+                exitTimer->start(0);
+                return made;
+            });
+        QCOMPARE(status, 7);
+        QVERIFY(shownWhenTheLoopRan);
+        QVERIFY(window.isNull());
+        QCOMPARE(QString::fromUtf8(qgetenv("DORVANE_BASE_DIR")), QCoreApplication::applicationDirPath());
+    }
+
     void scaleFactorText_data() {
         QTest::addColumn<double>("factor");
         QTest::addColumn<QString>("text");
