@@ -139,6 +139,17 @@ public:
     static QPushButton* freeParametersButton(ApplicationGUI& window) { return window.m_ui.pushButton_2; }
     static QComboBox* pieType(ApplicationGUI& window) { return window.m_ui.comboBox_viewtype; }
     static QSlider* depthSlider(ApplicationGUI& window) { return window.m_ui.horizontalSlider; }
+    static QString depthLabel(ApplicationGUI& window, double areal, int precision) {
+        return window.depthLabel(areal, precision);
+    }
+    static void updateDepthSliderToolTip(ApplicationGUI& window, double median) {
+        window.updateDepthSliderToolTip(median);
+    }
+    static void selectRandomMethod(ApplicationGUI& window) { window.selectRandomMethod(); }
+    static QComboBox* methodSelector(ApplicationGUI& window) { return window.m_ui.comboBox_3; }
+    static void setSpectrumFolder(ApplicationGUI& window, const QString& folder) {
+        window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+    }
     static QListWidget* samples(ApplicationGUI& window) { return window.m_ui.listWidget_samples; }
 };
 

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -276,6 +277,58 @@ private slots:
         Probe::select(*window, "Map_0_X_0_Y");
         QCOMPARE(table->item(4, 1)->text(), QString("In Queue"));
         QCOMPARE(table->item(4, 1)->foreground().color(), QColor("#000000"));
+    }
+
+    void depthLabelsAndSliderTip() {
+        auto window = exampleWindow();
+        QCOMPARE(Probe::depthLabel(*window, 150, 3), QString("150 × 1e15 at/cm2"));
+        Probe::updateDepthSliderToolTip(*window, 150);
+        QCOMPARE(Probe::depthSlider(*window)->toolTip(), QString("Depth slider (median depth 150 × 1e15 at/cm2)"));
+        Probe::setDepthInNm(*window, true);
+        QVERIFY(Probe::depthLabel(*window, 150, 3).endsWith(" nm"));
+    }
+
+    void randomMethodAlwaysSwitchesBetweenTwo() {
+        auto window = exampleWindow();
+        Probe::select(*window, kFitted);
+        QComboBox* methods = Probe::methodSelector(*window);
+        for (int round = 0; round < 6; ++round) {
+            const int before = methods->currentIndex();
+            Probe::selectRandomMethod(*window);
+            QCOMPARE(methods->currentIndex(), 1 - before);
+        }
+    }
+
+    void aSpectrumRewrittenOnDiskIsReadAgain() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Point_RBS165.txt");
+        auto writeCounts = [&path](int channels) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+            file.write("Channel Counts\n");
+            for (int channel = 0; channel < channels; ++channel) file.write(QByteArray::number(channel) + " 10\n");
+        };
+        auto window = exampleWindow();
+        Probe::setSpectrumFolder(*window, folder.path());
+        writeCounts(100);
+        Probe::select(*window, "Point");
+        QwtPlot* plot = Probe::spectrumPlot(*window)->plot();
+        QCOMPARE(int(curveTitled(plot, "Data")->dataSize()), 100);
+        writeCounts(300);
+        Probe::select(*window, "Point");
+        QCOMPARE(int(curveTitled(plot, "Data")->dataSize()), 300);
+    }
+
+    void resultRowsStayWhileTheMethodsStay() {
+        auto window = exampleWindow();
+        Probe::select(*window, kFitted);
+        QTableWidget* table = Probe::resultsTable(*window);
+        QTableWidgetItem* label = table->item(1, 0);
+        Probe::addResult(*window, kFitted.toStdString(), 130, dorvane::FitStatus::Running);
+        Probe::select(*window, kFitted);
+        QCOMPARE(table->item(1, 0), label);
+        QCOMPARE(table->item(4, 1)->text(), QString("Running"));
+        QCOMPARE(table->item(4, 1)->foreground().color(), QColor("#d4c200"));
     }
 };
 
