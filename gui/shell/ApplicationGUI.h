@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/FitStatus.h"
-#include "core/MethodSpectra.h"
 #include "config/ParameterEntry.h"
+#include "core/FitStatus.h"
 #include "core/LayerParameters.h"
+#include "core/MethodSpectra.h"
 #include "core/ResultEntry.h"
 #include "gui/analysis/HeatResult.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
@@ -43,8 +43,8 @@
 
 class QCloseEvent;
 class QColor;
-class QListWidgetItem;
 class QGridLayout;
+class QListWidgetItem;
 class QScrollArea;
 class QShortcut;
 class QSplitter;

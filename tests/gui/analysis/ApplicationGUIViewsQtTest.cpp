@@ -279,6 +279,18 @@ private slots:
         QCOMPARE(table->item(4, 1)->foreground().color(), QColor("#000000"));
     }
 
+    void scatterModeHidesEveryDepthView() {
+        auto window = exampleWindow();
+        Probe::setViewerMode(*window, "Point (1D)");
+        QVERIFY(Probe::view(*window, "Point (1D)")->isVisible());
+        Probe::setViewerMode(*window, "Scatter (3D)");
+        for (const char* name : {"Default", "Point (1D)", "Fit Status", "Cross Section (2D)"}) {
+            QVERIFY2(!Probe::view(*window, name)->isVisible(), name);
+        }
+        Probe::setViewerMode(*window, "Cross Section (2D)");
+        QVERIFY(!Probe::view(*window, "Cross Section (2D)")->isVisible());
+    }
+
     void depthLabelsAndSliderTip() {
         auto window = exampleWindow();
         QCOMPARE(Probe::depthLabel(*window, 150, 3), QString("150 × 1e15 at/cm2"));
