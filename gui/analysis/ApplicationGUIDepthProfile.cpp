@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QSlider>
+#include <QVariant>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -20,6 +21,13 @@
 #include <cmath>
 
 namespace dorvane {
+
+namespace {
+
+// Whether the view's last draw showed depths in nm.
+constexpr const char* kDepthUnitProperty = "dorvaneDepthInNm";
+
+}  // namespace
 
 void ApplicationGUI::updateDepthProfilePlot(const QString& sample) {
     QMutexLocker lock(&m_viewMutex);
@@ -122,8 +130,14 @@ void ApplicationGUI::updateDepthProfilePlot(const QString& sample) {
 
     const auto xRange = viewAxisRange(largestDepth, logX, view->logXFloor());
     const auto yRange = viewAxisRange(largestConcentration, logY, view->logYFloor());
+    // A zoom kept across a change of depth unit would frame another part of
+    // the sample, so the new unit's whole range is shown.
+    const bool drawnInNm = sampleTables.has_value();
+    const QVariant previousUnit = view->property(kDepthUnitProperty);
+    const bool unitChanged = previousUnit.isValid() && previousUnit.toBool() != drawnInNm;
+    view->setProperty(kDepthUnitProperty, drawnInNm);
     view->setDataBounds(QRectF(xRange.first, yRange.first, xRange.second - xRange.first, yRange.second - yRange.first),
-                        m_rescaleDepthProfile || !view->hasDataBounds());
+                        m_rescaleDepthProfile || unitChanged || !view->hasDataBounds());
     m_rescaleDepthProfile = false;
     plot->replot();
 }

@@ -211,6 +211,9 @@ private slots:
         gold = curveTitled(plot, "Au");
         // Gold at its element density (19.3 g/cm3): 130e15 atoms/cm2 are about 22 nm.
         QVERIFY(gold->sample(1).x() > 20 && gold->sample(1).x() < 24);
+        // The range follows the unit: about 1 um of silicon, not 5130.
+        const double shownUpper = plot->axisScaleDiv(QwtPlot::xBottom).upperBound();
+        QVERIFY2(shownUpper > 900 && shownUpper < 1100, qPrintable(QString::number(shownUpper)));
     }
 
     void fitStatusMapGroupsSelectsAndHovers() {
