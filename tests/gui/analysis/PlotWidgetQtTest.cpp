@@ -2,6 +2,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -229,6 +230,35 @@ private slots:
         emit widget.plot()->canvas()->customContextMenuRequested(QPoint(10, 10));
         QVERIFY(!QImage(target + ".png").isNull());
         QCOMPARE(driver.seen().at(0).title, QString("Save Plot"));
+    }
+
+    void axesLimitsTakeXAsEnteredAndKeepYSafe() {
+        PlotWidget widget;
+        prepare(widget);
+        ModalDriver driver;
+        driver.answerNext([](QWidget* modal) {
+            const QList<QDoubleSpinBox*> boxes = modal->findChildren<QDoubleSpinBox*>();
+            QCOMPARE(boxes.size(), 4);
+            boxes[0]->setValue(20);  // X Min above X Max is taken as entered
+            boxes[1]->setValue(10);
+            boxes[2]->setValue(7);   // Y Min above Y Max becomes [7, 8]
+            boxes[3]->setValue(5);
+            QMetaObject::invokeMethod(modal, "accept");
+        });
+        connect(&widget, &PlotWidget::contextMenuAboutToShow, &widget, [](QMenu* menu) {
+            QTimer::singleShot(0, menu, [menu] {
+                menu->setActiveAction(menu->actions().at(2));
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        });
+        emit widget.plot()->canvas()->customContextMenuRequested(QPoint(10, 10));
+        widget.plot()->replot();
+        QCOMPARE(driver.seen().at(0).title, QString("Set Axes Limits"));
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).lower, 7.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 8.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yRight).upper, 8.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 20.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 10.0);
     }
 
     void themeFromAnotherThreadIsAppliedOnTheWidgetThread() {
