@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDebug>
+#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
@@ -62,8 +64,8 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 
     m_darkMode = m_settings.darkMode;
     m_depthInNm = m_settings.depthInNm;
-    // The heat-map code reads m_interpolationMode from viewer_interpolation
-    // here, and the depth-scale code builds the depth tables of the model.
+    // The heat-map code reads m_interpolationMode from viewer_interpolation here.
+    updateDepthScale();
 
     m_iconDir = m_settings.iconFolder.empty() ? baseDir + QStringLiteral("/icons/")
                                               : QString::fromStdString(m_settings.iconFolder);
@@ -94,9 +96,20 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     // selector and parameter map, the palette and theme, the results table,
     // and the recent-projects submenu.
     buildSplitters();
+    try {
+        setupPlots();
+    } catch (const std::exception& error) {
+        // A window without plots is still usable for projects and runs.
+        qWarning() << "Plot setup failed:" << error.what();
+        QFile log(QStringLiteral("dorvane_log.txt"));
+        if (log.open(QIODevice::Append | QIODevice::Text)) {
+            log.write(QByteArray("Plot setup failed: ") + error.what() + "\n");
+        }
+    }
     populateMethodSelector();
     updateParameterMap();
     applyPalette();
+    updateResultsTable(QString());
     updateRecentProjectsMenu();
 
     installConsoleRedirect();

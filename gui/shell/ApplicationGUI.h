@@ -1,8 +1,12 @@
 #pragma once
 
+#include "config/ParameterEntry.h"
 #include "core/FitStatus.h"
+#include "core/LayerParameters.h"
 #include "core/MethodSpectra.h"
+#include "core/ResultEntry.h"
 #include "gui/analysis/HeatResult.h"
+#include "gui/analysis/MeasuredSpectrumCache.h"
 #include "gui/analysis/ResultUpdate.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/GuardedCall.h"
@@ -39,8 +43,10 @@
 #include <vector>
 
 class QCloseEvent;
+class QColor;
 class QPoint;
 class QGridLayout;
+class QListWidgetItem;
 class QScrollArea;
 class QShortcut;
 class QSplitter;
@@ -192,6 +198,63 @@ private:
     // ---- Progress and result updates
 
     // ---- Views: plots, spectrum viewer, depth profiles, pie chart, tables
+    // Plot set-up and view switching (gui/analysis/ApplicationGUIPlots.cpp)
+    void setupPlots();
+    void connectViewControls();
+    void switchView(const std::string& viewerMode, const std::string& rightPanelView);
+    void onViewerModeChanged(const QString& mode);
+    void onRightPanelViewChanged(const QString& view);
+    void onDepthSliderChanged(int value);
+    void onSampleClicked(QListWidgetItem* item);
+    void onSpectrumLogScaleChanged();
+    void onDepthProfileLogScaleChanged();
+    // Spectrum viewer (gui/analysis/ApplicationGUISpectrumView.cpp)
+    void updateSpectrumViewer(const QString& sample, const QString& method);
+    // The draw itself, under m_viewMutex; returns a spectrum path still to be
+    // reported missing once the lock is released.
+    QString drawSpectrumLocked(const QString& sample, const QString& method);
+    void selectRandomMethod();
+    QString methodFileSuffix(const QString& method) const;
+    std::string methodFileType(const QString& method) const;
+    // Depth scale and element lists (gui/analysis/ApplicationGUIDepthScale.cpp)
+    void updateDepthScale();
+    double configuredMassDensity() const;
+    std::optional<std::pair<std::vector<double>, std::vector<double>>> layerDepthsNm(
+        const std::vector<LayerParameters>& layers);
+    double layerAtomicDensity(const LayerParameters& layer);
+    double meanAtomicMass(const std::string& name);
+    double nmToAreal(double nanometres);
+    double arealToNm(double areal);
+    bool ensureDepthTables();
+    bool depthTablesValid() const;
+    bool showsDepthInNm() const;
+    QString depthAxisTitle() const;
+    QString depthLabel(double areal, int precision);
+    QStringList configuredElements() const;
+    // Depth-profile view (gui/analysis/ApplicationGUIDepthProfile.cpp)
+    void updateDepthProfilePlot(const QString& sample);
+    void updateDepthSliderToolTip(double medianDepth);
+    // Pie chart (gui/analysis/ApplicationGUIPie.cpp)
+    void updatePieChart(const QString& sample);
+    bool isBulkPieMode() const;
+    // Fit Status map, sample markers and legend style (gui/analysis/ApplicationGUIFitStatus.cpp)
+    void updateFitStatusMap();
+    void addStatusCurve(const std::vector<double>& x, const std::vector<double>& y, const QColor& colour,
+                        const QString& text);
+    void updateDataPointIndicators();
+    void updateSelectedSampleMarker(bool show);
+    void styleLegend(QwtPlotLegendItem* legend);
+    // Result and parameter tables (gui/analysis/ApplicationGUITables.cpp)
+    std::optional<std::shared_ptr<ResultEntry>> findResult(const std::string& sample) const;
+    void updateResultsTable(const QString& sample);
+    std::vector<ParameterEntry> configuredParameters();
+    void updateParameterTable(const QString& sample);
+    // Where the views place samples and how they theme a plot
+    // (gui/analysis/ApplicationGUIViewSupport.cpp).
+    std::pair<double, double> samplePosition(const std::string& name);
+    void applyPlotTheme(PlotWidget* plot);
+    // Tests of the views reach the window's state through this probe.
+    friend class ApplicationGUIViewsProbe;
 
     // ---- Heat maps
 
@@ -199,7 +262,12 @@ private:
 
     // ---- Point exclusion
 
-    // ---- Canvas events and hover markers
+    // ---- Canvas events and hover markers (gui/analysis/ApplicationGUICanvasEvents.cpp)
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool handleWatchedEvent(QObject* watched, QEvent* event);
+    bool isFitStatusView() const;
+    void showFitStatusHover(const QPoint& canvasPosition);
+    bool toggleLegendItemAt(QwtPlot* plot, QwtPlotLegendItem* legend, const QPoint& canvasPosition);
 
     // ---- Data members, in this order (initialisation and destruction follow it)
     int m_heatmapGeneration = 0;
@@ -225,7 +293,7 @@ private:
     QwtPlotLegendItem* m_spectrumLegend = nullptr;
     QwtPlotLegendItem* m_depthProfileLegend = nullptr;
     QVector<QPointF> m_fitStatusPoints;
-    QHash<QString, std::vector<double>> m_measuredSpectrumCache;
+    MeasuredSpectrumCache m_measuredSpectrumCache;
     QSet<QString> m_reportedMissingSpectra;
     bool m_darkMode = true;
     QMap<QString, QSplitter*> m_splitters;

@@ -1,5 +1,7 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include "gui/analysis/PlotWidget.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,22 +115,26 @@ void ApplicationGUI::onDarkModeToggled(bool on) {
 
 void ApplicationGUI::onShowChannelGridToggled(bool on) {
     m_settings.showChannelGrid = on;
-    // The views code shows the spectrum plot's grid lines here.
+    if (m_spectrumPlot) m_spectrumPlot->setGridVisible(on, m_settings.showCountGrid);
 }
 
 void ApplicationGUI::onShowCountGridToggled(bool on) {
     m_settings.showCountGrid = on;
-    // The views code shows the spectrum plot's grid lines here.
+    if (m_spectrumPlot) m_spectrumPlot->setGridVisible(m_settings.showChannelGrid, on);
 }
 
 void ApplicationGUI::onShowDepthGridToggled(bool on) {
     m_settings.showDepthGrid = on;
-    // The views code shows the depth-profile views' grid lines here.
+    for (PlotWidget* view : m_views) {
+        if (view) view->setGridVisible(on, m_settings.showConcentrationGrid);
+    }
 }
 
 void ApplicationGUI::onShowConcentrationGridToggled(bool on) {
     m_settings.showConcentrationGrid = on;
-    // The views code shows the depth-profile views' grid lines here.
+    for (PlotWidget* view : m_views) {
+        if (view) view->setGridVisible(m_settings.showDepthGrid, on);
+    }
 }
 
 void ApplicationGUI::onLiveShowChanged() {

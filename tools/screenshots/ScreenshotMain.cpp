@@ -5,10 +5,15 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProgramStartup.h"
+#include "core/IBAChi2.h"
+#include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTextStream>
 #include <QDir>
 #include <QPixmap>
+#include <QSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -33,6 +38,79 @@ bool saveWindow(const QString& baseDir, bool darkMode, const QString& target) {
     return saved;
 }
 
+// The views for a fitted point of the example map: its measured and
+// simulated spectra with the element curves, its depth profile in both depth
+// units, the stoichiometry pie in both modes and the Fit Status map.
+bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
+    using Probe = dorvane::ApplicationGUIViewsProbe;
+    dorvane::ApplicationSettings settings;
+    settings.darkMode = darkMode;
+    settings.checkBox_edp = true;
+    settings.checkBox_spectrum = true;
+    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
+    window->resize(1400, 900);
+    window->show();
+    QApplication::processEvents();
+    // The SIMNRA methods name their reference files relative to the project.
+    QDir::setCurrent(Probe::examplePath());
+    Probe::loadExample(*window);
+
+    // Most points fitted to their true gold thickness, one still running,
+    // one failed, one aborted and the rest waiting, as in the middle of a run.
+    QFile truth(Probe::examplePath() + QStringLiteral("/truth.csv"));
+    if (!truth.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QTextStream lines(&truth);
+    lines.readLine();
+    const dorvane::FitStatus statuses[] = {dorvane::FitStatus::Running, dorvane::FitStatus::Error,
+                                           dorvane::FitStatus::Aborted};
+    int index = 0;
+    while (!lines.atEnd()) {
+        const QStringList fields = lines.readLine().split(QLatin1Char(','));
+        if (fields.size() != 2) continue;
+        if (index < 24) {
+            Probe::addStatus(*window, fields[0].toStdString(), fields[1].toDouble(), dorvane::FitStatus::Finished);
+        } else if (index < 27) {
+            Probe::addStatus(*window, fields[0].toStdString(), fields[1].toDouble(), statuses[index - 24]);
+        }
+        ++index;
+    }
+
+    const std::string sample = "Map_3000_X_1000_Y";
+    const double goldThickness = 205.0;
+    dorvane::IBAChi2 chi2(Probe::config(*window), 1, true);
+    chi2.setSample(sample);
+    chi2.calcChi2({{goldThickness}}, {"Thickness_1"}, true);
+    Probe::setSpectra(*window, sample, std::make_shared<dorvane::MethodSpectra>(chi2.rowSpectra.at(0)),
+                      std::make_shared<dorvane::MethodElementalSpectra>(chi2.rowElementalSpectra.at(0)));
+
+    const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
+    bool ok = true;
+    auto save = [&](const QString& name) {
+        for (int round = 0; round < 5; ++round) QApplication::processEvents();
+        const QString target = output + QStringLiteral("/views-%1-%2.png").arg(name, theme);
+        const bool saved = window->grab().save(target, "PNG");
+        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
+        ok = saved && ok;
+    };
+
+    // The slice near 200e15 atoms/cm2 crosses the gold gradient, so the pie
+    // mixes gold and silicon.
+    if (QSlider* slider = Probe::depthSlider(*window)) slider->setValue(slider->maximum() * 4 / 100);
+    Probe::elementSpectraBox(*window)->setChecked(true);
+    Probe::setViewerMode(*window, QStringLiteral("Point (1D)"));
+    Probe::select(*window, QString::fromStdString(sample));
+    save(QStringLiteral("spectra-depth-areal-pie-slice"));
+
+    Probe::setDepthInNm(*window, true);
+    Probe::select(*window, QString::fromStdString(sample));
+    save(QStringLiteral("depth-nm"));
+
+    Probe::pieType(*window)->setCurrentText(QStringLiteral("Pie Chart (Bulk)"));
+    Probe::setViewerMode(*window, QStringLiteral("Fit Status"));
+    save(QStringLiteral("fit-status-pie-bulk"));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,5 +129,7 @@ int main(int argc, char** argv) {
     const QString baseDir = dorvane::findBaseFolder(QCoreApplication::applicationDirPath());
     bool ok = saveWindow(baseDir, true, output + QStringLiteral("/main-window-dark.png"));
     ok = saveWindow(baseDir, false, output + QStringLiteral("/main-window-light.png")) && ok;
+    ok = saveViews(baseDir, true, output) && ok;
+    ok = saveViews(baseDir, false, output) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,95 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "core/ResultRepository.h"
+#include "gui/analysis/PieItem.h"
+#include "gui/analysis/PieShares.h"
+#include "gui/analysis/SpeciesNames.h"
+#include "gui/analysis/ViewStyle.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMutexLocker>
+#include <QSlider>
+
+#include <qwt_plot.h>
+#include <qwt_text.h>
+
+#include <set>
+
+namespace dorvane {
+
+bool ApplicationGUI::isBulkPieMode() const {
+    return m_ui.comboBox_viewtype && m_ui.comboBox_viewtype->currentText().trimmed() == tr("Pie Chart (Bulk)");
+}
+
+void ApplicationGUI::updatePieChart(const QString& /*sample*/) {
+    QMutexLocker lock(&m_viewMutex);
+    if (!m_piePlot || !m_repository) return;
+    m_piePlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
+
+    const bool bulk = isBulkPieMode();
+    double depth = m_repository->getMedianDepth();
+    const double maxDepth = m_repository->getMaxDepth();
+    QSlider* slider = m_ui.horizontalSlider;
+    if (!bulk && slider && slider->maximum() > 0 && maxDepth > 0.0) {
+        const double fraction = static_cast<double>(slider->value()) / slider->maximum();
+        depth = fraction * maxDepth;
+        if (m_depthInNm && depthTablesValid()) depth = nmToAreal(arealToNm(maxDepth) * fraction);
+    }
+    const QString label = depth >= 0.0 ? depthLabel(depth, 2) : QString();
+    const bool weight = m_ui.actionPie_Chart_in_Weight && m_ui.actionPie_Chart_in_Weight->isChecked();
+
+    std::set<std::string> excluded;
+    for (const QString& name : m_excludedSamples) excluded.insert(name.toStdString());
+    std::vector<PieShare> shares;
+    const QStringList elements = configuredElements();
+    for (int k = 0; k < elements.size(); ++k) {
+        const std::string name = elements[k].toStdString();
+        const ResultRepository::PlotData data =
+            bulk ? m_repository->getIntegratedPlotData(name) : m_repository->get2DPlotData(name, depth);
+        if (const auto mean = samplesMean(data.values, data.samples, excluded)) {
+            shares.push_back({name, *mean, static_cast<std::size_t>(k)});
+        }
+    }
+    if (weight) {
+        shares = weightShares(shares, [this](const std::string& name) {
+            const double mass = speciesMolarMass(name);
+            return mass > 0.0 ? mass : meanAtomicMass(name);
+        });
+    }
+
+    const QColor textColour = m_darkMode ? Qt::white : Qt::black;
+    QList<PieItem::Slice> slices;
+    for (const PieShare& share : shares) {
+        slices.append({QString::fromStdString(share.label), share.value,
+                       QColor(QString::fromStdString(depthProfileColour(share.colourIndex)))});
+    }
+    if (slices.isEmpty()) {
+        auto* placeholder = new PieItem({{tr("N/A"), 1.0, QColor("#555555")}});
+        placeholder->setTextColor(textColour);
+        placeholder->attach(m_piePlot);
+        m_piePlot->replot();
+        return;
+    }
+
+    QString title;
+    if (bulk) {
+        title = weight ? tr("Integrated stoichiometry (wt%)") : tr("Integrated stoichiometry (at%)");
+    } else if (!label.isEmpty()) {
+        title = tr("%1 at depth: %2").arg(weight ? tr("Stoichiometry (wt%)") : tr("Stoichiometry (at%)"), label);
+    } else {
+        title = weight ? tr("Stoichiometry snapshot (wt%)") : tr("Stoichiometry snapshot (at%)");
+    }
+    QwtText titleText(title);
+    QFont font = titleText.font();
+    font.setPointSize(9);
+    titleText.setFont(font);
+    m_piePlot->setTitle(titleText);
+
+    auto* pie = new PieItem(slices);
+    pie->setTextColor(textColour);
+    pie->attach(m_piePlot);
+    m_piePlot->replot();
+}
+
+}  // namespace dorvane

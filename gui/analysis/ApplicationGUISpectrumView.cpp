@@ -1,0 +1,265 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/ParserDefinitionLookup.h"
+#include "core/SpectrumReadError.h"
+#include "core/SpectrumReader.h"
+#include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/ViewGeometry.h"
+#include "gui/analysis/ViewStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QSignalBlocker>
+
+#include <qwt_legend_data.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace dorvane {
+
+namespace {
+
+constexpr double kSpectrumLogFloor = 0.1;
+
+// One value of a measurement method's settings, read the same from a method
+// record or a nested table; empty when missing or not a string.
+std::string methodString(const SettingValue& entry, const char* key) {
+    if (const auto* method = std::get_if<SettingIBAMethod>(&entry)) {
+        const auto value = method->map.find(key);
+        if (value == method->map.end()) return {};
+        const auto* text = std::get_if<std::string>(&value->second);
+        return text ? *text : std::string();
+    }
+    if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&entry)) {
+        if (!*table) return {};
+        const auto value = (*table)->map.find(key);
+        if (value == (*table)->map.end()) return {};
+        const auto* text = std::get_if<std::string>(&value->second);
+        return text ? *text : std::string();
+    }
+    return {};
+}
+
+// The method's own value, else the first method's: a project whose method
+// names changed still shows a spectrum.
+std::string methodSetting(const InputConfig* config, const QString& method, const char* key) {
+    if (!config) return {};
+    const SettingValue* methods = config->iba.getPtr("Methods");
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    if (!table || !*table || (*table)->map.empty()) return {};
+    const auto own = (*table)->map.find(method.toStdString());
+    if (own != (*table)->map.end()) {
+        std::string value = methodString(own->second, key);
+        if (!value.empty()) return value;
+    }
+    return methodString((*table)->map.begin()->second, key);
+}
+
+std::vector<double> readMeasuredCounts(const std::string& path, const std::string& parserId) {
+    if (parserId.empty()) throw SpectrumReadError("Spectrum parser id is empty.");
+    const std::optional<toml::table> definition = ParserDefinitions::loadTableById(parserId);
+    if (!definition) throw SpectrumReadError("Failed to load parser definition: " + parserId);
+    SpectrumData data = SpectrumReader::readWithDefinition(path, *definition);
+    if (data.counts.empty()) throw SpectrumReadError("No counts parsed from spectrum file: " + path);
+    return std::move(data.counts);
+}
+
+double largestFinite(const std::vector<double>& values, double start) {
+    for (double value : values) {
+        if (std::isfinite(value)) start = std::max(start, value);
+    }
+    return start;
+}
+
+}  // namespace
+
+QString ApplicationGUI::methodFileSuffix(const QString& method) const {
+    return QString::fromStdString(methodSetting(m_config.get(), method, "File_Suffix"));
+}
+
+std::string ApplicationGUI::methodFileType(const QString& method) const {
+    return methodSetting(m_config.get(), method, "File_type");
+}
+
+void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& method) {
+    QString missingSpectrum;
+    {
+        QMutexLocker lock(&m_viewMutex);
+        try {
+            missingSpectrum = drawSpectrumLocked(sample, method);
+        } catch (...) {
+            // An unreadable spectrum leaves the plot as it was; the chi-square
+            // and the run report read errors where they matter.
+        }
+    }
+    // Shown only after the view lock is released: the box runs a nested event
+    // loop in which timers may redraw views, which take the same lock.
+    if (!missingSpectrum.isEmpty()) {
+        QMessageBox::warning(this, tr("Spectrum Viewer"), tr("Spectrum file not found:\n%1").arg(missingSpectrum),
+                             QMessageBox::Ok);
+    }
+}
+
+QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString& methodName) {
+    if (!m_config || !m_spectrumPlot || !m_spectrumPlot->plot()) return {};
+    QListWidget* samples = m_ui.listWidget_samples;
+    if (samples && samples->currentItem() && samples->currentItem()->text() != sample) return {};
+    if (sample.isEmpty()) return {};
+
+    const SettingValue* folderValue = m_config->analysis.getPtr("Spectrum_dir");
+    const auto* folder = folderValue ? std::get_if<std::string>(folderValue) : nullptr;
+    if (!folder) return {};
+    const QString method = !methodName.isEmpty() ? methodName : (m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
+    const QString suffix = methodFileSuffix(method);
+    const std::string parserId = methodFileType(method);
+    if (suffix.isEmpty()) return {};
+
+    QString path = QString::fromStdString(*folder);
+    if (!path.isEmpty() && !path.endsWith('/') && !path.endsWith('\\')) path += '/';
+    path += sample + '_' + suffix;
+
+    if (!QFileInfo::exists(path)) {
+        if (m_reportedMissingSpectra.contains(path)) return {};
+        m_reportedMissingSpectra.insert(path);
+        return path;
+    }
+    m_reportedMissingSpectra.remove(path);
+
+    const std::vector<double> counts = m_measuredSpectrumCache.counts(path.toStdString(), parserId, readMeasuredCounts);
+
+    QwtPlot* plot = m_spectrumPlot->plot();
+    const bool logX = m_spectrumPlot->logX();
+    const bool logY = m_spectrumPlot->logY();
+    std::vector<double> x;
+    std::vector<double> y;
+    spectrumCurvePoints(counts, logX, logY, kSpectrumLogFloor, x, y);
+    if (!m_dataCurve) {
+        m_dataCurve = new QwtPlotCurve(QStringLiteral("Data"));
+        m_dataCurve->setLegendAttribute(QwtPlotCurve::LegendShowLine, true);
+        m_dataCurve->setItemAttribute(QwtPlotItem::Legend, true);
+        m_dataCurve->attach(plot);
+    }
+    m_dataCurve->setPen(QPen(QColor(m_darkMode ? "#ffffff" : "#000000"), 2.0, Qt::SolidLine));
+    m_dataCurve->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
+    double largest = largestFinite(y, 0.0);
+
+    const std::string sampleKey = sample.toStdString();
+    const std::string methodKey = method.toStdString();
+    std::vector<double> simulated;
+    std::map<std::string, std::vector<double>> elements;
+    {
+        std::lock_guard<std::mutex> cacheLock(m_cacheMutex);
+        const auto spectra = m_simulatedSpectraCache.find(sampleKey);
+        if (spectra != m_simulatedSpectraCache.end() && spectra->second) {
+            const auto spectrum = spectra->second->find(methodKey);
+            if (spectrum != spectra->second->end()) simulated = spectrum->second;
+        }
+        const auto elementSpectra = m_elementSpectraCache.find(sampleKey);
+        if (elementSpectra != m_elementSpectraCache.end() && elementSpectra->second) {
+            const auto byMethod = elementSpectra->second->find(methodKey);
+            if (byMethod != elementSpectra->second->end() && byMethod->second) {
+                for (const auto& [element, values] : *byMethod->second) {
+                    elements[element].assign(values.begin(), values.end());
+                }
+            }
+        }
+    }
+
+    if (!simulated.empty() && allFinite(simulated)) {
+        spectrumCurvePoints(simulated, logX, logY, kSpectrumLogFloor, x, y);
+        if (!m_simulatedCurve) {
+            m_simulatedCurve = new QwtPlotCurve(QStringLiteral("Simulated"));
+            m_simulatedCurve->attach(plot);
+        }
+        m_simulatedCurve->setPen(QPen(QColor("#00ff00"), 2.2, Qt::SolidLine));
+        m_simulatedCurve->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
+        largest = largestFinite(y, largest);
+    } else if (m_simulatedCurve) {
+        // A simulation that failed leaves NaNs; no curve beats a broken one.
+        delete m_simulatedCurve;
+        m_simulatedCurve = nullptr;
+    }
+
+    qDeleteAll(m_elementSpectrumCurves);
+    m_elementSpectrumCurves.clear();
+    if (m_ui.checkBox_5 && m_ui.checkBox_5->isChecked()) {
+        std::size_t colour = 0;
+        for (const auto& [element, spectrum] : elements) {
+            if (spectrum.empty() || !allFinite(spectrum)) continue;
+            spectrumCurvePoints(spectrum, logX, logY, kSpectrumLogFloor, x, y);
+            auto* curve = new QwtPlotCurve(QString::fromStdString(element));
+            QPen pen(QColor(QString::fromStdString(elementSpectrumColour(colour, m_darkMode))), 1.8);
+            pen.setDashPattern({6, 4});
+            curve->setPen(pen);
+            curve->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
+            curve->attach(plot);
+            m_elementSpectrumCurves.append(curve);
+            largest = largestFinite(y, largest);
+            ++colour;
+        }
+    }
+
+    if (!m_spectrumLegend) {
+        m_spectrumLegend = new QwtPlotLegendItem;
+        m_spectrumLegend->setBackgroundMode(QwtPlotLegendItem::LegendBackground);
+        m_spectrumLegend->setBorderRadius(8);
+        m_spectrumLegend->setSpacing(6);
+        m_spectrumLegend->setItemSpacing(4);
+        m_spectrumLegend->setItemMargin(4);
+        m_spectrumLegend->attach(plot);
+    }
+    std::size_t legendEntries = 0;
+    for (const QwtPlotItem* item : plot->itemList()) {
+        if (item->testItemAttribute(QwtPlotItem::Legend)) ++legendEntries;
+    }
+    m_spectrumLegend->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    m_spectrumLegend->setMaxColumns(static_cast<uint>(spectrumLegendColumns(legendEntries)));
+    styleLegend(m_spectrumLegend);
+    applyPlotTheme(m_spectrumPlot);
+
+    if (logX || logY) plot->updateAxes();
+    plot->setAxisScaleDiv(QwtPlot::xTop, plot->axisScaleDiv(QwtPlot::xBottom));
+    const auto xRange = viewAxisRange(counts.empty() ? 1.0 : static_cast<double>(counts.size() - 1), logX,
+                                      m_spectrumPlot->logXFloor());
+    const auto yRange = viewAxisRange(largest, logY, m_spectrumPlot->logYFloor());
+    const QRectF view(xRange.first, yRange.first, xRange.second - xRange.first, yRange.second - yRange.first);
+    m_spectrumPlot->setDataBounds(view, m_rescaleSpectrum || !m_spectrumPlot->hasDataBounds());
+    m_rescaleSpectrum = false;
+    plot->replot();
+    return {};
+}
+
+void ApplicationGUI::selectRandomMethod() {
+    QComboBox* methods = m_ui.comboBox_3;
+    if (!methods || methods->count() == 0) return;
+    const int current = methods->currentIndex();
+    int target = current;
+    if (methods->count() > 1) {
+        thread_local std::mt19937 engine{std::random_device{}()};
+        std::uniform_int_distribution<int> pick(0, methods->count() - 1);
+        bool found = false;
+        for (int draw = 0; draw < 4 && !found; ++draw) {
+            target = pick(engine);
+            found = target != current;
+        }
+        if (!found) target = (current + 1) % methods->count();
+    }
+    const QSignalBlocker blocker(methods);
+    methods->setCurrentIndex(target);
+    if (m_ui.listWidget_samples && m_ui.listWidget_samples->currentItem()) {
+        updateSpectrumViewer(m_ui.listWidget_samples->currentItem()->text(), methods->itemText(target));
+    }
+}
+
+}  // namespace dorvane

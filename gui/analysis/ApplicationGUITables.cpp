@@ -1,0 +1,201 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/FitParameters.h"
+#include "core/ResultRepository.h"
+#include "gui/analysis/ParameterTableRows.h"
+#include "gui/analysis/ViewStyle.h"
+
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include <map>
+
+namespace dorvane {
+
+namespace {
+
+QFont tableFont() { return QFont(QStringLiteral("Arial"), 9); }
+
+// A refresh is for the selected sample only; an empty name draws nothing.
+bool isSelectedSample(const QListWidget* samples, const QString& sample) {
+    if (sample.isEmpty()) return false;
+    return !samples || !samples->currentItem() || samples->currentItem()->text() == sample;
+}
+
+std::vector<std::string> methodNames(const InputConfig* config) {
+    std::vector<std::string> names;
+    if (!config) return names;
+    const SettingValue* methods = config->iba.getPtr("Methods");
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    if (!table || !*table) return names;
+    for (const auto& entry : (*table)->map) names.push_back(entry.first);
+    return names;
+}
+
+QString fitStatusCellText(FitStatus status) {
+    switch (status) {
+        case FitStatus::InQueue: return QObject::tr("In Queue");
+        case FitStatus::Finished: return QObject::tr("Finished");
+        case FitStatus::Aborted: return QObject::tr("Aborted");
+        case FitStatus::Error: return QObject::tr("Error");
+        case FitStatus::Running: break;
+    }
+    return QObject::tr("Running");
+}
+
+QTableWidgetItem* centredCell(QTableWidget* table, int row, int column) {
+    QTableWidgetItem* cell = table->item(row, column);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        table->setItem(row, column, cell);
+    }
+    cell->setFont(tableFont());
+    cell->setTextAlignment(Qt::AlignCenter);
+    return cell;
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<ResultEntry>> ApplicationGUI::findResult(const std::string& sample) const {
+    if (!m_repository) return std::nullopt;
+    return m_repository->get(sample);
+}
+
+void ApplicationGUI::updateResultsTable(const QString& sample) {
+    QMutexLocker lock(&m_viewMutex);
+    QTableWidget* table = m_ui.tableWidget_2;
+    if (!table || !isSelectedSample(m_ui.listWidget_samples, sample)) return;
+    table->setFont(tableFont());
+
+    const std::vector<std::string> methods = methodNames(m_config.get());
+    const int n = static_cast<int>(methods.size());
+    if (table->rowCount() != n + 4 || methods != m_resultTableMethods) {
+        table->clear();
+        table->setColumnCount(2);
+        table->setRowCount(n + 4);
+        table->setHorizontalHeaderLabels({tr("Metric"), tr("Value")});
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        table->verticalHeader()->setVisible(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setShowGrid(false);
+        table->horizontalHeader()->setFont(tableFont());
+        QStringList labels{QStringLiteral("χ²")};
+        for (const std::string& method : methods) labels << QStringLiteral("χ²-") + QString::fromStdString(method);
+        labels << tr("Evaluations") << tr("Fit Status") << tr("Time Elapsed (s)");
+        for (int row = 0; row < labels.size(); ++row) {
+            auto* label = new QTableWidgetItem(labels[row]);
+            label->setFont(tableFont());
+            table->setItem(row, 0, label);
+            centredCell(table, row, 1);
+        }
+        m_resultTableMethods = methods;
+    }
+
+    const auto result = findResult(sample.toStdString());
+    const ResultEntry* entry = result && *result ? result->get() : nullptr;
+    centredCell(table, 0, 1)->setText(QString::number(entry ? entry->chi2 : 0.0, 'g', 6));
+    for (int i = 0; i < n; ++i) {
+        double value = 0.0;
+        if (entry) {
+            const auto methodChi2 = entry->breakdown.find(methods[static_cast<std::size_t>(i)]);
+            if (methodChi2 != entry->breakdown.end()) value = methodChi2->second;
+        }
+        centredCell(table, i + 1, 1)->setText(QString::number(value, 'g', 6));
+    }
+    centredCell(table, n + 1, 1)->setText(QString::number(entry ? entry->evalCount : 0));
+    const QString status = fitStatusCellText(entry ? entry->status : FitStatus::InQueue);
+    QTableWidgetItem* statusCell = centredCell(table, n + 2, 1);
+    statusCell->setText(status);
+    centredCell(table, n + 3, 1)->setText(QString::number(entry ? entry->elapsedSeconds : 0.0, 'g', 6));
+
+    statusCell->setForeground(QColor(QString::fromStdString(resultStatusColour(status.toStdString(), m_darkMode))));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+std::vector<ParameterEntry> ApplicationGUI::configuredParameters() {
+    std::vector<ParameterEntry> entries;
+    if (!m_config) return entries;
+    const SettingValue* value = m_config->analysis.getPtr("Parameters");
+    if (const auto* list = value ? std::get_if<std::vector<ParameterEntry>>(value) : nullptr) {
+        m_parameterMap.clear();
+        for (const ParameterEntry& entry : *list) m_parameterMap[entry.name] = entry.status;
+        if (!list->empty()) return *list;
+    }
+    for (const auto& [name, defaultValue] : get_all_parameters(*m_config)) {
+        const auto status = m_parameterMap.find(name);
+        entries.push_back({name, defaultValue, defaultValue, defaultValue,
+                           status != m_parameterMap.end() ? status->second : std::string("FIXED")});
+    }
+    return entries;
+}
+
+void ApplicationGUI::updateParameterTable(const QString& sample) {
+    QTableWidget* table = m_ui.tableWidget;
+    if (!table || !isSelectedSample(m_ui.listWidget_samples, sample)) return;
+
+    const std::vector<ParameterEntry> configured = configuredParameters();
+    const auto result = findResult(sample.toStdString());
+    const ResultEntry* entry = result && *result ? result->get() : nullptr;
+    std::vector<ParameterConstraint> constraints;
+    if (m_config) {
+        const SettingValue* value = m_config->analysis.getPtr("Parameter_constraints");
+        if (const auto* list = value ? std::get_if<std::vector<ParameterConstraint>>(value) : nullptr) {
+            constraints = *list;
+        }
+    }
+    const std::map<std::string, std::string> knownStatuses(m_parameterMap.begin(), m_parameterMap.end());
+    const std::vector<ParameterEntry> rows =
+        parameterTableRows(configured, entry ? &entry->parameters : nullptr, knownStatuses, constraints);
+
+    if (table->columnCount() < 3) table->setColumnCount(3);
+    // The header is set up once per program run.
+    if (!table->property("dorvaneHeaderReady").toBool()) {
+        table->setHorizontalHeaderLabels({tr("Parameter"), tr("Status"), tr("Value")});
+        QHeaderView* header = table->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setStretchLastSection(false);
+        header->setCascadingSectionResizes(true);
+        header->setMinimumSectionSize(10);
+        header->setFont(tableFont());
+        table->setFont(tableFont());
+        table->verticalHeader()->setVisible(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setShowGrid(false);
+        table->setProperty("dorvaneHeaderReady", true);
+    }
+
+    table->setRowCount(static_cast<int>(rows.size()));
+    int viewportWidth = table->viewport()->width();
+    if (viewportWidth < 1) viewportWidth = table->width();
+    const std::vector<int> widths = parameterColumnWidths(table->columnCount(), viewportWidth);
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+        table->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    }
+
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const ParameterEntry& parameter = rows[static_cast<std::size_t>(row)];
+        const std::string status = parameterStatusText(parameter.status);
+        QFont font = tableFont();
+        if (status == "free") font.setWeight(QFont::Bold);
+        const QString texts[3] = {QString::fromStdString(parameter.name), QString::fromStdString(status),
+                                  QString::number(parameter.value, 'g', 10)};
+        for (int column = 0; column < 3; ++column) {
+            auto* cell = new QTableWidgetItem(texts[column]);
+            cell->setFont(font);
+            if (column > 0) cell->setTextAlignment(Qt::AlignCenter);
+            table->setItem(row, column, cell);
+        }
+    }
+    if (QPushButton* button = m_ui.pushButton_2) {
+        button->setText(tr("Free Parameters: %1").arg(freeParameterCount(rows)));
+    }
+}
+
+}  // namespace dorvane

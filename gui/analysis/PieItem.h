@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <qwt_plot_item.h>
+
+namespace dorvane {
+
+// The stoichiometry pie: slices counter-clockwise from 3 o'clock, a label on
+// every slice wide enough to hold one, and a two-column legend with the
+// percentages below the pie.
+class PieItem : public QwtPlotItem {
+public:
+    struct Slice {
+        QString label;
+        double value = 0.0;  // any positive scale; shares of the sum are shown
+        QColor colour;
+    };
+
+    explicit PieItem(const QList<Slice>& slices);
+    ~PieItem() override;
+
+    void setTextColor(const QColor& colour) { m_textColor = colour; }
+    const QList<Slice>& slices() const { return m_slices; }
+
+    void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
+              const QRectF& canvasRect) const override;
+
+    // The legend text of one slice, "label: 12.34%".
+    static QString legendText(const Slice& slice, double sum);
+
+private:
+    QList<Slice> m_slices;
+    QColor m_textColor = Qt::white;
+};
+
+}  // namespace dorvane

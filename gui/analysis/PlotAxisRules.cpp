@@ -1,0 +1,70 @@
+#include "gui/analysis/PlotAxisRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorvane {
+
+AxisRange safeAxisRange(double lower, double upper, const AxisLimits& limits) {
+    const double floor = limits.log ? limits.logFloor : 0.1;
+    if (!std::isfinite(lower) || !std::isfinite(upper)) {
+        lower = limits.log ? floor : 0.0;
+        upper = 1.0;
+    }
+    if (limits.hasMinimum) {
+        lower = std::max(limits.minimum, lower);
+        if (lower + 1e-12 > upper) upper = lower + 1e-6;
+    }
+    if (limits.log) {
+        if (lower <= 0.0) lower = floor;
+        if (lower >= upper) upper = lower * 10.0;
+    }
+    if (lower >= upper) upper = lower + 1.0;
+    return {lower, upper};
+}
+
+AxisRange clampToDataBounds(double lower, double upper, bool hasBounds, double boundLower, double boundUpper) {
+    if (!hasBounds) return {lower, upper};
+    lower = std::max(lower, boundLower);
+    upper = std::min(upper, boundUpper);
+    if (upper - lower < 1e-12) {
+        const double middle = (boundLower + boundUpper) / 2.0;
+        return {middle - 1e-6, middle + 1e-6};
+    }
+    return {lower, upper};
+}
+
+AxisRange logSwitchRange(double lower, double upper, double floor) {
+    if (!std::isfinite(lower) || !std::isfinite(upper) || upper <= 0.0) {
+        lower = floor;
+        upper = 1.0;
+    }
+    if (lower <= 0.0) lower = floor;
+    if (lower >= upper) upper = lower * 10.0;
+    return {lower, upper};
+}
+
+AxisRange zoomAbout(double at, double lower, double upper, double factor) {
+    return {at - (at - lower) / factor, at + (upper - at) / factor};
+}
+
+AxisRange pinchRange(double lower, double upper, double factor) {
+    const double centre = (lower + upper) / 2.0;
+    const double halfWidth = (upper - lower) / factor / 2.0;
+    return {centre - halfWidth, centre + halfWidth};
+}
+
+double wheelZoomFactor(int angleDeltaY) {
+    return std::pow(1.08, static_cast<double>(angleDeltaY) / 120.0);
+}
+
+double upperAboveMinimum(double upper, double minimum) {
+    return upper < minimum + 1e-12 ? minimum + 1e-6 : upper;
+}
+
+bool usableDataBounds(double left, double top, double width, double height) {
+    return std::isfinite(left) && std::isfinite(top) && std::isfinite(width) && std::isfinite(height) &&
+           width > 0.0 && height > 0.0;
+}
+
+}  // namespace dorvane

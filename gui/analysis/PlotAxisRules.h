@@ -1,0 +1,50 @@
+#pragma once
+
+#include <utility>
+
+namespace dorvane {
+
+// The range rules every plot axis obeys, kept apart from the widget so that
+// they can be checked without a window. A range is (lower, upper).
+using AxisRange = std::pair<double, double>;
+
+// What limits one axis: its log state with the floor a log axis falls back
+// to, and an optional lower limit the user may not zoom below.
+struct AxisLimits {
+    bool log = false;
+    double logFloor = 0.1;
+    bool hasMinimum = false;
+    double minimum = 0.0;
+};
+
+// The range an axis is given: non-finite ends become [0, 1] (or [floor, 1] on
+// a log axis), the lower limit is honoured, a log axis never starts at or
+// below 0, and the range never collapses or inverts.
+AxisRange safeAxisRange(double lower, double upper, const AxisLimits& limits);
+
+// Keeps a zoomed range inside the data bounds; a range that collapses becomes
+// the middle of the bounds +- 1e-6. Without bounds the range is unchanged.
+AxisRange clampToDataBounds(double lower, double upper, bool hasBounds, double boundLower, double boundUpper);
+
+// The range a linear axis shows once switched to log scale.
+AxisRange logSwitchRange(double lower, double upper, double floor);
+
+// The range after zooming by factor about the point at; factor > 1 zooms in.
+AxisRange zoomAbout(double at, double lower, double upper, double factor);
+
+// A pinch keeps the range's middle and divides its width by factor.
+AxisRange pinchRange(double lower, double upper, double factor);
+
+// Zoom factor of a wheel turn: 1.08 per notch (120 eighths of a degree),
+// above 1 when the wheel turns away from the user.
+double wheelZoomFactor(int angleDeltaY);
+
+// The upper end that keeps (minimum, upper) a real range once the lower end is
+// raised to minimum.
+double upperAboveMinimum(double upper, double minimum);
+
+// Data bounds are usable when all four edges are finite and both extents are
+// positive.
+bool usableDataBounds(double left, double top, double width, double height);
+
+}  // namespace dorvane

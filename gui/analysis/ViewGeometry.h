@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+// Placement rules shared by the result views, free of widgets.
+
+struct PlotPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Index of the point nearest to (x, y) by squared distance; the first of
+// equally near points wins. Nothing for an empty list.
+std::optional<std::size_t> nearestPointIndex(const std::vector<PlotPoint>& points, double x, double y);
+
+struct DataRect {
+    double left = 0.0;
+    double top = 0.0;  // smaller y
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The Fit Status map's data rectangle: the dots' extent with 5 % room on each
+// side; an extent of 0 counts as 1. Nothing without dots.
+std::optional<DataRect> fitStatusBounds(const std::vector<PlotPoint>& points);
+
+// One axis of a view rectangle that starts at 0 (or at the log floor) and
+// ends at the largest plotted value (1 when there is none above 0; at least
+// ten times the floor on a log axis).
+std::pair<double, double> viewAxisRange(double largestValue, bool logAxis, double logFloor);
+
+// A value as a log axis can show it: values not finite or not above 0 move to
+// the floor. Linear axes take every value unchanged.
+double logSafe(double value, bool logAxis, double floor);
+
+// Channel-indexed curve of a spectrum (x = 0, 1, 2, ...) with both log
+// substitutions applied.
+void spectrumCurvePoints(const std::vector<double>& counts, bool logX, bool logY, double floor,
+                         std::vector<double>& x, std::vector<double>& y);
+
+// True when every value is finite: a spectrum with a NaN came from a failed
+// simulation and is not drawn.
+bool allFinite(const std::vector<double>& values);
+
+}  // namespace dorvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/FitStatus.h"
+
+namespace dorvane {
+
+// Fixed colours and sizes of the result views, as "#rrggbb" texts, so that
+// the rules can be checked without a window.
+
+// Element curves of the spectrum viewer: 20 colours per theme, repeating.
+std::string elementSpectrumColour(std::size_t index, bool darkTheme);
+
+// Depth-profile curves and pie slices: 12 colours for both themes, repeating.
+std::string depthProfileColour(std::size_t index);
+
+// The legend of the spectrum viewer gets a second column once it lists more
+// than five entries.
+int spectrumLegendColumns(std::size_t legendEntries);
+
+// The groups of the Fit Status map, in drawing order. Samples without a
+// result, and any status outside the enumeration, are queued.
+enum class FitStatusGroup { InQueue, Running, Finished, Error, Aborted };
+constexpr std::size_t kFitStatusGroupCount = 5;
+
+FitStatusGroup fitStatusGroupOf(FitStatus status);
+const char* fitStatusGroupText(FitStatusGroup group);
+std::string fitStatusGroupColour(FitStatusGroup group, bool darkTheme);
+// Dot diameter in pixels for a map of dotCount dots.
+int fitStatusDotSize(FitStatusGroup group, std::size_t dotCount);
+
+// Dot diameter of the data-point indicators on the heat maps.
+int dataPointIndicatorSize(std::size_t pointCount);
+
+// Text colour of a fit status in the results table.
+std::string resultStatusColour(const std::string& statusText, bool darkTheme);
+
+}  // namespace dorvane

@@ -1,0 +1,50 @@
+#include "gui/analysis/PieShares.h"
+
+#include "gui/analysis/SpeciesNames.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace dorvane;
+
+TEST(PieShares, AtomicAndWeightPercent) {
+    const std::vector<PieShare> atomic{{"Si", 0.6, 0}, {"O", 0.4, 1}};
+    EXPECT_DOUBLE_EQ(sharePercent(0.6, 1.0), 60.0);
+    const auto weighted = weightShares(atomic, [](const std::string& name) { return name == "Si" ? 28.09 : 16.00; });
+    ASSERT_EQ(weighted.size(), 2u);
+    EXPECT_NEAR(sharePercent(weighted[0].value, weighted[0].value + weighted[1].value), 72.5, 0.1);
+    EXPECT_NEAR(sharePercent(weighted[1].value, weighted[0].value + weighted[1].value), 27.5, 0.1);
+    EXPECT_EQ(weighted[1].colourIndex, 1u);
+}
+
+TEST(PieShares, WeightSharesFromTheSpeciesTables) {
+    const auto weighted = weightShares({{"Si", 0.6, 0}, {"O", 0.4, 1}}, speciesMolarMass);
+    EXPECT_NEAR(weighted[0].value, 0.6 * 28.0855 / (0.6 * 28.0855 + 0.4 * 15.999), 1e-3);
+}
+
+TEST(PieShares, SharesWithoutMassAreDroppedUnlessNoneHasOne) {
+    const auto mass = [](const std::string& name) { return name == "Si" ? 28.0 : 0.0; };
+    const auto weighted = weightShares({{"Si", 0.5, 0}, {"Xx", 0.5, 1}}, mass);
+    ASSERT_EQ(weighted.size(), 1u);
+    EXPECT_EQ(weighted[0].label, "Si");
+    EXPECT_DOUBLE_EQ(weighted[0].value, 1.0);
+
+    const auto unchanged = weightShares({{"Xx", 0.5, 0}}, mass);
+    ASSERT_EQ(unchanged.size(), 1u);
+    EXPECT_DOUBLE_EQ(unchanged[0].value, 0.5);
+}
+
+TEST(PieShares, MeansSkipExcludedSamplesAndMissingValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(samplesMean({1, 3, nan, 100}, {"a", "b", "c", "d"}, {"d"}), std::optional<double>(2.0));
+    EXPECT_FALSE(samplesMean({nan}, {"a"}, {}));
+    EXPECT_FALSE(samplesMean({0, 0}, {"a", "b"}, {}));
+    EXPECT_FALSE(samplesMean({}, {}, {}));
+}
+
+TEST(PieShares, LegendHeight) {
+    EXPECT_EQ(pieLegendHeight(5), 62);
+    EXPECT_EQ(pieLegendHeight(1), 26);
+    EXPECT_EQ(pieLegendHeight(2), 26);
+}

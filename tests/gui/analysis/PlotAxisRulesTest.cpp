@@ -1,0 +1,117 @@
+#include "gui/analysis/PlotAxisRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace dorvane;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct SafeRangeCase {
+    const char* what;
+    double lower;
+    double upper;
+    AxisLimits limits;
+    double expectedLower;
+    double expectedUpper;
+};
+
+AxisLimits logAxis(double floor) {
+    AxisLimits limits;
+    limits.log = true;
+    limits.logFloor = floor;
+    return limits;
+}
+
+AxisLimits minimumAt(double minimum) {
+    AxisLimits limits;
+    limits.hasMinimum = true;
+    limits.minimum = minimum;
+    return limits;
+}
+
+}  // namespace
+
+TEST(PlotAxisRules, SafeRangeTable) {
+    const SafeRangeCase cases[] = {
+        {"plain range unchanged", 2, 5, {}, 2, 5},
+        {"NaN on a linear axis becomes [0,1]", kNaN, 5, {}, 0, 1},
+        {"infinity on a linear axis becomes [0,1]", 0, kInf, {}, 0, 1},
+        {"NaN on a log axis becomes [floor,1]", kNaN, kNaN, logAxis(1e-10), 1e-10, 1},
+        {"negative lower on a log axis goes to the floor", -5, 100, logAxis(0.1), 0.1, 100},
+        {"zero lower on a log axis goes to the floor", 0, 100, logAxis(0.5), 0.5, 100},
+        {"all-negative log range is floor..10 floor", -5, -1, logAxis(0.1), 0.1, 1.0},
+        {"lower limit raises the lower end", -3, 10, minimumAt(0), 0, 10},
+        {"range below the lower limit is lifted above it", -3, -1, minimumAt(0), 0, 1e-6},
+        {"inverted range gets one unit", 5, 2, {}, 5, 6},
+        {"collapsed range gets one unit", 3, 3, {}, 3, 4},
+    };
+    for (const SafeRangeCase& c : cases) {
+        const AxisRange range = safeAxisRange(c.lower, c.upper, c.limits);
+        EXPECT_DOUBLE_EQ(range.first, c.expectedLower) << c.what;
+        EXPECT_DOUBLE_EQ(range.second, c.expectedUpper) << c.what;
+    }
+}
+
+TEST(PlotAxisRules, LogRangeIsNeverEmptyOrNonPositive) {
+    // The all-negative log case: floor 0.1 with an upper of -1 must give
+    // [0.1, 1] (lower >= upper -> upper = 10 x lower).
+    const AxisRange range = safeAxisRange(-5, -1, logAxis(0.1));
+    EXPECT_GT(range.first, 0.0);
+    EXPECT_GT(range.second, range.first);
+}
+
+TEST(PlotAxisRules, SwitchingToLogKeepsPositivePartOfTheRange) {
+    EXPECT_EQ(logSwitchRange(-5, 100, 0.1), AxisRange(0.1, 100));
+    EXPECT_EQ(logSwitchRange(-5, -1, 0.1), AxisRange(0.1, 1));
+    EXPECT_EQ(logSwitchRange(kNaN, 10, 0.1), AxisRange(0.1, 1));
+    EXPECT_EQ(logSwitchRange(2, 2, 0.1), AxisRange(2, 20));
+}
+
+TEST(PlotAxisRules, WheelNotchZoomsByOnePointZeroEightAboutTheCursor) {
+    EXPECT_DOUBLE_EQ(wheelZoomFactor(120), 1.08);
+    EXPECT_DOUBLE_EQ(wheelZoomFactor(240), 1.08 * 1.08);
+    EXPECT_DOUBLE_EQ(wheelZoomFactor(-120), 1.0 / 1.08);
+
+    const AxisRange range = zoomAbout(40, 0, 100, 1.08);
+    EXPECT_DOUBLE_EQ(range.first, 40 - 40 / 1.08);
+    EXPECT_DOUBLE_EQ(range.second, 40 + 60 / 1.08);
+    EXPECT_NEAR((range.second - range.first) * 1.08, 100.0, 1e-9);
+}
+
+TEST(PlotAxisRules, ZoomingOutStopsAtTheDataBounds) {
+    const AxisRange zoomedOut = zoomAbout(50, 0, 100, 0.5);
+    EXPECT_EQ(clampToDataBounds(zoomedOut.first, zoomedOut.second, true, 0, 100), AxisRange(0, 100));
+    EXPECT_EQ(clampToDataBounds(-50, 150, false, 0, 100), AxisRange(-50, 150));
+
+    const AxisRange pinched = pinchRange(0, 100, 0.25);
+    EXPECT_EQ(clampToDataBounds(pinched.first, pinched.second, true, 10, 90), AxisRange(10, 90));
+}
+
+TEST(PlotAxisRules, CollapsedZoomBecomesTheMiddleOfTheBounds) {
+    const AxisRange range = clampToDataBounds(200, 300, true, 0, 100);
+    EXPECT_DOUBLE_EQ(range.first, 50 - 1e-6);
+    EXPECT_DOUBLE_EQ(range.second, 50 + 1e-6);
+}
+
+TEST(PlotAxisRules, PinchKeepsTheMiddle) {
+    EXPECT_EQ(pinchRange(0, 100, 2.0), AxisRange(25, 75));
+}
+
+TEST(PlotAxisRules, UsableDataBounds) {
+    EXPECT_TRUE(usableDataBounds(0, 0, 1, 1));
+    EXPECT_FALSE(usableDataBounds(0, 0, 0, 1));
+    EXPECT_FALSE(usableDataBounds(kNaN, 0, 1, 1));
+    EXPECT_FALSE(usableDataBounds(0, 0, 1, -1));
+    EXPECT_FALSE(usableDataBounds(0, 0, kInf, 1));
+}
+
+TEST(PlotAxisRules, UpperAboveMinimum) {
+    EXPECT_DOUBLE_EQ(upperAboveMinimum(10, 0), 10);
+    EXPECT_DOUBLE_EQ(upperAboveMinimum(-1, 0), 1e-6);
+}

@@ -1,0 +1,278 @@
+#include "gui/analysis/PlotWidget.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_zoomer.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
+
+#include <cmath>
+#include <thread>
+
+using dorvane::guitest::ModalDriver;
+
+namespace {
+
+struct Range {
+    double lower;
+    double upper;
+};
+
+Range axisRange(PlotWidget& widget, int axis) {
+    const QwtScaleDiv& scale = widget.plot()->axisScaleDiv(axis);
+    return {scale.lowerBound(), scale.upperBound()};
+}
+
+// A shown widget with data bounds [0, 100] x [0, 100], so canvas maps work.
+void prepare(PlotWidget& widget) {
+    widget.resize(640, 480);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.setDataBounds(QRectF(0, 0, 100, 100), true);
+    widget.plot()->replot();
+}
+
+void sendWheel(QWidget* canvas, const QPoint& at, int notches) {
+    QWheelEvent wheel(QPointF(at), QPointF(canvas->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &wheel);
+}
+
+QStringList menuEntries(PlotWidget& widget) {
+    QStringList entries;
+    QObject::connect(&widget, &PlotWidget::contextMenuAboutToShow, &widget, [&entries](QMenu* menu) {
+        for (QAction* action : menu->actions()) entries << action->text();
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    emit widget.plot()->canvas()->customContextMenuRequested(QPoint(10, 10));
+    return entries;
+}
+
+}  // namespace
+
+class PlotWidgetQtTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wheelNotchZoomsAboutTheCursorAndLeavesTheRightAxis() {
+        PlotWidget widget;
+        prepare(widget);
+        QWidget* canvas = widget.plot()->canvas();
+        const Range rightBefore = axisRange(widget, QwtPlot::yRight);
+        const QPoint at(int(widget.plot()->canvasMap(QwtPlot::xBottom).transform(40)),
+                        int(widget.plot()->canvasMap(QwtPlot::yLeft).transform(30)));
+        const double x = widget.plot()->canvasMap(QwtPlot::xBottom).invTransform(at.x());
+        const double y = widget.plot()->canvasMap(QwtPlot::yLeft).invTransform(at.y());
+
+        sendWheel(canvas, at, 2);
+
+        const double factor = 1.08 * 1.08;
+        const Range bottom = axisRange(widget, QwtPlot::xBottom);
+        QCOMPARE(bottom.lower, x - x / factor);
+        QCOMPARE(bottom.upper, x + (100 - x) / factor);
+        const Range top = axisRange(widget, QwtPlot::xTop);
+        QCOMPARE(top.lower, bottom.lower);
+        const Range left = axisRange(widget, QwtPlot::yLeft);
+        QCOMPARE(left.lower, y - y / factor);
+        QCOMPARE(left.upper, y + (100 - y) / factor);
+        const Range right = axisRange(widget, QwtPlot::yRight);
+        QCOMPARE(right.lower, rightBefore.lower);
+        QCOMPARE(right.upper, rightBefore.upper);
+    }
+
+    void zoomingOutStopsAtTheDataBounds() {
+        PlotWidget widget;
+        prepare(widget);
+        sendWheel(widget.plot()->canvas(), QPoint(100, 100), -3);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 0.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 100.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 100.0);
+    }
+
+    void draggedZoomBelowTheLowerLimitStartsAtIt() {
+        PlotWidget widget;
+        prepare(widget);
+        widget.setMinimumY(0);
+        auto* zoomer = widget.plot()->canvas()->findChild<QwtPlotZoomer*>();
+        QVERIFY(zoomer);
+        zoomer->zoom(QRectF(10, -20, 30, 50));
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).lower, 0.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 30.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yRight).lower, 0.0);
+    }
+
+    void rightDoubleClickResetsTheZoom() {
+        PlotWidget widget;
+        prepare(widget);
+        sendWheel(widget.plot()->canvas(), QPoint(100, 100), 4);
+        QVERIFY(axisRange(widget, QwtPlot::xBottom).upper < 100.0);
+        QTest::mouseDClick(widget.plot()->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 0.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 100.0);
+    }
+
+    void rightAndMiddleClicksDoNotUnzoom() {
+        PlotWidget widget;
+        prepare(widget);
+        auto* zoomer = widget.plot()->canvas()->findChild<QwtPlotZoomer*>();
+        zoomer->zoom(QRectF(10, 10, 20, 20));
+        QTest::mouseClick(widget.plot()->canvas(), Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50));
+        QTest::mouseClick(widget.plot()->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+        QCOMPARE(int(zoomer->zoomRectIndex()), 1);
+    }
+
+    void switchingToLogKeepsThePositivePart() {
+        PlotWidget widget;
+        prepare(widget);
+        QSignalSpy changes(&widget, &PlotWidget::logScaleChanged);
+        widget.plot()->setAxisScale(QwtPlot::yLeft, -5, 100);
+        widget.plot()->replot();
+        widget.setLogY(true);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).lower, 0.1);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 100.0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toBool(), false);
+        QCOMPARE(changes.at(0).at(1).toBool(), true);
+
+        PlotWidget negative;
+        prepare(negative);
+        negative.plot()->setAxisScale(QwtPlot::yLeft, -5, -1);
+        negative.plot()->replot();
+        negative.setLogY(true);
+        QCOMPARE(axisRange(negative, QwtPlot::yLeft).lower, 0.1);
+        QCOMPARE(axisRange(negative, QwtPlot::yLeft).upper, 1.0);
+
+        widget.setLogY(true);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void nonPositiveFloorsAreIgnored() {
+        PlotWidget widget;
+        widget.setLogXFloor(0);
+        widget.setLogXFloor(-1);
+        QCOMPARE(widget.logXFloor(), 0.1);
+        widget.setLogYFloor(1e-10);
+        QCOMPARE(widget.logYFloor(), 1e-10);
+    }
+
+    void unusableBoundsLeaveNoBounds() {
+        PlotWidget widget;
+        widget.setDataBounds(QRectF(0, 0, 0, 1), true);
+        QVERIFY(!widget.hasDataBounds());
+        widget.setDataBounds(QRectF(qQNaN(), 0, 1, 1), false);
+        QVERIFY(!widget.hasDataBounds());
+        widget.setDataBounds(QRectF(0, 0, 1, 1), false);
+        QVERIFY(widget.hasDataBounds());
+    }
+
+    void contextMenuEntries() {
+        PlotWidget widget;
+        prepare(widget);
+        QCOMPARE(menuEntries(widget), QStringList({"Save as PNG...", "Reset Zoom", "Set Axes Limits...",
+                                                   "Log scale (X)", "Log scale (Y)"}));
+        PlotWidget plain;
+        prepare(plain);
+        plain.setLogScaleMenuEnabled(false);
+        QCOMPARE(menuEntries(plain).size(), 3);
+    }
+
+    void savedImageIsAReadablePngEvenWithoutSuffix() {
+        PlotWidget widget;
+        prepare(widget);
+        QTemporaryDir folder;
+        QVERIFY(widget.savePlotImage(folder.filePath("plot")));
+        QImage image(folder.filePath("plot.png"));
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width(), qRound(300 * 85 / 25.4));
+
+        QVERIFY(widget.savePlotImage(folder.filePath("explicit.png")));
+        QVERIFY(QFileInfo::exists(folder.filePath("explicit.png")));
+        QVERIFY(!QFileInfo::exists(folder.filePath("explicit.png.png")));
+    }
+
+    void failedImageWriteIsReported() {
+        PlotWidget widget;
+        prepare(widget);
+        ModalDriver driver;
+        QVERIFY(!widget.savePlotImage(QDir::temp().filePath("no-such-folder-dorvane/plot.png")));
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Save Plot"));
+        QVERIFY(driver.seen()[0].text.contains("no-such-folder-dorvane/plot.png"));
+    }
+
+    void saveFromTheContextMenu() {
+        PlotWidget widget;
+        prepare(widget);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("fromMenu");
+        ModalDriver driver;
+        driver.answerNext([target](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        connect(&widget, &PlotWidget::contextMenuAboutToShow, &widget, [](QMenu* menu) {
+            QTimer::singleShot(0, menu, [menu] {
+                menu->setActiveAction(menu->actions().first());
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        });
+        emit widget.plot()->canvas()->customContextMenuRequested(QPoint(10, 10));
+        QVERIFY(!QImage(target + ".png").isNull());
+        QCOMPARE(driver.seen().at(0).title, QString("Save Plot"));
+    }
+
+    void axesLimitsTakeXAsEnteredAndKeepYSafe() {
+        PlotWidget widget;
+        prepare(widget);
+        ModalDriver driver;
+        driver.answerNext([](QWidget* modal) {
+            const QList<QDoubleSpinBox*> boxes = modal->findChildren<QDoubleSpinBox*>();
+            QCOMPARE(boxes.size(), 4);
+            boxes[0]->setValue(20);  // X Min above X Max is taken as entered
+            boxes[1]->setValue(10);
+            boxes[2]->setValue(7);   // Y Min above Y Max becomes [7, 8]
+            boxes[3]->setValue(5);
+            QMetaObject::invokeMethod(modal, "accept");
+        });
+        connect(&widget, &PlotWidget::contextMenuAboutToShow, &widget, [](QMenu* menu) {
+            QTimer::singleShot(0, menu, [menu] {
+                menu->setActiveAction(menu->actions().at(2));
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        });
+        emit widget.plot()->canvas()->customContextMenuRequested(QPoint(10, 10));
+        widget.plot()->replot();
+        QCOMPARE(driver.seen().at(0).title, QString("Set Axes Limits"));
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).lower, 7.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 8.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yRight).upper, 8.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 20.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 10.0);
+    }
+
+    void themeFromAnotherThreadIsAppliedOnTheWidgetThread() {
+        PlotWidget widget;
+        prepare(widget);
+        std::thread worker([&widget] { widget.applyTheme(QColor(20, 20, 20), Qt::white, 10); });
+        worker.join();
+        QCoreApplication::processEvents();
+        QCOMPARE(widget.plot()->canvasBackground().color(), QColor(20, 20, 20).lighter(125));
+        widget.applyTheme(QColor(240, 240, 240), Qt::black, 10);
+        QCOMPARE(widget.plot()->canvasBackground().color(), QColor(240, 240, 240).darker(103));
+        QCOMPARE(widget.plot()->axisFont(QwtPlot::yLeft).pointSize(), 10);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(PlotWidgetQtTest)
+#include "PlotWidgetQtTest.moc"

@@ -1,0 +1,64 @@
+#include "gui/analysis/ViewGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace dorvane;
+
+TEST(ViewGeometry, NearestPointTakesTheFirstOfEqualDistances) {
+    const std::vector<PlotPoint> points{{0, 0}, {2, 0}, {1, 5}};
+    EXPECT_EQ(nearestPointIndex(points, 1, 0), std::optional<std::size_t>(0));
+    EXPECT_EQ(nearestPointIndex(points, 1.1, 0), std::optional<std::size_t>(1));
+    EXPECT_EQ(nearestPointIndex(points, 1, 4), std::optional<std::size_t>(2));
+    EXPECT_FALSE(nearestPointIndex({}, 0, 0));
+    const std::vector<PlotPoint> samePlace{{3, 3}, {3, 3}};
+    EXPECT_EQ(nearestPointIndex(samePlace, 0, 0), std::optional<std::size_t>(0));
+}
+
+TEST(ViewGeometry, FitStatusBoundsHaveFivePercentRoom) {
+    const auto bounds = fitStatusBounds({{0, 10}, {10, 30}});
+    ASSERT_TRUE(bounds);
+    EXPECT_DOUBLE_EQ(bounds->left, -0.5);
+    EXPECT_DOUBLE_EQ(bounds->top, 9.0);
+    EXPECT_DOUBLE_EQ(bounds->width, 11.0);
+    EXPECT_DOUBLE_EQ(bounds->height, 22.0);
+
+    const auto single = fitStatusBounds({{4, 4}, {4, 4}});
+    ASSERT_TRUE(single);
+    EXPECT_DOUBLE_EQ(single->width, 1.1);
+    EXPECT_DOUBLE_EQ(single->height, 1.1);
+    EXPECT_DOUBLE_EQ(single->left, 3.95);
+    EXPECT_FALSE(fitStatusBounds({}));
+}
+
+TEST(ViewGeometry, ViewAxisRange) {
+    EXPECT_EQ(viewAxisRange(500, false, 0.1), std::make_pair(0.0, 500.0));
+    EXPECT_EQ(viewAxisRange(0, false, 0.1), std::make_pair(0.0, 1.0));
+    EXPECT_EQ(viewAxisRange(500, true, 0.1), std::make_pair(0.1, 500.0));
+    EXPECT_EQ(viewAxisRange(0.5, true, 0.1), std::make_pair(0.1, 1.0));
+    EXPECT_EQ(viewAxisRange(-1, true, 1e-10), std::make_pair(1e-10, 1.0));
+}
+
+TEST(ViewGeometry, LogAxesMoveNonPositiveAndNonFiniteValuesToTheFloor) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> x;
+    std::vector<double> y;
+    spectrumCurvePoints({0, 5, nan, -2}, true, true, 0.1, x, y);
+    EXPECT_EQ(x, (std::vector<double>{0.1, 1, 2, 3}));
+    EXPECT_EQ(y, (std::vector<double>{0.1, 5, 0.1, 0.1}));
+
+    spectrumCurvePoints({0, 5}, false, false, 0.1, x, y);
+    EXPECT_EQ(x, (std::vector<double>{0, 1}));
+    EXPECT_EQ(y, (std::vector<double>{0, 5}));
+
+    EXPECT_TRUE(std::isinf(logSafe(std::numeric_limits<double>::infinity(), false, 0.1)));
+    EXPECT_DOUBLE_EQ(logSafe(std::numeric_limits<double>::infinity(), true, 0.1), 0.1);
+}
+
+TEST(ViewGeometry, AllFinite) {
+    EXPECT_TRUE(allFinite({1, 2}));
+    EXPECT_TRUE(allFinite({}));
+    EXPECT_FALSE(allFinite({1, std::numeric_limits<double>::quiet_NaN()}));
+}

@@ -1,0 +1,62 @@
+#include "gui/analysis/ViewStyle.h"
+
+#include <gtest/gtest.h>
+
+using namespace dorvane;
+
+TEST(ViewStyle, FitStatusDotSizesByMapSize) {
+    struct Case {
+        std::size_t dots;
+        int queued;
+        int running;
+        int other;
+    };
+    const Case cases[] = {{99, 5, 10, 7}, {100, 7, 12, 9}, {999, 7, 12, 9}, {1000, 3, 8, 5}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitStatusDotSize(FitStatusGroup::InQueue, c.dots), c.queued) << c.dots;
+        EXPECT_EQ(fitStatusDotSize(FitStatusGroup::Running, c.dots), c.running) << c.dots;
+        EXPECT_EQ(fitStatusDotSize(FitStatusGroup::Finished, c.dots), c.other) << c.dots;
+        EXPECT_EQ(fitStatusDotSize(FitStatusGroup::Error, c.dots), c.other) << c.dots;
+        EXPECT_EQ(fitStatusDotSize(FitStatusGroup::Aborted, c.dots), c.other) << c.dots;
+    }
+}
+
+TEST(ViewStyle, FitStatusGroupsAndColours) {
+    EXPECT_EQ(fitStatusGroupOf(FitStatus::InQueue), FitStatusGroup::InQueue);
+    EXPECT_EQ(fitStatusGroupOf(FitStatus::Aborted), FitStatusGroup::Aborted);
+    EXPECT_EQ(fitStatusGroupOf(FitStatus::Error), FitStatusGroup::Error);
+    EXPECT_EQ(fitStatusGroupOf(static_cast<FitStatus>(17)), FitStatusGroup::InQueue);
+    EXPECT_STREQ(fitStatusGroupText(FitStatusGroup::InQueue), "In Queue");
+    EXPECT_EQ(fitStatusGroupColour(FitStatusGroup::InQueue, true), "#7b7b7b");
+    EXPECT_EQ(fitStatusGroupColour(FitStatusGroup::InQueue, false), "#636363");
+    EXPECT_EQ(fitStatusGroupColour(FitStatusGroup::Running, false), "#e8b500");
+    EXPECT_EQ(fitStatusGroupColour(FitStatusGroup::Finished, true), "#00aa00");
+    EXPECT_EQ(fitStatusGroupColour(FitStatusGroup::Error, true), "#cc0000");
+    EXPECT_EQ(fitStatusGroupColour(FitStatusGroup::Aborted, true), "#800080");
+}
+
+TEST(ViewStyle, PalettesRepeat) {
+    EXPECT_EQ(elementSpectrumColour(0, true), "#ff4040");
+    EXPECT_EQ(elementSpectrumColour(20, true), "#ff4040");
+    EXPECT_EQ(elementSpectrumColour(19, false), "#5a6db8");
+    EXPECT_EQ(elementSpectrumColour(1, false), "#007a9a");
+    EXPECT_EQ(depthProfileColour(0), "#e6194B");
+    EXPECT_EQ(depthProfileColour(11), "#e6beff");
+    EXPECT_EQ(depthProfileColour(12), "#e6194B");
+}
+
+TEST(ViewStyle, LegendColumnsAndIndicatorSizes) {
+    EXPECT_EQ(spectrumLegendColumns(1), 1);
+    EXPECT_EQ(spectrumLegendColumns(5), 1);
+    EXPECT_EQ(spectrumLegendColumns(6), 2);
+    EXPECT_EQ(dataPointIndicatorSize(99), 6);
+    EXPECT_EQ(dataPointIndicatorSize(100), 4);
+    EXPECT_EQ(dataPointIndicatorSize(1000), 2);
+}
+
+TEST(ViewStyle, ResultStatusColours) {
+    EXPECT_EQ(resultStatusColour("Running", true), "#d4c200");
+    EXPECT_EQ(resultStatusColour("Finished", false), "#00aa00");
+    EXPECT_EQ(resultStatusColour("In Queue", true), "#ffffff");
+    EXPECT_EQ(resultStatusColour("In Queue", false), "#000000");
+}
