@@ -126,7 +126,7 @@ private slots:
         QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
     }
 
-    // Mend 1: open, then Save without an edit, leaves the project as it was.
+    // Open, then Save without an edit, leaves the project as it was.
     void loadThenSaveKeepsTheProject_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(tomlText(config) != fixtureBefore);
     }
 
-    // Mend 3: every kind of editor gives back its stored value unedited,
+    // Every kind of editor gives back its stored value unedited,
     // reads edits exactly, and refuses text that is not a value.
     void editorsRoundTripEveryValueKind_data() {
         QTest::addColumn<SettingValue>("stored");
@@ -281,11 +281,11 @@ private slots:
         QCOMPARE(driver.seen()[0].title, QString("Validation"));
         QVERIFY(driver.seen()[0].text.contains("Fit.Nparallels: Not a whole number: 'many'."));
         QVERIFY(driver.seen()[0].text.contains("Value of RBS_particlesSr is not a number: 'lots'."));
-        // Mend 7: a refused Save stores nothing, not even the valid edit.
+        // A refused Save stores nothing, not even the valid edit.
         QCOMPARE(tomlText(config), before);
     }
 
-    // Mend 2: stored choices a box does not offer are kept.
+    // Stored choices a box does not offer are kept.
     void unofferedChoicesAreKept() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(1, 6))->value(), 5000.0);
     }
 
-    // Mend 3: the boxes allow what the rules allow.
+    // The boxes allow what the rules allow.
     void layerAndPipelineRangesEqualTheRules() {
         SettingsDialog dialog;
         InputConfig config;
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(qobject_cast<QSpinBox*>(pipeline->cellWidget(0, 1))->maximum(), 10000000);
     }
 
-    // Mend 4: the pipeline keeps every stage.
+    // The pipeline keeps every stage.
     void pipelineKeepsEveryStage() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -367,7 +367,7 @@ private slots:
                  (std::vector<std::int64_t>{4001, 2000, 1500, 10000000, 7}));
     }
 
-    // Mend 5: the Parameters table follows the links.
+    // The Parameters table follows the links.
     void linksKeepTheParameterTableConsistent() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(field->text(), QString("[\"Cons_1_Ti\" : 0.333333333333333, \"Cons_1_O\" : 2]"));
     }
 
-    // Mend 6: names of added methods, refused names, asked deletion.
+    // Names of added methods, refused names, asked deletion.
     void methodNamesAndDeletion() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(std::get<double>(ebs.map.at("Default_real_time")), 900.5);
     }
 
-    // Mend 7: deleting every method is saved.
+    // Deleting every method is saved.
     void deletingEveryMethodIsSaved() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -610,7 +610,7 @@ private slots:
         QCOMPARE(layers->item(0, 7)->text(), QString("Xx:1"));
     }
 
-    // Mend 7: sample list actions change the dialog, not the project.
+    // Sample list actions change the dialog, not the project.
     void loadSamplesFromSpectrumFiles() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -800,7 +800,7 @@ private slots:
         QCOMPARE(parameters->item(0, 2)->text(), before);
     }
 
-    // Mend 8: a simulator that cannot read its file is reported, not read as defaults.
+    // A simulator that cannot read its file is reported, not read as defaults.
     void refreshReportsASimulatorFailure() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -825,7 +825,7 @@ private slots:
         QCOMPARE(parameters->item(0, 2)->text(), QString("4e+10"));
     }
 
-    // Mend 9: a failure inside a slot becomes a box, never an escaping exception.
+    // A failure inside a slot becomes a box, never an escaping exception.
     void failuresInsideSlotsAreReported() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
