@@ -337,6 +337,53 @@ private slots:
         QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(1, 6))->value(), 5000.0);
     }
 
+    void layerTableFollowsTheCountAndKeepsUntouchedRows() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* count = editor<QSpinBox>(dialog, "layerCountSpin");
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        QCOMPARE(layers->rowCount(), 3);
+        QCOMPARE(layers->item(1, 7)->text(), QString("C-12:0.123456789, D:0.5,Si:1"));
+        QCOMPARE(qobject_cast<QCheckBox*>(layers->cellWidget(0, 1))->text(), QString("Yes"));
+        count->setValue(4);
+        QCOMPARE(layers->rowCount(), 4);
+        QCOMPARE(qobject_cast<QComboBox*>(layers->cellWidget(3, 4))->currentText(), QString("Constant"));
+        QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(3, 6))->value(), 5000.0);
+        layers->item(3, 7)->setText("Au:1");
+        const dorvane::SettingMap read = dialog.readLayerTable();
+        QCOMPARE(std::get<std::int64_t>(read.at("NumberOfLayers")), std::int64_t{4});
+        QCOMPARE(std::get<std::vector<std::int64_t>>(read.at("ThicknessPerLayer")),
+                 (std::vector<std::int64_t>{1200, 5000, 1000000000000, 5000}));
+        QCOMPARE(std::get<std::vector<std::string>>(read.at("ElementsPerLayer")).back(), std::string("Au:1"));
+
+        // Three rows again: the untouched lists go back exactly as stored.
+        count->setValue(3);
+        InputConfig written;
+        written.copyFrom(config);
+        dialog.applyToConfig(written, false);
+        QCOMPARE(tomlText(written), tomlText(config));
+    }
+
+    void fitToggleUpdatesTheCount() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        auto* label = editor<QLabel>(dialog, "fittableLabel");
+        // RBS_particlesSr, RBS_calibrationLinear ("free"), Thickness_1 and the link.
+        QCOMPARE(label->text(), QString("Number of fittable parameters: 4"));
+        parameters->item(0, 1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(parameters->item(0, 1)->text(), QString("No"));
+        QCOMPARE(label->text(), QString("Number of fittable parameters: 3"));
+    }
+
     // The boxes allow what the rules allow.
     void layerAndPipelineRangesEqualTheRules() {
         SettingsDialog dialog;
