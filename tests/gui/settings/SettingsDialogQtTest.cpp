@@ -220,6 +220,61 @@ private slots:
         QVERIFY(tomlText(config) != fixtureBefore);
     }
 
+    // One edit per row: the editor named by its key path gets the text, and
+    // Save stores the expected value under that key.
+    void editorsWriteTheirKeys_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SettingValue>("expected");
+        QTest::newRow("fit int") << "Fit.Nparallels" << "8" << SettingValue(std::int64_t{8});
+        QTest::newRow("fit choice") << "Fit.InitialValues" << "Last Fit" << SettingValue(std::string("Last Fit"));
+        QTest::newRow("optimizer double") << "Optimizer.Methods.DA.visit_par" << "2.5" << SettingValue(2.5);
+        QTest::newRow("optimizer strategy") << "Optimizer.Methods.JADE.bound_strategy" << "none" << SettingValue(std::string("none"));
+        QTest::newRow("method suffix") << "IBA.Methods.ERDA.File_Suffix" << "E.dat" << SettingValue(std::string("E.dat"));
+        QTest::newRow("method simulator") << "IBA.Methods.RBS.Simulator" << "SIMNRA" << SettingValue(std::string("SIMNRA"));
+        QTest::newRow("method time") << "IBA.Methods.RBS.Default_real_time" << "60" << SettingValue(60.0);
+        QTest::newRow("analysis folder") << "Analysis.Result_dir" << "out" << SettingValue(std::string("out"));
+        QTest::newRow("analysis mode") << "Analysis.Positioning_mode" << "Scan" << SettingValue(std::string("Scan"));
+    }
+    void editorsWriteTheirKeys() {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(SettingValue, expected);
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        if (auto* field = editor<QLineEdit>(dialog, path)) {
+            field->setText(text);
+        } else {
+            auto* box = editor<QComboBox>(dialog, path);
+            QVERIFY(box != nullptr);
+            box->setCurrentText(text);
+            QCOMPARE(box->currentText(), text);
+        }
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+
+        const QStringList parts = path.split('.');
+        const dorvane::ConfigBase& section = parts[0] == "Fit"         ? static_cast<const dorvane::ConfigBase&>(config.fit)
+                                             : parts[0] == "Optimizer" ? static_cast<const dorvane::ConfigBase&>(config.optimizer)
+                                             : parts[0] == "IBA"       ? static_cast<const dorvane::ConfigBase&>(config.iba)
+                                                                       : static_cast<const dorvane::ConfigBase&>(config.analysis);
+        SettingValue value = section.get(parts[1].toStdString());
+        for (int i = 2; i < parts.size(); ++i) {
+            const std::string key = parts[i].toStdString();
+            if (const auto* method = std::get_if<dorvane::SettingIBAMethod>(&value)) {
+                value = dorvane::toSettingValue(method->map.at(key));
+            } else {
+                value = std::get<std::shared_ptr<dorvane::SettingTable>>(value)->map.at(key);
+            }
+        }
+        QVERIFY(dorvane::sameSettingValue(value, expected));
+    }
+
     // Every kind of editor gives back its stored value unedited,
     // reads edits exactly, and refuses text that is not a value.
     void editorsRoundTripEveryValueKind_data() {
