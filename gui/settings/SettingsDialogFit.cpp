@@ -68,7 +68,9 @@ void spreadColumns(QTableWidget* table, const std::vector<double>& weights, int 
     if (sum <= 0.0) sum = 1.0;
     for (int column = 0; column < table->columnCount(); ++column) {
         const double weight = column < static_cast<int>(weights.size()) ? weights[column] : 1.0;
-        table->setColumnWidth(column, std::max(40, static_cast<int>(std::lround(weight / sum * available))));
+        // Rounded down, so that the columns never add up to more than the
+        // width and call up a scroll bar.
+        table->setColumnWidth(column, std::max(40, static_cast<int>(weight / sum * available)));
     }
 }
 

@@ -126,7 +126,7 @@ private slots:
         QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
     }
 
-    // Mend 1: open, then Save without an edit, leaves the project as it was.
+    // Open, then Save without an edit, leaves the project as it was.
     void loadThenSaveKeepsTheProject_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
@@ -220,7 +220,62 @@ private slots:
         QVERIFY(tomlText(config) != fixtureBefore);
     }
 
-    // Mend 3: every kind of editor gives back its stored value unedited,
+    // One edit per row: the editor named by its key path gets the text, and
+    // Save stores the expected value under that key.
+    void editorsWriteTheirKeys_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SettingValue>("expected");
+        QTest::newRow("fit int") << "Fit.Nparallels" << "8" << SettingValue(std::int64_t{8});
+        QTest::newRow("fit choice") << "Fit.InitialValues" << "Last Fit" << SettingValue(std::string("Last Fit"));
+        QTest::newRow("optimizer double") << "Optimizer.Methods.DA.visit_par" << "2.5" << SettingValue(2.5);
+        QTest::newRow("optimizer strategy") << "Optimizer.Methods.JADE.bound_strategy" << "none" << SettingValue(std::string("none"));
+        QTest::newRow("method suffix") << "IBA.Methods.ERDA.File_Suffix" << "E.dat" << SettingValue(std::string("E.dat"));
+        QTest::newRow("method simulator") << "IBA.Methods.RBS.Simulator" << "SIMNRA" << SettingValue(std::string("SIMNRA"));
+        QTest::newRow("method time") << "IBA.Methods.RBS.Default_real_time" << "60" << SettingValue(60.0);
+        QTest::newRow("analysis folder") << "Analysis.Result_dir" << "out" << SettingValue(std::string("out"));
+        QTest::newRow("analysis mode") << "Analysis.Positioning_mode" << "Scan" << SettingValue(std::string("Scan"));
+    }
+    void editorsWriteTheirKeys() {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(SettingValue, expected);
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        if (auto* field = editor<QLineEdit>(dialog, path)) {
+            field->setText(text);
+        } else {
+            auto* box = editor<QComboBox>(dialog, path);
+            QVERIFY(box != nullptr);
+            box->setCurrentText(text);
+            QCOMPARE(box->currentText(), text);
+        }
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+
+        const QStringList parts = path.split('.');
+        const dorvane::ConfigBase& section = parts[0] == "Fit"         ? static_cast<const dorvane::ConfigBase&>(config.fit)
+                                             : parts[0] == "Optimizer" ? static_cast<const dorvane::ConfigBase&>(config.optimizer)
+                                             : parts[0] == "IBA"       ? static_cast<const dorvane::ConfigBase&>(config.iba)
+                                                                       : static_cast<const dorvane::ConfigBase&>(config.analysis);
+        SettingValue value = section.get(parts[1].toStdString());
+        for (int i = 2; i < parts.size(); ++i) {
+            const std::string key = parts[i].toStdString();
+            if (const auto* method = std::get_if<dorvane::SettingIBAMethod>(&value)) {
+                value = dorvane::toSettingValue(method->map.at(key));
+            } else {
+                value = std::get<std::shared_ptr<dorvane::SettingTable>>(value)->map.at(key);
+            }
+        }
+        QVERIFY(dorvane::sameSettingValue(value, expected));
+    }
+
+    // Every kind of editor gives back its stored value unedited,
     // reads edits exactly, and refuses text that is not a value.
     void editorsRoundTripEveryValueKind_data() {
         QTest::addColumn<SettingValue>("stored");
@@ -281,11 +336,11 @@ private slots:
         QCOMPARE(driver.seen()[0].title, QString("Validation"));
         QVERIFY(driver.seen()[0].text.contains("Fit.Nparallels: Not a whole number: 'many'."));
         QVERIFY(driver.seen()[0].text.contains("Value of RBS_particlesSr is not a number: 'lots'."));
-        // Mend 7: a refused Save stores nothing, not even the valid edit.
+        // A refused Save stores nothing, not even the valid edit.
         QCOMPARE(tomlText(config), before);
     }
 
-    // Mend 2: stored choices a box does not offer are kept.
+    // Stored choices a box does not offer are kept.
     void unofferedChoicesAreKept() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -337,7 +392,54 @@ private slots:
         QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(1, 6))->value(), 5000.0);
     }
 
-    // Mend 3: the boxes allow what the rules allow.
+    void layerTableFollowsTheCountAndKeepsUntouchedRows() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* count = editor<QSpinBox>(dialog, "layerCountSpin");
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        QCOMPARE(layers->rowCount(), 3);
+        QCOMPARE(layers->item(1, 7)->text(), QString("C-12:0.123456789, D:0.5,Si:1"));
+        QCOMPARE(qobject_cast<QCheckBox*>(layers->cellWidget(0, 1))->text(), QString("Yes"));
+        count->setValue(4);
+        QCOMPARE(layers->rowCount(), 4);
+        QCOMPARE(qobject_cast<QComboBox*>(layers->cellWidget(3, 4))->currentText(), QString("Constant"));
+        QCOMPARE(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(3, 6))->value(), 5000.0);
+        layers->item(3, 7)->setText("Au:1");
+        const dorvane::SettingMap read = dialog.readLayerTable();
+        QCOMPARE(std::get<std::int64_t>(read.at("NumberOfLayers")), std::int64_t{4});
+        QCOMPARE(std::get<std::vector<std::int64_t>>(read.at("ThicknessPerLayer")),
+                 (std::vector<std::int64_t>{1200, 5000, 1000000000000, 5000}));
+        QCOMPARE(std::get<std::vector<std::string>>(read.at("ElementsPerLayer")).back(), std::string("Au:1"));
+
+        // Three rows again: the untouched lists go back exactly as stored.
+        count->setValue(3);
+        InputConfig written;
+        written.copyFrom(config);
+        dialog.applyToConfig(written, false);
+        QCOMPARE(tomlText(written), tomlText(config));
+    }
+
+    void fitToggleUpdatesTheCount() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        auto* label = editor<QLabel>(dialog, "fittableLabel");
+        // RBS_particlesSr, RBS_calibrationLinear ("free"), Thickness_1 and the link.
+        QCOMPARE(label->text(), QString("Number of fittable parameters: 4"));
+        parameters->item(0, 1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(parameters->item(0, 1)->text(), QString("No"));
+        QCOMPARE(label->text(), QString("Number of fittable parameters: 3"));
+    }
+
+    // The boxes allow what the rules allow.
     void layerAndPipelineRangesEqualTheRules() {
         SettingsDialog dialog;
         InputConfig config;
@@ -350,7 +452,7 @@ private slots:
         QCOMPARE(qobject_cast<QSpinBox*>(pipeline->cellWidget(0, 1))->maximum(), 10000000);
     }
 
-    // Mend 4: the pipeline keeps every stage.
+    // The pipeline keeps every stage.
     void pipelineKeepsEveryStage() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -367,7 +469,7 @@ private slots:
                  (std::vector<std::int64_t>{4001, 2000, 1500, 10000000, 7}));
     }
 
-    // Mend 5: the Parameters table follows the links.
+    // The Parameters table follows the links.
     void linksKeepTheParameterTableConsistent() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -439,7 +541,7 @@ private slots:
         QCOMPARE(field->text(), QString("[\"Cons_1_Ti\" : 0.333333333333333, \"Cons_1_O\" : 2]"));
     }
 
-    // Mend 6: names of added methods, refused names, asked deletion.
+    // Names of added methods, refused names, asked deletion.
     void methodNamesAndDeletion() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -518,7 +620,7 @@ private slots:
         QCOMPARE(std::get<double>(ebs.map.at("Default_real_time")), 900.5);
     }
 
-    // Mend 7: deleting every method is saved.
+    // Deleting every method is saved.
     void deletingEveryMethodIsSaved() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -610,7 +712,7 @@ private slots:
         QCOMPARE(layers->item(0, 7)->text(), QString("Xx:1"));
     }
 
-    // Mend 7: sample list actions change the dialog, not the project.
+    // Sample list actions change the dialog, not the project.
     void loadSamplesFromSpectrumFiles() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -800,7 +902,7 @@ private slots:
         QCOMPARE(parameters->item(0, 2)->text(), before);
     }
 
-    // Mend 8: a simulator that cannot read its file is reported, not read as defaults.
+    // A simulator that cannot read its file is reported, not read as defaults.
     void refreshReportsASimulatorFailure() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -825,7 +927,7 @@ private slots:
         QCOMPARE(parameters->item(0, 2)->text(), QString("4e+10"));
     }
 
-    // Mend 9: a failure inside a slot becomes a box, never an escaping exception.
+    // A failure inside a slot becomes a box, never an escaping exception.
     void failuresInsideSlotsAreReported() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
