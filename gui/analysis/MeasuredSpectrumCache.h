@@ -27,6 +27,7 @@ public:
     std::vector<double> counts(const std::string& path, const std::string& parserId, const Reader& read);
 
     std::size_t size() const { return m_entries.size(); }
+    void clear() { m_entries.clear(); }
 
     // The key of one entry: path, "|" and the parser definition id.
     static std::string key(const std::string& path, const std::string& parserId) { return path + "|" + parserId; }

@@ -249,9 +249,7 @@ private:
     void updateResultsTable(const QString& sample);
     std::vector<ParameterEntry> configuredParameters();
     void updateParameterTable(const QString& sample);
-    // Where the views place samples and how they theme a plot
-    // (gui/analysis/ApplicationGUIViewSupport.cpp).
-    std::pair<double, double> samplePosition(const std::string& name);
+    // Gives a view's plot the colours of the current theme.
     void applyPlotTheme(PlotWidget* plot);
     // Tests of the views reach the window's state through this probe.
     friend class ApplicationGUIViewsProbe;

@@ -1,6 +1,7 @@
 // The dark and the light theme, and the icons of buttons and actions.
 #include "gui/shell/ApplicationGUI.h"
 
+#include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ThemePalette.h"
 #include "gui/shell/WidgetHelpers.h"
 
@@ -14,6 +15,9 @@
 #include <QToolButton>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_text.h>
 
 #include <iostream>
 
@@ -84,12 +88,27 @@ void ApplicationGUI::applyPalette() {
     updateWindowTitle();
 }
 
+void ApplicationGUI::applyPlotTheme(PlotWidget* plot) {
+    if (!plot) return;
+    const QColor text = m_darkMode ? QColor(Qt::white) : QColor(Qt::black);
+    plot->applyTheme(m_darkMode ? QColor(45, 45, 45) : QColor(230, 230, 235), text, 10);
+    QwtPlot* qwtPlot = plot->plot();
+    if (!qwtPlot) return;
+    for (QwtPlotItem* item : qwtPlot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        styleLegend(static_cast<QwtPlotLegendItem*>(item));
+    }
+    for (QwtPlotItem* item : qwtPlot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        QwtText title = item->title();
+        title.setColor(item->isVisible() ? text : QColor(140, 140, 140));
+        item->setTitle(title);
+    }
+}
+
 void ApplicationGUI::toggleDarkMode() {
     try {
         applyPalette();
         centerComboBox(m_ui.comboBox_viewtype);
-        // The spectrum, depth-profile, heat-map and pie plots re-theme themselves
-        // here once the views exist.
+        for (PlotWidget* plot : m_plotWidgets) applyPlotTheme(plot);
     } catch (const std::exception& error) {
         std::cout << "[toggleDarkMode] exception: " << error.what() << std::endl;
     } catch (...) {
