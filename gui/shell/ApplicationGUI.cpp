@@ -14,12 +14,9 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QToolButton>
 #include <qwt_plot_curve.h>
 
-#include <iostream>
 #include <variant>
 
 namespace dorvane {
@@ -51,7 +48,7 @@ void copyCheckedState(const QAction* action, bool& field) {
 }  // namespace
 
 ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings& settings, QWidget* parent)
-    : QMainWindow(parent, Qt::WindowFlags()), m_darkMode(settings.darkMode), m_settings(settings) {
+    : QMainWindow(parent, Qt::WindowFlags()), m_settings(settings) {
     m_ui.setupUi(this);
     QApplication::setFont(QFont(QStringLiteral("Arial"), 10));
 
@@ -196,23 +193,6 @@ void ApplicationGUI::writeMessageLogIfRequested() {
     const SettingValue* exportLog = m_config->analysis.getPtr("Export_log");
     if (exportLog && std::holds_alternative<bool>(*exportLog) && std::get<bool>(*exportLog)) {
         Logger::flushToFile("dorvane.log");
-    }
-}
-
-void ApplicationGUI::reportException(const char* where, const QString& message) noexcept {
-    try {
-        const QString line = QStringLiteral("[%1] exception: %2\n").arg(QString::fromUtf8(where), message);
-        if (m_ui.textEdit_status) {
-            QTextCursor cursor = m_ui.textEdit_status->textCursor();
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(line);
-            m_ui.textEdit_status->setTextCursor(cursor);
-            m_ui.textEdit_status->ensureCursorVisible();
-        }
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(where), message));
-    } catch (...) {
-        // Reporting itself failed (out of memory); nothing more can be shown.
     }
 }
 

@@ -5,6 +5,7 @@
 #include "gui/analysis/HeatResult.h"
 #include "gui/analysis/ResultUpdate.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/GuardedCall.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/ProjectFile.h"
 
@@ -26,7 +27,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,8 +96,9 @@ private:
     // Runs `action`; an exception is shown in a warning box and written to the
     // log view instead of leaving a slot, event handler or timer callback.
     template <typename Action>
-    void guarded(const char* where, Action&& action) noexcept;
-    void reportException(const char* where, const QString& message) noexcept;
+    bool guarded(const char* where, Action&& action) noexcept {
+        return runGuarded(this, m_ui.textEdit_status, where, std::forward<Action>(action));
+    }
     // Copies the check boxes, grid actions and interpolation into m_settings.
     void storeWidgetStatesInPreferences();
     // Saves m_settings; a failure is shown in a warning box naming the file.
@@ -300,16 +301,5 @@ private:
     int m_methodCount = 0;
     QSet<QString> m_excludedSamples;
 };
-
-template <typename Action>
-void ApplicationGUI::guarded(const char* where, Action&& action) noexcept {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        reportException(where, QString::fromUtf8(error.what()));
-    } catch (...) {
-        reportException(where, QStringLiteral("unknown error"));
-    }
-}
 
 }  // namespace dorvane

@@ -10,15 +10,20 @@
 #include <QSplashScreen>
 #include <QWidget>
 
-#include <cstdio>
+#include <iomanip>
 #include <iostream>
+#include <locale>
+#include <sstream>
 
 namespace dorvane {
 
 std::string scaleFactorText(double factor) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", factor);
-    return text;
+    // Six significant digits in the shortest form, always with a decimal
+    // point: Qt reads the variable in the C locale, whatever the user's is.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(6) << factor;
+    return text.str();
 }
 
 void publishScaleFactor(const ApplicationSettings& settings) {
@@ -81,10 +86,12 @@ int runProgram(QApplication& application, const ApplicationSettings& settings, c
         return 1;
     }
 
+    // Shown before the splash finishes on it: finishing waits until the
+    // window is on screen, which would otherwise only time out.
+    window->show();
     if (splash) {
         splash->finish(window.get());
     }
-    window->show();
     // The project code opens a project named by the first command-line
     // argument here, through a zero-delay timer once the event loop runs.
 

@@ -16,7 +16,8 @@ namespace dorvane {
 // Pieces of the program's start-up that main() strings together, kept here so
 // that tests can run them without starting a process.
 
-// The factor as the "%g" form writes it: 1.0 gives "1", 1.25 gives "1.25".
+// The factor as the "%g" form writes it in the C locale: 1.0 gives "1",
+// 1.25 gives "1.25", also under a decimal-comma locale.
 std::string scaleFactorText(double factor);
 
 // Sets QT_SCALE_FACTOR from the preference when it is above 0; must run
