@@ -127,6 +127,9 @@ private:
 public:
     void openProjectWithDialog();
     bool openProject(const QString& path);
+    // Opens the project once the event loop runs (a zero-delay timer), as the
+    // window's start-up does for a project named on the command line.
+    void openProjectLater(const QString& path);
     void saveProject();
     void saveProjectAs();
     std::vector<ResultRow> collectFinishedResults() const;

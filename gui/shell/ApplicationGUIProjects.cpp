@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_settings.lastFolder = m_settings.lastOpenFolder;
     addRecentProject(file.absoluteFilePath());
     return true;
+}
+
+void ApplicationGUI::openProjectLater(const QString& path) {
+    QTimer::singleShot(0, this, [this, path] { guarded("openProject", [this, &path] { openProject(path); }); });
 }
 
 void ApplicationGUI::forgetMissingRecentProject(const QString& path) {

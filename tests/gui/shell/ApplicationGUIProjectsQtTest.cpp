@@ -141,6 +141,18 @@ private slots:
         QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Karte ö.dorv")});
     }
 
+    void aProjectNamedAtStartOpensOnceTheEventLoopRuns() {
+        const QString path = projectPath(QStringLiteral("start.dorv"));
+        writeProject(path, {"a", "b"}, {});
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->show();
+        window->openProjectLater(path);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->windowTitle(), QStringLiteral("start.dorv -- Dorvane"));
+    }
+
     void resultsUnderConfigAreReadBack() {
         const QString path = projectPath(QStringLiteral("nested.dorv"));
         std::ofstream(fs::u8path(path.toStdString())) << R"(
