@@ -177,9 +177,7 @@ public:
     void toggleDarkMode();
     void applyIcons(const QString& folder);
 
-private:
     // ---- Splitters (ApplicationGUISplitters.cpp)
-public:
     void wrapChildrenInSplitter(const QString& name, bool vertical, const std::vector<double>& ratios);
     void saveSplitterRatios();
 
