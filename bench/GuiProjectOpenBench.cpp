@@ -15,6 +15,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,9 +28,20 @@ namespace {
 
 constexpr int kMapSide = 256;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Wall time and the process's processor time of one step: on a busy machine
+// the processor time shows what the step costs on its own core.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
+    double cpuStart = cpuSeconds();
+
+    static double cpuSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+    double wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(); }
+    double cpu() const { return cpuSeconds() - cpuStart; }
+};
 
 double peakMegabytes() {
     rusage usage{};
@@ -89,9 +101,9 @@ int main(int argc, char** argv) {
     }
     const QString path = scratch.path() + QStringLiteral("/map_256x256.dorv");
     const toml::table table = config.toTomlTable();
-    auto start = std::chrono::steady_clock::now();
+    const Stopwatch writing;
     const std::string failure = dorvane::writeProjectFile(path.toStdString(), &table, rows);
-    const double writeSeconds = secondsSince(start);
+    const double writeSeconds = writing.wall();
     if (!failure.empty()) {
         std::fprintf(stderr, "cannot write the project: %s\n", failure.c_str());
         return 1;
@@ -102,23 +114,27 @@ int main(int argc, char** argv) {
     const double peakBeforeWindow = peakMegabytes();
 
     dorvane::ApplicationGUI window(scratch.path(), dorvane::ApplicationSettings{});
-    start = std::chrono::steady_clock::now();
+    const Stopwatch opening;
     const bool opened = window.openProject(path);
-    const double openSeconds = secondsSince(start);
+    const double openSeconds = opening.wall();
+    const double openCpuSeconds = opening.cpu();
     const double peakAfterOpen = peakMegabytes();
     if (!opened || window.collectFinishedResults().size() != samples.size()) {
         std::fprintf(stderr, "the project did not open with all its results\n");
         return 1;
     }
-    start = std::chrono::steady_clock::now();
+    const Stopwatch saving;
     window.saveProject();
-    const double saveSeconds = secondsSince(start);
+    const double saveSeconds = saving.wall();
+    const double saveCpuSeconds = saving.cpu();
 
     std::printf("project: %d x %d map, %zu Finished results, %zu parameters, 2 methods, %.1f MB\n", kMapSide,
                 kMapSide, samples.size(), parameters.size(), megabytes);
     std::printf("write (project file only): %.3f s\n", writeSeconds);
-    std::printf("open through openProject:   %.3f s   (goal < 3 s)\n", openSeconds);
-    std::printf("save through saveProject:   %.3f s   (goal < 1 s)\n", saveSeconds);
+    std::printf("open through openProject:   %.3f s wall, %.3f s processor   (goal < 3 s)\n", openSeconds,
+                openCpuSeconds);
+    std::printf("save through saveProject:   %.3f s wall, %.3f s processor   (goal < 1 s)\n", saveSeconds,
+                saveCpuSeconds);
     std::printf("peak memory: %.0f MB before the window, %.0f MB after opening, %.0f MB at the end\n",
                 peakBeforeWindow, peakAfterOpen, peakMegabytes());
     return 0;

@@ -226,25 +226,39 @@ void InputConfig::copyFrom(const InputConfig& other) {
 ValidationReport InputConfig::loadConfig(const std::string& path) { return parseFile(path); }
 
 ValidationReport InputConfig::parseFile(const std::string& path) {
-    ValidationReport report;
+    toml::table root;
     try {
-        layers.resetToDefaults();
-        fit.resetToDefaults();
-        optimizer.resetToDefaults();
-        iba.resetToDefaults();
-        analysis.resetToDefaults();
-        sourcePath = fs::absolute(path).string();
-        const toml::table root = toml::parse_file(path);
-        if (const toml::table* config = root["Config"].as_table()) {
-            parseTable(*config, report, false);
-        } else {
-            parseTable(root, report, false);
-        }
+        root = toml::parse_file(path);
     } catch (const toml::parse_error& error) {
+        resetAllSections();
+        sourcePath = fs::absolute(path).string();
+        ValidationReport report;
         report.addError("InputConfig", "toml_file_error", error.what());
+        printReport(report, path);
+        return report;
+    }
+    return loadParsedDocument(root, path);
+}
+
+ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const std::string& path) {
+    ValidationReport report;
+    resetAllSections();
+    sourcePath = fs::absolute(path).string();
+    if (const toml::table* config = root["Config"].as_table()) {
+        parseTable(*config, report, false);
+    } else {
+        parseTable(root, report, false);
     }
     printReport(report, path);
     return report;
+}
+
+void InputConfig::resetAllSections() {
+    layers.resetToDefaults();
+    fit.resetToDefaults();
+    optimizer.resetToDefaults();
+    iba.resetToDefaults();
+    analysis.resetToDefaults();
 }
 
 void InputConfig::parseTable(const toml::table& table, ValidationReport& report, bool strict) {

@@ -36,6 +36,10 @@ public:
     // "toml_file_error".
     ValidationReport loadConfig(const std::string& path);
     ValidationReport parseFile(const std::string& path);
+    // Loads an already parsed document the way loadConfig loads the file at
+    // path (sections at the root or under a table Config), for callers that
+    // read more than the configuration from the same large file.
+    ValidationReport loadParsedDocument(const toml::table& root, const std::string& path);
     // Loads the sections a table holds over the current values.
     void parseTable(const toml::table& table, ValidationReport& report, bool strict);
     // Re-applies every section's values through its checks; may store corrections.
@@ -47,6 +51,9 @@ public:
     // when it could not be written.
     bool save(const std::string& path) const;
     void printAll() const;
+
+private:
+    void resetAllSections();
 };
 
 }  // namespace dorvane

@@ -133,6 +133,9 @@ private:
 public:
     void openProjectWithDialog();
     bool openProject(const QString& path);
+    // Opens the project once the event loop runs (a zero-delay timer), as the
+    // window's start-up does for a project named on the command line.
+    void openProjectLater(const QString& path);
     void saveProject();
     void saveProjectAs();
     std::vector<ResultRow> collectFinishedResults() const;
@@ -180,9 +183,7 @@ public:
     void toggleDarkMode();
     void applyIcons(const QString& folder);
 
-private:
     // ---- Splitters (ApplicationGUISplitters.cpp)
-public:
     void wrapChildrenInSplitter(const QString& name, bool vertical, const std::vector<double>& ratios);
     void saveSplitterRatios();
 

@@ -16,11 +16,13 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace dorvane {
 
@@ -102,7 +104,16 @@ bool ApplicationGUI::openProject(const QString& path) {
     BusyDialog busy(this, QStringLiteral("Loading file..."));
     auto config = std::make_unique<InputConfig>();
     busy.setLabel(QStringLiteral("Parsing configuration..."));
-    const ValidationReport report = config->loadConfig(utf8Path);
+    // The file is parsed once for the configuration and the results: a map of
+    // many thousand points makes a file of many megabytes.
+    std::optional<toml::table> document;
+    try {
+        document = toml::parse_file(utf8Path);
+    } catch (const toml::parse_error&) {
+        // Left to loadConfig below, which reports the file as unreadable.
+    }
+    const ValidationReport report =
+        document ? config->loadParsedDocument(*document, utf8Path) : config->loadConfig(utf8Path);
     const QString findings = validationText(report);
     if (hasError(report)) busy.close();
     if (!findings.isEmpty()) QMessageBox::warning(this, QStringLiteral("Validation"), findings);
@@ -124,7 +135,8 @@ bool ApplicationGUI::openProject(const QString& path) {
     const std::vector<std::string> sampleList = sampleListOf(config.get());
     const std::unordered_set<std::string> names(sampleList.begin(), sampleList.end());
     busy.setLabel(QStringLiteral("Reading results..."));
-    std::vector<ResultRow> rows = readProjectResults(utf8Path, names);
+    std::vector<ResultRow> rows = document ? readProjectResults(*document, names) : std::vector<ResultRow>{};
+    document.reset();
 
     busy.setLabel(QStringLiteral("Rebuilding caches..."));
     m_config = std::move(config);
@@ -187,6 +199,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_settings.lastFolder = m_settings.lastOpenFolder;
     addRecentProject(file.absoluteFilePath());
     return true;
+}
+
+void ApplicationGUI::openProjectLater(const QString& path) {
+    QTimer::singleShot(0, this, [this, path] { guarded("openProject", [this, &path] { openProject(path); }); });
 }
 
 void ApplicationGUI::forgetMissingRecentProject(const QString& path) {

@@ -1,5 +1,7 @@
 #include "gui/shell/ProgramStartup.h"
 
+#include "gui/shell/ApplicationGUI.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -94,6 +96,9 @@ int runProgram(QApplication& application, const ApplicationSettings& settings, c
     }
     // The project code opens a project named by the first command-line
     // argument here, through a zero-delay timer once the event loop runs.
+    if (auto* mainWindow = dynamic_cast<ApplicationGUI*>(window.get()); mainWindow && application.arguments().size() > 1) {
+        mainWindow->openProjectLater(application.arguments().at(1));
+    }
 
     const int status = application.exec();
     window.reset();

@@ -4,10 +4,15 @@
 #include "config/InputConfig.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
+#include <ostream>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace dorvane {
 
@@ -59,6 +64,55 @@ FitStatus readStatus(const toml::node* node) {
     if (value == "Aborted") return FitStatus::Aborted;
     if (value == "InQueue") return FitStatus::InQueue;
     return FitStatus::Running;
+}
+
+// A float as the TOML formatter writes it: nan, inf or -inf, else 17
+// significant digits in the C locale's %g form, with ".0" added when that
+// shows neither a decimal point nor an exponent. toml++ gets there through a
+// string stream per value, which dominates writing a large map.
+struct TomlFloat {
+    double value;
+};
+
+std::ostream& operator<<(std::ostream& out, TomlFloat number) {
+    if (std::isnan(number.value)) return out << "nan";
+    if (std::isinf(number.value)) return out << (number.value < 0 ? "-inf" : "inf");
+    char buffer[32];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), number.value, std::chars_format::general, 17);
+    const std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out << digits;
+    if (digits.find_first_of(".eE") == std::string_view::npos) out << ".0";
+    return out;
+}
+
+// Keys as the formatter writes them (bare, or quoted when they must be),
+// worked out once per distinct key: the same few names recur in every row.
+class FormattedKeys {
+public:
+    const std::string& operator()(const std::string& key) {
+        auto found = m_texts.find(key);
+        if (found != m_texts.end()) return found->second;
+        std::ostringstream line;
+        line << toml::toml_formatter{toml::table{{key, 0}}};
+        std::string text = line.str();
+        text.resize(text.rfind(" = 0"));
+        return m_texts.emplace(key, std::move(text)).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_texts;
+};
+
+// One sub-table of a row: its header, then its keys in sorted order.
+void writeNumberTable(std::ostream& text, const char* header, const std::unordered_map<std::string, double>& values,
+                      FormattedKeys& keys) {
+    std::vector<const std::pair<const std::string, double>*> sorted;
+    sorted.reserve(values.size());
+    for (const auto& value : values) sorted.push_back(&value);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    text << "\n\n" << header;
+    for (const auto* value : sorted) text << "\n    " << keys(value->first) << " = " << TomlFloat{value->second};
 }
 
 const toml::array* batchResultsOf(const toml::table& root) {
@@ -116,11 +170,36 @@ toml::array batchResultsArray(const std::vector<ResultRow>& rows) {
 }
 
 std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows) {
-    toml::table root;
-    if (config != nullptr) root.insert_or_assign("Config", *config);
-    root.insert_or_assign("BatchResults", batchResultsArray(rows));
     std::ostringstream text;
-    text << toml::toml_formatter{root} << "\n";
+    if (rows.empty()) {
+        toml::table root;
+        if (config != nullptr) root.insert_or_assign("Config", *config);
+        root.insert_or_assign("BatchResults", toml::array{});
+        text << toml::toml_formatter{root} << "\n";
+        return text.str();
+    }
+    // A map of many thousand points would first become a tree of hundreds of
+    // thousands of TOML nodes; the rows are written straight away instead,
+    // byte for byte as the TOML formatter lays out the array of tables
+    // (every value and key still formatted by toml++ itself).
+    if (config != nullptr) {
+        toml::table root;
+        root.insert_or_assign("Config", *config);
+        text << toml::toml_formatter{root} << "\n\n";
+    }
+    FormattedKeys keys;
+    bool firstRow = true;
+    for (const auto& [sample, entry] : rows) {
+        if (!firstRow) text << "\n\n";
+        firstRow = false;
+        text << "[[BatchResults]]\nChi2 = " << TomlFloat{entry.chi2}
+             << "\nEvalCount = " << toml::value<std::int64_t>(static_cast<std::int64_t>(entry.evalCount))
+             << "\nSample = " << toml::value<std::string>(sample)
+             << "\nStatus = " << toml::value<std::string>(fitStatusText(entry.status));
+        writeNumberTable(text, "    [BatchResults.Breakdown]", entry.breakdown, keys);
+        writeNumberTable(text, "    [BatchResults.Parameters]", entry.parameters, keys);
+    }
+    text << "\n";
     return text.str();
 }
 
@@ -128,35 +207,36 @@ std::string writeProjectFile(const std::string& path, const toml::table* config,
     return writeFileAtomically(path, projectDocumentText(config, rows));
 }
 
-std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples) {
+std::vector<ResultRow> readProjectResults(const toml::table& root, const std::unordered_set<std::string>& samples) {
     std::vector<ResultRow> rows;
-    if (samples.empty()) return rows;
-    try {
-        const toml::table root = toml::parse_file(path);
-        const toml::array* results = batchResultsOf(root);
-        if (results == nullptr) return rows;
-        rows.reserve(results->size());
-        for (const toml::node& node : *results) {
-            const toml::table* row = node.as_table();
-            if (row == nullptr) continue;
-            const auto* sample = row->get_as<std::string>("Sample");
-            if (sample == nullptr || sample->get().empty() || samples.count(sample->get()) == 0) continue;
-            ResultEntry entry;
-            entry.chi2 = readChi2(row->get("Chi2"));
-            if (const toml::node* evalCount = row->get("EvalCount")) {
-                entry.evalCount = static_cast<std::uint64_t>(evalCount->value<std::int64_t>().value_or(0));
-            }
-            entry.status = readStatus(row->get("Status"));
-            readNumberTable(row->get("Breakdown"), entry.breakdown);
-            readNumberTable(row->get("Parameters"), entry.parameters);
-            rows.emplace_back(sample->get(), std::move(entry));
+    const toml::array* results = samples.empty() ? nullptr : batchResultsOf(root);
+    if (results == nullptr) return rows;
+    rows.reserve(results->size());
+    for (const toml::node& node : *results) {
+        const toml::table* row = node.as_table();
+        if (row == nullptr) continue;
+        const auto* sample = row->get_as<std::string>("Sample");
+        if (sample == nullptr || sample->get().empty() || samples.count(sample->get()) == 0) continue;
+        ResultEntry entry;
+        entry.chi2 = readChi2(row->get("Chi2"));
+        if (const toml::node* evalCount = row->get("EvalCount")) {
+            entry.evalCount = static_cast<std::uint64_t>(evalCount->value<std::int64_t>().value_or(0));
         }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        // A file that no longer parses keeps the rows read so far.
+        entry.status = readStatus(row->get("Status"));
+        readNumberTable(row->get("Breakdown"), entry.breakdown);
+        readNumberTable(row->get("Parameters"), entry.parameters);
+        rows.emplace_back(sample->get(), std::move(entry));
     }
     return rows;
+}
+
+std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples) {
+    if (samples.empty()) return {};
+    try {
+        return readProjectResults(toml::parse_file(path), samples);
+    } catch (const toml::parse_error&) {
+        return {};  // a file that does not parse has no rows
+    }
 }
 
 std::string configurationFingerprint(const InputConfig& config) {

@@ -46,6 +46,8 @@ std::string writeProjectFile(const std::string& path, const toml::table* config,
 // status Running, chi-square +infinity, no evaluations. A file that does not
 // parse gives no row.
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples);
+// The same for a document that is parsed already.
+std::vector<ResultRow> readProjectResults(const toml::table& root, const std::unordered_set<std::string>& samples);
 
 // Identifies a configuration apart from its sample list: the 64-bit FNV-1a
 // hash of its TOML text without Analysis.Sample_list and

@@ -4,10 +4,10 @@
 #include "gui/shell/AsciiCase.h"
 #include "gui/shell/NumberPrefix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <variant>
 
@@ -49,9 +49,12 @@ bool positioningModeChanged(const std::string& before, const std::string& after)
 
 std::vector<std::string> splitNameFields(const std::string& name) {
     std::vector<std::string> fields;
-    std::istringstream stream(name);
-    std::string field;
-    while (std::getline(stream, field, '_')) fields.push_back(field);
+    std::size_t start = 0;
+    while (start < name.size()) {
+        const std::size_t end = std::min(name.find('_', start), name.size());
+        fields.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
     return fields;
 }
 

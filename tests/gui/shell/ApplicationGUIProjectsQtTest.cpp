@@ -141,6 +141,37 @@ private slots:
         QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Karte ö.dorv")});
     }
 
+    void aProjectNamedAtStartOpensOnceTheEventLoopRuns() {
+        const QString path = projectPath(QStringLiteral("start.dorv"));
+        writeProject(path, {"a", "b"}, {});
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->show();
+        window->openProjectLater(path);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->windowTitle(), QStringLiteral("start.dorv -- Dorvane"));
+    }
+
+    void theBundledMapOpensWithItsPoints() {
+        // The map names its reference files and spectra relative to its folder,
+        // where the README starts the program.
+        const QString previousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QStringLiteral(DORVANE_SOURCE_DIR "/examples/simnra")));
+        ModalDriver driver;
+        auto window = makeWindow();
+        const bool opened = window->openProject(QStringLiteral("simnra_map.toml"));
+        QDir::setCurrent(previousFolder);
+        QVERIFY(opened);
+        for (const ModalRecord& box : boxesSeen(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        QCOMPARE(list->count(), 36);
+        QCOMPARE(window->windowTitle(), QStringLiteral("simnra_map.toml -- Dorvane"));
+        const auto position = window->samplePosition("Map_4000_X_3000_Y");
+        QCOMPARE(position.first, 4000e-6);
+        QCOMPARE(position.second, 3000e-6);
+    }
+
     void resultsUnderConfigAreReadBack() {
         const QString path = projectPath(QStringLiteral("nested.dorv"));
         std::ofstream(fs::u8path(path.toStdString())) << R"(

@@ -77,7 +77,7 @@ private slots:
         settings.liveHeatmap = false;
         settings.darkMode = false;
         auto window = makeWindow(settings);
-        QCOMPARE(window->windowTitle(), QString("Dorvane"));
+        QCOMPARE(window->windowTitle(), QString("Untitled -- Dorvane"));  // the title of a new project
         QCOMPARE(QApplication::font().family(), QString("Arial"));
         QCOMPARE(QApplication::font().pointSize(), 10);
         QVERIFY(child<QCheckBox>(*window, "checkBox_edp")->isChecked());

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,43 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {
     InputConfig reopened;
     const ValidationReport report = reopened.loadConfig(path);
     EXPECT_TRUE(report.diagnostics.empty()) << text;
+}
+
+// The rows are written without building a TOML tree; the text must be the
+// one the TOML formatter makes of the whole document.
+TEST_F(ProjectFileTest, DocumentIsWhatTheTomlFormatterWrites) {
+    ResultEntry plain = entryWith(FitStatus::Finished, 0.1);
+    ResultEntry odd = entryWith(FitStatus::Error, -0.0);
+    odd.breakdown = {{"x.y-z", NAN}, {"Ä", -INFINITY}, {"it's", 1e300}, {"tab\tkey", 1e-7}, {"", 100.0}};
+    odd.parameters.clear();
+    odd.evalCount = 18446744073709551615ULL;
+    ResultEntry other = entryWith(FitStatus::InQueue, 123456789012345678.0);
+    other.parameters = {{"b", 2.5}, {"a", -3.0}, {"B", 1.0}, {"_1", 7.0}};
+    std::vector<ResultRow> rows = {{"m_1_x_2_y", plain},
+                                   {"quote\"back\\slash ä \x01", odd},
+                                   {"line\nbreak 'single'", other},
+                                   {"", plain}};
+    // Values across the whole range of doubles, subnormals included.
+    std::mt19937_64 random(12);
+    ResultEntry spread = plain;
+    for (int i = 0; i < 200; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        spread.parameters["p" + std::to_string(i)] = value;
+        spread.breakdown["m" + std::to_string(i)] = std::ldexp(static_cast<double>(i), i % 60 - 30);
+    }
+    rows.emplace_back("spread", spread);
+    InputConfig config;
+    const toml::table configTable = config.toTomlTable();
+    for (const toml::table* withConfig : {static_cast<const toml::table*>(nullptr), &configTable}) {
+        toml::table root;
+        if (withConfig != nullptr) root.insert_or_assign("Config", *withConfig);
+        root.insert_or_assign("BatchResults", batchResultsArray(rows));
+        std::ostringstream expected;
+        expected << toml::toml_formatter{root} << "\n";
+        EXPECT_EQ(projectDocumentText(withConfig, rows), expected.str());
+    }
 }
 
 TEST_F(ProjectFileTest, AnEmptyResultListIsWrittenAsAnEmptyArray) {
