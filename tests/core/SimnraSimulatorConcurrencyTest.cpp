@@ -28,7 +28,7 @@ SimulationBatchItem goldOnSilicon(double goldThickness) {
 
 // A stop from another thread: items already calculated keep their spectra,
 // items no task took stay empty, an item caught in the middle is NaN; the
-// next batch runs normally.
+// stop holds until it is reset, then the next batch runs normally.
 TEST(SimnraSimulatorConcurrencyTest, StopFromAnotherThreadEndsTheBatchEarly) {
     SimnraSimulator simulator(2, true, 0);
     simulator.load(simnraDataFile("AuOnSi.toml"));
@@ -56,6 +56,11 @@ TEST(SimnraSimulatorConcurrencyTest, StopFromAnotherThreadEndsTheBatchEarly) {
     EXPECT_GT(done, 0u);
     EXPECT_GT(skipped, 0u);
 
+    // The stop holds until it is reset.
+    for (const auto& spectrum : simulator.simulateBatch({batch[0], batch[1]}, false, false)) {
+        EXPECT_TRUE(spectrum.empty());
+    }
+    simulator.resetStop();
     const SimulatedSpectra again = simulator.simulateBatch({batch[0], batch[1], batch[2]}, false, false);
     for (std::size_t i = 0; i < again.size(); ++i) {
         ASSERT_EQ(again[i].size(), 512u);
