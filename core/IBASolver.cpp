@@ -264,7 +264,6 @@ std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<
         lastFailure = "unknown error of the chi-square evaluator";
         values = worst;
     }
-
     evaluationCount.fetch_add(values.size());
     if (values.size() != population.size() || stopRequested.load()) return worst;
 
