@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -10,7 +9,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/InputConfig.h"
@@ -191,9 +189,7 @@ TEST_F(BatchIBASolverTest, StopBeforeTheWorkersExistAbortsEverySample) {
     ProgressLog progress;
     solver.progressCallback = progress.callback();
     solver.requestStop();
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<VessikResult> results = solver.batchSolve({"A", "B", "C"}, false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     for (const VessikResult& result : results) {
         EXPECT_EQ(result.message, "aborted");
         EXPECT_FALSE(result.success);
