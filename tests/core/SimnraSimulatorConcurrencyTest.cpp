@@ -54,7 +54,9 @@ TEST(SimnraSimulatorConcurrencyTest, StopFromAnotherThreadEndsTheBatchEarly) {
             EXPECT_EQ(spectrum.size(), 512u);
         }
     }
-    EXPECT_GE(done, 4u);
+    // The fourth item is counted before its element spectra are read, so the
+    // stop may catch it in the middle.
+    EXPECT_GE(done, 3u);
     EXPECT_GT(skipped, 0u);
 
     // The stop holds until it is reset.
