@@ -1,6 +1,7 @@
 #include "config/OptimizerConfig.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,8 +110,25 @@ void OptimizerConfig::furtherCheck(ValidationReport& report, SettingMap& merged)
     const auto* methods = std::get_if<std::shared_ptr<SettingTable>>(&it->second);
     if (methods == nullptr || !*methods) return;
     for (const auto& [algorithm, settings] : (*methods)->map) {
-        if (!std::holds_alternative<std::shared_ptr<SettingTable>>(settings)) {
+        const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&settings);
+        if (table == nullptr) {
             report.addError(name, algorithm, "Method entry must be a table.");
+            continue;
+        }
+        if (*table == nullptr) continue;
+        // The optimiser takes integer settings as 32-bit ints; a wider value
+        // would silently become another number.
+        for (const auto& [key, value] : (*table)->map) {
+            const auto* integer = std::get_if<std::int64_t>(&value);
+            if (integer == nullptr || (*integer >= std::numeric_limits<std::int32_t>::min() &&
+                                       *integer <= std::numeric_limits<std::int32_t>::max())) {
+                continue;
+            }
+            report.addError(name, "Methods",
+                            "Methods." + algorithm + "." + key + ": " + std::to_string(*integer) +
+                                " is outside the integer range " +
+                                std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+                                std::to_string(std::numeric_limits<std::int32_t>::max()) + ".");
         }
     }
 }

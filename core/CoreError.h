@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace dorvane {
 
@@ -8,6 +9,7 @@ namespace dorvane {
 class CoreError : public std::runtime_error {
 public:
     explicit CoreError(const char* message) : std::runtime_error(message) {}
+    explicit CoreError(const std::string& message) : std::runtime_error(message) {}
     CoreError(const CoreError&) = default;
 };
 

@@ -72,8 +72,6 @@ void readRois(const SettingIBAMethod& settings, IBAChi2::MethodCtx& context) {
 }  // namespace
 
 IBAChi2::IBAChi2(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag) {
-    initBaseParams(config);
-
     if (const SettingValue* folder = config.analysis.getPtr("Spectrum_dir")) {
         if (const auto* text = std::get_if<std::string>(folder)) spectrumDir = withTrailingSlash(*text);
     }
@@ -103,11 +101,13 @@ IBAChi2::IBAChi2(const InputConfig& config, std::size_t simulatorThreads, bool s
         methodNames.push_back(methodName);
         methods.push_back(std::move(context));
     }
+    initBaseParams(config);
 }
 
 void IBAChi2::initBaseParams(const InputConfig& config) {
     baseParams.clear();
     for (const auto& [name, value] : get_all_parameters(config)) baseParams[name] = value;
+    for (const auto& [name, value] : setupParameterValues()) baseParams[name] = value;
     if (const SettingValue* parameters = config.analysis.getPtr("Parameters")) {
         if (const auto* entries = std::get_if<std::vector<ParameterEntry>>(parameters)) {
             for (const ParameterEntry& entry : *entries) baseParams[entry.name] = entry.value;
@@ -150,6 +150,7 @@ std::vector<double> IBAChi2::calcChi2(const std::vector<std::vector<double>>& pa
     rowSpectra.clear();
     rowElementalSpectra.clear();
     rowBreakdown.clear();
+    lastFailure.clear();
     std::vector<double> result(paramMatrix.size(), kInfinity);
 
     // Rows that name only some parameters are completed from the project's values.
@@ -180,50 +181,67 @@ std::vector<double> IBAChi2::calcChi2(const std::vector<std::vector<double>>& pa
     } catch (const std::exception& error) {
         std::cout << "[IBAChi2::calcChi2] error: " << error.what() << "\n";
         rowBreakdown.assign(paramMatrix.size(), {});
+        lastFailure = std::string("the simulation failed: ") + error.what();
         return result;
     } catch (...) {
         std::cout << "[IBAChi2::calcChi2] unknown error\n";
         rowBreakdown.assign(paramMatrix.size(), {});
+        lastFailure = "the simulation failed with an unknown error";
         return result;
     }
 
     std::unordered_map<std::string, double> allFailed;
     for (const MethodCtx& context : methods) allFailed[context.name] = kInfinity;
     rowBreakdown.assign(paramMatrix.size(), allFailed);
-    if (stopRequested.load()) return result;
+    if (stopRequested.load()) {
+        lastFailure = "stop requested";
+        return result;
+    }
 
     std::vector<double> sums(paramMatrix.size(), 0.0);
     std::vector<bool> failed(paramMatrix.size(), methods.empty());
     for (const MethodCtx& context : methods) {
         for (std::size_t row = 0; row < paramMatrix.size(); ++row) {
             std::optional<double> value;
+            std::string failure = "no simulated spectrum";
             try {
                 const auto simulated = rowSpectra[row].find(context.name);
-                if (simulated != rowSpectra[row].end()) value = scoreMethod(context, simulated->second);
+                if (simulated != rowSpectra[row].end()) value = scoreMethod(context, simulated->second, failure);
             } catch (const std::exception& error) {
                 std::cout << "[IBAChi2::calcChi2] row " << row << " method " << context.name
                           << " error: " << error.what() << "\n";
+                failure = error.what();
             } catch (...) {
                 std::cout << "[IBAChi2::calcChi2] row " << row << " method " << context.name << " unknown error\n";
+                failure = "unknown error";
             }
             if (value) {
                 rowBreakdown[row][context.name] = *value;
                 sums[row] += context.chi2Weight * *value;
             } else {
                 failed[row] = true;
+                lastFailure = "method " + context.name + ": " + failure;
             }
         }
     }
     for (std::size_t row = 0; row < paramMatrix.size(); ++row) {
         if (!failed[row]) result[row] = sums[row];
     }
+    if (methods.empty()) lastFailure = "the project has no measurement method";
     return result;
 }
 
-std::optional<double> IBAChi2::scoreMethod(const MethodCtx& context, const std::vector<double>& simulated) {
-    if (simulated.empty()) return std::nullopt;
+std::optional<double> IBAChi2::scoreMethod(const MethodCtx& context, const std::vector<double>& simulated,
+                                           std::string& failure) {
+    if (simulated.empty()) {
+        failure = "the simulator returned no spectrum";
+        return std::nullopt;
+    }
     for (double count : simulated) {
-        if (!std::isfinite(count)) return std::nullopt;
+        if (!std::isfinite(count)) {
+            failure = "the simulated spectrum holds counts that are not finite (the simulation failed)";
+            return std::nullopt;
+        }
     }
     const std::vector<double>& measured = context.measured;
     const auto measuredSize = static_cast<std::int64_t>(measured.size());
@@ -249,7 +267,14 @@ std::optional<double> IBAChi2::scoreMethod(const MethodCtx& context, const std::
         weightTotal += weight;
     }
     // A sum of exactly 0 fails as well: the forms cannot reach it on real counts.
-    if (weightTotal > 0.0 && weightedSum > 0.0) return weightedSum / weightTotal;
+    if (weightTotal > 0.0 && weightedSum > 0.0 && std::isfinite(weightedSum)) return weightedSum / weightTotal;
+    if (!(weightTotal > 0.0)) {
+        failure = "no region of interest with a positive weight lies within the measured spectrum";
+    } else if (std::isfinite(weightedSum)) {
+        failure = "the chi-square over the regions of interest is not above 0";
+    } else {
+        failure = "the chi-square form gave a value that is not finite";
+    }
     return std::nullopt;
 }
 
@@ -318,6 +343,15 @@ void IBAChi2::requestStop() {
     for (MethodCtx& context : methods) {
         if (context.method) context.method->requestStop();
     }
+}
+
+std::vector<std::pair<std::string, double>> IBAChi2::setupParameterValues() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const MethodCtx& context : methods) {
+        const auto own = context.method->setupParameterValues();
+        values.insert(values.end(), own.begin(), own.end());
+    }
+    return values;
 }
 
 MethodSpectra IBAChi2::measuredData() const {

@@ -73,6 +73,9 @@ public:
     void exportStates(const std::string& sample, const std::string& folder) const;
     void requestStop();
     MethodSpectra measuredData() const;
+    // Every method's setup fit parameters with the values its simulations
+    // start from (IBAMethod::setupParameterValues).
+    std::vector<std::pair<std::string, double>> setupParameterValues() const;
 
     std::vector<MethodCtx> methods;
     std::vector<std::string> methodNames;
@@ -83,6 +86,9 @@ public:
     std::unordered_map<std::string, double> baseParams;
     std::vector<std::string> sortedParamNames;
     std::atomic<bool> stopRequested{false};
+    // Why the last row of the last calcChi2 call that scored +infinity could
+    // not be scored; empty when every row scored.
+    std::string lastFailure;
 
 private:
     void initBaseParams(const InputConfig& config);
@@ -92,8 +98,9 @@ private:
     void simulateRows(const std::vector<std::vector<double>>& paramMatrix, const std::vector<std::string>& paramNames,
                       bool elementalSpectra);
     // The method's ROI-averaged chi-square for one simulated spectrum, or
-    // nothing when the method cannot score it.
-    static std::optional<double> scoreMethod(const MethodCtx& method, const std::vector<double>& simulated);
+    // nothing (and the reason in failure) when the method cannot score it.
+    static std::optional<double> scoreMethod(const MethodCtx& method, const std::vector<double>& simulated,
+                                             std::string& failure);
 };
 
 }  // namespace dorvane

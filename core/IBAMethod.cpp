@@ -83,20 +83,6 @@ IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bo
     std::optional<SettingIBAMethod> holder;
     const SettingIBAMethod& settings = lookUpMethod(config, name, holder);
 
-    setupDefaults = SetupParameters{};
-    if (const SettingValue* parameters = config.analysis.getPtr("Parameters")) {
-        if (const auto* entries = std::get_if<std::vector<ParameterEntry>>(parameters)) {
-            const std::string prefix = name + "_";
-            for (const ParameterEntry& entry : *entries) {
-                if (!startsWith(entry.name, prefix)) continue;
-                const std::string setupName = entry.name.substr(prefix.size());
-                for (const SetupField& field : kSetupFields) {
-                    if (setupName == field.name) setupDefaults.*field.field = entry.value;
-                }
-            }
-        }
-    }
-
     std::string kind = "Dummy";
     if (auto it = settings.map.find("Simulator"); it != settings.map.end()) {
         if (const auto* text = std::get_if<std::string>(&it->second)) kind = *text;
@@ -115,6 +101,31 @@ IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bo
     }
     if (reference.empty()) throw IBAMethodError("Reference_file not specified for method " + name);
     simulator->load(reference);
+
+    // What the Parameters list leaves out is the reference's setup: the
+    // fixed proposals of a method without a reference would move its peaks.
+    // The times come from the samples, never from here.
+    setupDefaults = SetupParameters{};
+    const SetupParameters referenceSetup = simulator->getSetupParameters();
+    for (const SetupField& field : kSetupFields) setupDefaults.*field.field = referenceSetup.*field.field;
+    if (const SettingValue* parameters = config.analysis.getPtr("Parameters")) {
+        if (const auto* entries = std::get_if<std::vector<ParameterEntry>>(parameters)) {
+            const std::string prefix = name + "_";
+            for (const ParameterEntry& entry : *entries) {
+                if (!startsWith(entry.name, prefix)) continue;
+                const std::string setupName = entry.name.substr(prefix.size());
+                for (const SetupField& field : kSetupFields) {
+                    if (setupName == field.name) setupDefaults.*field.field = entry.value;
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::pair<std::string, double>> IBAMethod::setupParameterValues() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const SetupField& field : kSetupFields) values.emplace_back(name + "_" + field.name, setupDefaults.*field.field);
+    return values;
 }
 
 SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& paramMatrix,

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "config/SettingIBAMethod.h"
@@ -36,6 +37,10 @@ public:
                                  const std::vector<std::string>& paramNames, bool elementalSpectra);
     std::vector<double> calcSpectrum(const std::vector<double>& params, const std::vector<std::string>& paramNames,
                                      bool elementalSpectra);
+
+    // The seven setup fit parameters (name + "_" + setup name) with this
+    // method's values: the Parameters list's, else the reference's.
+    std::vector<std::pair<std::string, double>> setupParameterValues() const;
 
     void setRealTime(double seconds);
     void setLiveTime(double seconds);

@@ -1,6 +1,7 @@
 #include "core/IBASolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iostream>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "config/ConfigError.h"
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
@@ -47,7 +49,14 @@ vessik::Settings algorithmSettings(const InputConfig& config, const std::string&
         if (const auto* flag = std::get_if<bool>(&value)) {
             settings[key] = *flag;
         } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-            settings[key] = static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*integer)));
+            // Narrowing would turn 4294967297 into 1 without a word.
+            if (*integer < std::numeric_limits<int>::min() || *integer > std::numeric_limits<int>::max()) {
+                throw ConfigError("Optimizer.Methods." + algorithm + "." + key + ": " + std::to_string(*integer) +
+                                  " is outside the range of the optimizer's integer settings (" +
+                                  std::to_string(std::numeric_limits<int>::min()) + " to " +
+                                  std::to_string(std::numeric_limits<int>::max()) + ").");
+            }
+            settings[key] = static_cast<int>(*integer);
         } else if (const auto* real = std::get_if<double>(&value)) {
             settings[key] = *real;
         } else if (const auto* text = std::get_if<std::string>(&value)) {
@@ -89,6 +98,9 @@ void IBASolver::initialise() {
         maxEvals.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(limit)));
     }
     parameters = deriveFitParameters(*config);
+    // Setup values the project leaves out are the methods' references', not
+    // the fixed proposals: every row carries every method's setup.
+    for (const auto& [name, value] : chi2.setupParameterValues()) parameters.parameterDefaults[name] = value;
     startPoints = {parameters.startPoint};
     planRows();
 }
@@ -151,7 +163,7 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
     bestElementalSpectra.clear();
     bestChi2 = kInfinity;
     bestX.clear();
-    stopRequested.store(false);
+    lastFailure.clear();
 
     if (sample.empty()) throw CoreError("IBASolver::solve: sample name must be provided.");
     chi2.setSample(sample);
@@ -187,6 +199,17 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
         }
     } catch (const IBAChi2Error&) {
         result.success = false;
+    }
+
+    // A fit in which every candidate failed has no result to report: saying
+    // it finished would present +infinity as a fitted chi-square.
+    if (!stopRequested.load() && !std::isfinite(bestChi2)) {
+        std::string cause = lastFailure;
+        if (cause.empty()) {
+            cause = evaluationCount.load() == 0 ? "no candidate was evaluated"
+                                                : "every candidate scored +infinity";
+        }
+        throw CoreError("no candidate gave a finite chi-square: " + cause);
     }
 
     if (!stopRequested.load() && !bestBreakdown.empty()) {
@@ -225,6 +248,7 @@ std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<
     std::vector<double> values;
     try {
         values = chi2.calcChi2(rows, parameters.allParameterNames, elementalSpectra);
+        if (!chi2.lastFailure.empty()) lastFailure = chi2.lastFailure;
     } catch (const IBAChi2Error& error) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
         // The evaluator refuses for good once stopped, so the fit stops with
@@ -233,9 +257,11 @@ std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<
         values = worst;
     } catch (const std::exception& error) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
+        lastFailure = error.what();
         values = worst;
     } catch (...) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 unknown error" << std::endl;
+        lastFailure = "unknown error of the chi-square evaluator";
         values = worst;
     }
     evaluationCount.fetch_add(values.size());

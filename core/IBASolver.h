@@ -33,7 +33,9 @@ using ImprovementCallback =
 // best point and writes their state files when asked to.
 //
 // Owned and driven by one worker thread; stopRequested may be set from any
-// thread and ends the fit after the running algorithm returns.
+// thread and ends the fit after the running algorithm returns. A stop holds
+// for every later solve until the owner clears stopRequested, so that a stop
+// sent just before a solve starts is not lost.
 class IBASolver {
 public:
     // The configuration and the evaluator must outlive the solver.
@@ -42,6 +44,8 @@ public:
     IBASolver& operator=(const IBASolver&) = delete;
 
     // initialGuesses: extra start points, one value per free parameter.
+    // Throws CoreError "no candidate gave a finite chi-square: ..." when a
+    // fit that was not stopped ends without any finite chi-square.
     VessikResult solve(std::string sample, const std::vector<std::vector<double>>& initialGuesses,
                        bool elementalSpectra);
     void setImprovementCallback(ImprovementCallback callback);
@@ -71,6 +75,9 @@ public:
     std::unordered_map<std::string, double> bestBreakdown;
     MethodSpectra bestSpectra;
     MethodElementalSpectra bestElementalSpectra;
+
+    // Why the evaluator could not score the last candidate it failed on.
+    std::string lastFailure;
 
     std::atomic<std::uint64_t> evaluationCount{0};  // candidates scored for the current sample
     std::atomic<bool> stopRequested{false};

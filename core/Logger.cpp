@@ -19,7 +19,10 @@ void Logger::log(const std::string& message) {
     messages().push_back(message);
 }
 
-const std::vector<std::string>& Logger::entries() { return messages(); }
+std::vector<std::string> Logger::entries() {
+    std::lock_guard<std::mutex> lock(mutex());
+    return messages();
+}
 
 void Logger::clear() {
     std::lock_guard<std::mutex> lock(mutex());

@@ -12,8 +12,8 @@ public:
     Logger() = delete;
 
     static void log(const std::string& message);
-    // Not locked: only for use while no other thread logs or clears.
-    static const std::vector<std::string>& entries();
+    // A copy taken under the lock: readers may run while solvers log.
+    static std::vector<std::string> entries();
     static void clear();
     // Writes every message so far, one per line, replacing the file. The list
     // is kept. Returns false when the file cannot be opened or written.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <list>
+#include <optional>
 #include <variant>
 
 #include "config/InputConfig.h"
@@ -136,7 +139,7 @@ private:
 
 // The share of a species in the layer that holds the depth; a depth on a
 // boundary belongs to the upper layer, one below the stack to the last layer.
-std::optional<double> layerValueAtDepth(const ResultRepository::LayerCache& cache, const std::string& quantity,
+std::optional<double> layerValueAtDepth(const ResultRepository::LayerCache& cache, const SpeciesSelector& selector,
                                         double depth) {
     if (cache.layers.empty() || !std::isfinite(depth)) return std::nullopt;
     const double target = std::max(0.0, depth);
@@ -149,13 +152,12 @@ std::optional<double> layerValueAtDepth(const ResultRepository::LayerCache& cach
             break;
         }
     }
-    return SpeciesSelector(quantity).shareIn(*holder);
+    return selector.shareIn(*holder);
 }
 
 // The thickness-weighted mean share of a species over the whole stack.
-std::optional<double> layerValueIntegrated(const ResultRepository::LayerCache& cache, const std::string& quantity) {
+std::optional<double> layerValueIntegrated(const ResultRepository::LayerCache& cache, const SpeciesSelector& selector) {
     if (cache.layers.empty()) return std::nullopt;
-    const SpeciesSelector selector(quantity);
     double totalThickness = 0.0;
     double weightedSum = 0.0;
     for (const LayerParameters& layer : cache.layers) {
@@ -167,7 +169,74 @@ std::optional<double> layerValueIntegrated(const ResultRepository::LayerCache& c
     return totalThickness > 0.0 ? weightedSum / totalThickness : 0.0;
 }
 
+// The one rule that decides which stored value a quantity stands for, used
+// by the cached maps at a depth and by the integrated maps alike. In order:
+// "Chi2" is the sample's chi-square; "Depth" the total depth of its stack (0
+// without one); a method's chi-square ("Chi2-M" or plain "M") when the
+// sample has one for M; a parameter of that name; an element or isotope the
+// share in the sample's stack (at the depth, or thickness-weighted over the
+// stack; 0 where the stack gives none), the symbol in any letter case; NaN
+// for anything else. Worked out
+// once per request, so that a map of many samples parses the quantity once.
+class QuantityResolver {
+public:
+    explicit QuantityResolver(const std::string& quantity)
+        : quantity(quantity), method(methodOfQuantity(quantity)), isChi2(quantity == "Chi2"), isDepth(quantity == "Depth") {
+        // An element symbol may come in any letter case ("si"); an isotope
+        // name is normalised by the selector itself.
+        std::string species = quantity;
+        if (!isIsotopeQuantity(quantity) && IsotopMass::elementBySymbol(quantity) == nullptr) {
+            species = canonicalSpelling(quantity);
+        }
+        layerQuantity = isLayerQuantity(species);
+        if (layerQuantity) selector.emplace(species);
+    }
+
+    double atDepth(const ResultEntry& entry, const ResultRepository::LayerCache* stack, double depth) const {
+        return resolve(entry, stack, [&](const ResultRepository::LayerCache& cache) {
+            return layerValueAtDepth(cache, *selector, depth);
+        });
+    }
+
+    double integrated(const ResultEntry& entry, ResultRepository::LayerCache* stack) const {
+        return resolve(entry, stack, [&](const ResultRepository::LayerCache& cache) -> std::optional<double> {
+            if (const auto memo = stack->integratedValues.find(quantity); memo != stack->integratedValues.end()) {
+                return memo->second;
+            }
+            const std::optional<double> value = layerValueIntegrated(cache, *selector);
+            if (value) stack->integratedValues[quantity] = *value;
+            return value;
+        });
+    }
+
+private:
+    template <typename LayerValue>
+    double resolve(const ResultEntry& entry, const ResultRepository::LayerCache* stack, LayerValue layerValue) const {
+        if (isChi2) return entry.chi2;
+        if (isDepth) return stack == nullptr ? 0.0 : stack->totalDepth;
+        if (!entry.breakdown.empty()) {
+            if (const auto found = entry.breakdown.find(method); found != entry.breakdown.end()) return found->second;
+        }
+        if (!entry.parameters.empty()) {
+            if (const auto found = entry.parameters.find(quantity); found != entry.parameters.end()) return found->second;
+        }
+        if (!layerQuantity || stack == nullptr) return notANumber;
+        return layerValue(*stack).value_or(0.0);
+    }
+
+    const std::string& quantity;
+    std::string method;
+    bool isChi2;
+    bool isDepth;
+    bool layerQuantity = false;
+    std::optional<SpeciesSelector> selector;
+};
+
 }  // namespace
+
+std::size_t ResultRepository::PlotKeyHash::operator()(const PlotKey& key) const {
+    return std::hash<std::string>()(key.quantity) * 31u + std::hash<double>()(key.depth);
+}
 
 ResultRepository::ResultRepository(const InputConfig* config) : currentSnapshot(std::make_shared<const EntryMap>()) {
     if (config == nullptr) return;
@@ -176,6 +245,7 @@ ResultRepository::ResultRepository(const InputConfig* config) : currentSnapshot(
         if (const auto* names = std::get_if<std::vector<std::string>>(&value); names != nullptr && !names->empty()) {
             xs.reserve(names->size());
             ys.reserve(names->size());
+            sampleNames.reserve(names->size());
         }
     } catch (...) {
         // The list only sizes the position arrays; without it the store starts empty all the same.
@@ -187,22 +257,9 @@ void ResultRepository::addOrUpdate(const std::string& sample, const ResultEntry&
     auto stored = std::make_shared<ResultEntry>(entry);
     stored->sequence = sequenceCounter.fetch_add(1) + 1;
     entries[sample] = stored;
-    std::size_t index = 0;
-    ensureSampleIndexLocked(sample, *stored, index);
-    resizeCachesForSampleLocked(index);
-    const auto layerCache = layerCaches.find(sample);
-    if (layerCache != layerCaches.end() && !layerCache->second.layers.empty()) {
-        updatePlotCachesForSample(sample, index, *stored, layerCache->second);
-    } else {
-        // Without a layer stack there is no later layer-cache update that would
-        // refresh this sample's slots, so a cached map would keep its old result.
-        for (auto& [quantity, byDepth] : plotCaches) {
-            for (auto& [depth, plot] : byDepth) {
-                ensurePlotCacheCapacity(plot, index + 1);
-                fillPlotSlotLocked(plot, index, quantity, sample, *stored, depth);
-            }
-        }
-    }
+    const std::size_t index = indexSampleLocked(sample, *stored);
+    entryAt[index] = stored.get();
+    noteChangeLocked(index);
     snapshotStale.store(true);
 }
 
@@ -248,27 +305,27 @@ void ResultRepository::remove(const std::string& sample) {
         };
         eraseAt(xs);
         eraseAt(ys);
+        eraseAt(sampleNames);
+        eraseAt(entryAt);
+        eraseAt(stackAt);
         for (auto& [name, otherIndex] : sampleIndex) {
             if (otherIndex > index) --otherIndex;
         }
-        for (auto& [quantity, byDepth] : plotCaches) {
-            for (auto& [depth, plot] : byDepth) {
-                eraseAt(plot.x);
-                eraseAt(plot.y);
-                eraseAt(plot.values);
-                eraseAt(plot.samples);
-            }
-        }
+        // Every later slot moved: the cached maps are filled afresh when next read.
+        dropPlotCachesLocked();
     }
     snapshotStale.store(true);
 }
 
 void ResultRepository::clear() {
     std::lock_guard<std::mutex> lock(mutex);
-    plotCaches.clear();
+    dropPlotCachesLocked();
     entries.clear();
     layerCaches.clear();
     sampleIndex.clear();
+    sampleNames.clear();
+    entryAt.clear();
+    stackAt.clear();
     xs.clear();
     ys.clear();
     sortedDepths.clear();
@@ -289,17 +346,12 @@ void ResultRepository::setPosition(const std::string& sample, double x, double y
     // snapshot never read the position.
     stored.x = x;
     stored.y = y;
-    std::size_t index = 0;
-    ensureSampleIndexLocked(sample, stored, index);
-    resizeCachesForSampleLocked(index);
+    const std::size_t index = indexSampleLocked(sample, stored);
+    entryAt[index] = &stored;
+    // The maps read positions from xs and ys; only a new entry changes values.
     xs[index] = x;
     ys[index] = y;
-    for (auto& [quantity, byDepth] : plotCaches) {
-        for (auto& [depth, plot] : byDepth) {
-            if (index < plot.x.size()) plot.x[index] = x;
-            if (index < plot.y.size()) plot.y[index] = y;
-        }
-    }
+    noteChangeLocked(index);
     snapshotStale.store(true);
 }
 
@@ -328,91 +380,65 @@ std::optional<double> ResultRepository::chi2ForMethod(const std::string& method,
     return value->second;
 }
 
-void ResultRepository::ensureSampleIndexLocked(const std::string& sample, const ResultEntry& entry,
-                                               std::size_t& index) const {
+std::size_t ResultRepository::indexSampleLocked(const std::string& sample, const ResultEntry& entry) {
     if (const auto found = sampleIndex.find(sample); found != sampleIndex.end()) {
-        index = static_cast<std::size_t>(found->second);
-        if (index >= xs.size()) resizeCachesForSampleLocked(index);
-        return;
+        return static_cast<std::size_t>(found->second);
     }
-    index = sampleIndex.size();
+    const std::size_t index = sampleNames.size();
     sampleIndex.emplace(sample, index);
+    sampleNames.push_back(sample);
+    entryAt.push_back(&entry);
+    stackAt.push_back(nullptr);
     const bool positionKnown = !std::isnan(entry.x) && !std::isnan(entry.y);
     xs.push_back(positionKnown ? entry.x : 0.0);
     ys.push_back(positionKnown ? entry.y : 0.0);
+    return index;
 }
 
-void ResultRepository::resizeCachesForSampleLocked(std::size_t index) const {
-    if (index >= xs.size()) xs.resize(index + 1, 0.0);
-    if (index >= ys.size()) ys.resize(index + 1, 0.0);
-    for (auto& [quantity, byDepth] : plotCaches) {
-        for (auto& [depth, plot] : byDepth) ensurePlotCacheCapacity(plot, index + 1);
+void ResultRepository::noteChangeLocked(std::size_t index) {
+    changeLog.push_back(index);
+    // A map that has not been read for this many changes is cheaper to fill
+    // afresh than to catch up; dropping the log keeps its memory bounded.
+    if (changeLog.size() > std::max<std::size_t>(4096, sampleNames.size())) {
+        changeLogBase += changeLog.size();
+        changeLog.clear();
     }
 }
 
-double ResultRepository::valueForSampleLocked(const std::string& quantity, const std::string& sample,
-                                              const ResultEntry& entry, double depth) const {
-    if (quantity == "Chi2") return entry.chi2;
-    const auto layerCache = layerCaches.find(sample);
-    if (quantity == "Depth") return layerCache == layerCaches.end() ? 0.0 : layerCache->second.totalDepth;
-    if (const auto method = entry.breakdown.find(methodOfQuantity(quantity)); method != entry.breakdown.end()) {
-        return method->second;
-    }
-    if (const auto parameter = entry.parameters.find(quantity); parameter != entry.parameters.end()) {
-        return parameter->second;
-    }
-    if (layerCache == layerCaches.end()) return notANumber;
-    LayerCache& cache = layerCache->second;
-    if (const auto memo = cache.depthValues.find(quantity); memo != cache.depthValues.end()) {
-        if (const auto value = memo->second.find(depth); value != memo->second.end()) return value->second;
-    }
-    const std::optional<double> value = layerValueAtDepth(cache, quantity, depth);
-    if (!value) return 0.0;
-    cache.depthValues[quantity][depth] = *value;
-    return *value;
+void ResultRepository::dropPlotCachesLocked() const {
+    plotCaches.clear();
+    recentPlots.clear();
+    plotBytes = 0;
 }
 
-void ResultRepository::updatePlotCachesForSample(const std::string& sample, std::size_t index,
-                                                 const ResultEntry& entry, const LayerCache& cache) const {
-    if (cache.layers.empty()) return;
-    for (auto& [quantity, byDepth] : plotCaches) {
-        for (auto& [depth, plot] : byDepth) {
-            ensurePlotCacheCapacity(plot, index + 1);
-            plot.samples[index] = sample;
-            plot.x[index] = index < xs.size() ? xs[index] : 0.0;
-            plot.y[index] = index < ys.size() ? ys[index] : 0.0;
-            double& value = plot.values[index];
-            if (quantity == "Depth") {
-                value = cache.totalDepth;
-            } else if (quantity == "Chi2") {
-                value = entry.chi2;
-            } else if (const auto memo = cache.depthValues.find(quantity); memo != cache.depthValues.end()) {
-                if (const auto memoised = memo->second.find(depth); memoised != memo->second.end()) {
-                    value = memoised->second;
-                }
-            } else if (const auto method = entry.breakdown.find(methodOfQuantity(quantity));
-                       method != entry.breakdown.end()) {
-                value = method->second;
-            } else if (const auto parameter = entry.parameters.find(quantity); parameter != entry.parameters.end()) {
-                value = parameter->second;
-            }
+void ResultRepository::refreshPlotLocked(PlotCache& plot, const std::string& quantity, double depth) const {
+    const QuantityResolver resolver(quantity);
+    const auto fill = [&](std::size_t index) {
+        const ResultEntry* entry = entryAt[index];
+        plot.values[index] = entry == nullptr ? notANumber : resolver.atDepth(*entry, stackAt[index], depth);
+    };
+    const std::uint64_t current = changeLogBase + changeLog.size();
+    const bool fresh = plot.generation < changeLogBase || plot.values.empty();
+    plot.values.resize(sampleNames.size(), notANumber);
+    if (fresh) {
+        for (std::size_t index = 0; index < sampleNames.size(); ++index) fill(index);
+    } else {
+        for (std::size_t i = static_cast<std::size_t>(plot.generation - changeLogBase); i < changeLog.size(); ++i) {
+            if (changeLog[i] < plot.values.size()) fill(changeLog[i]);
         }
     }
+    plot.generation = current;
 }
 
-void ResultRepository::ensurePlotCacheCapacity(PlotCache& cache, std::size_t n) const {
-    if (cache.x.size() < n) cache.x.resize(n, 0.0);
-    if (cache.y.size() < n) cache.y.resize(n, 0.0);
-    if (cache.values.size() < n) cache.values.resize(n, notANumber);
-    if (cache.samples.size() < n) cache.samples.resize(n);
-}
-
-void ResultRepository::fillPlotSlotLocked(PlotCache& cache, std::size_t index, const std::string& quantity,
-                                          const std::string& sample, const ResultEntry& entry, double depth) const {
-    cache.samples[index] = sample;
-    cache.x[index] = index < xs.size() ? xs[index] : 0.0;
-    cache.y[index] = index < ys.size() ? ys[index] : 0.0;
-    cache.values[index] = valueForSampleLocked(quantity, sample, entry, depth);
+void ResultRepository::evictPlotCachesLocked() const {
+    while (plotBytes > plotLimit && !recentPlots.empty()) {
+        const auto found = plotCaches.find(recentPlots.back());
+        if (found != plotCaches.end()) {
+            plotBytes -= found->second.bytes;
+            plotCaches.erase(found);
+        }
+        recentPlots.pop_back();
+    }
 }
 
 bool ResultRepository::updateLayerCache(const std::string& sample,
@@ -447,21 +473,12 @@ bool ResultRepository::updateLayerCache(const std::string& sample,
             snapshotStale.store(true);
         }
         const std::shared_ptr<ResultEntry> entry = stored;
-
-        for (const auto& [quantity, byDepth] : plotCaches) {
-            if (!isLayerQuantity(quantity)) continue;
-            for (const auto& [depth, plot] : byDepth) {
-                if (const auto value = layerValueAtDepth(rebuilt, quantity, depth)) {
-                    rebuilt.depthValues[quantity][depth] = *value;
-                }
-            }
-        }
         LayerCache& cache = layerCaches[sample] = std::move(rebuilt);
         insertDepthLocked(sample, cache.totalDepth);
-        std::size_t index = 0;
-        ensureSampleIndexLocked(sample, *entry, index);
-        resizeCachesForSampleLocked(index);
-        updatePlotCachesForSample(sample, index, *entry, cache);
+        const std::size_t index = indexSampleLocked(sample, *entry);
+        entryAt[index] = entry.get();
+        stackAt[index] = &cache;
+        noteChangeLocked(index);
         updateDepthStatsLocked();
         return true;
     } catch (...) {
@@ -471,94 +488,50 @@ bool ResultRepository::updateLayerCache(const std::string& sample,
 
 ResultRepository::PlotData ResultRepository::get2DPlotData(const std::string& quantity, double depth) const {
     std::lock_guard<std::mutex> lock(mutex);
+    if (depthResolution > 0.0 && std::isfinite(depth)) depth = std::round(depth / depthResolution) * depthResolution;
+    const std::size_t count = sampleNames.size();
+    PlotData result{std::vector<double>(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(count)),
+                    std::vector<double>(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(count)),
+                    {},
+                    sampleNames};
     // A NaN depth never equals a cached one, so keeping its map would only add
     // a cache that no later request finds; it is computed afresh instead.
-    PlotCache uncached;
-    bool existed = false;
-    PlotCache* plot = &uncached;
-    if (!std::isnan(depth)) {
-        auto& byDepth = plotCaches[quantity];
-        existed = byDepth.count(depth) > 0;
-        plot = &byDepth[depth];
+    if (std::isnan(depth)) {
+        PlotCache uncached;
+        refreshPlotLocked(uncached, quantity, depth);
+        result.values = std::move(uncached.values);
+        return result;
     }
-    const std::size_t sampleCount = sampleIndex.size();
-    const std::size_t filledBefore = plot->samples.size();
-    ensurePlotCacheCapacity(*plot, sampleCount);
 
-    bool refill = false;
-    if (!existed || filledBefore >= sampleCount) {
-        refill = !existed || std::any_of(plot->samples.begin(), plot->samples.end(),
-                                         [](const std::string& name) { return name.empty(); });
-        if (!existed && isLayerQuantity(quantity)) {
-            for (auto& [sample, cache] : layerCaches) {
-                if (const auto value = layerValueAtDepth(cache, quantity, depth)) {
-                    cache.depthValues[quantity][depth] = *value;
-                }
-            }
-        }
+    PlotKey key{quantity, depth};
+    auto found = plotCaches.find(key);
+    if (found == plotCaches.end()) {
+        recentPlots.push_front(key);
+        found = plotCaches.emplace(std::move(key), PlotCache{}).first;
+        found->second.recent = recentPlots.begin();
     } else {
-        // Only samples indexed since the last request lack their slot.
-        for (const auto& [sample, entry] : entries) {
-            if (!entry) continue;
-            const auto found = sampleIndex.find(sample);
-            if (found == sampleIndex.end() || found->second < filledBefore) continue;
-            fillPlotSlotLocked(*plot, static_cast<std::size_t>(found->second), quantity, sample, *entry, depth);
-        }
+        recentPlots.splice(recentPlots.begin(), recentPlots, found->second.recent);
     }
-    if (refill) {
-        for (const auto& [sample, entry] : entries) {
-            if (!entry) continue;
-            std::size_t index = 0;
-            ensureSampleIndexLocked(sample, *entry, index);
-            resizeCachesForSampleLocked(index);
-            ensurePlotCacheCapacity(*plot, index + 1);
-            fillPlotSlotLocked(*plot, index, quantity, sample, *entry, depth);
-        }
-    }
-    return PlotData{plot->x, plot->y, plot->values, plot->samples};
+    PlotCache& plot = found->second;
+    refreshPlotLocked(plot, quantity, depth);
+    result.values = plot.values;
+
+    plotBytes -= plot.bytes;
+    plot.bytes = sizeof(PlotCache) + sizeof(PlotKey) + quantity.capacity() + plot.values.capacity() * sizeof(double);
+    plotBytes += plot.bytes;
+    evictPlotCachesLocked();
+    return result;
 }
 
 ResultRepository::PlotData ResultRepository::getIntegratedPlotData(const std::string& quantity) const {
     std::lock_guard<std::mutex> lock(mutex);
-    PlotData result;
-    const auto grow = [&result](std::size_t n) {
-        if (result.x.size() >= n) return;
-        result.x.resize(n, 0.0);
-        result.y.resize(n, 0.0);
-        result.values.resize(n, notANumber);
-        result.samples.resize(n);
-    };
-    grow(sampleIndex.size());
-    const bool layerQuantity = isLayerQuantity(quantity);
-    for (const auto& [sample, entry] : entries) {
-        if (!entry) continue;
-        std::size_t index = 0;
-        ensureSampleIndexLocked(sample, *entry, index);
-        resizeCachesForSampleLocked(index);
-        grow(index + 1);
-        result.samples[index] = sample;
-        result.x[index] = index < xs.size() ? xs[index] : 0.0;
-        result.y[index] = index < ys.size() ? ys[index] : 0.0;
-        const auto layerCache = layerCaches.find(sample);
-        double& value = result.values[index];
-        if (quantity == "Depth") {
-            value = layerCache == layerCaches.end() ? 0.0 : layerCache->second.totalDepth;
-        } else if (quantity == "Chi2") {
-            value = entry->chi2;
-        } else if (startsWith(quantity, methodChi2Prefix)) {
-            const auto method = entry->breakdown.find(methodOfQuantity(quantity));
-            value = method == entry->breakdown.end() ? notANumber : method->second;
-        } else if (const auto parameter = entry->parameters.find(quantity); parameter != entry->parameters.end()) {
-            value = parameter->second;
-        } else if (layerQuantity && layerCache != layerCaches.end()) {
-            LayerCache& cache = layerCache->second;
-            if (const auto memo = cache.integratedValues.find(quantity); memo != cache.integratedValues.end()) {
-                value = memo->second;
-            } else if (const auto computed = layerValueIntegrated(cache, quantity)) {
-                cache.integratedValues[quantity] = *computed;
-                value = *computed;
-            }
-        }
+    const std::size_t count = sampleNames.size();
+    PlotData result{std::vector<double>(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(count)),
+                    std::vector<double>(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(count)),
+                    std::vector<double>(count, notANumber), sampleNames};
+    const QuantityResolver resolver(quantity);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (entryAt[index] != nullptr) result.values[index] = resolver.integrated(*entryAt[index], stackAt[index]);
     }
     return result;
 }
@@ -571,6 +544,27 @@ double ResultRepository::getMaxDepth() const {
 double ResultRepository::getMedianDepth() const {
     std::lock_guard<std::mutex> lock(mutex);
     return medianDepth;
+}
+
+void ResultRepository::setDepthResolution(double step) {
+    std::lock_guard<std::mutex> lock(mutex);
+    depthResolution = std::isfinite(step) && step > 0.0 ? step : 0.0;
+}
+
+void ResultRepository::setPlotCacheLimit(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    plotLimit = bytes;
+    evictPlotCachesLocked();
+}
+
+std::size_t ResultRepository::plotCacheBytes() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return plotBytes;
+}
+
+std::size_t ResultRepository::plotCacheCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return plotCaches.size();
 }
 
 void ResultRepository::insertDepthLocked(const std::string& sample, double depth) {

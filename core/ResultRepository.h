@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,12 @@ class LayerModel;
 // writes. A stored entry is replaced rather than changed; only its position
 // is written in place, which solver threads do not read. So a snapshot may be
 // held and read for as long as needed.
+//
+// The maps of get2DPlotData are cached per quantity and depth (quantised to
+// the view's resolution), least recently used first out once their memory
+// exceeds a limit. A write only notes which sample changed; a cached map
+// catches up with the samples changed since it was last read, so writes cost
+// the same however many maps are cached.
 class ResultRepository {
 public:
     using EntryMap = std::unordered_map<std::string, std::shared_ptr<ResultEntry>>;
@@ -48,16 +55,10 @@ public:
     struct LayerCache {
         std::vector<LayerParameters> layers;
         double totalDepth = 0.0;
-        std::unordered_map<std::string, std::unordered_map<double, double>> depthValues;
         std::unordered_map<std::string, double> integratedValues;
     };
 
-    struct PlotCache {
-        std::vector<double> x;
-        std::vector<double> y;
-        std::vector<double> values;
-        std::vector<std::string> samples;
-    };
+    static constexpr std::size_t kDefaultPlotCacheBytes = std::size_t{128} << 20;
 
     // Reads only the sample list of config to size its position arrays; keeps
     // no pointer to it. config may be null.
@@ -82,21 +83,42 @@ public:
     // Returns false when anything failed.
     bool updateLayerCache(const std::string& sample, const std::unordered_map<std::string, double>& parameters,
                           LayerModel& model, const std::unordered_map<std::string, double>& baseParameters);
+    // Values of a quantity per sample at a depth; a depth is first rounded to
+    // the nearest multiple of the depth resolution (when one is set).
     PlotData get2DPlotData(const std::string& quantity, double depth) const;
     PlotData getIntegratedPlotData(const std::string& quantity) const;
     double getMaxDepth() const;
     double getMedianDepth() const;
 
+    // The depth step the views can show (for example the slider's step);
+    // 0 or anything not finite and positive keeps depths as given.
+    void setDepthResolution(double step);
+    // The memory the cached maps may take; older maps leave first.
+    void setPlotCacheLimit(std::size_t bytes);
+    std::size_t plotCacheBytes() const;
+    std::size_t plotCacheCount() const;
+
 private:
-    void ensureSampleIndexLocked(const std::string& sample, const ResultEntry& entry, std::size_t& index) const;
-    void resizeCachesForSampleLocked(std::size_t index) const;
-    double valueForSampleLocked(const std::string& quantity, const std::string& sample, const ResultEntry& entry,
-                                double depth) const;
-    void updatePlotCachesForSample(const std::string& sample, std::size_t index, const ResultEntry& entry,
-                                   const LayerCache& cache) const;
-    void ensurePlotCacheCapacity(PlotCache& cache, std::size_t n) const;
-    void fillPlotSlotLocked(PlotCache& cache, std::size_t index, const std::string& quantity,
-                            const std::string& sample, const ResultEntry& entry, double depth) const;
+    struct PlotKey {
+        std::string quantity;
+        double depth = 0.0;
+        bool operator==(const PlotKey& other) const { return quantity == other.quantity && depth == other.depth; }
+    };
+    struct PlotKeyHash {
+        std::size_t operator()(const PlotKey& key) const;
+    };
+    struct PlotCache {
+        std::vector<double> values;  // by sample index
+        std::uint64_t generation = 0;  // the changes noted before this one are in values
+        std::list<PlotKey>::iterator recent;
+        std::size_t bytes = 0;
+    };
+
+    std::size_t indexSampleLocked(const std::string& sample, const ResultEntry& entry);
+    void noteChangeLocked(std::size_t index);
+    void dropPlotCachesLocked() const;
+    void refreshPlotLocked(PlotCache& plot, const std::string& quantity, double depth) const;
+    void evictPlotCachesLocked() const;
     void insertDepthLocked(const std::string& sample, double depth);
     void eraseDepthLocked(const std::string& sample);
     void updateDepthStatsLocked();
@@ -107,10 +129,23 @@ private:
     mutable Snapshot currentSnapshot;
     mutable std::atomic<bool> snapshotStale{false};
     mutable std::unordered_map<std::string, LayerCache> layerCaches;
-    mutable std::unordered_map<std::string, std::unordered_map<double, PlotCache>> plotCaches;
-    mutable std::unordered_map<std::string, std::uint64_t> sampleIndex;
-    mutable std::vector<double> xs;
-    mutable std::vector<double> ys;
+    std::unordered_map<std::string, std::uint64_t> sampleIndex;
+    std::vector<std::string> sampleNames;  // by index
+    // Each sample's entry and stack by index, so that a map of many samples
+    // looks none of them up by name.
+    std::vector<const ResultEntry*> entryAt;
+    std::vector<LayerCache*> stackAt;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    // Indices of the samples changed since the generation changeLogBase; a
+    // map whose generation lies before it is filled afresh.
+    std::vector<std::size_t> changeLog;
+    std::uint64_t changeLogBase = 0;
+    mutable std::unordered_map<PlotKey, PlotCache, PlotKeyHash> plotCaches;
+    mutable std::list<PlotKey> recentPlots;  // most recently read first
+    mutable std::size_t plotBytes = 0;
+    std::size_t plotLimit = kDefaultPlotCacheBytes;
+    double depthResolution = 0.0;
     std::atomic<std::uint64_t> sequenceCounter{0};
     std::vector<double> sortedDepths;
     std::map<std::string, double> depthBySample;

@@ -182,6 +182,22 @@ void SimnraSimulator::load(const std::string& path) {
     for (auto& worker : workers) worker->resetInstance();
     templateInfo.reset();
     allElementNames.clear();
+    exportCase.reset();
+    exportSpectra.clear();
+}
+
+template <typename Result>
+Result SimnraSimulator::runOnWorker(Worker& worker, std::function<Result()> task) const {
+    std::promise<Result> answer;
+    std::future<Result> answered = answer.get_future();
+    worker.queue([&task, &answer] {
+        try {
+            answer.set_value(task());
+        } catch (...) {
+            answer.set_exception(std::current_exception());
+        }
+    });
+    return answered.get();
 }
 
 void SimnraSimulator::setRealTime(double seconds) {
@@ -198,23 +214,38 @@ void SimnraSimulator::setLiveTime(double seconds) {
     }
 }
 
+// Which worker ran the exported case depends on scheduling, and its
+// instance may have gone on to later cases: the case is sent to worker 0's
+// instance again (no calculation) so that the file always holds it.
 bool SimnraSimulator::save(const std::string& path) {
-    if (workers.empty() || !workers[0]) return false;
+    if (workers.empty() || !workers[0] || !exportCase) return false;
     Worker& first = *workers[0];
-    std::lock_guard<std::mutex> lock(first.mutex);
-    if (!first.instance) return false;
-    return first.instance->saveAs(widen(path).c_str(), 2);
+    return runOnWorker<bool>(first, [&]() -> bool {
+        try {
+            if (!first.instance) openInstance(first);
+            applyCase(first, exportCase->first, alignToTemplate(exportCase->second));
+            for (const auto& [id, spectrum] : exportSpectra) {
+                if (!first.instance->setSpectrum(id, spectrum)) return false;
+            }
+            return first.instance->saveAs(widen(path).c_str(), 2);
+        } catch (const std::exception& error) {
+            std::cout << "[SimnraSimulator] cannot write the state file " << path << ": " << error.what() << "\n";
+            first.instance.reset();
+            first.structureBuilt = false;
+            return false;
+        }
+    });
 }
 
 bool SimnraSimulator::setSpectrum(int spectrumId, const std::vector<double>& spectrum) {
-    if (workers.empty() || !workers[0]) return false;
-    Worker& first = *workers[0];
-    std::lock_guard<std::mutex> lock(first.mutex);
-    if (!first.instance) return false;
-    return first.instance->setSpectrum(spectrumId, spectrum);
+    if (!exportCase || (spectrumId != 1 && spectrumId != simulatedSpectrumId)) return false;
+    exportSpectra[spectrumId] = spectrum;
+    return true;
 }
 
 void SimnraSimulator::requestStop() { stopRequested.store(true); }
+
+void SimnraSimulator::resetStop() { stopRequested.store(false); }
 
 void SimnraSimulator::openInstance(Worker& worker) const {
     worker.instance = std::make_unique<SIMNRA>(instanceFlag, priority);
@@ -227,7 +258,6 @@ void SimnraSimulator::openInstance(Worker& worker) const {
 
 SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bool elementalSpectraWanted,
                                                 bool elementalSpectra32Wanted) {
-    stopRequested.store(false);
     if (referenceFile.empty()) throw SimulatorError("SIMNRA reference file not loaded");
 
     if (!templateInfo) {
@@ -240,6 +270,10 @@ SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bo
         collectElementNames();
     }
     widenTemplate(batch);
+    if (!batch.empty()) {
+        exportCase = batch.front();
+        exportSpectra.clear();
+    }
 
     const std::size_t n = batch.size();
     SimulatedSpectra result(n);
@@ -394,33 +428,7 @@ void SimnraSimulator::runBatchTask(Worker& worker, BatchState& state) {
 void SimnraSimulator::simulateItem(Worker& worker, BatchState& state, std::size_t index) {
     const auto& [setup, layers] = (*state.batch)[index];
     SIMNRA& instance = *worker.instance;
-    const std::vector<LayerParameters> aligned = alignToTemplate(layers);
-
-    if (!worker.structureBuilt) {
-        std::cout.flush();
-        buildStructure(instance, aligned);
-        worker.structureBuilt = true;
-        worker.cachedRealTime = notSet;
-        worker.cachedLiveTime = notSet;
-    }
-
-    instance.setParticlesSr(setup.particlesSr);
-    instance.setCalibrationOffset(setup.calibrationOffset);
-    instance.setCalibrationLinear(setup.calibrationLinear);
-    instance.setCalibrationQuadratic(setup.calibrationQuadratic);
-    instance.setDetectorResolution(setup.fwhm);
-    instance.setBeamEnergy(setup.beamEnergy);
-    instance.setBeamSpread(setup.beamSpread);
-    if (setup.realTime > 0.0 && (!std::isfinite(worker.cachedRealTime) || setup.realTime != worker.cachedRealTime)) {
-        instance.setRealTime(setup.realTime);
-        worker.cachedRealTime = setup.realTime;
-    }
-    if (setup.liveTime > 0.0 && (!std::isfinite(worker.cachedLiveTime) || setup.liveTime != worker.cachedLiveTime)) {
-        instance.setLiveTime(setup.liveTime);
-        worker.cachedLiveTime = setup.liveTime;
-    }
-
-    applyLayerData(instance, aligned);
+    applyCase(worker, setup, alignToTemplate(layers));
 
     if (stopRequested.load()) {
         markFailed(state, index);
@@ -458,45 +466,58 @@ void SimnraSimulator::simulateItem(Worker& worker, BatchState& state, std::size_
     elementalSpectra[index] = std::move(perElement);
 }
 
+void SimnraSimulator::applyCase(Worker& worker, const SetupParameters& setup,
+                                const std::vector<LayerParameters>& aligned) {
+    SIMNRA& instance = *worker.instance;
+    if (!worker.structureBuilt) {
+        std::cout.flush();
+        buildStructure(instance, aligned);
+        worker.structureBuilt = true;
+        worker.cachedRealTime = notSet;
+        worker.cachedLiveTime = notSet;
+    }
+
+    instance.setParticlesSr(setup.particlesSr);
+    instance.setCalibrationOffset(setup.calibrationOffset);
+    instance.setCalibrationLinear(setup.calibrationLinear);
+    instance.setCalibrationQuadratic(setup.calibrationQuadratic);
+    instance.setDetectorResolution(setup.fwhm);
+    instance.setBeamEnergy(setup.beamEnergy);
+    instance.setBeamSpread(setup.beamSpread);
+    if (setup.realTime > 0.0 && (!std::isfinite(worker.cachedRealTime) || setup.realTime != worker.cachedRealTime)) {
+        instance.setRealTime(setup.realTime);
+        worker.cachedRealTime = setup.realTime;
+    }
+    if (setup.liveTime > 0.0 && (!std::isfinite(worker.cachedLiveTime) || setup.liveTime != worker.cachedLiveTime)) {
+        instance.setLiveTime(setup.liveTime);
+        worker.cachedLiveTime = setup.liveTime;
+    }
+
+    applyLayerData(instance, aligned);
+}
+
 SetupParameters SimnraSimulator::getSetupParameters() const {
     if (workers.empty() || !workers[0] || referenceFile.empty()) return SetupParameters{};
-    Worker& first = *workers[0];
-    std::promise<SetupParameters> answer;
-    std::future<SetupParameters> answered = answer.get_future();
-    first.queue([this, &first, &answer] {
-        SetupParameters values;
-        try {
-            if (!first.instance) {
-                first.instance = std::make_unique<SIMNRA>(instanceFlag, priority);
-                if (!first.instance->open(widen(referenceFile).c_str(), -1)) {
-                    const std::string reason = narrow(first.instance->getLastMessage());
-                    first.instance.reset();
-                    first.structureBuilt = false;
-                    answer.set_exception(std::make_exception_ptr(
-                        SimulatorError("SIMNRA: failed to open reference file: " + referenceFile +
-                                       (reason.empty() ? std::string() : " (" + reason + ")"))));
-                    return;
-                }
-                first.structureBuilt = false;
-            }
-            SIMNRA& instance = *first.instance;
-            values.particlesSr = instance.getParticlesSr();
-            values.calibrationOffset = instance.getCalibrationOffset();
-            values.calibrationLinear = instance.getCalibrationLinear();
-            values.calibrationQuadratic = instance.getCalibrationQuadratic();
-            values.fwhm = instance.getDetectorResolution();
-            values.beamEnergy = instance.getBeamEnergy();
-            values.beamSpread = instance.getBeamSpread();
-            values.realTime = instance.getRealTime();
-            values.liveTime = instance.getLiveTime();
-        } catch (...) {
-            // Deliver what was read so far.
+    // Instances live on their worker's thread; this one only reads and goes.
+    return runOnWorker<SetupParameters>(*workers[0], [this]() -> SetupParameters {
+        SIMNRA reader(instanceFlag, priority);
+        if (!reader.open(widen(referenceFile).c_str(), -1)) {
+            const std::string reason = narrow(reader.getLastMessage());
+            throw SimulatorError("SIMNRA: failed to open reference file: " + referenceFile +
+                                 (reason.empty() ? std::string() : " (" + reason + ")"));
         }
-        first.instance.reset();
-        first.structureBuilt = false;
-        answer.set_value(values);
+        SetupParameters values;
+        values.particlesSr = reader.getParticlesSr();
+        values.calibrationOffset = reader.getCalibrationOffset();
+        values.calibrationLinear = reader.getCalibrationLinear();
+        values.calibrationQuadratic = reader.getCalibrationQuadratic();
+        values.fwhm = reader.getDetectorResolution();
+        values.beamEnergy = reader.getBeamEnergy();
+        values.beamSpread = reader.getBeamSpread();
+        values.realTime = reader.getRealTime();
+        values.liveTime = reader.getLiveTime();
+        return values;
     });
-    return answered.get();
 }
 
 void SimnraSimulator::getInfo(std::ostream& out) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,18 +38,23 @@ public:
     void load(const std::string& path) override;
     void setRealTime(double seconds) override;
     void setLiveTime(double seconds) override;
-    // Writes the state of the last case worker 0 simulated.
+    // Writes the state of the first case of the last batch (the case whose
+    // spectra setSpectrum hands over), whichever worker simulated it, with
+    // the spectra given to setSpectrum since that batch. False before any
+    // case was simulated or when the file cannot be written.
     bool save(const std::string& path) override;
     void requestStop() override;
+    void resetStop() override;
     // Never throws for a single case: failed cases come back NaN-filled,
     // cases skipped after a stop empty.
     SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
                                    bool elementalSpectra32) override;
-    // The reference file's setup; throws SimulatorError naming the file when
+    // The reference file's setup, read in an instance of its own, so that no
+    // worker's instance changes; throws SimulatorError naming the file when
     // it cannot be read.
     SetupParameters getSetupParameters() const override;
-    // Puts a spectrum (1 measured, 2 simulated) into worker 0's instance for
-    // the next state file.
+    // Keeps a spectrum (1 measured, 2 simulated) for the next state file;
+    // false for another id or before any case was simulated.
     bool setSpectrum(int spectrumId, const std::vector<double>& spectrum);
 
 private:
@@ -87,6 +93,12 @@ private:
 
     void runBatchTask(Worker& worker, BatchState& state);
     void simulateItem(Worker& worker, BatchState& state, std::size_t index);
+    // Sends one case's setup and layers (aligned to the template) to the
+    // worker's instance, building its structure first when needed.
+    void applyCase(Worker& worker, const SetupParameters& setup, const std::vector<LayerParameters>& aligned);
+    // Runs task on the worker's own thread and waits for its result.
+    template <typename Result>
+    Result runOnWorker(Worker& worker, std::function<Result()> task) const;
     void markFailed(BatchState& state, std::size_t index);
     void collectElementNames();
     void widenTemplate(const SimulationBatch& batch);
@@ -106,6 +118,9 @@ private:
 
     std::vector<std::unique_ptr<Worker>> workers;
     std::optional<TemplateInfo> templateInfo;
+    // The case save writes and the spectra it carries.
+    std::optional<SimulationBatchItem> exportCase;
+    std::map<int, std::vector<double>> exportSpectra;
     std::vector<std::string> allElementNames;
     std::string referenceFile;
     bool instanceFlag;

@@ -10,6 +10,8 @@ bool SimulatorBase::save(const std::string&) { return false; }
 
 void SimulatorBase::requestStop() {}
 
+void SimulatorBase::resetStop() {}
+
 const ElementalSpectra& SimulatorBase::getElementalSpectra() const { return elementalSpectra; }
 
 const ElementalSpectra32& SimulatorBase::getElementalSpectra32() const { return elementalSpectra32; }

@@ -18,7 +18,9 @@ public:
     virtual void setRealTime(double seconds);
     virtual void setLiveTime(double seconds);
     virtual bool save(const std::string& path);
+    // A requested stop holds for every later batch until resetStop.
     virtual void requestStop();
+    virtual void resetStop();
     // With elementalSpectra set, replaces the per-element maps by one entry per
     // item; elementalSpectra32 only counts together with elementalSpectra.
     virtual SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,

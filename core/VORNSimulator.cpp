@@ -45,6 +45,8 @@ bool VORNSimulator::save(const std::string& path) { return engine.saveConfig(pat
 
 void VORNSimulator::requestStop() { engine.requestStop(); }
 
+void VORNSimulator::resetStop() { engine.resetStop(); }
+
 std::vector<vorn::RuntimeLayer> VORNSimulator::toRuntimeLayers(const std::vector<LayerParameters>& layers) {
     std::vector<vorn::RuntimeLayer> result;
     result.reserve(layers.size());
@@ -85,14 +87,18 @@ SimulatedSpectra VORNSimulator::simulateBatch(const SimulationBatch& batch, bool
                                               bool elementalSpectra32Wanted) {
     if (configPath.empty()) throw SimulatorError("VORN config not loaded");
 
+    // A setup holds whole values, as the SIMNRA interface takes them; the
+    // engine adds a case's calibration offset and quadratic term to its
+    // configured ones (RuntimeCase), so only the difference goes in.
+    const vorn::SetupConfigData configured = engine.configuration().setup.data();
     std::vector<vorn::RuntimeCase> cases;
     cases.reserve(batch.size());
     for (const auto& [setup, layers] : batch) {
         vorn::RuntimeCase runtimeCase;
         runtimeCase.particlesSr = setup.particlesSr;
-        runtimeCase.calibrationOffset = setup.calibrationOffset;
+        runtimeCase.calibrationOffset = setup.calibrationOffset - configured.calibrationOffset;
         runtimeCase.calibrationLinear = setup.calibrationLinear;
-        runtimeCase.calibrationQuadratic = setup.calibrationQuadratic;
+        runtimeCase.calibrationQuadratic = setup.calibrationQuadratic - configured.calibrationQuadratic;
         runtimeCase.fwhm = setup.fwhm;
         runtimeCase.beamEnergy = setup.beamEnergy;
         runtimeCase.beamSpread = setup.beamSpread;

@@ -25,6 +25,7 @@ public:
     void setLiveTime(double seconds) override;
     bool save(const std::string& path) override;
     void requestStop() override;
+    void resetStop() override;
     SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
                                    bool elementalSpectra32) override;
     void getInfo(std::ostream& out) const override;

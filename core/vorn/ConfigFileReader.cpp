@@ -3,6 +3,7 @@
 #include "core/vorn/Config.h"
 
 #include "core/vorn/EnumText.h"
+#include "core/vorn/IneffectiveSettings.h"
 
 #include <toml++/toml.h>
 
@@ -731,6 +732,7 @@ Config Config::loadFromFile(const std::string& path, ValidationReport& warnings)
     const toml::table root = toml::parse_file(path);
     FileReader reader(fs::absolute(fs::path(path)).parent_path(), warnings);
     reader.readRoot(root, config);
+    warnAboutIneffectiveSettings(config, warnings);
     return config;
 }
 

@@ -9,18 +9,23 @@
 namespace vorn {
 
 // One simulation of a batch. The first nine fields are the values of a
-// simulator setup, in the same order and units; how each overrides the
-// engine's setup section is decided by the synthesis.
+// simulator setup, in the same order and units. This is the one statement of
+// how they combine with the engine's setup section (the synthesis follows
+// it, and every simulator that hands cases to the engine must pass them so):
+// the two calibration terms marked "added" are added to the configuration's;
+// every other value replaces the configuration's when it is set (above 0, or
+// for the gain of magnitude above 1e-18) and leaves it otherwise. A value-
+// initialised case therefore simulates exactly the configured setup.
 struct RuntimeCase {
-    double particlesSr = 0.0;
-    double calibrationOffset = 0.0;     // keV
-    double calibrationLinear = 0.0;     // keV per channel
-    double calibrationQuadratic = 0.0;  // keV per channel squared
-    double fwhm = 0.0;                  // keV
-    double beamEnergy = 0.0;            // keV
-    double beamSpread = 0.0;            // keV, full width at half maximum
-    double realTime = 0.0;              // s
-    double liveTime = 0.0;              // s
+    double particlesSr = 0.0;           // replaces when above 0
+    double calibrationOffset = 0.0;     // keV; added
+    double calibrationLinear = 0.0;     // keV per channel; replaces when set
+    double calibrationQuadratic = 0.0;  // keV per channel squared; added
+    double fwhm = 0.0;                  // keV; replaces when above 0
+    double beamEnergy = 0.0;            // keV; replaces when above 0
+    double beamSpread = 0.0;            // keV, full width at half maximum; replaces when above 0
+    double realTime = 0.0;              // s; carried, not simulated
+    double liveTime = 0.0;              // s; carried, not simulated
     std::vector<RuntimeLayer> layers;   // top layer first; empty: the engine's target
     RuntimeReaction reaction;
 

@@ -81,7 +81,6 @@ std::vector<std::vector<double>> VornEngine::simulateBatch(const std::vector<Run
 
 std::vector<CaseSpectrum> VornEngine::simulateBatchWithElements(const std::vector<RuntimeCase>& cases,
                                                                 bool withElements) const {
-    stop.exchange(false);
     std::vector<CaseSpectrum> results(cases.size());
     if (cases.empty()) return results;
 

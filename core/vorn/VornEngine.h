@@ -35,8 +35,11 @@ public:
     std::vector<CaseSpectrum> simulateBatchWithElements(const std::vector<RuntimeCase>& cases,
                                                         bool withElements) const;
 
-    // Asks a running batch to stop; may be called from any thread.
+    // Asks the running batch, or the next one when none runs, to stop; may be
+    // called from any thread. The stop holds for every later batch until
+    // resetStop, so that a stop sent just before a batch starts is not lost.
     void requestStop() const { stop.exchange(true); }
+    void resetStop() const { stop.store(false); }
 
     Config config;
     mutable std::atomic<bool> stop{false};

@@ -162,6 +162,33 @@ TEST(SectionSchema, OptimizerEntryThatIsNotATable) {
     EXPECT_EQ(report.diagnostics[0].message, "Expected table for key 'Methods'.");
 }
 
+// The optimiser takes its integer settings as 32-bit ints: a wider value is an
+// error naming the setting, and the override is refused rather than narrowed.
+TEST(SectionSchema, OptimizerIntegerBeyondItsRangeIsRefused) {
+    for (const std::int64_t value : {std::int64_t{4294967297}, std::int64_t{-2147483649}}) {
+        SCOPED_TRACE(value);
+        OptimizerConfig optimizer;
+        auto cmaes = std::make_shared<SettingTable>();
+        cmaes->map["population_size"] = value;
+        auto incoming = std::make_shared<SettingTable>();
+        incoming->map["CMAES"] = cmaes;
+        const ValidationReport report = optimizer.set({{"Methods", incoming}}, false);
+        ASSERT_EQ(report.diagnostics.size(), 1u);
+        EXPECT_EQ(report.diagnostics[0].level, 1);
+        EXPECT_EQ(report.diagnostics[0].key, "Methods");
+        EXPECT_EQ(report.diagnostics[0].message, "Methods.CMAES.population_size: " + std::to_string(value) +
+                                                     " is outside the integer range -2147483648 to 2147483647.");
+        const auto& stored = std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at("CMAES"))->map;
+        EXPECT_EQ(std::get<std::int64_t>(stored.at("population_size")), 0);
+    }
+    OptimizerConfig optimizer;
+    auto cmaes = std::make_shared<SettingTable>();
+    cmaes->map["population_size"] = std::int64_t{2147483647};
+    auto incoming = std::make_shared<SettingTable>();
+    incoming->map["CMAES"] = cmaes;
+    EXPECT_TRUE(optimizer.set({{"Methods", incoming}}, false).diagnostics.empty());
+}
+
 // Each rule's bounds: a value just inside passes, a value just outside gives
 // the rule's message and keeps the previous value.
 TEST(SectionSchema, RuleBounds) {

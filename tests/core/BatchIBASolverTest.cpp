@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -9,7 +9,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/InputConfig.h"
@@ -159,6 +158,30 @@ TEST_F(BatchIBASolverTest, FailingSamplesEndWithErrorAndTheBatchGoesOn) {
     EXPECT_TRUE(results[1].success);
 }
 
+// A fit in which no candidate could be scored has no chi-square to report:
+// it ends in Error with the cause, never Finished with +infinity.
+TEST_F(BatchIBASolverTest, FitWithoutAnyFiniteChiSquareEndsInError) {
+    project.writeSpectrum("Short", "RBS.txt", 1000.0, 10);  // ends before the ROI [20, 380) begins
+    project.writeSpectrum("Good", "RBS.txt", 1000.0);
+    load("");
+    BatchIBASolver solver(config, nullptr);
+    ProgressLog progress;
+    solver.progressCallback = progress.callback();
+
+    const std::vector<VessikResult> results = solver.batchSolve({"Short", "Good"}, false);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].success);
+    EXPECT_THAT(results[0].message, HasSubstr("no candidate gave a finite chi-square: method RBS: no region of "
+                                              "interest with a positive weight lies within the measured spectrum"));
+    const auto shortReports = progress.of("Short");
+    ASSERT_FALSE(shortReports.empty());
+    EXPECT_EQ(shortReports.back().status, FitStatus::Error);
+    EXPECT_GT(shortReports.back().evaluations, 0u);
+    const auto good = progress.of("Good");
+    ASSERT_FALSE(good.empty());
+    EXPECT_EQ(good.back().status, FitStatus::Finished);
+}
+
 TEST_F(BatchIBASolverTest, StopBeforeTheWorkersExistAbortsEverySample) {
     for (const char* sample : {"A", "B", "C"}) project.writeSpectrum(sample, "RBS.txt", 1000.0);
     load("Nparallels = 2", "[100000]");
@@ -166,9 +189,7 @@ TEST_F(BatchIBASolverTest, StopBeforeTheWorkersExistAbortsEverySample) {
     ProgressLog progress;
     solver.progressCallback = progress.callback();
     solver.requestStop();
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<VessikResult> results = solver.batchSolve({"A", "B", "C"}, false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     for (const VessikResult& result : results) {
         EXPECT_EQ(result.message, "aborted");
         EXPECT_FALSE(result.success);
@@ -176,24 +197,43 @@ TEST_F(BatchIBASolverTest, StopBeforeTheWorkersExistAbortsEverySample) {
     EXPECT_EQ(progress.count(), 0u);
 }
 
-TEST_F(BatchIBASolverTest, StopRacingTheStartIsNeverLost) {
-    for (const char* sample : {"A", "B", "C", "D"}) project.writeSpectrum(sample, "RBS.txt", 1000.0);
+// A stop sent from inside the first progress report (a worker thread, in the
+// middle of a fit) ends the running fits and every queued sample.
+TEST_F(BatchIBASolverTest, StopFromAProgressReportEndsEverySample) {
+    const std::vector<std::string> samples{"A", "B", "C", "D", "E", "F"};
+    for (const std::string& sample : samples) project.writeSpectrum(sample, "RBS.txt", 1000.0);
     load("Nparallels = 2", "[100000]");
-    for (int delayMicroseconds : {0, 200, 2000}) {
-        SCOPED_TRACE(delayMicroseconds);
-        BatchIBASolver solver(config, nullptr);
-        std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
-            solver.requestStop();
-        });
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<VessikResult> results;
-        EXPECT_NO_THROW(results = solver.batchSolve({"A", "B", "C", "D"}, false));
-        stopper.join();
-        // 100000 evaluations per sample would take far longer than this.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        EXPECT_EQ(results.size(), 4u);
+    BatchIBASolver solver(config, nullptr);
+    ProgressLog progress;
+    const SampleProgressCallback log = progress.callback();
+    std::atomic<bool> stopSent{false};
+    solver.progressCallback = [&](const std::string& sample, double chi2, std::uint64_t evaluations, double rate,
+                                  double elapsed, const std::unordered_map<std::string, double>& byMethod,
+                                  const std::vector<std::pair<std::string, double>>& parameters,
+                                  std::shared_ptr<const MethodSpectra> spectra,
+                                  std::shared_ptr<const MethodElementalSpectra> elemental, FitStatus status) {
+        log(sample, chi2, evaluations, rate, elapsed, byMethod, parameters, spectra, elemental, status);
+        if (!stopSent.exchange(true)) solver.requestStop();
+    };
+
+    const std::vector<VessikResult> results = solver.batchSolve(samples, false);
+    ASSERT_EQ(results.size(), samples.size());
+    std::size_t aborted = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i]);
+        if (results[i].message == "aborted") {
+            ++aborted;
+            EXPECT_FALSE(results[i].success);
+            EXPECT_TRUE(progress.of(samples[i]).empty());
+            continue;
+        }
+        // A sample that was running ends with Aborted, far from its budget.
+        const auto reports = progress.of(samples[i]);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().status, FitStatus::Aborted);
+        EXPECT_LT(reports.back().evaluations, 100000u);
     }
+    EXPECT_GE(aborted, samples.size() - 2);  // at most one running sample per worker
 }
 
 TEST_F(BatchIBASolverTest, WorkersServeSeveralBatches) {

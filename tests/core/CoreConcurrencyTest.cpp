@@ -50,6 +50,27 @@ TEST(CoreConcurrency, SpeciesResolutionAndEvaluationCounterFromManyThreads) {
     Logger::clear();
 }
 
+// The desktop program reads the log while solver threads write it; every
+// copy it reads is a consistent prefix of the messages.
+TEST(CoreConcurrency, LogReadWhileSolversWrite) {
+    Logger::clear();
+    constexpr int rounds = 2000;
+    std::thread writer([] {
+        for (int i = 0; i < rounds; ++i) Logger::log("line " + std::to_string(i));
+    });
+    std::size_t seen = 0;
+    bool consistent = true;
+    while (seen < static_cast<std::size_t>(rounds)) {
+        const std::vector<std::string> copy = Logger::entries();
+        if (copy.size() < seen) consistent = false;
+        if (!copy.empty() && copy.back() != "line " + std::to_string(copy.size() - 1)) consistent = false;
+        seen = copy.size();
+    }
+    writer.join();
+    EXPECT_TRUE(consistent);
+    Logger::clear();
+}
+
 // Solver workers each own a layer model; building stacks only shares the
 // species registry, including names it has never seen.
 TEST(CoreConcurrency, LayerStacksFromOwnModelsOnManyThreads) {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,7 +101,8 @@ TEST(DemoFit, StopMidBatchLeavesNoWorkerRunning) {
     const auto& pipeline = std::get<std::vector<std::string>>(config.fit.get("Pipeline"));
     config.fit.set({{"MaxEvals", SettingValue{std::vector<std::int64_t>(pipeline.size(), 50000)}}}, false);
 
-    BatchIBASolver solver(config, nullptr);
+    auto owned = std::make_unique<BatchIBASolver>(config, nullptr);
+    BatchIBASolver& solver = *owned;
     std::thread stopper;
     std::atomic<bool> stopSent{false};
     std::atomic<int> reportsAfterReturn{0};
@@ -139,9 +140,10 @@ TEST(DemoFit, StopMidBatchLeavesNoWorkerRunning) {
         EXPECT_EQ(status, FitStatus::Aborted);
     }
 
-    // Nothing simulates or reports once batchSolve has returned.
+    // Nothing simulates or reports once batchSolve has returned: whatever a
+    // worker still did would show by the time destruction has joined them.
     const std::uint64_t evaluations = getSimulatorEvalCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    owned.reset();
     EXPECT_EQ(getSimulatorEvalCount(), evaluations);
     EXPECT_EQ(reportsAfterReturn.load(), 0);
 }

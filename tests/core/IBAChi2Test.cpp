@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -15,10 +16,15 @@
 #include "core/IBAChi2Error.h"
 #include "core/IBAMethod.h"
 #include "core/IBAMethodError.h"
+#include "core/IBASolver.h"
 #include "core/Logger.h"
 #include "core/SimnraSimulator.h"
+#include "core/SimulatorEvalCounter.h"
 #include "core/SpectrumReadError.h"
+#include "platform/simnra/SIMNRA.h"
 #include "tests/core/FitProject.h"
+#include "tests/core/SimnraSimulatorTestAccess.h"
+#include "tests/platform/simnra/SimnraTestFiles.h"
 
 using namespace dorvane;
 using dorvane::testing::FitProject;
@@ -89,6 +95,9 @@ TEST_F(IBAChi2Test, SimnraMethodLoadsItsTrimmedReferenceAndExportsStates) {
 
     // No instance holds a case yet, and empty spectra are never handed on.
     EXPECT_FALSE(method.setExportSpectra({1.0}, {2.0}));
+    // Both cases land on worker 1, as they may on a loaded machine.
+    const std::uint64_t before = getSimulatorEvalCount();
+    SimnraSimulatorTestAccess::occupyWorkerUntil(*simnra, 0, [&] { return getSimulatorEvalCount() >= before + 2; });
     const std::vector<std::vector<double>> spectra =
         method.calcSpectra({{1.0e11, 1000.0}, {1.0e11, 2000.0}}, {"RBS_particlesSr", "Thickness_1"}, true);
     ASSERT_EQ(spectra.size(), 2u);
@@ -101,7 +110,50 @@ TEST_F(IBAChi2Test, SimnraMethodLoadsItsTrimmedReferenceAndExportsStates) {
     EXPECT_TRUE(method.setExportSpectra(std::vector<double>(512, 3.0), spectra[0]));
     const std::string state = project.root.string() + "/S1_RBS.txt.xnra";
     EXPECT_TRUE(method.exportState(state));
-    EXPECT_TRUE(std::filesystem::exists(state));
+    // The file holds the exported (first) case with its spectra.
+    SIMNRA reopened(true, 0);
+    ASSERT_TRUE(reopened.open(dorvane::testing::widePath(state).c_str(), -1));
+    EXPECT_EQ(reopened.getLayerThickness(1), 1000.0);
+    EXPECT_EQ(reopened.getSpectrum(1), std::vector<double>(512, 3.0));
+    EXPECT_EQ(reopened.getSpectrum(2), spectra[0]);
+}
+
+// The reference (AuOnSi.toml) has 2000 keV, 30 keV + 4 keV per channel and
+// 20 keV resolution; the project names only particlesSr and fwhm. What it
+// leaves out must come from the reference, in the method and in every row
+// the evaluator and the solver build.
+TEST_F(IBAChi2Test, SetupValuesTheParametersLeaveOutComeFromTheReference) {
+    loadOneMethod("[[20, 380, 1.0]]");
+    auto methods = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    auto& entry = std::get<SettingIBAMethod>(methods->map.at("RBS"));
+    entry.map["Simulator"] = std::string("SIMNRA");
+    entry.map["Reference_file"] = std::string(DORVANE_SOURCE_DIR) + "/tests/platform/simnra/data/AuOnSi.toml";
+
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    const std::vector<double> row = solver.parameterRowFor({1.0e11});
+    const auto& names = solver.allParameterNames();
+    auto rowValue = [&](const std::string& name) {
+        const auto at = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(at, names.end()) << name;
+        return row[static_cast<std::size_t>(at - names.begin())];
+    };
+    const struct {
+        const char* name;
+        double value;
+    } expected[] = {
+        {"RBS_beamEnergy", 2000.0},     {"RBS_calibrationOffset", 30.0}, {"RBS_calibrationLinear", 4.0},
+        {"RBS_fwhm", 30.0},             {"RBS_particlesSr", 1.0e11},     {"RBS_calibrationQuadratic", 0.0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        EXPECT_DOUBLE_EQ(rowValue(e.name), e.value);
+        EXPECT_DOUBLE_EQ(chi2.baseParams.at(e.name), e.value);
+    }
+    const IBAMethod& method = *chi2.methods.at(0).method;
+    EXPECT_DOUBLE_EQ(method.setupDefaults.beamEnergy, 2000.0);
+    EXPECT_DOUBLE_EQ(method.setupDefaults.realTime, 0.0);  // times come from the samples
+    EXPECT_DOUBLE_EQ(solver.bestFullParameters().at("RBS_calibrationLinear"), 4.0);
 }
 
 TEST_F(IBAChi2Test, CalcSpectraAppliesOwnSetupColumnsAndRestoresTheLayerModel) {

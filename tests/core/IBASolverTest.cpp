@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigError.h"
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
@@ -270,4 +271,37 @@ TEST_F(IBASolverTest, AStoppedEvaluatorStopsTheFit) {
     // The evaluator refused the first population; no later one reached it.
     EXPECT_GE(solver.evaluationCount.load(), 1u);
     EXPECT_LE(solver.evaluationCount.load(), 16u);
+}
+
+// A stop sent before solve is kept: the fit evaluates nothing, reports no
+// error and stays stopped for the next sample until the owner clears it.
+TEST_F(IBASolverTest, StopSentBeforeSolveIsKept) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    load("[\"CMAES\"]", "[2000]");
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    solver.stopRequested.store(true);
+    for (int sample = 0; sample < 2; ++sample) {
+        EXPECT_NO_THROW(solver.solve("S", {}, false));
+        EXPECT_EQ(solver.evaluationCount.load(), 0u);
+        EXPECT_TRUE(solver.bestX.empty());
+        EXPECT_TRUE(solver.stopRequested.load());
+    }
+}
+
+// An optimiser setting beyond the int range that reached the solver without
+// the section's check is refused by name, never narrowed (4294967297 is 1
+// in the low 32 bits).
+TEST_F(IBASolverTest, OptimizerIntegerBeyondItsRangeIsAnError) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    load("[\"CMAES\"]", "[40]");
+    const auto methods = std::get<std::shared_ptr<SettingTable>>(config.optimizer.get("Methods"));
+    std::get<std::shared_ptr<SettingTable>>(methods->map.at("CMAES"))->map["population_size"] =
+        std::int64_t{4294967297};
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    EXPECT_THAT([&] { solver.solve("S", {}, false); },
+                ::testing::ThrowsMessage<ConfigError>(::testing::HasSubstr(
+                    "Optimizer.Methods.CMAES.population_size: 4294967297 is outside the range")));
+    EXPECT_EQ(solver.evaluationCount.load(), 0u);
 }

@@ -48,6 +48,15 @@ TEST_F(LoggerTest, FlushWritesEveryMessageOnceAndKeepsTheList) {
     EXPECT_EQ(Logger::entries().size(), 3u);
 }
 
+// What a reader got stays as it was while others go on logging.
+TEST_F(LoggerTest, EntriesAreASnapshot) {
+    Logger::log("first");
+    const std::vector<std::string>& held = Logger::entries();
+    Logger::log("second");
+    Logger::clear();
+    EXPECT_EQ(held, std::vector<std::string>{"first"});
+}
+
 TEST_F(LoggerTest, FlushOfEmptyListTruncatesTheFile) {
     const auto path = directory / "dorvane.log";
     std::ofstream(path) << "old content\n";

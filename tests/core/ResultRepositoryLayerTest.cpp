@@ -174,14 +174,12 @@ TEST(ResultRepositoryLayers, IsotopeAndElementSpellings) {
     const std::vector<Case> cases = {
         {"C", 0.4},  {"c", 0.4},   {"C-12", 0.2}, {"12C", 0.2}, {"12c", 0.2}, {"c-12", 0.2},
         {"C-13", 0.0}, {"D", 0.2}, {"d", 0.2},    {"H-2", 0.2}, {"2H", 0.2},  {"H", 0.0},
-        {"T", 0.0},  {"F", 0.2},   {"f", 0.0},    {"F-19", 0.2}, {"Xx-3", 0.0}, {"12", 0.0},
+        {"T", 0.0},  {"F", 0.2},   {"f", 0.2},    {"F-19", 0.2}, {"Xx-3", 0.0}, {"12", 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(valueOf(store.get2DPlotData(c.quantity, 500.0), "A"), c.value, 1e-12) << c.quantity;
-        // Depth-integrated maps know only exact element symbols and isotope names.
-        const bool integrable = c.quantity != "c" && c.quantity != "f";
-        expectSameValue(valueOf(store.getIntegratedPlotData(c.quantity), "A"), integrable ? c.value : notANumber,
-                        c.quantity + " integrated");
+        // Both kinds of map read a quantity by the same rule.
+        expectSameValue(valueOf(store.getIntegratedPlotData(c.quantity), "A"), c.value, c.quantity + " integrated");
     }
 }
 

@@ -277,9 +277,10 @@ TEST(ResultRepository, QuantitiesWithoutLayerStacksFollowTheirRules) {
         double integrated;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // One rule serves both kinds of map: a quantity means the same value.
     const std::vector<Case> cases = {
-        {"Chi2", 2.0, 2.0},          {"Chi2-RBS", 1.0, 1.0}, {"RBS", 1.0, nan},
-        {"Thickness_1", 300.0, 300.0}, {"Chi2-ERDA", 9.0, nan}, {"Depth", 0.0, 0.0},
+        {"Chi2", 2.0, 2.0},          {"Chi2-RBS", 1.0, 1.0}, {"RBS", 1.0, 1.0},
+        {"Thickness_1", 300.0, 300.0}, {"Chi2-ERDA", 9.0, 9.0}, {"Depth", 0.0, 0.0},
         {"Si", nan, nan},            {"Unknown", nan, nan},
     };
     for (const Case& c : cases) {
@@ -296,4 +297,54 @@ TEST(ResultRepository, QuantitiesWithoutLayerStacksFollowTheirRules) {
             EXPECT_EQ(integrated, c.integrated) << c.quantity;
         }
     }
+}
+
+// Cached maps stay within their memory limit, the least recently read
+// leaving first, and a map that left is filled afresh when read again.
+TEST(ResultRepository, CachedMapsStayWithinTheirMemoryLimit) {
+    ResultRepository store(nullptr);
+    for (int i = 0; i < 100; ++i) store.addOrUpdate("S" + std::to_string(i), finishedEntry(i));
+    store.get2DPlotData("Chi2", 0.0);
+    const std::size_t oneMap = store.plotCacheBytes();
+    ASSERT_GT(oneMap, 100 * sizeof(double));
+    store.setPlotCacheLimit(3 * oneMap);
+    for (int depth = 0; depth < 50; ++depth) {
+        store.get2DPlotData("Chi2", 1.0);  // read often: stays
+        const auto plot = store.get2DPlotData("Chi2", depth + 2.0);
+        EXPECT_EQ(plot.values.at(7), 7.0);
+        EXPECT_LE(store.plotCacheBytes(), 3 * oneMap);
+    }
+    EXPECT_EQ(store.plotCacheCount(), 3u);
+    store.addOrUpdate("S7", finishedEntry(70.0));
+    EXPECT_EQ(store.get2DPlotData("Chi2", 1.0).values.at(7), 70.0);
+    EXPECT_EQ(store.get2DPlotData("Chi2", 0.0).values.at(7), 70.0);  // left long ago, filled afresh
+}
+
+// Depths are keyed at the view's resolution: nearby slider positions share
+// one map.
+TEST(ResultRepository, DepthsShareAMapAtTheViewsResolution) {
+    ResultRepository store(nullptr);
+    store.addOrUpdate("A", finishedEntry(1.0));
+    store.setDepthResolution(10.0);
+    for (double depth : {96.0, 100.0, 104.9}) store.get2DPlotData("Chi2", depth);
+    EXPECT_EQ(store.plotCacheCount(), 1u);
+    store.get2DPlotData("Chi2", 105.1);
+    EXPECT_EQ(store.plotCacheCount(), 2u);
+}
+
+// A map read again after more changes than the store keeps notes of is
+// filled afresh; one read in between catches up with the noted changes.
+TEST(ResultRepository, CachedMapsCatchUpWithEveryChange) {
+    ResultRepository store(nullptr);
+    for (int i = 0; i < 10; ++i) store.addOrUpdate("S" + std::to_string(i), finishedEntry(0.0));
+    store.get2DPlotData("Chi2", 0.0);
+    for (int round = 1; round <= 1000; ++round) store.addOrUpdate("S" + std::to_string(round % 10), finishedEntry(round));
+    std::vector<double> expected(10);
+    for (int i = 0; i < 10; ++i) expected[static_cast<std::size_t>(i)] = 990.0 + (i == 0 ? 10.0 : i);
+    EXPECT_EQ(store.get2DPlotData("Chi2", 0.0).values, expected);
+    for (int round = 1001; round <= 6000; ++round) store.addOrUpdate("S" + std::to_string(round % 10), finishedEntry(round));
+    for (int i = 0; i < 10; ++i) expected[static_cast<std::size_t>(i)] = 5990.0 + (i == 0 ? 10.0 : i);
+    store.addOrUpdate("new", finishedEntry(-1.0));
+    expected.push_back(-1.0);
+    EXPECT_EQ(store.get2DPlotData("Chi2", 0.0).values, expected);
 }

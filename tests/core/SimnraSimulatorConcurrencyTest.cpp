@@ -2,11 +2,11 @@
 
 #include "core/SimulatorEvalCounter.h"
 #include "core/species/SpeciesRegistry.h"
+#include "tests/core/SimnraSimulatorTestAccess.h"
 #include "tests/platform/simnra/SimnraTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -26,9 +26,10 @@ SimulationBatchItem goldOnSilicon(double goldThickness) {
     return {setup, {gold, silicon}};
 }
 
-// A stop from another thread: items already calculated keep their spectra,
-// items no task took stay empty, an item caught in the middle is NaN; the
-// next batch runs normally.
+// A stop from another thread (worker 1's, once worker 0 has calculated four
+// items): items already calculated keep their spectra, items no task took
+// stay empty, an item caught in the middle is NaN; the stop holds until it is
+// reset, then the next batch runs normally.
 TEST(SimnraSimulatorConcurrencyTest, StopFromAnotherThreadEndsTheBatchEarly) {
     SimnraSimulator simulator(2, true, 0);
     simulator.load(simnraDataFile("AuOnSi.toml"));
@@ -36,12 +37,12 @@ TEST(SimnraSimulatorConcurrencyTest, StopFromAnotherThreadEndsTheBatchEarly) {
     for (int i = 0; i < 400; ++i) batch.push_back(goldOnSilicon(50.0 + i));
 
     const std::uint64_t countBefore = getSimulatorEvalCount();
-    std::thread stopper([&] {
-        while (getSimulatorEvalCount() < countBefore + 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SimnraSimulatorTestAccess::occupyWorkerUntil(simulator, 1, [&] {
+        if (getSimulatorEvalCount() < countBefore + 4) return false;
         simulator.requestStop();
+        return true;
     });
     const SimulatedSpectra stopped = simulator.simulateBatch(batch, true, true);
-    stopper.join();
 
     ASSERT_EQ(stopped.size(), batch.size());
     std::size_t done = 0, skipped = 0;
@@ -53,9 +54,16 @@ TEST(SimnraSimulatorConcurrencyTest, StopFromAnotherThreadEndsTheBatchEarly) {
             EXPECT_EQ(spectrum.size(), 512u);
         }
     }
-    EXPECT_GT(done, 0u);
+    // The fourth item is counted before its element spectra are read, so the
+    // stop may catch it in the middle.
+    EXPECT_GE(done, 3u);
     EXPECT_GT(skipped, 0u);
 
+    // The stop holds until it is reset.
+    for (const auto& spectrum : simulator.simulateBatch({batch[0], batch[1]}, false, false)) {
+        EXPECT_TRUE(spectrum.empty());
+    }
+    simulator.resetStop();
     const SimulatedSpectra again = simulator.simulateBatch({batch[0], batch[1], batch[2]}, false, false);
     for (std::size_t i = 0; i < again.size(); ++i) {
         ASSERT_EQ(again[i].size(), 512u);

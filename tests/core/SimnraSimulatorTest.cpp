@@ -5,6 +5,7 @@
 #include "core/species/SpeciesRegistry.h"
 #include "platform/simnra/SIMNRA.h"
 #include "tests/config/ScratchFolder.h"
+#include "tests/core/SimnraSimulatorTestAccess.h"
 #include "tests/platform/simnra/SimnraTestFiles.h"
 
 #include <gmock/gmock.h>
@@ -16,16 +17,6 @@
 #include <sstream>
 
 namespace dorvane {
-
-// Reaches the adapter's static name helpers.
-class SimnraSimulatorTestAccess {
-public:
-    static int symbolToZ(const std::string& symbol) { return SimnraSimulator::symbolToZ(symbol); }
-    static int isotopeMassNumber(const IsotopeFraction& isotope) { return SimnraSimulator::isotopeMassNumber(isotope); }
-    static std::string isotopeElementSymbol(const IsotopeFraction& isotope) {
-        return SimnraSimulator::isotopeElementSymbol(isotope);
-    }
-};
 
 namespace testing {
 namespace {
@@ -346,6 +337,48 @@ TEST(SimnraSimulatorTest, StateFileHoldsTheLastCaseAndTheExportedSpectra) {
     EXPECT_FALSE(simulator.save((folder.path() / "missing" / "x.xnra").string()));
 }
 
+// The state file holds the first case of the last batch, the one whose
+// spectra are exported, even when worker 0 never simulated it.
+TEST(SimnraSimulatorTest, StateFileHoldsTheExportedCaseWhicheverWorkerRanIt) {
+    ScratchFolder folder;
+    SimnraSimulator simulator(2, true, 0);
+    simulator.load(reference);
+    const std::uint64_t before = getSimulatorEvalCount();
+    SimnraSimulatorTestAccess::occupyWorkerUntil(simulator, 0, [&] { return getSimulatorEvalCount() >= before + 2; });
+    const SimulatedSpectra spectra =
+        simulator.simulateBatch({item(goldOnSilicon(100)), item(goldOnSilicon(300))}, false, false);
+    ASSERT_TRUE(simulated(spectra[0]));
+    EXPECT_TRUE(simulator.setSpectrum(2, spectra[0]));
+    EXPECT_FALSE(simulator.setSpectrum(3, spectra[0]));
+    const std::string file = (folder.path() / "S1_rbs.xnra").string();
+    ASSERT_TRUE(simulator.save(file));
+
+    SIMNRA reopened(true, 0);
+    ASSERT_TRUE(reopened.open(widePath(file).c_str(), -1));
+    EXPECT_EQ(reopened.getLayerThickness(1), 100.0);
+    EXPECT_EQ(reopened.getSpectrum(2), spectra[0]);
+    ASSERT_TRUE(reopened.calculateSpectrum());
+    EXPECT_EQ(reopened.getSpectrum(2), spectra[0]);
+}
+
+// Reading the reference's setup is a read: worker 0 keeps its case.
+TEST(SimnraSimulatorTest, SetupReadLeavesTheWorkersInstancesAlone) {
+    ScratchFolder folder;
+    SimnraSimulator simulator(1, true, 0);
+    simulator.load(reference);
+    simulator.simulateBatch({item(goldOnSilicon(150))}, false, false);
+    const std::string file = (folder.path() / "state.xnra").string();
+    ASSERT_TRUE(simulator.save(file));
+    std::ostringstream before;
+    static_cast<const SimulatorBase&>(simulator).getInfo(before);
+
+    EXPECT_EQ(simulator.getSetupParameters().beamEnergy, 2000.0);
+    std::ostringstream after;
+    static_cast<const SimulatorBase&>(simulator).getInfo(after);
+    EXPECT_EQ(after.str(), before.str());
+    EXPECT_TRUE(simulator.save(file));
+}
+
 TEST(SimnraSimulatorTest, CaseTimesAreSentOnlyWhenTheyChange) {
     ScratchFolder folder;
     SimnraSimulator simulator(1, true, 0);
@@ -414,6 +447,17 @@ TEST(SimnraSimulatorTest, IsotopesAreFixedByTheFirstCaseOfAnInstance) {
     simulator.load(reference);
     const SimulatedSpectra alone = simulator.simulateBatch({item(enriched)}, false, false);
     EXPECT_NE(alone[0], both[0]);
+}
+
+// A stop sent before a batch is not lost: it skips every case until reset.
+TEST(SimnraSimulatorTest, StopBeforeTheBatchHoldsUntilReset) {
+    SimnraSimulator simulator(2, true, 0);
+    simulator.load(reference);
+    simulator.requestStop();
+    const SimulationBatch batch(4, item(goldOnSilicon(100)));
+    for (const auto& spectrum : simulator.simulateBatch(batch, false, false)) EXPECT_TRUE(spectrum.empty());
+    simulator.resetStop();
+    for (const auto& spectrum : simulator.simulateBatch(batch, false, false)) EXPECT_TRUE(simulated(spectrum));
 }
 
 TEST(SimnraSimulatorTest, EmptyFirstBatchMakesNoTemplate) {

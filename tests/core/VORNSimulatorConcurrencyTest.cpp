@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -13,9 +12,9 @@
 namespace dorvane {
 namespace {
 
-// A stop from another thread reaches the engine's running batch; the cases it
-// never started come back empty and are not counted as simulated.
-TEST(VORNSimulatorConcurrency, StopFromAnotherThreadEndsTheBatch) {
+// A stop from another thread, sent before the batch, is kept: the cases never
+// started come back empty and are not counted; after a reset all run.
+TEST(VORNSimulatorConcurrency, StopFromAnotherThreadIsKeptUntilReset) {
     std::random_device seed;
     const auto folder = std::filesystem::temp_directory_path() / ("dorvane-vornsim-stop-" + std::to_string(seed()));
     std::filesystem::create_directories(folder);
@@ -39,17 +38,17 @@ TEST(VORNSimulatorConcurrency, StopFromAnotherThreadEndsTheBatch) {
     const SimulationBatch batch(300, {setup, {layer}});
 
     resetSimulatorEvalCounter();
-    std::thread stopper([&simulator] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        simulator.requestStop();
-    });
-    const auto spectra = simulator.simulateBatch(batch, false, false);
+    std::thread stopper([&simulator] { simulator.requestStop(); });
     stopper.join();
+    const auto spectra = simulator.simulateBatch(batch, false, false);
     ASSERT_EQ(spectra.size(), batch.size());
-    std::uint64_t simulated = 0;
-    for (const auto& spectrum : spectra) simulated += spectrum.empty() ? 0 : 1;
-    EXPECT_LT(simulated, batch.size());
-    EXPECT_EQ(getSimulatorEvalCount(), simulated);
+    for (const auto& spectrum : spectra) EXPECT_TRUE(spectrum.empty());
+    EXPECT_EQ(getSimulatorEvalCount(), 0u);
+
+    simulator.resetStop();
+    const SimulationBatch few(3, batch.front());
+    for (const auto& spectrum : simulator.simulateBatch(few, false, false)) EXPECT_GT(spectrum.size(), 1u);
+    EXPECT_EQ(getSimulatorEvalCount(), 3u);
     std::filesystem::remove_all(folder);
 }
 

@@ -1,12 +1,15 @@
 #include "core/VORNSimulator.h"
 
+#include "core/SimnraSimulator.h"
 #include "core/SimulatorError.h"
 #include "core/SimulatorEvalCounter.h"
 #include "core/species/SpeciesRegistry.h"
 #include "core/vorn/Config.h"
+#include "tests/platform/simnra/SimnraTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +187,38 @@ TEST(VORNSimulator, ElementsWithoutNameOrAmountAddNothing) {
     EXPECT_EQ(spectra[0], std::vector<double>(spectra[0].size(), 0.0));
     // The layer holds no counted nuclide, so there is no element to report.
     EXPECT_TRUE(simulator.getElementalSpectra()[0] == nullptr || simulator.getElementalSpectra()[0]->empty());
+}
+
+// The reference sets a calibration offset of 30 keV. A case that carries the
+// reference's own setup simulates the same spectrum through this adapter and
+// through the SIMNRA interface: the offset counts once on both paths.
+TEST(VORNSimulator, CaseSetupMeansWhatItMeansThroughTheSimnraInterface) {
+    const std::string reference = testing::simnraDataFile("AuOnSi.toml");
+    VORNSimulator vorn(1);
+    vorn.load(reference);
+    SimnraSimulator simnra(1, true, 0);
+    simnra.load(reference);
+    SetupParameters setup = simnra.getSetupParameters();
+    ASSERT_EQ(setup.calibrationOffset, 30.0);
+    EXPECT_EQ(vorn.getSetupParameters().calibrationOffset, 30.0);
+    setup.calibrationQuadratic = 1e-4;
+    setup.realTime = 0.0;  // the reference's times stay on both paths
+    setup.liveTime = 0.0;
+    LayerParameters gold;
+    gold.thickness = 200.0;
+    gold.elements = {element("Au", 1.0)};
+    LayerParameters silicon;
+    silicon.thickness = 5000.0;
+    silicon.elements = {element("Si", 1.0)};
+    const SimulationBatch batch{{setup, {gold, silicon}}};
+
+    const std::vector<double> throughVorn = vorn.simulateBatch(batch, false, false).at(0);
+    const std::vector<double> throughSimnra = simnra.simulateBatch(batch, false, false).at(0);
+    ASSERT_EQ(throughVorn.size(), throughSimnra.size());
+    for (std::size_t channel = 0; channel < throughVorn.size(); ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_NEAR(throughVorn[channel], throughSimnra[channel], 1e-9 * std::max(1.0, throughSimnra[channel]));
+    }
 }
 
 TEST(VORNSimulator, MeasuringTimesReachTheConfiguration) {

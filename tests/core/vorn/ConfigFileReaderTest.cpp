@@ -265,6 +265,31 @@ TEST_F(VornConfigReader, UnreadableOrInvalidFilesThrowTheParseError) {
     EXPECT_THROW(load("[setup\nbeam = "), std::runtime_error);
 }
 
+// Settings the synthesis never reads load, but a value other than the
+// default is reported by name as having no effect; defaults stay silent.
+TEST_F(VornConfigReader, SettingsWithoutEffectAreReportedWhenSet) {
+    load("[detector]\nsolid_angle_sr = 0.003\ntilt_deg = 0.0\n"
+         "[calculation.parameter]\nmultiple_scattering = true\nstraggling = false\n"
+         "[calculation.roughness]\nroughness_correlation_length_nm = 12.0\n"
+         "[simulation]\nuse_gpu = true\n");
+    const struct {
+        const char* table;
+        const char* key;
+        bool reported;
+    } cases[] = {
+        {"detector", "SolidAngleSr", true},          {"detector", "TiltDeg", false},
+        {"calculation", "MultipleScattering", true}, {"calculation", "Straggling", false},
+        {"calculation", "RoughnessCorrelationLengthNm", true}, {"simulation", "UseGpu", true},
+        {"calculation", "PileupRejectorOn", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(warned(c.table, c.key), c.reported);
+    }
+    for (const auto& d : warnings.diagnostics) EXPECT_NE(d.message.find("has no effect"), std::string::npos);
+    EXPECT_EQ(warnings.diagnostics.size(), 4u);
+}
+
 TEST_F(VornConfigReader, ExampleFileLoadsWithoutWarnings) {
     const Config config =
         Config::loadFromFile(std::string(DORVANE_SOURCE_DIR) + "/examples/vorn/rbs-au-si.toml", warnings);

@@ -185,7 +185,10 @@ TEST(VornConfigWriter, FullConfigurationReadsBackEqual) {
 
     dorvane::ValidationReport warnings;
     Config reread = Config::loadFromFile(file, warnings);
-    EXPECT_TRUE(warnings.diagnostics.empty());
+    // Only the settings the synthesis ignores are reported, none as unreadable.
+    for (const auto& d : warnings.diagnostics) {
+        EXPECT_NE(d.message.find("has no effect"), std::string::npos) << d.section << "." << d.key << ": " << d.message;
+    }
     expectSameConfiguration(original, reread);
 
     // Writing the reread configuration gives the same text again.

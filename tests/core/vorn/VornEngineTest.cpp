@@ -94,9 +94,17 @@ TEST(VornEngine, ParallelRunGivesTheSerialSpectraInCaseOrder) {
     EXPECT_TRUE(engine.simulateBatchWithElements(cases, false)[0].elements.empty());
 }
 
-TEST(VornEngine, StopBeforeTheBatchHasNoEffect) {
+// A stop sent just before a batch starts is not lost: it skips every case
+// of this and later batches until the owner resets it.
+TEST(VornEngine, StopBeforeTheBatchHoldsUntilReset) {
     VornEngine engine;
     engine.requestStop();
+    for (int batch = 0; batch < 2; ++batch) {
+        const auto spectra = engine.simulateBatch({goldCase(), goldCase(), goldCase()});
+        ASSERT_EQ(spectra.size(), 3u);
+        for (const auto& spectrum : spectra) EXPECT_TRUE(spectrum.empty());
+    }
+    engine.resetStop();
     const auto spectra = engine.simulateBatch({goldCase()});
     ASSERT_EQ(spectra.size(), 1u);
     EXPECT_GT(spectra[0].size(), 1u);

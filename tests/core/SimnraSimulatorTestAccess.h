@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/SimnraSimulator.h"
+
+namespace dorvane {
+
+// Reaches the adapter's static name helpers and its workers.
+class SimnraSimulatorTestAccess {
+public:
+    static int symbolToZ(const std::string& symbol) { return SimnraSimulator::symbolToZ(symbol); }
+    static int isotopeMassNumber(const IsotopeFraction& isotope) { return SimnraSimulator::isotopeMassNumber(isotope); }
+    static std::string isotopeElementSymbol(const IsotopeFraction& isotope) {
+        return SimnraSimulator::isotopeElementSymbol(isotope);
+    }
+
+    // Keeps worker `index` busy until `release` holds, so that the cases of
+    // the next batch land on the other workers whatever the scheduling.
+    static void occupyWorkerUntil(SimnraSimulator& simulator, std::size_t index, std::function<bool()> release) {
+        simulator.workers.at(index)->queue([release = std::move(release)] {
+            while (!release()) std::this_thread::yield();
+        });
+    }
+};
+
+}  // namespace dorvane
