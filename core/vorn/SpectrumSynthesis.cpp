@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace vorn {
 namespace {
@@ -378,6 +379,11 @@ public:
         pileup.calculatePileup = m_calc.calculatePileup;
         pileup.fudgeTimeUs = m_calc.fudgeTimeUs;
         kernel::applyPileup(pileup, result.total);
+        if (m_stepsWidened) {
+            result.warnings.push_back(
+                "the incident and outgoing energy steps are too small for this target: some slabs were widened "
+                "so that every walk reaches the cut-off energy");
+        }
         return result;
     }
 
@@ -528,8 +534,35 @@ private:
         return {rest.energy, rest.slope * slope, rest.slope * rest.slope * variance + rest.variance};
     }
 
-    // Slab thickness from the energy steps of the incoming and outgoing paths.
-    double depthStep(double stoppingIn, double stoppingOut, double thickness) const {
+    // The depth of layer i down to which particles scattered by the nuclide
+    // reach the detector above the cut-off (to about a thousandth).
+    double reachableDepth(std::size_t i, const OutgoingPath& path, int z2, double m2, double thickness) const {
+        if (pointAt(i, path, z2, m2, thickness).valid) return thickness;
+        double reached = 0.0, lost = thickness;
+        for (int iteration = 0; iteration < 10; ++iteration) {
+            const double middle = 0.5 * (reached + lost);
+            (pointAt(i, path, z2, m2, middle).valid ? reached : lost) = middle;
+        }
+        return lost;
+    }
+
+    // The number of energy edges a walk can end slabs on between two detected energies.
+    std::size_t edgesBetween(double upper, double lower) const {
+        double edges = 0.0;
+        if (m_slabEnergyWidth > 0.0) {
+            edges = (upper - lower) / m_slabEnergyWidth;
+        } else {
+            const auto toChannel = [&](double e) {
+                return kernel::energyToChannel(e, m_calibration.offset, m_calibration.gain, m_calibration.quadratic);
+            };
+            edges = std::fabs(toChannel(upper) - toChannel(lower));
+        }
+        return static_cast<std::size_t>(std::clamp(std::ceil(edges), 0.0, 1e9)) + 1;
+    }
+
+    // Slab thickness from the energy steps of the incoming and outgoing paths,
+    // never below the walk's minimum (see walkNuclide).
+    double depthStep(double stoppingIn, double stoppingOut, double thickness, double minimumStep) {
         const double resolution =
             std::max({std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread), std::fabs(m_calibration.gain), 0.001});
         const double minimum = std::max(m_calc.accuracyEnergyLossKeVPerStep, 0.001);
@@ -541,6 +574,10 @@ private:
         double d = std::min(fifth, std::min(m_cosBeta * b / std::max(stoppingOut, 1e-12),
                                             m_cosAlpha * a / std::max(stoppingIn, 1e-12)));
         if (!std::isfinite(d) || !(d > 0.0)) d = fifth;
+        if (d < minimumStep) {
+            d = minimumStep;
+            m_stepsWidened = true;
+        }
         return std::clamp(d, 1e-12, std::max(thickness, 1e-12));
     }
 
@@ -580,13 +617,29 @@ private:
         const StoppingPathTable& outTable = *path.tables[i];
 
         SlabPoint top = pointAt(i, path, z2, m2, 0.0);
-        const std::size_t maxSlabs = std::max<std::size_t>(m_channels, 16) * 4;
+        if (!top.valid) return;
+        // A slab ends on an energy edge or after one step, so the walk takes
+        // at most one slab per edge between the top's detected energy and the
+        // cut-off plus one per step. Steps are widened where needed so that
+        // the part of the layer seen above the cut-off takes no more than
+        // stepSlabs of them: every walk ends at the cut-off or the layer's
+        // bottom, never at a slab limit.
+        const std::size_t stepSlabs = 2 * std::max<std::size_t>(m_channels, 16);
+        const double minimumStep = reachableDepth(i, path, z2, m2, thickness) / static_cast<double>(stepSlabs);
+        const std::size_t maxSlabs = edgesBetween(top.detected.energy, m_cutoff) + stepSlabs + 16;
         const double sigmaSpread = m_spread * kFwhmToSigma;
-        for (std::size_t slab = 0; slab < maxSlabs; ++slab) {
+        for (std::size_t slab = 0;; ++slab) {
             if (!top.valid || !(top.detected.energy > m_cutoff) || top.depth >= thickness) return;
             if ((slab & 63) == 63 && stopped()) return;
+            if (slab == maxSlabs) {
+                // Cannot happen with the widened steps; a truncated spectrum must never pass as whole.
+                throw std::runtime_error("the slab walk of nuclide Z=" + std::to_string(z2) + " in target layer " +
+                                         std::to_string(i + 1) + " took " + std::to_string(maxSlabs) +
+                                         " slabs without reaching the cut-off energy");
+            }
             const double step = depthStep(beamTable.stopping(top.beamEnergy),
-                                          outTable.stopping(top.kinematics.k * top.beamEnergy), thickness);
+                                          outTable.stopping(top.kinematics.k * top.beamEnergy), thickness,
+                                          minimumStep);
 
             // The slab ends where the detected energy reaches the next channel
             // edge below, or a fixed part of the resolution below its top
@@ -708,6 +761,7 @@ private:
     kernel::DetectorResponseSettings m_response;
     double m_detectedMass = 0.0;
     double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
+    bool m_stepsWidened = false;
 
     std::vector<ResolvedLayer> m_layers;
     std::vector<kernel::Layer> m_foil;
