@@ -259,8 +259,8 @@ namespace {
 class CaseSynthesis {
 public:
     CaseSynthesis(const Config& config, const RuntimeCase& runtimeCase, const kernel::StoppingCalculator& calculator,
-                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop)
-        : m_calculator(calculator), m_table(table), m_stop(stop) {
+                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop, DepositionPath deposition)
+        : m_calculator(calculator), m_table(table), m_stop(stop), m_deposition(deposition) {
         m_setup = config.setup.data();
         m_detector = config.detector.data();
         m_calc = config.calculation.data();
@@ -358,15 +358,20 @@ public:
         prepareGrid();
         prepareBeamPath();
 
+        prepareSourceGrids(result);
+
         for (std::size_t i = 0; i < m_layers.size() && !stopped(); ++i) {
             const auto& layer = m_layers[i];
             for (std::size_t n = 0; n < layer.layer.isotopes.size(); ++n) {
                 if (stopped()) break;
                 const auto& nuclide = layer.layer.isotopes[n];
                 if (!(nuclide.fraction > 0.0)) continue;
-                walkNuclide(i, nuclide.z, nuclide.massAmu, nuclide.fraction, result.elements[layer.elements[n]]);
+                const std::string& element = layer.elements[n];
+                walkNuclide(i, nuclide.z, nuclide.massAmu, nuclide.fraction, result.elements[element],
+                            m_grids.empty() ? nullptr : &m_grids.at(element));
             }
         }
+        for (auto& [element, grid] : m_grids) spreadSourceGrid(grid, result.elements[element]);
 
         for (const auto& [name, spectrum] : result.elements) {
             for (std::size_t c = 0; c < m_channels; ++c) result.total[c] += spectrum[c];
@@ -410,6 +415,89 @@ private:
     };
 
     bool stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // The source grid of an element: its counts on a fine energy grid as the
+    // slabs left them, before any resolution, with each bin's first and second
+    // energy moments and count-weighted straggling variance.
+    struct SourceGrid {
+        double binWidth = 1.0;
+        std::size_t bins = 0;
+        // Parts of the calling thread's scratch space (see prepareSourceGrids).
+        double* counts = nullptr;
+        double* energy = nullptr;
+        double* square = nullptr;
+        double* variance = nullptr;
+
+        // Counts spread evenly from lower to upper, whose straggling variance
+        // goes linearly from lowerVariance to upperVariance.
+        void add(double upper, double lower, double slabCounts, double upperVariance, double lowerVariance) {
+            const auto last = static_cast<std::int64_t>(bins) - 1;
+            const auto binOf = [&](double e) { return std::clamp(channelIndex(e / binWidth), std::int64_t{0}, last); };
+            const double width = upper - lower;
+            if (!(width > 1e-12)) {
+                const auto b = static_cast<std::size_t>(binOf(lower));
+                counts[b] += slabCounts;
+                energy[b] += slabCounts * lower;
+                square[b] += slabCounts * lower * lower;
+                variance[b] += slabCounts * 0.5 * (upperVariance + lowerVariance);
+                return;
+            }
+            const double density = slabCounts / width;
+            for (std::int64_t b = binOf(lower); b <= binOf(upper); ++b) {
+                const double from = std::max(lower, static_cast<double>(b) * binWidth);
+                const double to = std::min(upper, static_cast<double>(b + 1) * binWidth);
+                const double part = b == last ? upper - from : to - from;
+                if (!(part > 0.0)) continue;
+                const double c = density * part, middle = from + 0.5 * part;
+                const auto k = static_cast<std::size_t>(b);
+                counts[k] += c;
+                energy[k] += c * middle;
+                square[k] += c * (middle * middle + part * part / 12.0);
+                variance[k] += c * (lowerVariance + (middle - lower) / width * (upperVariance - lowerVariance));
+            }
+        }
+    };
+
+    // The accurate deposition of a detector with a resolution of its own
+    // gathers the slabs of every element on a grid of a half of that width
+    // and spreads each bin once, as a source of the bin's mean energy and
+    // spread (the first two moments of its counts).
+    void prepareSourceGrids(const CaseSpectrum& result) {
+        const double sigma = std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread) * kFwhmToSigma;
+        const double binWidth = sigma / 2.0;
+        if (m_deposition != DepositionPath::SourceGrid ||
+            m_calc.brickDepositionMode != BrickDepositionMode::Accurate ||
+            !(sigma >= 0.4 * std::fabs(m_calibration.gain)) || !(m_gridHigh / binWidth < 4e6)) {
+            return;
+        }
+        const auto bins = static_cast<std::size_t>(std::ceil(m_gridHigh / binWidth)) + 1;
+        // Grids of some hundred kilobytes per case: reused from case to case
+        // by the calling thread instead of being mapped afresh every time.
+        thread_local std::vector<double> scratch;
+        scratch.assign(4 * bins * result.elements.size(), 0.0);
+        double* next = scratch.data();
+        for (const auto& [element, spectrum] : result.elements) {
+            SourceGrid& grid = m_grids[element];
+            grid.binWidth = binWidth;
+            grid.bins = bins;
+            for (double** part : {&grid.counts, &grid.energy, &grid.square, &grid.variance}) {
+                *part = next;
+                next += bins;
+            }
+        }
+    }
+
+    void spreadSourceGrid(const SourceGrid& grid, std::vector<double>& spectrum) const {
+        for (std::size_t b = 0; b < grid.bins; ++b) {
+            const double c = grid.counts[b];
+            if (!(c > 0.0)) continue;
+            const double mean = grid.energy[b] / c;
+            const double width = std::sqrt(12.0 * std::max(grid.square[b] / c - mean * mean, 0.0));
+            const kernel::LineShape shape = kernel::lineShapeOf(
+                m_response.shape, kernel::lineShapeWidths(m_response, mean, m_detectedMass, grid.variance[b] / c));
+            kernel::depositSource(spectrum, mean + 0.5 * width, mean - 0.5 * width, c, shape, m_calibration);
+        }
+    }
 
     double detectedParticleMass() const {
         double m = m_beamMass;
@@ -562,9 +650,12 @@ private:
 
     // Slab thickness from the energy steps of the incoming and outgoing paths,
     // never below the walk's minimum (see walkNuclide).
-    double depthStep(double stoppingIn, double stoppingOut, double thickness, double minimumStep) {
-        const double resolution =
-            std::max({std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread), std::fabs(m_calibration.gain), 0.001});
+    double depthStep(double stoppingIn, double stoppingOut, double thickness, double minimumStep, bool onGrid) {
+        // Slabs on the source grid need not resolve the line shape: the grid
+        // places their counts; their width only has to follow the yield.
+        const double gain = std::fabs(m_calibration.gain);
+        const double resolution = std::max(
+            {std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread), onGrid ? 4.0 * gain : gain, 0.001});
         const double minimum = std::max(m_calc.accuracyEnergyLossKeVPerStep, 0.001);
         double a = std::max(m_calc.incidentStepKeV, 0.001);
         if (m_calc.incidentStepMode != StepMode::Fixed) a = std::max(std::min(a, resolution / 4.0), minimum);
@@ -605,7 +696,8 @@ private:
         return p;
     }
 
-    void walkNuclide(std::size_t i, int z2, double m2, double share, std::vector<double>& spectrum) {
+    void walkNuclide(std::size_t i, int z2, double m2, double share, std::vector<double>& spectrum,
+                     SourceGrid* grid) {
         if (!m_beamTables[i] || !(m_entryEnergy[i] > m_cutoff)) return;
         const double thickness = m_layers[i].layer.thickness;
         const auto entryKinematics =
@@ -639,19 +731,23 @@ private:
             }
             const double step = depthStep(beamTable.stopping(top.beamEnergy),
                                           outTable.stopping(top.kinematics.k * top.beamEnergy), thickness,
-                                          minimumStep);
+                                          minimumStep, grid != nullptr);
 
             // The slab ends where the detected energy reaches the next channel
             // edge below, or a fixed part of the resolution below its top
             // when the resolution spans several channels; or after one step.
-            double edge = top.detected.energy - m_slabEnergyWidth;
+            // On the source grid every slab is one step: the grid keeps
+            // where in energy its counts lie.
+            double edge = grid ? -1e300 : top.detected.energy - m_slabEnergyWidth;
             double edgeTolerance = 1e-3 * m_slabEnergyWidth;
-            if (!(m_slabEnergyWidth > 0.0)) {
+            if (grid || !(m_slabEnergyWidth > 0.0)) {
+                edgeTolerance = 1e-3 * std::max(std::fabs(m_calibration.gain), 1e-9);
+            }
+            if (!grid && !(m_slabEnergyWidth > 0.0)) {
                 const double topChannel = kernel::energyToChannel(top.detected.energy, m_calibration.offset,
                                                                   m_calibration.gain, m_calibration.quadratic);
                 const std::int64_t c = channelIndex(topChannel);
                 edge = m_calibration.energyAt(static_cast<double>(c));
-                edgeTolerance = 1e-3 * std::max(std::fabs(m_calibration.gain), 1e-9);
                 // A slab that ended on an edge aims at the next one.
                 if (top.detected.energy - edge < edgeTolerance) {
                     edge = m_calibration.energyAt(static_cast<double>(c - 1));
@@ -673,7 +769,7 @@ private:
                     (bottom.detected.energy > edge ? above : below) = bottom;
                 }
             }
-            if (!bottom.valid && m_slabEnergyWidth > 0.0 && top.detected.energy > m_cutoff + edgeTolerance) {
+            if (!bottom.valid && top.detected.energy > m_cutoff + edgeTolerance) {
                 // The last slab above the cut-off ends at the cut-off.
                 SlabPoint above = top;
                 double belowDepth = bottom.depth;
@@ -700,13 +796,21 @@ private:
                 m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
             const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
 
-            // The slab's straggling is the mean of its two ends'.
-            double variance = 0.0;
+            // The slab's straggling is the mean of its two ends'; on the grid it
+            // goes linearly from one end's to the other's.
+            double variance = 0.0, topVariance = 0.0, bottomVariance = 0.0;
             if (m_withStraggling) {
-                variance = 0.5 * (detectedVariance(top) + detectedVariance(bottom)) +
-                           geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
+                const double geometric = geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
+                topVariance = detectedVariance(top) + geometric;
+                bottomVariance = detectedVariance(bottom) + geometric;
+                variance = 0.5 * (topVariance + bottomVariance);
             }
-            if (counts > 0.0 && std::isfinite(counts)) {
+            if (counts > 0.0 && std::isfinite(counts) && grid) {
+                const bool falling = top.detected.energy >= bottom.detected.energy;
+                grid->add(falling ? top.detected.energy : bottom.detected.energy,
+                          falling ? bottom.detected.energy : top.detected.energy, counts,
+                          falling ? topVariance : bottomVariance, falling ? bottomVariance : topVariance);
+            } else if (counts > 0.0 && std::isfinite(counts)) {
                 kernel::depositSlab(spectrum, m_variance, std::max(top.detected.energy, bottom.detected.energy),
                                     std::min(top.detected.energy, bottom.detected.energy), counts, variance,
                                     m_detectedMass, m_calibration, m_response);
@@ -762,6 +866,8 @@ private:
     double m_detectedMass = 0.0;
     double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
     bool m_stepsWidened = false;
+    DepositionPath m_deposition = DepositionPath::SourceGrid;
+    std::map<std::string, SourceGrid> m_grids;
 
     std::vector<ResolvedLayer> m_layers;
     std::vector<kernel::Layer> m_foil;
@@ -781,8 +887,8 @@ private:
 
 CaseSpectrum synthesizeCase(const Config& config, const RuntimeCase& runtimeCase,
                             const kernel::StoppingCalculator& calculator, const kernel::CrossSectionTable* table,
-                            const std::atomic<bool>* stop) {
-    return CaseSynthesis(config, runtimeCase, calculator, table, stop).run();
+                            const std::atomic<bool>* stop, DepositionPath deposition) {
+    return CaseSynthesis(config, runtimeCase, calculator, table, stop, deposition).run();
 }
 
 }  // namespace vorn

@@ -6,7 +6,6 @@
 #include "core/vorn/kernel/StoppingTable.h"
 
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -94,11 +93,8 @@ std::vector<CaseSpectrum> VornEngine::simulateBatchWithElements(const std::vecto
         throw std::runtime_error("VORN stopping mode requires StoppingDataFile, but none was configured or loaded.");
     }
     const kernel::StoppingCalculator calculator(table, nullptr);
-    std::optional<kernel::CrossSectionTable> crossSections;
-    if (!calculation.crossSectionDataFile.empty()) {
-        crossSections = kernel::loadCrossSectionTable(calculation.crossSectionDataFile);
-    }
-    const kernel::CrossSectionTable* crossSectionTable = crossSections ? &*crossSections : nullptr;
+    const kernel::CrossSectionTable* crossSectionTable =
+        kernel::loadCrossSectionTableCached(calculation.crossSectionDataFile);
 
     const SimulationConfigData simulation = config.simulation.data();
     std::size_t threads = simulation.batchNthreads > 0 ? static_cast<std::size_t>(simulation.batchNthreads)

@@ -299,6 +299,49 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   }
 }
 
+void depositSource(std::vector<double>& spectrum, double upperEnergy, double lowerEnergy, double counts,
+                   const LineShape& shape, const Calibration& calibration) {
+  const auto n = static_cast<std::int64_t>(spectrum.size());
+  const auto channelOf = [&](double E) {
+    return channelIndex(energyToChannel(E, calibration.offset, calibration.gain, calibration.quadratic) + 0.5);
+  };
+  const double join = shape.joinBelowSource;
+  if (!(shape.sigmaLeft > 0.0) || !(shape.sigmaRight > 0.0)) {
+    const std::int64_t c = channelOf(0.5 * (upperEnergy + lowerEnergy));
+    if (c >= 0 && c < n) spectrum[static_cast<std::size_t>(c)] += counts;
+    return;
+  }
+  const std::int64_t first = std::max(channelOf(lowerEnergy - join - 6.0 * shape.sigmaLeft), std::int64_t{0});
+  const std::int64_t last = std::min(channelOf(upperEnergy - join + 6.0 * shape.sigmaRight), n - 1);
+  if (first > last) return;
+
+  const StandardNormalCdf& cdf = standardNormalCdf();
+  const double sigmaLeft = shape.sigmaLeft, sigmaRight = shape.sigmaRight;
+  const double inverseLeft = 1.0 / sigmaLeft, inverseRight = 1.0 / sigmaRight;
+  const double width = upperEnergy - lowerEnergy;
+  // The distribution function at energy x: of the shape itself for a point,
+  // else its average over the source's range through its integral.
+  const auto distribution = [&](double x) {
+    if (!(width > 1e-9 * (sigmaLeft + sigmaRight))) {
+      const double offset = x + join - 0.5 * (upperEnergy + lowerEnergy);
+      return cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
+    }
+    const double halvesOffset = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+    const auto integral = [&](double t) {
+      return t < 0.0 ? sigmaLeft * cdf.integral(t * inverseLeft)
+                     : sigmaRight * cdf.integral(t * inverseRight) + halvesOffset;
+    };
+    return (integral(x + join - lowerEnergy) - integral(x + join - upperEnergy)) / width;
+  };
+  double below = distribution(calibration.energyAt(static_cast<double>(first) - 0.5));
+  for (std::int64_t c = first; c <= last; ++c) {
+    const double above = distribution(calibration.energyAt(static_cast<double>(c) + 0.5));
+    const double weight = above - below;
+    if (weight > 0.0) spectrum[static_cast<std::size_t>(c)] += weight * counts;
+    below = above;
+  }
+}
+
 void applyPileup(const PileupSettings& settings, std::vector<double>& spectrum) {
   if (!settings.calculatePileup || spectrum.empty()) return;
   const double time = std::max(settings.liveTimeS > 0.0 ? settings.liveTimeS : settings.realTimeS, 1e-9);

@@ -46,6 +46,13 @@ struct LineShape {
 };
 LineShape lineShapeOf(StragglingDistributionShape shape, const LineShapeWidths& widths);
 
+// Spreads counts that lie evenly between lowerEnergy and upperEnergy (at one
+// energy when they are equal) over the channels with the given line shape,
+// exactly, through the integral of its distribution function. The window
+// reaches six widths beyond both ends; counts beyond the spectrum are lost.
+void depositSource(std::vector<double>& spectrum, double upperEnergy, double lowerEnergy, double counts,
+                   const LineShape& shape, const Calibration& calibration);
+
 // Spreads the counts of a slab between upperEnergy and lowerEnergy over the
 // channels, and keeps each channel's count-weighted straggling variance in
 // channelVariance (same length as spectrum). Counts beyond the spectrum are lost.

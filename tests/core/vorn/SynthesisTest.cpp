@@ -215,6 +215,31 @@ TEST_F(Synthesis, ShortSpectraStillGetTheirLowEnergyCounts) {
     for (std::size_t c = 50; c < 256; c += 25) EXPECT_GT(spectrum[c], 1000.0) << c;
 }
 
+TEST_F(Synthesis, SourceGridGivesTheSpectrumOfThePerSlabDeposition) {
+    setup({{"DetectorFwhmKeV", 15.0}});
+    calculation({{"Straggling", true}});
+    const RuntimeCase targets[] = {
+        caseOf({layer(200.0, {{"Au", 1.0}}), layer(1e6, {{"Si", 1.0}})}),
+        caseOf({layer(300.0, {{"Ti", 1.0}, {"O", 2.0}, {"Ta", 0.1}}), layer(800.0, {{"Si", 1.0}, {"O", 1.5}}),
+                layer(1e6, {{"Si", 1.0}, {"Ge", 0.2}, {"C", 0.1}})}),
+        caseOf({layer(20000.0, {{"Au", 1.0}})}),
+    };
+    for (const RuntimeCase& target : targets) {
+        const CaseSpectrum grid = synthesizeCase(config, target, calculator, nullptr, nullptr, DepositionPath::SourceGrid);
+        const CaseSpectrum slabs = synthesizeCase(config, target, calculator, nullptr, nullptr, DepositionPath::PerSlab);
+        const double peak = *std::max_element(slabs.total.begin(), slabs.total.end());
+        for (std::size_t c = 0; c < slabs.total.size(); ++c) {
+            ASSERT_NEAR(grid.total[c], slabs.total[c], 1e-3 * peak) << "channel " << c;
+        }
+        for (const auto& [element, partial] : slabs.elements) {
+            const auto& gridPartial = grid.elements.at(element);
+            for (std::size_t c = 0; c < partial.size(); c += 3) {
+                ASSERT_NEAR(gridPartial[c], partial[c], 1e-3 * peak) << element << " channel " << c;
+            }
+        }
+    }
+}
+
 TEST_F(Synthesis, PileupMovesCountsAboveTheEdgeAndKeepsTheirSum) {
     const auto plain = run(caseOf({layer(20000.0, {{"Au", 1.0}})})).total;
     calculation({{"CalculatePileup", true}, {"LiveTimeS", 1.0}});
