@@ -487,14 +487,34 @@ private:
         }
     }
 
+    // Neighbouring bins whose counts together span no more than a quarter of the
+    // local line shape's width go as one source: deep in a target, where
+    // straggling has widened the line shape, a source covers many bins, and
+    // the cost per spectrum no longer grows with the straggling.
     void spreadSourceGrid(const SourceGrid& grid, std::vector<double>& spectrum) const {
-        for (std::size_t b = 0; b < grid.bins; ++b) {
-            const double c = grid.counts[b];
-            if (!(c > 0.0)) continue;
-            const double mean = grid.energy[b] / c;
-            const double width = std::sqrt(12.0 * std::max(grid.square[b] / c - mean * mean, 0.0));
+        std::size_t b = 0;
+        while (b < grid.bins) {
+            if (!(grid.counts[b] > 0.0)) {
+                ++b;
+                continue;
+            }
+            const kernel::LineShapeWidths firstWidths = kernel::lineShapeWidths(
+                m_response, grid.energy[b] / grid.counts[b], m_detectedMass, grid.variance[b] / grid.counts[b]);
+            const double reach = 0.25 * std::hypot(firstWidths.other, firstWidths.straggling);
+            double c = 0.0, energy = 0.0, square = 0.0, variance = 0.0;
+            const std::size_t first = b;
+            do {
+                c += grid.counts[b];
+                energy += grid.energy[b];
+                square += grid.square[b];
+                variance += grid.variance[b];
+                ++b;
+            } while (b < grid.bins && grid.counts[b] > 0.0 &&
+                     static_cast<double>(b + 1 - first) * grid.binWidth <= reach);
+            const double mean = energy / c;
+            const double width = std::sqrt(12.0 * std::max(square / c - mean * mean, 0.0));
             const kernel::LineShape shape = kernel::lineShapeOf(
-                m_response.shape, kernel::lineShapeWidths(m_response, mean, m_detectedMass, grid.variance[b] / c));
+                m_response.shape, kernel::lineShapeWidths(m_response, mean, m_detectedMass, variance / c));
             kernel::depositSource(spectrum, mean + 0.5 * width, mean - 0.5 * width, c, shape, m_calibration);
         }
     }
