@@ -85,7 +85,8 @@ Timing timePerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtim
     return best;
 }
 
-// One case synthesised on both deposition paths on the calling thread: the
+// One case synthesised on both deposition paths on the calling thread (the
+// total only, as a batch without partial spectra makes it): the
 // CPU time per spectrum of each (best of five rounds) and the largest
 // difference per channel over the spectrum's maximum.
 struct PathComparison {
@@ -102,7 +103,7 @@ PathComparison comparePaths(const vorn::Config& config, const RuntimeCase& runti
         for (int round = 0; round < 5; ++round) {
             const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             for (int r = 0; r < repeats; ++r) {
-                spectrum = vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr, path).total;
+                spectrum = vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr, path, false).total;
             }
             best = std::min(best, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e3 / repeats);
         }

@@ -259,8 +259,13 @@ namespace {
 class CaseSynthesis {
 public:
     CaseSynthesis(const Config& config, const RuntimeCase& runtimeCase, const kernel::StoppingCalculator& calculator,
-                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop, DepositionPath deposition)
-        : m_calculator(calculator), m_table(table), m_stop(stop), m_deposition(deposition) {
+                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop, DepositionPath deposition,
+                  bool withElements)
+        : m_calculator(calculator),
+          m_table(table),
+          m_stop(stop),
+          m_deposition(deposition),
+          m_withElements(withElements) {
         m_setup = config.setup.data();
         m_detector = config.detector.data();
         m_calc = config.calculation.data();
@@ -352,13 +357,17 @@ public:
         for (const auto& layer : m_layers) {
             for (const auto& element : layer.elements) result.elements.emplace(element, std::vector<double>());
         }
-        for (auto& [name, spectrum] : result.elements) spectrum.assign(m_channels, 0.0);
         m_variance.assign(m_channels, 0.0);
         m_detectedMass = detectedParticleMass();
         prepareGrid();
         prepareBeamPath();
-
         prepareSourceGrids(result);
+        // Element grids go straight into the total when no partial spectra
+        // are wanted: the per-element spectra are then never made.
+        const bool partials = m_withElements || m_grids.empty();
+        if (partials) {
+            for (auto& [name, spectrum] : result.elements) spectrum.assign(m_channels, 0.0);
+        }
 
         for (std::size_t i = 0; i < m_layers.size() && !stopped(); ++i) {
             const auto& layer = m_layers[i];
@@ -371,10 +380,13 @@ public:
                             m_grids.empty() ? nullptr : &m_grids.at(element));
             }
         }
-        for (auto& [element, grid] : m_grids) spreadSourceGrid(grid, result.elements[element]);
-
-        for (const auto& [name, spectrum] : result.elements) {
-            for (std::size_t c = 0; c < m_channels; ++c) result.total[c] += spectrum[c];
+        for (auto& [element, grid] : m_grids) {
+            spreadSourceGrid(grid, partials ? result.elements[element] : result.total);
+        }
+        if (partials) {
+            for (const auto& [name, spectrum] : result.elements) {
+                for (std::size_t c = 0; c < m_channels; ++c) result.total[c] += spectrum[c];
+            }
         }
         kernel::PileupSettings pileup;
         pileup.model = m_calc.pileupModel;
@@ -384,6 +396,7 @@ public:
         pileup.calculatePileup = m_calc.calculatePileup;
         pileup.fudgeTimeUs = m_calc.fudgeTimeUs;
         kernel::applyPileup(pileup, result.total);
+        if (!m_withElements) result.elements.clear();
         if (m_stepsWidened) {
             result.warnings.push_back(
                 "the incident and outgoing energy steps are too small for this target: some slabs were widened "
@@ -887,6 +900,7 @@ private:
     double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
     bool m_stepsWidened = false;
     DepositionPath m_deposition = DepositionPath::SourceGrid;
+    bool m_withElements = true;
     std::map<std::string, SourceGrid> m_grids;
 
     std::vector<ResolvedLayer> m_layers;
@@ -907,8 +921,8 @@ private:
 
 CaseSpectrum synthesizeCase(const Config& config, const RuntimeCase& runtimeCase,
                             const kernel::StoppingCalculator& calculator, const kernel::CrossSectionTable* table,
-                            const std::atomic<bool>* stop, DepositionPath deposition) {
-    return CaseSynthesis(config, runtimeCase, calculator, table, stop, deposition).run();
+                            const std::atomic<bool>* stop, DepositionPath deposition, bool withElements) {
+    return CaseSynthesis(config, runtimeCase, calculator, table, stop, deposition, withElements).run();
 }
 
 }  // namespace vorn

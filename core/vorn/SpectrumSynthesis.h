@@ -64,13 +64,14 @@ std::size_t channelCount(std::int64_t detectorChannels, double beamEnergy, doubl
 // thousandth of its maximum at a fraction of the cost.
 enum class DepositionPath { SourceGrid, PerSlab };
 
-// Simulates one case. Reads the configuration, the shared calculator and the
+// Simulates one case; the partial spectra of the elements only when
+// withElements is set. Reads the configuration, the shared calculator and the
 // optional cross-section table without changing them. A stop request ends the
 // walk early; the partial spectrum is returned. Throws what its callees throw
 // (for example a two-body reaction without a usable cross-section table).
 CaseSpectrum synthesizeCase(const Config& config, const RuntimeCase& runtimeCase,
                             const kernel::StoppingCalculator& calculator, const kernel::CrossSectionTable* table,
                             const std::atomic<bool>* stop,
-                            DepositionPath deposition = DepositionPath::SourceGrid);
+                            DepositionPath deposition = DepositionPath::SourceGrid, bool withElements = true);
 
 }  // namespace vorn

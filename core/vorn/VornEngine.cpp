@@ -44,8 +44,9 @@ bool VornEngine::saveConfig(const std::string& path) const { return config.saveT
 
 CaseSpectrum VornEngine::simulateCase(const Config& config, const RuntimeCase& runtimeCase,
                                       const kernel::StoppingCalculator& calculator,
-                                      const kernel::CrossSectionTable* table, const std::atomic<bool>* stop) {
-    return synthesizeCase(config, runtimeCase, calculator, table, stop);
+                                      const kernel::CrossSectionTable* table, const std::atomic<bool>* stop,
+                                      bool withElements) {
+    return synthesizeCase(config, runtimeCase, calculator, table, stop, DepositionPath::SourceGrid, withElements);
 }
 
 CaseSpectrum VornEngine::runCase(const WorkerContext& context, std::size_t index) {
@@ -54,8 +55,7 @@ CaseSpectrum VornEngine::runCase(const WorkerContext& context, std::size_t index
     try {
         CaseSpectrum result =
             simulateCase(context.engine.config, context.cases[index], context.calculator, context.table,
-                         &context.engine.stop);
-        if (!context.withElements) result.elements.clear();
+                         &context.engine.stop, context.withElements);
         return result;
     } catch (...) {
         return failedCase();

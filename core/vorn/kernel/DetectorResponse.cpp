@@ -311,8 +311,8 @@ void depositSource(std::vector<double>& spectrum, double upperEnergy, double low
     if (c >= 0 && c < n) spectrum[static_cast<std::size_t>(c)] += counts;
     return;
   }
-  const std::int64_t first = std::max(channelOf(lowerEnergy - join - 6.0 * shape.sigmaLeft), std::int64_t{0});
-  const std::int64_t last = std::min(channelOf(upperEnergy - join + 6.0 * shape.sigmaRight), n - 1);
+  const std::int64_t first = std::max(channelOf(lowerEnergy - join - 5.0 * shape.sigmaLeft), std::int64_t{0});
+  const std::int64_t last = std::min(channelOf(upperEnergy - join + 5.0 * shape.sigmaRight), n - 1);
   if (first > last) return;
 
   const StandardNormalCdf& cdf = standardNormalCdf();

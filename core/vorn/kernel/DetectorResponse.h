@@ -49,7 +49,8 @@ LineShape lineShapeOf(StragglingDistributionShape shape, const LineShapeWidths& 
 // Spreads counts that lie evenly between lowerEnergy and upperEnergy (at one
 // energy when they are equal) over the channels with the given line shape,
 // exactly, through the integral of its distribution function. The window
-// reaches six widths beyond both ends; counts beyond the spectrum are lost.
+// reaches five widths beyond both ends (a part of 3e-7 of the counts lies
+// beyond each); counts beyond the spectrum are lost.
 void depositSource(std::vector<double>& spectrum, double upperEnergy, double lowerEnergy, double counts,
                    const LineShape& shape, const Calibration& calibration);
 

@@ -237,6 +237,13 @@ TEST_F(Synthesis, SourceGridGivesTheSpectrumOfThePerSlabDeposition) {
                 ASSERT_NEAR(gridPartial[c], partial[c], 1e-3 * peak) << element << " channel " << c;
             }
         }
+        // Without partial spectra the element grids go straight into the total.
+        const CaseSpectrum total =
+            synthesizeCase(config, target, calculator, nullptr, nullptr, DepositionPath::SourceGrid, false);
+        EXPECT_TRUE(total.elements.empty());
+        for (std::size_t c = 0; c < grid.total.size(); ++c) {
+            ASSERT_NEAR(total.total[c], grid.total[c], 1e-9 * peak) << "channel " << c;
+        }
     }
 }
 
