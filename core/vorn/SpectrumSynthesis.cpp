@@ -480,9 +480,13 @@ private:
         const double binWidth = sigma / 2.0;
         if (m_deposition != DepositionPath::SourceGrid ||
             m_calc.brickDepositionMode != BrickDepositionMode::Accurate ||
-            !(sigma >= 0.4 * std::fabs(m_calibration.gain)) || !(m_gridHigh / binWidth < 4e6)) {
+            !(sigma >= 0.4 * std::fabs(m_calibration.gain))) {
             return;
         }
+        // A grid of more than 2e6 bins over all elements (64 MB) is not worth
+        // its memory: such a case keeps the per-slab deposition.
+        const double elements = static_cast<double>(std::max<std::size_t>(result.elements.size(), 1));
+        if (!(m_gridHigh / binWidth * elements < 2e6)) return;
         const auto bins = static_cast<std::size_t>(std::ceil(m_gridHigh / binWidth)) + 1;
         // Grids of some hundred kilobytes per case: reused from case to case
         // by the calling thread instead of being mapped afresh every time.
