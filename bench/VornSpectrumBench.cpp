@@ -122,6 +122,30 @@ PathComparison comparePaths(const vorn::Config& config, const RuntimeCase& runti
     return result;
 }
 
+// The largest difference per channel (over the maximum) between the source
+// grid at 1 keV per channel and the per-slab deposition at 0.5 keV per channel
+// with every pair of channels added.
+double halfKeVDifference(const vorn::Config& config, const RuntimeCase& runtimeCase) {
+    static const vorn::kernel::StoppingTable table;
+    const vorn::kernel::StoppingCalculator calculator(table, nullptr);
+    const std::vector<double> grid = vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr,
+                                                          vorn::DepositionPath::SourceGrid, false)
+                                         .total;
+    vorn::Config half = config;
+    half.setup.set({{"CalibrationLinear", 0.5}, {"CalibrationOffset", -0.25}}, true);
+    half.detector.set({{"Channels", static_cast<std::int64_t>(2 * grid.size())}}, true);
+    const std::vector<double> fine =
+        vorn::synthesizeCase(half, runtimeCase, calculator, nullptr, nullptr, vorn::DepositionPath::PerSlab, false)
+            .total;
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t c = 0; c < grid.size(); ++c) {
+        const double pair = fine[2 * c] + fine[2 * c + 1];
+        largest = std::max(largest, pair);
+        difference = std::max(difference, std::fabs(pair - grid[c]));
+    }
+    return largest > 0.0 ? difference / largest : 0.0;
+}
+
 void printComparison(const char* label, const PathComparison& p, double goalMs) {
     std::printf("  %-38s %8.3f  %8.3f  (goal %.0f ms)  x%.1f  %.1e\n", label, p.perSlabMs, p.gridMs, goalMs,
                 p.perSlabMs / p.gridMs, p.largestDifference);
@@ -149,6 +173,10 @@ int main() {
     vorn::Config highResolution = serial.configuration();
     highResolution.setup.set({{"DetectorFwhmKeV", 2.0}}, true);
     printComparison("(b) with a 2 keV detector", comparePaths(highResolution, goldOnSilicon, 4), 3.0);
+    std::printf("  With a 2 keV detector the largest difference sits on the gold's surface edge, where the\n");
+    std::printf("  per-slab deposition's slabs of one channel are the coarser: against per-slab on half-keV\n");
+    std::printf("  channels (pairs added) the source grid differs by %.1e of the maximum.\n",
+                halfKeVDifference(highResolution, goldOnSilicon));
     const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
     std::printf("  (b) through the engine's batch: %.3f ms wall, %.3f ms CPU per spectrum\n", b.wallMs, b.cpuMs);
 
