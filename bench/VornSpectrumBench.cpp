@@ -1,13 +1,18 @@
 // Time per simulated spectrum of the Vorn engine, measured in this run:
-// single-threaded for three targets, then batch throughput on all cores, and
-// the growth of the cost with the number of slabs (a substrate twice as thick
+// single-threaded for three targets and a high-resolution detector, each with
+// the per-slab deposition beside the source grid and the largest difference
+// per channel between the two; then batch throughput on all cores, and the
+// growth of the cost with the number of slabs (a substrate twice as thick
 // under the same film: twice the slabs; linear cost means about twice the time).
 // 2 MeV 4He, 165 degrees, 1 keV per channel, 15 keV detector resolution,
 // straggling and the accurate line shapes on (the engine's defaults).
+#include "core/vorn/SpectrumSynthesis.h"
 #include "core/vorn/VornEngine.h"
+#include "core/vorn/kernel/StoppingTable.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <string>
@@ -80,6 +85,72 @@ Timing timePerSpectrum(const vorn::VornEngine& engine, const RuntimeCase& runtim
     return best;
 }
 
+// One case synthesised on both deposition paths on the calling thread (the
+// total only, as a batch without partial spectra makes it): the
+// CPU time per spectrum of each (best of five rounds) and the largest
+// difference per channel over the spectrum's maximum.
+struct PathComparison {
+    double perSlabMs = 0.0;
+    double gridMs = 0.0;
+    double largestDifference = 0.0;
+};
+
+PathComparison comparePaths(const vorn::Config& config, const RuntimeCase& runtimeCase, int repeats) {
+    static const vorn::kernel::StoppingTable table;
+    const vorn::kernel::StoppingCalculator calculator(table, nullptr);
+    const auto time = [&](vorn::DepositionPath path, std::vector<double>& spectrum) {
+        double best = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            for (int r = 0; r < repeats; ++r) {
+                spectrum = vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr, path, false).total;
+            }
+            best = std::min(best, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e3 / repeats);
+        }
+        return best;
+    };
+    PathComparison result;
+    std::vector<double> perSlab, grid;
+    result.perSlabMs = time(vorn::DepositionPath::PerSlab, perSlab);
+    result.gridMs = time(vorn::DepositionPath::SourceGrid, grid);
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t c = 0; c < perSlab.size(); ++c) {
+        largest = std::max(largest, perSlab[c]);
+        difference = std::max(difference, std::fabs(perSlab[c] - grid[c]));
+    }
+    result.largestDifference = largest > 0.0 ? difference / largest : 0.0;
+    return result;
+}
+
+// The largest difference per channel (over the maximum) between the source
+// grid at 1 keV per channel and the per-slab deposition at 0.5 keV per channel
+// with every pair of channels added.
+double halfKeVDifference(const vorn::Config& config, const RuntimeCase& runtimeCase) {
+    static const vorn::kernel::StoppingTable table;
+    const vorn::kernel::StoppingCalculator calculator(table, nullptr);
+    const std::vector<double> grid = vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr,
+                                                          vorn::DepositionPath::SourceGrid, false)
+                                         .total;
+    vorn::Config half = config;
+    half.setup.set({{"CalibrationLinear", 0.5}, {"CalibrationOffset", -0.25}}, true);
+    half.detector.set({{"Channels", static_cast<std::int64_t>(2 * grid.size())}}, true);
+    const std::vector<double> fine =
+        vorn::synthesizeCase(half, runtimeCase, calculator, nullptr, nullptr, vorn::DepositionPath::PerSlab, false)
+            .total;
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t c = 0; c < grid.size(); ++c) {
+        const double pair = fine[2 * c] + fine[2 * c + 1];
+        largest = std::max(largest, pair);
+        difference = std::max(difference, std::fabs(pair - grid[c]));
+    }
+    return largest > 0.0 ? difference / largest : 0.0;
+}
+
+void printComparison(const char* label, const PathComparison& p, double goalMs) {
+    std::printf("  %-38s %8.3f  %8.3f  (goal %.0f ms)  x%.1f  %.1e\n", label, p.perSlabMs, p.gridMs, goalMs,
+                p.perSlabMs / p.gridMs, p.largestDifference);
+}
+
 }  // namespace
 
 int main() {
@@ -92,13 +163,22 @@ int main() {
 
     vorn::VornEngine serial;
     configure(serial, 1, false);
-    std::printf("Vorn spectrum synthesis, one thread: ms per spectrum (wall / CPU of the thread)\n");
-    const Timing a = timePerSpectrum(serial, thickSilicon, 10);
+    std::printf("Vorn spectrum synthesis, one thread: CPU ms per spectrum, per-slab deposition (the earlier\n");
+    std::printf("design) and source grid (now used), speed-up, largest difference per channel / spectrum maximum\n");
+    std::printf("  %-38s %8s  %8s\n", "", "per-slab", "grid");
+    printComparison("(a) thick Si", comparePaths(serial.configuration(), thickSilicon, 10), 1.0);
+    printComparison("(b) 200e15 at/cm2 Au on Si", comparePaths(serial.configuration(), goldOnSilicon, 10), 1.0);
+    printComparison("(c) three layers, five elements each", comparePaths(serial.configuration(), threeLayers, 4),
+                    5.0);
+    vorn::Config highResolution = serial.configuration();
+    highResolution.setup.set({{"DetectorFwhmKeV", 2.0}}, true);
+    printComparison("(b) with a 2 keV detector", comparePaths(highResolution, goldOnSilicon, 4), 3.0);
+    std::printf("  With a 2 keV detector the largest difference sits on the gold's surface edge, where the\n");
+    std::printf("  per-slab deposition's slabs of one channel are the coarser: against per-slab on half-keV\n");
+    std::printf("  channels (pairs added) the source grid differs by %.1e of the maximum.\n",
+                halfKeVDifference(highResolution, goldOnSilicon));
     const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
-    const Timing c = timePerSpectrum(serial, threeLayers, 4);
-    std::printf("  (a) thick Si:                         %8.3f / %8.3f\n", a.wallMs, a.cpuMs);
-    std::printf("  (b) 200e15 at/cm2 Au on Si:           %8.3f / %8.3f  (goal 5 ms)\n", b.wallMs, b.cpuMs);
-    std::printf("  (c) three layers, five elements each: %8.3f / %8.3f\n", c.wallMs, c.cpuMs);
+    std::printf("  (b) through the engine's batch: %.3f ms wall, %.3f ms CPU per spectrum\n", b.wallMs, b.cpuMs);
 
     // Slabs one channel wide (a 2 keV detector) and a line shape of the same
     // width in every slab (no straggling), so that the work per slab is the

@@ -14,6 +14,8 @@ namespace vorn {
 struct CaseSpectrum {
     std::vector<double> total;
     std::map<std::string, std::vector<double>> elements;
+    // Things the synthesis changed to give a whole spectrum, each said once.
+    std::vector<std::string> warnings;
 };
 
 }  // namespace vorn

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace vorn {
 namespace {
@@ -258,8 +259,13 @@ namespace {
 class CaseSynthesis {
 public:
     CaseSynthesis(const Config& config, const RuntimeCase& runtimeCase, const kernel::StoppingCalculator& calculator,
-                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop)
-        : m_calculator(calculator), m_table(table), m_stop(stop) {
+                  const kernel::CrossSectionTable* table, const std::atomic<bool>* stop, DepositionPath deposition,
+                  bool withElements)
+        : m_calculator(calculator),
+          m_table(table),
+          m_stop(stop),
+          m_deposition(deposition),
+          m_withElements(withElements) {
         m_setup = config.setup.data();
         m_detector = config.detector.data();
         m_calc = config.calculation.data();
@@ -351,11 +357,17 @@ public:
         for (const auto& layer : m_layers) {
             for (const auto& element : layer.elements) result.elements.emplace(element, std::vector<double>());
         }
-        for (auto& [name, spectrum] : result.elements) spectrum.assign(m_channels, 0.0);
         m_variance.assign(m_channels, 0.0);
         m_detectedMass = detectedParticleMass();
         prepareGrid();
         prepareBeamPath();
+        prepareSourceGrids(result);
+        // Element grids go straight into the total when no partial spectra
+        // are wanted: the per-element spectra are then never made.
+        const bool partials = m_withElements || m_grids.empty();
+        if (partials) {
+            for (auto& [name, spectrum] : result.elements) spectrum.assign(m_channels, 0.0);
+        }
 
         for (std::size_t i = 0; i < m_layers.size() && !stopped(); ++i) {
             const auto& layer = m_layers[i];
@@ -363,12 +375,18 @@ public:
                 if (stopped()) break;
                 const auto& nuclide = layer.layer.isotopes[n];
                 if (!(nuclide.fraction > 0.0)) continue;
-                walkNuclide(i, nuclide.z, nuclide.massAmu, nuclide.fraction, result.elements[layer.elements[n]]);
+                const std::string& element = layer.elements[n];
+                walkNuclide(i, nuclide.z, nuclide.massAmu, nuclide.fraction, result.elements[element],
+                            m_grids.empty() ? nullptr : &m_grids.at(element));
             }
         }
-
-        for (const auto& [name, spectrum] : result.elements) {
-            for (std::size_t c = 0; c < m_channels; ++c) result.total[c] += spectrum[c];
+        for (auto& [element, grid] : m_grids) {
+            spreadSourceGrid(grid, partials ? result.elements[element] : result.total);
+        }
+        if (partials) {
+            for (const auto& [name, spectrum] : result.elements) {
+                for (std::size_t c = 0; c < m_channels; ++c) result.total[c] += spectrum[c];
+            }
         }
         kernel::PileupSettings pileup;
         pileup.model = m_calc.pileupModel;
@@ -378,6 +396,12 @@ public:
         pileup.calculatePileup = m_calc.calculatePileup;
         pileup.fudgeTimeUs = m_calc.fudgeTimeUs;
         kernel::applyPileup(pileup, result.total);
+        if (!m_withElements) result.elements.clear();
+        if (m_stepsWidened) {
+            result.warnings.push_back(
+                "the incident and outgoing energy steps are too small for this target: some slabs were widened "
+                "so that every walk reaches the cut-off energy");
+        }
         return result;
     }
 
@@ -404,6 +428,113 @@ private:
     };
 
     bool stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // The source grid of an element: its counts on a fine energy grid as the
+    // slabs left them, before any resolution, with each bin's first and second
+    // energy moments and count-weighted straggling variance.
+    struct SourceGrid {
+        double binWidth = 1.0;
+        std::size_t bins = 0;
+        // Parts of the calling thread's scratch space (see prepareSourceGrids).
+        double* counts = nullptr;
+        double* energy = nullptr;
+        double* square = nullptr;
+        double* variance = nullptr;
+
+        // Counts spread evenly from lower to upper, whose straggling variance
+        // goes linearly from lowerVariance to upperVariance.
+        void add(double upper, double lower, double slabCounts, double upperVariance, double lowerVariance) {
+            const auto last = static_cast<std::int64_t>(bins) - 1;
+            const auto binOf = [&](double e) { return std::clamp(channelIndex(e / binWidth), std::int64_t{0}, last); };
+            const double width = upper - lower;
+            if (!(width > 1e-12)) {
+                const auto b = static_cast<std::size_t>(binOf(lower));
+                counts[b] += slabCounts;
+                energy[b] += slabCounts * lower;
+                square[b] += slabCounts * lower * lower;
+                variance[b] += slabCounts * 0.5 * (upperVariance + lowerVariance);
+                return;
+            }
+            const double density = slabCounts / width;
+            for (std::int64_t b = binOf(lower); b <= binOf(upper); ++b) {
+                const double from = std::max(lower, static_cast<double>(b) * binWidth);
+                const double to = std::min(upper, static_cast<double>(b + 1) * binWidth);
+                const double part = b == last ? upper - from : to - from;
+                if (!(part > 0.0)) continue;
+                const double c = density * part, middle = from + 0.5 * part;
+                const auto k = static_cast<std::size_t>(b);
+                counts[k] += c;
+                energy[k] += c * middle;
+                square[k] += c * (middle * middle + part * part / 12.0);
+                variance[k] += c * (lowerVariance + (middle - lower) / width * (upperVariance - lowerVariance));
+            }
+        }
+    };
+
+    // The accurate deposition of a detector with a resolution of its own
+    // gathers the slabs of every element on a grid of a half of that width
+    // and spreads each bin once, as a source of the bin's mean energy and
+    // spread (the first two moments of its counts).
+    void prepareSourceGrids(const CaseSpectrum& result) {
+        const double sigma = std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread) * kFwhmToSigma;
+        const double binWidth = sigma / 2.0;
+        if (m_deposition != DepositionPath::SourceGrid ||
+            m_calc.brickDepositionMode != BrickDepositionMode::Accurate ||
+            !(sigma >= 0.4 * std::fabs(m_calibration.gain))) {
+            return;
+        }
+        // A grid of more than 2e6 bins over all elements (64 MB) is not worth
+        // its memory: such a case keeps the per-slab deposition.
+        const double elements = static_cast<double>(std::max<std::size_t>(result.elements.size(), 1));
+        if (!(m_gridHigh / binWidth * elements < 2e6)) return;
+        const auto bins = static_cast<std::size_t>(std::ceil(m_gridHigh / binWidth)) + 1;
+        // Grids of some hundred kilobytes per case: reused from case to case
+        // by the calling thread instead of being mapped afresh every time.
+        thread_local std::vector<double> scratch;
+        scratch.assign(4 * bins * result.elements.size(), 0.0);
+        double* next = scratch.data();
+        for (const auto& [element, spectrum] : result.elements) {
+            SourceGrid& grid = m_grids[element];
+            grid.binWidth = binWidth;
+            grid.bins = bins;
+            for (double** part : {&grid.counts, &grid.energy, &grid.square, &grid.variance}) {
+                *part = next;
+                next += bins;
+            }
+        }
+    }
+
+    // Neighbouring bins whose counts together span no more than a quarter of the
+    // local line shape's width go as one source: deep in a target, where
+    // straggling has widened the line shape, a source covers many bins, and
+    // the cost per spectrum no longer grows with the straggling.
+    void spreadSourceGrid(const SourceGrid& grid, std::vector<double>& spectrum) const {
+        std::size_t b = 0;
+        while (b < grid.bins) {
+            if (!(grid.counts[b] > 0.0)) {
+                ++b;
+                continue;
+            }
+            const kernel::LineShapeWidths firstWidths = kernel::lineShapeWidths(
+                m_response, grid.energy[b] / grid.counts[b], m_detectedMass, grid.variance[b] / grid.counts[b]);
+            const double reach = 0.25 * std::hypot(firstWidths.other, firstWidths.straggling);
+            double c = 0.0, energy = 0.0, square = 0.0, variance = 0.0;
+            const std::size_t first = b;
+            do {
+                c += grid.counts[b];
+                energy += grid.energy[b];
+                square += grid.square[b];
+                variance += grid.variance[b];
+                ++b;
+            } while (b < grid.bins && grid.counts[b] > 0.0 &&
+                     static_cast<double>(b + 1 - first) * grid.binWidth <= reach);
+            const double mean = energy / c;
+            const double width = std::sqrt(12.0 * std::max(square / c - mean * mean, 0.0));
+            const kernel::LineShape shape = kernel::lineShapeOf(
+                m_response.shape, kernel::lineShapeWidths(m_response, mean, m_detectedMass, variance / c));
+            kernel::depositSource(spectrum, mean + 0.5 * width, mean - 0.5 * width, c, shape, m_calibration);
+        }
+    }
 
     double detectedParticleMass() const {
         double m = m_beamMass;
@@ -528,10 +659,40 @@ private:
         return {rest.energy, rest.slope * slope, rest.slope * rest.slope * variance + rest.variance};
     }
 
-    // Slab thickness from the energy steps of the incoming and outgoing paths.
-    double depthStep(double stoppingIn, double stoppingOut, double thickness) const {
-        const double resolution =
-            std::max({std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread), std::fabs(m_calibration.gain), 0.001});
+    // The depth of layer i down to which particles scattered by the nuclide
+    // reach the detector above the cut-off (to about a thousandth).
+    double reachableDepth(std::size_t i, const OutgoingPath& path, int z2, double m2, double thickness) const {
+        if (pointAt(i, path, z2, m2, thickness).valid) return thickness;
+        double reached = 0.0, lost = thickness;
+        for (int iteration = 0; iteration < 10; ++iteration) {
+            const double middle = 0.5 * (reached + lost);
+            (pointAt(i, path, z2, m2, middle).valid ? reached : lost) = middle;
+        }
+        return lost;
+    }
+
+    // The number of energy edges a walk can end slabs on between two detected energies.
+    std::size_t edgesBetween(double upper, double lower) const {
+        double edges = 0.0;
+        if (m_slabEnergyWidth > 0.0) {
+            edges = (upper - lower) / m_slabEnergyWidth;
+        } else {
+            const auto toChannel = [&](double e) {
+                return kernel::energyToChannel(e, m_calibration.offset, m_calibration.gain, m_calibration.quadratic);
+            };
+            edges = std::fabs(toChannel(upper) - toChannel(lower));
+        }
+        return static_cast<std::size_t>(std::clamp(std::ceil(edges), 0.0, 1e9)) + 1;
+    }
+
+    // Slab thickness from the energy steps of the incoming and outgoing paths,
+    // never below the walk's minimum (see walkNuclide).
+    double depthStep(double stoppingIn, double stoppingOut, double thickness, double minimumStep, bool onGrid) {
+        // Slabs on the source grid need not resolve the line shape: the grid
+        // places their counts; their width only has to follow the yield.
+        const double gain = std::fabs(m_calibration.gain);
+        const double resolution = std::max(
+            {std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread), onGrid ? 4.0 * gain : gain, 0.001});
         const double minimum = std::max(m_calc.accuracyEnergyLossKeVPerStep, 0.001);
         double a = std::max(m_calc.incidentStepKeV, 0.001);
         if (m_calc.incidentStepMode != StepMode::Fixed) a = std::max(std::min(a, resolution / 4.0), minimum);
@@ -541,6 +702,10 @@ private:
         double d = std::min(fifth, std::min(m_cosBeta * b / std::max(stoppingOut, 1e-12),
                                             m_cosAlpha * a / std::max(stoppingIn, 1e-12)));
         if (!std::isfinite(d) || !(d > 0.0)) d = fifth;
+        if (d < minimumStep) {
+            d = minimumStep;
+            m_stepsWidened = true;
+        }
         return std::clamp(d, 1e-12, std::max(thickness, 1e-12));
     }
 
@@ -568,7 +733,8 @@ private:
         return p;
     }
 
-    void walkNuclide(std::size_t i, int z2, double m2, double share, std::vector<double>& spectrum) {
+    void walkNuclide(std::size_t i, int z2, double m2, double share, std::vector<double>& spectrum,
+                     SourceGrid* grid) {
         if (!m_beamTables[i] || !(m_entryEnergy[i] > m_cutoff)) return;
         const double thickness = m_layers[i].layer.thickness;
         const auto entryKinematics =
@@ -580,25 +746,45 @@ private:
         const StoppingPathTable& outTable = *path.tables[i];
 
         SlabPoint top = pointAt(i, path, z2, m2, 0.0);
-        const std::size_t maxSlabs = std::max<std::size_t>(m_channels, 16) * 4;
+        if (!top.valid) return;
+        // A slab ends on an energy edge or after one step, so the walk takes
+        // at most one slab per edge between the top's detected energy and the
+        // cut-off plus one per step. Steps are widened where needed so that
+        // the part of the layer seen above the cut-off takes no more than
+        // stepSlabs of them: every walk ends at the cut-off or the layer's
+        // bottom, never at a slab limit.
+        const std::size_t stepSlabs = 2 * std::max<std::size_t>(m_channels, 16);
+        const double minimumStep = reachableDepth(i, path, z2, m2, thickness) / static_cast<double>(stepSlabs);
+        const std::size_t maxSlabs = edgesBetween(top.detected.energy, m_cutoff) + stepSlabs + 16;
         const double sigmaSpread = m_spread * kFwhmToSigma;
-        for (std::size_t slab = 0; slab < maxSlabs; ++slab) {
+        for (std::size_t slab = 0;; ++slab) {
             if (!top.valid || !(top.detected.energy > m_cutoff) || top.depth >= thickness) return;
             if ((slab & 63) == 63 && stopped()) return;
+            if (slab == maxSlabs) {
+                // Cannot happen with the widened steps; a truncated spectrum must never pass as whole.
+                throw std::runtime_error("the slab walk of nuclide Z=" + std::to_string(z2) + " in target layer " +
+                                         std::to_string(i + 1) + " took " + std::to_string(maxSlabs) +
+                                         " slabs without reaching the cut-off energy");
+            }
             const double step = depthStep(beamTable.stopping(top.beamEnergy),
-                                          outTable.stopping(top.kinematics.k * top.beamEnergy), thickness);
+                                          outTable.stopping(top.kinematics.k * top.beamEnergy), thickness,
+                                          minimumStep, grid != nullptr);
 
             // The slab ends where the detected energy reaches the next channel
             // edge below, or a fixed part of the resolution below its top
             // when the resolution spans several channels; or after one step.
-            double edge = top.detected.energy - m_slabEnergyWidth;
+            // On the source grid every slab is one step: the grid keeps
+            // where in energy its counts lie.
+            double edge = grid ? -1e300 : top.detected.energy - m_slabEnergyWidth;
             double edgeTolerance = 1e-3 * m_slabEnergyWidth;
-            if (!(m_slabEnergyWidth > 0.0)) {
+            if (grid || !(m_slabEnergyWidth > 0.0)) {
+                edgeTolerance = 1e-3 * std::max(std::fabs(m_calibration.gain), 1e-9);
+            }
+            if (!grid && !(m_slabEnergyWidth > 0.0)) {
                 const double topChannel = kernel::energyToChannel(top.detected.energy, m_calibration.offset,
                                                                   m_calibration.gain, m_calibration.quadratic);
                 const std::int64_t c = channelIndex(topChannel);
                 edge = m_calibration.energyAt(static_cast<double>(c));
-                edgeTolerance = 1e-3 * std::max(std::fabs(m_calibration.gain), 1e-9);
                 // A slab that ended on an edge aims at the next one.
                 if (top.detected.energy - edge < edgeTolerance) {
                     edge = m_calibration.energyAt(static_cast<double>(c - 1));
@@ -620,7 +806,7 @@ private:
                     (bottom.detected.energy > edge ? above : below) = bottom;
                 }
             }
-            if (!bottom.valid && m_slabEnergyWidth > 0.0 && top.detected.energy > m_cutoff + edgeTolerance) {
+            if (!bottom.valid && top.detected.energy > m_cutoff + edgeTolerance) {
                 // The last slab above the cut-off ends at the cut-off.
                 SlabPoint above = top;
                 double belowDepth = bottom.depth;
@@ -647,13 +833,21 @@ private:
                 m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
             const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
 
-            // The slab's straggling is the mean of its two ends'.
-            double variance = 0.0;
+            // The slab's straggling is the mean of its two ends'; on the grid it
+            // goes linearly from one end's to the other's.
+            double variance = 0.0, topVariance = 0.0, bottomVariance = 0.0;
             if (m_withStraggling) {
-                variance = 0.5 * (detectedVariance(top) + detectedVariance(bottom)) +
-                           geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
+                const double geometric = geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
+                topVariance = detectedVariance(top) + geometric;
+                bottomVariance = detectedVariance(bottom) + geometric;
+                variance = 0.5 * (topVariance + bottomVariance);
             }
-            if (counts > 0.0 && std::isfinite(counts)) {
+            if (counts > 0.0 && std::isfinite(counts) && grid) {
+                const bool falling = top.detected.energy >= bottom.detected.energy;
+                grid->add(falling ? top.detected.energy : bottom.detected.energy,
+                          falling ? bottom.detected.energy : top.detected.energy, counts,
+                          falling ? topVariance : bottomVariance, falling ? bottomVariance : topVariance);
+            } else if (counts > 0.0 && std::isfinite(counts)) {
                 kernel::depositSlab(spectrum, m_variance, std::max(top.detected.energy, bottom.detected.energy),
                                     std::min(top.detected.energy, bottom.detected.energy), counts, variance,
                                     m_detectedMass, m_calibration, m_response);
@@ -708,6 +902,10 @@ private:
     kernel::DetectorResponseSettings m_response;
     double m_detectedMass = 0.0;
     double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
+    bool m_stepsWidened = false;
+    DepositionPath m_deposition = DepositionPath::SourceGrid;
+    bool m_withElements = true;
+    std::map<std::string, SourceGrid> m_grids;
 
     std::vector<ResolvedLayer> m_layers;
     std::vector<kernel::Layer> m_foil;
@@ -727,8 +925,8 @@ private:
 
 CaseSpectrum synthesizeCase(const Config& config, const RuntimeCase& runtimeCase,
                             const kernel::StoppingCalculator& calculator, const kernel::CrossSectionTable* table,
-                            const std::atomic<bool>* stop) {
-    return CaseSynthesis(config, runtimeCase, calculator, table, stop).run();
+                            const std::atomic<bool>* stop, DepositionPath deposition, bool withElements) {
+    return CaseSynthesis(config, runtimeCase, calculator, table, stop, deposition, withElements).run();
 }
 
 }  // namespace vorn

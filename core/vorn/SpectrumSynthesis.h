@@ -57,12 +57,21 @@ kernel::StoppingMode toKernelStoppingMode(ElectronicStoppingModel model);
 std::size_t channelCount(std::int64_t detectorChannels, double beamEnergy, double offset, double gain,
                          double quadratic);
 
-// Simulates one case. Reads the configuration, the shared calculator and the
+// How slabs become channel contents. PerSlab spreads every slab with its own
+// line shape. SourceGrid (used where the accurate deposition meets a detector
+// of a resolution of its own) gathers the slabs of each element on a fine
+// energy grid and spreads that once per spectrum: the same spectrum within a
+// thousandth of its maximum at a fraction of the cost.
+enum class DepositionPath { SourceGrid, PerSlab };
+
+// Simulates one case; the partial spectra of the elements only when
+// withElements is set. Reads the configuration, the shared calculator and the
 // optional cross-section table without changing them. A stop request ends the
 // walk early; the partial spectrum is returned. Throws what its callees throw
 // (for example a two-body reaction without a usable cross-section table).
 CaseSpectrum synthesizeCase(const Config& config, const RuntimeCase& runtimeCase,
                             const kernel::StoppingCalculator& calculator, const kernel::CrossSectionTable* table,
-                            const std::atomic<bool>* stop);
+                            const std::atomic<bool>* stop,
+                            DepositionPath deposition = DepositionPath::SourceGrid, bool withElements = true);
 
 }  // namespace vorn

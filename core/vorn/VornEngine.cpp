@@ -6,7 +6,6 @@
 #include "core/vorn/kernel/StoppingTable.h"
 
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -45,8 +44,9 @@ bool VornEngine::saveConfig(const std::string& path) const { return config.saveT
 
 CaseSpectrum VornEngine::simulateCase(const Config& config, const RuntimeCase& runtimeCase,
                                       const kernel::StoppingCalculator& calculator,
-                                      const kernel::CrossSectionTable* table, const std::atomic<bool>* stop) {
-    return synthesizeCase(config, runtimeCase, calculator, table, stop);
+                                      const kernel::CrossSectionTable* table, const std::atomic<bool>* stop,
+                                      bool withElements) {
+    return synthesizeCase(config, runtimeCase, calculator, table, stop, DepositionPath::SourceGrid, withElements);
 }
 
 CaseSpectrum VornEngine::runCase(const WorkerContext& context, std::size_t index) {
@@ -55,8 +55,7 @@ CaseSpectrum VornEngine::runCase(const WorkerContext& context, std::size_t index
     try {
         CaseSpectrum result =
             simulateCase(context.engine.config, context.cases[index], context.calculator, context.table,
-                         &context.engine.stop);
-        if (!context.withElements) result.elements.clear();
+                         &context.engine.stop, context.withElements);
         return result;
     } catch (...) {
         return failedCase();
@@ -93,11 +92,8 @@ std::vector<CaseSpectrum> VornEngine::simulateBatchWithElements(const std::vecto
         throw std::runtime_error("VORN stopping mode requires StoppingDataFile, but none was configured or loaded.");
     }
     const kernel::StoppingCalculator calculator(table, nullptr);
-    std::optional<kernel::CrossSectionTable> crossSections;
-    if (!calculation.crossSectionDataFile.empty()) {
-        crossSections = kernel::loadCrossSectionTable(calculation.crossSectionDataFile);
-    }
-    const kernel::CrossSectionTable* crossSectionTable = crossSections ? &*crossSections : nullptr;
+    const kernel::CrossSectionTable* crossSectionTable =
+        kernel::loadCrossSectionTableCached(calculation.crossSectionDataFile);
 
     const SimulationConfigData simulation = config.simulation.data();
     std::size_t threads = simulation.batchNthreads > 0 ? static_cast<std::size_t>(simulation.batchNthreads)

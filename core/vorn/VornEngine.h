@@ -58,7 +58,8 @@ private:
     static void runBatchWorker(WorkerContext context);
     static CaseSpectrum simulateCase(const Config& config, const RuntimeCase& runtimeCase,
                                      const kernel::StoppingCalculator& calculator,
-                                     const kernel::CrossSectionTable* table, const std::atomic<bool>* stop);
+                                     const kernel::CrossSectionTable* table, const std::atomic<bool>* stop,
+                                     bool withElements);
     // One case as a batch entry: a failure becomes a spectrum of one NaN.
     static CaseSpectrum runCase(const WorkerContext& context, std::size_t index);
 };

@@ -6,6 +6,7 @@
 #include "core/vorn/RuntimeCase.h"
 #include "core/vorn/SpectrumSynthesis.h"
 #include "core/vorn/kernel/Nuclides.h"
+#include "platform/simnra/GammaThicknessSteps.h"
 
 #include <toml++/toml.h>
 
@@ -355,9 +356,7 @@ std::vector<vorn::RuntimeLayer> runtimeLayersOf(const std::vector<SIMNRA::Layer>
 
 // The configuration the document stands for: the reference with the current
 // setup and target. Throws with the refused values.
-vorn::Config documentConfig(const vorn::Config& reference, const SIMNRA::Setup& setup,
-                            const std::vector<SIMNRA::Layer>* layers, bool calculateIsotopes) {
-    vorn::Config config = reference;
+void applySetup(vorn::Config& config, const SIMNRA::Setup& setup) {
     dorvane::ValidationReport report = config.setup.set({{"ParticlesSr", setup.particlesSr},
                                                          {"CalibrationOffset", setup.calibrationOffset},
                                                          {"CalibrationLinear", setup.calibrationLinear},
@@ -369,7 +368,21 @@ vorn::Config documentConfig(const vorn::Config& reference, const SIMNRA::Setup& 
     if (report.hasErrors()) throw std::runtime_error("invalid setup: " + errorLines(report));
     report = config.calculation.set({{"RealTimeS", setup.realTime}, {"LiveTimeS", setup.liveTime}}, true);
     if (report.hasErrors()) throw std::runtime_error("invalid measuring time: " + errorLines(report));
+}
+
+bool sameSetup(const SIMNRA::Setup& a, const SIMNRA::Setup& b) {
+    return a.particlesSr == b.particlesSr && a.calibrationOffset == b.calibrationOffset &&
+           a.calibrationLinear == b.calibrationLinear && a.calibrationQuadratic == b.calibrationQuadratic &&
+           a.detectorResolution == b.detectorResolution && a.beamEnergy == b.beamEnergy &&
+           a.beamSpread == b.beamSpread && a.realTime == b.realTime && a.liveTime == b.liveTime;
+}
+
+vorn::Config documentConfig(const vorn::Config& reference, const SIMNRA::Setup& setup,
+                            const std::vector<SIMNRA::Layer>* layers, bool calculateIsotopes) {
+    vorn::Config config = reference;
+    applySetup(config, setup);
     if (layers) {
+        dorvane::ValidationReport report;
         std::vector<double> thicknesses;
         std::vector<std::string> compositions;
         for (const auto& layer : *layers) {
@@ -419,6 +432,7 @@ bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
             loadedLayers = layersOfTarget(loaded);
         }
         config = std::move(loaded);
+        engineCurrent = false;
         setup = loadedSetup;
         layers = std::move(loadedLayers);
         calculateIsotopes = loadedIsotopes;
@@ -476,16 +490,84 @@ int SIMNRA::spectrumIDOfElement(int z) {
     return firstElementSpectrumId + static_cast<int>(it - zs.begin());
 }
 
+void SIMNRA::prepareEngine() {
+    if (!engineCurrent) {
+        vorn::Config document = documentConfig(config, setup, nullptr, calculateIsotopes);
+        // A calculation runs on the calling thread, rough layers included.
+        document.simulation.set({{"BatchParallel", false}}, true);
+        engine.setConfig(document);
+        thicknessSteps = std::max<int>(document.calculation.data().thicknessSteps, 1);
+        engineSetup = setup;
+        engineCurrent = true;
+    } else if (!sameSetup(setup, engineSetup)) {
+        // Only the setup changed: the rest of the engine's configuration was
+        // checked when it was built and stays as it is.
+        engineCurrent = false;
+        applySetup(engine.config, setup);
+        engineSetup = setup;
+        engineCurrent = true;
+    }
+}
+
+std::vector<vorn::RuntimeCase> SIMNRA::casesOfRoughLayers(const std::vector<vorn::RuntimeLayer>& smooth,
+                                                          std::vector<double>& weights) const {
+    // Every rough layer takes the thickness steps of its distribution; the
+    // layers below follow it. Independent layers combine every step of one
+    // with every step of the others.
+    std::vector<vorn::RuntimeCase> cases(1);
+    cases[0].layers = smooth;
+    weights.assign(1, 1.0);
+    for (std::size_t l = 0; l < layers.size() && l < smooth.size(); ++l) {
+        const Layer& layer = layers[l];
+        if (!layer.hasRoughness || !(layer.roughness > 0.0) || !(layer.thickness > 0.0)) continue;
+        const std::vector<ThicknessStep> steps = gammaThicknessSteps(layer.thickness, layer.roughness, thicknessSteps);
+        std::vector<vorn::RuntimeCase> combined;
+        std::vector<double> combinedWeights;
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            for (const ThicknessStep& step : steps) {
+                combined.push_back(cases[c]);
+                combined.back().layers[l].thickness = step.thickness;
+                combinedWeights.push_back(weights[c] * step.weight);
+            }
+        }
+        cases = std::move(combined);
+        weights = std::move(combinedWeights);
+    }
+    return cases;
+}
+
 bool SIMNRA::calculateSpectrum() {
     try {
-        engine.setConfig(documentConfig(config, setup, nullptr, calculateIsotopes));
-        vorn::RuntimeCase runtimeCase;  // zero overrides: the setup comes from the configuration
-        runtimeCase.layers = runtimeLayersOf(layers, calculateIsotopes);
-        std::vector<vorn::CaseSpectrum> results = engine.simulateBatchWithElements({std::move(runtimeCase)}, true);
+        prepareEngine();
+        // Zero overrides: the setup comes from the configuration.
+        std::vector<double> weights;
+        const std::vector<vorn::RuntimeCase> cases =
+            casesOfRoughLayers(runtimeLayersOf(layers, calculateIsotopes), weights);
+        std::vector<vorn::CaseSpectrum> results = engine.simulateBatchWithElements(cases, true);
+        for (const auto& part : results) {
+            if (part.total.empty() ||
+                std::any_of(part.total.begin(), part.total.end(), [](double v) { return std::isnan(v); })) {
+                return fail("calculateSpectrum: the engine could not simulate this target");
+            }
+        }
         vorn::CaseSpectrum& result = results.at(0);
-        if (result.total.empty() || std::any_of(result.total.begin(), result.total.end(),
-                                                [](double v) { return std::isnan(v); })) {
-            return fail("calculateSpectrum: the engine could not simulate this target");
+        if (results.size() > 1) {
+            // The spectra of the thickness steps, added with their weights.
+            std::vector<double> total(result.total.size(), 0.0);
+            std::map<std::string, std::vector<double>> elements;
+            for (const auto& [name, partial] : result.elements) elements[name].assign(partial.size(), 0.0);
+            const auto addWeighted = [](std::vector<double>& sum, const std::vector<double>& part, double weight) {
+                for (std::size_t c = 0; c < sum.size() && c < part.size(); ++c) sum[c] += weight * part[c];
+            };
+            for (std::size_t r = 0; r < results.size(); ++r) {
+                addWeighted(total, results[r].total, weights[r]);
+                for (auto& [name, partial] : elements) {
+                    const auto found = results[r].elements.find(name);
+                    if (found != results[r].elements.end()) addWeighted(partial, found->second, weights[r]);
+                }
+            }
+            result.total = std::move(total);
+            result.elements = std::move(elements);
         }
         structureChanged();  // the element spectra of an earlier calculation go
         const std::vector<int> zs = targetElementZs();
@@ -497,10 +579,21 @@ bool SIMNRA::calculateSpectrum() {
             spectra[firstElementSpectrumId + static_cast<int>(i)] = std::move(partial);
         }
         spectra[simulatedSpectrumId] = std::move(result.total);
+        // Warnings of the engine go with a successful calculation, each once.
+        std::vector<std::string> warnings;
+        for (const auto& part : results) {
+            for (const auto& warning : part.warnings) {
+                if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) {
+                    warnings.push_back(warning);
+                }
+            }
+        }
+        std::string message;
+        for (const auto& warning : warnings) message += (message.empty() ? "" : "; ") + warning;
+        lastMessage = widen(message);
     } catch (const std::exception& error) {
         return fail(std::string("calculateSpectrum: ") + error.what());
     }
-    lastMessage.clear();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vorn/Config.h"
+#include "core/vorn/RuntimeCase.h"
 #include "core/vorn/VornEngine.h"
 
 #include <map>
@@ -93,6 +94,10 @@ public:
     std::vector<double> getElementConcentrationArray(int layer) const;
     bool setLayerThicknessArray(std::vector<double> thicknesses);
     bool setConcentrationMatrix(std::vector<std::vector<double>> concentrations);
+    // A rough layer's thickness follows a Gamma distribution of the layer's
+    // thickness as mean and the roughness as full width at half maximum (both
+    // 1e15 atoms/cm2), sampled at the engine's ThicknessSteps; the layers
+    // below move with it. Porosity is kept and written, but changes no spectrum.
     bool setHasLayerRoughness(int layer, bool enabled);
     bool setLayerRoughness(int layer, double roughness);
     bool setHasLayerPorosity(int layer, bool enabled);
@@ -141,6 +146,13 @@ private:
     // Element spectra belong to the structure they were calculated for.
     void structureChanged();
     std::vector<int> targetElementZs() const;
+    // Brings the engine's configuration up to the document: built and checked
+    // once per reference, afterwards only the setup values are set again.
+    void prepareEngine();
+    // The cases of a calculation: one for a smooth target; for rough layers
+    // one per combination of their thickness steps, with its weight.
+    std::vector<vorn::RuntimeCase> casesOfRoughLayers(const std::vector<vorn::RuntimeLayer>& smooth,
+                                                      std::vector<double>& weights) const;
 
     vorn::Config config;
     vorn::VornEngine engine;
@@ -150,4 +162,7 @@ private:
     std::map<int, std::vector<double>> spectra;
     std::vector<double> noSpectrum;
     std::wstring lastMessage;
+    bool engineCurrent = false;
+    Setup engineSetup;
+    int thicknessSteps = 10;
 };

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
@@ -349,6 +353,29 @@ std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) 
     }
   }
   return table;
+}
+
+const CrossSectionTable* loadCrossSectionTableCached(const std::string& path) {
+  if (path.empty()) return nullptr;
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  const std::string name = error ? path : canonical.string();
+  const auto size = std::filesystem::file_size(name, error);
+  const auto written = std::filesystem::last_write_time(name, error);
+  if (error) throw std::runtime_error("Unable to open cross-section data file: " + path);
+  const std::string key =
+      name + '\n' + std::to_string(size) + '\n' + std::to_string(written.time_since_epoch().count());
+
+  // Tables of earlier versions of a file stay: a running batch may still read them.
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<const std::optional<CrossSectionTable>>> cache;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    auto table = std::make_unique<const std::optional<CrossSectionTable>>(loadCrossSectionTable(name));
+    found = cache.emplace(key, std::move(table)).first;
+  }
+  return *found->second ? &**found->second : nullptr;
 }
 
 }  // namespace vorn::kernel

@@ -54,4 +54,10 @@ double averageDifferentialCrossSectionCm2PerSr(int z1, double m1, int z2, double
 // data lines. Throws std::runtime_error when the file cannot be opened.
 std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path);
 
+// The same, parsed once per process and file version: a file is read again
+// only when its size or modification time changed. The table stays valid for
+// the life of the process; nullptr for an empty path or a file without data
+// lines. Throws as loadCrossSectionTable. Safe to call from several threads.
+const CrossSectionTable* loadCrossSectionTableCached(const std::string& path);
+
 }  // namespace vorn::kernel

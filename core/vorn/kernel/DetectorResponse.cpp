@@ -151,10 +151,37 @@ double gaussianCdf(double x, double sigma) {
 
 double slabResolutionSigma(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu,
                            double variance) {
+  const LineShapeWidths widths = lineShapeWidths(settings, midEnergy, particleMassAmu, variance);
+  return std::sqrt(widths.other * widths.other + widths.straggling * widths.straggling);
+}
+
+LineShapeWidths lineShapeWidths(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu,
+                                double variance) {
   const double detector = std::max(settings.fwhmKeV, 0.0) * kFwhmToSigma;
   const double beam = std::max(settings.beamSpreadKeV, 0.0) * kFwhmToSigma;
   const double type = detectorTypeSigma(settings, midEnergy, particleMassAmu);
-  return std::sqrt(std::max(beam * beam + detector * detector + std::max(variance, 0.0) + type * type, 0.0));
+  LineShapeWidths widths;
+  widths.other = std::sqrt(std::max(beam * beam + detector * detector + type * type, 0.0));
+  widths.straggling = std::sqrt(std::max(variance, 0.0));
+  return widths;
+}
+
+LineShape lineShapeOf(StragglingDistributionShape shape, const LineShapeWidths& widths) {
+  LineShape result;
+  const double otherSquared = widths.other * widths.other;
+  const double stragglingSquared = widths.straggling * widths.straggling;
+  if (shape != StragglingDistributionShape::AsymmetricGaussian) {
+    result.sigmaLeft = result.sigmaRight = std::sqrt(otherSquared + stragglingSquared);
+    return result;
+  }
+  // Only energy-loss straggling is skewed; the detector, the beam and the
+  // detector type add a symmetric Gaussian. The join sits below the source
+  // so that the shape's mean stays at the source energy: half-normal halves
+  // of widths sL and sR put the mean (sR - sL) / sqrt(2 pi) above the join.
+  result.sigmaLeft = std::sqrt(otherSquared + 0.85 * 0.85 * stragglingSquared);
+  result.sigmaRight = std::sqrt(otherSquared + 1.15 * 1.15 * stragglingSquared);
+  result.joinBelowSource = (result.sigmaRight - result.sigmaLeft) / std::sqrt(2.0 * 3.141592653589793);
+  return result;
 }
 
 void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVariance, double upperEnergy,
@@ -165,7 +192,9 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
     return energyToChannel(E, calibration.offset, calibration.gain, calibration.quadratic);
   };
   const double midEnergy = (upperEnergy + lowerEnergy) / 2.0;
-  const double sigma = slabResolutionSigma(settings, midEnergy, particleMassAmu, variance);
+  const LineShapeWidths widths = lineShapeWidths(settings, midEnergy, particleMassAmu, variance);
+  const LineShape shape = lineShapeOf(settings.shape, widths);
+  const double sigma = std::sqrt(widths.other * widths.other + widths.straggling * widths.straggling);
   const std::int64_t midChannel = channelIndex(toChannel(midEnergy));
 
   if (!(sigma > 0.0)) {
@@ -198,9 +227,11 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   }
   if (sources <= 0) return;
 
-  // The window reaches five widths beyond both ends of the slab, so that the
-  // sub-sources of a slab wider than the resolution keep their counts.
-  const double reach = std::ceil(5.0 * sigma / channelWidth);
+  // The window reaches six widths beyond both ends of the slab, so that the
+  // sub-sources of a slab wider than the resolution keep their counts and
+  // the cut tails move no shape's mean by a noticeable part of its width.
+  const double reach = std::ceil((6.0 * std::max(shape.sigmaLeft, shape.sigmaRight) + shape.joinBelowSource) /
+                                 channelWidth);
   const auto halfWindow = static_cast<std::int64_t>(std::min(reach, 1e12));
   const std::int64_t lowChannel = std::min(channelIndex(toChannel(lowerEnergy)), midChannel);
   const std::int64_t highChannel = std::max(channelIndex(toChannel(upperEnergy)), midChannel);
@@ -211,11 +242,12 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
   // Every channel's weight is the difference of the line shape's distribution
   // function at the channel's two edges; each edge is evaluated once per
   // sub-source and shared by the two channels that meet there. Below the
-  // sub-source the narrower left half applies, above it the wider right half;
-  // both pass through one half at the sub-source itself.
-  const bool asymmetric = settings.shape == StragglingDistributionShape::AsymmetricGaussian;
-  const double inverseLeft = 1.0 / (asymmetric ? 0.85 * sigma : sigma);
-  const double inverseRight = 1.0 / (asymmetric ? 1.15 * sigma : sigma);
+  // join the narrower left half applies, above it the wider right half; both
+  // pass through one half at the join, which lies just below the sub-source.
+  const bool asymmetric = shape.sigmaLeft != shape.sigmaRight;
+  const double inverseLeft = 1.0 / shape.sigmaLeft;
+  const double inverseRight = 1.0 / shape.sigmaRight;
+  const double join = shape.joinBelowSource;
   const auto edgeCount = static_cast<std::size_t>(last - first + 2);
   // Scratch space of the calling thread, reused from slab to slab.
   thread_local std::vector<double> edges, distribution, weights;
@@ -229,13 +261,15 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
     // Sub-sources as dense as the tolerance asks for sample the line shape
     // averaged over the slab's energy range; that average is taken exactly
     // here, through the integral of the distribution function.
-    const double sigmaLeft = 1.0 / inverseLeft, sigmaRight = 1.0 / inverseRight;
-    const double join = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+    const double sigmaLeft = shape.sigmaLeft, sigmaRight = shape.sigmaRight;
+    const double halvesOffset = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
     const auto integral = [&](double x) {
-      return x < 0.0 ? sigmaLeft * cdf.integral(x * inverseLeft) : sigmaRight * cdf.integral(x * inverseRight) + join;
+      return x < 0.0 ? sigmaLeft * cdf.integral(x * inverseLeft)
+                     : sigmaRight * cdf.integral(x * inverseRight) + halvesOffset;
     };
     for (std::size_t k = 0; k < edgeCount; ++k) {
-      distribution[k] = (integral(edges[k] - lowerEnergy) - integral(edges[k] - upperEnergy)) / width;
+      const double edge = edges[k] + join;
+      distribution[k] = (integral(edge - lowerEnergy) - integral(edge - upperEnergy)) / width;
     }
     depositWeights(spectrum, channelVariance, first, distribution, counts, variance, asymmetric);
     return;
@@ -246,7 +280,7 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
     const double sourceEnergy =
         (static_cast<double>(s) + 0.5) / static_cast<double>(sources) * width + lowerEnergy;
     for (std::size_t k = 0; k < edgeCount; ++k) {
-      const double offset = edges[k] - sourceEnergy;
+      const double offset = edges[k] + join - sourceEnergy;
       distribution[k] = cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
     }
     for (std::size_t k = 0; k + 1 < edgeCount; ++k) {
@@ -262,6 +296,49 @@ void depositSlab(std::vector<double>& spectrum, std::vector<double>& channelVari
     if (weights[k] > 0.0) {
       addCounts(spectrum, channelVariance, static_cast<std::size_t>(first) + k, weights[k] * sourceCounts, variance);
     }
+  }
+}
+
+void depositSource(std::vector<double>& spectrum, double upperEnergy, double lowerEnergy, double counts,
+                   const LineShape& shape, const Calibration& calibration) {
+  const auto n = static_cast<std::int64_t>(spectrum.size());
+  const auto channelOf = [&](double E) {
+    return channelIndex(energyToChannel(E, calibration.offset, calibration.gain, calibration.quadratic) + 0.5);
+  };
+  const double join = shape.joinBelowSource;
+  if (!(shape.sigmaLeft > 0.0) || !(shape.sigmaRight > 0.0)) {
+    const std::int64_t c = channelOf(0.5 * (upperEnergy + lowerEnergy));
+    if (c >= 0 && c < n) spectrum[static_cast<std::size_t>(c)] += counts;
+    return;
+  }
+  const std::int64_t first = std::max(channelOf(lowerEnergy - join - 5.0 * shape.sigmaLeft), std::int64_t{0});
+  const std::int64_t last = std::min(channelOf(upperEnergy - join + 5.0 * shape.sigmaRight), n - 1);
+  if (first > last) return;
+
+  const StandardNormalCdf& cdf = standardNormalCdf();
+  const double sigmaLeft = shape.sigmaLeft, sigmaRight = shape.sigmaRight;
+  const double inverseLeft = 1.0 / sigmaLeft, inverseRight = 1.0 / sigmaRight;
+  const double width = upperEnergy - lowerEnergy;
+  // The distribution function at energy x: of the shape itself for a point,
+  // else its average over the source's range through its integral.
+  const auto distribution = [&](double x) {
+    if (!(width > 1e-9 * (sigmaLeft + sigmaRight))) {
+      const double offset = x + join - 0.5 * (upperEnergy + lowerEnergy);
+      return cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
+    }
+    const double halvesOffset = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+    const auto integral = [&](double t) {
+      return t < 0.0 ? sigmaLeft * cdf.integral(t * inverseLeft)
+                     : sigmaRight * cdf.integral(t * inverseRight) + halvesOffset;
+    };
+    return (integral(x + join - lowerEnergy) - integral(x + join - upperEnergy)) / width;
+  };
+  double below = distribution(calibration.energyAt(static_cast<double>(first) - 0.5));
+  for (std::int64_t c = first; c <= last; ++c) {
+    const double above = distribution(calibration.energyAt(static_cast<double>(c) + 0.5));
+    const double weight = above - below;
+    if (weight > 0.0) spectrum[static_cast<std::size_t>(c)] += weight * counts;
+    below = above;
   }
 }
 

@@ -24,6 +24,36 @@ double gaussianCdf(double x, double sigma);
 double slabResolutionSigma(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu,
                            double variance);
 
+// The two parts of a slab's resolution: energy-loss straggling, and the
+// symmetric rest (beam spread, detector resolution, detector type's term).
+struct LineShapeWidths {
+    double other = 0.0;
+    double straggling = 0.0;
+};
+LineShapeWidths lineShapeWidths(const DetectorResponseSettings& settings, double midEnergy, double particleMassAmu,
+                                double variance);
+
+// A line shape of two Gaussian halves that meet at the join, each holding
+// half of the counts; the join lies joinBelowSource below the source energy.
+// The Gaussian shape has equal halves and its join at the source. The
+// asymmetric shape widens the straggling part by 0.85 to the left and by
+// 1.15 to the right and keeps the mean at the source energy; without
+// straggling it is the Gaussian.
+struct LineShape {
+    double sigmaLeft = 0.0;
+    double sigmaRight = 0.0;
+    double joinBelowSource = 0.0;
+};
+LineShape lineShapeOf(StragglingDistributionShape shape, const LineShapeWidths& widths);
+
+// Spreads counts that lie evenly between lowerEnergy and upperEnergy (at one
+// energy when they are equal) over the channels with the given line shape,
+// exactly, through the integral of its distribution function. The window
+// reaches five widths beyond both ends (a part of 3e-7 of the counts lies
+// beyond each); counts beyond the spectrum are lost.
+void depositSource(std::vector<double>& spectrum, double upperEnergy, double lowerEnergy, double counts,
+                   const LineShape& shape, const Calibration& calibration);
+
 // Spreads the counts of a slab between upperEnergy and lowerEnergy over the
 // channels, and keeps each channel's count-weighted straggling variance in
 // channelVariance (same length as spectrum). Counts beyond the spectrum are lost.

@@ -143,6 +143,32 @@ TEST_F(Synthesis, DetectorResolutionSpreadsTheEdge) {
     EXPECT_NEAR(halfHeight(spectrum, 1700), 1846.4, 1.5);
 }
 
+TEST_F(Synthesis, StragglingSmearsTheSurfaceEdgeWithoutRaisingThePlateau) {
+    const RuntimeCase thickGold = caseOf({layer(20000.0, {{"Au", 1.0}})});
+    const auto sharp = run(thickGold).total;
+    calculation({{"Straggling", true}});
+    for (const char* shape : {"Gaussian", "AsymmetricGaussian"}) {
+        calculation({{"StragglingDistributionShape", std::string(shape)}});
+        const auto smeared = run(thickGold).total;
+        // Straggling at the surface is a few keV wide; 20 keV below the edge
+        // lies beyond three widths, and deeper channels ever further.
+        for (std::size_t c = 1500; c <= 1826; c += 4) {
+            EXPECT_NEAR(smeared[c] / sharp[c], 1.0, 0.003) << shape << " channel " << c;
+        }
+    }
+}
+
+TEST_F(Synthesis, LineShapeKeepsTheTotalCounts) {
+    calculation({{"Straggling", true}});
+    const RuntimeCase film = caseOf({layer(2000.0, {{"Au", 1.0}})});
+    calculation({{"StragglingDistributionShape", std::string("Gaussian")}});
+    const auto gaussian = run(film).total;
+    calculation({{"StragglingDistributionShape", std::string("AsymmetricGaussian")}});
+    const auto asymmetric = run(film).total;
+    const double total = std::accumulate(gaussian.begin(), gaussian.end(), 0.0);
+    EXPECT_NEAR(std::accumulate(asymmetric.begin(), asymmetric.end(), 0.0), total, 1e-6 * total);
+}
+
 TEST_F(Synthesis, SlabsWiderThanAChannelKeepTheSpectrum) {
     // With a 15 keV detector the accurate deposition takes slabs of several
     // channels; the fast one keeps slabs of one channel and puts each at its
@@ -155,8 +181,68 @@ TEST_F(Synthesis, SlabsWiderThanAChannelKeepTheSpectrum) {
     const auto narrow = run(target).total;
     const double peak = *std::max_element(narrow.begin(), narrow.end());
     for (std::size_t c = 60; c < narrow.size(); ++c) {
+        // Far out in an edge's tail such a shift is a larger part of the
+        // little that is there: there a thousandth of the peak is allowed.
         if (narrow[c] > 0.05 * peak) {
-            EXPECT_NEAR(wide[c] / narrow[c], 1.0, 0.005) << "channel " << c;
+            EXPECT_NEAR(wide[c], narrow[c], 0.005 * std::max(narrow[c], 0.2 * peak)) << "channel " << c;
+        }
+    }
+}
+
+TEST_F(Synthesis, TinyFixedStepsAreWidenedInsteadOfEndingTheWalk) {
+    setup({{"CalibrationLinear", 4.0}});
+    detector({{"Channels", std::int64_t{512}}});
+    const RuntimeCase thickSilicon = caseOf({layer(20000.0, {{"Si", 1.0}})});
+    const CaseSpectrum usual = run(thickSilicon);
+    EXPECT_TRUE(usual.warnings.empty());
+
+    calculation({{"IncidentStepMode", std::string("Fixed")}, {"IncidentStepKeV", 0.1}});
+    const CaseSpectrum fine = run(thickSilicon);
+    const double usualTotal = std::accumulate(usual.total.begin(), usual.total.end(), 0.0);
+    const double fineTotal = std::accumulate(fine.total.begin(), fine.total.end(), 0.0);
+    EXPECT_NEAR(fineTotal / usualTotal, 1.0, 0.005);
+    // The walk reaches the low-energy end of the spectrum.
+    for (std::size_t c = 20; c < 250; c += 10) EXPECT_NEAR(fine.total[c] / usual.total[c], 1.0, 0.01) << c;
+    ASSERT_EQ(fine.warnings.size(), 1u);
+    EXPECT_NE(fine.warnings[0].find("widened"), std::string::npos);
+}
+
+TEST_F(Synthesis, ShortSpectraStillGetTheirLowEnergyCounts) {
+    // 256 channels of 1 keV: the walk crosses some 1600 channel edges above
+    // the spectrum before it reaches the channels that the spectrum holds.
+    detector({{"Channels", std::int64_t{256}}});
+    const auto spectrum = run(caseOf({layer(20000.0, {{"Au", 1.0}})})).total;
+    for (std::size_t c = 50; c < 256; c += 25) EXPECT_GT(spectrum[c], 1000.0) << c;
+}
+
+TEST_F(Synthesis, SourceGridGivesTheSpectrumOfThePerSlabDeposition) {
+    setup({{"DetectorFwhmKeV", 15.0}});
+    calculation({{"Straggling", true}});
+    const RuntimeCase targets[] = {
+        caseOf({layer(200.0, {{"Au", 1.0}}), layer(1e6, {{"Si", 1.0}})}),
+        caseOf({layer(300.0, {{"Ti", 1.0}, {"O", 2.0}, {"Ta", 0.1}}), layer(800.0, {{"Si", 1.0}, {"O", 1.5}}),
+                layer(1e6, {{"Si", 1.0}, {"Ge", 0.2}, {"C", 0.1}})}),
+        caseOf({layer(20000.0, {{"Au", 1.0}})}),
+    };
+    for (const RuntimeCase& target : targets) {
+        const CaseSpectrum grid = synthesizeCase(config, target, calculator, nullptr, nullptr, DepositionPath::SourceGrid);
+        const CaseSpectrum slabs = synthesizeCase(config, target, calculator, nullptr, nullptr, DepositionPath::PerSlab);
+        const double peak = *std::max_element(slabs.total.begin(), slabs.total.end());
+        for (std::size_t c = 0; c < slabs.total.size(); ++c) {
+            ASSERT_NEAR(grid.total[c], slabs.total[c], 1e-3 * peak) << "channel " << c;
+        }
+        for (const auto& [element, partial] : slabs.elements) {
+            const auto& gridPartial = grid.elements.at(element);
+            for (std::size_t c = 0; c < partial.size(); c += 3) {
+                ASSERT_NEAR(gridPartial[c], partial[c], 1e-3 * peak) << element << " channel " << c;
+            }
+        }
+        // Without partial spectra the element grids go straight into the total.
+        const CaseSpectrum total =
+            synthesizeCase(config, target, calculator, nullptr, nullptr, DepositionPath::SourceGrid, false);
+        EXPECT_TRUE(total.elements.empty());
+        for (std::size_t c = 0; c < grid.total.size(); ++c) {
+            ASSERT_NEAR(total.total[c], grid.total[c], 1e-9 * peak) << "channel " << c;
         }
     }
 }

@@ -103,6 +103,26 @@ TEST_F(SimnraInterfaceTest, RefusedSetupFailsTheCalculationWithItsReason) {
     EXPECT_NE(narrowText(simnra.getLastMessage()).find("DetectorFwhmKeV"), std::string::npos);
 }
 
+TEST_F(SimnraInterfaceTest, LaterCalculationsMatchAFreshDocumentWithTheSameSetup) {
+    // The engine's configuration is built once; later setups, refused ones
+    // included, must leave nothing of an earlier one behind.
+    ASSERT_TRUE(simnra.calculateSpectrum());
+    simnra.setDetectorResolution(-5.0);
+    EXPECT_FALSE(simnra.calculateSpectrum());
+    simnra.setDetectorResolution(12.0);
+    simnra.setCalibrationOffset(22.0);
+    simnra.setBeamEnergy(1800.0);
+    ASSERT_TRUE(simnra.calculateSpectrum()) << narrowText(simnra.getLastMessage());
+
+    SIMNRA fresh{true, 0};
+    ASSERT_TRUE(fresh.open(widePath(simnraDataFile("AuOnSi.toml")).c_str(), -1));
+    fresh.setDetectorResolution(12.0);
+    fresh.setCalibrationOffset(22.0);
+    fresh.setBeamEnergy(1800.0);
+    ASSERT_TRUE(fresh.calculateSpectrum());
+    EXPECT_EQ(simnra.getSpectrum(2), fresh.getSpectrum(2));
+}
+
 TEST_F(SimnraInterfaceTest, DocumentWithoutLayersSimulatesNothing) {
     ASSERT_TRUE(simnra.deleteLayer(1));
     ASSERT_TRUE(simnra.deleteLayer(1));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace vorn::kernel {
@@ -65,6 +66,25 @@ TEST(CrossSectionFile, HeaderValuesThatChangeNothingOrMarkTheTable) {
 
   const TempFile ratio("r.r33", "Units: rr\nData:\n1000 0 1.2 0\n");
   EXPECT_EQ(loadCrossSectionTable(ratio.path())->units, CrossSectionTable::kRatioToRutherford);
+}
+
+TEST(CrossSectionFile, CachedFilesAreParsedOncePerVersion) {
+  const TempFile file("c.r33", "Units: rr\nData:\n1000 0 1.2 0\n");
+  const CrossSectionTable* first = loadCrossSectionTableCached(file.path());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(loadCrossSectionTableCached(file.path()), first);
+  EXPECT_DOUBLE_EQ(first->interpolate(1000.0), 1.2);
+
+  // A changed file is read again; the earlier table stays valid.
+  std::ofstream(file.path()) << "Units: rr\nData:\n1000 0 1.25 0\n2000 0 1.5 0\n";
+  const CrossSectionTable* second = loadCrossSectionTableCached(file.path());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_DOUBLE_EQ(second->interpolate(2000.0), 1.5);
+  EXPECT_DOUBLE_EQ(first->interpolate(1000.0), 1.2);
+
+  EXPECT_EQ(loadCrossSectionTableCached(""), nullptr);
+  EXPECT_THROW(loadCrossSectionTableCached((file.dir() / "missing.r33").string()), std::runtime_error);
 }
 
 TEST(CrossSectionFile, MissingEmptyAndUnreadableFiles) {

@@ -112,6 +112,70 @@ TEST(DetectorResponse, AsymmetricShapeInAWideChannelTakesTheWholeWeight) {
   EXPECT_DOUBLE_EQ(spectrum[2], 50.0);
 }
 
+// Mean energy of deposited counts; channel c is centred on energy c x gain.
+double meanEnergy(const std::vector<double>& spectrum, double gain) {
+  double weighted = 0.0;
+  for (std::size_t c = 0; c < spectrum.size(); ++c) weighted += static_cast<double>(c) * gain * spectrum[c];
+  return weighted / sum(spectrum);
+}
+
+TEST(DetectorResponse, EveryLineShapeKeepsTheSourceEnergyAsItsMean) {
+  // Channels far narrower than the widths, so that binning moves no mean.
+  const double gain = 0.05;
+  const Calibration calibration{0.0, gain, 0.0};
+  struct Case {
+    StragglingDistributionShape shape;
+    BrickDepositionMode mode;
+    double upper, lower, variance;
+  };
+  const Case cases[] = {
+      {StragglingDistributionShape::Gaussian, BrickDepositionMode::Fast, 50.0, 50.0, 9.0},
+      {StragglingDistributionShape::AsymmetricGaussian, BrickDepositionMode::Fast, 50.0, 50.0, 9.0},
+      {StragglingDistributionShape::AsymmetricGaussian, BrickDepositionMode::Fast, 50.0, 50.0, 0.0},
+      {StragglingDistributionShape::AsymmetricGaussian, BrickDepositionMode::Fast, 50.0, 50.0, 36.0},
+      // A slab several widths wide, spread by the exact average over its range.
+      {StragglingDistributionShape::Gaussian, BrickDepositionMode::Accurate, 56.0, 44.0, 9.0},
+      {StragglingDistributionShape::AsymmetricGaussian, BrickDepositionMode::Accurate, 56.0, 44.0, 9.0},
+  };
+  for (const Case& c : cases) {
+    DetectorResponseSettings settings = gaussianSettings(4.0);
+    settings.shape = c.shape;
+    settings.brickDepositionMode = c.mode;
+    settings.maxBrickSubsources = 100000;
+    std::vector<double> spectrum(2000, 0.0), variance(2000, 0.0);
+    depositSlab(spectrum, variance, c.upper, c.lower, 1000.0, c.variance, 4.0, calibration, settings);
+    const double sigma = slabResolutionSigma(settings, 50.0, 4.0, c.variance);
+    EXPECT_NEAR(sum(spectrum), 1000.0, 1e-5) << "variance " << c.variance;
+    EXPECT_NEAR(meanEnergy(spectrum, gain), 0.5 * (c.upper + c.lower), 1e-6 * sigma) << "variance " << c.variance;
+  }
+}
+
+TEST(DetectorResponse, OnlyStragglingIsSkewed) {
+  DetectorResponseSettings settings = gaussianSettings(2.355 * 3.0);
+  settings.beamSpreadKeV = 2.355 * 4.0;
+  const LineShapeWidths widths = lineShapeWidths(settings, 1000.0, 4.0, 144.0);
+  EXPECT_NEAR(widths.other, 5.0, 1e-12);
+  EXPECT_NEAR(widths.straggling, 12.0, 1e-12);
+
+  const LineShape skewed = lineShapeOf(StragglingDistributionShape::AsymmetricGaussian, widths);
+  EXPECT_NEAR(skewed.sigmaLeft, std::sqrt(25.0 + std::pow(0.85 * 12.0, 2)), 1e-12);
+  EXPECT_NEAR(skewed.sigmaRight, std::sqrt(25.0 + std::pow(1.15 * 12.0, 2)), 1e-12);
+  EXPECT_NEAR(skewed.joinBelowSource, (skewed.sigmaRight - skewed.sigmaLeft) / std::sqrt(2.0 * M_PI), 1e-12);
+
+  // Without straggling the asymmetric shape is the detector's Gaussian.
+  const LineShape plain = lineShapeOf(StragglingDistributionShape::AsymmetricGaussian, {5.0, 0.0});
+  EXPECT_EQ(plain.sigmaLeft, 5.0);
+  EXPECT_EQ(plain.sigmaRight, 5.0);
+  EXPECT_EQ(plain.joinBelowSource, 0.0);
+  const Calibration calibration{0.0, 1.0, 0.0};
+  settings.shape = StragglingDistributionShape::AsymmetricGaussian;
+  std::vector<double> asymmetric(200, 0.0), gaussian(200, 0.0), variance(200, 0.0);
+  depositSlab(asymmetric, variance, 100.3, 100.3, 1000.0, 0.0, 4.0, calibration, settings);
+  settings.shape = StragglingDistributionShape::Gaussian;
+  depositSlab(gaussian, variance, 100.3, 100.3, 1000.0, 0.0, 4.0, calibration, settings);
+  for (std::size_t c = 0; c < gaussian.size(); ++c) EXPECT_EQ(asymmetric[c], gaussian[c]) << "channel " << c;
+}
+
 TEST(DetectorResponse, ChannelVarianceIsTheCountWeightedMean) {
   // Channels far wider than the resolution keep every count where it lands.
   const Calibration calibration{0.0, 100.0, 0.0};
