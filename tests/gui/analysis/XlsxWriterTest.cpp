@@ -1,0 +1,239 @@
+#include "gui/analysis/XlsxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+#include <zip.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+
+using dorvane::XlsxSheet;
+
+namespace {
+
+const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+QByteArray cellXml(int row, int column, const QVariant& value) {
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    dorvane::writeXlsxCell(writer, row, column, value);
+    return bytes;
+}
+
+// Every entry of a zip archive by name.
+std::map<std::string, QByteArray> readArchive(const QString& path) {
+    std::map<std::string, QByteArray> entries;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, i, 0, &stat);
+        QByteArray content(static_cast<int>(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive, i, 0);
+        zip_fread(file, content.data(), stat.size);
+        zip_fclose(file);
+        entries[stat.name] = content;
+    }
+    zip_close(archive);
+    return entries;
+}
+
+XlsxSheet siliconSheet() {
+    return {"Si", {{QString("Sample"), QString("X")}, {QString("p1"), 1.5}}};
+}
+
+}  // namespace
+
+TEST(XlsxColumnLetters, FollowTheBase26Rule) {
+    const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
+    for (const auto& [column, letters] : cases) EXPECT_EQ(dorvane::xlsxColumnLetters(column), QString(letters)) << column;
+}
+
+TEST(XlsxCell, WritesStringsInlineAndNumbersAsValues) {
+    const std::pair<QVariant, const char*> cases[] = {
+        {QVariant(QString("p1")), "<c r=\"B3\" t=\"inlineStr\"><is><t>p1</t></is></c>"},
+        {QVariant(1.5), "<c r=\"B3\"><v>1.5</v></c>"},
+        {QVariant(0.1), "<c r=\"B3\"><v>0.1</v></c>"},
+        {QVariant(100), "<c r=\"B3\"><v>100</v></c>"},
+        {QVariant(1e-7), "<c r=\"B3\"><v>1e-07</v></c>"},
+        {QVariant(1.0 / 3.0), "<c r=\"B3\"><v>0.333333333333333</v></c>"},
+        {QVariant(QString("a&b<\"c\"")), "<c r=\"B3\" t=\"inlineStr\"><is><t>a&amp;b&lt;&quot;c&quot;</t></is></c>"},
+        {QVariant(), ""},
+        // Spreadsheet programs refuse "nan" and "inf" as numbers: such a cell stays empty.
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), ""},
+        {QVariant(std::numeric_limits<double>::infinity()), ""},
+        {QVariant(-std::numeric_limits<double>::infinity()), ""},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(cellXml(3, 2, value), QByteArray(expected)) << expected;
+}
+
+TEST(XlsxParts, WorksheetHoldsRowsWithGapsForEmptyCells) {
+    XlsxSheet sheet = siliconSheet();
+    sheet.rows.push_back({QString("p2"), QVariant(), 2.0});
+    sheet.rows.push_back({});
+    EXPECT_EQ(dorvane::worksheetXml(sheet),
+              QByteArray(kDeclaration) +
+                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c>"
+                  "<c r=\"B1\" t=\"inlineStr\"><is><t>X</t></is></c></row>"
+                  "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>p1</t></is></c><c r=\"B2\"><v>1.5</v></c></row>"
+                  "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>p2</t></is></c><c r=\"C3\"><v>2</v></c></row>"
+                  "<row r=\"4\"/></sheetData></worksheet>\n");
+}
+
+TEST(XlsxParts, WorkbookAndRelationshipsNameEverySheet) {
+    const std::vector<XlsxSheet> sheets{siliconSheet(), {"O", {}}};
+    EXPECT_EQ(dorvane::workbookXml(sheets),
+              QByteArray(kDeclaration) +
+                  "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                  "<sheet name=\"Si\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"O\" sheetId=\"2\" r:id=\"rId2\"/>"
+                  "</sheets></workbook>\n");
+    EXPECT_EQ(dorvane::workbookRelationshipsXml(sheets),
+              QByteArray(kDeclaration) +
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                  "Target=\"worksheets/sheet1.xml\"/>"
+                  "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                  "Target=\"worksheets/sheet2.xml\"/></Relationships>\n");
+    EXPECT_EQ(dorvane::packageRelationshipsXml(),
+              QByteArray(kDeclaration) +
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                  "Target=\"xl/workbook.xml\"/></Relationships>\n");
+    const QByteArray types = dorvane::contentTypesXml(sheets);
+    EXPECT_TRUE(types.contains("<Override PartName=\"/xl/worksheets/sheet2.xml\" "
+                               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"));
+    EXPECT_TRUE(types.startsWith(QByteArray(kDeclaration) +
+                                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                 "<Default Extension=\"rels\""));
+}
+
+TEST(SheetNames, AreSanitized) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Element"},           {"   ", "Element"},  {"a/b", "a_b"},
+        {"[x]", "_x_"},            {" Si ", "Si"},       {"a\\b:c*d?e", "a_b_c_d_e"},
+        {"0123456789012345678901234567890123456789", "0123456789012345678901234567890"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(dorvane::sanitizeSheetName(text), QString(expected)) << text;
+}
+
+TEST(XlsxPackage, ZipsEveryPartAndReplacesAnOldWorkbook) {
+    QTemporaryDir folder;
+    // A quote and a non-ASCII letter in the path must not matter.
+    const QString path = folder.path() + "/new 'dir' \u00e9/profiles.xlsx";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old workbook");
+    }
+    const std::vector<XlsxSheet> sheets{siliconSheet(), {"O", {{QString("Sample")}}}};
+    QString error;
+    ASSERT_TRUE(dorvane::writeXlsxPackage(path, sheets, &error)) << error.toStdString();
+
+    const auto entries = readArchive(path);
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries.at("[Content_Types].xml"), dorvane::contentTypesXml(sheets));
+    EXPECT_EQ(entries.at("_rels/.rels"), dorvane::packageRelationshipsXml());
+    EXPECT_EQ(entries.at("xl/workbook.xml"), dorvane::workbookXml(sheets));
+    EXPECT_EQ(entries.at("xl/_rels/workbook.xml.rels"), dorvane::workbookRelationshipsXml(sheets));
+    EXPECT_EQ(entries.at("xl/worksheets/sheet1.xml"), dorvane::worksheetXml(sheets[0]));
+    EXPECT_EQ(entries.at("xl/worksheets/sheet2.xml"), dorvane::worksheetXml(sheets[1]));
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"profiles.xlsx"});
+}
+
+TEST(XlsxPackage, FailuresSayWhyAndLeaveTheOldFile) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/kept.xlsx";
+    QString error;
+    EXPECT_FALSE(dorvane::writeXlsxPackage(path, {}, &error));
+    EXPECT_EQ(error, QString("No sheets to export."));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A folder where the workbook should be cannot be replaced by it.
+    QDir().mkpath(path);
+    EXPECT_FALSE(dorvane::writeXlsxPackage(path, {siliconSheet()}, &error));
+    EXPECT_TRUE(error.startsWith("Failed to create xlsx archive. ")) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    // A file where the target folder should be: the folder cannot be made.
+    QFile blocker(folder.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(dorvane::writeXlsxPackage(folder.path() + "/file/book.xlsx", {siliconSheet()}, nullptr));
+}
+
+// Real spreadsheet readers open what the writer makes.
+class XlsxClients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        m_path = m_folder.path() + "/clients.xlsx";
+        const std::vector<XlsxSheet> sheets{
+            {dorvane::sanitizeSheetName("Si"),
+             {{QString("Sample"), QString("X"), QString("Z"), QString("Depth_1"), QString("Conc_1")},
+              {QString("p1"), 1.5, std::numeric_limits<double>::quiet_NaN(), 200.0, 0.25},
+              {QString("p&2"), -3.0, 4.0, QVariant(), 1e-7}}},
+            {dorvane::sanitizeSheetName("12C"), {{QString("Sample")}}},
+        };
+        QString error;
+        ASSERT_TRUE(dorvane::writeXlsxPackage(m_path, sheets, &error)) << error.toStdString();
+    }
+
+    static QString run(const QString& program, const QStringList& arguments, int* exitCode) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        process.waitForFinished(120000);
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return QString::fromUtf8(process.readAll());
+    }
+
+    QTemporaryDir m_folder;
+    QString m_path;
+};
+
+TEST_F(XlsxClients, OpenpyxlReadsSheetsHeadersAndValues) {
+    int exitCode = 0;
+    const QString probe = run("/usr/bin/python3", {"-c", "import openpyxl"}, &exitCode);
+    if (exitCode != 0) GTEST_SKIP() << "python3-openpyxl is not installed: " << probe.toStdString();
+    const char* script =
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "print('|'.join(wb.sheetnames))\n"
+        "for row in wb['Si'].iter_rows(values_only=True): print(row)\n";
+    const QString output = run("/usr/bin/python3", {"-c", script, m_path}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_EQ(output.toStdString(),
+              "Si|12C\n"
+              "('Sample', 'X', 'Z', 'Depth_1', 'Conc_1')\n"
+              "('p1', 1.5, None, 200, 0.25)\n"
+              "('p&2', -3, 4, None, 1e-07)\n");
+}
+
+TEST_F(XlsxClients, LibreOfficeConvertsTheFirstSheetToCsv) {
+    const QString office = QStandardPaths::findExecutable("soffice");
+    if (office.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    int exitCode = 0;
+    const QString profile = QUrl::fromLocalFile(m_folder.path() + "/profile").toString();
+    const QString output = run(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv", "--outdir",
+                                        m_folder.path(), m_path},
+                               &exitCode);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    QFile csv(m_folder.path() + "/clients.csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << output.toStdString();
+    EXPECT_EQ(QString::fromUtf8(csv.readAll()).toStdString(), "Sample,X,Z,Depth_1,Conc_1\np1,1.5,,200,0.25\np&2,-3,4,,0.0000001\n");
+}
