@@ -9,12 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include <toml++/toml.h>
+
 #include <unistd.h>
 
 int main() {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("dorvane-results-bench-" + std::to_string(::getpid()) + ".toml");
-    std::printf("%10s %12s %14s\n", "rows", "load [s]", "per row [us]");
+    std::printf("%10s %12s %14s %14s\n", "rows", "load [s]", "per row [us]", "parse [s]");
     for (std::size_t rows : {4096u, 16384u, 65536u}) {
         {
             std::ofstream out(file);
@@ -28,7 +30,13 @@ int main() {
         const auto start = std::chrono::steady_clock::now();
         if (!reader.loadFromToml(file.string())) return 1;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%10zu %12.3f %14.2f\n", rows, seconds, seconds * 1e6 / static_cast<double>(rows));
+        // The TOML parse alone, the floor of any load.
+        const auto parseStart = std::chrono::steady_clock::now();
+        const toml::table parsed = toml::parse_file(file.string());
+        const double parseSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - parseStart).count();
+        std::printf("%10zu %12.3f %14.2f %14.3f\n", rows, seconds, seconds * 1e6 / static_cast<double>(rows),
+                    parseSeconds);
     }
     std::filesystem::remove(file);
     return 0;

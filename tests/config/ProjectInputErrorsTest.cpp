@@ -219,6 +219,8 @@ TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
         const auto report = config.precheck();
         EXPECT_EQ(hasFinding(report, 1, "IBA", "Methods"), c.methodsMissing) << c.text << describe(report);
         EXPECT_EQ(hasFinding(report, 1, "Analysis", "Parameters"), c.freeMissing) << c.text << describe(report);
-        if (!c.methodsMissing && !c.freeMissing) EXPECT_FALSE(report.hasErrors()) << describe(report);
+        if (!c.methodsMissing && !c.freeMissing) {
+            EXPECT_FALSE(report.hasErrors()) << describe(report);
+        }
     }
 }
