@@ -17,18 +17,37 @@ namespace {
 
 // A name in the target's folder that no other writer picks, so that the
 // final rename stays on one file system and two saves never share a file.
+// It does not repeat the target's name: a target name near the file
+// system's limit must still leave room for it.
 fs::path temporarySibling(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     static const unsigned processSalt = std::random_device{}();
-    const std::string unique = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(processSalt) + "-" + std::to_string(counter.fetch_add(1));
+    const std::string unique = ".dorvane-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(processSalt) +
+                               "-" + std::to_string(counter.fetch_add(1));
     return target.parent_path() / unique;
+}
+
+// Saving through a symbolic link updates the file it points to; renaming
+// over the link itself would replace the link with a plain file. A dangling
+// link names the file to create.
+fs::path finalTarget(const fs::path& path) {
+    // Bounded like the system's own resolution, so a loop of links ends.
+    constexpr int maxLinks = 40;
+    fs::path target = path;
+    for (int hop = 0; hop < maxLinks; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error)) || error) return target;
+        const fs::path link = fs::read_symlink(target, error);
+        if (error) return target;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
 }
 
 }  // namespace
 
 std::string writeFileAtomically(const std::string& path, const std::string& content) {
-    const fs::path target(path);
+    const fs::path target = finalTarget(fs::path(path));
     const fs::path temporary = temporarySibling(target);
     std::string failure;
     {

@@ -3,6 +3,7 @@
 #include "config/KeyNotFoundError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <type_traits>
 #include <utility>
@@ -54,8 +55,9 @@ bool isMinimumOrMaximum(const std::string& method) {
     return upper == "MINIMUM" || upper == "MAXIMUM";
 }
 
-// A plain greater-than test on both sides, so NaN never fails.
-bool outside(double value, const NumericRange& range) { return range.min > value || value > range.max; }
+// Written as the negation of "inside", so that a NaN, which satisfies no
+// comparison, is outside every range.
+bool outside(double value, const NumericRange& range) { return !(range.min <= value && value <= range.max); }
 
 // Visits every number of a numeric list, also inside nested lists, and
 // reports whether one lies outside the range.
@@ -185,7 +187,14 @@ ConfigBase::CheckedBatch ConfigBase::checkBatch(const SettingMap& incoming, Sett
                 continue;
             }
             ValidationReport own = validateOne(key, value);
-            if (!own.hasErrors()) checked.passedKeys.insert(key);
+            if (own.hasErrors()) {
+                // The cross-checks read the merged values by their expected
+                // kind; a refused value must not reach them, so they see the
+                // value that stays stored.
+                restoreStored(merged, key);
+            } else {
+                checked.passedKeys.insert(key);
+            }
             checked.report.diagnostics.insert(checked.report.diagnostics.end(), own.diagnostics.begin(),
                                               own.diagnostics.end());
         }
@@ -196,6 +205,15 @@ ConfigBase::CheckedBatch ConfigBase::checkBatch(const SettingMap& incoming, Sett
         checked.report.addError(name, "<exception>", "Unknown error during validation");
     }
     return checked;
+}
+
+void ConfigBase::restoreStored(SettingMap& merged, const std::string& key) const {
+    auto stored = values.find(key);
+    if (stored != values.end()) {
+        merged[key] = stored->second;
+    } else {
+        merged.erase(key);
+    }
 }
 
 void ConfigBase::storePassed(const SettingMap& incoming, const SettingMap& merged, const CheckedBatch& checked) {
@@ -258,6 +276,10 @@ ValidationReport ConfigBase::validateOne(const std::string& key, const SettingVa
 
     if (rule.type == SettingType::ParameterList) {
         for (const auto& entry : std::get<std::vector<ParameterEntry>>(value)) {
+            if (std::isnan(entry.value) || std::isnan(entry.lower) || std::isnan(entry.upper)) {
+                report.addError(name, key, "Parameter " + entry.name + " value and bounds must be numbers, not NaN.");
+                break;
+            }
             if (entry.lower > entry.upper) {
                 report.addError(name, key, "Parameter " + entry.name + " lower > upper.");
                 break;
@@ -281,6 +303,11 @@ ValidationReport ConfigBase::validateOne(const std::string& key, const SettingVa
             }
             if (entry.parameters.size() != entry.ratios.size()) {
                 report.addError(name, key, "Constraint " + entry.name + " parameters/ratios size mismatch.");
+                break;
+            }
+            if (std::isnan(entry.value) || std::isnan(entry.lower) || std::isnan(entry.upper) ||
+                std::any_of(entry.ratios.begin(), entry.ratios.end(), [](double r) { return std::isnan(r); })) {
+                report.addError(name, key, "Constraint " + entry.name + " values must be numbers, not NaN.");
                 break;
             }
             if (entry.lower > entry.upper) {

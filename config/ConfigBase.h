@@ -67,6 +67,8 @@ protected:
     // Stores the merged value of every incoming key that passed its own check
     // and that no error of the report names.
     void storePassed(const SettingMap& incoming, const SettingMap& merged, const CheckedBatch& checked);
+    // Puts the stored value of key (or nothing) back into merged.
+    void restoreStored(SettingMap& merged, const std::string& key) const;
 
     std::string name;
     SettingMap defaults;

@@ -37,8 +37,11 @@ void FitConfig::defineRules() {
 
 void FitConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     const auto& pipeline = std::get<std::vector<std::string>>(merged.at("Pipeline"));
-    const auto& maxEvals = std::get<std::vector<std::int64_t>>(merged.at("MaxEvals"));
-    if (pipeline.size() != maxEvals.size()) {
+    // A nested list passes the int-list rule, but the solver needs one limit per stage.
+    const auto* maxEvals = std::get_if<std::vector<std::int64_t>>(&merged.at("MaxEvals"));
+    if (maxEvals == nullptr) {
+        report.addError(name, "MaxEvals", "Expected a flat list of integers for key 'MaxEvals'.");
+    } else if (pipeline.size() != maxEvals->size()) {
         report.addError(name, "Pipeline", "Pipeline and MaxEvals must have the same length.");
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +78,36 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
     const auto& rows = std::get<std::vector<std::vector<double>>>(value);
     if (std::any_of(rows.begin(), rows.end(), [](const std::vector<double>& row) { return row.size() != 3; })) {
         report.addError(method, "ROIs", "Each ROI entry must be [low, high, weight].");
+        return;
+    }
+    // An inverted or non-finite region, or a negative weight, would turn the
+    // method's chi-square into infinity or reward misfit.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double low = rows[i][0];
+        const double high = rows[i][1];
+        const double weight = rows[i][2];
+        const std::string which = "ROI " + std::to_string(i + 1) + " ";
+        if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(weight)) {
+            report.addError(method, "ROIs", which + "must hold finite numbers.");
+        } else if (low > high) {
+            report.addError(method, "ROIs", which + "must not end before it starts.");
+        } else if (weight < 0.0) {
+            report.addError(method, "ROIs", which + "must not have a negative weight.");
+        }
+    }
+}
+
+// Chi2Weight scales the method's share of the fit: a negative weight makes
+// the fit maximise the misfit, and a NaN or infinity poisons the sum.
+void checkChi2Weight(ValidationReport& report, const std::string& method, const MethodSettingValue& value) {
+    if (!isNumber(value)) {
+        report.addError(method, "Chi2Weight", "Expected number.");
+        return;
+    }
+    const double weight = std::holds_alternative<double>(value) ? std::get<double>(value)
+                                                                : static_cast<double>(std::get<std::int64_t>(value));
+    if (!std::isfinite(weight) || weight < 0.0) {
+        report.addError(method, "Chi2Weight", "Chi2Weight must be a finite number not below 0.");
     }
 }
 
@@ -120,7 +151,7 @@ void checkMethod(ValidationReport& report, const std::string& method, SettingIBA
 
     checkRegionsOfInterest(report, method, settings);
 
-    if (!isNumber(settings.map["Chi2Weight"])) report.addError(method, "Chi2Weight", "Expected number.");
+    checkChi2Weight(report, method, settings.map["Chi2Weight"]);
 
     // An unknown form would score every fit of this method as infinitely bad
     // without any other sign of the mistake.

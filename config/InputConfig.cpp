@@ -4,8 +4,11 @@
 
 #include "config/TomlConversion.h"
 
-#include <optional>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <set>
 #include <iostream>
 #include <sstream>
 #include <ostream>
@@ -37,8 +40,14 @@ std::optional<SettingValue> emptyListFor(const SettingRule* rule) {
 
 void loadSection(const toml::table& table, const std::string& name, ConfigBase& section, ValidationReport& report,
                  bool strict) {
-    const toml::table* sectionTable = table[name].as_table();
-    if (sectionTable == nullptr) return;
+    const toml::node* node = table.get(name);
+    if (node == nullptr) return;
+    const toml::table* sectionTable = node->as_table();
+    if (sectionTable == nullptr) {
+        // Ignoring it would silently run the project on the section's defaults.
+        report.addError("InputConfig", name, "Section " + name + " must be a table; it is ignored.");
+        return;
+    }
     SettingMap incoming;
     for (const auto& [tomlKey, node] : *sectionTable) {
         const std::string key(tomlKey.str());
@@ -49,6 +58,49 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
     }
     const ValidationReport found = section.set(incoming, strict);
     report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
+}
+
+const char* const kSectionNames[] = {"Layers", "Fit", "Optimizer", "IBA", "Analysis"};
+
+bool holdsAnySection(const toml::table& table) {
+    return std::any_of(std::begin(kSectionNames), std::end(kSectionNames),
+                       [&table](const char* section) { return table.contains(section); });
+}
+
+bool isFreeStatus(const std::string& status) {
+    std::string upper = status;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper == "FREE";
+}
+
+// A fit needs something to vary: a FREE parameter that no constraint drives,
+// or a FREE constraint.
+bool hasFreeParameter(const AnalysisConfig& analysis) {
+    std::set<std::string> linked;
+    bool freeConstraint = false;
+    if (const SettingValue* value = analysis.getPtr("Parameter_constraints")) {
+        if (const auto* constraints = std::get_if<std::vector<ParameterConstraint>>(value)) {
+            for (const ParameterConstraint& constraint : *constraints) {
+                linked.insert(constraint.parameters.begin(), constraint.parameters.end());
+                freeConstraint = freeConstraint || isFreeStatus(constraint.status);
+            }
+        }
+    }
+    if (freeConstraint) return true;
+    const SettingValue* value = analysis.getPtr("Parameters");
+    const auto* parameters = value == nullptr ? nullptr : std::get_if<std::vector<ParameterEntry>>(value);
+    if (parameters == nullptr) return false;
+    return std::any_of(parameters->begin(), parameters->end(), [&linked](const ParameterEntry& parameter) {
+        return isFreeStatus(parameter.status) && linked.count(parameter.name) == 0;
+    });
+}
+
+bool hasMeasurementMethod(const IBAConfig& iba) {
+    const SettingValue* value = iba.getPtr("Methods");
+    const auto* methods = value == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(value);
+    return methods != nullptr && *methods != nullptr && !(*methods)->map.empty();
 }
 
 void precheckSection(ConfigBase& section, ValidationReport& report) {
@@ -226,6 +278,18 @@ void InputConfig::copyFrom(const InputConfig& other) {
 ValidationReport InputConfig::loadConfig(const std::string& path) { return parseFile(path); }
 
 ValidationReport InputConfig::parseFile(const std::string& path) {
+    // A folder reads as an empty document, and a FIFO or device could block
+    // or never end; only a regular file is a project.
+    std::error_code statusError;
+    const fs::file_status status = fs::status(path, statusError);
+    if (!statusError && fs::exists(status) && !fs::is_regular_file(status)) {
+        resetAllSections();
+        sourcePath = fs::absolute(path).string();
+        ValidationReport report;
+        report.addError("InputConfig", "toml_file_error", "Not a regular file: " + path);
+        printReport(report, path);
+        return report;
+    }
     toml::table root;
     try {
         root = toml::parse_file(path);
@@ -244,11 +308,17 @@ ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const 
     ValidationReport report;
     resetAllSections();
     sourcePath = fs::absolute(path).string();
-    if (const toml::table* config = root["Config"].as_table()) {
-        parseTable(*config, report, false);
-    } else {
-        parseTable(root, report, false);
+    const toml::node* configNode = root.get("Config");
+    const toml::table* config = configNode == nullptr ? nullptr : configNode->as_table();
+    if (configNode != nullptr && config == nullptr) {
+        report.addError("InputConfig", "Config", "Config must be a table of sections; it is ignored.");
     }
+    const toml::table& sections = config != nullptr ? *config : root;
+    if (!holdsAnySection(sections)) {
+        report.addWarning("InputConfig", "empty_file",
+                          "The project file holds no settings; every section keeps its defaults: " + path);
+    }
+    parseTable(sections, report, false);
     printReport(report, path);
     return report;
 }
@@ -276,6 +346,14 @@ ValidationReport InputConfig::precheck() {
     precheckSection(optimizer, report);
     precheckSection(iba, report);
     precheckSection(analysis, report);
+    // Each section may be sound on its own while the project cannot be fitted.
+    if (!hasMeasurementMethod(iba)) {
+        report.addError("IBA", "Methods", "The project has no measurement methods.");
+    }
+    if (!hasFreeParameter(analysis)) {
+        report.addError("Analysis", "Parameters",
+                        "No free parameters to fit: mark at least one parameter or constraint as FREE.");
+    }
     return report;
 }
 

@@ -1,6 +1,10 @@
 #include "config/LayerModelConfig.h"
 
+#include "config/CLocaleNumber.h"
+
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,17 +51,58 @@ void LayerModelConfig::defineRules() {
 }
 
 namespace {
+// The layer model reads every per-layer list as a flat list of one kind; a
+// nested list passes the int-list rule but would break it.
 template <typename List>
 void requireLayerCount(ValidationReport& report, const SettingMap& merged, const char* key, std::int64_t layers) {
-    const auto& list = std::get<List>(merged.at(key));
-    if (static_cast<std::int64_t>(list.size()) != layers) {
+    const auto* list = std::get_if<List>(&merged.at(key));
+    if (list == nullptr) {
+        report.addError("Layers", key, std::string("Expected a flat list with one entry per layer for key '") + key +
+                                           "'.");
+    } else if (static_cast<std::int64_t>(list->size()) != layers) {
         report.addError("Layers", key, "Length must match NumberOfLayers.");
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// A composition is "Name:amount" pieces separated by commas. The layer model
+// would skip a piece without a colon and stop the whole fit on an amount that
+// is no number, so both are refused here, where the text is read.
+void checkComposition(ValidationReport& report, const std::string& composition, std::size_t layer) {
+    std::size_t start = 0;
+    while (start <= composition.size()) {
+        std::size_t comma = composition.find(',', start);
+        if (comma == std::string::npos) comma = composition.size();
+        const std::string piece = trimmed(composition.substr(start, comma - start));
+        start = comma + 1;
+        if (piece.empty()) continue;
+        const std::string where = "Layer " + std::to_string(layer + 1) + ": '" + piece + "' ";
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string::npos || trimmed(piece.substr(0, colon)).empty()) {
+            report.addError("Layers", "ElementsPerLayer", where + "must be written as Element:amount.");
+            continue;
+        }
+        const std::optional<double> amount = wholeNumber(piece.substr(colon + 1));
+        if (!amount || !std::isfinite(*amount) || *amount < 0.0) {
+            report.addError("Layers", "ElementsPerLayer", where + "needs a finite, non-negative amount.");
+        }
     }
 }
 }  // namespace
 
 void LayerModelConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     const std::int64_t layers = std::get<std::int64_t>(merged.at("NumberOfLayers"));
+    if (const auto* compositions = std::get_if<std::vector<std::string>>(&merged.at("ElementsPerLayer"))) {
+        for (std::size_t layer = 0; layer < compositions->size(); ++layer) {
+            checkComposition(report, (*compositions)[layer], layer);
+        }
+    }
     requireLayerCount<std::vector<std::int64_t>>(report, merged, "ThicknessPerLayer", layers);
     requireLayerCount<std::vector<std::string>>(report, merged, "ElementsPerLayer", layers);
     requireLayerCount<std::vector<std::int64_t>>(report, merged, "N_sublayers", layers);

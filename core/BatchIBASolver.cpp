@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <limits>
+#include <system_error>
 #include <variant>
 
 #include "core/IBAChi2.h"
@@ -31,6 +33,13 @@ void readCount(const ConfigBase& section, const char* key, std::uint64_t& target
     target = count > 0 ? static_cast<std::uint64_t>(count) : 1;
 }
 
+// What a sample gets, and its owner hears, when no solver can fit it.
+void reportUnfittable(const SampleProgressCallback& callback, const std::string& sample) {
+    if (!callback) return;
+    callback(sample, std::numeric_limits<double>::infinity(), 0, 0.0, 0.0, {}, {}, nullptr, nullptr,
+             FitStatus::Error);
+}
+
 VessikResult unfinishedResult(std::string message) {
     VessikResult result;
     result.message = std::move(message);
@@ -47,6 +56,9 @@ std::string upperCase(std::string text) {
 BatchIBASolver::BatchIBASolver(const InputConfig& source, ResultRepository* repository) : repository(repository) {
     config.copyFrom(source);
     readCount(config.fit, "Nparallels", parallelSolvers);
+    // Each worker holds a solver, an evaluator and its simulator threads;
+    // beyond this many they only compete for the same cores and memory.
+    parallelSolvers = std::min<std::uint64_t>(parallelSolvers, maxParallelSolvers);
     readCount(config.fit, "Nthreads", simulatorThreads);
     if (const SettingValue* value = config.fit.getPtr("InitialValues")) {
         if (const auto* text = std::get_if<std::string>(value)) initialValues = *text;
@@ -61,26 +73,44 @@ BatchIBASolver::~BatchIBASolver() { shutdownWorkers(); }
 void BatchIBASolver::createWorkerSolvers() {
     std::lock_guard<std::mutex> lock(solversMutex);
     if (solversCreated) return;
-    // Pairs built before a failure stay; the next batch builds the rest.
-    while (solvers.size() < parallelSolvers) {
-        auto evaluator = std::make_unique<IBAChi2>(config, static_cast<std::size_t>(simulatorThreads), true);
-        auto solver = std::make_unique<IBASolver>(config, *evaluator, repository);
-        if (stopRequested.load()) {
-            solver->stopRequested.store(true);
-            evaluator->requestStop();
+    // Pairs built before a failure stay; the next batch builds the rest. A
+    // project that cannot be fitted fails here; its samples end as errors.
+    workerBuildError.clear();
+    try {
+        while (solvers.size() < parallelSolvers) {
+            auto evaluator = std::make_unique<IBAChi2>(config, static_cast<std::size_t>(simulatorThreads), true);
+            auto solver = std::make_unique<IBASolver>(config, *evaluator, repository);
+            if (stopRequested.load()) {
+                solver->stopRequested.store(true);
+                evaluator->requestStop();
+            }
+            evaluators.push_back(std::move(evaluator));
+            solvers.push_back(std::move(solver));
         }
-        evaluators.push_back(std::move(evaluator));
-        solvers.push_back(std::move(solver));
+        solversCreated = true;
+    } catch (const std::exception& error) {
+        workerBuildError = error.what();
+    } catch (...) {
+        workerBuildError = "unknown error while building the solvers";
     }
-    solversCreated = true;
 }
 
 void BatchIBASolver::ensureWorkersStarted() {
     std::lock_guard<std::mutex> lock(queueMutex);
-    if (workersStarted) return;
+    if (workersStarted && workers.size() == solvers.size()) return;
     shuttingDown = false;
-    for (std::size_t i = 0; i < solvers.size(); ++i) workers.emplace_back([this, i] { workerLoop(i); });
+    // The batch runs on the workers that did start; the flag is set whatever
+    // happens, so that shutdown joins every thread that runs.
     workersStarted = true;
+    for (std::size_t i = workers.size(); i < solvers.size(); ++i) {
+        try {
+            workers.emplace_back([this, i] { workerLoop(i); });
+        } catch (const std::system_error& error) {
+            std::cout << "[BatchIBASolver] could not start worker " << i << ": " << error.what()
+                      << "; the batch runs on " << workers.size() << " worker(s)" << std::endl;
+            break;
+        }
+    }
 }
 
 std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::string>& samples,
@@ -94,6 +124,22 @@ std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::stri
 
     std::vector<VessikResult> results(samples.size());
     if (samples.empty()) return results;
+
+    std::size_t runningWorkers = 0;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        runningWorkers = workers.size();
+    }
+    if (runningWorkers == 0) {
+        const std::string message = !workerBuildError.empty() ? workerBuildError
+                                                               : "no solver worker could be started";
+        if (verbose) std::cout << "[BatchIBASolver] " << message << std::endl;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            results[i] = unfinishedResult(message);
+            reportUnfittable(progressCallback, samples[i]);
+        }
+        return results;
+    }
 
     auto context = std::make_shared<BatchContext>();
     context->samples = &samples;

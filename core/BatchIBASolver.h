@@ -62,6 +62,9 @@ public:
     // "Combined"; any other choice gives none).
     std::vector<std::vector<double>> initialGuesses(const std::vector<std::string>& freeParameterNames) const;
 
+    // Workers at most, whatever Nparallels asks for.
+    static constexpr std::uint64_t maxParallelSolvers = 64;
+
     std::size_t parallelSolverCount() const { return static_cast<std::size_t>(parallelSolvers); }
     std::size_t simulatorThreadCount() const { return static_cast<std::size_t>(simulatorThreads); }
 
@@ -108,6 +111,8 @@ private:
     // are being built, so that every one of them receives it.
     std::mutex solversMutex;
     bool solversCreated = false;
+    // Why the last attempt to build the solvers failed; empty when it did not.
+    std::string workerBuildError;
     std::atomic<bool> stopRequested{false};
     std::atomic<std::int64_t> batchStartNanoseconds{0};
 };

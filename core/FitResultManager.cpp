@@ -180,10 +180,21 @@ bool FitResultManager::loadFromToml(const std::string& path) {
     }
     // The new list is built aside and swapped in at once, so that readers see
     // either the old content or the whole file, never a part of it.
+    // A later row of a sample replaces the earlier one in its place; the
+    // index keeps this linear in the rows of large maps.
     std::vector<FitResult> loaded;
+    std::unordered_map<std::string, std::size_t> positionOf;
     if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) {
         for (const toml::node& row : *rows) {
-            if (const toml::table* table = row.as_table()) addOrReplaceIn(loaded, readRow(*table));
+            const toml::table* table = row.as_table();
+            if (table == nullptr) continue;
+            FitResult result = readRow(*table);
+            const auto [position, added] = positionOf.try_emplace(result.sample, loaded.size());
+            if (added) {
+                loaded.push_back(std::move(result));
+            } else {
+                loaded[position->second] = std::move(result);
+            }
         }
     }
     std::lock_guard<std::mutex> lock(mutex);

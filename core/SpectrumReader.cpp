@@ -1,40 +1,20 @@
 #include "core/SpectrumReader.h"
 
+#include "config/CLocaleNumber.h"
 #include "core/SpectrumReadError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
-
-#include <locale.h>
 
 namespace dorvane {
 
 namespace {
-
-// The desktop program may switch the process to a locale whose decimal mark
-// is a comma; instrument files always write a point, so numbers are parsed
-// in the C locale whatever the process's locale is.
-#if defined(_WIN32)
-using CLocale = _locale_t;
-CLocale cLocale()
-{
-    static const CLocale locale = _create_locale(LC_NUMERIC, "C");
-    return locale;
-}
-double strtodC(const char* text, char** end) { return _strtod_l(text, end, cLocale()); }
-#else
-using CLocale = locale_t;
-CLocale cLocale()
-{
-    static const CLocale locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-double strtodC(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
-#endif
 
 // The white-space set of C's isspace in the C locale, fixed so that the
 // process's locale cannot change how a line splits.
@@ -51,7 +31,7 @@ std::optional<double> parseNumber(const std::string& field)
     char* end = nullptr;
     const int savedErrno = errno;
     errno = 0;
-    const double value = strtodC(begin, &end);
+    const double value = strtodCLocale(begin, &end);
     const bool outOfRange = errno == ERANGE;
     errno = savedErrno;
     if (end == begin || outOfRange) {
@@ -99,13 +79,32 @@ SpectrumData SpectrumReader::readWithDefinition(const std::string& path, const t
 
 std::vector<std::string> SpectrumReader::readLines(const std::string& path)
 {
+    // A FIFO or device named like a spectrum would block the reading worker
+    // beyond any stop request, or never end; only regular files of a bounded
+    // size are read.
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    if (!statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw SpectrumReadError("Not a regular file: " + path);
+    }
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > maxFileBytes) {
+        throw SpectrumReadError("Spectrum file larger than 256 MiB: " + path);
+    }
     std::ifstream in(path);
     if (!in.is_open()) {
         throw SpectrumReadError("Failed to open spectrum file: " + path);
     }
     std::vector<std::string> lines;
     std::string line;
+    std::uintmax_t bytesRead = 0;
     while (std::getline(in, line)) {
+        // The file may grow while it is read.
+        bytesRead += line.size() + 1;
+        if (bytesRead > maxFileBytes + 1) {
+            throw SpectrumReadError("Spectrum file larger than 256 MiB: " + path);
+        }
         // Files written on Windows end their lines with CR LF; the CR belongs
         // to the line end, not to the line.
         const bool endedByLineFeed = !in.eof();
@@ -199,6 +198,35 @@ std::vector<double> SpectrumReader::numericFields(const std::string& line, const
     return values;
 }
 
+std::vector<double> SpectrumReader::dataFields(const std::string& line, const std::string& separator,
+                                               const std::string& path, std::size_t lineIndex)
+{
+    std::vector<double> values;
+    for (const std::string& field : splitFields(line, separator)) {
+        if (!parseNumber(field)) {
+            continue;
+        }
+        // A field that starts like a number but goes on ("100,5" in a file
+        // split at white space) would otherwise read as its prefix.
+        const std::optional<double> value = wholeNumber(field);
+        if (!value) {
+            throw SpectrumReadError("Invalid number in spectrum file: " + path + " line " +
+                                    std::to_string(lineIndex + 1));
+        }
+        values.push_back(*value);
+    }
+    return values;
+}
+
+double SpectrumReader::checkedCount(double count, const std::string& path, std::size_t lineIndex)
+{
+    // Every chi-square form divides by counts or takes their logarithm.
+    if (!(std::isfinite(count) && count >= 0.0)) {
+        throw SpectrumReadError("Invalid counts in spectrum file: " + path + " line " + std::to_string(lineIndex + 1));
+    }
+    return count;
+}
+
 bool SpectrumReader::lineStartsData(const std::string& trimmedLine, const std::string& mode, const std::string& value)
 {
     if (mode == "immediate") {
@@ -262,7 +290,7 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const std::vector<std::
 
 template <typename Store>
 void SpectrumReader::scanDataLines(const std::vector<std::string>& lines, std::size_t first,
-                                   const DataLineRules& rules, Store&& store)
+                                   const DataLineRules& rules, const std::string& path, Store&& store)
 {
     for (std::size_t i = first; i < lines.size(); ++i) {
         const std::string trimmed = trim(lines[i]);
@@ -275,21 +303,21 @@ void SpectrumReader::scanDataLines(const std::vector<std::string>& lines, std::s
         }
         // Surrounding white space never changes the fields of a line, so
         // the trimmed and the untrimmed line yield the same numbers.
-        const std::vector<double> fields = numericFields(lines[i], rules.separator);
+        const std::vector<double> fields = dataFields(lines[i], rules.separator, path, i);
         if (rules.stopOnNonNumeric && !blank && fields.empty()) {
             return;
         }
         if (blank) {
             continue;
         }
-        if (!store(fields)) {
+        if (!store(fields, i)) {
             return;
         }
     }
 }
 
 void SpectrumReader::storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
-                                       const toml::table& dataTable, const std::string& path)
+                                       const toml::table& dataTable, const std::string& path, std::size_t lineIndex)
 {
     const long long channelColumn = integerKey(dataTable, "channel_column").value_or(0);
     const long long countsColumn = integerKey(dataTable, "counts_column").value_or(1);
@@ -298,7 +326,7 @@ void SpectrumReader::storeExplicitPair(std::vector<double>& counts, const std::v
         return;
     }
     const std::size_t channel = checkedChannel(fields[static_cast<std::size_t>(channelColumn)], path);
-    storeCountAt(counts, channel, fields[static_cast<std::size_t>(countsColumn)]);
+    storeCountAt(counts, channel, checkedCount(fields[static_cast<std::size_t>(countsColumn)], path, lineIndex));
 }
 
 void SpectrumReader::parsePairs(SpectrumData& data, const std::vector<std::string>& lines,
@@ -309,8 +337,8 @@ void SpectrumReader::parsePairs(SpectrumData& data, const std::vector<std::strin
     if (!first) {
         return;
     }
-    scanDataLines(lines, *first, rules, [&](const std::vector<double>& fields) {
-        storeExplicitPair(data.counts, fields, dataTable, path);
+    scanDataLines(lines, *first, rules, path, [&](const std::vector<double>& fields, std::size_t lineIndex) {
+        storeExplicitPair(data.counts, fields, dataTable, path, lineIndex);
         return true;
     });
 }
@@ -352,15 +380,15 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const std::vector<std::s
     }
 
     const bool explicitIndex = lower(stringKey(dataTable, "index_mode").value_or("implicit")) == "explicit";
-    scanDataLines(lines, *first, rules, [&](const std::vector<double>& fields) {
+    scanDataLines(lines, *first, rules, path, [&](const std::vector<double>& fields, std::size_t lineIndex) {
         if (fields.empty()) {
             return true;
         }
         if (explicitIndex) {
-            storeExplicitPair(data.counts, fields, dataTable, path);
+            storeExplicitPair(data.counts, fields, dataTable, path, lineIndex);
             return true;
         }
-        storeCountAt(data.counts, checkedChannel(nextChannel, path), fields[0]);
+        storeCountAt(data.counts, checkedChannel(nextChannel, path), checkedCount(fields[0], path, lineIndex));
         nextChannel += 1.0;
         return !(rangeCount != 0.0 && static_cast<double>(data.counts.size()) >= stopBound);
     });
@@ -445,7 +473,16 @@ double SpectrumReader::timeScaleToSeconds(const toml::table& timeTable)
     if (unit == "ns" || unit == "nanosecond" || unit == "nanoseconds") {
         return 1e-9;
     }
-    return 1.0;
+    if (unit == "min" || unit == "minute" || unit == "minutes") {
+        return 60.0;
+    }
+    if (unit == "h" || unit == "hour" || unit == "hours") {
+        return 3600.0;
+    }
+    // Taken as seconds, a time in another unit would scale every simulated
+    // spectrum by the wrong factor without any sign.
+    throw SpectrumReadError("Unknown time unit \"" + unit +
+                            "\" in parser definition; use s, ms, us, ns, min or h.");
 }
 
 std::optional<std::string> SpectrumReader::stringKey(const toml::table& table, const char* key)

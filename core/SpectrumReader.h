@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ class SpectrumReader {
 public:
     SpectrumReader() = delete;
 
-    // Throws SpectrumReadError when the file cannot be read, the definition
-    // has no usable data layout, or a channel number of the file cannot
-    // serve as an index. Other mistakes of the definition fall back to
+    // Throws SpectrumReadError when the file cannot be read (also when it is
+    // no regular file or larger than maxFileBytes), the definition has no
+    // usable data layout or names an unknown time unit, a data line holds a
+    // field that is only partly a number, a count is negative or not finite,
+    // or a channel number of the file cannot serve as an index. Other mistakes of the definition fall back to
     // defaults and show up as empty counts or missing times; an empty result
     // is left for the caller to judge.
     static SpectrumData readWithDefinition(const std::string& path, const toml::table& definition);
@@ -32,6 +35,9 @@ public:
     // input: without a bound, one line such as "1e18 5" would make the reader
     // allocate the whole address space.
     static constexpr double maxChannel = 16777216.0;
+    // Largest file read (256 MiB): far above any measured spectrum, far
+    // below what would exhaust memory when several workers read at once.
+    static constexpr std::uintmax_t maxFileBytes = 256u * 1024u * 1024u;
 
 private:
     static std::vector<std::string> readLines(const std::string& path);
@@ -39,6 +45,11 @@ private:
     static std::string lower(const std::string& text);
     static std::vector<std::string> splitFields(const std::string& line, const std::string& separator);
     static std::vector<double> numericFields(const std::string& line, const std::string& separator);
+    // The numbers of a data line; a field that starts as a number but is not
+    // wholly one is an error of that line (lineIndex counts from 0).
+    static std::vector<double> dataFields(const std::string& line, const std::string& separator,
+                                          const std::string& path, std::size_t lineIndex);
+    static double checkedCount(double count, const std::string& path, std::size_t lineIndex);
     static bool lineStartsData(const std::string& trimmedLine, const std::string& mode, const std::string& value);
     static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
     static void parsePairs(SpectrumData& data, const std::vector<std::string>& lines, const toml::table& dataTable,
@@ -60,12 +71,12 @@ private:
     // until a stop rule fires or `store` returns false.
     template <typename Store>
     static void scanDataLines(const std::vector<std::string>& lines, std::size_t first, const DataLineRules& rules,
-                              Store&& store);
+                              const std::string& path, Store&& store);
 
     // Shared by both layouts: stores one numeric data line with its own
     // channel number, taken from the configured columns.
     static void storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
-                                  const toml::table& dataTable, const std::string& path);
+                                  const toml::table& dataTable, const std::string& path, std::size_t lineIndex);
     // Every channel number passes here before it may index or grow the counts.
     static std::size_t checkedChannel(double channel, const std::string& path);
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <iomanip>
 #include <map>
@@ -229,5 +230,14 @@ int main(int argc, char** argv) {
     printDiagnostics("Precheck", checked);
 
     if (loaded.hasErrors() || checked.hasErrors()) return 1;
-    return fitSamples(config) ? 0 : 1;
+    // The checks above catch what they can; anything that still fails is
+    // reported rather than ending the program with an abort.
+    try {
+        return fitSamples(config) ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "The fit failed: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "The fit failed with an unknown error.\n";
+    }
+    return 1;
 }

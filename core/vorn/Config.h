@@ -42,6 +42,10 @@ public:
     // partly written file. Returns false when the file could not be written
     // completely.
     bool saveToFile(const std::string& path) const;
+    // The same, saying why in failure when the file could not be written.
+    bool saveToFile(const std::string& path, std::string& failure) const;
+    // The text saveToFile writes.
+    std::string toFileText() const;
 
     std::int32_t format_version = 1;
     std::string name = "default";

@@ -69,6 +69,13 @@ std::string canonicalEnumText(const std::string& text) {
 
 using Canonicaliser = std::string (*)(const std::string&);
 
+// A value name as the parsers compare it: any letter case, snake_case or not.
+std::string comparable(const std::string& text) {
+    std::string result = toLower(text);
+    result.erase(std::remove(result.begin(), result.end(), '_'), result.end());
+    return result;
+}
+
 std::string formatValidationErrors(const ValidationReport& report) {
     std::string text;
     for (const auto& d : report.diagnostics) {
@@ -268,9 +275,18 @@ SettingValue FileReader::readRow(const toml::table& table, const std::string& pa
         case Kind::Text:
             return scalar<std::string>(table, path, row.sectionKey, row.snakeName, asText, expected,
                                        std::get<std::string>(current));
-        case Kind::Enumeration:
-            return row.canonical(scalar<std::string>(table, path, row.sectionKey, row.snakeName, asText, expected,
-                                                     std::get<std::string>(current)));
+        case Kind::Enumeration: {
+            const std::string text = scalar<std::string>(table, path, row.sectionKey, row.snakeName, asText,
+                                                         expected, std::get<std::string>(current));
+            std::string canonical = row.canonical(text);
+            // The parser maps any text to some value; one that names none of
+            // them is most likely a typo the user should hear about.
+            if (comparable(text) != comparable(canonical)) {
+                warnings.addWarning(path, row.sectionKey,
+                                    "Unknown value '" + text + "'; it is read as " + canonical + ".");
+            }
+            return canonical;
+        }
         case Kind::Path:
             return resolvePath(scalar<std::string>(table, path, row.sectionKey, row.snakeName, asText, expected,
                                                    std::get<std::string>(current)));
@@ -704,6 +720,11 @@ void FileReader::readRoot(const toml::table& root, Config& config) {
 
     const std::optional<std::int64_t> version =
         readAs<std::int64_t>(root, "", "format_version", asInteger, "an integer");
+    // A later format may mean something else by the same keys.
+    if (version && *version != 1) {
+        throw std::runtime_error("[format_version] " + std::to_string(*version) +
+                                 " is not a known format version; this program reads version 1.\n");
+    }
     config.format_version = version ? static_cast<std::int32_t>(*version) : 1;
     config.name = readAs<std::string>(root, "", "name", asText, "a text").value_or("default");
 

@@ -291,7 +291,15 @@ std::string renderFile(const Config& config) {
 }  // namespace
 
 bool Config::saveToFile(const std::string& path) const {
-    return dorvane::writeFileAtomically(path, renderFile(*this)).empty();
+    std::string failure;
+    return saveToFile(path, failure);
 }
+
+bool Config::saveToFile(const std::string& path, std::string& failure) const {
+    failure = dorvane::writeFileAtomically(path, renderFile(*this));
+    return failure.empty();
+}
+
+std::string Config::toFileText() const { return renderFile(*this); }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "core/vorn/SetupConfig.h"
 
 #include "core/vorn/SectionValues.h"
+#include "core/vorn/kernel/Nuclides.h"
 
 namespace vorn {
 
@@ -45,6 +46,15 @@ void SetupConfig::defineRules() {
 
 void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) {
     normaliseNumbers(name, defaults, report, merged);
+    // The synthesis needs the beam's charge and mass; a name it cannot
+    // resolve would otherwise be simulated as some other ion.
+    if (const auto* species = std::get_if<std::string>(&merged["BeamSpecies"])) {
+        int z = 0;
+        double mass = 0.0;
+        if (!kernel::resolveAverageSpecies(*species, z, mass)) {
+            report.addError(name, "BeamSpecies", "Unknown beam species '" + *species + "'.");
+        }
+    }
 }
 
 SetupConfigData SetupConfig::data() const {

@@ -1,4 +1,5 @@
 #include "core/vorn/SpectrumSynthesis.h"
+#include "config/CLocaleNumber.h"
 
 #include "core/vorn/StoppingPathTable.h"
 #include "core/vorn/kernel/Calibration.h"
@@ -115,7 +116,7 @@ std::vector<std::pair<std::string, double>> parseCompositionList(const std::stri
         const char* begin = rest.c_str();
         char* end = nullptr;
         errno = 0;
-        const double value = std::strtod(begin, &end);
+        const double value = dorvane::strtodCLocale(begin, &end);
         if (end == begin || errno == ERANGE) continue;
         result.emplace_back(token.substr(0, colon), value);
     }

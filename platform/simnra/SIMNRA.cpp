@@ -11,18 +11,12 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -232,6 +226,12 @@ toml::table stateTable(const SIMNRA::Setup& setup, const std::vector<SIMNRA::Lay
 
 // Reads what a state file adds to the engine configuration. Returns false when
 // the file holds no [simnra] table (a plain reference file).
+void requireAmount(double value, const std::string& key) {
+    if (!(std::isfinite(value) && value >= 0.0)) {
+        throw std::runtime_error(key + ": must be a finite number not below 0");
+    }
+}
+
 bool readStateTable(const toml::table& root, SIMNRA::Setup& setup, std::vector<SIMNRA::Layer>& layers,
                     bool& calculateIsotopes, std::map<int, std::vector<double>>& spectra) {
     const auto* state = root["simnra"].as_table();
@@ -256,8 +256,11 @@ bool readStateTable(const toml::table& root, SIMNRA::Setup& setup, std::vector<S
             const auto* layerTable = layerNode.as_table();
             if (!layerTable) throw std::runtime_error("simnra.layers: every layer must be a table");
             const toml::table& t = *layerTable;
+            const std::string layerKey = "simnra.layers[" + std::to_string(layers.size() + 1) + "]";
             SIMNRA::Layer layer;
             layer.thickness = t["thickness"].value_or(0.0);
+            // The engine would silently drop such a layer or element.
+            requireAmount(layer.thickness, layerKey + ".thickness");
             layer.hasRoughness = t["has_roughness"].value_or(false);
             layer.roughness = t["roughness"].value_or(0.0);
             layer.hasPorosity = t["has_porosity"].value_or(false);
@@ -270,8 +273,16 @@ bool readStateTable(const toml::table& root, SIMNRA::Setup& setup, std::vector<S
                     const toml::table& e = *elementTable;
                     SIMNRA::Element element;
                     element.name = widen(e["name"].value_or(std::string()));
-                    element.z = static_cast<int>(e["z"].value_or(std::int64_t{0}));
+                    const std::string elementKey =
+                        layerKey + ".elements[" + std::to_string(layer.elements.size() + 1) + "]";
+                    const std::int64_t z = e["z"].value_or(std::int64_t{0});
+                    // Narrowed, a larger z would name another element.
+                    if (z < 0 || z > std::numeric_limits<int>::max()) {
+                        throw std::runtime_error(elementKey + ".z: " + std::to_string(z) + " is no atomic number");
+                    }
+                    element.z = static_cast<int>(z);
                     element.concentration = e["concentration"].value_or(0.0);
+                    requireAmount(element.concentration, elementKey + ".concentration");
                     const auto masses = readNumbers(e["isotope_masses"].node());
                     const auto concentrations = readNumbers(e["isotope_concentrations"].node());
                     for (std::size_t i = 0; i < masses.size(); ++i) {
@@ -399,11 +410,6 @@ vorn::Config documentConfig(const vorn::Config& reference, const SIMNRA::Setup& 
     return config;
 }
 
-std::string uniqueTemporaryPath(const std::string& path) {
-    static std::atomic<unsigned long long> counter{0};
-    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-}
-
 }  // namespace
 
 SIMNRA::SIMNRA(bool /*instanceFlag*/, int /*priority*/) : setup(setupOf(config)), layers(layersOfTarget(config)) {}
@@ -448,25 +454,15 @@ bool SIMNRA::saveAs(const wchar_t* path, int format) {
     if (!path) return fail("saveAs: no file name given");
     if (format != stateFileFormat) return fail("saveAs: unsupported file format " + std::to_string(format));
     const std::string file = narrowPath(path);
-    // The engine writes its configuration only to a file: it goes to a
-    // scratch file beside the target, and the whole state replaces the
-    // target in one step.
-    const std::string engineText = uniqueTemporaryPath(file);
+    // The engine's text and the state table replace the target in one step.
     try {
         const vorn::Config state = documentConfig(config, setup, &layers, calculateIsotopes);
-        if (!state.saveToFile(engineText)) return fail("cannot write '" + file + "'");
         std::ostringstream content;
-        {
-            std::ifstream in(engineText);
-            content << in.rdbuf();
-        }
-        fs::remove(engineText);
+        content << state.toFileText();
         content << "\n" << toml::toml_formatter{stateTable(setup, layers, calculateIsotopes, spectra)} << "\n";
         const std::string failure = dorvane::writeFileAtomically(file, content.str());
         if (!failure.empty()) throw std::runtime_error(failure);
     } catch (const std::exception& error) {
-        std::error_code ignored;
-        fs::remove(engineText, ignored);
         return fail("cannot write '" + file + "': " + error.what());
     }
     lastMessage.clear();

@@ -83,19 +83,13 @@ bool FiniteDifferenceGradient::run(const Eigen::VectorXd& x, bool withCentre, do
   const std::vector<double>& hi = problem_.upper();
   const std::vector<double> centre(x.data(), x.data() + x.size());
 
+  // First the plan (kind, step and first row of every coordinate), which
+  // costs O(n); the rows themselves cost O(n) each and are only built once
+  // the budget is known to pay for all of them.
   std::vector<Stencil> kinds(n);
   std::vector<double> steps(n);
-  std::vector<std::vector<double>> rows;
-  rows.reserve(stencilRows() + 1);
-  if (withCentre) rows.push_back(centre);
   std::vector<std::size_t> firstRow(n);
-
-  auto addRow = [&](std::size_t i, double offset) {
-    std::vector<double> r = centre;
-    r[i] += offset;
-    rows.push_back(std::move(r));
-  };
-
+  std::size_t rowCount = withCentre ? 1 : 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double room = hi[i] - lo[i];
     double h = step(i, centre[i]);
@@ -108,30 +102,71 @@ bool FiniteDifferenceGradient::run(const Eigen::VectorXd& x, bool withCentre, do
     if (points_ == 2 ? h > room : 2 * span > room) h = (points_ == 5 ? room / 4 : room / 2) * 0.999;
     const double up = hi[i] - centre[i], down = centre[i] - lo[i];
     steps[i] = h;
-    firstRow[i] = rows.size();
+    firstRow[i] = rowCount;
     if (points_ == 5 && up >= 2 * h && down >= 2 * h) {
       kinds[i] = Stencil::FivePoint;
-      addRow(i, 2 * h);
-      addRow(i, h);
-      addRow(i, -h);
-      addRow(i, -2 * h);
+      rowCount += 4;
     } else if (points_ != 2 && up >= h && down >= h) {
       kinds[i] = Stencil::Central;
-      addRow(i, h);
-      addRow(i, -h);
+      rowCount += 2;
     } else if (up >= h) {
       kinds[i] = Stencil::Forward;
-      addRow(i, h);
+      rowCount += 1;
     } else {
       kinds[i] = Stencil::Backward;
-      addRow(i, -h);
+      rowCount += 1;
     }
   }
 
   // The one-sided stencils lean on f(x); a gradient call without the centre
   // relies on the value the caller passed.
-  if (available() < rows.size()) return false;
-  const std::vector<double> values = problem_.evaluate(rows);
+  if (available() < rowCount) return false;
+
+  // Rows go to the objective in chunks of bounded memory, so that a problem
+  // with very many parameters costs time, not memory.
+  const std::size_t rowsPerChunk = std::max<std::size_t>(1, maxChunkValues / std::max<std::size_t>(n, 1));
+  std::vector<double> values;
+  values.reserve(rowCount);
+  std::vector<std::vector<double>> chunk;
+  auto flush = [&] {
+    const std::vector<double> chunkValues = problem_.evaluate(chunk);
+    values.insert(values.end(), chunkValues.begin(), chunkValues.end());
+    chunk.clear();
+  };
+  auto addRow = [&](std::size_t i, double offset) {
+    std::vector<double> r = centre;
+    r[i] += offset;
+    chunk.push_back(std::move(r));
+    if (chunk.size() >= rowsPerChunk) flush();
+  };
+  if (withCentre) {
+    chunk.push_back(centre);
+    if (chunk.size() >= rowsPerChunk) flush();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = steps[i];
+    switch (kinds[i]) {
+      case Stencil::Fixed:
+        break;
+      case Stencil::FivePoint:
+        addRow(i, 2 * h);
+        addRow(i, h);
+        addRow(i, -h);
+        addRow(i, -2 * h);
+        break;
+      case Stencil::Central:
+        addRow(i, h);
+        addRow(i, -h);
+        break;
+      case Stencil::Forward:
+        addRow(i, h);
+        break;
+      case Stencil::Backward:
+        addRow(i, -h);
+        break;
+    }
+  }
+  if (!chunk.empty()) flush();
   const double fx = withCentre ? values[0] : f;
 
   g.resize(static_cast<Eigen::Index>(n));

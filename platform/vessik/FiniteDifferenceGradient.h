@@ -11,7 +11,8 @@
 
 namespace vessik {
 
-// Gradients by finite differences, each one a single population call.
+// Gradients by finite differences, each one a single population call unless
+// its rows exceed maxChunkValues values.
 //
 // Stencils: 2 points = forward differences (n extra rows), 3 points = central
 // differences (2n rows), 5 points = fourth-order central differences (4n
@@ -53,6 +54,10 @@ public:
   void setEvaluationEnd(std::uint64_t end) { evaluationEnd_ = end; }
   // Rows that may still be evaluated.
   std::uint64_t available() const;
+
+  // Values (rows x coordinates) handed to the objective in one call at most,
+  // 8 MiB of rows; a gradient of more rows goes in several calls.
+  static constexpr std::size_t maxChunkValues = std::size_t{1} << 20;
 
 private:
   bool run(const Eigen::VectorXd& x, bool withCentre, double& f, Eigen::VectorXd& g);

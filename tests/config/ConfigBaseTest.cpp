@@ -60,9 +60,9 @@ std::vector<std::string> keysOf(const ValidationReport& report) {
 TEST(ConfigBase, WrongKindIsRejectedAndOtherKeysStillStored) {
     LayerModelConfig layers;
     const auto report = layers.set({{"N_sublayers", std::string("two")}, {"Density", std::int64_t{2}}}, false);
-    // The layer cross-check then cannot read the list and reports that too.
-    ASSERT_EQ(report.diagnostics.size(), 2u);
-    EXPECT_EQ(report.diagnostics[1].key, "<exception>");
+    // The layer cross-check reads the stored list in its place and finds
+    // nothing more to report.
+    ASSERT_EQ(report.diagnostics.size(), 1u);
     EXPECT_EQ(report.diagnostics[0].level, 1);
     EXPECT_EQ(report.diagnostics[0].section, "Layers");
     EXPECT_EQ(report.diagnostics[0].key, "N_sublayers");

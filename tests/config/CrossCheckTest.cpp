@@ -43,12 +43,15 @@ const std::vector<std::string> kLayerListOrder{"ThicknessPerLayer",      "Elemen
 
 TEST(LayersCrossCheck, EveryListMustHaveOneEntryPerLayer) {
     LayerModelConfig layers;
-    // The count's own rule rejects 0, but the cross-check still compares the
-    // empty lists with it and finds them matching.
+    // The count's own rule rejects 0, so the cross-check compares the empty
+    // lists with the stored count and keeps them out as well.
     SettingMap none = layerLists(0);
     none["NumberOfLayers"] = std::int64_t{0};
     const auto empty = layers.set(none, false);
-    EXPECT_EQ(keysOf(empty), std::vector<std::string>{"NumberOfLayers"});
+    std::vector<std::string> expected{"NumberOfLayers"};
+    expected.insert(expected.end(), kLayerListOrder.begin(), kLayerListOrder.end());
+    EXPECT_EQ(keysOf(empty), expected);
+    EXPECT_EQ(std::get<Ints>(layers.get("ThicknessPerLayer")), Ints{5000});
 
     LayerModelConfig twoLayers;
     SettingMap two = layerLists(2);
@@ -73,17 +76,17 @@ TEST(LayersCrossCheck, ChangingOnlyTheCountChecksTheStoredLists) {
     EXPECT_EQ(std::get<std::int64_t>(strict.get("NumberOfLayers")), 1);
 }
 
-TEST(LayersCrossCheck, AListOfTheWrongKindEndsTheCheck) {
+TEST(LayersCrossCheck, AListOfTheWrongKindIsCheckedAsTheStoredList) {
     LayerModelConfig layers;
     const auto report =
         layers.set({{"NumberOfLayers", std::int64_t{2}}, {"Parameterization", Ints{1, 2}}}, false);
-    std::vector<std::string> keys = keysOf(report);
-    ASSERT_GE(keys.size(), 2u);
-    EXPECT_EQ(keys.back(), "<exception>");
-    // The own-rule error of Parameterization, then the first four lists.
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), "Parameterization"), 1);
-    EXPECT_EQ(std::vector<std::string>(keys.end() - 5, keys.end() - 1),
-              std::vector<std::string>(kLayerListOrder.begin(), kLayerListOrder.begin() + 4));
+    // The own-rule error of Parameterization, then every stored one-layer
+    // list against the new count; never an exception.
+    std::vector<std::string> expected{"Parameterization"};
+    expected.insert(expected.end(), kLayerListOrder.begin(), kLayerListOrder.end());
+    EXPECT_EQ(keysOf(report), expected);
+    EXPECT_EQ(report.diagnostics[0].message, "Expected string list for key 'Parameterization'.");
+    EXPECT_EQ(std::get<Strings>(layers.get("Parameterization")), Strings{"Erf-polynomial"});
 }
 
 TEST(FitCrossCheck, PipelineAndMaxEvalsMustMatch) {
@@ -172,8 +175,8 @@ TEST_F(AnalysisCrossCheck, Constraints) {
     };
     const std::vector<Case> cases{
         {{{"L1", {"a", "b"}, {1}, 1, 0, 2, "FREE"}, {"L2", {"c"}, {1}, 9, 0, 2, "FREE"}},
-         // Once from the record check, once from the cross-check; L2 is never reached.
-         {"Constraint L1 parameters/ratios size mismatch.", "Constraint L1 parameters/ratios size mismatch."}},
+         // From the record check; the cross-check then sees the stored, empty list.
+         {"Constraint L1 parameters/ratios size mismatch."}},
         {{{"L1", {"a"}, {1}, 1, 0, 2, "FREE"}, {"L1", {"b"}, {1}, 1, 0, 2, "FREE"}},
          {"Duplicate constraint name: L1"}},
         {{{"L1", {"a", "a"}, {1, 1}, 1, 0, 2, "FREE"}}, {"Parameter a appears in multiple constraints."}},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace dorvane;
 using namespace dorvane::testing;
 namespace fs = std::filesystem;
@@ -101,6 +103,16 @@ TEST_F(IBAConfigTest, FieldChecks) {
         {"ROIs", std::vector<double>{1, 2, 3}, {"Expected list of [low, high, weight]."}},
         {"Chi2Weight", std::string("1"), {"Expected number."}},
         {"Chi2Weight", std::int64_t{2}, {}},
+        {"Chi2Weight", 0.0, {}},
+        {"Chi2Weight", -1.0, {"Chi2Weight must be a finite number not below 0."}},
+        {"Chi2Weight", std::int64_t{-3}, {"Chi2Weight must be a finite number not below 0."}},
+        {"Chi2Weight", std::nan(""), {"Chi2Weight must be a finite number not below 0."}},
+        {"Chi2Weight", HUGE_VAL, {"Chi2Weight must be a finite number not below 0."}},
+        {"ROIs", Rows{{200, 100, 1}}, {"ROI 1 must not end before it starts."}},
+        {"ROIs", Rows{{10, 20, 1}, {10, std::nan(""), 1}}, {"ROI 2 must hold finite numbers."}},
+        {"ROIs", Rows{{-HUGE_VAL, 20, 1}}, {"ROI 1 must hold finite numbers."}},
+        {"ROIs", Rows{{10, 200, -0.5}}, {"ROI 1 must not have a negative weight."}},
+        {"ROIs", Rows{{10, 10, 0}}, {}},
         {"Default_real_time", std::string("ten"), {"Expected number."}},
         {"Default_live_time", std::int64_t{10}, {}},
         {"Chi2_form", true, {"Expected string."}},

@@ -61,13 +61,16 @@ TEST_F(InputConfigTest, SectionsUnderConfigWinOverTheRoot) {
     EXPECT_EQ(config.sourcePath, fs::absolute(file).string());
 }
 
-TEST_F(InputConfigTest, ConfigThatIsNotATableIsIgnored) {
+TEST_F(InputConfigTest, ConfigThatIsNotATableIsReportedAndTheRootIsRead) {
     const auto file = scratch.write("p.toml",
                                     "Config = 3\n"
                                     "[Layers]\nDensity = 3.0\n"
                                     "[IBA.Methods]\n");
     InputConfig config;
-    EXPECT_TRUE(quietLoad(config, file.string()).diagnostics.empty());
+    const ValidationReport report = quietLoad(config, file.string());
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].level, 1);
+    EXPECT_EQ(report.diagnostics[0].key, "Config");
     EXPECT_EQ(std::get<double>(config.layers.get("Density")), 3.0);
 }
 

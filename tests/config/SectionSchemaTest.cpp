@@ -212,7 +212,7 @@ TEST(SectionSchema, RuleBounds) {
         {"Layers", "Parameterization_Degree", Ints{1000000}, Ints{1000001}, "List element out of range."},
         {"Layers", "Discretization_scaling", Strings{"Linear"}, Strings{"log"}, "List contains invalid choice."},
         {"Layers", "Parameterization", Strings{"Constant"}, Strings{"Spline"}, "List contains invalid choice."},
-        {"Layers", "ElementsPerLayer", Strings{"anything"}, std::int64_t{1},
+        {"Layers", "ElementsPerLayer", Strings{"Au:1"}, std::int64_t{1},
          "Expected string list for key 'ElementsPerLayer'."},
         {"Layers", "UseLayerRoughness", std::vector<bool>{true}, Ints{1},
          "Expected bool list for key 'UseLayerRoughness'."},
@@ -240,11 +240,12 @@ TEST(SectionSchema, RuleBounds) {
         EXPECT_FALSE(good.hasErrors()) << c.section << "." << c.key;
         EXPECT_TRUE(sameValue(section.get(c.key), c.inside)) << c.section << "." << c.key;
 
-        // Cross-checks may add their own findings under other keys.
+        // Cross-checks may add their own findings under other keys, and
+        // warnings about the value that stays stored.
         const auto bad = section.set({{c.key, c.outside}}, false);
         std::vector<Diagnostic> own;
         for (const auto& d : bad.diagnostics) {
-            if (d.key == c.key) own.push_back(d);
+            if (d.key == c.key && d.level == 1) own.push_back(d);
         }
         ASSERT_EQ(own.size(), 1u) << c.section << "." << c.key;
         EXPECT_EQ(own[0].level, 1);
@@ -253,7 +254,10 @@ TEST(SectionSchema, RuleBounds) {
     }
 }
 
-TEST(SectionSchema, NaNPassesRangeChecks) {
+TEST(SectionSchema, NaNSatisfiesNoRangeCheck) {
     LayerModelConfig layers;
-    EXPECT_TRUE(layers.set({{"Density", std::nan("")}}, false).diagnostics.empty());
+    const auto report = layers.set({{"Density", std::nan("")}}, false);
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].message, "Value out of range [-1, 100000].");
+    EXPECT_EQ(std::get<double>(layers.get("Density")), -1.0);
 }

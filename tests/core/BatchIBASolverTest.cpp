@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -250,5 +251,77 @@ TEST_F(BatchIBASolverTest, WorkersServeSeveralBatches) {
         EXPECT_TRUE(results[1].success);
         // The counter restarts with every batch.
         EXPECT_LE(getSimulatorEvalCount(), 2u * 61u);
+    }
+}
+
+TEST_F(BatchIBASolverTest, ProjectThatCannotBeFittedEndsEverySampleWithAnError) {
+    project.writeSpectrum("A", "RBS.txt", 1000.0);
+    project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[60]", "Nparallels = 2") +
+                             project.method("RBS", "RBS.txt") +
+                             project.analysis("  [\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FIXED\"],\n"));
+    BatchIBASolver solver(config, nullptr);
+    ProgressLog progress;
+    solver.progressCallback = progress.callback();
+    std::vector<VessikResult> results;
+    EXPECT_NO_THROW(results = solver.batchSolve({}, false));
+    EXPECT_TRUE(results.empty());
+    ASSERT_NO_THROW(results = solver.batchSolve({"A", "B"}, false));
+    ASSERT_EQ(results.size(), 2u);
+    for (const std::string sample : {"A", "B"}) {
+        SCOPED_TRACE(sample);
+        const VessikResult& result = results[sample == "A" ? 0 : 1];
+        EXPECT_FALSE(result.success);
+        EXPECT_THAT(result.message, HasSubstr("no free parameters"));
+        const auto reports = progress.of(sample);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.back().status, FitStatus::Error);
+    }
+}
+
+TEST_F(BatchIBASolverTest, WorkerCountIsCapped) {
+    load("Nparallels = 100000");
+    BatchIBASolver solver(config, nullptr);
+    EXPECT_EQ(solver.parallelSolverCount(), BatchIBASolver::maxParallelSolvers);
+}
+
+// Threads cannot be started while the default stack is larger than any
+// address space; restores the default on leaving.
+class UnstartableThreads {
+public:
+    UnstartableThreads() {
+        pthread_getattr_default_np(&saved);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 62);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~UnstartableThreads() {
+        pthread_setattr_default_np(&saved);
+        pthread_attr_destroy(&saved);
+    }
+    UnstartableThreads(const UnstartableThreads&) = delete;
+    UnstartableThreads& operator=(const UnstartableThreads&) = delete;
+
+private:
+    pthread_attr_t saved;
+};
+
+TEST_F(BatchIBASolverTest, ThreadsThatCannotStartEndTheSamplesAndTheSolverStillCloses) {
+    project.writeSpectrum("A", "RBS.txt", 1000.0);
+    load("Nparallels = 2");
+    {
+        BatchIBASolver solver(config, nullptr);
+        std::vector<VessikResult> results;
+        {
+            UnstartableThreads noThreads;
+            ::testing::internal::CaptureStdout();
+            EXPECT_NO_THROW(results = solver.batchSolve({"A"}, false));
+            ::testing::internal::GetCapturedStdout();
+        }
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_FALSE(results[0].success);
+        EXPECT_FALSE(results[0].message.empty());
+        // Leaving the scope destroys the solver: it must return.
     }
 }

@@ -186,20 +186,32 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
     const struct {
         const char* rois;
         std::size_t start, end;  // the one ROI that counts
+        bool refusedByTheChecks;
     } cases[] = {
-        {"[[10, 20, 1.0], [50, 40, 1.0]]", 10, 20},            // inverted ROI skipped
-        {"[[10, 20, 2.0], [30, 60, 0.0]]", 10, 20},            // weight 0 adds nothing
-        {"[[5.9, 12.7, 1.0]]", 5, 12},                          // truncated toward zero
-        {"[[90, 200, 1.0]]", 90, 100},                          // cut where the measurement ends
-        {"[[inf, 20, 1.0], [10, 20, 1.0]]", 10, 20},            // non-finite bound skipped
-        {"[[10, nan, 1.0], [-inf, 5, 1.0], [10, 20, 1.0]]", 10, 20},
-        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20},             // negative start skipped
+        {"[[10, 20, 1.0], [50, 40, 1.0]]", 10, 20, true},            // inverted ROI skipped
+        {"[[10, 20, 2.0], [30, 60, 0.0]]", 10, 20, false},           // weight 0 adds nothing
+        {"[[5.9, 12.7, 1.0]]", 5, 12, false},                         // truncated toward zero
+        {"[[90, 200, 1.0]]", 90, 100, false},                         // cut where the measurement ends
+        {"[[inf, 20, 1.0], [10, 20, 1.0]]", 10, 20, true},            // non-finite bound skipped
+        {"[[10, nan, 1.0], [-inf, 5, 1.0], [10, 20, 1.0]]", 10, 20, true},
+        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20, false},            // negative start skipped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rois);
         InputConfig caseConfig;
-        project.load(caseConfig, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
-                                     project.method("RBS", "RBS.txt", c.rois) + project.analysis(kRbsParameters));
+        const std::string text = FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                                 project.method("RBS", "RBS.txt", c.rois) + project.analysis(kRbsParameters);
+        if (c.refusedByTheChecks) {
+            // Loading reports such a region, yet keeps the method; should it
+            // reach the evaluator, the region is skipped.
+            const auto file = project.root / "project.toml";
+            FitProject::write(file, text);
+            ::testing::internal::CaptureStdout();
+            EXPECT_TRUE(caseConfig.loadConfig(file.string()).hasErrors());
+            ::testing::internal::GetCapturedStdout();
+        } else {
+            project.load(caseConfig, text);
+        }
         IBAChi2 chi2(caseConfig, 1, true);
         chi2.setSample("S");
         std::vector<double> simulated;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -143,14 +144,35 @@ TEST_F(SpectrumReaderTest, FileErrorsNameThePath)
         EXPECT_EQ(std::string(error.what()), "Failed to open spectrum file: " + missing);
     }
 
-    // A folder opens but cannot be read: the read error must not pass as an empty spectrum.
+    // A folder must not pass as an empty spectrum; a FIFO (or a link to a
+    // device) would block the reading worker or never end.
     const std::string folder = (dir_ / "folder").string();
     fs::create_directories(folder);
+    const std::string fifo = (dir_ / "spectrum.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string deviceLink = (dir_ / "device.txt").string();
+    fs::create_symlink("/dev/zero", deviceLink);
+    for (const std::string& path : {folder, fifo, deviceLink}) {
+        try {
+            SpectrumReader::readWithDefinition(path, definition);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const SpectrumReadError& error) {
+            EXPECT_EQ(std::string(error.what()), "Not a regular file: " + path);
+        }
+    }
+}
+
+TEST_F(SpectrumReaderTest, FileAboveTheSizeBoundIsRefused)
+{
+    const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
+    // A sparse file: its size costs no disk space.
+    const std::string path = writeFile("0 1\n", "huge.txt");
+    fs::resize_file(path, SpectrumReader::maxFileBytes + 1);
     try {
-        SpectrumReader::readWithDefinition(folder, definition);
+        SpectrumReader::readWithDefinition(path, definition);
         FAIL() << "no error";
     } catch (const SpectrumReadError& error) {
-        EXPECT_EQ(std::string(error.what()), "I/O error while reading spectrum file: " + folder);
+        EXPECT_EQ(std::string(error.what()), "Spectrum file larger than 256 MiB: " + path);
     }
 }
 
@@ -194,15 +216,11 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
         {"whitespace", "1 abc 5", {0.0, 5.0}},
         {"tab", "1\t\t5", {0.0, 5.0}},
         {"TAB", " 1 \t 5 ", {0.0, 5.0}},
-        // With a delimiter, blanks inside a field do not split it.
-        {"tab", "1 7\t5", {0.0, 5.0}},
         {"comma", "1,,5", {0.0, 5.0}},
         {"comma", "1, 2.5e1", {0.0, 25.0}},
         {"semicolon", "1;5", {0.0, 5.0}},
-        {"semicolon", "1,5;9", {0.0, 9.0}},
         // Anything unknown splits at white space.
         {"pipe", "1 5", {0.0, 5.0}},
-        {"pipe", "1|5", {}},
     };
     for (const SeparatorCase& c : cases) {
         const std::string definition =
@@ -211,19 +229,51 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
         EXPECT_THAT(read(std::string(c.line) + "\n", definition).counts, ElementsAreArray(c.counts))
             << c.separator << " / " << c.line;
     }
+    // With a delimiter, blanks inside a field do not split it: such a field,
+    // like one the separator does not split, is only partly a number.
+    const std::vector<SeparatorCase> partly = {{"tab", "1 7\t5", {}}, {"semicolon", "1,5;9", {}}, {"pipe", "1|5", {}}};
+    for (const SeparatorCase& c : partly) {
+        const std::string definition =
+            std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\nseparator = \"") + c.separator +
+            "\"\n";
+        EXPECT_THAT(readError(std::string(c.line) + "\n", definition), ::testing::HasSubstr("Invalid number"))
+            << c.separator << " / " << c.line;
+    }
 }
 
-TEST_F(SpectrumReaderTest, NumericFieldsTakeNumericPrefixesAndDropOutOfRangeValues)
+TEST_F(SpectrumReaderTest, NumericFieldsDropOutOfRangeValues)
 {
     const std::string definition = "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n";
-    EXPECT_THAT(read("1cts 5keV\n", definition).counts, ElementsAre(0.0, 5.0));
     EXPECT_THAT(read("+2 0x10\n", definition).counts, ElementsAre(0.0, 0.0, 16.0));
     // 1e999 overflows and 1e-400 underflows: both are dropped, so 3 is the count.
     EXPECT_THAT(read("1 1e999 1e-400 3\n", definition).counts, ElementsAre(0.0, 3.0));
-    // A count may be any double, NaN included; only channel numbers are checked.
-    const SpectrumData withNan = read("0 nan\n", definition);
-    ASSERT_EQ(withNan.counts.size(), 1u);
-    EXPECT_TRUE(std::isnan(withNan.counts[0]));
+}
+
+struct BadLineCase {
+    const char* content;
+    const char* message;
+};
+
+TEST_F(SpectrumReaderTest, FieldsThatAreOnlyPartlyNumbersAndInvalidCountsAreErrorsOfTheirLine)
+{
+    const std::vector<BadLineCase> cases = {
+        {"0 5\n1 100,5\n", "Invalid number in spectrum file: {} line 2"},
+        {"1cts 5keV\n", "Invalid number in spectrum file: {} line 1"},
+        {"0 1\n1 2\n2 3.5.1\n", "Invalid number in spectrum file: {} line 3"},
+        {"0 nan\n", "Invalid counts in spectrum file: {} line 1"},
+        {"0 1\n1 inf\n", "Invalid counts in spectrum file: {} line 2"},
+        {"0 1\n1 -5\n", "Invalid counts in spectrum file: {} line 2"},
+    };
+    const std::string definition = "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n";
+    const std::string path = (dir_ / "spectrum.txt").string();
+    for (const BadLineCase& c : cases) {
+        std::string expected = c.message;
+        expected.replace(expected.find("{}"), 2, path);
+        EXPECT_EQ(readError(c.content, definition), expected) << c.content;
+    }
+    // Counts of the implicit layout are checked alike.
+    EXPECT_EQ(readError("DATA\n4\n-1\n", "[data]\nlayout = \"count-only\"\nstart_value = \"DATA\"\n"),
+              "Invalid counts in spectrum file: " + path + " line 3");
 }
 
 struct StartCase {
@@ -376,9 +426,7 @@ TEST_F(SpectrumReaderTest, TimeUnits)
         {"ms", 1e-3},         {"millisecond", 1e-3},  {"milliseconds", 1e-3}, {"us", 1e-6},
         {"\xC2\xB5s", 1e-6},  {"microsecond", 1e-6},  {"microseconds", 1e-6}, {"ns", 1e-9},
         {"nanosecond", 1e-9}, {"NanoSeconds", 1e-9},
-        // The Greek small letter mu is not the micro sign.
-        {"\xCE\xBCs", 1.0},
-        {"minutes", 1.0},
+        {"min", 60.0},        {"minutes", 60.0},      {"h", 3600.0},          {"Hours", 3600.0},
     };
     for (const UnitCase& c : cases) {
         const SpectrumData data =
@@ -388,6 +436,15 @@ TEST_F(SpectrumReaderTest, TimeUnits)
                                                  c.unit + "\"\n");
         ASSERT_TRUE(data.liveTime.has_value()) << c.unit;
         EXPECT_DOUBLE_EQ(*data.liveTime, 98.5 * c.factor) << c.unit;
+    }
+    // The Greek small letter mu is not the micro sign; no unit is taken as seconds by default.
+    for (const char* unit : {"\xCE\xBCs", "d", "fortnight", ""}) {
+        EXPECT_EQ(readError("Live time: 98.5\n0 1\n", std::string("[data]\nlayout = \"pairs\"\n"
+                                                                  "[time.live]\nsource = \"line_label\"\n"
+                                                                  "label = \"Live Time\"\nunit = \"") +
+                                                          unit + "\"\n"),
+                  std::string("Unknown time unit \"") + unit + "\" in parser definition; use s, ms, us, ns, min or h.")
+            << unit;
     }
 }
 

@@ -54,8 +54,8 @@ TEST_F(VornConfigReader, EmptyFileGivesTheDefaultConfiguration) {
 }
 
 TEST_F(VornConfigReader, TopLevelVersionAndName) {
-    EXPECT_EQ(load("format_version = 2.0\nname = \"x\"").format_version, 2);
-    EXPECT_EQ(load("format_version = 2.0\nname = \"x\"").name, "x");
+    EXPECT_EQ(load("format_version = 1.0\nname = \"x\"").format_version, 1);
+    EXPECT_EQ(load("format_version = 1\nname = \"x\"").name, "x");
     EXPECT_EQ(load("format_version = \"2\"").format_version, 1);
     EXPECT_TRUE(warned("", "format_version"));
     EXPECT_EQ(load("name = 5").name, "default");
@@ -303,4 +303,43 @@ TEST_F(VornConfigReader, ExampleFileLoadsWithoutWarnings) {
     EXPECT_EQ(target.elementsPerLayer, (Texts{"Au:1", "Si:1"}));
     EXPECT_EQ(target.thicknessPerLayer[0], 200.0);
     EXPECT_FALSE(config.foil.data().enabled);
+}
+
+TEST_F(VornConfigReader, UnknownFormatVersionIsAnErrorNamingTheKey) {
+    for (const char* version : {"0", "2", "2.0", "-1", "9223372036854775807"}) {
+        EXPECT_NE(loadError(std::string("format_version = ") + version + "\n").find("format_version"),
+                  std::string::npos)
+            << version;
+    }
+}
+
+TEST_F(VornConfigReader, UnknownBeamSpeciesIsAnErrorNamingTheKey) {
+    for (const char* species : {"Xx9", "alpha", ""}) {
+        EXPECT_NE(loadError(std::string("[setup]\nBeamSpecies = \"") + species + "\"\n").find("BeamSpecies"),
+                  std::string::npos)
+            << species;
+    }
+    for (const char* species : {"He4", "H", "Li7"}) {
+        EXPECT_EQ(loadError(std::string("[setup]\nBeamSpecies = \"") + species + "\"\n"), "") << species;
+    }
+}
+
+TEST_F(VornConfigReader, EnumerationTextThatNamesNoValueIsWarnedAndFallsBack) {
+    struct Case {
+        const char* content;
+        const char* table;
+        const char* key;
+        bool warning;
+    };
+    const std::vector<Case> cases{
+        {"[detector]\nType = \"Magnetic\"\n", "detector", "Type", true},
+        {"[detector]\ntype = \"solid_state\"\n", "detector", "Type", false},
+        {"[detector]\nType = \"TOF\"\n", "detector", "Type", false},
+        {"[reaction]\nMode = \"Sideways\"\n", "reaction", "Mode", true},
+    };
+    for (const Case& c : cases) {
+        const Config config = load(c.content);
+        EXPECT_EQ(warned(c.table, c.key), c.warning) << c.content;
+    }
+    EXPECT_EQ(load("[detector]\nType = \"Magnetic\"\n").detector.data().type, vorn::DetectorType::SolidState);
 }

@@ -43,7 +43,7 @@ void setOrFail(dorvane::ConfigBase& section, const SettingMap& values) {
 // could not keep.
 Config fullConfiguration() {
     Config c;
-    c.format_version = 3;
+    c.format_version = 1;  // the only version a reader takes
     c.name = "full \"quoted\" C:\\data\\run\t1";
     setOrFail(c.setup, {{"BeamSpecies", std::string("Li7")},
                         {"BeamEnergyKeV", 2000.123456789},
@@ -286,6 +286,9 @@ TEST(VornConfigWriter, FailuresReturnFalseAndLeaveNothingBehind) {
     const Config config;
     EXPECT_FALSE(config.saveToFile((folder.path() / "missing" / "engine.toml").string()));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+    std::string failure;
+    EXPECT_FALSE(config.saveToFile((folder.path() / "missing" / "engine.toml").string(), failure));
+    EXPECT_EQ(failure, "No such file or directory");
 
     // A destination that cannot be replaced: the rename fails, the temporary
     // file is removed and the folder holds only what it held before.

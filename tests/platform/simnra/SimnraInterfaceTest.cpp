@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <tuple>
 
 namespace dorvane::testing {
 namespace {
@@ -232,7 +234,9 @@ TEST_F(SimnraInterfaceTest, SaveAsWritesNothingWhenItCannot) {
     ScratchFolder folder;
     const std::string missingFolder = (folder.path() / "missing" / "state.xnra").string();
     EXPECT_FALSE(simnra.saveAs(widePath(missingFolder).c_str(), 2));
-    EXPECT_FALSE(narrowText(simnra.getLastMessage()).empty());
+    // The message says why, not only that the file could not be written.
+    EXPECT_NE(narrowText(simnra.getLastMessage()).find("No such file or directory"), std::string::npos)
+        << narrowText(simnra.getLastMessage());
     const std::string file = (folder.path() / "state.xnra").string();
     EXPECT_FALSE(simnra.saveAs(widePath(file).c_str(), 1));
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -245,6 +249,59 @@ TEST_F(SimnraInterfaceTest, SaveAsWritesNothingWhenItCannot) {
     EXPECT_FALSE(simnra.saveAs(widePath(file).c_str(), 2));
     EXPECT_EQ(std::filesystem::file_size(file), sizeBefore);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+
+TEST_F(SimnraInterfaceTest, SaveAsTakesTheLongestFileName) {
+    ScratchFolder folder;
+    const std::string file = (folder.path() / (std::string(249, 's') + ".xnra")).string();
+    ASSERT_TRUE(simnra.saveAs(widePath(file).c_str(), 2)) << narrowText(simnra.getLastMessage());
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+TEST_F(SimnraInterfaceTest, StateFileWithUnusableLayerValuesIsRefusedNamingTheKey) {
+    ScratchFolder folder;
+    const std::string saved = (folder.path() / "state.xnra").string();
+    ASSERT_TRUE(simnra.saveAs(widePath(saved).c_str(), 2)) << narrowText(simnra.getLastMessage());
+    const double nan = std::nan("");
+    const std::vector<std::tuple<std::string, double, std::string>> layerCases{
+        {"thickness", nan, "simnra.layers[1].thickness"},
+        {"thickness", -5.0, "simnra.layers[1].thickness"},
+        {"concentration", nan, "simnra.layers[1].elements[1].concentration"},
+        {"concentration", -0.5, "simnra.layers[1].elements[1].concentration"},
+    };
+    const std::string broken = (folder.path() / "broken.xnra").string();
+    for (const auto& [field, value, key] : layerCases) {
+        toml::table state = toml::parse_file(saved);
+        toml::table& layer = *state["simnra"]["layers"].as_array()->get(0)->as_table();
+        if (field == "thickness") {
+            layer.insert_or_assign("thickness", value);
+        } else {
+            layer["elements"].as_array()->get(0)->as_table()->insert_or_assign(field, value);
+        }
+        {
+            std::ofstream out(broken);
+            toml::toml_formatter formatted{state};
+            out << formatted;
+        }
+        SIMNRA reader(true, 0);
+        EXPECT_FALSE(reader.open(widePath(broken).c_str(), -1)) << key << " = " << value;
+        EXPECT_NE(narrowText(reader.getLastMessage()).find(key), std::string::npos)
+            << narrowText(reader.getLastMessage());
+    }
+    // An atomic number beyond the int range would be narrowed to another element.
+    toml::table state = toml::parse_file(saved);
+    (*state["simnra"]["layers"].as_array()->get(0)->as_table())["elements"].as_array()->get(0)->as_table()->insert_or_assign(
+        "z", std::int64_t{4294967375});  // 2^32 + 79
+    {
+        std::ofstream out(broken);
+        toml::toml_formatter formatted{state};
+        out << formatted;
+    }
+    SIMNRA reader(true, 0);
+    EXPECT_FALSE(reader.open(widePath(broken).c_str(), -1));
+    EXPECT_NE(narrowText(reader.getLastMessage()).find("simnra.layers[1].elements[1].z"), std::string::npos)
+        << narrowText(reader.getLastMessage());
 }
 
 }  // namespace

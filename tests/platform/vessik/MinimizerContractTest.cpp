@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/vessik/FiniteDifferenceGradient.h"
 #include "tests/platform/vessik/VessikTestFunctions.h"
 
 namespace {
@@ -329,3 +331,28 @@ TEST(DualAnnealing, LocalSearchSharpensTheResult) {
 }
 
 }  // namespace
+
+// A finite-difference gradient of many parameters goes to the objective in
+// chunks of bounded memory rather than as one population of 2 x D rows.
+TEST(GradientMethods, ManyParametersAreEvaluatedInChunksOfBoundedMemory) {
+  const std::size_t n = 1100;
+  std::size_t largestCall = 0;
+  std::uint64_t rows = 0;
+  vessik::PopulationObjective objective = [&](const std::vector<std::vector<double>>& population, void*) {
+    largestCall = std::max(largestCall, population.size());
+    rows += population.size();
+    std::vector<double> values;
+    for (const auto& x : population) values.push_back(shiftedSphere(x, std::vector<double>(n, 0.5)));
+    return values;
+  };
+  Settings s = defaultsOf("L-BFGS-B");
+  s["N_points_derivative"] = 3;
+  const std::vector<double> start(n, 0.9);
+  Minimizer m(objective, box(n, -1, 1), {start}, nullptr, {}, "L-BFGS-B", 0.0, 3 * (2 * n + 1), 1, s);
+  const VessikResult r = m.optimize();
+  EXPECT_GT(largestCall, 1u);
+  EXPECT_LE(largestCall * n, vessik::FiniteDifferenceGradient::maxChunkValues);
+  EXPECT_LE(rows, 3 * (2 * n + 1));
+  // The chunks make up whole gradients: the search still goes downhill.
+  EXPECT_LT(r.fbest, shiftedSphere(start, std::vector<double>(n, 0.5)));
+}

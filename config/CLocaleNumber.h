@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace dorvane {
+
+// strtod as the C locale reads it, whatever locale the process runs in: the
+// desktop program switches to the user's locale, where the decimal mark may
+// be a comma, while every file and setting this system reads writes a point.
+double strtodCLocale(const char* text, char** end);
+
+// The number that text is, when all of it apart from surrounding white space
+// is one number (inf and nan included, as strtod reads them); nothing for an
+// empty text, trailing characters or a value out of the range of double.
+std::optional<double> wholeNumber(std::string_view text);
+
+}  // namespace dorvane

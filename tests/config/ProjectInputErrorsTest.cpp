@@ -1,0 +1,226 @@
+// Projects that a hostile or unlucky user may hand over: every one must end in
+// a finding that names what is wrong, never in defaults taken without a word.
+#include "config/InputConfig.h"
+
+#include "tests/config/ScratchFolder.h"
+#include "tests/config/SettingValueEquality.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sys/stat.h>
+
+using namespace dorvane;
+using namespace dorvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasFinding(const ValidationReport& report, int level, const std::string& section, const std::string& key) {
+    for (const auto& d : report.diagnostics) {
+        if (d.level == level && d.section == section && d.key == key) return true;
+    }
+    return false;
+}
+
+std::string describe(const ValidationReport& report) {
+    std::string text;
+    for (const auto& d : report.diagnostics) text += d.section + "." + d.key + ": " + d.message + "\n";
+    return text;
+}
+
+class ProjectInputErrors : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    ScopedEnvironment tmpdir{"TMPDIR", scratch.path().string()};
+    ScopedEnvironment appData{"APPDATA", scratch.path().string()};
+    void SetUp() override { fs::create_directories(scratch.path() / "Dorvane"); }
+
+    ValidationReport load(InputConfig& config, const fs::path& path) {
+        ::testing::internal::CaptureStdout();
+        auto report = config.loadConfig(path.string());
+        ::testing::internal::GetCapturedStdout();
+        return report;
+    }
+    ValidationReport load(InputConfig& config, const std::string& name, const std::string& text) {
+        return load(config, scratch.write(name, text));
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectInputErrors, EmptyProjectIsAWarningNamingTheFile) {
+    for (const std::string text : {"", "# only a comment\n", "[Config]\n"}) {
+        InputConfig config;
+        const auto file = scratch.write("empty.toml", text);
+        const auto report = load(config, file);
+        ASSERT_TRUE(hasFinding(report, 0, "InputConfig", "empty_file")) << describe(report);
+        EXPECT_NE(report.diagnostics.front().message.find(file.string()), std::string::npos);
+        EXPECT_FALSE(report.hasErrors()) << describe(report);
+    }
+}
+
+TEST_F(ProjectInputErrors, SomethingOtherThanARegularFileIsRefused) {
+    const fs::path fifo = scratch.path() / "project.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {scratch.path(), fifo}) {
+        InputConfig config;
+        const auto report = load(config, path);
+        EXPECT_TRUE(hasFinding(report, 1, "InputConfig", "toml_file_error")) << path << "\n" << describe(report);
+    }
+}
+
+TEST_F(ProjectInputErrors, SectionThatIsNoTableIsAnErrorNamingIt) {
+    struct Case {
+        std::string text;
+        std::string key;
+    };
+    const std::vector<Case> cases{
+        {"Config = 5\n", "Config"},
+        {"[Config]\nLayers = [1, 2]\n", "Layers"},
+        {"[Config]\nFit = \"x\"\n", "Fit"},
+        {"Analysis = 3\n", "Analysis"},
+    };
+    for (const auto& c : cases) {
+        InputConfig config;
+        const auto report = load(config, "wrong.toml", c.text);
+        EXPECT_TRUE(hasFinding(report, 1, "InputConfig", c.key)) << c.text << describe(report);
+    }
+}
+
+TEST_F(ProjectInputErrors, WrongKindOfValueNamesKeyAndIsNeverStored) {
+    struct Case {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    const std::vector<Case> cases{
+        {"Layers", "NumberOfLayers", "\"2\""},
+        {"Layers", "ThicknessPerLayer", "\"1000\""},
+        {"Layers", "ThicknessPerLayer", "[[1000], [2000]]"},
+        {"Layers", "UseLayerRoughness", "[1, 0]"},
+        {"Fit", "Pipeline", "\"ARRDE\""},
+        {"Fit", "MaxEvals", "4000"},
+        {"Fit", "MaxEvals", "[[4000], [2000]]"},
+        {"Analysis", "Sample_list", "\"A\""},
+    };
+    for (const auto& c : cases) {
+        // The other values of the section are sound, so only the cross-checks
+        // against the refused value can keep them out.
+        std::map<std::string, std::string> lines;
+        if (c.section == "Layers") {
+            lines = {{"NumberOfLayers", "2"},
+                     {"ThicknessPerLayer", "[1000, 2000]"},
+                     {"ElementsPerLayer", "[\"Si:1\", \"O:1\"]"}};
+        }
+        lines[c.key] = c.value;
+        std::string text = "[Config." + c.section + "]\n";
+        for (const auto& [key, value] : lines) text += key + " = " + value + "\n";
+        InputConfig config;
+        const auto report = load(config, "kind.toml", text);
+        const std::string context = c.key + " = " + c.value + "\n" + describe(report);
+        bool named = false;
+        for (const auto& d : report.diagnostics) {
+            EXPECT_EQ(d.key.find("<exception>"), std::string::npos) << context;
+            named = named || (d.level == 1 && d.key == c.key && d.message.find(c.key) != std::string::npos);
+        }
+        EXPECT_TRUE(named) << context;
+        const ConfigBase& section = c.section == "Layers" ? static_cast<const ConfigBase&>(config.layers)
+                                    : c.section == "Fit"  ? static_cast<const ConfigBase&>(config.fit)
+                                                          : static_cast<const ConfigBase&>(config.analysis);
+        InputConfig fresh;
+        const ConfigBase& defaults = c.section == "Layers" ? static_cast<const ConfigBase&>(fresh.layers)
+                                     : c.section == "Fit"  ? static_cast<const ConfigBase&>(fresh.fit)
+                                                           : static_cast<const ConfigBase&>(fresh.analysis);
+        EXPECT_TRUE(sameValue(section.get(c.key), defaults.get(c.key))) << context;
+    }
+}
+
+TEST_F(ProjectInputErrors, NaNSatisfiesNoNumericRule) {
+    struct Case {
+        std::string section;
+        std::string line;
+        std::string key;
+    };
+    const std::vector<Case> cases{
+        {"Layers", "Density = nan", "Density"},
+        {"Layers", "N_sublayers = [nan]", "N_sublayers"},
+        {"Analysis", "Parameters = [[\"p\", nan, 0, 1, \"FREE\"]]", "Parameters"},
+        {"Analysis", "Parameters = [[\"p\", 0.5, nan, 1, \"FREE\"]]", "Parameters"},
+        {"Analysis", "Parameter_constraints = [[\"L\", [\"a\"], [nan], 1, \"FREE\", 0, 2]]", "Parameter_constraints"},
+    };
+    for (const auto& c : cases) {
+        InputConfig config;
+        const auto report = load(config, "nan.toml", "[Config." + c.section + "]\n" + c.line + "\n");
+        EXPECT_TRUE(hasFinding(report, 1, c.section, c.key)) << c.line << "\n" << describe(report);
+    }
+}
+
+TEST_F(ProjectInputErrors, CompositionStringsAreCheckedWhereTheyAreRead) {
+    struct Case {
+        std::string composition;
+        bool sound;
+    };
+    const std::vector<Case> cases{
+        {"Si:1", true},
+        {"Ti:0.3, O:0.6", true},
+        {"SiO2:0.5,D:0.2,", true},
+        {"O:abc", false},
+        {"O:0.3x", false},
+        {"O:0,5", false},
+        {"Si", false},
+        {":0.3", false},
+        {"O:", false},
+        {"O:-0.1", false},
+        {"O:nan", false},
+        {"O:inf", false},
+    };
+    for (const auto& c : cases) {
+        InputConfig config;
+        const auto report = load(config, "composition.toml",
+                                 "[Config.Layers]\nElementsPerLayer = [\"" + c.composition + "\"]\n");
+        EXPECT_EQ(hasFinding(report, 1, "Layers", "ElementsPerLayer"), !c.sound) << c.composition << describe(report);
+        if (!c.sound) {
+            InputConfig fresh;
+            EXPECT_TRUE(sameValue(config.layers.get("ElementsPerLayer"), fresh.layers.get("ElementsPerLayer")))
+                << c.composition;
+        }
+    }
+}
+
+TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
+    const std::string reference = scratch.write("reference.txt", "1 2\n").string();
+    const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
+                               "Simulator = \"Dummy\"\nReference_file = \"" + reference + "\"\n"
+                               "ROIs = [[1, 10, 1.0]]\nChi2Weight = 1.0\nChi2_form = \"Neyman\"\n";
+    scratch.write("Dorvane/formats/two.toml", "id = \"two\"\n[data]\nlayout = \"pairs\"\n");
+    const std::string freeParameter = "[Config.Analysis]\nParameters = [[\"RBS_fwhm\", 20, 10, 30, \"FREE\"]]\n";
+    const std::string fixedParameter = "[Config.Analysis]\nParameters = [[\"RBS_fwhm\", 20, 10, 30, \"FIXED\"]]\n";
+    const std::string linkedParameter =
+        "[Config.Analysis]\nParameters = [[\"RBS_fwhm\", 20, 10, 30, \"FREE\"]]\n"
+        "Parameter_constraints = [[\"L\", [\"RBS_fwhm\"], [1.0], 20, \"FIXED\", 10, 30]]\n";
+    struct Case {
+        std::string text;
+        bool methodsMissing;
+        bool freeMissing;
+    };
+    const std::vector<Case> cases{
+        {method + freeParameter, false, false},
+        {"", true, true},
+        {freeParameter, true, false},
+        {method, false, true},
+        {method + fixedParameter, false, true},
+        {method + linkedParameter, false, true},
+    };
+    for (const auto& c : cases) {
+        InputConfig config;
+        load(config, "project.toml", c.text);
+        const auto report = config.precheck();
+        EXPECT_EQ(hasFinding(report, 1, "IBA", "Methods"), c.methodsMissing) << c.text << describe(report);
+        EXPECT_EQ(hasFinding(report, 1, "Analysis", "Parameters"), c.freeMissing) << c.text << describe(report);
+        if (!c.methodsMissing && !c.freeMissing) {
+            EXPECT_FALSE(report.hasErrors()) << describe(report);
+        }
+    }
+}
