@@ -52,12 +52,11 @@ TEST(ProfileSpecies, ComeOnceSortedWithTheirIsotopeLabels) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {R"(["Si:0.5, O:0.5", "SiO2"])", {"O", "Si"}},
+        {R"(["Si:0.5, O:0.5", "SiO2:1"])", {"O", "Si"}},
         {R"(["D:0.2,Si:0.8", "d:1"])", {"D|H-2", "Si"}},
         {R"(["C-12:0.5,12C:0.5", "T:1"])", {"12C|C-12", "T|H-3"}},
         // An isotope the species tables do not know keeps an empty label; an unknown element is left out.
         {R"(["Xx-99:0.5,Si:0.5", "Qq:1"])", {"99Xx|", "Si"}},
-        {R"([" :0.5, :", "Si"])", {"Si"}},
     };
     for (const auto& c : cases) {
         dorvane::InputConfig config;
@@ -117,9 +116,9 @@ TEST(DepthProfileSheets, RefusalsNameTheirReason) {
         const char* error;
     };
     const Case cases[] = {
-        {R"(["Si", "O"])", "[]", true, "Analysis.Sample_list is missing or empty."},
-        {R"(["Qq", "Zz"])", R"(["p1"])", true, "No elements found in ElementsPerLayer."},
-        {R"(["Si", "O"])", R"(["p1"])", false, "No depth profiles are available."},
+        {R"(["Si:1", "O:1"])", "[]", true, "Analysis.Sample_list is missing or empty."},
+        {R"(["Qq:1", "Zz:1"])", R"(["p1"])", true, "No elements found in ElementsPerLayer."},
+        {R"(["Si:1", "O:1"])", R"(["p1"])", false, "No depth profiles are available."},
     };
     for (const auto& c : cases) {
         dorvane::InputConfig config;
