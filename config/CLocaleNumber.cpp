@@ -26,22 +26,28 @@ double strtodCLocale(const char* text, char** end) {
 }
 #endif
 
+NumberPrefix readNumberPrefix(const char* text) {
+    char* end = nullptr;
+    const int savedErrno = errno;
+    errno = 0;
+    NumberPrefix prefix;
+    prefix.value = strtodCLocale(text, &end);
+    prefix.outOfRange = errno == ERANGE;
+    errno = savedErrno;
+    prefix.length = static_cast<std::size_t>(end - text);
+    return prefix;
+}
+
 std::optional<double> wholeNumber(std::string_view text) {
     // strtod would stop at an embedded NUL although the text goes on.
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string copy(text);
-    const char* begin = copy.c_str();
-    char* end = nullptr;
-    const int savedErrno = errno;
-    errno = 0;
-    const double value = strtodCLocale(begin, &end);
-    const bool outOfRange = errno == ERANGE;
-    errno = savedErrno;
-    if (end == begin || outOfRange) return std::nullopt;
-    for (const char* rest = end; *rest != '\0'; ++rest) {
-        if (!isSpace(*rest)) return std::nullopt;
+    const NumberPrefix prefix = readNumberPrefix(copy.c_str());
+    if (prefix.length == 0 || prefix.outOfRange) return std::nullopt;
+    for (std::size_t i = prefix.length; i < copy.size(); ++i) {
+        if (!isSpace(copy[i])) return std::nullopt;
     }
-    return value;
+    return prefix.value;
 }
 
 }  // namespace dorvane

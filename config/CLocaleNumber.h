@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,16 @@ namespace dorvane {
 // desktop program switches to the user's locale, where the decimal mark may
 // be a comma, while every file and setting this system reads writes a point.
 double strtodCLocale(const char* text, char** end);
+
+// The number at the start of a C string as strtod reads it in the C locale
+// (leading white space skipped). `length` is the count of characters read,
+// 0 when there is no number; `outOfRange` is set for a value beyond double.
+struct NumberPrefix {
+    double value = 0.0;
+    std::size_t length = 0;
+    bool outOfRange = false;
+};
+NumberPrefix readNumberPrefix(const char* text);
 
 // The number that text is, when all of it apart from surrounding white space
 // is one number (inf and nan included, as strtod reads them); nothing for an

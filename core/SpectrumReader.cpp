@@ -4,7 +4,6 @@
 #include "core/SpectrumReadError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,17 +26,11 @@ bool isSpace(char c)
 // value out of range for double yields nothing.
 std::optional<double> parseNumber(const std::string& field)
 {
-    const char* begin = field.c_str();
-    char* end = nullptr;
-    const int savedErrno = errno;
-    errno = 0;
-    const double value = strtodCLocale(begin, &end);
-    const bool outOfRange = errno == ERANGE;
-    errno = savedErrno;
-    if (end == begin || outOfRange) {
+    const NumberPrefix prefix = readNumberPrefix(field.c_str());
+    if (prefix.length == 0 || prefix.outOfRange) {
         return std::nullopt;
     }
-    return value;
+    return prefix.value;
 }
 
 } // namespace
