@@ -1,5 +1,6 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include "config/AtomicFile.h"
 #include "config/ParserDefinitions.h"
 #include "gui/analysis/SimnraProcesses.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -292,13 +293,13 @@ void ApplicationGUI::saveParserDefinition(QPlainTextEdit* editor, QDialog* dialo
                                                                          static_cast<int>(error.description().size()))));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(text) != text.size() ||
-        !file.flush()) {
+    // A failed write must leave the definition as it was, not half written.
+    const std::string problem = writeFileAtomically(path.toStdString(), text.toStdString());
+    if (!problem.empty()) {
+        std::cout << "Saving " << path.toStdString() << " failed: " << problem << std::endl;
         QMessageBox::warning(dialog, tr("Parser Definitions"), tr("Failed to save parser definition:\n%1").arg(path));
         return;
     }
-    file.close();
     dialog->accept();
 }
 
