@@ -8,6 +8,7 @@
 #include "gui/analysis/HeatResult.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
 #include "gui/analysis/ResultUpdate.h"
+#include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/MainWindow.h"
@@ -20,6 +21,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -44,8 +46,11 @@
 
 class QCloseEvent;
 class QColor;
+class QDialog;
+class QPlainTextEdit;
 class QPoint;
 class QGridLayout;
+class QListWidget;
 class QListWidgetItem;
 class QScrollArea;
 class QShortcut;
@@ -259,7 +264,33 @@ private:
 
     // ---- Exports: results, workbooks, states
 
-    // ---- Point exclusion
+    // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
+    QStringList viewerQuantityNames() const;
+    QList<QPair<QString, double>> quantityValues(const QString& quantity) const;
+    QList<ViewerSettingsDialog::SearchResult> searchExclusionCandidates(const QString& quantity, const QString& method,
+                                                                        double threshold,
+                                                                        const QSet<QString>& excluded) const;
+    void openViewerSettingsDialog();
+
+    // ---- Tools and help: SIMNRA processes, update check, parser definitions,
+    // help viewers and About (gui/shell/ApplicationGUITools.cpp, ApplicationGUIHelp.cpp)
+    void connectToolActions();
+    void killSimnraInstances();
+    void checkForUpdate();
+    bool downloadUpdate(const QString& fileId, const QString& targetPath, const QString& apiKey);
+    std::pair<QString, QString> versionInfo() const;
+    void openParserDefinitionsDialog();
+    void refreshParserDefinitionList(QListWidget* list);
+    void addParserDefinition();
+    void editSelectedParserDefinition(QListWidget* list);
+    void editParserDefinition(const QString& path);
+    void saveParserDefinition(QPlainTextEdit* editor, QDialog* dialog, const QString& path);
+    void showChangelog();
+    void showShortcuts();
+    void showMarkdownDocument(const QString& title, const QString& fileName);
+    void openDocumentation();
+    void showAbout();
+    friend class ApplicationGUIToolsProbe;
 
     // ---- Canvas events and hover markers (gui/analysis/ApplicationGUICanvasEvents.cpp)
     bool eventFilter(QObject* watched, QEvent* event) override;

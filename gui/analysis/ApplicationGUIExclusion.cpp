@@ -1,0 +1,109 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/LayerModel.h"
+#include "core/ResultRepository.h"
+#include "gui/analysis/ExclusionSearch.h"
+#include "gui/analysis/ViewerSettingsDialog.h"
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace dorvane {
+
+namespace {
+
+std::vector<std::string> configuredMethodNames(const InputConfig* config) {
+    std::vector<std::string> names;
+    if (!config) return names;
+    const SettingValue* methods = config->iba.getPtr("Methods");
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    if (!table || !*table) return names;
+    for (const auto& [name, value] : (*table)->map) names.push_back(name);
+    return names;
+}
+
+QStringList toQStringList(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& text : texts) list << QString::fromStdString(text);
+    return list;
+}
+
+}  // namespace
+
+QStringList ApplicationGUI::viewerQuantityNames() const {
+    std::vector<std::string> modelParameters;
+    if (m_layerModel) {
+        for (const auto& [name, value] : m_layerModel->parameters) modelParameters.push_back(name);
+    }
+    return toQStringList(exclusionQuantityNames(configuredMethodNames(m_config.get()), modelParameters));
+}
+
+QList<QPair<QString, double>> ApplicationGUI::quantityValues(const QString& quantity) const {
+    QList<QPair<QString, double>> values;
+    if (!m_repository || quantity.isEmpty()) return values;
+    const ResultRepository::PlotData data = m_repository->get2DPlotData(quantity.toUtf8().toStdString(), 0.0);
+    for (const auto& [name, value] : searchableValues(data.samples, data.values)) {
+        values.append({QString::fromStdString(name), value});
+    }
+    return values;
+}
+
+QList<ViewerSettingsDialog::SearchResult> ApplicationGUI::searchExclusionCandidates(const QString& quantity,
+                                                                                    const QString& method,
+                                                                                    double threshold,
+                                                                                    const QSet<QString>& excluded) const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [name, value] : quantityValues(quantity)) values.emplace_back(name.toStdString(), value);
+    std::unordered_set<std::string> alreadyExcluded;
+    for (const QString& name : excluded) alreadyExcluded.insert(name.toStdString());
+
+    QList<ViewerSettingsDialog::SearchResult> hits;
+    for (const ExclusionCandidate& candidate :
+         findExclusionCandidates(values, method.toStdString(), threshold, alreadyExcluded)) {
+        hits.append({QString::fromStdString(candidate.name), candidate.value});
+    }
+    return hits;
+}
+
+void ApplicationGUI::openViewerSettingsDialog() {
+    ViewerSettingsDialog dialog(this);
+    dialog.setWindowIcon(windowIcon());
+    dialog.setVariables(viewerQuantityNames());
+
+    ViewerSettingsDialog::ExclusionSettings stored;
+    stored.variable = QString::fromStdString(m_settings.viewerExclusionVariable);
+    stored.method = QString::fromStdString(m_settings.viewerExclusionMethod);
+    stored.threshold = m_settings.viewerExclusionThreshold;
+    stored.excludedPoints = toQStringList(m_settings.viewerExcludedPoints);
+    dialog.setSettings(stored);
+
+    dialog.setSearchCallback([this, &dialog](const QString& variable, const QString& method, double threshold) {
+        const QStringList listed = dialog.currentSettings().excludedPoints;
+        const QSet<QString> excluded(listed.begin(), listed.end());
+        return searchExclusionCandidates(variable, method, threshold, excluded);
+    });
+
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    const ViewerSettingsDialog::ExclusionSettings chosen = dialog.currentSettings();
+    m_settings.viewerExclusionVariable = chosen.variable.toStdString();
+    m_settings.viewerExclusionMethod = chosen.method.toStdString();
+    m_settings.viewerExclusionThreshold = chosen.threshold;
+    m_settings.viewerExcludedPoints.clear();
+    m_excludedSamples.clear();
+    for (const QString& name : chosen.excludedPoints) {
+        m_settings.viewerExcludedPoints.push_back(name.toStdString());
+        if (!name.isEmpty()) m_excludedSamples.insert(name);
+    }
+
+    m_heatmapCache.clear();
+    m_rescaleHeatmaps = true;
+    updateSampleItemStates();
+    // The cross-section heat maps (updateCrossSectionHeatmap) redraw here once the heat-map view exists.
+    updatePieChart(QString());
+}
+
+}  // namespace dorvane
