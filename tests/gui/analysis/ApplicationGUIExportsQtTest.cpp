@@ -44,6 +44,11 @@ public:
     static QString statusText(ApplicationGUI& window) { return window.m_ui.statusText->text(); }
     static void calculate(ApplicationGUI& window) { window.calculateSelectedSampleChi2(); }
     static void exportStates(ApplicationGUI& window, const QString& sample) { window.exportSampleStates(sample); }
+    static void exportWorkbook(ApplicationGUI& window) { window.exportDepthProfilesXlsx(); }
+    static void dropProject(ApplicationGUI& window) {
+        window.m_repository.reset();
+        window.m_config.reset();
+    }
     static std::shared_ptr<ResultEntry> entry(ApplicationGUI& window, const std::string& sample) {
         const auto found = window.m_repository->get(sample);
         return found ? *found : nullptr;
@@ -52,7 +57,7 @@ public:
         const std::lock_guard<std::mutex> lock(window.m_cacheMutex);
         return window.m_simulatedSpectraCache.count(sample) > 0;
     }
-    static const ApplicationSettings& settings(ApplicationGUI& window) { return window.m_settings; }
+    static ApplicationSettings& settings(ApplicationGUI& window) { return window.m_settings; }
     static void loadDemo(ApplicationGUI& window) {
         const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
@@ -412,6 +417,61 @@ private slots:
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
         QVERIFY(!Probe::entry(*window, "Nowhere_1_X_1_Y"));
+    }
+    void theWorkbookActionWritesTheChosenFileAndRemembersItsFolder() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::settings(*window).lastSaveFolder = scratch.path().toStdString();
+        const QString path = scratch.path() + "/chosen/profiles.xlsx";
+        QVERIFY(QDir().mkpath(scratch.path() + "/chosen"));
+        QString proposed;
+        const auto chooseFile = [&proposed](const QString& file) {
+            return [&proposed, file](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                proposed = dialog->selectedFiles().value(0);
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+            };
+        };
+
+        // Nothing finished yet: the reason, and no file.
+        driver.answerNext(chooseFile(path));
+        Probe::exportWorkbook(*window);
+        FINISH_TASKS(*window);
+        QCOMPARE(proposed, scratch.path() + "/DepthProfiles.xlsx");
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export xlsx"));
+        QCOMPARE(boxes(driver).at(0).text, QStringLiteral("No depth profiles are available."));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(Probe::settings(*window).lastSaveFolder, (scratch.path() + "/chosen").toStdString());
+
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        driver.answerNext(chooseFile(path));
+        Probe::exportWorkbook(*window);
+        FINISH_TASKS(*window);
+        QCOMPARE(proposed, scratch.path() + "/chosen/DepthProfiles.xlsx");
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Export finished."));
+        QVERIFY(QFileInfo(path).size() > 0);
+
+        Probe::dropProject(*window);
+        Probe::exportWorkbook(*window);
+        QCOMPARE(int(boxes(driver).size()), 2);
+        QCOMPARE(boxes(driver).at(1).text, QStringLiteral("No data available to export."));
+    }
+
+    void withoutAProjectNothingIsComputed() {
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::dropProject(*window);
+        Probe::exportStates(*window, kFirst);
+        Probe::calculate(*window);
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
+        QCOMPARE(boxes(driver).at(0).text, QStringLiteral("No results available for export."));
+        QCOMPARE(Probe::pendingTasks(*window), 0);
     }
 };
 
