@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,6 +47,7 @@ public:
     static void calculate(ApplicationGUI& window) { window.calculateSelectedSampleChi2(); }
     static void exportStates(ApplicationGUI& window, const QString& sample) { window.exportSampleStates(sample); }
     static void exportWorkbook(ApplicationGUI& window) { window.exportDepthProfilesXlsx(); }
+    static void sampleMenu(ApplicationGUI& window, const QPoint& at) { window.showSampleListContextMenu(at); }
     static void dropProject(ApplicationGUI& window) {
         window.m_repository.reset();
         window.m_config.reset();
@@ -472,6 +475,25 @@ private slots:
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
         QCOMPARE(boxes(driver).at(0).text, QStringLiteral("No results available for export."));
         QCOMPARE(Probe::pendingTasks(*window), 0);
+    }
+    void theSampleListMenuOffersExportStates() {
+        auto window = exampleWindow();
+        QListWidget* list = ViewsProbe::samples(*window);
+        QStringList entries;
+        // The menu runs its own event loop; read it once it is up, then close it.
+        QTimer reader;
+        reader.setInterval(10);
+        connect(&reader, &QTimer::timeout, &reader, [&entries, &reader] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) entries << action->text() + (action->isEnabled() ? "" : " (off)");
+            reader.stop();
+            menu->close();
+        });
+        reader.start();
+        Probe::sampleMenu(*window, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(entries, QStringList({"Export states", "Delete This Sample", "Remove All Samples"}));
+        QCOMPARE(list->currentItem()->text(), kSecond);
     }
 };
 
