@@ -7,6 +7,7 @@
 #include "core/ResultEntry.h"
 #include "gui/analysis/HeatResult.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
+#include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -263,6 +265,29 @@ private:
     // ---- Heat maps
 
     // ---- Exports: results, workbooks, states
+    // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)
+    void scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
+                              const QString& title, const QString& message);
+    void onResultExportFinished(QFutureWatcher<ResultExportOutcome>* watcher, bool notify, const QString& title,
+                                const QString& message);
+    void autosaveResults();
+    std::string resultDirectory() const;
+    // Depth-profile workbook (gui/analysis/ApplicationGUIExportWorkbook.cpp)
+    void connectExportActions();
+    void exportDepthProfilesXlsx();
+    struct WorkbookExportFinish;
+    void onDepthProfilesExported(const WorkbookExportFinish& finish);
+    // Single-sample chi-square and state files (gui/analysis/ApplicationGUIExportStates.cpp)
+    using Chi2Done = std::function<void(bool ok, const QString& message)>;
+    void computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
+                                   bool applyResult, const QString& stateFolder, Chi2Done done);
+    struct Chi2Finish;
+    void onChi2Computed(const Chi2Finish& finish);
+    void calculateSelectedSampleChi2();
+    void exportSampleStates(const QString& sample);
+    struct StateExportChain;
+    void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
+    friend class ApplicationGUIExportsProbe;
 
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
     QStringList viewerQuantityNames() const;

@@ -33,6 +33,7 @@ void ApplicationGUI::connectActions() {
     // their areas' code next to the rows below that they belong with.
     connectProjectActions();
     connectToolActions();
+    connectExportActions();
     if (QAction* action = m_ui.actionML_Settings) {
         connect(action, &QAction::triggered, this, [this] { guarded("onMLSettings", [this] { onMLSettings(); }); });
     }

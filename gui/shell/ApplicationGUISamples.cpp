@@ -254,6 +254,14 @@ void ApplicationGUI::showSampleListContextMenu(const QPoint& pos) {
     }
     const int selectedCount = list->selectedItems().size();
     QMenu menu(list);
+    // "Fit This Sample" / "Fit These Samples" (fitSelectedSamples) goes first, with the runs.
+    QAction* exportStates = menu.addAction(QStringLiteral("Export states"));
+    exportStates->setEnabled(list->currentItem() != nullptr);
+    connect(exportStates, &QAction::triggered, this, [this, list] {
+        guarded("exportSampleStates", [this, list] {
+            if (QListWidgetItem* current = list->currentItem()) exportSampleStates(current->text());
+        });
+    });
     QAction* deleteAction =
         menu.addAction(selectedCount < 2 ? QStringLiteral("Delete This Sample") : QStringLiteral("Delete These Samples"));
     deleteAction->setEnabled(selectedCount > 0);

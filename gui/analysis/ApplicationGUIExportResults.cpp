@@ -1,0 +1,99 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/ResultRepository.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <iostream>
+#include <utility>
+
+namespace dorvane {
+
+namespace {
+
+void logExportFailures(const ResultExportOutcome& outcome) {
+    for (const ExportFileFailure& failure : outcome.failed) {
+        std::cout << "[Export] Could not write " << failure.path << ": " << failure.reason << "\n";
+    }
+}
+
+}  // namespace
+
+void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
+                                          const QString& title, const QString& message) {
+    if (!m_repository || (!exportDorv && !exportXlsx)) return;
+    ResultExportJob job;
+    job.directory = directory;
+    job.exportDorv = exportDorv;
+    job.exportXlsx = exportXlsx;
+    job.rows = collectFinishedResults();
+    if (m_config) job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
+    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Exporting results..."));
+    const std::string stamped =
+        resultExportBaseName(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
+    job.baseName = reserveResultExportName(directory, stamped);
+
+    auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, notify, title, message] {
+        guarded("onResultExportFinished",
+                [this, watcher, notify, &title, &message] { onResultExportFinished(watcher, notify, title, message); });
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [job = std::move(job)] { return runResultExport(job); }));
+}
+
+void ApplicationGUI::onResultExportFinished(QFutureWatcher<ResultExportOutcome>* watcher, bool notify,
+                                            const QString& title, const QString& message) {
+    watcher->deleteLater();
+    const ResultExportOutcome outcome = watcher->result();
+    logExportFailures(outcome);
+    if (m_ui.statusText) {
+        QString status = m_abortRequested ? QStringLiteral("Analysis aborted.") : QStringLiteral("Analysis finished.");
+        if (!outcome.failed.empty()) status += QStringLiteral(" Some result files were not written.");
+        m_ui.statusText->setText(status);
+    }
+    if (!notify || (outcome.written.empty() && outcome.failed.empty())) return;
+    // The notice of saved files comes once per run; a failure is always shown.
+    if (m_exportNoticeShown && outcome.failed.empty()) return;
+    const ResultExportNotice notice = resultExportNotice(title, message, m_abortRequested, outcome);
+    m_exportNoticeShown = true;
+    if (notice.warning) {
+        QMessageBox::warning(this, notice.title, notice.text, QMessageBox::Ok);
+    } else {
+        QMessageBox::information(this, notice.title, notice.text, QMessageBox::Ok);
+    }
+}
+
+void ApplicationGUI::autosaveResults() {
+    if (!m_repository) return;
+    const std::vector<ResultRow> rows = collectFinishedResults();
+    const std::string directory = resultDirectory();
+    QDir().mkpath(QString::fromStdString(directory));
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    path += "temp.dorv";
+    std::optional<toml::table> table;
+    if (m_config) table = m_config->toTomlTable();
+    // A timer calls this every half hour during a run: a box would interrupt
+    // the run, so a failure goes to the log view.
+    const std::string failure = writeProjectFile(path, table ? &*table : nullptr, rows);
+    if (!failure.empty()) std::cout << "[Autosave] Could not write " << path << ": " << failure << "\n";
+}
+
+std::string ApplicationGUI::resultDirectory() const {
+    std::string directory = ".";
+    if (m_config) {
+        if (const SettingValue* value = m_config->analysis.getPtr("Result_dir")) {
+            if (const auto* text = std::get_if<std::string>(value)) directory = *text;
+        }
+    }
+    return directory.empty() ? std::string(".") : directory;
+}
+
+}  // namespace dorvane

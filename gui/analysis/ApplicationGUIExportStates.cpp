@@ -1,0 +1,182 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/ResultRepository.h"
+#include "gui/analysis/SampleChi2Computation.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace dorvane {
+
+struct ApplicationGUI::Chi2Finish {
+    QFutureWatcher<SampleChi2Outcome>* watcher = nullptr;
+    // Closing the window deletes the dialog with its other children.
+    QPointer<QProgressDialog> dialog;
+    bool showErrors = true;
+    bool applyResult = false;
+    Chi2Done done;
+    QString sample;
+};
+
+// The points of one state export, computed one after another. Each step's
+// completion function holds the chain; the chain holds no function, so it
+// ends with the last step.
+struct ApplicationGUI::StateExportChain {
+    QStringList names;
+    int counter = 0;
+    QString folder;
+};
+
+void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
+                                               bool applyResult, const QString& stateFolder, Chi2Done done) {
+    if (!m_config) {
+        const QString failure = QStringLiteral("No configuration available.");
+        if (showErrors) QMessageBox::warning(this, QStringLiteral("Chi2 failed"), failure);
+        if (done) done(false, failure);
+        return;
+    }
+    if (!m_repository) m_repository = std::make_unique<ResultRepository>(m_config.get());
+    auto config = std::make_shared<InputConfig>();
+    config->copyFrom(*m_config);
+    std::vector<std::pair<std::string, double>> stored;
+    if (const auto entry = m_repository->get(sample.toStdString()); entry && *entry && !(*entry)->parameters.empty()) {
+        stored.assign((*entry)->parameters.begin(), (*entry)->parameters.end());
+    }
+    const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
+
+    auto* dialog = new QProgressDialog(progressText, QString(), 0, 0, this);
+    dialog->setMinimumDuration(0);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setWindowTitle(QStringLiteral("Please wait"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+
+    auto* watcher = new QFutureWatcher<SampleChi2Outcome>(this);
+    Chi2Finish finish{watcher, dialog, showErrors, applyResult, std::move(done), sample};
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
+        guarded("onChi2Computed", [this, &finish] { onChi2Computed(finish); });
+    });
+    watcher->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), [config = std::move(config), stored = std::move(stored), elementSpectra,
+                                        name = sample.toStdString(), folder = stateFolder.toStdString()] {
+            return computeSampleChi2(*config, name, stored, elementSpectra, folder);
+        }));
+}
+
+void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
+    finish.watcher->deleteLater();
+    if (finish.dialog) finish.dialog->close();
+    const SampleChi2Outcome outcome = finish.watcher->result();
+    if (!outcome.ok) {
+        const QString failure = QString::fromStdString(outcome.error);
+        if (finish.showErrors && !failure.isEmpty()) QMessageBox::warning(this, QStringLiteral("Chi2 failed"), failure);
+        if (finish.done) finish.done(false, failure);
+        return;
+    }
+    if (finish.applyResult) {
+        const std::string sample = finish.sample.toStdString();
+        {
+            const std::lock_guard<std::mutex> lock(m_cacheMutex);
+            if (outcome.spectra) m_simulatedSpectraCache[sample] = outcome.spectra;
+            if (outcome.elementSpectra) m_elementSpectraCache[sample] = outcome.elementSpectra;
+        }
+        ResultEntry entry;
+        // One evaluation is not a fit: the point keeps the state it had, so
+        // Resume still fits it and exports do not count it as fitted.
+        entry.status = FitStatus::InQueue;
+        if (m_repository) {
+            if (const auto previous = m_repository->get(sample); previous && *previous) entry.status = (*previous)->status;
+        }
+        entry.chi2 = outcome.chi2;
+        entry.breakdown = outcome.breakdown;
+        entry.evalCount = 1;
+        entry.elapsedSeconds = 0.0;
+        const std::size_t count = std::min(outcome.parameterNames.size(), outcome.parameterValues.size());
+        for (std::size_t i = 0; i < count; ++i) entry.parameters[outcome.parameterNames[i]] = outcome.parameterValues[i];
+        const auto [x, y] = samplePosition(sample);
+        entry.x = x;
+        entry.y = y;
+        if (m_repository) {
+            m_repository->setPosition(sample, x, y);
+            m_repository->addOrUpdate(sample, entry);
+        }
+        updateResultsTable(finish.sample);
+        if (isFitStatusView()) updateFitStatusMap();
+        updateSpectrumViewer(finish.sample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
+    }
+    if (finish.done) finish.done(true, QString());
+}
+
+void ApplicationGUI::calculateSelectedSampleChi2() {
+    if (!m_config) return;
+    if (!m_repository) m_repository = std::make_unique<ResultRepository>(m_config.get());
+    QListWidget* list = m_ui.listWidget_samples;
+    if (list && list->currentItem()) {
+        computeChi2ForSampleAsync(list->currentItem()->text(), QStringLiteral("Calculating χ²..."), true, true,
+                                  QString(), Chi2Done());
+    } else {
+        QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("Please select a sample first."));
+    }
+}
+
+void ApplicationGUI::exportSampleStates(const QString& sample) {
+    if (sample.isEmpty()) return;
+    if (!m_repository) {
+        QMessageBox::information(this, QStringLiteral("Export states"), QStringLiteral("No results available for export."));
+        return;
+    }
+    QListWidget* list = m_ui.listWidget_samples;
+    if (!list) return;
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose Folder to Export States"),
+                                                             QString::fromStdString(resultDirectory()),
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    if (!m_config) {
+        QMessageBox::warning(this, QStringLiteral("Export states"), QStringLiteral("No configuration available."));
+        return;
+    }
+    auto chain = std::make_shared<StateExportChain>();
+    chain->folder = folder;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->isSelected()) chain->names << list->item(row)->text();
+    }
+    if (chain->names.isEmpty() && list->currentItem()) chain->names << list->currentItem()->text();
+    if (chain->names.isEmpty()) return;
+    exportNextSampleState(chain);
+}
+
+void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChain>& chain) {
+    const QString progress = QStringLiteral("Calculating χ² and exporting states (%1/%2)...")
+                                 .arg(chain->counter + 1)
+                                 .arg(chain->names.size());
+    computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, true, false, chain->folder,
+                              [this, chain](bool ok, const QString&) {
+                                  // A failing point ends the export; its box was shown already.
+                                  if (!ok) return;
+                                  ++chain->counter;
+                                  if (chain->counter < chain->names.size()) {
+                                      exportNextSampleState(chain);
+                                      return;
+                                  }
+                                  const std::string parent = QFileInfo(chain->folder).absolutePath().toStdString();
+                                  m_settings.lastSaveFolder = parent;
+                                  m_settings.lastFolder = parent;
+                              });
+}
+
+}  // namespace dorvane

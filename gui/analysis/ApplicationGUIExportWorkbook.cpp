@@ -1,0 +1,119 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/ResultRepository.h"
+#include "gui/analysis/DepthProfileSheets.h"
+#include "gui/analysis/XlsxWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace dorvane {
+
+struct ApplicationGUI::WorkbookExportFinish {
+    QFutureWatcher<QString>* watcher = nullptr;
+    // The dialog may already be gone (closing the window deletes its children).
+    QPointer<QProgressDialog> dialog;
+};
+
+namespace {
+
+// The whole workbook task; returns the failure text, empty on success. Any
+// exception ends here, so the finished handler always runs with a message.
+QString writeDepthProfileWorkbook(const InputConfig& config, const std::vector<ResultRow>& rows,
+                                  const QString& path) noexcept {
+    try {
+        std::vector<XlsxSheet> sheets;
+        QString error;
+        if (!buildDepthProfileSheets(config, rows, sheets, &error)) {
+            return error.isEmpty() ? QStringLiteral("No depth profiles are available.") : error;
+        }
+        if (!writeXlsxPackage(path, sheets, &error)) {
+            return error.isEmpty() ? QStringLiteral("Failed to save .xlsx file.") : error;
+        }
+        return {};
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+}  // namespace
+
+void ApplicationGUI::connectExportActions() {
+    if (QAction* action = m_ui.actionExport_xlsx) {
+        connect(action, &QAction::triggered, this,
+                [this] { guarded("exportDepthProfilesXlsx", [this] { exportDepthProfilesXlsx(); }); });
+    }
+    if (QAction* action = m_ui.actionCalculate_Spectrum) {
+        connect(action, &QAction::triggered, this,
+                [this] { guarded("calculateSelectedSampleChi2", [this] { calculateSelectedSampleChi2(); }); });
+    }
+}
+
+void ApplicationGUI::exportDepthProfilesXlsx() {
+    if (!m_config || !m_repository) {
+        QMessageBox::information(this, QStringLiteral("Export xlsx"), QStringLiteral("No data available to export."));
+        return;
+    }
+    const QString startFolder = !m_settings.lastSaveFolder.empty() ? QString::fromStdString(m_settings.lastSaveFolder)
+                                                                   : QString::fromStdString(resultDirectory());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export depth profiles"),
+                                                      startFolder + "/DepthProfiles.xlsx",
+                                                      QStringLiteral("Excel Workbook (*.xlsx)"));
+    if (path.isEmpty()) return;
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (folder.exists()) {
+        m_settings.lastSaveFolder = folder.absolutePath().toStdString();
+        savePreferences();
+    }
+    auto config = std::make_shared<InputConfig>();
+    config->copyFrom(*m_config);
+    std::vector<ResultRow> rows = collectFinishedResults();
+
+    QPointer<QProgressDialog> dialog = new QProgressDialog(QStringLiteral("Exporting depth profiles..."), QString(), 0, 0, this);
+    dialog->setCancelButton(nullptr);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    QApplication::processEvents();
+
+    auto* watcher = new QFutureWatcher<QString>(this);
+    const WorkbookExportFinish finish{watcher, dialog};
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, finish] {
+        guarded("onDepthProfilesExported", [this, &finish] { onDepthProfilesExported(finish); });
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [config = std::move(config), rows = std::move(rows), path] {
+                                             return writeDepthProfileWorkbook(*config, rows, path);
+                                         }));
+}
+
+void ApplicationGUI::onDepthProfilesExported(const WorkbookExportFinish& finish) {
+    if (finish.dialog) {
+        finish.dialog->close();
+        finish.dialog->deleteLater();
+    }
+    const QString failure = finish.watcher->result();
+    finish.watcher->deleteLater();
+    if (failure.isEmpty()) {
+        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Export finished."));
+    } else {
+        QMessageBox::warning(this, QStringLiteral("Export xlsx"), failure, QMessageBox::Ok);
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,140 @@
+#include "gui/analysis/ResultExportJob.h"
+
+#include "config/InputConfig.h"
+#include "config/ValidationReport.h"
+#include "gui/analysis/DepthProfileSheets.h"
+#include "gui/analysis/XlsxWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <exception>
+#include <mutex>
+#include <set>
+
+namespace dorvane {
+
+namespace {
+
+std::string absoluteStem(const std::string& directory, const std::string& baseName) {
+    const QString stem = QString::fromStdString(directory) + "/" + QString::fromStdString(baseName);
+    return QDir::cleanPath(QFileInfo(stem).absoluteFilePath()).toStdString();
+}
+
+bool resultFileExists(const std::string& directory, const std::string& baseName) {
+    for (const char* extension : {".dorv", ".xlsx"}) {
+        if (QFileInfo::exists(QString::fromStdString(resultExportPath(directory, baseName, extension)))) return true;
+    }
+    return false;
+}
+
+std::string workbookFailure(const ResultExportJob& job, const std::string& path) {
+    if (!job.configTable) return "No configuration to build the depth profiles from.";
+    InputConfig config;
+    ValidationReport ignored;
+    config.parseTable(*job.configTable, ignored, false);
+    std::vector<XlsxSheet> sheets;
+    QString error;
+    if (!buildDepthProfileSheets(config, job.rows, sheets, &error)) {
+        return error.isEmpty() ? std::string("No depth profiles are available.") : error.toStdString();
+    }
+    if (!writeXlsxPackage(QString::fromStdString(path), sheets, &error)) {
+        return error.isEmpty() ? std::string("Failed to save .xlsx file.") : error.toStdString();
+    }
+    return {};
+}
+
+// Runs one file's step; an exception counts as that file's failure.
+template <typename Step>
+void writeOne(ResultExportOutcome& outcome, const std::string& path, Step&& step) noexcept {
+    std::string reason;
+    try {
+        reason = step();
+    } catch (const std::exception& error) {
+        reason = error.what();
+        if (reason.empty()) reason = "Unknown error.";
+    } catch (...) {
+        reason = "Unknown error.";
+    }
+    try {
+        if (reason.empty()) {
+            outcome.written.push_back(path);
+        } else {
+            outcome.failed.push_back({path, reason});
+        }
+    } catch (...) {
+        // Out of memory while noting the outcome: nothing sensible is left to report.
+    }
+}
+
+}  // namespace
+
+std::string resultExportPath(const std::string& directory, const std::string& baseName, const char* extension) {
+    return directory + "/" + baseName + extension;
+}
+
+std::string resultExportBaseName(const QString& timestamp) {
+    return "Result_" + timestamp.toStdString();
+}
+
+std::string reserveResultExportName(const std::string& directory, const std::string& baseName) {
+    static std::mutex mutex;
+    static std::set<std::string> reserved;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::string candidate = baseName;
+    for (int suffix = 2; reserved.count(absoluteStem(directory, candidate)) || resultFileExists(directory, candidate);
+         ++suffix) {
+        candidate = baseName + "_" + std::to_string(suffix);
+    }
+    reserved.insert(absoluteStem(directory, candidate));
+    return candidate;
+}
+
+ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
+    ResultExportOutcome outcome;
+    const bool folderReady = QDir().mkpath(QString::fromStdString(job.directory));
+    const std::string folderFailure = "Could not create the folder " + job.directory + ".";
+    if (job.exportDorv) {
+        const std::string path = resultExportPath(job.directory, job.baseName, ".dorv");
+        writeOne(outcome, path, [&] {
+            if (!folderReady) return folderFailure;
+            return writeProjectFile(path, job.configTable.get(), job.rows);
+        });
+    }
+    if (job.exportXlsx) {
+        const std::string path = resultExportPath(job.directory, job.baseName, ".xlsx");
+        writeOne(outcome, path, [&] { return folderReady ? workbookFailure(job, path) : folderFailure; });
+    }
+    return outcome;
+}
+
+ResultExportNotice resultExportNotice(const QString& title, const QString& message, bool abortRequested,
+                                      const ResultExportOutcome& outcome) {
+    ResultExportNotice notice;
+    notice.title = !title.isEmpty() ? title
+                   : abortRequested ? QStringLiteral("Analysis aborted")
+                                    : QStringLiteral("Analysis finished");
+    const QString pattern = !message.isEmpty()  ? message
+                            : abortRequested    ? QStringLiteral("Analysis aborted. Fit results are saved in:\n%1")
+                                                : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
+    QStringList written;
+    for (const std::string& path : outcome.written) written << QString::fromStdString(path);
+    if (!written.isEmpty()) {
+        notice.text = pattern.arg(written.join('\n'));
+    } else {
+        notice.text = QStringLiteral("The fit results could not be saved.");
+    }
+    if (!outcome.failed.empty()) {
+        notice.warning = true;
+        QStringList failures;
+        for (const ExportFileFailure& failure : outcome.failed) {
+            failures << QStringLiteral("%1: %2").arg(QString::fromStdString(failure.path),
+                                                     QString::fromStdString(failure.reason));
+        }
+        notice.text += QStringLiteral("\n\nNot written:\n") + failures.join('\n');
+    }
+    return notice;
+}
+
+}  // namespace dorvane

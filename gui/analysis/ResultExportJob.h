@@ -1,0 +1,70 @@
+#pragma once
+
+// The end-of-run export: the fit results of the finished points as a project
+// file and, when asked, as a depth-profile workbook. The job runs on a pool
+// thread over copies made on the GUI thread, and reports file by file what
+// was written and what was not (with the reason), so that the notice never
+// names a file that does not exist.
+
+#include "gui/shell/ProjectFile.h"
+
+#include <QString>
+
+#include <toml++/toml.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+struct ResultExportJob {
+    std::string directory;  // UTF-8; relative paths are taken from the working directory
+    bool exportDorv = false;
+    bool exportXlsx = false;
+    std::string baseName;   // file name without extension, unique in directory (reserveResultExportName)
+    std::vector<ResultRow> rows;
+    std::shared_ptr<const toml::table> configTable;  // null: no configuration
+};
+
+struct ExportFileFailure {
+    std::string path;
+    std::string reason;
+};
+
+struct ResultExportOutcome {
+    std::vector<std::string> written;      // in writing order: project file, then workbook
+    std::vector<ExportFileFailure> failed;
+};
+
+// What the notice box of an export says.
+struct ResultExportNotice {
+    QString title;
+    QString text;
+    bool warning = false;  // some requested file was not written
+};
+
+// directory + "/" + baseName + extension (".dorv" or ".xlsx").
+std::string resultExportPath(const std::string& directory, const std::string& baseName, const char* extension);
+
+// "Result_" and the moment formatted as yyyy_MM_dd_HH_mm_ss.
+std::string resultExportBaseName(const QString& timestamp);
+
+// Returns baseName, or baseName + "_2", "_3", ... when a file of that name
+// (.dorv or .xlsx) already exists in directory or an earlier export of this
+// process reserved it, and reserves the returned name. Two exports in the
+// same second thus never write over each other.
+std::string reserveResultExportName(const std::string& directory, const std::string& baseName);
+
+// Creates the directory, writes the project file (before the workbook) and
+// then the workbook, each atomically. Never throws: every failure becomes an
+// entry of `failed`.
+ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept;
+
+// The notice of a finished export. An empty title or message takes the
+// default of a finished or an aborted run; message holds %1 for the written
+// files, one per line.
+ResultExportNotice resultExportNotice(const QString& title, const QString& message, bool abortRequested,
+                                      const ResultExportOutcome& outcome);
+
+}  // namespace dorvane

@@ -1,0 +1,85 @@
+#include "gui/analysis/SampleChi2Computation.h"
+
+#include "config/InputConfig.h"
+#include "config/ParameterConstraint.h"
+#include "config/ParameterEntry.h"
+#include "core/FitParameters.h"
+#include "core/IBAChi2.h"
+#include "core/SampleName.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+
+namespace dorvane {
+
+std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
+    const InputConfig& config, const std::vector<std::pair<std::string, double>>& stored) {
+    std::map<std::string, double> values;  // ordered: the evaluator gets the names sorted
+    for (const auto& [name, value] : get_all_parameters(config)) values[name] = value;
+    if (const SettingValue* configured = config.analysis.getPtr("Parameters")) {
+        if (const auto* list = std::get_if<std::vector<ParameterEntry>>(configured)) {
+            for (const ParameterEntry& entry : *list) values[entry.name] = entry.value;
+        }
+    }
+    for (const auto& [name, value] : stored) values[name] = value;
+    std::set<std::string> constraintNames;
+    if (const SettingValue* constraints = config.analysis.getPtr("Parameter_constraints")) {
+        if (const auto* list = std::get_if<std::vector<ParameterConstraint>>(constraints)) {
+            for (const ParameterConstraint& constraint : *list) {
+                constraintNames.insert(constraint.name);
+                const auto own = values.find(constraint.name);
+                const double factor = own != values.end() ? own->second : constraint.value;
+                const std::size_t linked = std::min(constraint.parameters.size(), constraint.ratios.size());
+                for (std::size_t i = 0; i < linked; ++i) values[constraint.parameters[i]] = factor * constraint.ratios[i];
+            }
+        }
+    }
+    std::vector<std::pair<std::string, double>> parameters;
+    for (const auto& [name, value] : values) {
+        if (!constraintNames.count(name)) parameters.emplace_back(name, value);
+    }
+    return parameters;
+}
+
+SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,
+                                    const std::vector<std::pair<std::string, double>>& stored,
+                                    bool elementSpectra, const std::string& stateFolder) noexcept {
+    SampleChi2Outcome outcome;
+    try {
+        outcome.sample = sample;
+        // The name becomes part of the spectrum and state file names.
+        checkSampleName(sample);
+        IBAChi2 evaluator(config, 1, true);
+        evaluator.setSample(sample);
+        for (const auto& [name, value] : sampleEvaluationParameters(config, stored)) {
+            outcome.parameterNames.push_back(name);
+            outcome.parameterValues.push_back(value);
+        }
+        const std::vector<double> chi2 = evaluator.calcChi2({outcome.parameterValues}, outcome.parameterNames, elementSpectra);
+        if (chi2.empty()) {
+            outcome.error = "Chi2 calculation returned empty result";
+            return outcome;
+        }
+        outcome.chi2 = chi2.front();
+        if (!evaluator.rowBreakdown.empty()) outcome.breakdown = evaluator.rowBreakdown.front();
+        if (!evaluator.rowSpectra.empty() && !evaluator.rowSpectra.front().empty()) {
+            outcome.spectra = std::make_shared<const MethodSpectra>(evaluator.rowSpectra.front());
+        }
+        if (elementSpectra && !evaluator.rowElementalSpectra.empty() && !evaluator.rowElementalSpectra.front().empty()) {
+            outcome.elementSpectra = std::make_shared<const MethodElementalSpectra>(evaluator.rowElementalSpectra.front());
+        }
+        if (!stateFolder.empty()) evaluator.exportStates(sample, stateFolder);
+        outcome.ok = true;
+    } catch (const std::exception& error) {
+        outcome.ok = false;
+        outcome.error = error.what();
+    } catch (...) {
+        outcome.ok = false;
+        outcome.error = "Unknown error.";
+    }
+    return outcome;
+}
+
+}  // namespace dorvane

@@ -1,0 +1,46 @@
+#pragma once
+
+// One evaluation of one sample point outside a batch run: its chi-square,
+// breakdown and simulated spectra for the parameters stored for it (or the
+// configured start values), and optionally the simulator's state files.
+
+#include "core/MethodSpectra.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+class InputConfig;
+
+struct SampleChi2Outcome {
+    bool ok = false;
+    std::string error;  // UTF-8; empty on success
+    std::string sample;
+    double chi2 = 0.0;
+    std::unordered_map<std::string, double> breakdown;
+    std::vector<std::string> parameterNames;  // sorted by byte order
+    std::vector<double> parameterValues;      // one per name
+    std::shared_ptr<const MethodSpectra> spectra;
+    std::shared_ptr<const MethodElementalSpectra> elementSpectra;
+};
+
+// The parameter set of one evaluation: the defaults of get_all_parameters,
+// then Analysis.Parameters, then `stored`, then every constraint's linked
+// parameters set to its factor times their ratios. Constraint names are
+// dropped. Sorted by name.
+std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
+    const InputConfig& config, const std::vector<std::pair<std::string, double>>& stored);
+
+// Evaluates the sample with its own chi-square evaluator and, when
+// stateFolder is not empty, writes one state file per method there. Never
+// throws: a failure (a sample name that would leave its folders, unreadable
+// spectra, a simulator error) ends in `error`.
+SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,
+                                    const std::vector<std::pair<std::string, double>>& stored,
+                                    bool elementSpectra, const std::string& stateFolder) noexcept;
+
+}  // namespace dorvane

@@ -1,0 +1,501 @@
+#include "config/InputConfig.h"
+#include "core/ResultRepository.h"
+#include "gui/analysis/SampleChi2Computation.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "platform/simnra/SIMNRA.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationSettings;
+using dorvane::FitStatus;
+using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
+
+namespace dorvane {
+
+class ApplicationGUIExportsProbe {
+public:
+    static void scheduleResultExport(ApplicationGUI& window, bool dorv, bool xlsx, bool notify = true,
+                                     const QString& title = {}, const QString& message = {}) {
+        window.scheduleResultExport(window.resultDirectory(), dorv, xlsx, notify, title, message);
+    }
+    static void autosave(ApplicationGUI& window) { window.autosaveResults(); }
+    static std::string resultDirectory(ApplicationGUI& window) { return window.resultDirectory(); }
+    static void setResultDir(ApplicationGUI& window, const QString& folder) {
+        window.m_config->analysis.set({{"Result_dir", folder.toStdString()}}, false);
+    }
+    static void setAbortRequested(ApplicationGUI& window, bool on) { window.m_abortRequested = on; }
+    static bool exportNoticeShown(ApplicationGUI& window) { return window.m_exportNoticeShown; }
+    static QString statusText(ApplicationGUI& window) { return window.m_ui.statusText->text(); }
+    static void calculate(ApplicationGUI& window) { window.calculateSelectedSampleChi2(); }
+    static void exportStates(ApplicationGUI& window, const QString& sample) { window.exportSampleStates(sample); }
+    static void exportWorkbook(ApplicationGUI& window) { window.exportDepthProfilesXlsx(); }
+    static void sampleMenu(ApplicationGUI& window, const QPoint& at) { window.showSampleListContextMenu(at); }
+    static void dropProject(ApplicationGUI& window) {
+        window.m_repository.reset();
+        window.m_config.reset();
+    }
+    static std::shared_ptr<ResultEntry> entry(ApplicationGUI& window, const std::string& sample) {
+        const auto found = window.m_repository->get(sample);
+        return found ? *found : nullptr;
+    }
+    static bool hasSimulatedSpectra(ApplicationGUI& window, const std::string& sample) {
+        const std::lock_guard<std::mutex> lock(window.m_cacheMutex);
+        return window.m_simulatedSpectraCache.count(sample) > 0;
+    }
+    static ApplicationSettings& settings(ApplicationGUI& window) { return window.m_settings; }
+    static void loadDemo(ApplicationGUI& window) {
+        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
+        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+        QDir().mkpath(formats);
+        QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        QDir::setCurrent(demo);
+        window.m_config->loadConfig((demo + "/demo.toml").toStdString());
+        window.m_config->analysis.set({{"Spectrum_dir", (demo + "/spectra").toStdString()}}, false);
+        window.m_repository = std::make_unique<ResultRepository>(window.m_config.get());
+        window.m_ui.listWidget_samples->clear();
+        window.m_ui.listWidget_samples->addItems({"Demo_0_X_0_Y", "Demo_500_X_0_Y"});
+    }
+    // Export tasks and chi-square tasks still running or not yet cleaned up.
+    static int pendingTasks(ApplicationGUI& window) {
+        int pending = 0;
+        for (QFutureWatcherBase* watcher : window.findChildren<QFutureWatcherBase*>()) {
+            if (dynamic_cast<QFutureWatcher<ResultExportOutcome>*>(watcher) ||
+                dynamic_cast<QFutureWatcher<SampleChi2Outcome>*>(watcher) ||
+                dynamic_cast<QFutureWatcher<QString>*>(watcher)) {
+                ++pending;
+            }
+        }
+        return pending;
+    }
+};
+
+}  // namespace dorvane
+
+using Probe = dorvane::ApplicationGUIExportsProbe;
+
+namespace {
+
+const QString kFirst = QStringLiteral("Map_0_X_0_Y");
+const QString kSecond = QStringLiteral("Map_1000_X_0_Y");
+const QString kThird = QStringLiteral("Map_2000_X_0_Y");
+
+// The example's reference files are named relative to its folder, as when
+// the program is started there.
+class ExampleFolder {
+public:
+    ExampleFolder() : m_before(QDir::currentPath()) { QDir::setCurrent(ViewsProbe::examplePath()); }
+    ~ExampleFolder() { QDir::setCurrent(m_before); }
+    ExampleFolder(const ExampleFolder&) = delete;
+    ExampleFolder& operator=(const ExampleFolder&) = delete;
+
+private:
+    QString m_before;
+};
+
+std::unique_ptr<ApplicationGUI> exampleWindow() {
+    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
+    window->resize(1200, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
+    ViewsProbe::loadExample(*window);
+    return window;
+}
+
+// Lets the tasks end and their finished handlers run; waits for the work,
+// not for a guessed time.
+#define FINISH_TASKS(window) QTRY_VERIFY_WITH_TIMEOUT(Probe::pendingTasks(window) == 0, 300000)
+
+std::vector<ModalRecord> boxes(const ModalDriver& driver) {
+    std::vector<ModalRecord> found;
+    for (const ModalRecord& record : driver.seen()) {
+        if (record.className == "QMessageBox") found.push_back(record);
+    }
+    return found;
+}
+
+void chooseFolderInNextDialog(ModalDriver& driver, const QString& folder) {
+    driver.answerNext([folder](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->setDirectory(folder);
+        dialog->selectFile(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+void selectRows(QListWidget* list, const QStringList& names) {
+    list->clearSelection();
+    for (const QString& name : names) {
+        QListWidgetItem* item = list->findItems(name, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        item->setSelected(true);
+        list->setCurrentItem(item, QItemSelectionModel::Select);
+    }
+}
+
+}  // namespace
+
+class ApplicationGUIExportsQtTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runEndExportWritesProjectAndWorkbookOnce() {
+        QTemporaryDir scratch;
+        const QString folder = scratch.path() + "/new/results";  // created with its parents
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setResultDir(*window, folder);
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        ViewsProbe::addResult(*window, kSecond.toStdString(), 140, FitStatus::Finished);
+        ViewsProbe::addResult(*window, kThird.toStdString(), 160, FitStatus::Aborted);
+
+        Probe::scheduleResultExport(*window, true, true);
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Exporting results..."));
+        FINISH_TASKS(*window);
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 2);
+        const QString stem = QFileInfo(files.at(0)).completeBaseName();
+        QVERIFY2(QRegularExpression("^Result_\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}$").match(stem).hasMatch(),
+                 qPrintable(stem));
+        QCOMPARE(files, QStringList({stem + ".dorv", stem + ".xlsx"}));
+        const QString dorv = folder + "/" + stem + ".dorv";
+        const QString xlsx = folder + "/" + stem + ".xlsx";
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis finished."));
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis finished"));
+        QCOMPARE(boxes(driver).at(0).text, "Analysis finished. Fit results are saved in:\n" + dorv + "\n" + xlsx);
+        const auto rows =
+            dorvane::readProjectResults(dorv.toStdString(), {kFirst.toStdString(), kSecond.toStdString(),
+                                                              kThird.toStdString()});
+        QCOMPARE(int(rows.size()), 2);  // only finished points
+
+        // The depth-profile workbook of the example map, as a spreadsheet reader sees it.
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c",
+                                          "import sys, openpyxl\n"
+                                          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                          "print('|'.join(wb.sheetnames))\n"
+                                          "for row in wb['Au'].iter_rows(values_only=True): print(row[0], row[3])\n",
+                                          xlsx});
+        if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+            qWarning("Skipping the workbook check: /usr/bin/python3 with openpyxl is not available (%s).",
+                     python.readAllStandardError().constData());
+        } else {
+            QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()),
+                     QStringLiteral("Au|Si\n"
+                                    "Sample Depth_1\n"
+                                    "Map_0_X_0_Y 120\n"
+                                    "Map_1000_X_0_Y 140\n"));
+        }
+
+        // Two more exports in the same second write files of their own, and the
+        // notice of this run is not shown again.
+        Probe::scheduleResultExport(*window, true, false);
+        Probe::scheduleResultExport(*window, true, false);
+        FINISH_TASKS(*window);
+        QCOMPARE(filesIn(folder).filter(".dorv").size(), 3);
+        QCOMPARE(int(boxes(driver).size()), 1);
+    }
+
+    void anExportWithNothingFinishedNamesTheMissingWorkbook() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setResultDir(*window, scratch.path());
+        Probe::setAbortRequested(*window, true);
+        Probe::scheduleResultExport(*window, true, true);
+        FINISH_TASKS(*window);
+        const QStringList files = filesIn(scratch.path());
+        QCOMPARE(files.size(), 1);
+        const QString dorv = scratch.path() + "/" + files.at(0);
+        const QString xlsx = dorv.chopped(5) + ".xlsx";
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis aborted"));
+        QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. Fit results are saved in:\n" + dorv +
+                                               "\n\nNot written:\n" + xlsx + ": No depth profiles are available.");
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis aborted. Some result files were not written."));
+        QVERIFY(dorvane::readProjectResults(dorv.toStdString(), {kFirst.toStdString()}).empty());
+    }
+
+    void anExportWithoutNoticeOnlySetsTheStatus() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setResultDir(*window, scratch.path());
+        const QString statusBefore = Probe::statusText(*window);
+        Probe::scheduleResultExport(*window, false, false);
+        QCOMPARE(Probe::statusText(*window), statusBefore);  // nothing asked: nothing happens
+        Probe::scheduleResultExport(*window, true, false, false);
+        FINISH_TASKS(*window);
+        QCOMPARE(filesIn(scratch.path()).size(), 1);
+        QVERIFY(boxes(driver).empty());
+        QVERIFY(!Probe::exportNoticeShown(*window));
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis finished."));
+
+        // Stopping live analysis gives its own title and text.
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        Probe::scheduleResultExport(*window, true, false, true, "Live analysis finished",
+                                    "Live analysis finished. Fit results are saved in:\n%1");
+        FINISH_TASKS(*window);
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Live analysis finished"));
+        QVERIFY(boxes(driver).at(0).text.startsWith("Live analysis finished. Fit results are saved in:\n" +
+                                                    scratch.path() + "/Result_"));
+    }
+
+    void aResultFolderThatCannotBeCreatedIsReported() {
+        QTemporaryDir scratch;
+        QFile blocker(scratch.path() + "/blocked");  // tests run as root: a file, not permissions, blocks the folder
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString folder = scratch.path() + "/blocked/results";
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setResultDir(*window, folder);
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        Probe::scheduleResultExport(*window, true, false);
+        FINISH_TASKS(*window);
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).className, QStringLiteral("QMessageBox"));
+        const QString text = boxes(driver).at(0).text;
+        QVERIFY2(text.startsWith("The fit results could not be saved.\n\nNot written:\n" + folder + "/Result_"),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(".dorv: Could not create the folder " + folder + "."), qPrintable(text));
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis finished. Some result files were not written."));
+
+        Probe::autosave(*window);  // logged, never a box in the middle of a run
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void autosaveReplacesTempDorvInTheResultFolder() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setResultDir(*window, scratch.path() + "/auto/");
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        Probe::autosave(*window);
+        const std::string path = (scratch.path() + "/auto/temp.dorv").toStdString();
+        QCOMPARE(int(dorvane::readProjectResults(path, {kFirst.toStdString(), kSecond.toStdString()}).size()), 1);
+        ViewsProbe::addResult(*window, kSecond.toStdString(), 140, FitStatus::Finished);
+        Probe::autosave(*window);
+        QCOMPARE(int(dorvane::readProjectResults(path, {kFirst.toStdString(), kSecond.toStdString()}).size()), 2);
+        QCOMPARE(filesIn(scratch.path() + "/auto"), QStringList({"temp.dorv"}));
+        QVERIFY(boxes(driver).empty());
+    }
+
+    void calculateSpectrumKeepsTheStatusOfAnUnfinishedPoint() {
+        const ExampleFolder exampleFolder;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        QListWidget* list = ViewsProbe::samples(*window);
+        list->setCurrentItem(nullptr);
+        Probe::calculate(*window);
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Info"));
+        QCOMPARE(boxes(driver).at(0).text, QStringLiteral("Please select a sample first."));
+
+        // Not fitted yet, Aborted, Error and Finished each keep their state.
+        ViewsProbe::addStatus(*window, kSecond.toStdString(), 150, FitStatus::Aborted);
+        ViewsProbe::addStatus(*window, kThird.toStdString(), 150, FitStatus::Error);
+        ViewsProbe::addStatus(*window, "Map_3000_X_0_Y", 150, FitStatus::Finished);
+        const std::pair<QString, FitStatus> cases[] = {{kFirst, FitStatus::InQueue},
+                                                       {kSecond, FitStatus::Aborted},
+                                                       {kThird, FitStatus::Error},
+                                                       {"Map_3000_X_0_Y", FitStatus::Finished}};
+        for (const auto& [sample, status] : cases) {
+            list->setCurrentItem(list->findItems(sample, Qt::MatchExactly).value(0));
+            Probe::calculate(*window);
+            FINISH_TASKS(*window);
+            const auto entry = Probe::entry(*window, sample.toStdString());
+            QVERIFY(entry);
+            QCOMPARE(int(entry->status), int(status));
+            QVERIFY(std::isfinite(entry->chi2));
+            QCOMPARE(entry->evalCount, std::uint64_t{1});
+            QVERIFY(entry->breakdown.count("RBS165"));
+            QVERIFY(Probe::hasSimulatedSpectra(*window, sample.toStdString()));
+        }
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(Probe::entry(*window, kSecond.toStdString())->parameters.at("Thickness_1"), 150.0);
+    }
+
+    void exportStatesWritesFilesTheSimulatorReopens() {
+        const ExampleFolder exampleFolder;
+        QTemporaryDir scratch;
+        const QString folder = scratch.path() + "/states";
+        QVERIFY(QDir().mkpath(folder));
+        ModalDriver driver;
+        auto window = exampleWindow();
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        selectRows(ViewsProbe::samples(*window), {kFirst, kSecond});
+        chooseFolderInNextDialog(driver, folder);
+        Probe::exportStates(*window, kSecond);
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QVERIFY(boxes(driver).empty());
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 4);  // two points, two methods each
+        for (const QString& file : files) {
+            QVERIFY2(file.startsWith(kFirst + "_") || file.startsWith(kSecond + "_"), qPrintable(file));
+            QVERIFY(file.endsWith(".xnra"));
+            SIMNRA simnra(true, 0);
+            const std::wstring path = (folder + "/" + file).toStdWString();
+            QVERIFY2(simnra.open(path.c_str(), -1), qPrintable(QString::fromStdWString(simnra.getLastMessage())));
+        }
+        // Computing for the states stores nothing.
+        QVERIFY(!Probe::entry(*window, kSecond.toStdString()));
+        QCOMPARE(Probe::settings(*window).lastSaveFolder, scratch.path().toStdString());
+        QCOMPARE(Probe::settings(*window).lastFolder, scratch.path().toStdString());
+    }
+
+    void sampleNamesNeverLeaveTheStateFolder() {
+        const ExampleFolder exampleFolder;
+        for (const QString& badName : {QStringLiteral("../x"), QStringLiteral("a/b")}) {
+            QTemporaryDir scratch;
+            const QString folder = scratch.path() + "/states";
+            QVERIFY(QDir().mkpath(folder + "/a"));
+            ModalDriver driver;
+            auto window = exampleWindow();
+            QListWidget* list = ViewsProbe::samples(*window);
+            list->insertItem(1, badName);
+            // The chain stops at the failing point: the third is never computed.
+            selectRows(list, {kFirst, badName, kSecond});
+            chooseFolderInNextDialog(driver, folder);
+            Probe::exportStates(*window, kFirst);
+            FINISH_TASKS(*window);
+            QCOMPARE(int(boxes(driver).size()), 1);
+            QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
+            QVERIFY2(boxes(driver).at(0).text.contains(badName), qPrintable(boxes(driver).at(0).text));
+            QCOMPARE(filesIn(folder).size(), 2);
+            for (const QString& file : filesIn(folder)) QVERIFY(file.startsWith(kFirst + "_"));
+            QVERIFY(filesIn(folder + "/a").isEmpty());
+            QCOMPARE(filesIn(scratch.path()), QStringList());
+            QVERIFY(Probe::settings(*window).lastSaveFolder.empty());
+        }
+    }
+
+    void theDummySimulatorWritesAndReportsNothing() {
+        QTemporaryDir scratch;
+        const QString before = QDir::currentPath();
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::loadDemo(*window);
+        selectRows(ViewsProbe::samples(*window), {"Demo_0_X_0_Y", "Demo_500_X_0_Y"});
+        chooseFolderInNextDialog(driver, scratch.path());
+        Probe::exportStates(*window, "Demo_0_X_0_Y");
+        FINISH_TASKS(*window);
+        QDir::setCurrent(before);
+        QVERIFY(boxes(driver).empty());
+        QVERIFY(filesIn(scratch.path()).isEmpty());
+        QCOMPARE(Probe::settings(*window).lastSaveFolder, QFileInfo(scratch.path()).absolutePath().toStdString());
+    }
+
+    void anUnknownSampleFailsWithTheReaderMessage() {
+        const ExampleFolder exampleFolder;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        ViewsProbe::samples(*window)->addItem("Nowhere_1_X_1_Y");
+        ViewsProbe::samples(*window)->setCurrentRow(ViewsProbe::samples(*window)->count() - 1);
+        Probe::calculate(*window);
+        FINISH_TASKS(*window);
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
+        QVERIFY(!Probe::entry(*window, "Nowhere_1_X_1_Y"));
+    }
+    void theWorkbookActionWritesTheChosenFileAndRemembersItsFolder() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::settings(*window).lastSaveFolder = scratch.path().toStdString();
+        const QString path = scratch.path() + "/chosen/profiles.xlsx";
+        QVERIFY(QDir().mkpath(scratch.path() + "/chosen"));
+        QString proposed;
+        const auto chooseFile = [&proposed](const QString& file) {
+            return [&proposed, file](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                proposed = dialog->selectedFiles().value(0);
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+            };
+        };
+
+        // Nothing finished yet: the reason, and no file.
+        driver.answerNext(chooseFile(path));
+        Probe::exportWorkbook(*window);
+        FINISH_TASKS(*window);
+        QCOMPARE(proposed, scratch.path() + "/DepthProfiles.xlsx");
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export xlsx"));
+        QCOMPARE(boxes(driver).at(0).text, QStringLiteral("No depth profiles are available."));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(Probe::settings(*window).lastSaveFolder, (scratch.path() + "/chosen").toStdString());
+
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        driver.answerNext(chooseFile(path));
+        Probe::exportWorkbook(*window);
+        FINISH_TASKS(*window);
+        QCOMPARE(proposed, scratch.path() + "/chosen/DepthProfiles.xlsx");
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Export finished."));
+        QVERIFY(QFileInfo(path).size() > 0);
+
+        Probe::dropProject(*window);
+        Probe::exportWorkbook(*window);
+        QCOMPARE(int(boxes(driver).size()), 2);
+        QCOMPARE(boxes(driver).at(1).text, QStringLiteral("No data available to export."));
+    }
+
+    void withoutAProjectNothingIsComputed() {
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::dropProject(*window);
+        Probe::exportStates(*window, kFirst);
+        Probe::calculate(*window);
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
+        QCOMPARE(boxes(driver).at(0).text, QStringLiteral("No results available for export."));
+        QCOMPARE(Probe::pendingTasks(*window), 0);
+    }
+    void theSampleListMenuOffersExportStates() {
+        auto window = exampleWindow();
+        QListWidget* list = ViewsProbe::samples(*window);
+        QStringList entries;
+        // The menu runs its own event loop; read it once it is up, then close it.
+        QTimer reader;
+        reader.setInterval(10);
+        connect(&reader, &QTimer::timeout, &reader, [&entries, &reader] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) entries << action->text() + (action->isEnabled() ? "" : " (off)");
+            reader.stop();
+            menu->close();
+        });
+        reader.start();
+        Probe::sampleMenu(*window, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(entries, QStringList({"Export states", "Delete This Sample", "Remove All Samples"}));
+        QCOMPARE(list->currentItem()->text(), kSecond);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIExportsQtTest)
+#include "ApplicationGUIExportsQtTest.moc"

@@ -1,0 +1,128 @@
+#include "gui/analysis/ResultExportJob.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+using dorvane::ResultExportJob;
+using dorvane::ResultExportOutcome;
+
+std::string pathIn(const QTemporaryDir& folder, const char* name) { return (folder.path() + "/" + name).toStdString(); }
+
+void touch(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+dorvane::ResultRow finishedRow(const std::string& sample) {
+    dorvane::ResultEntry entry;
+    entry.status = dorvane::FitStatus::Finished;
+    entry.chi2 = 2.0;
+    return {sample, entry};
+}
+
+TEST(ResultExportNames, AreTheStampAndGetASuffixWhenTaken) {
+    QTemporaryDir folder;
+    const std::string directory = folder.path().toStdString();
+    EXPECT_EQ(dorvane::resultExportBaseName("2025_03_07_14_05_09"), "Result_2025_03_07_14_05_09");
+    EXPECT_EQ(dorvane::resultExportPath("out/", "Result_1", ".dorv"), "out//Result_1.dorv");
+
+    // A second export in the same second, before the first one wrote anything.
+    EXPECT_EQ(dorvane::reserveResultExportName(directory, "Result_A"), "Result_A");
+    EXPECT_EQ(dorvane::reserveResultExportName(directory, "Result_A"), "Result_A_2");
+    EXPECT_EQ(dorvane::reserveResultExportName(directory, "Result_A"), "Result_A_3");
+
+    // Files already in the folder (from an earlier session) are never replaced,
+    // whichever of the two kinds exists.
+    touch(pathIn(folder, "Result_B.xlsx"));
+    touch(pathIn(folder, "Result_B_2.dorv"));
+    EXPECT_EQ(dorvane::reserveResultExportName(directory, "Result_B"), "Result_B_3");
+    // The same folder named differently is the same folder.
+    EXPECT_EQ(dorvane::reserveResultExportName(directory + "/./", "Result_A"), "Result_A_4");
+}
+
+TEST(ResultExportJob, WritesTheProjectAndNamesAWorkbookItCannotBuild) {
+    QTemporaryDir folder;
+    ResultExportJob job;
+    job.directory = pathIn(folder, "a/b");
+    job.exportDorv = true;
+    job.exportXlsx = true;
+    job.baseName = "Result_X";
+    job.rows = {finishedRow("s_1")};
+    const ResultExportOutcome outcome = dorvane::runResultExport(job);
+    const std::string dorv = job.directory + "/Result_X.dorv";
+    const std::string xlsx = job.directory + "/Result_X.xlsx";
+    ASSERT_EQ(outcome.written, std::vector<std::string>{dorv});
+    ASSERT_EQ(outcome.failed.size(), 1u);
+    EXPECT_EQ(outcome.failed[0].path, xlsx);
+    EXPECT_EQ(outcome.failed[0].reason, "No configuration to build the depth profiles from.");
+    EXPECT_EQ(dorvane::readProjectResults(dorv, {"s_1"}).size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(xlsx)));
+    // Nothing but the two targets' outcome is left in the folder (no temporary files).
+    EXPECT_EQ(QDir(QString::fromStdString(job.directory)).entryList(QDir::Files), QStringList({"Result_X.dorv"}));
+}
+
+TEST(ResultExportJob, AFolderThatCannotBeCreatedFailsEveryFile) {
+    QTemporaryDir folder;
+    touch(pathIn(folder, "blocked"));  // a regular file where the folder should be
+    ResultExportJob job;
+    job.directory = pathIn(folder, "blocked/results");
+    job.exportDorv = true;
+    job.exportXlsx = true;
+    job.baseName = "Result_Y";
+    const ResultExportOutcome outcome = dorvane::runResultExport(job);
+    EXPECT_TRUE(outcome.written.empty());
+    ASSERT_EQ(outcome.failed.size(), 2u);
+    for (const dorvane::ExportFileFailure& failure : outcome.failed) {
+        EXPECT_EQ(failure.reason, "Could not create the folder " + job.directory + ".");
+    }
+    EXPECT_EQ(outcome.failed[0].path, job.directory + "/Result_Y.dorv");
+    EXPECT_EQ(outcome.failed[1].path, job.directory + "/Result_Y.xlsx");
+}
+
+TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
+    ResultExportOutcome both;
+    both.written = {"r/a.dorv", "r/a.xlsx"};
+    ResultExportOutcome partly;
+    partly.written = {"r/a.dorv"};
+    partly.failed = {{"r/a.xlsx", "No depth profiles are available."}};
+    ResultExportOutcome none;
+    none.failed = {{"r/a.dorv", "disk full"}};
+    struct Case {
+        QString title;
+        QString message;
+        bool aborted;
+        const ResultExportOutcome* outcome;
+        QString expectedTitle;
+        QString expectedText;
+        bool warning;
+    };
+    const Case cases[] = {
+        {{}, {}, false, &both, "Analysis finished",
+         "Analysis finished. Fit results are saved in:\nr/a.dorv\nr/a.xlsx", false},
+        {{}, {}, true, &both, "Analysis aborted", "Analysis aborted. Fit results are saved in:\nr/a.dorv\nr/a.xlsx",
+         false},
+        {"Live analysis finished", "Live analysis finished. Fit results are saved in:\n%1", true, &partly,
+         "Live analysis finished",
+         "Live analysis finished. Fit results are saved in:\nr/a.dorv\n\nNot written:\nr/a.xlsx: No depth profiles "
+         "are available.",
+         true},
+        {{}, {}, false, &none, "Analysis finished",
+         "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full", true},
+    };
+    for (const Case& c : cases) {
+        const dorvane::ResultExportNotice notice = dorvane::resultExportNotice(c.title, c.message, c.aborted, *c.outcome);
+        EXPECT_EQ(notice.title.toStdString(), c.expectedTitle.toStdString());
+        EXPECT_EQ(notice.text.toStdString(), c.expectedText.toStdString());
+        EXPECT_EQ(notice.warning, c.warning);
+    }
+}
+
+}  // namespace
