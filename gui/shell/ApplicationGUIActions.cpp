@@ -32,6 +32,7 @@ void ApplicationGUI::connectActions() {
     // runs, clearing, projects, exports, sample list, views) are connected by
     // their areas' code next to the rows below that they belong with.
     connectProjectActions();
+    connectSettingsActions();
     if (QAction* action = m_ui.actionML_Settings) {
         connect(action, &QAction::triggered, this, [this] { guarded("onMLSettings", [this] { onMLSettings(); }); });
     }
@@ -73,6 +74,7 @@ void ApplicationGUI::connectActions() {
         connect(action, &QAction::triggered, this,
                 [this] { guarded("setWindowScaling", [this] { setWindowScaling(); }); });
     }
+    installShortcuts();
     connectToolButtons();
     if (QCheckBox* liveShow = m_ui.checkBox_3) {
         connect(liveShow, &QCheckBox::stateChanged, this,
