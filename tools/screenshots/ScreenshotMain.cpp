@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTextStream>
 #include <QDir>
 #include <QPixmap>
@@ -129,6 +130,11 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& ou
     if (!window->openProject(dorvane::ApplicationGUIViewsProbe::examplePath() + QStringLiteral("/simnra_map.toml"))) {
         return false;
     }
+    // A user's first click: the first point's measured spectrum.
+    if (auto* samples = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples")); samples && samples->count() > 0) {
+        samples->setCurrentRow(0);
+        emit samples->itemClicked(samples->item(0));
+    }
     for (int round = 0; round < 5; ++round) QApplication::processEvents();
     const QString target = output + QStringLiteral("/main-window-example-%1.png").arg(theme);
     bool ok = window->grab().save(target, "PNG");
@@ -139,7 +145,7 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& ou
     openSettings->trigger();
     auto* dialog = window->findChild<dorvane::SettingsDialog*>();
     if (!dialog) return false;
-    dialog->resize(1000, 800);
+    dialog->resize(1100, 800);
     const QStringList pages = dorvane::saveSettingsTabImages(*dialog, output + QStringLiteral("/settings-") + theme);
     for (const QString& page : pages) std::printf("wrote %s\n", qPrintable(page));
     dialog->reject();
