@@ -328,7 +328,7 @@ void ResultRepository::clear() {
     stackAt.clear();
     xs.clear();
     ys.clear();
-    sortedDepths.clear();
+    depths.clear();
     depthBySample.clear();
     medianDepth = 0.0;
     maxDepth = 0.0;
@@ -573,7 +573,7 @@ void ResultRepository::insertDepthLocked(const std::string& sample, double depth
         eraseDepthLocked(sample);
     }
     depthBySample[sample] = depth;
-    sortedDepths.insert(std::lower_bound(sortedDepths.begin(), sortedDepths.end(), depth), depth);
+    depths.insert(depth);
 }
 
 void ResultRepository::eraseDepthLocked(const std::string& sample) {
@@ -581,19 +581,12 @@ void ResultRepository::eraseDepthLocked(const std::string& sample) {
     if (found == depthBySample.end()) return;
     const double depth = found->second;
     depthBySample.erase(found);
-    const auto position = std::lower_bound(sortedDepths.begin(), sortedDepths.end(), depth);
-    if (position != sortedDepths.end() && *position == depth) sortedDepths.erase(position);
+    depths.erase(depth);
 }
 
 void ResultRepository::updateDepthStatsLocked() {
-    if (sortedDepths.empty()) {
-        medianDepth = 0.0;
-        maxDepth = 0.0;
-        return;
-    }
-    const std::size_t count = sortedDepths.size();
-    medianDepth = count % 2 == 1 ? sortedDepths[count / 2] : (sortedDepths[count / 2 - 1] + sortedDepths[count / 2]) / 2.0;
-    maxDepth = sortedDepths.back();
+    medianDepth = depths.median();
+    maxDepth = depths.max();
 }
 
 }  // namespace dorvane

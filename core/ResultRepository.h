@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/LayerParameters.h"
+#include "core/MedianTracker.h"
 #include "core/ResultEntry.h"
 
 namespace dorvane {
@@ -147,7 +148,7 @@ private:
     std::size_t plotLimit = kDefaultPlotCacheBytes;
     double depthResolution = 0.0;
     std::atomic<std::uint64_t> sequenceCounter{0};
-    std::vector<double> sortedDepths;
+    MedianTracker depths;
     std::map<std::string, double> depthBySample;
     double medianDepth = 0.0;
     double maxDepth = 0.0;

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorvane {
@@ -103,6 +104,11 @@ QWidget* SettingsDialog::createLayerModelTab() {
     m_layerTable->setHorizontalHeaderLabels({tr("Roughness"), tr("Porosity"), tr("Sublayers"), tr("Discretization"),
                                              tr("Parameterization"), tr("Degree"), tr("Thickness"), tr("Species")});
     m_layerTable->horizontalHeader()->setStretchLastSection(true);
+    // Titles longer than the default column width ("Parameterization") stay readable.
+    for (int column = 0; column < Species; ++column) {
+        QHeaderView* header = m_layerTable->horizontalHeader();
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    }
     m_layerTable->verticalHeader()->setVisible(true);
     m_layerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_layerTable->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -199,7 +199,17 @@ private:
     // containers keep their fixed layout and start-up goes on.
     void buildSplitters();
 
-    // ---- Settings dialog
+    // ---- Settings dialog (ApplicationGUISettings.cpp)
+    // Connects both settings actions of the menus to openSettingsDialog.
+    void connectSettingsActions();
+    // Creates the long-lived dialog on first use, then loads it from the
+    // current project and shows it modal without blocking.
+    void openSettingsDialog();
+    // Tests of the settings wiring and the shortcuts reach the window through this probe.
+    friend class ApplicationGUISettingsProbe;
+
+    // ---- Keyboard shortcuts (ApplicationGUIShortcuts.cpp)
+    void installShortcuts();
 
     // ---- Analysis runs: start, progress, end, abort, live analysis
 

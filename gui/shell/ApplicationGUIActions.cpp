@@ -34,6 +34,7 @@ void ApplicationGUI::connectActions() {
     connectProjectActions();
     connectToolActions();
     connectExportActions();
+    connectSettingsActions();
     if (QAction* action = m_ui.actionML_Settings) {
         connect(action, &QAction::triggered, this, [this] { guarded("onMLSettings", [this] { onMLSettings(); }); });
     }
@@ -75,6 +76,7 @@ void ApplicationGUI::connectActions() {
         connect(action, &QAction::triggered, this,
                 [this] { guarded("setWindowScaling", [this] { setWindowScaling(); }); });
     }
+    installShortcuts();
     connectToolButtons();
     if (QCheckBox* liveShow = m_ui.checkBox_3) {
         connect(liveShow, &QCheckBox::stateChanged, this,

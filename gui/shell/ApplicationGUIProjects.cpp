@@ -10,6 +10,7 @@
 #include "gui/shell/SamplePositionRules.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -99,7 +100,12 @@ bool ApplicationGUI::openProject(const QString& path) {
         forgetMissingRecentProject(path);
         return false;
     }
-    const std::string utf8Path = path.toStdString();
+    // A project names its spectra, reference files and formats relative to
+    // its own folder: that folder is the current one while the project is open.
+    const QString previousFolder = QDir::currentPath();
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    QDir::setCurrent(QFileInfo(absolutePath).absolutePath());
+    const std::string utf8Path = absolutePath.toStdString();
 
     BusyDialog busy(this, QStringLiteral("Loading file..."));
     auto config = std::make_unique<InputConfig>();
@@ -120,7 +126,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     // A file that could not be read at all would open as a default project
     // under the user's file name, and the next Save would overwrite that file
     // with defaults: keep the current project instead.
-    if (fileWasUnreadable(report)) return false;
+    if (fileWasUnreadable(report)) {
+        QDir::setCurrent(previousFolder);
+        return false;
+    }
 
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
@@ -194,7 +203,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_modified = false;
 
     updateWindowTitle();
-    const QFileInfo file(path);
+    const QFileInfo file(absolutePath);
     m_settings.lastOpenFolder = file.absolutePath().toStdString();
     m_settings.lastFolder = m_settings.lastOpenFolder;
     addRecentProject(file.absoluteFilePath());

@@ -2,14 +2,18 @@
 // that a reviewer can see the program without a desktop.
 // Usage: dorvane_screenshots <output folder>
 // Run it under a display server (scripts/screenshots uses xvfb-run).
+#include "gui/settings/SettingsDialog.h"
+#include "gui/settings/SettingsTabImages.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProgramStartup.h"
 #include "core/IBAChi2.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTextStream>
 #include <QDir>
 #include <QPixmap>
@@ -111,6 +115,43 @@ bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
     return ok;
 }
 
+// The window as a user sees it after opening the example map by its path,
+// then every page of the settings dialog over that project.
+bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& output) {
+    dorvane::ApplicationSettings settings;
+    settings.darkMode = darkMode;
+    settings.checkBox_edp = true;
+    settings.checkBox_spectrum = true;
+    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
+    window->resize(1400, 900);
+    window->show();
+    QApplication::processEvents();
+    const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
+    if (!window->openProject(dorvane::ApplicationGUIViewsProbe::examplePath() + QStringLiteral("/simnra_map.toml"))) {
+        return false;
+    }
+    // A user's first click: the first point's measured spectrum.
+    if (auto* samples = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples")); samples && samples->count() > 0) {
+        samples->setCurrentRow(0);
+        emit samples->itemClicked(samples->item(0));
+    }
+    for (int round = 0; round < 5; ++round) QApplication::processEvents();
+    const QString target = output + QStringLiteral("/main-window-example-%1.png").arg(theme);
+    bool ok = window->grab().save(target, "PNG");
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(target));
+
+    auto* openSettings = window->findChild<QAction*>(QStringLiteral("actionDorvane_Settings"));
+    if (!openSettings) return false;
+    openSettings->trigger();
+    auto* dialog = window->findChild<dorvane::SettingsDialog*>();
+    if (!dialog) return false;
+    dialog->resize(1100, 800);
+    const QStringList pages = dorvane::saveSettingsTabImages(*dialog, output + QStringLiteral("/settings-") + theme);
+    for (const QString& page : pages) std::printf("wrote %s\n", qPrintable(page));
+    dialog->reject();
+    return ok && pages.size() == 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +172,7 @@ int main(int argc, char** argv) {
     ok = saveWindow(baseDir, false, output + QStringLiteral("/main-window-light.png")) && ok;
     ok = saveViews(baseDir, true, output) && ok;
     ok = saveViews(baseDir, false, output) && ok;
+    ok = saveExampleProject(baseDir, true, output) && ok;
+    ok = saveExampleProject(baseDir, false, output) && ok;
     return ok ? 0 : 1;
 }
