@@ -48,13 +48,16 @@ public:
     // Shows the heat-map view for a quantity, which the selector gains when
     // it does not list it.
     static void show(ApplicationGUI& window, const QString& quantity) {
-        QComboBox* selector = window.m_ui.comboBox_2;
-        {
-            const QSignalBlocker blocker(selector);
-            if (selector->findText(quantity) < 0) selector->addItem(quantity);
-            selector->setCurrentText(quantity);
-        }
+        selectQuantity(window, quantity);
         ApplicationGUIViewsProbe::setViewerMode(window, "Cross Section (2D)");
+    }
+
+    // Sets the Show selector without the redraw its change would start.
+    static void selectQuantity(ApplicationGUI& window, const QString& quantity) {
+        QComboBox* selector = window.m_ui.comboBox_2;
+        const QSignalBlocker blocker(selector);
+        if (selector->findText(quantity) < 0) selector->addItem(quantity);
+        selector->setCurrentText(quantity);
     }
 
     static void redraw(ApplicationGUI& window) { window.updateCrossSectionHeatmap(); }

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <qwt_color_map.h>
 #include <qwt_plot.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_div.h>
@@ -258,6 +259,9 @@ private slots:
 
     void elementDialogsRunOutsideTheViewLock() {
         auto window = fittedExampleWindow();
+        Maps::show(*window, "Chi2");
+        QVERIFY(Maps::waitForMaps(*window));
+        Maps::selectQuantity(*window, "Two elements");
         ModalDriver driver;
         driver.fillNextInput("Si");
         driver.fillNextInput("Au");
@@ -275,7 +279,7 @@ private slots:
             Maps::redraw(*window);
             redrawn = true;
         });
-        Maps::show(*window, "Two elements");
+        Maps::redraw(*window);
         QVERIFY(lockWasFree);
         QVERIFY(redrawn);
         QCOMPARE(int(driver.seen().size()), 2);
