@@ -7,6 +7,7 @@
 #include "gui/shell/ProgramStartup.h"
 #include "core/IBAChi2.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tools/screenshots/HeatmapScreenshots.h"
 
 #include <QApplication>
 #include <QFile>
@@ -131,5 +132,6 @@ int main(int argc, char** argv) {
     ok = saveWindow(baseDir, false, output + QStringLiteral("/main-window-light.png")) && ok;
     ok = saveViews(baseDir, true, output) && ok;
     ok = saveViews(baseDir, false, output) && ok;
+    ok = dorvane::saveHeatmapScreenshots(baseDir, output) && ok;
     return ok ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QSignalSpy>
+#include <QScrollArea>
 #include <QSlider>
 
 #include <fstream>
@@ -64,21 +64,19 @@ public:
 
     // Runs the event loop until the gridding task of the last redraw has
     // delivered its maps; returns at once when no task runs.
+    // The task posts its notices to the watcher before it counts as
+    // finished, so one pass over the posted events delivers them.
     static bool waitForMaps(ApplicationGUI& window) {
-        if (!window.m_heatmapWatcher.isRunning() && window.m_heatmapWatcher.isFinished()) {
-            QCoreApplication::processEvents();
-        }
-        QSignalSpy finished(&window.m_heatmapWatcher, &QFutureWatcher<std::vector<HeatResult>>::finished);
-        if (window.m_heatmapWatcher.isFinished() && finished.isEmpty()) {
-            QCoreApplication::processEvents();
-            return true;
-        }
-        return finished.wait(60000);
+        QFuture<std::vector<HeatResult>> task = window.m_heatmapWatcher.future();
+        task.waitForFinished();
+        QCoreApplication::sendPostedEvents();
+        return task.isFinished();
     }
 
     static QFuture<std::vector<HeatResult>> task(ApplicationGUI& window) { return window.m_heatmapWatcher.future(); }
     static int generation(ApplicationGUI& window) { return window.m_heatmapGeneration; }
     static QList<QPointer<PlotWidget>> plots(ApplicationGUI& window) { return window.m_heatmapPlots; }
+    static QWidget* view(ApplicationGUI& window) { return window.m_heatmapScrollArea; }
     static QGridLayout* grid(ApplicationGUI& window) { return window.m_heatmapGrid; }
     static std::size_t cacheSize(ApplicationGUI& window) { return window.m_heatmapCache.size(); }
     static QSlider* slider(ApplicationGUI& window) { return window.m_ui.horizontalSlider; }
