@@ -116,11 +116,7 @@ void ApplicationGUI::connectHeatmapControls() {
 
 void ApplicationGUI::updateCrossSectionHeatmap() {
     if (!m_heatmapScrollArea || !m_heatmapContainer || !m_heatmapGrid) return;
-    if (m_choosingElements) {
-        // The redraw that opened the dialogs runs on once they close.
-        m_heatmapRedrawDeferred = true;
-        return;
-    }
+    if (m_choosingElements) return;
     m_colorBarWidgets.clear();
     if (!isCrossSectionView()) return;
 
@@ -131,7 +127,6 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         const FlagScope choosing(m_choosingElements);
         chooseElements(asked == kTwoElements ? 2 : 3);
     }
-    m_heatmapRedrawDeferred = false;
 
     QMutexLocker lock(&m_viewMutex);
     const QString quantity = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();

@@ -291,9 +291,9 @@ private:
     // early once a newer redraw has started (m_heatmapGeneration mirrors it).
     HeatmapGeneration m_heatmapGenerations;
     // The element dialogs run a nested event loop outside m_viewMutex; a
-    // redraw asked for meanwhile (a result flush, say) is run once they close.
+    // heat-map redraw asked for meanwhile (a result flush, say) is left to
+    // the redraw that opened them, which goes on once they close.
     bool m_choosingElements = false;
-    bool m_heatmapRedrawDeferred = false;
     friend class ApplicationGUIHeatmapProbe;
 
     // ---- Exports: results, workbooks, states
