@@ -12,6 +12,7 @@
 #include <qwt_plot_legenditem.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
@@ -65,6 +66,14 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
             }
         }
         return false;
+    }
+
+    if (event->type() == QEvent::ContextMenu) {
+        for (const QPointer<QwtScaleWidget>& colorBar : m_colorBarWidgets) {
+            if (!colorBar || watched != colorBar) continue;
+            addHeatmapMenuActions(colorBar);
+            return true;
+        }
     }
 
     if (isMousePress(event) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -127,6 +127,7 @@ void ApplicationGUI::setupPlots() {
     }
 
     connectViewControls();
+    connectHeatmapControls();
     updatePieChart(QString());
 }
 
@@ -180,7 +181,7 @@ void ApplicationGUI::switchView(const std::string& viewerMode, const std::string
     } else if (mode == tr("Point (1D)")) {
         updateDepthProfilePlot(currentSample(m_ui.listWidget_samples));
     } else if (mode == crossSection) {
-        // The heat maps draw themselves into the scroll area.
+        updateCrossSectionHeatmap();
     } else if (shown && shown->plot()) {
         shown->plot()->replot();
     }
@@ -196,6 +197,7 @@ void ApplicationGUI::onRightPanelViewChanged(const QString& view) {
 }
 
 void ApplicationGUI::onDepthSliderChanged(int /*value*/) {
+    if (isCrossSectionView()) updateCrossSectionHeatmap();
     if (!isBulkPieMode()) updatePieChart(QString());
 }
 

@@ -33,6 +33,9 @@ struct HeatResult {
     int index = -1;  // slot among the map plots; -1 for a cached map
     QString label;   // the cache key
     int depthStep = -1;
+    // Why the gridding of this map failed with an exception; empty otherwise.
+    // Such a map is shown empty and the text goes to the log view.
+    QString error;
 };
 
 }  // namespace dorvane

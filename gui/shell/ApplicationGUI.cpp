@@ -5,6 +5,7 @@
 #include "core/LayerModel.h"
 #include "core/Logger.h"
 #include "core/ResultRepository.h"
+#include "gui/analysis/HeatMapPlanning.h"
 #include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
@@ -64,7 +65,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 
     m_darkMode = m_settings.darkMode;
     m_depthInNm = m_settings.depthInNm;
-    // The heat-map code reads m_interpolationMode from viewer_interpolation here.
+    m_interpolationMode = interpolationModeFromKey(m_settings.viewer_interpolation);
     updateDepthScale();
 
     m_iconDir = m_settings.iconFolder.empty() ? baseDir + QStringLiteral("/icons/")
@@ -124,6 +125,7 @@ ApplicationGUI::~ApplicationGUI() {
         m_worker.join();
     }
     if (m_heatmapWatcher.isRunning()) {
+        m_heatmapGenerations.advance();  // the task ends at its next poll
         m_heatmapWatcher.cancel();
         m_heatmapWatcher.waitForFinished();
     }
@@ -178,7 +180,7 @@ void ApplicationGUI::storeWidgetStatesInPreferences() {
     copyCheckedState(m_ui.actionShow_Count_Grid, m_settings.showCountGrid);
     copyCheckedState(m_ui.actionShow_Depth_Grid, m_settings.showDepthGrid);
     copyCheckedState(m_ui.actionShow_Concentration_Grid, m_settings.showConcentrationGrid);
-    // The heat-map code stores the name of m_interpolationMode here.
+    m_settings.viewer_interpolation = interpolationModeName(m_interpolationMode);
 }
 
 bool ApplicationGUI::savePreferences() {

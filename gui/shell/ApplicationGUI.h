@@ -5,7 +5,9 @@
 #include "core/LayerParameters.h"
 #include "core/MethodSpectra.h"
 #include "core/ResultEntry.h"
+#include "gui/analysis/HeatRequest.h"
 #include "gui/analysis/HeatResult.h"
+#include "gui/analysis/HeatmapGeneration.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
@@ -54,6 +56,7 @@ class QPoint;
 class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QScrollArea;
 class QShortcut;
 class QSplitter;
@@ -273,6 +276,42 @@ private:
     friend class ApplicationGUIViewsProbe;
 
     // ---- Heat maps
+    // Everything a finished gridding task needs to draw its maps, fixed when
+    // the redraw that started the task ran.
+    struct HeatDrawContext {
+        bool showPoints = false;
+        std::vector<MapSamplePoint> points;
+        bool rescale = false;
+        int plotCount = 0;
+    };
+
+    // Cross-section view and gridding (gui/analysis/ApplicationGUIHeatmap.cpp)
+    void updateCrossSectionHeatmap();
+    void addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep, int index,
+                           std::vector<HeatRequest>& requests, std::vector<HeatResult>& ready);
+    void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
+    void clearHeatmaps();
+    void chooseElements(int count);
+    QStringList selectedElements() const;
+    void connectHeatmapControls();
+    bool isCrossSectionView() const;
+    // Drawing and controls (gui/analysis/ApplicationGUIHeatmapDrawing.cpp)
+    void drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results);
+    void emptyHeatmapSlot(int slot);
+    void updateColorBar(PlotWidget* plot, double min, double max);
+    void addHeatmapMenuActions(QwtScaleWidget* colorBar);
+    void editColorLimits();
+    void addInterpolationMenu(QMenu* menu);
+    void addInterpolationAction(QMenu* menu, const QString& text, HeatInterpolation mode);
+    void setInterpolationMode(HeatInterpolation mode);
+    // Shares the redraw count with the gridding tasks, which poll it to end
+    // early once a newer redraw has started (m_heatmapGeneration mirrors it).
+    HeatmapGeneration m_heatmapGenerations;
+    // The element dialogs run a nested event loop outside m_viewMutex; a
+    // heat-map redraw asked for meanwhile (a result flush, say) is left to
+    // the redraw that opened them, which goes on once they close.
+    bool m_choosingElements = false;
+    friend class ApplicationGUIHeatmapProbe;
 
     // ---- Exports: results, workbooks, states
     // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)

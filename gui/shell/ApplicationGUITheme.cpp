@@ -109,6 +109,7 @@ void ApplicationGUI::toggleDarkMode() {
         applyPalette();
         centerComboBox(m_ui.comboBox_viewtype);
         for (PlotWidget* plot : m_plotWidgets) applyPlotTheme(plot);
+        updateCrossSectionHeatmap();
     } catch (const std::exception& error) {
         std::cout << "[toggleDarkMode] exception: " << error.what() << std::endl;
     } catch (...) {

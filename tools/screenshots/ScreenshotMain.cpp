@@ -9,6 +9,7 @@
 #include "gui/shell/ProgramStartup.h"
 #include "core/IBAChi2.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tools/screenshots/HeatmapScreenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,5 +175,6 @@ int main(int argc, char** argv) {
     ok = saveViews(baseDir, false, output) && ok;
     ok = saveExampleProject(baseDir, true, output) && ok;
     ok = saveExampleProject(baseDir, false, output) && ok;
+    ok = dorvane::saveHeatmapScreenshots(baseDir, output) && ok;
     return ok ? 0 : 1;
 }

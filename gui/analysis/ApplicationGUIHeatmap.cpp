@@ -1,0 +1,413 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "core/ResultRepository.h"
+#include "gui/analysis/HeatMapPlanning.h"
+#include "gui/analysis/PlotWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLayoutItem>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QScrollArea>
+#include <QSlider>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace dorvane {
+
+namespace {
+
+const QString kTwoElements = QStringLiteral("Two elements");
+const QString kThreeElements = QStringLiteral("Three elements");
+const QString kAllElements = QStringLiteral("All elements");
+
+// Grids every request in order, off the GUI thread. Only the last redraw's
+// maps are wanted: once `stale` answers true the remaining maps are skipped
+// and the running one ends at its next poll. Nothing may be thrown out of
+// here, since QFuture::result would rethrow it on the GUI thread; a failure
+// comes back as a map that is not ok and carries its message.
+std::vector<HeatResult> computeHeatResults(const std::vector<HeatRequest>& requests,
+                                           const CancellationCheck& stale) {
+    std::vector<HeatResult> results;
+    for (const HeatRequest& request : requests) {
+        if (isCancelled(stale)) break;
+        HeatResult result;
+        result.name = request.name;
+        result.rows = result.cols = request.spec.gridSize;
+        result.xmin = request.spec.xmin;
+        result.xmax = request.spec.xmax;
+        result.ymin = request.spec.ymin;
+        result.ymax = request.spec.ymax;
+        result.label = QString::fromStdString(request.key);
+        result.depthStep = request.depthStep;
+        result.index = request.index;
+        try {
+            HeatMapData map = computeHeatMap(request.spec, stale);
+            if (!map.error.empty()) {
+                result.error = QString::fromStdString(map.error);
+                results.push_back(std::move(result));
+                continue;
+            }
+            if (!map.ok) continue;
+            result.ok = true;
+            result.triangulated = map.triangulated;
+            result.rows = map.rows;
+            result.cols = map.cols;
+            result.values = std::move(map.values);
+            result.x = std::move(map.x);
+            result.y = std::move(map.y);
+            result.z = std::move(map.z);
+            result.triangles = std::move(map.triangles);
+            result.zmin = map.zmin;
+            result.zmax = map.zmax;
+        } catch (const std::exception& error) {
+            // Copying the request's name or key can still run out of memory.
+            result.ok = false;
+            result.error = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            result.ok = false;
+            result.error = QStringLiteral("unknown error");
+        }
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+// Ends a dialog phase even when a dialog throws.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+bool ApplicationGUI::isCrossSectionView() const {
+    return m_ui.comboBox && m_ui.comboBox->currentText() == tr("Cross Section (2D)");
+}
+
+void ApplicationGUI::connectHeatmapControls() {
+    if (QComboBox* quantity = m_ui.comboBox_2) {
+        connect(quantity, &QComboBox::currentTextChanged, this,
+                [this] { guarded("updateCrossSectionHeatmap", [this] { updateCrossSectionHeatmap(); }); });
+    }
+    if (QCheckBox* points = m_ui.checkBox) {
+        connect(points, &QCheckBox::toggled, this,
+                [this] { guarded("updateCrossSectionHeatmap", [this] { updateCrossSectionHeatmap(); }); });
+    }
+}
+
+void ApplicationGUI::updateCrossSectionHeatmap() {
+    if (!m_heatmapScrollArea || !m_heatmapContainer || !m_heatmapGrid) return;
+    if (m_choosingElements) return;
+    m_colorBarWidgets.clear();
+    if (!isCrossSectionView()) return;
+
+    // The element dialogs run their own event loop, in which result flushes
+    // and timers redraw other views under m_viewMutex: ask before locking.
+    const QString asked = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
+    if (asked == kTwoElements || asked == kThreeElements) {
+        const FlagScope choosing(m_choosingElements);
+        chooseElements(asked == kTwoElements ? 2 : 3);
+    }
+
+    QMutexLocker lock(&m_viewMutex);
+    const QString quantity = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
+    const QStringList elements = configuredElements();
+    const bool showPoints = m_ui.checkBox && m_ui.checkBox->isChecked();
+
+    QStringList elementMaps;
+    bool elementView = false;
+    if (quantity == kTwoElements || quantity == kThreeElements) {
+        elementMaps = selectedElements();
+        elementView = true;
+    } else if (quantity == kAllElements) {
+        elementMaps = selectedElements();
+        for (const QString& element : elements) {
+            if (!elementMaps.contains(element)) elementMaps.append(element);
+        }
+        elementView = true;
+    } else if (elements.contains(quantity)) {
+        elementMaps = QStringList{quantity};
+        elementView = true;
+    }
+
+    const ResultRepository::Snapshot snapshot = m_repository ? m_repository->snapshot() : nullptr;
+    if (!snapshot || snapshot->empty()) {
+        clearHeatmaps();
+        return;
+    }
+
+    m_mapSamplePoints.clear();
+    double xmin = std::numeric_limits<double>::infinity();
+    double xmax = -xmin;
+    double ymin = xmin;
+    double ymax = -xmin;
+    for (const auto& [name, entry] : *snapshot) {
+        if (!entry || m_excludedSamples.contains(QString::fromStdString(name))) continue;
+        double x = entry->x;
+        double y = entry->y;
+        if (std::isnan(x) || std::isnan(y)) {
+            const auto [nameX, nameY] = samplePosition(name);
+            if (std::isnan(x)) x = nameX;
+            if (std::isnan(y)) y = nameY;
+        }
+        m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    }
+    const bool usableBox = std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) &&
+                           std::isfinite(ymax) && xmin != xmax && ymin != ymax;
+    if (m_mapSamplePoints.empty() || !usableBox) {
+        clearHeatmaps();
+        return;
+    }
+
+    const double maxDepth = m_repository->getMaxDepth();
+    QSlider* slider = m_ui.horizontalSlider;
+    if (slider && maxDepth > 0.0) {
+        const QSignalBlocker blocker(slider);
+        slider->setRange(0, 100);
+        slider->setSingleStep(1);
+        slider->setPageStep(5);
+    }
+    const int steps = slider ? std::max(slider->maximum(), 1) : 100;
+    const int step = slider ? slider->value() : 0;
+    double depth = 0.0;
+    QString depthText;
+    int depthStep = -1;
+    if (elementView) {
+        depthStep = step;
+        if (maxDepth > 0.0) {
+            const double fraction = static_cast<double>(step) / steps;
+            const bool inNm = m_depthInNm && depthTablesValid();
+            depth = inNm ? nmToAreal(fraction * arealToNm(maxDepth)) : fraction * maxDepth;
+            depthText = depthLabel(depth, 2);
+            // The store rounds depths to this step to share its maps; depths
+            // taken through the nm tables fall between its multiples.
+            m_repository->setDepthResolution(inNm ? 0.0 : maxDepth / steps);
+        }
+    }
+
+    const int plotCount = elementView ? static_cast<int>(elementMaps.size()) : 1;
+    const int columns = plotCount >= 2 ? 2 : 1;
+    const bool rebuilt = plotCount != m_heatmapPlots.size();
+    if (rebuilt) {
+        qDeleteAll(m_dataPointIndicators);
+        m_dataPointIndicators.clear();
+        qDeleteAll(m_selectedSampleMarkers);
+        m_selectedSampleMarkers.clear();
+        while (QLayoutItem* item = m_heatmapGrid->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_heatmapPlots.clear();
+        for (int slot = 0; slot < plotCount; ++slot) {
+            auto* plot = new PlotWidget(m_heatmapContainer);
+            plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            plot->setGridVisible(false, false);
+            plot->setLogScaleMenuEnabled(false);
+            plot->plot()->enableAxis(QwtPlot::yRight, true);
+            QwtScaleWidget* colorBar = plot->plot()->axisWidget(QwtPlot::yRight);
+            colorBar->setColorBarEnabled(true);
+            colorBar->setColorBarWidth(14);
+            colorBar->setMargin(10);
+            connect(plot, &PlotWidget::contextMenuAboutToShow, this, [this](QMenu* menu) {
+                guarded("addInterpolationMenu", [this, menu] { addInterpolationMenu(menu); });
+            });
+            plot->plot()->canvas()->installEventFilter(this);
+            m_heatmapPlots.append(plot);
+            m_dataPointIndicators.append(nullptr);
+            m_selectedSampleMarkers.append(nullptr);
+        }
+    }
+    while (QLayoutItem* item = m_heatmapGrid->takeAt(0)) delete item;
+    for (int slot = 0; slot < m_heatmapPlots.size(); ++slot) {
+        PlotWidget* plot = m_heatmapPlots[slot];
+        if (!plot) continue;
+        m_heatmapGrid->addWidget(plot, slot / columns, slot % columns);
+        plot->plot()->canvas()->installEventFilter(this);
+    }
+    m_heatmapGrid->setColumnStretch(0, 1);
+    m_heatmapGrid->setColumnStretch(1, columns == 2 ? 1 : 0);
+
+    // A task of an older redraw is not waited for: the new generation makes
+    // it end at its next poll, and its result is dropped when it arrives.
+    m_heatmapGeneration = m_heatmapGenerations.advance();
+
+    const std::uint64_t sampleCount = snapshot->size();
+    if (sampleCount > m_heatmapSampleCount) m_rescaleHeatmaps = true;
+    m_heatmapSampleCount = sampleCount;
+
+    const bool boundsKnown = m_heatmapBounds.isValid();
+    m_heatmapBounds = QRectF(QPointF(xmin, ymin), QPointF(xmax, ymax));
+
+    HeatDrawContext context;
+    context.showPoints = showPoints;
+    context.points = m_mapSamplePoints;
+    context.rescale = m_analysisRunning || !boundsKnown || rebuilt || m_rescaleHeatmaps;
+    context.plotCount = plotCount;
+
+    std::vector<HeatRequest> requests;
+    std::vector<HeatResult> ready;
+    if (elementView) {
+        for (int slot = 0; slot < elementMaps.size(); ++slot) {
+            const QString& element = elementMaps[slot];
+            const QString title = depthText.isEmpty() ? element : element + tr(" at depth: %1").arg(depthText);
+            addHeatmapRequest(title, element, depth, depthStep, slot, requests, ready);
+        }
+    } else if (!quantity.isEmpty()) {
+        addHeatmapRequest(quantity, quantity, 0.0, -1, 0, requests, ready);
+    }
+
+    if (requests.empty()) {
+        if (!ready.empty()) {
+            drawHeatmaps(context, ready);
+        } else if (m_analysisRunning) {
+            updateSelectedSampleMarker(showPoints);
+        } else {
+            drawHeatmaps(context, {});
+        }
+        return;
+    }
+
+    const int generation = m_heatmapGeneration;
+    QFuture<std::vector<HeatResult>> task =
+        QtConcurrent::run(computeHeatResults, requests, m_heatmapGenerations.staleCheck(generation));
+    m_heatmapWatcher.disconnect();
+    connect(&m_heatmapWatcher, &QFutureWatcher<std::vector<HeatResult>>::finished, this,
+            [this, generation, context, ready] {
+                guarded("onHeatmapComputed", [&] { onHeatmapComputed(generation, context, ready); });
+            });
+    m_heatmapWatcher.setFuture(task);
+}
+
+void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep,
+                                       int index, std::vector<HeatRequest>& requests,
+                                       std::vector<HeatResult>& ready) {
+    const ResultRepository::PlotData data = m_repository->get2DPlotData(quantity.toStdString(), depth);
+    if (data.samples.empty()) return;
+
+    HeatMapSpec spec;
+    spec.mode = m_interpolationMode;
+    const std::size_t count = std::min({data.x.size(), data.y.size(), data.values.size(), data.samples.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& sample = data.samples[i];
+        if (!sample.empty() && m_excludedSamples.contains(QString::fromStdString(sample))) continue;
+        spec.x.push_back(data.x[i]);
+        spec.y.push_back(data.y[i]);
+        spec.z.push_back(data.values[i]);
+    }
+    if (spec.x.empty()) return;
+    if (m_interpolationMode == HeatInterpolation::IDW) thinSamples(1200, spec.x, spec.y, spec.z);
+
+    spec.gridSize = heatmapGridSize(m_interpolationMode, spec.x.size(), m_settings.viewer_gridSize);
+    const std::string key =
+        heatmapCacheKey(quantity.toStdString(), depthStep, depth, m_interpolationMode, spec.gridSize);
+
+    const auto cached = m_heatmapCache.find(key);
+    if (cached != m_heatmapCache.end()) {
+        HeatResult result = cached->second;
+        result.name = title;
+        result.index = index;
+        result.label = QString::fromStdString(key);
+        result.depthStep = depthStep;
+        result.ok = true;
+        ready.push_back(std::move(result));
+        return;
+    }
+
+    spec.xmin = spec.ymin = std::numeric_limits<double>::infinity();
+    spec.xmax = spec.ymax = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < spec.x.size(); ++i) {
+        if (!std::isfinite(spec.x[i]) || !std::isfinite(spec.y[i])) continue;
+        spec.xmin = std::min(spec.xmin, spec.x[i]);
+        spec.xmax = std::max(spec.xmax, spec.x[i]);
+        spec.ymin = std::min(spec.ymin, spec.y[i]);
+        spec.ymax = std::max(spec.ymax, spec.y[i]);
+    }
+    if (!std::isfinite(spec.xmin) || !std::isfinite(spec.xmax) || !std::isfinite(spec.ymin) ||
+        !std::isfinite(spec.ymax) || spec.xmin == spec.xmax || spec.ymin == spec.ymax) {
+        return;
+    }
+    if (spec.gridSize <= 1) return;
+    requests.push_back({title, key, depthStep, index, std::move(spec)});
+}
+
+void ApplicationGUI::onHeatmapComputed(int generation, const HeatDrawContext& context,
+                                       const std::vector<HeatResult>& ready) {
+    if (m_heatmapWatcher.isCanceled() || generation != m_heatmapGeneration) return;
+    const std::vector<HeatResult> computed = m_heatmapWatcher.result();
+    std::vector<HeatResult> results = ready;
+    for (const HeatResult& result : computed) {
+        if (result.ok && !result.label.isEmpty()) {
+            HeatResult cached = result;
+            cached.index = -1;
+            m_heatmapCache[result.label.toStdString()] = std::move(cached);
+        }
+        results.push_back(result);
+    }
+    drawHeatmaps(context, results);
+}
+
+void ApplicationGUI::clearHeatmaps() {
+    qDeleteAll(m_dataPointIndicators);
+    m_dataPointIndicators.clear();
+    qDeleteAll(m_selectedSampleMarkers);
+    m_selectedSampleMarkers.clear();
+    for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
+        if (!plot || !plot->plot()) continue;
+        QwtPlot* qwtPlot = plot->plot();
+        qwtPlot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+        qwtPlot->enableAxis(QwtPlot::yRight, false);
+        qwtPlot->replot();
+    }
+    m_mapSamplePoints.clear();
+    m_selectedSample.clear();
+    m_heatmapBounds = QRectF();
+    m_heatmapSampleCount = 0;
+    m_rescaleHeatmaps = true;
+}
+
+void ApplicationGUI::chooseElements(int count) {
+    const QStringList elements = configuredElements();
+    if (!m_ui.comboBox_2 || elements.isEmpty()) return;
+    m_chosenElements.clear();
+    for (int i = 1; i <= count; ++i) {
+        bool ok = false;
+        const QString element = QInputDialog::getItem(this, tr("Select element"), tr("Element %1").arg(i), elements,
+                                                      0, false, &ok);
+        if (ok && !element.isEmpty() && !m_chosenElements.contains(element, Qt::CaseSensitive)) {
+            m_chosenElements.append(element);
+        }
+    }
+}
+
+QStringList ApplicationGUI::selectedElements() const {
+    if (!m_ui.comboBox_2) return {};
+    const QString quantity = m_ui.comboBox_2->currentText();
+    if (quantity == kAllElements) return configuredElements();
+    if (quantity == kTwoElements || quantity == kThreeElements) return m_chosenElements;
+    return QStringList{quantity};
+}
+
+}  // namespace dorvane

@@ -1,0 +1,326 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "gui/analysis/GridUpsampling.h"
+#include "gui/analysis/HeatMapDrawingRules.h"
+#include "gui/analysis/HeatMapPlanning.h"
+#include "gui/analysis/HeatRasterData.h"
+#include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/ViewStyle.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QMenu>
+#include <QPushButton>
+
+#include <qwt_color_map.h>
+#include <qwt_interval.h>
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_layout.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_spectrogram.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
+#include <qwt_symbol.h>
+#include <qwt_text_label.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace dorvane {
+
+namespace {
+
+QwtLinearColorMap* viridisColorMap() {
+    const auto& stops = viridisStops();
+    const ColourStop& first = stops.front();
+    const ColourStop& last = stops.back();
+    auto* map = new QwtLinearColorMap(QColor(first.red, first.green, first.blue),
+                                      QColor(last.red, last.green, last.blue), QwtColorMap::RGB);
+    for (std::size_t i = 1; i + 1 < stops.size(); ++i) {
+        map->addColorStop(stops[i].position, QColor(stops[i].red, stops[i].green, stops[i].blue));
+    }
+    return map;
+}
+
+QwtPlotSpectrogram* firstSpectrogram(QwtPlot* plot) {
+    const QwtPlotItemList items = plot->itemList(QwtPlotItem::Rtti_PlotSpectrogram);
+    return items.isEmpty() ? nullptr : static_cast<QwtPlotSpectrogram*>(items.first());
+}
+
+struct InterpolationChoice {
+    const char* text;
+    HeatInterpolation mode;
+};
+
+constexpr InterpolationChoice kInterpolationChoices[] = {
+    {"None", HeatInterpolation::None},
+    {"Linear", HeatInterpolation::Linear},
+    {"Quadratic", HeatInterpolation::Quadratic},
+    {"Cubic", HeatInterpolation::Cubic},
+    {"IDW", HeatInterpolation::IDW},
+    {"Upsampling", HeatInterpolation::Upsampling},
+    {"Delaunay (tricontourf-like)", HeatInterpolation::DelaunayLinear},
+};
+
+}  // namespace
+
+void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results) {
+    const int slotCount = std::min(static_cast<int>(m_heatmapPlots.size()), context.plotCount);
+    while (m_dataPointIndicators.size() < slotCount) m_dataPointIndicators.append(nullptr);
+    const QColor symbolColour = m_darkMode ? QColor(Qt::white) : QColor(Qt::black);
+
+    std::vector<bool> drawn(static_cast<std::size_t>(std::max(slotCount, 0)), false);
+    for (const HeatResult& result : results) {
+        const int slot = result.index;
+        if (!result.error.isEmpty()) {
+            std::cout << "Heat map \"" << result.name.toStdString() << "\" could not be computed: "
+                      << result.error.toStdString() << std::endl;
+        }
+        if (slot < 0 || slot >= slotCount || !m_heatmapPlots[slot] || !m_heatmapPlots[slot]->plot()) continue;
+        if (!result.ok) {
+            // A map whose gridding failed shows empty, also during a run, so
+            // that no outdated picture stands in for it; the log tells why.
+            if (!result.error.isEmpty()) emptyHeatmapSlot(slot);
+            continue;
+        }
+        drawn[static_cast<std::size_t>(slot)] = true;
+        PlotWidget* widget = m_heatmapPlots[slot];
+        QwtPlot* plot = widget->plot();
+
+        QwtText title(result.name);
+        if (!result.name.isEmpty()) {
+            QFont font = plot->titleLabel()->font();
+            font.setPointSize(10);
+            title.setFont(font);
+        }
+        plot->setTitle(title);
+        widget->setAxisTitles(QString(), QString());
+
+        QwtPlotSpectrogram* spectrogram = firstSpectrogram(plot);
+        if (!spectrogram) {
+            spectrogram = new QwtPlotSpectrogram(QString());
+            // The raster's triangle lookup keeps an unlocked memo of the last
+            // triangle hit, so one thread must render it (Qwt's default).
+            spectrogram->setRenderThreadCount(1);
+            spectrogram->attach(plot);
+        }
+
+        const auto [lower, upper] = heatmapColourRange(result.zmin, result.zmax, m_heatmapColorMin, m_heatmapColorMax);
+        SharedDoubles values = result.values;
+        int rows = result.rows;
+        int cols = result.cols;
+        if (m_interpolationMode == HeatInterpolation::Upsampling && values) {
+            UpsampledGrid finer = upsampleGrid(values, rows, cols, m_upsamplingFactor);
+            values = std::move(finer.values);
+            rows = finer.rows;
+            cols = finer.cols;
+        }
+        const int kernel = heatmapKernel(m_interpolationMode, result.triangulated);
+        spectrogram->setData(new HeatRasterData(values, cols, rows, result.xmin, result.xmax, result.ymin,
+                                                result.ymax, lower, upper, kernel, result.x, result.y, result.z,
+                                                result.triangles));
+        spectrogram->setColorMap(viridisColorMap());
+        spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
+
+        const double width = std::max(result.xmax - result.xmin, 1e-12);
+        const double height = std::max(result.ymax - result.ymin, 1e-12);
+        widget->setDataBounds(QRectF(result.xmin, result.ymin, width, height), context.rescale);
+        if (context.rescale) widget->resetZoom();
+
+        const auto [xMajor, xMinor] = heatmapAxisTicks(result.xmin, result.xmax, 2, 1);
+        const auto [yMajor, yMinor] = heatmapAxisTicks(result.ymin, result.ymax, 4, 2);
+        for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
+            plot->setAxisMaxMajor(axis, xMajor);
+            plot->setAxisMaxMinor(axis, xMinor);
+            plot->setAxisLabelRotation(axis, 0.0);
+            plot->setAxisScaleDraw(axis, new QwtScaleDraw);
+        }
+        for (const int axis : {QwtPlot::yLeft, QwtPlot::yRight}) {
+            plot->setAxisMaxMajor(axis, yMajor);
+            plot->setAxisMaxMinor(axis, yMinor);
+        }
+        plot->setAxisTitle(QwtPlot::xTop, QString());
+        for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft, QwtPlot::yRight}) {
+            QwtAbstractScaleDraw* draw = plot->axisScaleDraw(axis);
+            draw->enableComponent(QwtAbstractScaleDraw::Backbone, false);
+            draw->enableComponent(QwtAbstractScaleDraw::Ticks, true);
+        }
+
+        updateColorBar(widget, lower, upper);
+
+        delete m_dataPointIndicators[slot];
+        m_dataPointIndicators[slot] = nullptr;
+        if (context.showPoints) {
+            QVector<double> x;
+            QVector<double> y;
+            for (const MapSamplePoint& point : context.points) {
+                x.append(point.x);
+                y.append(point.y);
+            }
+            const int size = dataPointIndicatorSize(context.points.size());
+            auto* curve = new QwtPlotCurve;
+            curve->setStyle(QwtPlotCurve::NoCurve);
+            curve->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(symbolColour), QPen(symbolColour),
+                                           QSize(size, size)));
+            curve->setSamples(x, y);
+            curve->attach(plot);
+            m_dataPointIndicators[slot] = curve;
+        }
+
+        applyPlotTheme(widget);
+
+        plot->setAxisScaleDiv(QwtPlot::xTop, plot->axisScaleDiv(QwtPlot::xBottom));
+        plot->enableAxis(QwtPlot::xTop, false);
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) plot->plotLayout()->setCanvasMargin(1, axis);
+        plot->axisWidget(QwtPlot::xTop)->setMargin(1);
+        plot->axisWidget(QwtPlot::xTop)->setSpacing(1);
+        plot->replot();
+    }
+
+    if (!m_analysisRunning) {
+        for (int slot = 0; slot < slotCount; ++slot) {
+            if (!drawn[static_cast<std::size_t>(slot)]) emptyHeatmapSlot(slot);
+        }
+    }
+    updateSelectedSampleMarker(context.showPoints);
+
+    if (context.rescale && std::find(drawn.begin(), drawn.end(), true) != drawn.end()) {
+        for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
+            if (plot && plot->hasDataBounds()) {
+                m_rescaleHeatmaps = false;
+                break;
+            }
+        }
+    }
+}
+
+void ApplicationGUI::emptyHeatmapSlot(int slot) {
+    if (slot < 0 || slot >= m_heatmapPlots.size() || !m_heatmapPlots[slot] || !m_heatmapPlots[slot]->plot()) return;
+    if (slot < m_dataPointIndicators.size()) {
+        delete m_dataPointIndicators[slot];
+        m_dataPointIndicators[slot] = nullptr;
+    }
+    QwtPlot* plot = m_heatmapPlots[slot]->plot();
+    plot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+    plot->replot();
+}
+
+void ApplicationGUI::updateColorBar(PlotWidget* plot, double min, double max) {
+    if (!plot || !plot->plot()) return;
+    QwtPlot* qwtPlot = plot->plot();
+    qwtPlot->enableAxis(QwtPlot::yRight, true);
+    QwtScaleWidget* colorBar = qwtPlot->axisWidget(QwtPlot::yRight);
+    colorBar->setColorBarEnabled(true);
+    colorBar->setColorMap(QwtInterval(min, max), viridisColorMap());
+    colorBar->setColorBarWidth(14);
+    colorBar->setMargin(10);
+    colorBar->setContextMenuPolicy(Qt::DefaultContextMenu);
+    colorBar->installEventFilter(this);
+    const bool known = std::any_of(m_colorBarWidgets.cbegin(), m_colorBarWidgets.cend(),
+                                   [colorBar](const QPointer<QwtScaleWidget>& entry) { return entry == colorBar; });
+    if (!known) m_colorBarWidgets.append(colorBar);
+    qwtPlot->setAxisScale(QwtPlot::yRight, min, max);
+}
+
+void ApplicationGUI::addHeatmapMenuActions(QwtScaleWidget* /*colorBar*/) {
+    QMenu menu(this);
+    QAction* setLimits = menu.addAction(tr("Set color limits..."));
+    QAction* resetLimits = menu.addAction(tr("Reset color limits"));
+    QMenu* interpolation = menu.addMenu(tr("Interpolation"));
+    for (const InterpolationChoice& choice : kInterpolationChoices) {
+        addInterpolationAction(interpolation, tr(choice.text), choice.mode);
+    }
+    const QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen == resetLimits) {
+        m_heatmapColorMin.reset();
+        m_heatmapColorMax.reset();
+        updateCrossSectionHeatmap();
+    } else if (chosen == setLimits) {
+        editColorLimits();
+    }
+}
+
+void ApplicationGUI::editColorLimits() {
+    double minimum = 0.0;
+    double maximum = 1.0;
+    for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
+        if (!plot || !plot->plot()) continue;
+        const QwtScaleDiv& scale = plot->plot()->axisScaleDiv(QwtPlot::yRight);
+        minimum = scale.lowerBound();
+        maximum = scale.upperBound();
+        break;
+    }
+    minimum = m_heatmapColorMin.value_or(minimum);
+    maximum = m_heatmapColorMax.value_or(maximum);
+
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Set Color Limits"));
+    auto* form = new QFormLayout(&dialog);
+    auto makeBox = [&dialog](double value) {
+        auto* box = new QDoubleSpinBox(&dialog);
+        box->setRange(-1e12, 1e12);
+        box->setDecimals(6);
+        box->setValue(value);
+        return box;
+    };
+    QDoubleSpinBox* minimumBox = makeBox(minimum);
+    QDoubleSpinBox* maximumBox = makeBox(maximum);
+    minimumBox->setObjectName(QStringLiteral("minimum"));
+    maximumBox->setObjectName(QStringLiteral("maximum"));
+    form->addRow(tr("Minimum:"), minimumBox);
+    form->addRow(tr("Maximum:"), maximumBox);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Reset, &dialog);
+    form->addRow(buttons);
+    bool resetPressed = false;
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Reset), &QPushButton::clicked, &dialog, [&dialog, &resetPressed] {
+        resetPressed = true;
+        dialog.reject();
+    });
+
+    const int answer = dialog.exec();
+    if (resetPressed) {
+        m_heatmapColorMin.reset();
+        m_heatmapColorMax.reset();
+        updateCrossSectionHeatmap();
+        return;
+    }
+    if (answer != QDialog::Accepted) return;
+    m_heatmapColorMin = minimumBox->value();
+    m_heatmapColorMax = storedColourMaximum(minimumBox->value(), maximumBox->value());
+    updateCrossSectionHeatmap();
+}
+
+void ApplicationGUI::addInterpolationMenu(QMenu* menu) {
+    if (!menu) return;
+    QMenu* interpolation = menu->addMenu(tr("Interpolation"));
+    for (const InterpolationChoice& choice : kInterpolationChoices) {
+        addInterpolationAction(interpolation, tr(choice.text), choice.mode);
+    }
+}
+
+void ApplicationGUI::addInterpolationAction(QMenu* menu, const QString& text, HeatInterpolation mode) {
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setChecked(mode == m_interpolationMode);
+    connect(action, &QAction::triggered, this,
+            [this, mode] { guarded("setInterpolationMode", [this, mode] { setInterpolationMode(mode); }); });
+}
+
+void ApplicationGUI::setInterpolationMode(HeatInterpolation mode) {
+    m_interpolationMode = mode;
+    // Kept in the preferences at once, so a crash does not lose the choice.
+    m_settings.viewer_interpolation = interpolationModeName(mode);
+    updateCrossSectionHeatmap();
+}
+
+}  // namespace dorvane

@@ -1,0 +1,53 @@
+#include "gui/analysis/HeatMapDrawingRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorvane {
+
+const std::array<ColourStop, 9>& viridisStops() {
+    static const std::array<ColourStop, 9> stops{{{0.0, 68, 1, 84},
+                                                  {0.13, 71, 44, 122},
+                                                  {0.25, 59, 81, 139},
+                                                  {0.38, 44, 113, 142},
+                                                  {0.5, 33, 145, 140},
+                                                  {0.63, 39, 173, 129},
+                                                  {0.75, 92, 200, 99},
+                                                  {0.88, 170, 220, 50},
+                                                  {1.0, 253, 231, 37}}};
+    return stops;
+}
+
+std::pair<double, double> heatmapColourRange(double zmin, double zmax, std::optional<double> userMin,
+                                             std::optional<double> userMax) {
+    const double lower = userMin.value_or(zmin);
+    double upper = userMax.value_or(zmax);
+    if (!(lower < upper)) upper = lower + 1e-9;
+    return {lower, upper};
+}
+
+double storedColourMaximum(double minimum, double maximum) {
+    return maximum > minimum ? maximum : minimum + 2.220446049250313e-16;
+}
+
+std::pair<int, int> heatmapAxisTicks(double lower, double upper, int narrowMajor, int narrowMinor) {
+    const double extent = std::max(upper - lower, 1e-12);
+    const double size = std::max({1.0, std::fabs(lower), std::fabs(upper)});
+    if (extent < 1e-4 * size) return {narrowMajor, narrowMinor};
+    return {8, 4};
+}
+
+int heatmapKernel(HeatInterpolation mode, bool triangulated) {
+    switch (mode) {
+    case HeatInterpolation::Upsampling:
+        return static_cast<int>(HeatInterpolation::None);
+    case HeatInterpolation::IDW:
+        return static_cast<int>(HeatInterpolation::Linear);
+    case HeatInterpolation::DelaunayLinear:
+        return static_cast<int>(triangulated ? HeatInterpolation::DelaunayLinear : HeatInterpolation::None);
+    default:
+        return static_cast<int>(mode);
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "gui/analysis/HeatInterpolation.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace dorvane {
+
+// Drawing choices of the heat maps that need no widget.
+
+// One stop of the maps' colour map: position in 0..1 and its RGB colour.
+struct ColourStop {
+    double position;
+    int red;
+    int green;
+    int blue;
+};
+
+// Viridis from (68, 1, 84) at 0 to (253, 231, 37) at 1, with the stops between.
+const std::array<ColourStop, 9>& viridisStops();
+
+// Colour range of one map: the user limits where set, else the map's value
+// range; a range that is empty or reversed gets a width of 1e-9 so the colour
+// map stays defined (the whole map then shows the lowest colour).
+std::pair<double, double> heatmapColourRange(double zmin, double zmax, std::optional<double> userMin,
+                                             std::optional<double> userMax);
+
+// The maximum that the colour-limits dialog stores: the one entered, or the
+// smallest step above the minimum when it is not above it.
+double storedColourMaximum(double minimum, double maximum);
+
+// Most major and minor ticks of an axis over [lower, upper]: an extent below
+// 1e-4 of the coordinates' size leaves room for few labels (major 2 or 4,
+// minor 1 or 2 by axis), else 8 and 4.
+std::pair<int, int> heatmapAxisTicks(double lower, double upper, int narrowMajor, int narrowMinor);
+
+// The kernel that samples a computed map in a mode: the upsampled grid is
+// shown cell by cell, IDW grids bilinearly, a Delaunay map by its triangles
+// (or cell by cell on its nearest-sample fallback grid).
+int heatmapKernel(HeatInterpolation mode, bool triangulated);
+
+}  // namespace dorvane

@@ -1,0 +1,305 @@
+#include "gui/analysis/HeatMapPlanning.h"
+#include "gui/analysis/HeatRasterData.h"
+#include "gui/analysis/PlotWidget.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
+#include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <qwt_color_map.h>
+#include <qwt_plot.h>
+#include <qwt_plot_spectrogram.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_widget.h>
+
+#include <cmath>
+#include <memory>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationSettings;
+using dorvane::HeatInterpolation;
+using dorvane::HeatResult;
+using dorvane::guitest::ModalDriver;
+
+using Views = dorvane::ApplicationGUIViewsProbe;
+using Maps = dorvane::ApplicationGUIHeatmapProbe;
+
+namespace {
+
+std::unique_ptr<ApplicationGUI> fittedExampleWindow(const ApplicationSettings& settings = {}) {
+    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), settings, nullptr);
+    window->resize(1400, 900);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
+    Views::loadExample(*window);
+    Maps::fitExampleMap(*window);
+    return window;
+}
+
+QwtPlotSpectrogram* spectrogramOf(PlotWidget* plot) {
+    const QwtPlotItemList items = plot->plot()->itemList(QwtPlotItem::Rtti_PlotSpectrogram);
+    return items.isEmpty() ? nullptr : static_cast<QwtPlotSpectrogram*>(items.first());
+}
+
+QString titleOf(PlotWidget* plot) { return plot->plot()->title().text(); }
+
+QwtInterval colourScale(PlotWidget* plot) {
+    const QwtScaleDiv& scale = plot->plot()->axisScaleDiv(QwtPlot::yRight);
+    return {scale.lowerBound(), scale.upperBound()};
+}
+
+QPair<int, int> gridCell(QGridLayout* grid, QWidget* widget) {
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    const int index = grid->indexOf(widget);
+    if (index >= 0) grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    return {row, column};
+}
+
+QAction* actionTexted(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class ApplicationGUIHeatmapQtTest : public QObject {
+    Q_OBJECT
+private slots:
+    void allElementsShowsOneMapPerElementTwoPerRow() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "All elements");
+        QVERIFY(Maps::waitForMaps(*window));
+        const auto plots = Maps::plots(*window);
+        QCOMPARE(plots.size(), 2);
+        QCOMPARE(gridCell(Maps::grid(*window), plots[0]), qMakePair(0, 0));
+        QCOMPARE(gridCell(Maps::grid(*window), plots[1]), qMakePair(0, 1));
+        QCOMPARE(Maps::grid(*window)->columnStretch(1), 1);
+        QVERIFY(titleOf(plots[0]).startsWith("Au at depth: "));
+        QVERIFY(titleOf(plots[1]).startsWith("Si at depth: "));
+        for (PlotWidget* plot : plots) {
+            QwtPlotSpectrogram* map = spectrogramOf(plot);
+            QVERIFY(map);
+            QCOMPARE(map->renderThreadCount(), 1u);
+            QVERIFY(plot->plot()->axisEnabled(QwtPlot::yRight));
+            QVERIFY(plot->plot()->axisWidget(QwtPlot::yRight)->isColorBarEnabled());
+            QCOMPARE(plot->plot()->axisWidget(QwtPlot::yRight)->colorBarWidth(), 14);
+        }
+        QCOMPARE(Maps::colourBarCount(*window), 2);
+
+        Maps::show(*window, "Au");
+        QVERIFY(Maps::waitForMaps(*window));
+        QCOMPARE(Maps::plots(*window).size(), 1);
+        QCOMPARE(gridCell(Maps::grid(*window), Maps::plots(*window)[0]), qMakePair(0, 0));
+        QCOMPARE(Maps::grid(*window)->columnStretch(1), 0);
+    }
+
+    void thicknessMapSpansItsValuesInViridis() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Thickness_1");
+        QVERIFY(Maps::waitForMaps(*window));
+        PlotWidget* plot = Maps::plots(*window).value(0);
+        QVERIFY(plot);
+        QCOMPARE(titleOf(plot), QString("Thickness_1"));
+        const QwtInterval scale = colourScale(plot);
+        QVERIFY(scale.minValue() >= 50 && scale.minValue() < scale.maxValue());
+        const auto* raster = dynamic_cast<const dorvane::HeatRasterData*>(spectrogramOf(plot)->data());
+        QVERIFY(raster);
+        QCOMPARE(raster->interval(Qt::ZAxis).minValue(), scale.minValue());
+        // The lowest colour of the bar is viridis' dark purple.
+        const QwtColorMap* colours = plot->plot()->axisWidget(QwtPlot::yRight)->colorMap();
+        QCOMPARE(QColor(colours->rgb(scale, scale.minValue())), QColor(68, 1, 84));
+        QCOMPARE(QColor(colours->rgb(scale, scale.maxValue())), QColor(253, 231, 37));
+    }
+
+    void colourLimitsDialogSetsAndResetsTheLimits() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Chi2");
+        QVERIFY(Maps::waitForMaps(*window));
+        PlotWidget* plot = Maps::plots(*window).value(0);
+        const QwtInterval drawn = colourScale(plot);
+
+        ModalDriver driver;
+        double shownMinimum = qQNaN();
+        driver.answerNext([&](QWidget* dialog) {
+            auto* minimum = dialog->findChild<QDoubleSpinBox*>("minimum");
+            auto* maximum = dialog->findChild<QDoubleSpinBox*>("maximum");
+            shownMinimum = minimum->value();
+            minimum->setValue(5);
+            maximum->setValue(3);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        Maps::editColourLimits(*window);
+        QCOMPARE(driver.seen().at(0).title, QString("Set Color Limits"));
+        QCOMPARE(shownMinimum, std::round(drawn.minValue() * 1e6) / 1e6);
+        QCOMPARE(Maps::colourMin(*window), std::optional<double>(5.0));
+        QCOMPARE(Maps::colourMax(*window), std::optional<double>(5.0 + 2.220446049250313e-16));
+        QVERIFY(Maps::waitForMaps(*window));
+        QCOMPARE(colourScale(plot).minValue(), 5.0);
+        QCOMPARE(colourScale(plot).maxValue(), 5.0 + 1e-9);
+
+        // Reset leaves both limits unset, whatever the boxes hold.
+        driver.answerNext([](QWidget* dialog) {
+            dialog->findChild<QDoubleSpinBox*>("minimum")->setValue(-7);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Reset)->click();
+        });
+        Maps::editColourLimits(*window);
+        QVERIFY(!Maps::colourMin(*window) && !Maps::colourMax(*window));
+        QVERIFY(Maps::waitForMaps(*window));
+        QCOMPARE(colourScale(plot).minValue(), drawn.minValue());
+
+        driver.answerNext([](QWidget* dialog) {
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        Maps::editColourLimits(*window);
+        QVERIFY(!Maps::colourMin(*window) && !Maps::colourMax(*window));
+    }
+
+    void interpolationChoiceIsKeptInThePreferences() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Thickness_1");
+        QVERIFY(Maps::waitForMaps(*window));
+        QMenu menu;
+        Maps::addInterpolationMenu(*window, &menu);
+        QMenu* modes = actionTexted(&menu, "Interpolation")->menu();
+        QStringList texts;
+        for (QAction* action : modes->actions()) texts << action->text();
+        QCOMPARE(texts, QStringList({"None", "Linear", "Quadratic", "Cubic", "IDW", "Upsampling",
+                                     "Delaunay (tricontourf-like)"}));
+        QVERIFY(actionTexted(modes, "Linear")->isChecked());
+        actionTexted(modes, "Delaunay (tricontourf-like)")->trigger();
+        QCOMPARE(Maps::interpolation(*window), HeatInterpolation::DelaunayLinear);
+        QCOMPARE(Maps::preferences(*window).viewer_interpolation, std::string("DelaunayLinear"));
+        QVERIFY(Maps::waitForMaps(*window));
+        const auto* raster =
+            dynamic_cast<const dorvane::HeatRasterData*>(spectrogramOf(Maps::plots(*window)[0])->data());
+        QVERIFY(raster);
+
+        Maps::storePreferences(*window);
+        QCOMPARE(Maps::preferences(*window).viewer_interpolation, std::string("DelaunayLinear"));
+        ApplicationSettings restarted;
+        restarted.viewer_interpolation = "idw";
+        ApplicationGUI again(QDir::currentPath(), restarted, nullptr);
+        QCOMPARE(Maps::interpolation(again), HeatInterpolation::IDW);
+    }
+
+    void returningTheSliderDrawsFromTheCacheWithoutATask() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Au");
+        QVERIFY(Maps::waitForMaps(*window));
+        QSlider* slider = Maps::slider(*window);
+        QCOMPARE(slider->maximum(), 100);
+        slider->setValue(40);
+        QVERIFY(Maps::waitForMaps(*window));
+        const QString at40 = titleOf(Maps::plots(*window)[0]);
+        slider->setValue(41);
+        QVERIFY(Maps::waitForMaps(*window));
+        QVERIFY(titleOf(Maps::plots(*window)[0]) != at40);
+
+        const auto lastTask = Maps::task(*window);
+        const std::size_t cached = Maps::cacheSize(*window);
+        slider->setValue(40);
+        // Drawn at once, with no new task and no new cache entry.
+        QCOMPARE(titleOf(Maps::plots(*window)[0]), at40);
+        QVERIFY(Maps::task(*window) == lastTask);
+        QCOMPARE(Maps::cacheSize(*window), cached);
+    }
+
+    void aStaleResultIsNeverDrawn() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Chi2");
+        const int first = Maps::generation(*window);
+        // A second redraw at once: the first task is not waited for.
+        Maps::show(*window, "Thickness_1");
+        QVERIFY(Maps::generation(*window) > first);
+        QVERIFY(Maps::waitForMaps(*window));
+        PlotWidget* plot = Maps::plots(*window)[0];
+        QCOMPARE(titleOf(plot), QString("Thickness_1"));
+
+        HeatResult stale;
+        stale.name = "Chi2";
+        stale.rows = stale.cols = 2;
+        stale.values = std::make_shared<const std::vector<double>>(std::vector<double>{1, 2, 3, 4});
+        stale.xmax = stale.ymax = 1;
+        stale.zmin = 1;
+        stale.zmax = 4;
+        stale.ok = true;
+        stale.index = 0;
+        Maps::deliverStale(*window, first, stale);
+        QCOMPARE(titleOf(plot), QString("Thickness_1"));
+    }
+
+    void aFailedMapShowsEmptyWithItsMessageInTheLog() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Thickness_1");
+        QVERIFY(Maps::waitForMaps(*window));
+        PlotWidget* plot = Maps::plots(*window)[0];
+        QVERIFY(spectrogramOf(plot));
+
+        HeatResult failed;
+        failed.name = "Thickness_1";
+        failed.index = 0;
+        failed.error = "std::bad_alloc";
+        Maps::draw(*window, {failed});
+        QVERIFY(!spectrogramOf(plot));
+        QCoreApplication::processEvents();
+        auto* log = window->findChild<QTextEdit*>("textEdit_status");
+        QVERIFY(log->toPlainText().contains("Heat map \"Thickness_1\" could not be computed: std::bad_alloc"));
+    }
+
+    void elementDialogsRunOutsideTheViewLock() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Chi2");
+        QVERIFY(Maps::waitForMaps(*window));
+        Maps::selectQuantity(*window, "Two elements");
+        ModalDriver driver;
+        driver.fillNextInput("Si");
+        driver.fillNextInput("Au");
+        bool lockWasFree = false;
+        bool redrawn = false;
+        // A timer firing inside the first dialog's event loop, as a result
+        // flush would: it finds the lock free, and its heat-map redraw is
+        // left to the redraw that opened the dialog instead of opening more.
+        QTimer::singleShot(0, window.get(), [&] {
+            QMutex& lock = Maps::viewMutex(*window);
+            lockWasFree = lock.tryLock();
+            if (!lockWasFree) return;
+            lock.unlock();
+            Views::redrawPie(*window);
+            Maps::redraw(*window);
+            redrawn = true;
+        });
+        Maps::redraw(*window);
+        QVERIFY(lockWasFree);
+        QVERIFY(redrawn);
+        QCOMPARE(int(driver.seen().size()), 2);
+        QCOMPARE(driver.seen()[0].title, QString("Select element"));
+        QCOMPARE(driver.seen()[0].text, QString("Element 1"));
+        QCOMPARE(driver.seen()[1].text, QString("Element 2"));
+        QVERIFY(Maps::waitForMaps(*window));
+        const auto plots = Maps::plots(*window);
+        QCOMPARE(plots.size(), 2);
+        QVERIFY(titleOf(plots[0]).startsWith("Si"));
+        QVERIFY(titleOf(plots[1]).startsWith("Au"));
+
+        // Cancelling both dialogs leaves no element map.
+        driver.clearSeen();
+        for (int i = 0; i < 2; ++i) driver.answerNext([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        Maps::redraw(*window);
+        QCOMPARE(int(driver.seen().size()), 2);
+        QCOMPARE(Maps::plots(*window).size(), 0);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIHeatmapQtTest)
+#include "ApplicationGUIHeatmapQtTest.moc"
