@@ -180,6 +180,12 @@ void ApplicationGUI::populateQuantitySelector() {
     }
     items << tr("Chi2");
     for (const QString& method : methods) items << QStringLiteral("Chi2-") + method;
+    const QStringList elements = configuredElements();
+    items << elements;
+    // The maps of two or three chosen elements are offered once there are
+    // that many to choose from.
+    if (elements.size() >= 2) items << tr("Two elements");
+    if (elements.size() >= 3) items << tr("Three elements");
     selector->addItems(items);
     selectExactText(selector, previous);
 }

@@ -52,6 +52,14 @@ public:
         ApplicationGUIViewsProbe::setViewerMode(window, "Cross Section (2D)");
     }
 
+    // The Show selector's items after it is filled from the project.
+    static QStringList quantityItems(ApplicationGUI& window) {
+        window.populateQuantitySelector();
+        QStringList items;
+        for (int i = 0; i < window.m_ui.comboBox_2->count(); ++i) items << window.m_ui.comboBox_2->itemText(i);
+        return items;
+    }
+
     // Sets the Show selector without the redraw its change would start.
     static void selectQuantity(ApplicationGUI& window, const QString& quantity) {
         QComboBox* selector = window.m_ui.comboBox_2;

@@ -104,6 +104,15 @@ private slots:
         QCOMPARE(Maps::grid(*window)->columnStretch(1), 0);
     }
 
+    void theShowSelectorOffersTheElementsAndTheirCombinations() {
+        auto window = fittedExampleWindow();
+        const QStringList items = Maps::quantityItems(*window);
+        QCOMPARE(items.first(), QString("All elements"));
+        // The example has two elements: both are offered, and the pair, but no triple.
+        QCOMPARE(items.mid(items.size() - 3).join(","), QString("Au,Si,Two elements"));
+        QVERIFY(items.contains("Chi2"));
+    }
+
     void thicknessMapSpansItsValuesInViridis() {
         auto window = fittedExampleWindow();
         Maps::show(*window, "Thickness_1");
