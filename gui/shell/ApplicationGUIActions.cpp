@@ -32,6 +32,7 @@ void ApplicationGUI::connectActions() {
     // runs, clearing, projects, exports, sample list, views) are connected by
     // their areas' code next to the rows below that they belong with.
     connectProjectActions();
+    connectRunActions();
     if (QAction* action = m_ui.actionML_Settings) {
         connect(action, &QAction::triggered, this, [this] { guarded("onMLSettings", [this] { onMLSettings(); }); });
     }

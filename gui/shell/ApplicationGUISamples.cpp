@@ -254,6 +254,11 @@ void ApplicationGUI::showSampleListContextMenu(const QPoint& pos) {
     }
     const int selectedCount = list->selectedItems().size();
     QMenu menu(list);
+    QAction* fitAction =
+        menu.addAction(selectedCount < 2 ? QStringLiteral("Fit This Sample") : QStringLiteral("Fit These Samples"));
+    fitAction->setEnabled(list->currentItem() != nullptr);
+    connect(fitAction, &QAction::triggered, this,
+            [this] { guarded("fitSelectedSamples", [this] { fitSelectedSamples(); }); });
     QAction* deleteAction =
         menu.addAction(selectedCount < 2 ? QStringLiteral("Delete This Sample") : QStringLiteral("Delete These Samples"));
     deleteAction->setEnabled(selectedCount > 0);
