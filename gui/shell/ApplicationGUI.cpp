@@ -161,7 +161,7 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
         }
         savePreferences();
         writeMessageLogIfRequested();
-        // The run code aborts a running analysis and waits for it here.
+        if (m_analysisRunning || m_liveMode) abortAnalysis();
     });
     // A failure after the user chose to leave is reported, but it must not
     // trap them in the window: only a declined box keeps it open.

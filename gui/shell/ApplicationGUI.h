@@ -12,6 +12,7 @@
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
+#include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/MainWindow.h"
@@ -215,8 +216,63 @@ private:
     void installShortcuts();
 
     // ---- Analysis runs: start, progress, end, abort, live analysis
+    // Start (gui/analysis/ApplicationGUIRuns.cpp)
+public:
+    void runAnalysis();
+    std::vector<std::string> selectSamplesForRun() const;
+    void fitSelectedSamples();
+    void fitSamples(const QStringList& samples);
+    void setRunControlsEnabled(bool enabled);
+    // End and abort (gui/analysis/ApplicationGUIRuns.cpp)
+    void abortAnalysis();
+    // Live analysis (gui/analysis/ApplicationGUILive.cpp)
+    void toggleLiveAnalysis();
+    void pollLiveFolder();
+    std::vector<std::string> scanSampleFiles(const QString& folder, QString* error) const;
+    // Clearing (gui/analysis/ApplicationGUIClear.cpp)
+    void clearProject();
+    void clearResults();
+    // Ends live analysis; also called before the project or its results are
+    // replaced, so that no poll writes the folder's files into another project.
+    void stopLiveAnalysis();
 
-    // ---- Progress and result updates
+private:
+    void connectRunActions();
+    void run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                  bool temporaryConfig);
+    // Stops the run's clocks and gives the controls back after a run that
+    // could not start.
+    void cancelRunStart(const QString& status);
+    void analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
+                            bool temporaryConfig, std::uint64_t runId);
+    void onAnalysisFinished(const std::string& errorText, bool temporaryConfig);
+    // The end-of-run export of the current run, at most once per run.
+    void requestEndOfRunExport(const QString& title, const QString& message);
+    std::vector<std::string> liveMethodSuffixes(QString* error) const;
+    // The window's test reaches the run state through this probe.
+    friend class ApplicationGUIRunsProbe;
+
+    // Run state beyond the window's declared members.
+    std::uint64_t m_runId = 0;              // the run whose completion is awaited
+    bool m_abortInProgress = false;         // abortAnalysis is waiting for the analysis thread
+    bool m_livePollBusy = false;            // a poll is running (its boxes run the event loop)
+    bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
+    int m_endOfRunExportCount = 0;          // exports requested since start-up
+    LiveFileStability m_liveFileStability;  // spectrum files still being written
+
+    // ---- Progress and result updates (gui/analysis/ApplicationGUIProgress.cpp)
+public:
+    void onSampleProgress(ResultUpdate update);
+    void queueResultUpdate(ResultUpdate update);
+    void flushResultUpdates();
+    void updateRunStatus();
+    void updateProgressBar();
+
+private:
+    // Position of each sample's newest report in m_pendingUpdates.
+    std::unordered_map<std::string, std::size_t> m_pendingIndex;
+    // Longest GUI-thread time of one flush so far, in microseconds.
+    std::int64_t m_longestFlushMicroseconds = 0;
 
     // ---- Views: plots, spectrum viewer, depth profiles, pie chart, tables
     // Plot set-up and view switching (gui/analysis/ApplicationGUIPlots.cpp)

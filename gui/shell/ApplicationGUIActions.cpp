@@ -35,6 +35,7 @@ void ApplicationGUI::connectActions() {
     connectToolActions();
     connectExportActions();
     connectSettingsActions();
+    connectRunActions();
     if (QAction* action = m_ui.actionML_Settings) {
         connect(action, &QAction::triggered, this, [this] { guarded("onMLSettings", [this] { onMLSettings(); }); });
     }

@@ -131,6 +131,8 @@ bool ApplicationGUI::openProject(const QString& path) {
         return false;
     }
 
+    // A live poll would write the watched folder's files into the new project.
+    if (m_liveMode) stopLiveAnalysis();
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();

@@ -260,7 +260,11 @@ void ApplicationGUI::showSampleListContextMenu(const QPoint& pos) {
     }
     const int selectedCount = list->selectedItems().size();
     QMenu menu(list);
-    // "Fit This Sample" / "Fit These Samples" (fitSelectedSamples) goes first, with the runs.
+    QAction* fitAction =
+        menu.addAction(selectedCount < 2 ? QStringLiteral("Fit This Sample") : QStringLiteral("Fit These Samples"));
+    fitAction->setEnabled(list->currentItem() != nullptr);
+    connect(fitAction, &QAction::triggered, this,
+            [this] { guarded("fitSelectedSamples", [this] { fitSelectedSamples(); }); });
     QAction* exportStates = menu.addAction(QStringLiteral("Export states"));
     exportStates->setEnabled(list->currentItem() != nullptr);
     connect(exportStates, &QAction::triggered, this, [this, list] {

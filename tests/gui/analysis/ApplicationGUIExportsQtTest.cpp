@@ -492,7 +492,7 @@ private slots:
         });
         reader.start();
         Probe::sampleMenu(*window, list->visualItemRect(list->item(1)).center());
-        QCOMPARE(entries, QStringList({"Export states", "Delete This Sample", "Remove All Samples"}));
+        QCOMPARE(entries, QStringList({"Fit This Sample", "Export states", "Delete This Sample", "Remove All Samples"}));
         QCOMPARE(list->currentItem()->text(), kSecond);
     }
 };

@@ -1,0 +1,229 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "core/BatchIBASolver.h"
+#include "core/LayerModel.h"
+#include "core/ResultRepository.h"
+#include "core/SimulatorEvalCounter.h"
+#include "gui/analysis/PlotWidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_item.h>
+#include <qwt_plot_marker.h>
+
+namespace dorvane {
+
+namespace {
+
+template <typename Item>
+void deleteAll(QList<Item*>& items) {
+    for (Item* item : items) {
+        item->detach();
+        delete item;
+    }
+    items.clear();
+}
+
+void deleteCurve(QwtPlotCurve*& curve) {
+    if (!curve) return;
+    curve->detach();
+    delete curve;
+    curve = nullptr;
+}
+
+}  // namespace
+
+void ApplicationGUI::clearProject() {
+    QString text = QStringLiteral("This will remove all loaded samples, cached spectra, and fit results from the current session.");
+    if (m_analysisRunning) text += QStringLiteral("\nAn analysis is currently running and will be aborted.");
+    if (QMessageBox::question(this, QStringLiteral("Clear Project"), text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+        return;
+    }
+    // Otherwise the next poll would write the folder's files into the new project.
+    stopLiveAnalysis();
+    if (m_analysisRunning) {
+        abortAnalysis();
+    } else if (m_solver) {
+        m_solver->requestStop();
+        m_solver.reset();
+    }
+    if (m_worker.joinable()) m_worker.join();
+    m_solver.reset();
+    // The completion of the aborted run, still queued, belongs to the old project.
+    ++m_runId;
+    if (m_statusTimer) m_statusTimer->stop();
+    if (m_autosaveTimer) m_autosaveTimer->stop();
+    if (m_heatmapWatcher.isRunning()) {
+        m_heatmapWatcher.cancel();
+        m_heatmapWatcher.waitForFinished();
+    }
+
+    m_analysisRunning = false;
+    m_abortRequested = false;
+    m_totalSamples = 0;
+    m_finishedSamples = 0;
+    m_averageSpeed = 0.0;
+    m_speedWindowStartCount = 0;
+    m_currentSpeed = 0.0;
+    m_heatmapGeneration = 0;
+    m_runTimer.invalidate();
+    m_speedWindowTimer.invalidate();
+    resetSimulatorEvalCounter();
+    m_pendingUpdates.clear();
+    m_pendingIndex.clear();
+    if (m_flushTimer) m_flushTimer->stop();
+
+    if (QProgressBar* progress = m_ui.progressBar) {
+        progress->setMaximum(1);
+        progress->setValue(0);
+    }
+    if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" --"));
+    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Ready."));
+    if (m_ui.textEdit_status) m_ui.textEdit_status->clear();
+    if (m_ui.pushButton_stop) m_ui.pushButton_stop->setEnabled(false);
+    if (m_ui.actionAbort_Analysis) m_ui.actionAbort_Analysis->setEnabled(false);
+
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        m_simulatedSpectraCache.clear();
+        m_elementSpectraCache.clear();
+    }
+    m_positionCache.clear();
+    m_measuredSpectrumCache.clear();
+    m_heatmapCache.clear();
+
+    m_heatmapBounds = QRectF();
+    m_mapSamplePoints.clear();
+    m_selectedSample.clear();
+    m_chosenElements.clear();
+    m_heatmapColorMin.reset();
+    m_heatmapColorMax.reset();
+    m_fitStatusPoints.clear();
+    m_colorBarWidgets.clear();
+    m_settings.viewerExcludedPoints.clear();
+    m_excludedSamples.clear();
+
+    if (m_spectrumPlot) {
+        deleteCurve(m_dataCurve);
+        deleteCurve(m_simulatedCurve);
+        if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
+    }
+    deleteAll(m_elementSpectrumCurves);
+    deleteAll(m_dataPointIndicators);
+    deleteAll(m_selectedSampleMarkers);
+    for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
+        if (!plot || !plot->plot()) continue;
+        plot->plot()->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+        plot->plot()->replot();
+    }
+    if (m_piePlot) {
+        m_piePlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
+        m_piePlot->replot();
+    }
+
+    auto config = std::make_unique<InputConfig>();
+    auto repository = std::make_unique<ResultRepository>(config.get());
+    m_repository = std::move(repository);
+    m_config = std::move(config);
+
+    reloadSampleList();
+    populateMethodSelector();
+    populateQuantitySelector();
+    updatePieChart(QString());
+    updateFitStatusMap();
+
+    m_projectPath = "Untitled";
+    m_modified = false;
+    updateWindowTitle();
+    setRunControlsEnabled(true);
+}
+
+void ApplicationGUI::clearResults() {
+    if (m_analysisRunning) {
+        QMessageBox::warning(this, QStringLiteral("Clear Results"),
+                             QStringLiteral("Please abort the running analysis before clearing results."));
+        return;
+    }
+    if (QMessageBox::question(this, QStringLiteral("Clear Results"),
+                              QStringLiteral("This removes all stored fit results, simulated spectra, and cached "
+                                             "heatmaps.\nAre you sure you want to proceed?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    // Live batches would keep writing results into the cleared store.
+    if (m_liveMode) stopLiveAnalysis();
+    if (m_heatmapWatcher.isRunning()) {
+        m_heatmapWatcher.cancel();
+        m_heatmapWatcher.waitForFinished();
+    }
+    // The solver reads the store it was built over; it must not outlive it.
+    if (m_worker.joinable()) m_worker.join();
+    m_solver.reset();
+    m_repository = std::make_unique<ResultRepository>(m_config.get());
+    m_pendingUpdates.clear();
+    m_pendingIndex.clear();
+    if (m_flushTimer) m_flushTimer->stop();
+
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        m_simulatedSpectraCache.clear();
+        m_elementSpectraCache.clear();
+    }
+    m_heatmapCache.clear();
+    m_mapSamplePoints.clear();
+    m_heatmapBounds = QRectF();
+    m_heatmapColorMin.reset();
+    m_heatmapColorMax.reset();
+
+    if (QProgressBar* progress = m_ui.progressBar) {
+        progress->setMaximum(1);
+        progress->setValue(0);
+    }
+    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Results cleared."));
+
+    if (m_spectrumPlot) {
+        deleteCurve(m_simulatedCurve);
+        if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
+    }
+    deleteAll(m_elementSpectrumCurves);
+    deleteAll(m_dataPointIndicators);
+    deleteAll(m_selectedSampleMarkers);
+    for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
+        if (!plot || !plot->plot()) continue;
+        plot->plot()->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+        plot->plot()->replot();
+    }
+    if (m_piePlot) {
+        m_piePlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
+        m_piePlot->replot();
+    }
+    if (QTableWidget* table = m_ui.tableWidget_2) {
+        table->clearContents();
+        table->setRowCount(0);
+    }
+
+    updatePieChart(QString());
+    updateFitStatusMap();
+    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Cross Section (2D)")) updateCrossSectionHeatmap();
+    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Point (1D)")) {
+        updateDepthProfilePlot(QString());
+    }
+    if (QListWidget* list = m_ui.listWidget_samples; list && list->currentItem()) {
+        updateResultsTable(list->currentItem()->text());
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,208 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "config/SettingTable.h"
+#include "core/ResultRepository.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <variant>
+
+namespace dorvane {
+
+namespace {
+
+constexpr int kLivePollMs = 500;
+
+// Sets a flag for the lifetime of the object; nested polls see it and return.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyFlag() { m_flag = false; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+void ApplicationGUI::toggleLiveAnalysis() {
+    if (m_analysisRunning) {
+        QMessageBox::information(this, QStringLiteral("Live analysis"),
+                                 QStringLiteral("Please abort the running analysis first."));
+        return;
+    }
+    if (!m_config) return;
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select live analysis folder"),
+                                                             QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    m_liveMode = true;
+    m_exportNoticeShown = false;
+    m_liveFolder = folder;
+    m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+    m_liveKnownSamples.clear();
+    m_livePendingSamples.clear();
+    m_liveFileStability.clear();
+    // The export of the whole live session happens once, when it is stopped.
+    m_runExportRequested = false;
+    setRunControlsEnabled(false);
+    if (m_ui.pushButton_stop) m_ui.pushButton_stop->setEnabled(true);
+    if (m_ui.actionAbort_Analysis) m_ui.actionAbort_Analysis->setEnabled(true);
+    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: watching %1").arg(folder));
+    if (!m_liveTimer) {
+        m_liveTimer = new QTimer(this);
+        connect(m_liveTimer, &QTimer::timeout, this, [this] { guarded("pollLiveFolder", [this] { pollLiveFolder(); }); });
+    }
+    m_liveTimer->start(kLivePollMs);
+    pollLiveFolder();
+}
+
+void ApplicationGUI::stopLiveAnalysis() {
+    m_liveMode = false;
+    if (m_liveTimer) m_liveTimer->stop();
+    m_livePendingSamples.clear();
+    m_liveKnownSamples.clear();
+    m_liveFileStability.clear();
+    m_liveFolder.clear();
+    setRunControlsEnabled(true);
+    if (m_ui.pushButton_stop) m_ui.pushButton_stop->setEnabled(false);
+    if (m_ui.actionAbort_Analysis) m_ui.actionAbort_Analysis->setEnabled(false);
+}
+
+std::vector<std::string> ApplicationGUI::liveMethodSuffixes(QString* error) const {
+    std::vector<std::string> suffixes;
+    if (!m_config) {
+        if (error) *error = QStringLiteral("No configuration loaded.");
+        return suffixes;
+    }
+    const SettingValue* methods = m_config->iba.getPtr("Methods");
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    if (table && *table) {
+        for (const auto& [name, value] : (*table)->map) {
+            const std::string* suffix = nullptr;
+            if (const auto* nested = std::get_if<std::shared_ptr<SettingTable>>(&value); nested && *nested) {
+                const auto found = (*nested)->map.find("File_Suffix");
+                if (found != (*nested)->map.end()) suffix = std::get_if<std::string>(&found->second);
+            } else if (const auto* method = std::get_if<SettingIBAMethod>(&value)) {
+                const auto found = method->map.find("File_Suffix");
+                if (found != method->map.end()) suffix = std::get_if<std::string>(&found->second);
+            }
+            if (suffix) suffixes.push_back(*suffix);
+        }
+    }
+    if (suffixes.empty() && error) *error = QStringLiteral("No IBA methods with File_Suffix configured.");
+    return suffixes;
+}
+
+std::vector<std::string> ApplicationGUI::scanSampleFiles(const QString& folder, QString* error) const {
+    QString suffixError;
+    const std::vector<std::string> suffixes = liveMethodSuffixes(&suffixError);
+    if (suffixes.empty()) {
+        if (error) *error = suffixError;
+        return {};
+    }
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) {
+        if (error) *error = QStringLiteral("Folder not found.");
+        return {};
+    }
+    std::map<std::string, std::set<std::string>> suffixesByBase;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted)) {
+        const std::string name = entry.toStdString();
+        for (const std::string& suffix : suffixes) {
+            const std::string tail = "_" + suffix;
+            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+                suffixesByBase[name.substr(0, name.size() - tail.size())].insert(suffix);
+            }
+        }
+    }
+    // Sorted by name: every poll must list the same folder the same way.
+    std::vector<std::string> names;
+    for (const auto& [base, found] : suffixesByBase) {
+        if (found.size() == suffixes.size()) names.push_back(base);
+    }
+    return names;
+}
+
+void ApplicationGUI::pollLiveFolder() {
+    // A poll during an abort, or inside a box of an earlier poll, starts nothing.
+    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy) return;
+    BusyFlag busy(m_livePollBusy);
+
+    QString error;
+    const std::vector<std::string> names = scanSampleFiles(m_liveFolder, &error);
+    if (!error.isEmpty()) {
+        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: %1").arg(error));
+        return;
+    }
+
+    QStringList listed;
+    for (const std::string& name : names) listed << QString::fromStdString(name);
+    if (QListWidget* list = m_ui.listWidget_samples) {
+        bool changed = list->count() != listed.size();
+        for (int row = 0; !changed && row < list->count(); ++row) changed = list->item(row)->text() != listed[row];
+        if (changed) {
+            setSampleList(listed);
+            if (!listed.isEmpty()) {
+                const QListWidgetItem* current = list->currentItem();
+                const auto entry =
+                    current && m_repository ? m_repository->get(current->text().toStdString()) : std::nullopt;
+                if (!current || !entry || !*entry || (*entry)->status == FitStatus::Finished) {
+                    list->setCurrentRow(list->count() - 1);
+                }
+            }
+        }
+    } else {
+        setSampleList(listed);
+    }
+
+    // A sample counts once all of its files stopped changing.
+    std::map<std::string, LiveFileStability::FileState> files;
+    const std::vector<std::string> suffixes = liveMethodSuffixes(nullptr);
+    const QDir dir(m_liveFolder);
+    for (const std::string& name : names) {
+        for (const std::string& suffix : suffixes) {
+            const QFileInfo info(dir.filePath(QString::fromStdString(name + "_" + suffix)));
+            files[name + "_" + suffix] = {info.size(), info.lastModified().toMSecsSinceEpoch()};
+        }
+    }
+    m_liveFileStability.observe(files);
+    for (const std::string& name : names) {
+        if (m_liveKnownSamples.count(name) || m_livePendingSamples.count(name)) continue;
+        const bool complete = std::all_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
+            return m_liveFileStability.isStable(name + "_" + suffix);
+        });
+        if (complete) m_livePendingSamples.insert(name);
+    }
+
+    if (m_analysisRunning) return;
+    if (m_livePendingSamples.empty()) {
+        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: waiting for new files..."));
+        return;
+    }
+    std::vector<std::string> batch(m_livePendingSamples.begin(), m_livePendingSamples.end());
+    std::sort(batch.begin(), batch.end());
+    for (const std::string& name : batch) m_liveKnownSamples.insert(name);
+    m_livePendingSamples.clear();
+    if (m_ui.statusText) {
+        m_ui.statusText->setText(QStringLiteral("Live analysis: running %1 new samples...").arg(batch.size()));
+    }
+    run_analysis_with_config(*m_config, batch, false);
+}
+
+}  // namespace dorvane

@@ -1,0 +1,527 @@
+#include "gui/shell/ApplicationGUI.h"
+
+#include "config/InputConfig.h"
+#include "config/SettingTable.h"
+#include "core/BatchIBASolver.h"
+#include "core/FitParameters.h"
+#include "core/ResultRepository.h"
+#include "core/SimulatorEvalCounter.h"
+#include "gui/settings/SettingsDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <set>
+#include <variant>
+
+namespace dorvane {
+
+namespace {
+
+constexpr int kStatusTickMs = 1000;
+constexpr int kAutosaveMs = 1800000;
+constexpr auto kAbortPollPause = std::chrono::milliseconds(50);
+
+std::vector<std::string> stringListOf(const ConfigBase& section, const char* key) {
+    const SettingValue* value = section.getPtr(key);
+    const auto* list = value ? std::get_if<std::vector<std::string>>(value) : nullptr;
+    return list ? *list : std::vector<std::string>{};
+}
+
+std::string stringOf(const ConfigBase& section, const char* key, const char* fallback) {
+    const SettingValue* value = section.getPtr(key);
+    const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+    return text ? *text : std::string(fallback);
+}
+
+int methodCountOf(const InputConfig& config) {
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    return table && *table ? static_cast<int>((*table)->map.size()) : 0;
+}
+
+QString joinNames(const std::set<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return list.join(QStringLiteral(", "));
+}
+
+void setEnabledIfPresent(QWidget* widget, bool enabled) {
+    if (widget) widget->setEnabled(enabled);
+}
+
+void setEnabledIfPresent(QAction* action, bool enabled) {
+    if (action) action->setEnabled(enabled);
+}
+
+QString currentSampleText(const QListWidget* list) {
+    return list && list->currentItem() ? list->currentItem()->text() : QString();
+}
+
+}  // namespace
+
+void ApplicationGUI::connectRunActions() {
+    const auto bind = [this](QAction* action, const char* where, void (ApplicationGUI::*handler)()) {
+        if (!action) return;
+        connect(action, &QAction::triggered, this, [this, where, handler] { guarded(where, [&] { (this->*handler)(); }); });
+    };
+    bind(m_ui.actionRun_Analysis, "runAnalysis", &ApplicationGUI::runAnalysis);
+    bind(m_ui.actionAbort_Analysis, "abortAnalysis", &ApplicationGUI::abortAnalysis);
+    bind(m_ui.actionLive_Analysis, "toggleLiveAnalysis", &ApplicationGUI::toggleLiveAnalysis);
+    bind(m_ui.actionClear_Project, "clearProject", &ApplicationGUI::clearProject);
+    bind(m_ui.actionClear_Old_Results, "clearResults", &ApplicationGUI::clearResults);
+}
+
+std::vector<std::string> ApplicationGUI::selectSamplesForRun() const {
+    if (!m_config) return {};
+    const ConfigBase& analysis = m_config->analysis;
+    const SettingValue* rulesValue = analysis.getPtr("Sample_selection_method");
+    const auto* rules = rulesValue ? std::get_if<std::vector<SelectionMethodEntry>>(rulesValue) : nullptr;
+    return selectRunSamples(stringListOf(analysis, "Sample_list"), stringOf(analysis, "Restart_mode", "Resume"),
+                            stringOf(analysis, "Sample_selection", "All"),
+                            rules ? *rules : std::vector<SelectionMethodEntry>{},
+                            m_repository ? m_repository->snapshot() : ResultRepository::Snapshot());
+}
+
+void ApplicationGUI::runAnalysis() {
+    if (!m_config) return;
+    const std::vector<std::string> samples = selectSamplesForRun();
+    if (samples.empty()) {
+        QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("No samples to analyze."));
+        return;
+    }
+    run_analysis_with_config(*m_config, samples, false);
+}
+
+void ApplicationGUI::fitSelectedSamples() {
+    QListWidget* list = m_ui.listWidget_samples;
+    if (!list) return;
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->isSelected()) names << list->item(row)->text();
+    }
+    if (names.isEmpty() && list->currentItem()) names << list->currentItem()->text();
+    fitSamples(names);
+}
+
+void ApplicationGUI::fitSamples(const QStringList& samples) {
+    if (!m_config || samples.isEmpty()) return;
+    if (m_analysisRunning) {
+        QMessageBox::information(this, QStringLiteral("Fit Samples"), QStringLiteral("An analysis is already running."));
+        return;
+    }
+    InputConfig copy;
+    copy.copyFrom(*m_config);
+    std::vector<std::string> names;
+    for (const QString& sample : samples) names.push_back(sample.toStdString());
+    copy.analysis.set({{"Sample_list", names}, {"Number_of_samples", static_cast<std::int64_t>(names.size())}}, false);
+
+    SettingsDialog dialog(this);
+    dialog.m_config = &copy;
+    dialog.setAnalysisRunningCheck([this] { return m_analysisRunning; });
+    dialog.loadFromConfig(&copy);
+    dialog.setWindowTitle(samples.size() == 1 ? QStringLiteral("Fit Sample: %1").arg(samples.front())
+                                              : QStringLiteral("Fit %1 Samples").arg(samples.size()));
+    if (auto* tabs = dialog.findChild<QTabWidget*>()) {
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->tabText(index) == QStringLiteral("Fit")) {
+                tabs->setCurrentIndex(index);
+                break;
+            }
+        }
+    }
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* save = buttons->button(QDialogButtonBox::Save)) save->setText(QStringLiteral("Fit"));
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_tempConfig.reset();
+    m_tempConfig = std::make_unique<InputConfig>();
+    m_tempConfig->copyFrom(copy);
+    run_analysis_with_config(*m_tempConfig, names, true);
+}
+
+void ApplicationGUI::setRunControlsEnabled(bool enabled) {
+    setEnabledIfPresent(m_ui.pushButton_start, enabled);
+    setEnabledIfPresent(m_ui.pushButton_live, enabled);
+    setEnabledIfPresent(m_ui.pushButton_spectrum, enabled);
+    setEnabledIfPresent(m_ui.button_open, enabled);
+    setEnabledIfPresent(m_ui.actionOpen_File, enabled);
+    setEnabledIfPresent(m_ui.actionClear_Project, enabled);
+    setEnabledIfPresent(m_ui.actionClear_Old_Results, enabled);
+    setEnabledIfPresent(m_ui.actionCalculate_Spectrum, enabled);
+    setEnabledIfPresent(m_ui.actionRun_Analysis, enabled);
+    setEnabledIfPresent(m_ui.actionLive_Analysis, enabled);
+    if (QListWidget* list = m_ui.listWidget_samples) {
+        list->setContextMenuPolicy(enabled ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    }
+}
+
+void ApplicationGUI::cancelRunStart(const QString& status) {
+    setRunControlsEnabled(!m_liveMode);
+    setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
+    setEnabledIfPresent(m_ui.actionAbort_Analysis, m_liveMode);
+    if (m_ui.statusText) m_ui.statusText->setText(status);
+    m_analysisRunning = false;
+    if (m_statusTimer) m_statusTimer->stop();
+    if (m_autosaveTimer) m_autosaveTimer->stop();
+}
+
+void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                              bool temporaryConfig) {
+    if (samples.empty()) {
+        QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("No samples to analyze."));
+        return;
+    }
+    InputConfig runConfig;
+    runConfig.copyFrom(config);
+
+    {
+        InputConfig checked;
+        checked.copyFrom(runConfig);
+        const ValidationReport report = checked.precheck();
+        if (!report.diagnostics.empty()) {
+            QString text;
+            for (const Diagnostic& diagnostic : report.diagnostics) {
+                text += QStringLiteral("[%1] %2.%3: %4\n")
+                            .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
+                                 QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
+                                 QString::fromStdString(diagnostic.message));
+            }
+            QMessageBox::warning(this, QStringLiteral("Validation"), text.trimmed());
+            return;
+        }
+    }
+
+    const SettingValue* parametersValue = runConfig.analysis.getPtr("Parameters");
+    const auto* parameters = parametersValue ? std::get_if<std::vector<ParameterEntry>>(parametersValue) : nullptr;
+    if (!parameters || parameters->empty()) {
+        QMessageBox::warning(this, QStringLiteral("Invalid config"),
+                             QStringLiteral("Analysis.Parameters is missing or empty. Please refresh parameters from config."));
+        return;
+    }
+    {
+        std::set<std::string> modelNames;
+        for (const auto& [name, value] : get_all_parameters(runConfig)) modelNames.insert(name);
+        std::set<std::string> listedNames;
+        for (const ParameterEntry& entry : *parameters) listedNames.insert(entry.name);
+        std::set<std::string> missing;
+        std::set<std::string> extra;
+        std::set_difference(modelNames.begin(), modelNames.end(), listedNames.begin(), listedNames.end(),
+                            std::inserter(missing, missing.end()));
+        std::set_difference(listedNames.begin(), listedNames.end(), modelNames.begin(), modelNames.end(),
+                            std::inserter(extra, extra.end()));
+        if (!missing.empty() || !extra.empty()) {
+            QString text = QStringLiteral(
+                "Analysis.Parameters does not match the current model.\n"
+                "Please open Settings -> Fit and click \"Refresh from config\".\n");
+            if (!missing.empty()) text += QStringLiteral("Missing: %1\n").arg(joinNames(missing));
+            if (!extra.empty()) text += QStringLiteral("Extra: %1\n").arg(joinNames(extra));
+            QMessageBox::warning(this, QStringLiteral("Invalid config"), text.trimmed());
+            return;
+        }
+    }
+
+    setRunControlsEnabled(false);
+    if (m_ui.statusText) {
+        m_ui.statusText->setText(m_liveMode ? QStringLiteral("Live analysis is running...")
+                                            : QStringLiteral("Analysis is running..."));
+    }
+    m_abortRequested = false;
+    m_exportNoticeShown = false;
+    m_runExportRequested = false;
+    m_pendingUpdates.clear();
+    m_pendingIndex.clear();
+    if (m_flushTimer) m_flushTimer->stop();
+
+    // The run's own method count: a Fit Samples copy may have other methods
+    // than the project the method selector was filled from.
+    m_evalsPerSampleEstimate = 0;
+    try {
+        const SettingValue& maxEvals = runConfig.fit.get("MaxEvals");
+        const auto* limits = std::get_if<std::vector<std::int64_t>>(&maxEvals);
+        m_evalsPerSampleEstimate =
+            estimateEvalsPerSample(limits ? *limits : std::vector<std::int64_t>{}, methodCountOf(runConfig));
+    } catch (const std::exception&) {
+        m_evalsPerSampleEstimate = 0;
+    }
+
+    resetSimulatorEvalCounter();
+    m_analysisRunning = true;
+    m_currentSpeed = 0.0;
+    m_averageSpeed = 0.0;
+    m_speedWindowStartCount = getSimulatorEvalCount();
+    m_speedWindowTimer.restart();
+    m_runTimer.restart();
+    m_finishedThisRun.clear();
+    m_savedStatuses.clear();
+    m_runSampleCount = static_cast<int>(samples.size());
+    m_runDoneCount = 0;
+
+    if (!m_statusTimer) {
+        m_statusTimer = new QTimer(this);
+        connect(m_statusTimer, &QTimer::timeout, this,
+                [this] { guarded("updateRunStatus", [this] { updateRunStatus(); }); });
+    }
+    m_statusTimer->start(kStatusTickMs);
+    if (!m_autosaveTimer) {
+        m_autosaveTimer = new QTimer(this);
+        m_autosaveTimer->setSingleShot(false);
+        connect(m_autosaveTimer, &QTimer::timeout, this, [this] {
+            guarded("autosaveResults", [this] {
+                if (!m_analysisRunning) return;
+                autosaveResults();
+            });
+        });
+    }
+    m_autosaveTimer->start(kAutosaveMs);
+
+    // The previous run's thread may still hold the previous solver: it ends
+    // before that solver is replaced or destroyed.
+    if (m_worker.joinable()) m_worker.join();
+
+    const std::string key = configFingerprint(runConfig);
+    if (!m_repository) m_repository = std::make_unique<ResultRepository>(&runConfig);
+    if (!m_solver || m_solverConfigKey != key) {
+        std::unique_ptr<BatchIBASolver> solver;
+        try {
+            solver = std::make_unique<BatchIBASolver>(runConfig, m_repository.get());
+        } catch (const std::exception& error) {
+            cancelRunStart(QStringLiteral("Analysis stopped."));
+            QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromUtf8(error.what()));
+            return;
+        }
+        m_solver = std::move(solver);
+        m_solverConfigKey = key;
+    }
+
+    const std::vector<std::string> sampleList = stringListOf(runConfig.analysis, "Sample_list");
+    if (sampleList.empty()) {
+        QMessageBox::warning(this, QStringLiteral("Invalid config"),
+                             QStringLiteral("Analysis.Sample_list is missing or empty."));
+        cancelRunStart(QStringLiteral("Analysis stopped."));
+        return;
+    }
+
+    m_totalSamples = static_cast<int>(sampleList.size());
+    m_finishedSamples = 0;
+    {
+        const std::unordered_set<std::string> runSamples(samples.begin(), samples.end());
+        const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+        for (const std::string& name : sampleList) {
+            if (runSamples.count(name)) continue;
+            const auto found = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
+            if (snapshot && found != snapshot->end() && found->second->status == FitStatus::Finished) {
+                ++m_finishedSamples;
+            }
+        }
+    }
+    updateProgressBar();
+
+    // Stored entries are replaced, never edited: snapshots taken earlier may
+    // still be read elsewhere.
+    for (const std::string& name : samples) {
+        const auto entry = m_repository->get(name);
+        if (!entry || !*entry) continue;
+        m_savedStatuses.emplace(name, (*entry)->status);
+        ResultEntry queued = **entry;
+        queued.status = FitStatus::InQueue;
+        m_repository->addOrUpdate(name, queued);
+    }
+
+    updateResultsTable(currentSampleText(m_ui.listWidget_samples));
+    if (isFitStatusView()) updateFitStatusMap();
+    setEnabledIfPresent(m_ui.pushButton_stop, true);
+    setEnabledIfPresent(m_ui.actionAbort_Analysis, true);
+
+    QPointer<ApplicationGUI> window(this);
+    m_solver->progressCallback = [window](const std::string& sample, double chi2, std::uint64_t evaluations, double,
+                                          double elapsedSeconds,
+                                          const std::unordered_map<std::string, double>& chi2ByMethod,
+                                          const std::vector<std::pair<std::string, double>>& freeParameters,
+                                          std::shared_ptr<const MethodSpectra> spectra,
+                                          std::shared_ptr<const MethodElementalSpectra> elementalSpectra,
+                                          FitStatus status) {
+        try {
+            ResultUpdate update;
+            update.sample = sample;
+            update.chi2 = chi2;
+            update.breakdown = chi2ByMethod;
+            for (const auto& [name, value] : freeParameters) update.parameters[name] = value;
+            update.evaluations = evaluations;
+            update.status = status;
+            update.spectra = std::move(spectra);
+            update.elementSpectra = std::move(elementalSpectra);
+            update.elapsedSeconds = elapsedSeconds;
+            // The window outlives the thread (its destructor joins it), so the
+            // pointer is only dereferenced on the GUI thread.
+            QMetaObject::invokeMethod(
+                window.data(),
+                [window, update = std::move(update)]() mutable {
+                    if (window) window->onSampleProgress(std::move(update));
+                },
+                Qt::QueuedConnection);
+        } catch (const std::exception& error) {
+            std::cout << "[run_analysis callback] exception: " << error.what() << std::endl;
+        } catch (...) {
+            std::cout << "[run_analysis callback] unknown exception\n";
+        }
+    };
+
+    const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
+    ++m_runId;
+    m_workerDone.store(false);
+    m_worker = std::thread(&ApplicationGUI::analysisThreadMain, this, m_solver.get(), samples, elementSpectra,
+                           temporaryConfig, m_runId);
+}
+
+void ApplicationGUI::analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
+                                        bool temporaryConfig, std::uint64_t runId) {
+    std::string errorText;
+    try {
+        solver->batchSolve(samples, elementSpectra);
+    } catch (const std::exception& error) {
+        errorText = error.what();
+        if (errorText.empty()) errorText = "Unknown error.";
+    } catch (...) {
+        errorText = "Unknown error.";
+    }
+    m_workerDone.exchange(true);
+    // A completion of a run that Clear Project or a newer run has replaced is
+    // dropped: that run's thread was joined and its state reset already.
+    QMetaObject::invokeMethod(
+        this,
+        [this, errorText, temporaryConfig, runId] {
+            if (runId != m_runId) return;
+            guarded("onAnalysisFinished", [&] { onAnalysisFinished(errorText, temporaryConfig); });
+        },
+        Qt::QueuedConnection);
+}
+
+void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool temporaryConfig) {
+    if (m_worker.joinable()) {
+        try {
+            m_worker.join();
+        } catch (const std::system_error&) {
+            // A thread that cannot be joined has ended anyway.
+        }
+    }
+    flushResultUpdates();
+
+    if (m_abortRequested && m_repository && !m_savedStatuses.empty()) {
+        for (const auto& [name, saved] : m_savedStatuses) {
+            if (saved != FitStatus::Finished || m_finishedThisRun.count(name)) continue;
+            const auto entry = m_repository->get(name);
+            if (!entry || !*entry) continue;
+            const FitStatus now = (*entry)->status;
+            if (now != FitStatus::InQueue && now != FitStatus::Running) continue;
+            ResultEntry restored = **entry;
+            restored.status = saved;
+            m_repository->addOrUpdate(name, restored);
+        }
+        updateResultsTable(currentSampleText(m_ui.listWidget_samples));
+        if (isFitStatusView()) updateFitStatusMap();
+    }
+
+    if (!errorText.empty()) {
+        QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
+    }
+    if (m_statusTimer) m_statusTimer->stop();
+    if (m_autosaveTimer) m_autosaveTimer->stop();
+    setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
+    setEnabledIfPresent(m_ui.actionAbort_Analysis, m_liveMode);
+
+    const double elapsed = m_runTimer.isValid() ? m_runTimer.elapsed() / 1000.0 : 0.0;
+    const double speed = elapsed > 0.0 ? static_cast<double>(getSimulatorEvalCount()) / elapsed : 0.0;
+    std::cout << "[run_analysis] finished. Elapsed=" << elapsed << " s, avg speed=" << speed << " spectra/s"
+              << std::endl;
+
+    if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" 0 h"));
+    if (!m_liveMode) setRunControlsEnabled(true);
+    if (QProgressBar* progress = m_ui.progressBar) progress->setValue(progress->maximum());
+    if (m_ui.statusText) {
+        m_ui.statusText->setText(m_liveMode        ? QStringLiteral("Live analysis: waiting for new files...")
+                                 : m_abortRequested ? QStringLiteral("Analysis aborted.")
+                                                    : QStringLiteral("Analysis finished."));
+    }
+    if (!m_liveMode) requestEndOfRunExport(QString(), QString());
+    m_analysisRunning = false;
+    if (temporaryConfig) m_tempConfig.reset();
+}
+
+void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {
+    // A live abort exports the run before the batch's completion arrives;
+    // a second export would write the same files at the same time.
+    if (m_runExportRequested) return;
+    m_runExportRequested = true;
+    ++m_endOfRunExportCount;
+    if (!m_config) return;
+    auto flag = [this](const char* key) {
+        const SettingValue* value = m_config->analysis.getPtr(key);
+        const bool* on = value ? std::get_if<bool>(value) : nullptr;
+        return on != nullptr && *on;
+    };
+    const bool exportDorv = flag("Export_dorv");
+    const bool exportXlsx = flag("Export_xlsx");
+    scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, title, message);
+}
+
+void ApplicationGUI::abortAnalysis() {
+    const bool wasLive = m_liveMode;
+    if (m_liveMode && !m_analysisRunning) {
+        stopLiveAnalysis();
+        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis stopped."));
+        requestEndOfRunExport(QStringLiteral("Live analysis finished"),
+                              QStringLiteral("Live analysis finished. Fit results are saved in:\n%1"));
+        return;
+    }
+    if (m_abortInProgress) return;
+    m_abortInProgress = true;
+    // No poll may start a batch while the abort waits in the event loop.
+    if (m_liveTimer) m_liveTimer->stop();
+    if (m_solver) m_solver->requestStop();
+    m_analysisRunning = false;
+    m_abortRequested = true;
+    if (m_statusTimer) m_statusTimer->stop();
+    if (m_autosaveTimer) m_autosaveTimer->stop();
+
+    QProgressDialog busy(QStringLiteral("Aborting fits, please wait..."), QString(), 0, 0, this);
+    busy.setWindowModality(Qt::ApplicationModal);
+    busy.setCancelButton(nullptr);
+    busy.setMinimumDuration(0);
+    busy.show();
+    QApplication::processEvents();
+    if (m_worker.joinable()) {
+        while (!m_workerDone.load()) {
+            QApplication::processEvents();
+            if (!m_worker.joinable()) break;
+            std::this_thread::sleep_for(kAbortPollPause);
+        }
+        if (m_worker.joinable()) m_worker.join();
+    }
+    flushResultUpdates();
+    busy.close();
+    m_solver.reset();
+    stopLiveAnalysis();
+    m_abortInProgress = false;
+    if (wasLive) {
+        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis stopped."));
+        requestEndOfRunExport(QStringLiteral("Live analysis finished"),
+                              QStringLiteral("Live analysis finished. Fit results are saved in:\n%1"));
+    }
+}
+
+}  // namespace dorvane

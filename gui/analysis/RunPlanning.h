@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/SelectionMethodEntry.h"
+#include "core/ResultRepository.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+// The samples a Run fits, in list order: "new" (any letter case) takes every
+// listed sample, any other restart mode skips samples whose stored result is
+// Finished; "custom" selection with at least one rule then drops the samples
+// that a rule excludes. snapshot may be null (no store).
+std::vector<std::string> selectRunSamples(const std::vector<std::string>& sampleList, const std::string& restartMode,
+                                          const std::string& sampleSelection,
+                                          const std::vector<SelectionMethodEntry>& rules,
+                                          const ResultRepository::Snapshot& snapshot);
+
+// Simulated spectra one sample is expected to cost: the positive evaluation
+// limits of the pipeline, for every method, plus a few for the final spectra.
+std::uint64_t estimateEvalsPerSample(const std::vector<std::int64_t>& maxEvals, int methodCount);
+
+// Progress in whole percent, halves away from zero, clamped to 0..100.
+int progressPercent(int finished, int total);
+
+// " hh:mm:ss" of a run time; hours grow past two digits.
+std::string elapsedText(std::int64_t milliseconds);
+
+// Hours left as " %1 h" with two decimals, or empty when no estimate can be given.
+std::string remainingHoursText(std::uint64_t evalsPerSample, int remainingSamples, double currentSpeed,
+                               double averageSpeed);
+
+// Decides when a spectrum file in a watched folder is complete: the
+// instrument may still be writing it. A file counts once its size and
+// modification time were the same at two successive polls.
+class LiveFileStability {
+public:
+    struct FileState {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+        bool operator==(const FileState& other) const { return size == other.size && modified == other.modified; }
+    };
+
+    // Records this poll's state of the files (path -> state) and forgets files
+    // that are gone. Returns the paths that are stable at this poll.
+    void observe(const std::map<std::string, FileState>& files);
+    bool isStable(const std::string& path) const;
+    void clear();
+
+private:
+    std::map<std::string, FileState> m_previous;
+    std::map<std::string, bool> m_stable;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,280 @@
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+
+#include "gui/shell/ApplicationSettings.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <fstream>
+
+using dorvane::ApplicationGUI;
+using dorvane::FitStatus;
+using dorvane::guitest::ModalDriver;
+using Probe = dorvane::ApplicationGUIRunsProbe;
+
+namespace {
+
+const std::string kA = "Demo_0_X_0_Y";
+const std::string kB = "Demo_500_X_0_Y";
+
+QStringList boxTexts(const ModalDriver& driver) {
+    QStringList texts;
+    for (const auto& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) texts << record.title + ": " + record.text;
+    }
+    return texts;
+}
+
+}  // namespace
+
+class ApplicationGUILiveQtTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApplicationGUI> makeWindow() {
+        dorvane::ApplicationSettings settings;
+        auto window = std::make_unique<ApplicationGUI>(m_folder.path(), settings);
+        Probe::loadDemo(*window, m_folder.path());
+        return window;
+    }
+
+    // Copies one demo spectrum into the live folder under a new sample name;
+    // keep = the number of bytes written (all when negative).
+    void writeSpectrum(const QString& sample, const char* method, const std::string& demoSample = kA, int keep = -1) {
+        QFile source(Probe::demoPath() + "/spectra/" + QString::fromStdString(demoSample) + "_" + method + ".txt");
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        if (keep >= 0) bytes.truncate(keep);
+        QFile target(m_live + "/" + sample + "_" + method + ".txt");
+        QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(bytes);
+    }
+
+    QStringList listed(ApplicationGUI& window) {
+        QStringList names;
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+        return names;
+    }
+
+    QString status(ApplicationGUI& window) {
+        return window.findChild<QLabel*>(QStringLiteral("statusText"))->text();
+    }
+
+    QTemporaryDir m_folder;
+    QString m_live;
+
+private slots:
+    void init() {
+        m_live = m_folder.path() + "/live";
+        QDir(m_live).removeRecursively();
+        QVERIFY(QDir().mkpath(m_live));
+    }
+
+    void scanFindsSamplesWithEveryMethodFile() {
+        auto window = makeWindow();
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("", "RBS");     // no base name
+        writeSpectrum("p3", "NRA");
+        QFile::rename(m_live + "/P2_RBS.txt", m_live + "/p3_rbs.txt");  // other case: not this method's file
+        writeSpectrum("P2", "RBS");
+        QString error;
+        QCOMPARE(window->scanSampleFiles(m_live, &error), std::vector<std::string>{"P1"});
+        QVERIFY(error.isEmpty());
+        writeSpectrum("P2", "NRA");
+        QCOMPARE(window->scanSampleFiles(m_live, &error), (std::vector<std::string>{"P1", "P2"}));
+        QVERIFY(window->scanSampleFiles(m_live + "/gone", &error).empty());
+        QCOMPARE(error, QStringLiteral("Folder not found."));
+    }
+
+    // Files appear one by one; one of them grows between polls; more arrive
+    // during a batch; the folder disappears for a while.
+    void liveFolderFitsStableSamplesInBatches() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        Probe::setLiveFolder(*window, m_live);
+
+        window->pollLiveFolder();  // seen once: the instrument may still write them
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        QVERIFY(!Probe::running(*window));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis: waiting for new files..."));
+
+        window->pollLiveFolder();
+        QVERIFY(Probe::running(*window));
+        QCOMPARE(Probe::knownLiveSamples(*window), (std::vector<std::string>{"P1", "P2"}));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis is running..."));
+
+        // During the batch: P3 arrives half-written and grows.
+        writeSpectrum("P3", "RBS");
+        writeSpectrum("P3", "NRA", kA, 100);
+        window->pollLiveFolder();
+        writeSpectrum("P3", "NRA");
+        window->pollLiveFolder();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis: waiting for new files..."));
+        QVERIFY(Probe::liveMode(*window));
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->isEnabled());
+        QVERIFY(window->findChild<QAction*>(QStringLiteral("actionAbort_Analysis"))->isEnabled());
+        QCOMPARE(*Probe::status(*window, "P1"), FitStatus::Finished);
+        QCOMPARE(Probe::endOfRunExports(*window), 0);  // waits for the end of live analysis
+
+        window->pollLiveFolder();  // the grown file is now unchanged since the last poll
+        QVERIFY(Probe::running(*window));
+        QCOMPARE(Probe::knownLiveSamples(*window), (std::vector<std::string>{"P1", "P2", "P3"}));
+        QVERIFY(Probe::waitForRunEnd(*window));
+
+        QVERIFY(QDir(m_live).removeRecursively());
+        window->pollLiveFolder();
+        QCOMPARE(status(*window), QStringLiteral("Live analysis: Folder not found."));
+        QVERIFY(QDir().mkpath(m_live));
+        writeSpectrum("P4", "RBS");
+        writeSpectrum("P4", "NRA");
+        window->pollLiveFolder();
+        window->pollLiveFolder();
+        QVERIFY(Probe::running(*window));
+        QCOMPARE(Probe::knownLiveSamples(*window), (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+        QVERIFY(Probe::waitForRunEnd(*window));
+
+        window->abortAnalysis();  // waiting for files: no wait, the solver stays
+        QVERIFY(!Probe::liveMode(*window));
+        QVERIFY(Probe::solver(*window));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+        QCOMPARE(Probe::endOfRunExports(*window), 1);
+        QVERIFY(window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->isEnabled());
+        QVERIFY(boxTexts(driver).isEmpty());
+    }
+
+    // An abort during a live batch: no poll starts a batch while the abort
+    // waits, and the run is exported once.
+    void abortDuringLiveBatch() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        Probe::setLiveFolder(*window, m_live);
+        window->pollLiveFolder();
+        window->pollLiveFolder();
+        QVERIFY(Probe::running(*window));
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        window->pollLiveFolder();
+        window->pollLiveFolder();  // P2 pending
+        QTimer::singleShot(0, window.get(), [&] { window->pollLiveFolder(); });
+        window->abortAnalysis();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QVERIFY(!Probe::running(*window));
+        QVERIFY(!Probe::liveMode(*window));
+        QVERIFY(!Probe::liveTimerActive(*window));
+        QVERIFY(!Probe::status(*window, "P2"));
+        QCOMPARE(Probe::endOfRunExports(*window), 1);
+        // The batch's completion may be handled inside the abort's wait or after it.
+        QVERIFY(status(*window) == QStringLiteral("Analysis aborted.") ||
+                status(*window) == QStringLiteral("Live analysis stopped."));
+    }
+
+    // A refused live batch shows one box however many polls fire meanwhile.
+    void refusedLiveBatchShowsOneBox() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::config(*window).analysis.set({{"Parameters", std::vector<dorvane::ParameterEntry>{}}}, false);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        Probe::setLiveFolder(*window, m_live);
+        window->pollLiveFolder();
+        driver.answerNext([&](QWidget* box) {
+            writeSpectrum("P2", "RBS");
+            writeSpectrum("P2", "NRA");
+            window->pollLiveFolder();
+            window->pollLiveFolder();
+            static_cast<QDialog*>(box)->accept();
+        });
+        window->pollLiveFolder();
+        QCOMPARE(boxTexts(driver).size(), 1);
+        QVERIFY(!Probe::running(*window));
+        QVERIFY(Probe::liveMode(*window));
+    }
+
+    void clearResultsAndProjectStopLiveAnalysis() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::setLiveFolder(*window, m_live);
+        window->pollLiveFolder();
+        driver.pressNext(QMessageBox::Yes);
+        window->clearResults();
+        QVERIFY(!Probe::liveMode(*window));
+        QVERIFY(!Probe::liveTimerActive(*window));
+        QCOMPARE(status(*window), QStringLiteral("Results cleared."));
+
+        Probe::setLiveFolder(*window, m_live);
+        driver.pressNext(QMessageBox::Yes);
+        window->clearProject();
+        QVERIFY(!Probe::liveMode(*window));
+        QVERIFY(listed(*window).isEmpty());
+        QCOMPARE(status(*window), QStringLiteral("Ready."));
+    }
+
+    void clearResultsDuringAndAfterRun() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::startRun(*window, {kA});
+        window->clearResults();
+        QCOMPARE(boxTexts(driver), QStringList{"Clear Results: Please abort the running analysis before clearing results."});
+        QVERIFY(Probe::running(*window));
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Finished);
+        QVERIFY(Probe::solver(*window));
+
+        driver.clearSeen();
+        driver.pressNext(QMessageBox::No);
+        window->clearResults();
+        QVERIFY(Probe::status(*window, kA));
+        driver.pressNext(QMessageBox::Yes);
+        window->clearResults();
+        QVERIFY(!Probe::status(*window, kA));
+        QVERIFY(!Probe::solver(*window));  // the next run builds one over the new store
+        Probe::startRun(*window, {kB});
+        QVERIFY(Probe::solver(*window));
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);
+    }
+
+    void clearProjectDuringAndAfterRun() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::startRun(*window, {kA, kB});
+        driver.pressNext(QMessageBox::Yes);
+        window->clearProject();
+        QVERIFY(boxTexts(driver).front().endsWith(
+            QStringLiteral("\nAn analysis is currently running and will be aborted.")));
+        QVERIFY(!Probe::running(*window));
+        QVERIFY(!Probe::solver(*window));
+        QVERIFY(listed(*window).isEmpty());
+        QVERIFY(window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->isEnabled());
+        QVERIFY(window->findChild<QTextEdit*>(QStringLiteral("textEdit_status"))->toPlainText().isEmpty());
+        QCOMPARE(window->windowTitle().contains(QStringLiteral("Untitled")), true);
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(status(*window), QStringLiteral("Ready."));  // the old run's completion is dropped
+
+        Probe::loadDemo(*window, m_folder.path());
+        Probe::startRun(*window, {kA});
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QVERIFY(Probe::solver(*window));
+        driver.pressNext(QMessageBox::Yes);
+        window->clearProject();
+        QVERIFY(!Probe::solver(*window));
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUILiveQtTest)
+#include "ApplicationGUILiveQtTest.moc"

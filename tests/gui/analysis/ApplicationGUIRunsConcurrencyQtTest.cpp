@@ -1,0 +1,269 @@
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+
+#include "gui/shell/ApplicationSettings.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationGUIRunsProbe;
+using dorvane::FitStatus;
+using dorvane::guitest::ModalDriver;
+using Probe = ApplicationGUIRunsProbe;
+
+namespace {
+
+const std::string kA = "Demo_0_X_0_Y";
+const std::string kB = "Demo_500_X_0_Y";
+const std::string kC = "Demo_0_X_500_Y";
+const std::string kD = "Demo_500_X_500_Y";
+
+QStringList boxTexts(const ModalDriver& driver) {
+    QStringList texts;
+    for (const auto& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) texts << record.title + ": " + record.text;
+    }
+    return texts;
+}
+
+}  // namespace
+
+class ApplicationGUIRunsConcurrencyQtTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApplicationGUI> makeWindow() {
+        dorvane::ApplicationSettings settings;
+        auto window = std::make_unique<ApplicationGUI>(m_folder.path(), settings);
+        Probe::loadDemo(*window, m_folder.path());
+        return window;
+    }
+
+    template <typename T>
+    T* widget(ApplicationGUI& window, const char* name) {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    void verifyControlsAfterRun(ApplicationGUI& window) {
+        QVERIFY(widget<QAction>(window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(widget<QAction>(window, "actionClear_Project")->isEnabled());
+        QVERIFY(!widget<QAction>(window, "actionAbort_Analysis")->isEnabled());
+        QCOMPARE(widget<QListWidget>(window, "listWidget_samples")->contextMenuPolicy(), Qt::CustomContextMenu);
+        auto* progress = widget<QProgressBar>(window, "progressBar");
+        QCOMPARE(progress->value(), progress->maximum());
+    }
+
+    QTemporaryDir m_folder;
+
+private slots:
+    void runToCompletion() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::store(*window, kA, FitStatus::Finished, 99.0);
+        Probe::store(*window, kB, FitStatus::Aborted, 99.0);
+        widget<QListWidget>(*window, "listWidget_samples")->setCurrentRow(3);
+
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QVERIFY(Probe::running(*window));
+        // 50 evaluations per method, two methods, plus the final spectra.
+        QCOMPARE(Probe::evalsEstimate(*window), std::uint64_t(131));
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::InQueue);
+        QCOMPARE(*Probe::status(*window, kB), FitStatus::InQueue);
+        QVERIFY(!Probe::status(*window, kC));
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis is running..."));
+        QVERIFY(!widget<QAction>(*window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(widget<QAction>(*window, "actionAbort_Analysis")->isEnabled());
+        QCOMPARE(widget<QListWidget>(*window, "listWidget_samples")->contextMenuPolicy(), Qt::NoContextMenu);
+        const int exportsBefore = Probe::endOfRunExports(*window);
+
+        QVERIFY(Probe::waitForRunEnd(*window));
+        for (const std::string& sample : {kA, kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
+        QVERIFY(Probe::entry(*window, kA)->chi2 < 99.0 || Probe::entry(*window, kA)->evalCount > 0);
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
+        QCOMPARE(widget<QLabel>(*window, "label_eta")->text(), QStringLiteral(" 0 h"));
+        QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 100);
+        QCOMPARE(Probe::finishedSamples(*window), 4);
+        verifyControlsAfterRun(*window);
+        QCOMPARE(Probe::endOfRunExports(*window), exportsBefore + 1);
+        QVERIFY(Probe::solver(*window));
+        QVERIFY(!Probe::flushTimerActive(*window));
+        QVERIFY(boxTexts(driver).isEmpty());
+    }
+
+    // The abort comes right after the start, while the one parallel solver
+    // is at the first sample at the latest: the others are still queued.
+    void abortMidRunRestoresQueuedStatuses() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::store(*window, kA, FitStatus::Finished);
+        Probe::store(*window, kB, FitStatus::Finished);
+        Probe::store(*window, kC, FitStatus::Aborted);
+        widget<QListWidget>(*window, "listWidget_samples")->setCurrentRow(1);
+
+        Probe::startRun(*window, {kA, kB, kC, kD});
+        QVERIFY(Probe::running(*window));
+        QVERIFY(Probe::solver(*window));
+        window->abortAnalysis();
+        QVERIFY(!Probe::solver(*window));
+        QVERIFY(Probe::waitForRunEnd(*window));
+
+        // The first sample either was cut off in its fit or never started.
+        const FitStatus first = *Probe::status(*window, kA);
+        QVERIFY(first == FitStatus::Aborted || first == FitStatus::Finished);
+        QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);  // queued: restored
+        QCOMPARE(*Probe::status(*window, kC), FitStatus::InQueue);   // was not Finished
+        QVERIFY(!Probe::status(*window, kD));                         // had no entry
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis aborted."));
+        verifyControlsAfterRun(*window);
+        QVERIFY(boxTexts(driver).isEmpty());
+    }
+
+    // Statuses change by replacing entries: a snapshot taken before keeps
+    // what it saw.
+    void statusChangesReplaceStoredEntries() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::store(*window, kA, FitStatus::Finished);
+        const auto before = Probe::repository(*window).snapshot();
+        const auto entryBefore = Probe::entry(*window, kA);
+        Probe::startRun(*window, {kA});
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::InQueue);
+        QCOMPARE(before->at(kA)->status, FitStatus::Finished);
+        QCOMPARE(entryBefore->status, FitStatus::Finished);
+        QVERIFY(Probe::entry(*window, kA) != entryBefore);
+        QVERIFY(Probe::waitForRunEnd(*window));
+    }
+
+    void resumeRunsOnlyUnfinishedAndReusesTheSolver() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::config(*window).analysis.set({{"Restart_mode", std::string("Resume")}}, false);
+        Probe::store(*window, kA, FitStatus::Finished);
+        Probe::store(*window, kC, FitStatus::Finished);
+        Probe::store(*window, kD, FitStatus::Error);
+        QCOMPARE(window->selectSamplesForRun(), (std::vector<std::string>{kB, kD}));
+
+        window->runAnalysis();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(Probe::entry(*window, kA)->evalCount, std::uint64_t(0));  // not refitted
+        QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);
+        const dorvane::BatchIBASolver* first = Probe::solver(*window);
+        QVERIFY(first);
+        QVERIFY(window->selectSamplesForRun().empty());
+        window->runAnalysis();
+        QCOMPARE(boxTexts(driver), QStringList{"Info: No samples to analyze."});
+
+        // Only the sample list differs: the same solver fits again.
+        Probe::config(*window).analysis.set(
+            {{"Sample_list", std::vector<std::string>{kA, kB}}, {"Number_of_samples", std::int64_t{2}}}, false);
+        Probe::startRun(*window, {kA});
+        QCOMPARE(Probe::solver(*window), first);
+        QVERIFY(Probe::waitForRunEnd(*window));
+
+        Probe::config(*window).fit.set({{"MaxEvals", std::vector<std::int64_t>{30, 10}}}, false);
+        Probe::startRun(*window, {kA});
+        QVERIFY(Probe::solver(*window) != first);
+        QVERIFY(Probe::waitForRunEnd(*window));
+    }
+
+    // A run started while the previous run's completion is still queued:
+    // the old thread is joined before its solver is replaced, and the stale
+    // completion does not end the new run.
+    void newRunWhilePreviousCompletionIsQueued() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::startRun(*window, {kA});
+        QVERIFY(Probe::waitForWorkerDone(*window));
+        Probe::config(*window).fit.set({{"MaxEvals", std::vector<std::int64_t>{30, 10}}}, false);
+        // The previous run's completion never ran, so the run state is still set.
+        Probe::forceRunEnded(*window);
+        Probe::startRun(*window, {kB});
+        QVERIFY(Probe::running(*window));
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
+        QVERIFY(boxTexts(driver).isEmpty());
+    }
+
+    void failedBatchIsReportedAndControlsComeBack() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::startRun(*window, {kA});
+        QVERIFY(Probe::waitForWorkerDone(*window));
+        Probe::finishWith(*window, "solver exploded");
+        QCOMPARE(boxTexts(driver), QStringList{"Analysis failed: solver exploded"});
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
+        QVERIFY(!Probe::running(*window));
+        verifyControlsAfterRun(*window);
+        QVERIFY(Probe::waitForRunEnd(*window));  // the real completion is dropped
+        QCOMPARE(boxTexts(driver).size(), 1);
+    }
+
+    // Fit Samples runs an edited copy; its estimate counts the copy's methods.
+    void fitSamplesUsesTheCopysMethodCount() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        driver.answerNext([](QWidget* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Fit Sample: Demo_0_X_0_Y"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window->fitSamples({QString::fromStdString(kA)});
+        QVERIFY(driver.allAnswered());
+        if (Probe::running(*window)) {
+            QVERIFY(Probe::tempConfig(*window));
+            QCOMPARE(Probe::evalsEstimate(*window), std::uint64_t(131));
+            QVERIFY(Probe::waitForRunEnd(*window));
+            QVERIFY(!Probe::tempConfig(*window));
+        }
+    }
+
+    void progressFlushAppliesNewestReportOnce() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::setTotals(*window, 9, 6, 3);
+        dorvane::ResultUpdate first;
+        first.sample = kA;
+        first.status = FitStatus::Running;
+        first.spectra = std::make_shared<const dorvane::MethodSpectra>();
+        Probe::queue(*window, std::move(first));
+        window->flushResultUpdates();
+        QCOMPARE(Probe::cachedSpectra(*window), std::size_t(1));
+
+        for (FitStatus status : {FitStatus::Running, FitStatus::Running, FitStatus::Finished}) {
+            dorvane::ResultUpdate update;
+            update.sample = kA;
+            update.status = status;
+            update.chi2 = status == FitStatus::Finished ? 2.0 : 3.0;
+            Probe::queue(*window, std::move(update));
+        }
+        QVERIFY(Probe::flushTimerActive(*window));
+        window->flushResultUpdates();
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Finished);
+        QCOMPARE(Probe::entry(*window, kA)->chi2, 2.0);
+        QCOMPARE(Probe::finishedSamples(*window), 7);
+        QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 78);
+        QCOMPARE(Probe::cachedSpectra(*window), std::size_t(1));  // reports without spectra keep the cached ones
+
+        dorvane::ResultUpdate again;
+        again.sample = kA;
+        again.chi2 = 1.0;
+        Probe::queue(*window, std::move(again));
+        window->flushResultUpdates();
+        QCOMPARE(Probe::entry(*window, kA)->chi2, 1.0);
+        QCOMPARE(Probe::finishedSamples(*window), 7);
+        QVERIFY(!Probe::flushTimerActive(*window));
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIRunsConcurrencyQtTest)
+#include "ApplicationGUIRunsConcurrencyQtTest.moc"

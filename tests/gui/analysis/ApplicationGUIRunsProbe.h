@@ -1,0 +1,179 @@
+#pragma once
+
+// Test, benchmark and screenshot access to the main window's runs: loads the
+// Dummy example project over a scratch folder and reads the run state.
+
+#include "config/InputConfig.h"
+#include "core/BatchIBASolver.h"
+#include "core/LayerModel.h"
+#include "core/ResultRepository.h"
+#include "gui/shell/ApplicationGUI.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dorvane {
+
+class ApplicationGUIRunsProbe {
+public:
+    static QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"); }
+
+    // The demo map with cheap fits: one parallel solver, small evaluation
+    // limits; spectra are copied into folder/spectra so tests may change them.
+    static void loadDemo(ApplicationGUI& window, const QString& folder, std::int64_t parallels = 1) {
+        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+        QDir().mkpath(formats);
+        QFile::copy(demoPath() + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        QFile::copy(demoPath() + "/dummy_reference.txt", QDir::currentPath() + "/dummy_reference.txt");
+        QDir().mkpath(folder + "/spectra");
+        for (const QString& name : QDir(demoPath() + "/spectra").entryList(QDir::Files)) {
+            QFile::remove(folder + "/spectra/" + name);
+            QFile::copy(demoPath() + "/spectra/" + name, folder + "/spectra/" + name);
+        }
+        window.m_config->loadConfig((demoPath() + "/demo.toml").toStdString());
+        // The run-end export has tests of its own; these runs write no result files.
+        window.m_config->analysis.set({{"Spectrum_dir", (folder + "/spectra").toStdString()},
+                                       {"Result_dir", (folder + "/results").toStdString()},
+                                       {"Export_dorv", false},
+                                       {"Export_xlsx", false}},
+                                      false);
+        window.m_config->fit.set({{"MaxEvals", std::vector<std::int64_t>{40, 10}},
+                                  {"Nparallels", parallels},
+                                  {"Nthreads", std::int64_t{1}}},
+                                 false);
+        window.m_repository = std::make_unique<ResultRepository>(window.m_config.get());
+        window.m_solver.reset();
+        window.reloadSampleList();
+        window.populateMethodSelector();
+    }
+
+    static InputConfig& config(ApplicationGUI& window) { return *window.m_config; }
+    static void startRun(ApplicationGUI& window, const std::vector<std::string>& samples) {
+        window.run_analysis_with_config(*window.m_config, samples, false);
+    }
+
+    // Lets the event loop run until the run's completion was handled.
+    static bool waitForRunEnd(ApplicationGUI& window, int timeoutMs = 120000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (window.m_analysisRunning || window.m_worker.joinable()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        // The thread has been joined, so everything it posted is queued by now.
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+    // Lets the event loop run until the first progress report reached the window.
+    static bool waitForFirstReport(ApplicationGUI& window, int timeoutMs = 120000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (window.m_pendingUpdates.empty()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    // Lets the event loop run until the analysis thread has returned from its
+    // batch; its completion is then queued but not yet handled.
+    static bool waitForWorkerDone(ApplicationGUI& window, int timeoutMs = 120000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!window.m_workerDone.load()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    // What the completion would leave behind, without handling it.
+    static void forceRunEnded(ApplicationGUI& window) { window.m_analysisRunning = false; }
+    // Handles the run's completion as if the batch had thrown.
+    static void finishWith(ApplicationGUI& window, const std::string& error) {
+        if (window.m_worker.joinable()) window.m_worker.join();
+        window.onAnalysisFinished(error, false);
+        ++window.m_runId;  // the thread's own completion is now stale
+    }
+
+    static bool running(const ApplicationGUI& window) { return window.m_analysisRunning; }
+    static bool liveMode(const ApplicationGUI& window) { return window.m_liveMode; }
+    static const BatchIBASolver* solver(const ApplicationGUI& window) { return window.m_solver.get(); }
+    static const InputConfig* tempConfig(const ApplicationGUI& window) { return window.m_tempConfig.get(); }
+    static std::uint64_t evalsEstimate(const ApplicationGUI& window) { return window.m_evalsPerSampleEstimate; }
+    static int endOfRunExports(const ApplicationGUI& window) { return window.m_endOfRunExportCount; }
+    static std::size_t pendingUpdates(const ApplicationGUI& window) { return window.m_pendingUpdates.size(); }
+    static bool flushTimerActive(const ApplicationGUI& window);
+    static std::int64_t longestFlushMicroseconds(const ApplicationGUI& window) {
+        return window.m_longestFlushMicroseconds;
+    }
+    static std::size_t cachedSpectra(ApplicationGUI& window) {
+        std::lock_guard<std::mutex> lock(window.m_cacheMutex);
+        return window.m_simulatedSpectraCache.size() + window.m_elementSpectraCache.size();
+    }
+    static std::vector<std::string> knownLiveSamples(const ApplicationGUI& window) {
+        std::vector<std::string> names(window.m_liveKnownSamples.begin(), window.m_liveKnownSamples.end());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static void setLiveFolder(ApplicationGUI& window, const QString& folder) {
+        // What toggleLiveAnalysis does once the folder dialog returned.
+        window.m_liveMode = true;
+        window.m_liveFolder = folder;
+        window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+        window.m_liveKnownSamples.clear();
+        window.m_livePendingSamples.clear();
+        window.m_liveFileStability.clear();
+        window.m_runExportRequested = false;
+        window.setRunControlsEnabled(false);
+    }
+    static bool liveTimerActive(const ApplicationGUI& window);
+
+    static std::optional<FitStatus> status(const ApplicationGUI& window, const std::string& sample) {
+        if (!window.m_repository) return std::nullopt;
+        const auto entry = window.m_repository->get(sample);
+        if (!entry || !*entry) return std::nullopt;
+        return (*entry)->status;
+    }
+    static std::shared_ptr<ResultEntry> entry(const ApplicationGUI& window, const std::string& sample) {
+        const auto found = window.m_repository->get(sample);
+        return found ? *found : nullptr;
+    }
+    static void store(ApplicationGUI& window, const std::string& sample, FitStatus status, double chi2 = 1.0) {
+        ResultEntry entry;
+        entry.status = status;
+        entry.chi2 = chi2;
+        window.m_repository->addOrUpdate(sample, entry);
+    }
+    static ResultRepository& repository(ApplicationGUI& window) { return *window.m_repository; }
+    static void queue(ApplicationGUI& window, ResultUpdate update) { window.queueResultUpdate(std::move(update)); }
+    static void setTotals(ApplicationGUI& window, int total, int finished, int runSamples) {
+        window.m_totalSamples = total;
+        window.m_finishedSamples = finished;
+        window.m_runSampleCount = runSamples;
+        window.m_runDoneCount = 0;
+        window.m_finishedThisRun.clear();
+    }
+    static int finishedSamples(const ApplicationGUI& window) { return window.m_finishedSamples; }
+};
+
+}  // namespace dorvane
+
+#include <QTimer>
+
+inline bool dorvane::ApplicationGUIRunsProbe::flushTimerActive(const ApplicationGUI& window) {
+    return window.m_flushTimer && window.m_flushTimer->isActive();
+}
+inline bool dorvane::ApplicationGUIRunsProbe::liveTimerActive(const ApplicationGUI& window) {
+    return window.m_liveTimer && window.m_liveTimer->isActive();
+}
