@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QDir>
 #include <QTemporaryDir>
 
 
@@ -66,6 +67,19 @@ class ApplicationGUIRunsConcurrencyQtTest : public QObject {
     QTemporaryDir m_folder;
 
 private slots:
+    void aFinishedRunWritesItsResultProjectOnce() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::config(*window).analysis.set({{"Export_dorv", true}}, false);
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        const QDir results(m_folder.path() + "/results");
+        // The export runs on a worker task; its notice box marks its end.
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.seen().empty(), 120000);
+        QCOMPARE(results.entryList({"Result_*.dorv"}, QDir::Files).size(), 1);
+        QCOMPARE(Probe::endOfRunExports(*window), 1);
+    }
+
     void runToCompletion() {
         ModalDriver driver;
         auto window = makeWindow();
