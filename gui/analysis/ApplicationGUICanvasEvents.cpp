@@ -4,6 +4,7 @@
 #include "gui/analysis/ViewGeometry.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -46,6 +47,11 @@ bool ApplicationGUI::eventFilter(QObject* watched, QEvent* event) {
 
 bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
     QListWidget* samples = m_ui.listWidget_samples;
+    if (samples && watched == samples && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (!samples->selectedItems().isEmpty()) deleteSelectedSamples();
+        return true;
+    }
     PlotWidget* fitStatus = m_views.value(tr("Fit Status"), nullptr);
     if (fitStatus && fitStatus->plot() && watched == fitStatus->plot()->canvas() && m_ui.comboBox &&
         m_ui.comboBox->currentText() == tr("Fit Status")) {

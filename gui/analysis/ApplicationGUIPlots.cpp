@@ -29,6 +29,8 @@ QString currentSample(const QListWidget* samples) {
 }  // namespace
 
 void ApplicationGUI::setupPlots() {
+    // The Delete key on the sample list removes the selected samples.
+    if (m_ui.listWidget_samples) m_ui.listWidget_samples->installEventFilter(this);
     if (QWidget* area = m_ui.plot_area_1) {
         auto* layout = new QVBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -92,6 +93,25 @@ const QString kFitted = QStringLiteral("Map_1000_X_0_Y");
 class ApplicationGUIViewsQtTest : public QObject {
     Q_OBJECT
 private slots:
+    void theDeleteKeyRemovesTheSelectedSamplesAfterAsking() {
+        auto window = exampleWindow();
+        QListWidget* samples = window->findChild<QListWidget*>("listWidget_samples");
+        QVERIFY(samples);
+        const int before = samples->count();
+        samples->setCurrentRow(1);
+        const QString chosen = samples->currentItem()->text();
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::No);
+        QTest::keyClick(samples, Qt::Key_Delete);
+        QCOMPARE(samples->count(), before);
+        driver.pressNext(QMessageBox::Yes);
+        QTest::keyClick(samples, Qt::Key_Delete);
+        QCOMPARE(samples->count(), before - 1);
+        QVERIFY(samples->findItems(chosen, Qt::MatchExactly).isEmpty());
+        QCOMPARE(driver.seen().size(), std::size_t(2));
+        QCOMPARE(driver.seen()[1].text, "Delete sample \"" + chosen + "\"?");
+    }
+
     void spectrumBeforeAnyFitShowsOnlyTheData() {
         auto window = exampleWindow();
         Probe::elementSpectraBox(*window)->setChecked(true);
