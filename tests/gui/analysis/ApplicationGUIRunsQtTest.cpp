@@ -40,7 +40,7 @@ QStringList boxTexts(const ModalDriver& driver) {
 
 }  // namespace
 
-class ApplicationGUIRunsConcurrencyQtTest : public QObject {
+class ApplicationGUIRunsQtTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ApplicationGUI> makeWindow() {
@@ -279,5 +279,5 @@ private slots:
     }
 };
 
-DORVANE_GUI_TEST_MAIN(ApplicationGUIRunsConcurrencyQtTest)
-#include "ApplicationGUIRunsConcurrencyQtTest.moc"
+DORVANE_GUI_TEST_MAIN(ApplicationGUIRunsQtTest)
+#include "ApplicationGUIRunsQtTest.moc"
