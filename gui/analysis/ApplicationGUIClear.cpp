@@ -116,23 +116,7 @@ void ApplicationGUI::clearProject() {
     m_settings.viewerExcludedPoints.clear();
     m_excludedSamples.clear();
 
-    if (m_spectrumPlot) {
-        deleteCurve(m_dataCurve);
-        deleteCurve(m_simulatedCurve);
-        if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
-    }
-    deleteAll(m_elementSpectrumCurves);
-    deleteAll(m_dataPointIndicators);
-    deleteAll(m_selectedSampleMarkers);
-    for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
-        if (!plot || !plot->plot()) continue;
-        plot->plot()->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
-        plot->plot()->replot();
-    }
-    if (m_piePlot) {
-        m_piePlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
-        m_piePlot->replot();
-    }
+    clearDrawnResults(true);
 
     auto config = std::make_unique<InputConfig>();
     auto repository = std::make_unique<ResultRepository>(config.get());
@@ -194,7 +178,26 @@ void ApplicationGUI::clearResults() {
     }
     if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Results cleared."));
 
+    clearDrawnResults(false);
+    if (QTableWidget* table = m_ui.tableWidget_2) {
+        table->clearContents();
+        table->setRowCount(0);
+    }
+
+    updatePieChart(QString());
+    updateFitStatusMap();
+    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Cross Section (2D)")) updateCrossSectionHeatmap();
+    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Point (1D)")) {
+        updateDepthProfilePlot(QString());
+    }
+    if (QListWidget* list = m_ui.listWidget_samples; list && list->currentItem()) {
+        updateResultsTable(list->currentItem()->text());
+    }
+}
+
+void ApplicationGUI::clearDrawnResults(bool includingMeasuredSpectrum) {
     if (m_spectrumPlot) {
+        if (includingMeasuredSpectrum) deleteCurve(m_dataCurve);
         deleteCurve(m_simulatedCurve);
         if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
     }
@@ -209,20 +212,6 @@ void ApplicationGUI::clearResults() {
     if (m_piePlot) {
         m_piePlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
         m_piePlot->replot();
-    }
-    if (QTableWidget* table = m_ui.tableWidget_2) {
-        table->clearContents();
-        table->setRowCount(0);
-    }
-
-    updatePieChart(QString());
-    updateFitStatusMap();
-    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Cross Section (2D)")) updateCrossSectionHeatmap();
-    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Point (1D)")) {
-        updateDepthProfilePlot(QString());
-    }
-    if (QListWidget* list = m_ui.listWidget_samples; list && list->currentItem()) {
-        updateResultsTable(list->currentItem()->text());
     }
 }
 

@@ -232,6 +232,9 @@ public:
     // Clearing (gui/analysis/ApplicationGUIClear.cpp)
     void clearProject();
     void clearResults();
+    // Removes the drawn fit results (and the measured spectrum too, when asked)
+    // from the spectrum plot, the maps and the pie.
+    void clearDrawnResults(bool includingMeasuredSpectrum);
     // Ends live analysis; also called before the project or its results are
     // replaced, so that no poll writes the folder's files into another project.
     void stopLiveAnalysis();
