@@ -23,25 +23,12 @@ namespace {
 const std::string kA = "Demo_0_X_0_Y";
 const std::string kB = "Demo_500_X_0_Y";
 
-QStringList boxTexts(const ModalDriver& driver) {
-    QStringList texts;
-    for (const auto& record : driver.seen()) {
-        if (record.className == QLatin1String("QMessageBox")) texts << record.title + ": " + record.text;
-    }
-    return texts;
-}
-
 }  // namespace
 
 class ApplicationGUILiveQtTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApplicationGUI> makeWindow() {
-        dorvane::ApplicationSettings settings;
-        auto window = std::make_unique<ApplicationGUI>(m_folder.path(), settings);
-        Probe::loadDemo(*window, m_folder.path());
-        return window;
-    }
+    std::unique_ptr<ApplicationGUI> makeWindow() { return Probe::demoWindow(m_folder.path()); }
 
     // Copies one demo spectrum into the live folder under a new sample name;
     // keep = the number of bytes written (all when negative).
@@ -152,7 +139,7 @@ private slots:
         QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
         QCOMPARE(Probe::endOfRunExports(*window), 1);
         QVERIFY(window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->isEnabled());
-        QVERIFY(boxTexts(driver).isEmpty());
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     // An abort during a live batch: no poll starts a batch while the abort
@@ -200,7 +187,7 @@ private slots:
             static_cast<QDialog*>(box)->accept();
         });
         window->pollLiveFolder();
-        QCOMPARE(boxTexts(driver).size(), 1);
+        QCOMPARE(Probe::boxTexts(driver).size(), 1);
         QVERIFY(!Probe::running(*window));
         QVERIFY(Probe::liveMode(*window));
     }
@@ -229,7 +216,7 @@ private slots:
         auto window = makeWindow();
         Probe::startRun(*window, {kA});
         window->clearResults();
-        QCOMPARE(boxTexts(driver), QStringList{"Clear Results: Please abort the running analysis before clearing results."});
+        QCOMPARE(Probe::boxTexts(driver), QStringList{"Clear Results: Please abort the running analysis before clearing results."});
         QVERIFY(Probe::running(*window));
         QVERIFY(Probe::waitForRunEnd(*window));
         QCOMPARE(*Probe::status(*window, kA), FitStatus::Finished);
@@ -255,7 +242,7 @@ private slots:
         Probe::startRun(*window, {kA, kB});
         driver.pressNext(QMessageBox::Yes);
         window->clearProject();
-        QVERIFY(boxTexts(driver).front().endsWith(
+        QVERIFY(Probe::boxTexts(driver).front().endsWith(
             QStringLiteral("\nAn analysis is currently running and will be aborted.")));
         QVERIFY(!Probe::running(*window));
         QVERIFY(!Probe::solver(*window));

@@ -8,6 +8,7 @@
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "gui/shell/ApplicationGUI.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,6 +60,22 @@ public:
     }
 
     static InputConfig& config(ApplicationGUI& window) { return *window.m_config; }
+
+    // A window over the demo map of loadDemo, with default preferences.
+    static std::unique_ptr<ApplicationGUI> demoWindow(const QString& folder) {
+        auto window = std::make_unique<ApplicationGUI>(folder, ApplicationSettings{});
+        loadDemo(*window, folder);
+        return window;
+    }
+
+    // "title: text" of every message box the driver met.
+    static QStringList boxTexts(const guitest::ModalDriver& driver) {
+        QStringList texts;
+        for (const auto& record : driver.seen()) {
+            if (record.className == QLatin1String("QMessageBox")) texts << record.title + ": " + record.text;
+        }
+        return texts;
+    }
     static void startRun(ApplicationGUI& window, const std::vector<std::string>& samples) {
         window.run_analysis_with_config(*window.m_config, samples, false);
     }

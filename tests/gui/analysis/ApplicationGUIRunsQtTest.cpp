@@ -30,25 +30,12 @@ const std::string kB = "Demo_500_X_0_Y";
 const std::string kC = "Demo_0_X_500_Y";
 const std::string kD = "Demo_500_X_500_Y";
 
-QStringList boxTexts(const ModalDriver& driver) {
-    QStringList texts;
-    for (const auto& record : driver.seen()) {
-        if (record.className == QLatin1String("QMessageBox")) texts << record.title + ": " + record.text;
-    }
-    return texts;
-}
-
 }  // namespace
 
 class ApplicationGUIRunsQtTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApplicationGUI> makeWindow() {
-        dorvane::ApplicationSettings settings;
-        auto window = std::make_unique<ApplicationGUI>(m_folder.path(), settings);
-        Probe::loadDemo(*window, m_folder.path());
-        return window;
-    }
+    std::unique_ptr<ApplicationGUI> makeWindow() { return Probe::demoWindow(m_folder.path()); }
 
     template <typename T>
     T* widget(ApplicationGUI& window, const char* name) {
@@ -111,7 +98,7 @@ private slots:
         QCOMPARE(Probe::endOfRunExports(*window), exportsBefore + 1);
         QVERIFY(Probe::solver(*window));
         QVERIFY(!Probe::flushTimerActive(*window));
-        QVERIFY(boxTexts(driver).isEmpty());
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     // The abort comes right after the start, while the one parallel solver
@@ -139,7 +126,7 @@ private slots:
         QVERIFY(!Probe::status(*window, kD));                         // had no entry
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis aborted."));
         verifyControlsAfterRun(*window);
-        QVERIFY(boxTexts(driver).isEmpty());
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     // Statuses change by replacing entries: a snapshot taken before keeps
@@ -175,7 +162,7 @@ private slots:
         QVERIFY(first);
         QVERIFY(window->selectSamplesForRun().empty());
         window->runAnalysis();
-        QCOMPARE(boxTexts(driver), QStringList{"Info: No samples to analyze."});
+        QCOMPARE(Probe::boxTexts(driver), QStringList{"Info: No samples to analyze."});
 
         // Only the sample list differs: the same solver fits again.
         Probe::config(*window).analysis.set(
@@ -206,7 +193,7 @@ private slots:
         QVERIFY(Probe::waitForRunEnd(*window));
         QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
-        QVERIFY(boxTexts(driver).isEmpty());
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     void failedBatchIsReportedAndControlsComeBack() {
@@ -215,12 +202,12 @@ private slots:
         Probe::startRun(*window, {kA});
         QVERIFY(Probe::waitForWorkerDone(*window));
         Probe::finishWith(*window, "solver exploded");
-        QCOMPARE(boxTexts(driver), QStringList{"Analysis failed: solver exploded"});
+        QCOMPARE(Probe::boxTexts(driver), QStringList{"Analysis failed: solver exploded"});
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
         QVERIFY(!Probe::running(*window));
         verifyControlsAfterRun(*window);
         QVERIFY(Probe::waitForRunEnd(*window));  // the real completion is dropped
-        QCOMPARE(boxTexts(driver).size(), 1);
+        QCOMPARE(Probe::boxTexts(driver).size(), 1);
     }
 
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.
