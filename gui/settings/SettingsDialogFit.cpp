@@ -513,22 +513,9 @@ void SettingsDialog::editParameterRatios(QLineEdit* field) {
     editor.setWindowTitle(tr("Edit Parameter Ratios"));
     editor.setObjectName("ratioEditor");
     auto* layout = new QVBoxLayout(&editor);
-    auto* table = new QTableWidget(0, 2, &editor);
-    table->setObjectName("ratioTable");
-    table->setHorizontalHeaderLabels({tr("Parameters"), tr("Ratio")});
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QTableWidget* table = makeRowEditorTable(&editor, QStringLiteral("ratioTable"), {tr("Parameters"), tr("Ratio")});
     auto offerDelete = [table](QWidget* source, const QPoint& pos) {
-        const QPoint inViewport = table->viewport()->mapFromGlobal(source->mapToGlobal(pos));
-        const int row = table->rowAt(inViewport.y());
-        if (row < 0) return;
-        table->setCurrentCell(row, 0);
-        QMenu menu(table);
-        QAction* remove = menu.addAction(QObject::tr("Delete parameter ratio"));
-        if (menu.exec(source->mapToGlobal(pos)) == remove) table->removeRow(row);
+        offerRowDelete(table, source, pos, QObject::tr("Delete parameter ratio"));
     };
     auto addRow = [table, choices, offerDelete](const std::string& name, double ratio) {
         const int row = table->rowCount();

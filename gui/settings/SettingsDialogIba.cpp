@@ -306,22 +306,9 @@ void SettingsDialog::editRois(const std::string& methodPath) {
     editor.setWindowTitle(tr("Edit ROIs"));
     editor.setObjectName("roiEditor");
     auto* layout = new QVBoxLayout(&editor);
-    auto* table = new QTableWidget(0, 3, &editor);
-    table->setObjectName("roiTable");
-    table->setHorizontalHeaderLabels({tr("Lower"), tr("Upper"), tr("Weight")});
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QTableWidget* table = makeRowEditorTable(&editor, QStringLiteral("roiTable"), {tr("Lower"), tr("Upper"), tr("Weight")});
     auto offerDelete = [table](QWidget* source, const QPoint& pos) {
-        const QPoint inViewport = table->viewport()->mapFromGlobal(source->mapToGlobal(pos));
-        const int row = table->rowAt(inViewport.y());
-        if (row < 0) return;
-        table->setCurrentCell(row, 0);
-        QMenu menu(table);
-        QAction* remove = menu.addAction(QObject::tr("Delete ROI"));
-        if (menu.exec(source->mapToGlobal(pos)) == remove) table->removeRow(row);
+        offerRowDelete(table, source, pos, QObject::tr("Delete ROI"));
     };
     auto addRow = [table, offerDelete](double lower, double upper, double weight) {
         const int row = table->rowCount();

@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QObject>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 
 namespace dorvane {
@@ -49,6 +52,28 @@ QTableWidgetItem* makeNumberItem(double value, bool editable) {
     if (editable) flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
     return item;
+}
+
+QTableWidget* makeRowEditorTable(QWidget* parent, const QString& objectName, const QStringList& headers) {
+    auto* table = new QTableWidget(0, headers.size(), parent);
+    table->setObjectName(objectName);
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    return table;
+}
+
+void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, const QString& deleteText) {
+    const QPoint inViewport = table->viewport()->mapFromGlobal(source->mapToGlobal(pos));
+    const int row = table->rowAt(inViewport.y());
+    if (row < 0) return;
+    table->setCurrentCell(row, 0);
+    QMenu menu(table);
+    QAction* remove = menu.addAction(deleteText);
+    if (menu.exec(source->mapToGlobal(pos)) == remove) table->removeRow(row);
 }
 
 }  // namespace dorvane

@@ -3,6 +3,11 @@
 // Small widget helpers shared by the pages of the settings dialog.
 
 #include <QString>
+#include <QStringList>
+
+class QPoint;
+class QTableWidget;
+class QWidget;
 
 #include <string>
 
@@ -28,5 +33,14 @@ std::string toUtf8(const QString& text);
 bool isFreeStatus(const std::string& status);
 
 QTableWidgetItem* makeNumberItem(double value, bool editable);
+
+// A table of editable rows for the small list editors (ROIs, ratios): one
+// row selected at a time, columns stretched, a context menu of its own.
+QTableWidget* makeRowEditorTable(QWidget* parent, const QString& objectName, const QStringList& headers);
+
+// Offers the one-entry menu `deleteText` for the row under `pos` (a point of
+// `source`, the viewport or a cell widget of `table`) and removes the row
+// when it is chosen.
+void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, const QString& deleteText);
 
 }  // namespace dorvane
