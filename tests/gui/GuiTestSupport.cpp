@@ -1,7 +1,10 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -66,6 +69,24 @@ void ModalDriver::fillNextInput(const QString& value) {
             return;
         }
         widget->close();
+    });
+}
+
+void ModalDriver::chooseNextFile(const QString& path, QString* proposed) {
+    answerNext([path, proposed](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!nameField) {
+            // Closed as well, so a wrong widget fails the test instead of hanging it.
+            QTest::qFail("The modal widget is not a file dialog with a name field.", __FILE__, __LINE__);
+            widget->close();
+            return;
+        }
+        if (proposed) *proposed = dialog->selectedFiles().value(0);
+        const QFileInfo chosen(path);
+        dialog->setDirectory(chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath());
+        nameField->setText(chosen.absoluteFilePath());
+        static_cast<QDialog*>(dialog)->accept();
     });
 }
 

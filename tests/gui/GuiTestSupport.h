@@ -59,6 +59,11 @@ public:
     void pressNextButtonText(const QString& buttonText);
     // Fills the next QInputDialog (text, item or number given as text) and accepts it.
     void fillNextInput(const QString& value);
+    // Types path into the next QFileDialog and accepts it. When proposed is
+    // given, it receives what the dialog offered first. QFileDialog::selectFile
+    // leaves the name field alone while that field has the keyboard focus,
+    // which depends on window activation; typing into the field does not.
+    void chooseNextFile(const QString& path, QString* proposed = nullptr);
     // Runs any action on the next modal widget.
     void answerNext(Answer answer);
 

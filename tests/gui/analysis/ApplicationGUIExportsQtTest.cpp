@@ -132,13 +132,7 @@ std::vector<ModalRecord> boxes(const ModalDriver& driver) {
 }
 
 void chooseFolderInNextDialog(ModalDriver& driver, const QString& folder) {
-    driver.answerNext([folder](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(dialog);
-        dialog->setDirectory(folder);
-        dialog->selectFile(folder);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    driver.chooseNextFile(folder);
 }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
@@ -429,18 +423,9 @@ private slots:
         const QString path = scratch.path() + "/chosen/profiles.xlsx";
         QVERIFY(QDir().mkpath(scratch.path() + "/chosen"));
         QString proposed;
-        const auto chooseFile = [&proposed](const QString& file) {
-            return [&proposed, file](QWidget* modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
-                QVERIFY(dialog);
-                proposed = dialog->selectedFiles().value(0);
-                dialog->selectFile(file);
-                static_cast<QDialog*>(dialog)->accept();
-            };
-        };
 
         // Nothing finished yet: the reason, and no file.
-        driver.answerNext(chooseFile(path));
+        driver.chooseNextFile(path, &proposed);
         Probe::exportWorkbook(*window);
         FINISH_TASKS(*window);
         QCOMPARE(proposed, scratch.path() + "/DepthProfiles.xlsx");
@@ -451,7 +436,7 @@ private slots:
         QCOMPARE(Probe::settings(*window).lastSaveFolder, (scratch.path() + "/chosen").toStdString());
 
         ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
-        driver.answerNext(chooseFile(path));
+        driver.chooseNextFile(path, &proposed);
         Probe::exportWorkbook(*window);
         FINISH_TASKS(*window);
         QCOMPARE(proposed, scratch.path() + "/chosen/DepthProfiles.xlsx");

@@ -215,12 +215,7 @@ private slots:
         QTemporaryDir folder;
         const QString target = folder.filePath("fromMenu");
         ModalDriver driver;
-        driver.answerNext([target](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            dialog->selectFile(target);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        driver.chooseNextFile(target);
         connect(&widget, &PlotWidget::contextMenuAboutToShow, &widget, [](QMenu* menu) {
             QTimer::singleShot(0, menu, [menu] {
                 menu->setActiveAction(menu->actions().first());
