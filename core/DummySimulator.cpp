@@ -1,11 +1,25 @@
 #include "core/DummySimulator.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <random>
 
 #include "core/SimulatorEvalCounter.h"
 
 namespace dorvane {
+
+namespace {
+
+std::mutex batchStartHookMutex;
+std::shared_ptr<const std::function<void()>> batchStartHook;
+
+}  // namespace
+
+void DummySimulator::setBatchStartHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(batchStartHookMutex);
+    batchStartHook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
 
 void DummySimulator::load(const std::string&) {}
 
@@ -17,6 +31,14 @@ void DummySimulator::requestStop() {}
 
 SimulatedSpectra DummySimulator::simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
                                                bool /*elementalSpectra32*/) {
+    std::shared_ptr<const std::function<void()>> hook;
+    {
+        std::lock_guard<std::mutex> lock(batchStartHookMutex);
+        hook = batchStartHook;
+    }
+    // Called outside the lock: a hook that blocks must not block the others.
+    if (hook) (*hook)();
+
     // One engine per calling thread, seeded alike, so that solver threads never
     // share generator state and each thread's sequence is reproducible.
     thread_local std::mt19937_64 engine(12345);

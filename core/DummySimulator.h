@@ -2,6 +2,8 @@
 
 #include "core/SimulatorBase.h"
 
+#include <functional>
+
 namespace dorvane {
 
 // Produces noisy synthetic spectra without any outside program: for tests,
@@ -18,6 +20,11 @@ public:
                                    bool elementalSpectra32) override;
     void getInfo(std::ostream& out) const override;
     SetupParameters getSetupParameters() const override;
+
+    // Called on the calling thread before every batch of every Dummy
+    // simulator, while set: tests hold a fit in mid-run with it (a call that
+    // blocks until the test lets go). An empty function removes it.
+    static void setBatchStartHook(std::function<void()> hook);
 };
 
 }  // namespace dorvane

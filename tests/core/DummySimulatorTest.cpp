@@ -96,3 +96,21 @@ TEST(SimulatorBase, ToSpectrum32) {
     EXPECT_EQ(SimulatorBase::toSpectrum32({1.0, 0.1}), (std::vector<float>{1.0f, 0.1f}));
     EXPECT_TRUE(SimulatorBase::toSpectrum32({}).empty());
 }
+
+TEST(DummySimulator, BatchStartHookRunsBeforeEachBatchUntilRemoved) {
+    int calls = 0;
+    std::size_t countedWhenCalled = 0;
+    DummySimulator::setBatchStartHook([&] {
+        ++calls;
+        countedWhenCalled = getSimulatorEvalCount();
+    });
+    resetSimulatorEvalCounter();
+    DummySimulator simulator;
+    simulator.simulateBatch({defaultItem()}, false, false);
+    simulator.simulateBatch({defaultItem(), defaultItem()}, false, false);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(countedWhenCalled, 1u);  // the hook runs before its batch is simulated
+    DummySimulator::setBatchStartHook({});
+    simulator.simulateBatch({defaultItem()}, false, false);
+    EXPECT_EQ(calls, 2);
+}
