@@ -2,6 +2,7 @@
 // solver threads: 100,000 reports for 10,000 samples from 8 threads, each
 // with simulated spectra of 2,000 channels for two methods. Prints the longest
 // time one flush held the GUI thread and the memory of the spectra caches.
+// Usage: gui_progress_flow [samples per flush slice] (default: the window's).
 
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 
@@ -11,9 +12,11 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     // No sample is selected: the flush redraws the maps, not one sample's files.
     if (auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"))) list->setCurrentItem(nullptr);
     Probe::setTotals(window, kSamples, 0, kSamples);
+    if (argc > 1) Probe::setFlushSliceSamples(window, std::stoul(argv[1]));
 
     std::atomic<int> posted{0};
     std::vector<std::thread> producers;
@@ -94,16 +98,16 @@ int main(int argc, char** argv) {
     }
 
     // The GUI thread runs its event loop as in a run: reports are queued as
-    // they arrive and flushed by the window's own 5 s timer.
-    while (posted.load() < kReports || Probe::pendingUpdates(window) > 0) {
+    // they arrive and flushed by the window's own 5 s timer, in slices.
+    std::size_t longestQueue = 0;
+    while (posted.load() < kReports) {
         app.processEvents(QEventLoop::AllEvents, 50);
-        if (posted.load() == kReports && !Probe::flushTimerActive(window) && Probe::pendingUpdates(window) > 0) {
-            window.flushResultUpdates();
-        }
+        longestQueue = std::max(longestQueue, Probe::pendingUpdates(window));
     }
     for (std::thread& producer : producers) producer.join();
-    app.processEvents();
-    window.flushResultUpdates();
+    QCoreApplication::sendPostedEvents();
+    longestQueue = std::max(longestQueue, Probe::pendingUpdates(window));
+    while (Probe::pendingUpdates(window) > 0) app.processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -112,7 +116,9 @@ int main(int argc, char** argv) {
     std::printf("reports: %d from %d threads for %d samples (2 methods x %d channels)\n", kReports, kThreads,
                 kSamples, kChannels);
     std::printf("wall time: %.1f s (includes the 5 s flush delays)\n", seconds);
-    std::printf("longest GUI-thread flush: %.1f ms\n", Probe::longestFlushMicroseconds(window) / 1000.0);
+    std::printf("longest GUI-thread flush slice: %.1f ms (slices of %zu samples)\n",
+                Probe::longestFlushMicroseconds(window) / 1000.0, Probe::flushSliceSamples(window));
+    std::printf("longest report queue: %zu reports (older reports of a sample keep no spectra)\n", longestQueue);
     std::printf("spectra cache: %zu entries, %.1f MB (one set per sample: bounded by the map, not by the reports)\n",
                 cached, bytes / 1048576.0);
     std::printf("finished samples counted: %d of %d\n", Probe::finishedSamples(window), kSamples);

@@ -82,9 +82,7 @@ void ApplicationGUI::clearProject() {
     m_runTimer.invalidate();
     m_speedWindowTimer.invalidate();
     resetSimulatorEvalCounter();
-    m_pendingUpdates.clear();
-    m_pendingIndex.clear();
-    if (m_flushTimer) m_flushTimer->stop();
+    discardResultUpdates();
 
     if (QProgressBar* progress = m_ui.progressBar) {
         progress->setMaximum(1);
@@ -157,9 +155,7 @@ void ApplicationGUI::clearResults() {
     if (m_worker.joinable()) m_worker.join();
     m_solver.reset();
     m_repository = std::make_unique<ResultRepository>(m_config.get());
-    m_pendingUpdates.clear();
-    m_pendingIndex.clear();
-    if (m_flushTimer) m_flushTimer->stop();
+    discardResultUpdates();
 
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <limits>
 #include <vector>
 
 namespace dorvane {
@@ -32,15 +33,18 @@ void makeRoomFor(Cache& cache) {
 void ApplicationGUI::onSampleProgress(ResultUpdate update) { queueResultUpdate(std::move(update)); }
 
 void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
+    const std::uint64_t sequence = m_pendingFrontSequence + m_pendingUpdates.size();
     // Only the newest pending report of a sample is ever applied; letting go
-    // of the older one's spectra now keeps the queue's memory to one set of
+    // of the older one's contents now keeps the queue's memory to one set of
     // spectra per sample, however fast a sample improves.
-    const auto [position, added] = m_pendingIndex.try_emplace(update.sample, m_pendingUpdates.size());
+    const auto [position, added] = m_pendingIndex.try_emplace(update.sample, sequence);
     if (!added) {
-        ResultUpdate& older = m_pendingUpdates[position->second];
+        ResultUpdate& older = m_pendingUpdates[position->second - m_pendingFrontSequence];
         older.spectra.reset();
         older.elementSpectra.reset();
-        position->second = m_pendingUpdates.size();
+        older.breakdown.clear();
+        older.parameters.clear();
+        position->second = sequence;
     }
     m_pendingUpdates.push_back(std::move(update));
     if (!m_flushTimer) {
@@ -57,77 +61,136 @@ void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
 void ApplicationGUI::flushResultUpdates() {
     if (m_flushTimer) m_flushTimer->stop();
     if (m_pendingUpdates.empty()) return;
-    const auto started = std::chrono::steady_clock::now();
+    beginResultFlush();
+    // A continuation already armed applies the next slice; two slices in a
+    // row would block the event loop for both.
+    if (m_flushSliceTimer && m_flushSliceTimer->isActive()) return;
+    if (applyResultUpdateSlice(m_flushSliceSamples)) return;
+    if (!m_flushSliceTimer) {
+        m_flushSliceTimer = new QTimer(this);
+        m_flushSliceTimer->setInterval(0);
+        m_flushSliceTimer->setSingleShot(true);
+        connect(m_flushSliceTimer, &QTimer::timeout, this, [this] {
+            guarded("applyResultUpdateSlice", [this] {
+                if (!applyResultUpdateSlice(m_flushSliceSamples)) m_flushSliceTimer->start();
+            });
+        });
+    }
+    m_flushSliceTimer->start();
+}
 
-    m_heatmapCache.clear();
-    std::vector<ResultUpdate> updates(std::make_move_iterator(m_pendingUpdates.begin()),
-                                      std::make_move_iterator(m_pendingUpdates.end()));
+void ApplicationGUI::drainResultUpdates() {
+    if (m_flushTimer) m_flushTimer->stop();
+    if (m_flushSliceTimer) m_flushSliceTimer->stop();
+    if (m_pendingUpdates.empty()) return;
+    beginResultFlush();
+    applyResultUpdateSlice(std::numeric_limits<std::size_t>::max());
+}
+
+void ApplicationGUI::discardResultUpdates() {
+    if (m_flushTimer) m_flushTimer->stop();
+    if (m_flushSliceTimer) m_flushSliceTimer->stop();
     m_pendingUpdates.clear();
-    const std::unordered_map<std::string, std::size_t> newest = std::move(m_pendingIndex);
     m_pendingIndex.clear();
+    m_pendingFrontSequence = 0;
+    m_flushEndSequence = 0;
+    m_flushRedraws = FlushRedraws{};
+}
 
+void ApplicationGUI::beginResultFlush() {
+    if (m_flushEndSequence == m_pendingFrontSequence) {
+        // A new flush: the views it redraws at its end start from nothing.
+        m_heatmapCache.clear();
+        m_flushRedraws = FlushRedraws{};
+        m_flushBaseValues.clear();
+        if (m_layerModel) m_flushBaseValues = m_layerModel->parameters;
+    }
+    // Reports that arrive while the flush goes on wait for the next one, so
+    // a steady stream cannot keep one flush going for ever.
+    m_flushEndSequence = m_pendingFrontSequence + m_pendingUpdates.size();
+}
+
+bool ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
+    const auto started = std::chrono::steady_clock::now();
     const QString currentSample =
         m_ui.listWidget_samples && m_ui.listWidget_samples->currentItem() ? m_ui.listWidget_samples->currentItem()->text()
                                                                          : QString();
     const std::string current = currentSample.toStdString();
-    std::unordered_map<std::string, double> baseValues;
-    if (m_layerModel) baseValues = m_layerModel->parameters;
-
-    bool heatmapChanged = false;
-    bool currentChanged = false;
-    bool progressChanged = false;
-    bool applied = false;
     const bool crossSectionShown = m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Cross Section (2D)") &&
                                    (!m_ui.checkBox_3 || m_ui.checkBox_3->isChecked());
-    for (std::size_t index = 0; index < updates.size(); ++index) {
-        ResultUpdate& update = updates[index];
-        if (newest.at(update.sample) != index) continue;
-        if (m_repository) {
-            ResultEntry entry;
-            entry.status = update.status;
-            entry.chi2 = update.chi2;
-            entry.breakdown = update.breakdown;
-            entry.evalCount = update.evaluations;
-            entry.elapsedSeconds = update.elapsedSeconds;
-            entry.parameters = update.parameters;
-            const auto [x, y] = samplePosition(update.sample);
-            entry.x = x;
-            entry.y = y;
-            m_repository->setPosition(update.sample, x, y);
-            m_repository->addOrUpdate(update.sample, entry);
-            if (m_layerModel) {
-                std::unordered_map<std::string, double> values = baseValues;
-                for (const auto& [name, value] : update.parameters) {
-                    if (auto found = values.find(name); found != values.end()) found->second = value;
-                }
-                m_repository->updateLayerCache(update.sample, values, *m_layerModel, baseValues);
-            }
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_cacheMutex);
-            makeRoomFor(m_simulatedSpectraCache);
-            makeRoomFor(m_elementSpectraCache);
-            if (update.spectra) m_simulatedSpectraCache[update.sample] = update.spectra;
-            if (update.elementSpectra && !update.elementSpectra->empty()) {
-                m_elementSpectraCache[update.sample] = update.elementSpectra;
-            }
-        }
-        heatmapChanged = heatmapChanged || crossSectionShown;
-        currentChanged = currentChanged || (!current.empty() && current == update.sample);
-        if (update.status == FitStatus::Finished) {
-            if (m_finishedThisRun.insert(update.sample).second) {
-                ++m_runDoneCount;
-                ++m_finishedSamples;
-            }
-            progressChanged = true;
-        }
-        applied = true;
-    }
 
-    if (applied && isFitStatusView()) updateFitStatusMap();
-    if (heatmapChanged) updateCrossSectionHeatmap();
-    if (applied) updatePieChart(QString());
-    if (currentChanged) {
+    std::size_t appliedSamples = 0;
+    bool progressChanged = false;
+    while (m_pendingFrontSequence < m_flushEndSequence && appliedSamples < maxSamples) {
+        ResultUpdate update = std::move(m_pendingUpdates.front());
+        m_pendingUpdates.pop_front();
+        const std::uint64_t sequence = m_pendingFrontSequence++;
+        const auto newest = m_pendingIndex.find(update.sample);
+        // An older report of a sample that reported again is left out.
+        if (newest == m_pendingIndex.end() || newest->second != sequence) continue;
+        m_pendingIndex.erase(newest);
+        progressChanged = applyResultUpdate(update) || progressChanged;
+        m_flushRedraws.heatmap = m_flushRedraws.heatmap || crossSectionShown;
+        m_flushRedraws.currentSample = m_flushRedraws.currentSample || (!current.empty() && current == update.sample);
+        m_flushRedraws.applied = true;
+        ++appliedSamples;
+    }
+    // The bar is cheap to move, so it follows every slice.
+    if (progressChanged) updateProgressBar();
+    const bool done = m_pendingFrontSequence == m_flushEndSequence;
+    if (done) redrawAfterResultFlush(currentSample);
+
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    m_longestFlushMicroseconds = std::max<std::int64_t>(m_longestFlushMicroseconds, spent.count());
+    return done;
+}
+
+bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
+    if (m_repository) {
+        ResultEntry entry;
+        entry.status = update.status;
+        entry.chi2 = update.chi2;
+        entry.breakdown = update.breakdown;
+        entry.evalCount = update.evaluations;
+        entry.elapsedSeconds = update.elapsedSeconds;
+        entry.parameters = update.parameters;
+        const auto [x, y] = samplePosition(update.sample);
+        entry.x = x;
+        entry.y = y;
+        m_repository->setPosition(update.sample, x, y);
+        m_repository->addOrUpdate(update.sample, entry);
+        if (m_layerModel) {
+            std::unordered_map<std::string, double> values = m_flushBaseValues;
+            for (const auto& [name, value] : update.parameters) {
+                if (auto found = values.find(name); found != values.end()) found->second = value;
+            }
+            m_repository->updateLayerCache(update.sample, values, *m_layerModel, m_flushBaseValues);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        makeRoomFor(m_simulatedSpectraCache);
+        makeRoomFor(m_elementSpectraCache);
+        if (update.spectra) m_simulatedSpectraCache[update.sample] = update.spectra;
+        if (update.elementSpectra && !update.elementSpectra->empty()) {
+            m_elementSpectraCache[update.sample] = update.elementSpectra;
+        }
+    }
+    if (update.status != FitStatus::Finished) return false;
+    if (m_finishedThisRun.insert(update.sample).second) {
+        ++m_runDoneCount;
+        ++m_finishedSamples;
+    }
+    return true;
+}
+
+void ApplicationGUI::redrawAfterResultFlush(const QString& currentSample) {
+    const FlushRedraws redraws = m_flushRedraws;
+    m_flushRedraws = FlushRedraws{};
+    if (redraws.applied && isFitStatusView()) updateFitStatusMap();
+    if (redraws.heatmap) updateCrossSectionHeatmap();
+    if (redraws.applied) updatePieChart(QString());
+    if (redraws.currentSample) {
         updateResultsTable(currentSample);
         updateParameterTable(currentSample);
         updateSpectrumViewer(currentSample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
@@ -135,10 +198,6 @@ void ApplicationGUI::flushResultUpdates() {
             updateDepthProfilePlot(currentSample);
         }
     }
-    if (progressChanged) updateProgressBar();
-
-    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    m_longestFlushMicroseconds = std::max<std::int64_t>(m_longestFlushMicroseconds, spent.count());
 }
 
 void ApplicationGUI::updateRunStatus() {

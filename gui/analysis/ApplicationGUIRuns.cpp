@@ -243,9 +243,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_abortRequested = false;
     m_exportNoticeShown = false;
     m_runExportRequested = false;
-    m_pendingUpdates.clear();
-    m_pendingIndex.clear();
-    if (m_flushTimer) m_flushTimer->stop();
+    discardResultUpdates();
 
     // The run's own method count: a Fit Samples copy may have other methods
     // than the project the method selector was filled from.
@@ -419,7 +417,7 @@ void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool tempo
             // A thread that cannot be joined has ended anyway.
         }
     }
-    flushResultUpdates();
+    drainResultUpdates();
 
     if (m_abortRequested && m_repository && !m_savedStatuses.empty()) {
         for (const auto& [name, saved] : m_savedStatuses) {
@@ -512,7 +510,7 @@ void ApplicationGUI::abortAnalysis() {
         }
         if (m_worker.joinable()) m_worker.join();
     }
-    flushResultUpdates();
+    drainResultUpdates();
     busy.close();
     m_solver.reset();
     stopLiveAnalysis();

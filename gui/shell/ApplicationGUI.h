@@ -267,14 +267,54 @@ private:
 public:
     void onSampleProgress(ResultUpdate update);
     void queueResultUpdate(ResultUpdate update);
+    // Applies the reports queued so far: the first slice at once, the rest in
+    // later turns of the event loop, so that a flush of a whole map never
+    // holds the GUI thread for long; the views are redrawn after the last
+    // slice. Reports arriving meanwhile wait for the next flush.
     void flushResultUpdates();
+    // Applies every queued report at once and redraws: the run end and the
+    // abort, after which nothing of the run may be left pending.
+    void drainResultUpdates();
+    // Drops every queued report unapplied: a new run, clearing the results.
+    void discardResultUpdates();
     void updateRunStatus();
     void updateProgressBar();
 
 private:
-    // Position of each sample's newest report in m_pendingUpdates.
-    std::unordered_map<std::string, std::size_t> m_pendingIndex;
-    // Longest GUI-thread time of one flush so far, in microseconds.
+    // What the views need once the last slice of a flush is applied.
+    struct FlushRedraws {
+        bool applied = false;
+        bool heatmap = false;
+        bool currentSample = false;
+    };
+    // Samples per slice of a flush: a few milliseconds of store and
+    // layer-cache writes each.
+    static constexpr std::size_t kFlushSliceSamples = 250;
+
+    // Marks the queued reports as the flush's; a new flush also starts its
+    // redraw flags and base values afresh.
+    void beginResultFlush();
+    // Applies the next reports of the flush, at most maxSamples samples;
+    // true once the flush is complete (and redrawn).
+    bool applyResultUpdateSlice(std::size_t maxSamples);
+    // Writes one sample's report into the store and the caches; true when it
+    // reports the sample Finished.
+    bool applyResultUpdate(const ResultUpdate& update);
+    void redrawAfterResultFlush(const QString& currentSample);
+
+    // Sequence number of each sample's newest report in m_pendingUpdates;
+    // the front report has m_pendingFrontSequence.
+    std::unordered_map<std::string, std::uint64_t> m_pendingIndex;
+    std::uint64_t m_pendingFrontSequence = 0;
+    // Reports before this sequence number belong to the flush in progress;
+    // equal to m_pendingFrontSequence when none is.
+    std::uint64_t m_flushEndSequence = 0;
+    std::size_t m_flushSliceSamples = kFlushSliceSamples;
+    QTimer* m_flushSliceTimer = nullptr;  // the zero-delay continuation of a flush
+    FlushRedraws m_flushRedraws;
+    // The layer model's values when the flush began, shared by its slices.
+    std::unordered_map<std::string, double> m_flushBaseValues;
+    // Longest GUI-thread time of one flush slice so far, in microseconds.
     std::int64_t m_longestFlushMicroseconds = 0;
 
     // ---- Views: plots, spectrum viewer, depth profiles, pie chart, tables

@@ -131,6 +131,24 @@ public:
     static int endOfRunExports(const ApplicationGUI& window) { return window.m_endOfRunExportCount; }
     static std::size_t pendingUpdates(const ApplicationGUI& window) { return window.m_pendingUpdates.size(); }
     static bool flushTimerActive(const ApplicationGUI& window);
+    // The zero-delay continuation that applies a flush's next slice.
+    static bool flushContinuationArmed(const ApplicationGUI& window);
+    static std::size_t flushSliceSamples(const ApplicationGUI& window) { return window.m_flushSliceSamples; }
+    static void setFlushSliceSamples(ApplicationGUI& window, std::size_t samples) {
+        window.m_flushSliceSamples = samples;
+    }
+    // The samples whose reports are still to be applied, in the order they
+    // will be (a sample's older reports are left out).
+    static std::vector<std::string> pendingSamples(const ApplicationGUI& window) {
+        std::vector<std::string> names;
+        std::uint64_t sequence = window.m_pendingFrontSequence;
+        for (const ResultUpdate& update : window.m_pendingUpdates) {
+            const auto newest = window.m_pendingIndex.find(update.sample);
+            if (newest != window.m_pendingIndex.end() && newest->second == sequence) names.push_back(update.sample);
+            ++sequence;
+        }
+        return names;
+    }
     static std::int64_t longestFlushMicroseconds(const ApplicationGUI& window) {
         return window.m_longestFlushMicroseconds;
     }
@@ -190,6 +208,9 @@ public:
 
 inline bool dorvane::ApplicationGUIRunsProbe::flushTimerActive(const ApplicationGUI& window) {
     return window.m_flushTimer && window.m_flushTimer->isActive();
+}
+inline bool dorvane::ApplicationGUIRunsProbe::flushContinuationArmed(const ApplicationGUI& window) {
+    return window.m_flushSliceTimer && window.m_flushSliceTimer->isActive();
 }
 inline bool dorvane::ApplicationGUIRunsProbe::liveTimerActive(const ApplicationGUI& window) {
     return window.m_liveTimer && window.m_liveTimer->isActive();

@@ -1,6 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 
+#include "core/DummySimulator.h"
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAction>
@@ -11,9 +12,12 @@
 #include <QPushButton>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
-
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +33,57 @@ const std::string kA = "Demo_0_X_0_Y";
 const std::string kB = "Demo_500_X_0_Y";
 const std::string kC = "Demo_0_X_500_Y";
 const std::string kD = "Demo_500_X_500_Y";
+
+// Holds every batch of the Dummy simulator until released, so a test can act
+// while a sample is in the middle of its fit. It lets go when it goes out of
+// scope at the latest: declared after the window, it is released before the
+// window's destructor joins the analysis thread, so a failing test never
+// leaves that thread waiting. The hook shares the state, which outlives the
+// hold for threads still inside it.
+class BatchHold {
+public:
+    BatchHold() : m_state(std::make_shared<State>()) {
+        dorvane::DummySimulator::setBatchStartHook([state = m_state] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->entered;
+            state->changed.wait(lock, [&] { return state->released; });
+        });
+    }
+    ~BatchHold() {
+        release();
+        dorvane::DummySimulator::setBatchStartHook({});
+    }
+    BatchHold(const BatchHold&) = delete;
+    BatchHold& operator=(const BatchHold&) = delete;
+
+    void release() {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+    // Batches that reached the hold so far.
+    int entered() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->entered;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+dorvane::ResultUpdate finishedReport(const std::string& sample, double chi2) {
+    dorvane::ResultUpdate update;
+    update.sample = sample;
+    update.chi2 = chi2;
+    update.status = FitStatus::Finished;
+    return update;
+}
 
 }  // namespace
 
@@ -101,8 +156,9 @@ private slots:
         QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
-    // The abort comes right after the start, while the one parallel solver
-    // is at the first sample at the latest: the others are still queued.
+    // The first sample is held in its first evaluation while the others are
+    // queued behind it on the one parallel solver; the abort asks the solver
+    // to stop before it first turns the event loop, where the hold lets go.
     void abortMidRunRestoresQueuedStatuses() {
         ModalDriver driver;
         auto window = makeWindow();
@@ -110,17 +166,18 @@ private slots:
         Probe::store(*window, kB, FitStatus::Finished);
         Probe::store(*window, kC, FitStatus::Aborted);
         widget<QListWidget>(*window, "listWidget_samples")->setCurrentRow(1);
+        BatchHold hold;
 
         Probe::startRun(*window, {kA, kB, kC, kD});
-        QVERIFY(Probe::running(*window));
-        QVERIFY(Probe::solver(*window));
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, 120000);
+        QCOMPARE(hold.entered(), 1);
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::InQueue);
+        QTimer::singleShot(0, window.get(), [&hold] { hold.release(); });
         window->abortAnalysis();
         QVERIFY(!Probe::solver(*window));
         QVERIFY(Probe::waitForRunEnd(*window));
 
-        // The first sample either was cut off in its fit or never started.
-        const FitStatus first = *Probe::status(*window, kA);
-        QVERIFY(first == FitStatus::Aborted || first == FitStatus::Finished);
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Aborted);   // cut off in its fit
         QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);  // queued: restored
         QCOMPARE(*Probe::status(*window, kC), FitStatus::InQueue);   // was not Finished
         QVERIFY(!Probe::status(*window, kD));                         // had no entry
@@ -263,6 +320,90 @@ private slots:
         QCOMPARE(Probe::entry(*window, kA)->chi2, 1.0);
         QCOMPARE(Probe::finishedSamples(*window), 7);
         QVERIFY(!Probe::flushTimerActive(*window));
+    }
+
+    // A flush applies a bounded slice of samples at once and the rest in
+    // later turns of the event loop, in the order the samples last reported;
+    // a report that arrives meanwhile waits for the next flush.
+    void flushAppliesItsReportsInSlices() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::setFlushSliceSamples(*window, 2);
+        Probe::setTotals(*window, 4, 0, 4);
+        Probe::queue(*window, finishedReport(kA, 9.0));
+        Probe::queue(*window, finishedReport(kB, 2.0));
+        Probe::queue(*window, finishedReport(kA, 1.0));  // supersedes kA's first report
+        Probe::queue(*window, finishedReport(kC, 3.0));
+        Probe::queue(*window, finishedReport(kD, 4.0));
+
+        window->flushResultUpdates();
+        QCOMPARE(Probe::entry(*window, kB)->chi2, 2.0);
+        QCOMPARE(Probe::entry(*window, kA)->chi2, 1.0);
+        QVERIFY(!Probe::status(*window, kC));
+        QCOMPARE(Probe::pendingSamples(*window), (std::vector<std::string>{kC, kD}));
+        QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 50);
+        QVERIFY(Probe::flushContinuationArmed(*window));
+        QVERIFY(!Probe::flushTimerActive(*window));
+
+        Probe::queue(*window, finishedReport(kB, 0.5));
+        QVERIFY(Probe::flushTimerActive(*window));
+        QTRY_VERIFY(!Probe::flushContinuationArmed(*window));
+        QCOMPARE(Probe::entry(*window, kC)->chi2, 3.0);
+        QCOMPARE(Probe::entry(*window, kD)->chi2, 4.0);
+        QCOMPARE(Probe::entry(*window, kB)->chi2, 2.0);
+        QCOMPARE(Probe::pendingSamples(*window), std::vector<std::string>{kB});
+        QCOMPARE(Probe::finishedSamples(*window), 4);
+
+        window->flushResultUpdates();
+        QCOMPARE(Probe::entry(*window, kB)->chi2, 0.5);
+        QVERIFY(Probe::pendingSamples(*window).empty());
+        QVERIFY(!Probe::flushContinuationArmed(*window));
+        QCOMPARE(Probe::finishedSamples(*window), 4);
+    }
+
+    // The run end applies everything a flush in slices has left, before the
+    // statuses are repaired and the results exported.
+    void runEndAppliesEveryPendingReport() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::setFlushSliceSamples(*window, 1);
+        Probe::setTotals(*window, 4, 0, 3);
+        for (const std::string& sample : {kA, kB, kC}) Probe::queue(*window, finishedReport(sample, 1.0));
+        window->flushResultUpdates();
+        QCOMPARE(Probe::pendingSamples(*window), (std::vector<std::string>{kB, kC}));
+
+        Probe::finishWith(*window, std::string());
+        for (const std::string& sample : {kA, kB, kC}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
+        QVERIFY(Probe::pendingSamples(*window).empty());
+        QVERIFY(!Probe::flushContinuationArmed(*window));
+        QVERIFY(!Probe::flushTimerActive(*window));
+        QCOMPARE(Probe::finishedSamples(*window), 3);
+        QCOMPARE(Probe::endOfRunExports(*window), 1);
+    }
+
+    // Clearing the results drops what a flush in slices has not applied yet;
+    // nothing of it reaches the new store later.
+    void clearResultsDiscardsPendingSlices() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::setFlushSliceSamples(*window, 1);
+        for (const std::string& sample : {kA, kB, kC}) Probe::queue(*window, finishedReport(sample, 1.0));
+        window->flushResultUpdates();
+        QVERIFY(Probe::flushContinuationArmed(*window));
+
+        driver.pressNext(QMessageBox::Yes);
+        window->clearResults();
+        QVERIFY(Probe::pendingSamples(*window).empty());
+        QVERIFY(!Probe::flushContinuationArmed(*window));
+        QVERIFY(!Probe::flushTimerActive(*window));
+        QCoreApplication::processEvents();
+        for (const std::string& sample : {kA, kB, kC}) QVERIFY(!Probe::status(*window, sample));
+
+        // The next flush starts afresh.
+        Probe::queue(*window, finishedReport(kD, 1.0));
+        window->flushResultUpdates();
+        QCOMPARE(*Probe::status(*window, kD), FitStatus::Finished);
+        QVERIFY(!Probe::flushContinuationArmed(*window));
     }
 };
 
