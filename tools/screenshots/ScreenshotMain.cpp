@@ -8,6 +8,7 @@
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProgramStartup.h"
 #include "core/IBAChi2.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tools/screenshots/HeatmapScreenshots.h"
 
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QTextStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QSlider>
 #include <QStyleFactory>
@@ -153,6 +155,53 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& ou
     return ok && pages.size() == 5;
 }
 
+
+// The window in the middle of a run of the example map: the progress bar,
+// the status line with the analysis speeds and the Fit Status map in the
+// colours of finished, running and queued points. The run is aborted after
+// the picture; it writes nothing into the example folder.
+bool saveRunningExample(const QString& baseDir, bool darkMode, const QString& output) {
+    using Runs = dorvane::ApplicationGUIRunsProbe;
+    using Views = dorvane::ApplicationGUIViewsProbe;
+    dorvane::ApplicationSettings settings;
+    settings.darkMode = darkMode;
+    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
+    window->resize(1400, 900);
+    window->show();
+    QApplication::processEvents();
+    QDir::setCurrent(Views::examplePath());
+    if (!window->openProject(Views::examplePath() + QStringLiteral("/simnra_map.toml"))) return false;
+    QTemporaryDir results;
+    Runs::config(*window).analysis.set(
+        {{"Result_dir", results.path().toStdString()}, {"Export_dorv", false}, {"Export_xlsx", false}}, false);
+    // Longer fits than the example's, so that the picture catches the run
+    // between two result flushes rather than after its end.
+    Runs::config(*window).fit.set({{"MaxEvals", std::vector<std::int64_t>{3000, 1000}}}, false);
+    Views::setViewerMode(*window, QStringLiteral("Fit Status"));
+
+    auto* run = window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"));
+    if (!run) return false;
+    run->trigger();
+    // A quarter of the map fitted: results have been flushed at least once
+    // and the status line shows the speeds.
+    const int total = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"))->count();
+    QElapsedTimer clock;
+    clock.start();
+    while (Runs::running(*window) && Runs::finishedSamples(*window) < total / 4 && clock.elapsed() < 300000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const bool midRun = Runs::running(*window);
+    for (int round = 0; round < 5; ++round) QApplication::processEvents();
+    const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
+    const QString target = output + QStringLiteral("/run-example-%1.png").arg(theme);
+    const bool saved = window->grab().save(target, "PNG");
+    std::printf("%s %s%s\n", saved ? "wrote" : "could not write", qPrintable(target),
+                midRun ? "" : " (the run had already ended)");
+    if (Runs::running(*window)) window->abortAnalysis();
+    Runs::waitForRunEnd(*window);
+    return saved && midRun;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +224,8 @@ int main(int argc, char** argv) {
     ok = saveViews(baseDir, false, output) && ok;
     ok = saveExampleProject(baseDir, true, output) && ok;
     ok = saveExampleProject(baseDir, false, output) && ok;
+    ok = saveRunningExample(baseDir, true, output) && ok;
+    ok = saveRunningExample(baseDir, false, output) && ok;
     ok = dorvane::saveHeatmapScreenshots(baseDir, output) && ok;
     return ok ? 0 : 1;
 }
