@@ -116,11 +116,29 @@ int main(int argc, char** argv) {
     std::printf("reports: %d from %d threads for %d samples (2 methods x %d channels)\n", kReports, kThreads,
                 kSamples, kChannels);
     std::printf("wall time: %.1f s (includes the 5 s flush delays)\n", seconds);
-    std::printf("longest GUI-thread flush slice: %.1f ms (slices of %zu samples)\n",
+    std::printf("longest GUI-thread flush step (one slice or the redraw): %.1f ms (slices of %zu samples)\n",
                 Probe::longestFlushMicroseconds(window) / 1000.0, Probe::flushSliceSamples(window));
     std::printf("longest report queue: %zu reports (older reports of a sample keep no spectra)\n", longestQueue);
     std::printf("spectra cache: %zu entries, %.1f MB (one set per sample: bounded by the map, not by the reports)\n",
                 cached, bytes / 1048576.0);
     std::printf("finished samples counted: %d of %d\n", Probe::finishedSamples(window), kSamples);
+
+    // The run end and the abort apply what is left in one go: at most one
+    // report per sample, here every sample's at once.
+    const auto finalSpectra = makeSpectra(100.0);
+    for (const QString& name : names) {
+        dorvane::ResultUpdate update;
+        update.sample = name.toStdString();
+        update.chi2 = 1.0;
+        update.breakdown = {{"RBS", 1.0}, {"NRA", 1.0}};
+        update.parameters = {{"Thickness_1", 2000.0}};
+        update.spectra = finalSpectra;
+        Probe::queue(window, std::move(update));
+    }
+    const auto drainStarted = std::chrono::steady_clock::now();
+    window.drainResultUpdates();
+    const double drainMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drainStarted).count();
+    std::printf("run-end drain of one report for every sample: %.1f ms\n", drainMs);
     return 0;
 }

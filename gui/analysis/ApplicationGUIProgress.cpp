@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <vector>
@@ -27,6 +28,28 @@ template <typename Cache>
 void makeRoomFor(Cache& cache) {
     if (cache.size() >= kSpectraCacheLimit) cache.erase(cache.begin());
 }
+
+QString currentSampleText(const QListWidget* list) {
+    return list && list->currentItem() ? list->currentItem()->text() : QString();
+}
+
+// Keeps the longest time one step of a flush held the GUI thread.
+class FlushStepClock {
+public:
+    explicit FlushStepClock(std::int64_t& longestMicroseconds)
+        : m_longest(longestMicroseconds), m_started(std::chrono::steady_clock::now()) {}
+    ~FlushStepClock() {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_started);
+        m_longest = std::max<std::int64_t>(m_longest, spent.count());
+    }
+    FlushStepClock(const FlushStepClock&) = delete;
+    FlushStepClock& operator=(const FlushStepClock&) = delete;
+
+private:
+    std::int64_t& m_longest;
+    std::chrono::steady_clock::time_point m_started;
+};
 
 }  // namespace
 
@@ -62,29 +85,41 @@ void ApplicationGUI::flushResultUpdates() {
     if (m_flushTimer) m_flushTimer->stop();
     if (m_pendingUpdates.empty()) return;
     beginResultFlush();
-    // A continuation already armed applies the next slice; two slices in a
-    // row would block the event loop for both.
-    if (m_flushSliceTimer && m_flushSliceTimer->isActive()) return;
-    if (applyResultUpdateSlice(m_flushSliceSamples)) return;
+    {
+        const FlushStepClock clock(m_longestFlushMicroseconds);
+        applyResultUpdateSlice(m_flushSliceSamples);
+    }
     if (!m_flushSliceTimer) {
         m_flushSliceTimer = new QTimer(this);
         m_flushSliceTimer->setInterval(0);
         m_flushSliceTimer->setSingleShot(true);
-        connect(m_flushSliceTimer, &QTimer::timeout, this, [this] {
-            guarded("applyResultUpdateSlice", [this] {
-                if (!applyResultUpdateSlice(m_flushSliceSamples)) m_flushSliceTimer->start();
-            });
-        });
+        connect(m_flushSliceTimer, &QTimer::timeout, this,
+                [this] { guarded("continueResultFlush", [this] { continueResultFlush(); }); });
     }
+    m_flushSliceTimer->start();
+}
+
+void ApplicationGUI::continueResultFlush() {
+    const FlushStepClock clock(m_longestFlushMicroseconds);
+    // The redraw takes a turn of its own: it costs about as much as a slice.
+    if (m_pendingFrontSequence == m_flushEndSequence) {
+        redrawAfterResultFlush();
+        return;
+    }
+    applyResultUpdateSlice(m_flushSliceSamples);
     m_flushSliceTimer->start();
 }
 
 void ApplicationGUI::drainResultUpdates() {
     if (m_flushTimer) m_flushTimer->stop();
+    // A flush in progress may still owe its redraw, even with nothing left.
+    const bool flushInProgress = m_flushSliceTimer && m_flushSliceTimer->isActive();
     if (m_flushSliceTimer) m_flushSliceTimer->stop();
-    if (m_pendingUpdates.empty()) return;
+    if (m_pendingUpdates.empty() && !flushInProgress) return;
+    const FlushStepClock clock(m_longestFlushMicroseconds);
     beginResultFlush();
     applyResultUpdateSlice(std::numeric_limits<std::size_t>::max());
+    redrawAfterResultFlush();
 }
 
 void ApplicationGUI::discardResultUpdates() {
@@ -99,9 +134,8 @@ void ApplicationGUI::discardResultUpdates() {
 
 void ApplicationGUI::beginResultFlush() {
     if (m_flushEndSequence == m_pendingFrontSequence) {
-        // A new flush: the views it redraws at its end start from nothing.
+        // A new flush (the redraw an earlier one still owes covers it too).
         m_heatmapCache.clear();
-        m_flushRedraws = FlushRedraws{};
         m_flushBaseValues.clear();
         if (m_layerModel) m_flushBaseValues = m_layerModel->parameters;
     }
@@ -110,12 +144,8 @@ void ApplicationGUI::beginResultFlush() {
     m_flushEndSequence = m_pendingFrontSequence + m_pendingUpdates.size();
 }
 
-bool ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
-    const auto started = std::chrono::steady_clock::now();
-    const QString currentSample =
-        m_ui.listWidget_samples && m_ui.listWidget_samples->currentItem() ? m_ui.listWidget_samples->currentItem()->text()
-                                                                         : QString();
-    const std::string current = currentSample.toStdString();
+void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
+    const std::string current = currentSampleText(m_ui.listWidget_samples).toStdString();
     const bool crossSectionShown = m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Cross Section (2D)") &&
                                    (!m_ui.checkBox_3 || m_ui.checkBox_3->isChecked());
 
@@ -137,12 +167,6 @@ bool ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
     }
     // The bar is cheap to move, so it follows every slice.
     if (progressChanged) updateProgressBar();
-    const bool done = m_pendingFrontSequence == m_flushEndSequence;
-    if (done) redrawAfterResultFlush(currentSample);
-
-    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    m_longestFlushMicroseconds = std::max<std::int64_t>(m_longestFlushMicroseconds, spent.count());
-    return done;
 }
 
 bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
@@ -184,13 +208,14 @@ bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
     return true;
 }
 
-void ApplicationGUI::redrawAfterResultFlush(const QString& currentSample) {
+void ApplicationGUI::redrawAfterResultFlush() {
     const FlushRedraws redraws = m_flushRedraws;
     m_flushRedraws = FlushRedraws{};
+    const QString currentSample = currentSampleText(m_ui.listWidget_samples);
     if (redraws.applied && isFitStatusView()) updateFitStatusMap();
     if (redraws.heatmap) updateCrossSectionHeatmap();
     if (redraws.applied) updatePieChart(QString());
-    if (redraws.currentSample) {
+    if (redraws.currentSample && !currentSample.isEmpty()) {
         updateResultsTable(currentSample);
         updateParameterTable(currentSample);
         updateSpectrumViewer(currentSample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());

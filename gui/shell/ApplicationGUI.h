@@ -269,8 +269,9 @@ public:
     void queueResultUpdate(ResultUpdate update);
     // Applies the reports queued so far: the first slice at once, the rest in
     // later turns of the event loop, so that a flush of a whole map never
-    // holds the GUI thread for long; the views are redrawn after the last
-    // slice. Reports arriving meanwhile wait for the next flush.
+    // holds the GUI thread for long; the views are redrawn in a turn of its
+    // own after the last slice. Reports arriving meanwhile wait for the next
+    // flush.
     void flushResultUpdates();
     // Applies every queued report at once and redraws: the run end and the
     // abort, after which nothing of the run may be left pending.
@@ -287,20 +288,23 @@ private:
         bool heatmap = false;
         bool currentSample = false;
     };
-    // Samples per slice of a flush: a few milliseconds of store and
-    // layer-cache writes each.
+    // Samples per slice of a flush: some ten milliseconds of store and
+    // layer-cache writes.
     static constexpr std::size_t kFlushSliceSamples = 250;
 
-    // Marks the queued reports as the flush's; a new flush also starts its
-    // redraw flags and base values afresh.
+    // Marks the queued reports as the flush's; a new flush also takes the
+    // layer model's values afresh.
     void beginResultFlush();
-    // Applies the next reports of the flush, at most maxSamples samples;
-    // true once the flush is complete (and redrawn).
-    bool applyResultUpdateSlice(std::size_t maxSamples);
+    // The zero-delay continuation: the next slice, or the redraw once every
+    // report of the flush is applied.
+    void continueResultFlush();
+    // Applies the flush's next reports, at most maxSamples samples.
+    void applyResultUpdateSlice(std::size_t maxSamples);
     // Writes one sample's report into the store and the caches; true when it
     // reports the sample Finished.
     bool applyResultUpdate(const ResultUpdate& update);
-    void redrawAfterResultFlush(const QString& currentSample);
+    // Redraws what the flush's applied reports changed.
+    void redrawAfterResultFlush();
 
     // Sequence number of each sample's newest report in m_pendingUpdates;
     // the front report has m_pendingFrontSequence.
@@ -310,11 +314,12 @@ private:
     // equal to m_pendingFrontSequence when none is.
     std::uint64_t m_flushEndSequence = 0;
     std::size_t m_flushSliceSamples = kFlushSliceSamples;
-    QTimer* m_flushSliceTimer = nullptr;  // the zero-delay continuation of a flush
+    QTimer* m_flushSliceTimer = nullptr;  // arms continueResultFlush
     FlushRedraws m_flushRedraws;
     // The layer model's values when the flush began, shared by its slices.
     std::unordered_map<std::string, double> m_flushBaseValues;
-    // Longest GUI-thread time of one flush slice so far, in microseconds.
+    // Longest GUI-thread time of one step of a flush (a slice, its redraw,
+    // a drain) so far, in microseconds.
     std::int64_t m_longestFlushMicroseconds = 0;
 
     // ---- Views: plots, spectrum viewer, depth profiles, pie chart, tables

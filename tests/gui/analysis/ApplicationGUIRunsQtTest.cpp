@@ -357,8 +357,9 @@ private slots:
         window->flushResultUpdates();
         QCOMPARE(Probe::entry(*window, kB)->chi2, 0.5);
         QVERIFY(Probe::pendingSamples(*window).empty());
-        QVERIFY(!Probe::flushContinuationArmed(*window));
         QCOMPARE(Probe::finishedSamples(*window), 4);
+        QVERIFY(Probe::flushContinuationArmed(*window));  // the redraw takes the next turn
+        QTRY_VERIFY(!Probe::flushContinuationArmed(*window));
     }
 
     // The run end applies everything a flush in slices has left, before the
@@ -403,7 +404,7 @@ private slots:
         Probe::queue(*window, finishedReport(kD, 1.0));
         window->flushResultUpdates();
         QCOMPARE(*Probe::status(*window, kD), FitStatus::Finished);
-        QVERIFY(!Probe::flushContinuationArmed(*window));
+        QVERIFY(Probe::pendingSamples(*window).empty());
     }
 };
 
