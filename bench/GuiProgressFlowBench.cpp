@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     // No sample is selected: the flush redraws the maps, not one sample's files.
     if (auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"))) list->setCurrentItem(nullptr);
     Probe::setTotals(window, kSamples, 0, kSamples);
+    // The run end's export is not what this measures; it writes nothing here.
+    Probe::config(window).analysis.set({{"Export_dorv", false}, {"Export_xlsx", false}}, false);
     if (argc > 1) Probe::setFlushSliceSamples(window, std::stoul(argv[1]));
 
     std::atomic<int> posted{0};
@@ -123,22 +125,35 @@ int main(int argc, char** argv) {
                 cached, bytes / 1048576.0);
     std::printf("finished samples counted: %d of %d\n", Probe::finishedSamples(window), kSamples);
 
-    // The run end and the abort apply what is left in one go: at most one
-    // report per sample, here every sample's at once.
+    // What a run end finds when every sample reported in its last flush
+    // window: one report per sample. The run end applies it in slices; an
+    // abort (behind its progress dialog) applies it at once.
     const auto finalSpectra = makeSpectra(100.0);
-    for (const QString& name : names) {
-        dorvane::ResultUpdate update;
-        update.sample = name.toStdString();
-        update.chi2 = 1.0;
-        update.breakdown = {{"RBS", 1.0}, {"NRA", 1.0}};
-        update.parameters = {{"Thickness_1", 2000.0}};
-        update.spectra = finalSpectra;
-        Probe::queue(window, std::move(update));
+    const auto queueFinalReports = [&] {
+        for (const QString& name : names) {
+            dorvane::ResultUpdate update;
+            update.sample = name.toStdString();
+            update.chi2 = 1.0;
+            update.breakdown = {{"RBS", 1.0}, {"NRA", 1.0}};
+            update.parameters = {{"Thickness_1", 2000.0}};
+            update.spectra = finalSpectra;
+            Probe::queue(window, std::move(update));
+        }
+    };
+    queueFinalReports();
+    Probe::resetLongestFlush(window);
+    Probe::finishWith(window, std::string());
+    while (Probe::pendingUpdates(window) > 0 || Probe::flushContinuationArmed(window)) {
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     }
+    std::printf("run end with one report for every sample left: longest GUI-thread step %.1f ms\n",
+                Probe::longestFlushMicroseconds(window) / 1000.0);
+
+    queueFinalReports();
     const auto drainStarted = std::chrono::steady_clock::now();
     window.drainResultUpdates();
     const double drainMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drainStarted).count();
-    std::printf("run-end drain of one report for every sample: %.1f ms\n", drainMs);
+    std::printf("abort with one report for every sample left (applied at once): %.1f ms\n", drainMs);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <iostream>
+#include <memory>
 #include <utility>
 
 namespace dorvane {
@@ -44,8 +45,10 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
         guarded("onResultExportFinished",
                 [this, watcher, notify, &title, &message] { onResultExportFinished(watcher, notify, title, message); });
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [job = std::move(job)] { return runResultExport(job); }));
+    // The task's function object is copied on its way to the pool; shared,
+    // the rows of a large map are not copied with it.
+    auto shared = std::make_shared<const ResultExportJob>(std::move(job));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shared] { return runResultExport(*shared); }));
 }
 
 void ApplicationGUI::onResultExportFinished(QFutureWatcher<ResultExportOutcome>* watcher, bool notify,

@@ -104,6 +104,7 @@ void ApplicationGUI::continueResultFlush() {
     // The redraw takes a turn of its own: it costs about as much as a slice.
     if (m_pendingFrontSequence == m_flushEndSequence) {
         redrawAfterResultFlush();
+        completeRunEndIfDue();
         return;
     }
     applyResultUpdateSlice(m_flushSliceSamples);
@@ -116,10 +117,13 @@ void ApplicationGUI::drainResultUpdates() {
     const bool flushInProgress = m_flushSliceTimer && m_flushSliceTimer->isActive();
     if (m_flushSliceTimer) m_flushSliceTimer->stop();
     if (m_pendingUpdates.empty() && !flushInProgress) return;
-    const FlushStepClock clock(m_longestFlushMicroseconds);
-    beginResultFlush();
-    applyResultUpdateSlice(std::numeric_limits<std::size_t>::max());
-    redrawAfterResultFlush();
+    {
+        const FlushStepClock clock(m_longestFlushMicroseconds);
+        beginResultFlush();
+        applyResultUpdateSlice(std::numeric_limits<std::size_t>::max());
+        redrawAfterResultFlush();
+    }
+    completeRunEndIfDue();
 }
 
 void ApplicationGUI::discardResultUpdates() {
@@ -130,6 +134,8 @@ void ApplicationGUI::discardResultUpdates() {
     m_pendingFrontSequence = 0;
     m_flushEndSequence = 0;
     m_flushRedraws = FlushRedraws{};
+    // The run whose end waited for these reports is being replaced or cleared.
+    m_runEndAfterFlush.reset();
 }
 
 void ApplicationGUI::beginResultFlush() {

@@ -417,8 +417,26 @@ void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool tempo
             // A thread that cannot be joined has ended anyway.
         }
     }
+    // The status repair and the export must see every report of the run. A
+    // backlog larger than a slice is applied in slices like any flush, and
+    // the run ends after the last one; an abort meanwhile drains it at once.
+    if (m_pendingUpdates.size() > m_flushSliceSamples) {
+        m_runEndAfterFlush = PendingRunEnd{errorText, temporaryConfig};
+        flushResultUpdates();
+        return;
+    }
     drainResultUpdates();
+    completeRunEnd(errorText, temporaryConfig);
+}
 
+void ApplicationGUI::completeRunEndIfDue() {
+    if (!m_runEndAfterFlush) return;
+    const PendingRunEnd end = std::move(*m_runEndAfterFlush);
+    m_runEndAfterFlush.reset();
+    completeRunEnd(end.errorText, end.temporaryConfig);
+}
+
+void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporaryConfig) {
     if (m_abortRequested && m_repository && !m_savedStatuses.empty()) {
         for (const auto& [name, saved] : m_savedStatuses) {
             if (saved != FitStatus::Finished || m_finishedThisRun.count(name)) continue;

@@ -249,6 +249,11 @@ private:
     void analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
                             bool temporaryConfig, std::uint64_t runId);
     void onAnalysisFinished(const std::string& errorText, bool temporaryConfig);
+    // The rest of the run end, once every report of the run is applied:
+    // status repair, texts, controls and the end-of-run export.
+    void completeRunEnd(const std::string& errorText, bool temporaryConfig);
+    // Completes a run end that waited for its flush, if one does.
+    void completeRunEndIfDue();
     // The end-of-run export of the current run, at most once per run.
     void requestEndOfRunExport(const QString& title, const QString& message);
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
@@ -262,6 +267,12 @@ private:
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
     int m_endOfRunExportCount = 0;          // exports requested since start-up
     LiveFileStability m_liveFileStability;  // spectrum files still being written
+    struct PendingRunEnd {
+        std::string errorText;
+        bool temporaryConfig = false;
+    };
+    // A run end waiting for the flush that applies the run's last reports.
+    std::optional<PendingRunEnd> m_runEndAfterFlush;
 
     // ---- Progress and result updates (gui/analysis/ApplicationGUIProgress.cpp)
 public:
@@ -273,10 +284,11 @@ public:
     // own after the last slice. Reports arriving meanwhile wait for the next
     // flush.
     void flushResultUpdates();
-    // Applies every queued report at once and redraws: the run end and the
-    // abort, after which nothing of the run may be left pending.
+    // Applies every queued report at once and redraws (the abort, a run end
+    // with little left), then completes a run end that waited for the flush.
     void drainResultUpdates();
-    // Drops every queued report unapplied: a new run, clearing the results.
+    // Drops every queued report unapplied, and a run end waiting for them:
+    // a new run, clearing the project or the results.
     void discardResultUpdates();
     void updateRunStatus();
     void updateProgressBar();

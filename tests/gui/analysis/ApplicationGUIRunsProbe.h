@@ -152,6 +152,7 @@ public:
     static std::int64_t longestFlushMicroseconds(const ApplicationGUI& window) {
         return window.m_longestFlushMicroseconds;
     }
+    static void resetLongestFlush(ApplicationGUI& window) { window.m_longestFlushMicroseconds = 0; }
     static std::size_t cachedSpectra(ApplicationGUI& window) {
         std::lock_guard<std::mutex> lock(window.m_cacheMutex);
         return window.m_simulatedSpectraCache.size() + window.m_elementSpectraCache.size();

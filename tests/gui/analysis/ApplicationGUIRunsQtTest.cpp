@@ -362,8 +362,9 @@ private slots:
         QTRY_VERIFY(!Probe::flushContinuationArmed(*window));
     }
 
-    // The run end applies everything a flush in slices has left, before the
-    // statuses are repaired and the results exported.
+    // The run end applies every report left before the statuses are
+    // repaired and the results exported: a backlog larger than a slice in
+    // slices, the run ending after the last; an abort meanwhile at once.
     void runEndAppliesEveryPendingReport() {
         ModalDriver driver;
         auto window = makeWindow();
@@ -374,11 +375,36 @@ private slots:
         QCOMPARE(Probe::pendingSamples(*window), (std::vector<std::string>{kB, kC}));
 
         Probe::finishWith(*window, std::string());
+        QCOMPARE(Probe::pendingSamples(*window), std::vector<std::string>{kC});
+        QCOMPARE(Probe::endOfRunExports(*window), 0);
+        QTRY_COMPARE(Probe::endOfRunExports(*window), 1);
         for (const std::string& sample : {kA, kB, kC}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
         QVERIFY(Probe::pendingSamples(*window).empty());
         QVERIFY(!Probe::flushContinuationArmed(*window));
         QVERIFY(!Probe::flushTimerActive(*window));
         QCOMPARE(Probe::finishedSamples(*window), 3);
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
+
+        // A backlog within one slice ends the run at once.
+        Probe::setFlushSliceSamples(*window, 2);
+        Probe::queue(*window, finishedReport(kD, 1.0));
+        Probe::finishWith(*window, std::string());
+        QCOMPARE(*Probe::status(*window, kD), FitStatus::Finished);
+        QVERIFY(Probe::pendingSamples(*window).empty());
+    }
+
+    void abortDuringSlicedRunEndDrainsAtOnce() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::setFlushSliceSamples(*window, 1);
+        for (const std::string& sample : {kA, kB, kC}) Probe::queue(*window, finishedReport(sample, 1.0));
+        Probe::finishWith(*window, std::string());
+        QCOMPARE(Probe::endOfRunExports(*window), 0);
+        window->abortAnalysis();
+        for (const std::string& sample : {kA, kB, kC}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
+        QCOMPARE(Probe::endOfRunExports(*window), 1);
+        QVERIFY(!Probe::flushContinuationArmed(*window));
+        QCoreApplication::processEvents();
         QCOMPARE(Probe::endOfRunExports(*window), 1);
     }
 
