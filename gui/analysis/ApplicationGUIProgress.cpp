@@ -85,10 +85,6 @@ void ApplicationGUI::flushResultUpdates() {
     if (m_flushTimer) m_flushTimer->stop();
     if (m_pendingUpdates.empty()) return;
     beginResultFlush();
-    {
-        const FlushStepClock clock(m_longestFlushMicroseconds);
-        applyResultUpdateSlice(m_flushSliceSamples);
-    }
     if (!m_flushSliceTimer) {
         m_flushSliceTimer = new QTimer(this);
         m_flushSliceTimer->setInterval(0);
@@ -96,19 +92,23 @@ void ApplicationGUI::flushResultUpdates() {
         connect(m_flushSliceTimer, &QTimer::timeout, this,
                 [this] { guarded("continueResultFlush", [this] { continueResultFlush(); }); });
     }
+    // Armed first, so that a slice that fails leaves the rest to the next turn.
     m_flushSliceTimer->start();
+    const FlushStepClock clock(m_longestFlushMicroseconds);
+    applyResultUpdateSlice(m_flushSliceSamples);
 }
 
 void ApplicationGUI::continueResultFlush() {
     const FlushStepClock clock(m_longestFlushMicroseconds);
     // The redraw takes a turn of its own: it costs about as much as a slice.
     if (m_pendingFrontSequence == m_flushEndSequence) {
-        redrawAfterResultFlush();
+        // A redraw that fails is reported; it must not hold up the run's end.
+        guarded("redrawAfterResultFlush", [this] { redrawAfterResultFlush(); });
         completeRunEndIfDue();
         return;
     }
-    applyResultUpdateSlice(m_flushSliceSamples);
     m_flushSliceTimer->start();
+    applyResultUpdateSlice(m_flushSliceSamples);
 }
 
 void ApplicationGUI::drainResultUpdates() {
@@ -116,12 +116,11 @@ void ApplicationGUI::drainResultUpdates() {
     // A flush in progress may still owe its redraw, even with nothing left.
     const bool flushInProgress = m_flushSliceTimer && m_flushSliceTimer->isActive();
     if (m_flushSliceTimer) m_flushSliceTimer->stop();
-    if (m_pendingUpdates.empty() && !flushInProgress) return;
-    {
+    if (!m_pendingUpdates.empty() || flushInProgress) {
         const FlushStepClock clock(m_longestFlushMicroseconds);
         beginResultFlush();
         applyResultUpdateSlice(std::numeric_limits<std::size_t>::max());
-        redrawAfterResultFlush();
+        guarded("redrawAfterResultFlush", [this] { redrawAfterResultFlush(); });
     }
     completeRunEndIfDue();
 }
