@@ -65,8 +65,9 @@ void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
         ResultUpdate& older = m_pendingUpdates[position->second - m_pendingFrontSequence];
         older.spectra.reset();
         older.elementSpectra.reset();
-        older.breakdown.clear();
-        older.parameters.clear();
+        // Swapped out rather than cleared: clear() keeps the bucket arrays.
+        decltype(older.breakdown)().swap(older.breakdown);
+        decltype(older.parameters)().swap(older.parameters);
         position->second = sequence;
     }
     m_pendingUpdates.push_back(std::move(update));
