@@ -1,6 +1,7 @@
 #include "core/FitResultManager.h"
 
 #include "config/AtomicFile.h"
+#include "core/ResultsDocument.h"
 
 #include <atomic>
 #include <cmath>
@@ -171,7 +172,7 @@ bool FitResultManager::loadFromToml(const std::string& path) {
         // "no results" and wipe the content.
         std::error_code ignored;
         if (fs::is_directory(path, ignored)) return false;
-        root = toml::parse_file(path);
+        root = parseResultsFile(path);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include "core/BatchIBASolver.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
+#include "core/ResultsDocument.h"
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -114,7 +115,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     // many thousand points makes a file of many megabytes.
     std::optional<toml::table> document;
     try {
-        document = toml::parse_file(utf8Path);
+        document = parseResultsFile(utf8Path);
     } catch (const toml::parse_error&) {
         // Left to loadConfig below, which reports the file as unreadable.
     }

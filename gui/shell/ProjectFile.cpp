@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/InputConfig.h"
+#include "core/ResultsDocument.h"
 
 #include <algorithm>
 #include <charconv>
@@ -233,7 +234,7 @@ std::vector<ResultRow> readProjectResults(const toml::table& root, const std::un
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples) {
     if (samples.empty()) return {};
     try {
-        return readProjectResults(toml::parse_file(path), samples);
+        return readProjectResults(parseResultsFile(path), samples);
     } catch (const toml::parse_error&) {
         return {};  // a file that does not parse has no rows
     }
