@@ -252,9 +252,9 @@ ResultRepository::ResultRepository(const InputConfig* config) : currentSnapshot(
     }
 }
 
-void ResultRepository::addOrUpdate(const std::string& sample, const ResultEntry& entry) {
+void ResultRepository::addOrUpdate(const std::string& sample, ResultEntry entry) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto stored = std::make_shared<ResultEntry>(entry);
+    auto stored = std::make_shared<ResultEntry>(std::move(entry));
     stored->sequence = sequenceCounter.fetch_add(1) + 1;
     entries[sample] = stored;
     const std::size_t index = indexSampleLocked(sample, *stored);

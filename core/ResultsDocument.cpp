@@ -1,5 +1,6 @@
 #include "core/ResultsDocument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace dorvane {
 
@@ -14,6 +17,8 @@ namespace {
 
 constexpr std::string_view kRowHeader = "[[BatchResults]]";
 constexpr std::string_view kRowsKey = "BatchResults";
+constexpr std::string_view kBreakdownHeader = "[BatchResults.Breakdown]";
+constexpr std::string_view kParametersHeader = "[BatchResults.Parameters]";
 
 // Longer numbers are left to toml++, which limits their length itself.
 constexpr std::size_t kLongestNumber = 40;
@@ -79,16 +84,28 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return 0;
 }
 
-// Reads the rows of one line at a time. Every method returns false (or
-// nothing) for text outside the recognised form, which then goes to toml++.
+// One value of a row as TOML types it.
+using RowValue = std::variant<std::string, bool, std::int64_t, double>;
+
+// Reads the rows one line at a time. Every method returns false (or nothing)
+// for text outside the recognised form, which then goes to toml++. Without a
+// visitor it only checks the text; with one it hands on each row as a table,
+// which it reuses for the next row.
 class RowScanner {
 public:
     explicit RowScanner(std::string_view text) : m_text(text) {}
 
-    std::optional<toml::array> scan() {
-        toml::array rows;
-        toml::table* row = nullptr;
+    bool scan(const ResultRowVisitor* visit) {
+        toml::table row;
         toml::table* target = nullptr;
+        // Keys given so far in the row and in its current sub-table: toml++
+        // refuses a repeated one.
+        std::vector<std::string> rowKeys;
+        std::vector<std::string> tableKeys;
+        std::vector<std::string>* keys = nullptr;
+        const auto given = [](const std::vector<std::string>& list, std::string_view key) {
+            return std::find(list.begin(), list.end(), key) != list.end();
+        };
         while (m_at < m_text.size()) {
             nextLine();
             skipBlanks();
@@ -96,22 +113,34 @@ public:
             if (m_line[m_pos] == '[') {
                 const std::string_view header = trimmedRest();
                 if (header == kRowHeader) {
-                    rows.push_back(toml::table{});
-                    row = rows.back().as_table();
-                    target = row;
-                } else if (row != nullptr && (header == "[BatchResults.Breakdown]" || header == "[BatchResults.Parameters]")) {
+                    if (visit != nullptr && keys != nullptr) (*visit)(row);
+                    row.clear();
+                    rowKeys.clear();
+                    keys = &rowKeys;
+                    target = &row;
+                } else if (keys != nullptr && (header == kBreakdownHeader || header == kParametersHeader)) {
                     const std::string_view name = header.substr(kRowsKey.size() + 2, header.size() - kRowsKey.size() - 3);
-                    const auto [inserted, added] = row->insert(name, toml::table{});
-                    if (!added) return std::nullopt;  // a table or value of that name exists already
-                    target = inserted->second.as_table();
+                    if (given(rowKeys, name)) return false;  // a table or value of that name exists already
+                    rowKeys.emplace_back(name);
+                    tableKeys.clear();
+                    keys = &tableKeys;
+                    if (visit != nullptr) target = row.insert(name, toml::table{}).first->second.as_table();
                 } else {
-                    return std::nullopt;
+                    return false;
                 }
                 continue;
             }
-            if (target == nullptr || !readKeyValue(*target)) return std::nullopt;
+            if (keys == nullptr) return false;
+            std::optional<std::pair<std::string, RowValue>> entry = readKeyValue();
+            if (!entry || given(*keys, entry->first)) return false;
+            keys->push_back(entry->first);
+            if (visit != nullptr) {
+                std::visit([&](auto&& value) { target->insert(std::move(entry->first), std::move(value)); },
+                           std::move(entry->second));
+            }
         }
-        return rows;
+        if (visit != nullptr && keys != nullptr) (*visit)(row);
+        return true;
     }
 
 private:
@@ -138,35 +167,35 @@ private:
         return rest;
     }
 
-    bool readKeyValue(toml::table& target) {
+    std::optional<std::pair<std::string, RowValue>> readKeyValue() {
         std::string key;
         if (atQuote()) {
-            if (!readString(key) || key.empty()) return false;
+            if (!readString(key) || key.empty()) return std::nullopt;
         } else {
             const std::size_t start = m_pos;
             while (!atLineEnd() && isBareKeyCharacter(m_line[m_pos])) ++m_pos;
-            if (m_pos == start) return false;
+            if (m_pos == start) return std::nullopt;
             key.assign(m_line.substr(start, m_pos - start));
         }
         skipBlanks();
-        if (atLineEnd() || m_line[m_pos] != '=') return false;
+        if (atLineEnd() || m_line[m_pos] != '=') return std::nullopt;
         ++m_pos;
         skipBlanks();
-        if (atLineEnd()) return false;
-        bool added = false;
+        if (atLineEnd()) return std::nullopt;
+        std::optional<RowValue> value;
         if (atQuote()) {
             std::string text;
-            if (!readString(text)) return false;
-            added = target.insert(std::move(key), std::move(text)).second;
+            if (readString(text)) value = std::move(text);
         } else if (const std::string_view word = valueWord(); word == "true" || word == "false") {
             m_pos += word.size();
-            added = target.insert(std::move(key), word == "true").second;
+            value = word == "true";
         } else {
-            added = readNumber(target, std::move(key));
+            value = readNumber();
         }
-        if (!added) return false;  // not a recognised value, or a repeated key (an error for toml++)
+        if (!value) return std::nullopt;
         skipBlanks();
-        return atLineEnd();
+        if (!atLineEnd()) return std::nullopt;
+        return std::make_pair(std::move(key), std::move(*value));
     }
 
     // The characters up to the next blank or the line end.
@@ -181,19 +210,19 @@ private:
     // on how it is converted: a normal double (correctly rounded by
     // std::from_chars as by the C library behind toml++'s string stream), or
     // an exact zero; nan, inf and -inf stand for themselves.
-    bool readNumber(toml::table& target, std::string key) {
+    std::optional<RowValue> readNumber() {
         const std::string_view word = valueWord();
         m_pos += word.size();
         const bool negative = !word.empty() && word.front() == '-';
         const std::string_view magnitude = word.substr(negative ? 1 : 0);
         if (magnitude == "inf") {
             const double infinity = std::numeric_limits<double>::infinity();
-            return target.insert(std::move(key), negative ? -infinity : infinity).second;
+            return negative ? -infinity : infinity;
         }
         if (magnitude == "nan" && !negative) {
-            return target.insert(std::move(key), std::numeric_limits<double>::quiet_NaN()).second;
+            return std::numeric_limits<double>::quiet_NaN();
         }
-        if (magnitude.empty() || magnitude.size() > kLongestNumber) return false;
+        if (magnitude.empty() || magnitude.size() > kLongestNumber) return std::nullopt;
 
         std::size_t i = 0;
         bool mantissaIsZero = true;
@@ -206,11 +235,11 @@ private:
             return i - start;
         };
         const std::size_t integerDigits = digits();
-        if (integerDigits == 0 || (integerDigits > 1 && magnitude[0] == '0')) return false;
+        if (integerDigits == 0 || (integerDigits > 1 && magnitude[0] == '0')) return std::nullopt;
         bool isFloat = false;
         if (i < magnitude.size() && magnitude[i] == '.') {
             ++i;
-            if (digits() == 0) return false;
+            if (digits() == 0) return std::nullopt;
             isFloat = true;
         }
         if (i < magnitude.size() && (magnitude[i] == 'e' || magnitude[i] == 'E')) {
@@ -218,23 +247,23 @@ private:
             if (i < magnitude.size() && (magnitude[i] == '+' || magnitude[i] == '-')) ++i;
             const std::size_t start = i;
             while (i < magnitude.size() && isDigit(magnitude[i])) ++i;
-            if (i == start || i - start > kLongestExponent) return false;
+            if (i == start || i - start > kLongestExponent) return std::nullopt;
             isFloat = true;
         }
-        if (i != magnitude.size()) return false;
+        if (i != magnitude.size()) return std::nullopt;
 
         if (!isFloat) {
-            if (integerDigits > kLongestInteger) return false;
+            if (integerDigits > kLongestInteger) return std::nullopt;
             std::int64_t value = 0;
             const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-            if (error != std::errc{} || end != word.data() + word.size()) return false;
-            return target.insert(std::move(key), value).second;
+            if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+            return value;
         }
         double value = 0.0;
         const auto [end, error] = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), value);
-        if (error != std::errc{} || end != magnitude.data() + magnitude.size()) return false;
-        if (!std::isnormal(value) && !(value == 0.0 && mantissaIsZero)) return false;
-        return target.insert(std::move(key), negative ? -value : value).second;
+        if (error != std::errc{} || end != magnitude.data() + magnitude.size()) return std::nullopt;
+        if (!std::isnormal(value) && !(value == 0.0 && mantissaIsZero)) return std::nullopt;
+        return negative ? -value : value;
     }
 
     bool atQuote() const { return m_line[m_pos] == '"' || m_line[m_pos] == '\''; }
@@ -320,42 +349,71 @@ std::size_t firstRowHeader(std::string_view text) {
 
 }  // namespace
 
-std::optional<toml::array> scanBatchResultRows(std::string_view text) {
-    if (text.substr(0, kRowHeader.size()) != kRowHeader) return std::nullopt;
-    return RowScanner(text).scan();
+bool isPlainBatchResultRows(std::string_view text) {
+    return text.substr(0, kRowHeader.size()) == kRowHeader && RowScanner(text).scan(nullptr);
+}
+
+namespace {
+
+// The document with its trailing rows handed to visitRow, when the rows are
+// plain and the text before them parses on its own; otherwise nothing.
+std::optional<toml::table> readPlainRows(std::string_view text, std::string_view sourcePath,
+                                         const ResultRowVisitor& visitRow) {
+    const std::size_t cut = firstRowHeader(text);
+    if (cut == std::string_view::npos || !isPlainBatchResultRows(text.substr(cut))) return std::nullopt;
+    // The text before the rows ends at a line start: if it parses on its own,
+    // toml++ reads it the same way as part of the whole text.
+    std::optional<toml::table> root;
+    try {
+        root = toml::parse(text.substr(0, cut), sourcePath);
+    } catch (const toml::parse_error&) {
+        return std::nullopt;  // reported by the whole text, with toml++'s own position
+    }
+    if (root->contains(kRowsKey)) return std::nullopt;
+    RowScanner(text.substr(cut)).scan(&visitRow);
+    return root;
+}
+
+ResultsDocument visitRootRows(toml::table root, const ResultRowVisitor& visitRow) {
+    ResultsDocument document{std::move(root), false};
+    if (const toml::array* rows = document.root.get_as<toml::array>(kRowsKey)) {
+        for (const toml::node& row : *rows) {
+            if (const toml::table* table = row.as_table()) visitRow(*table);
+        }
+        document.root.erase(kRowsKey);
+        document.hasRootRows = true;
+    }
+    return document;
+}
+
+}  // namespace
+
+ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
+                                    const ResultRowVisitor& visitRow) {
+    if (std::optional<toml::table> root = readPlainRows(text, sourcePath, visitRow)) return {std::move(*root), true};
+    return visitRootRows(toml::parse(text, sourcePath), visitRow);
+}
+
+ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow) {
+    // A file that cannot be opened or read whole gets toml++'s own answer.
+    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
+    if (file.is_open()) {
+        const std::streamoff size = file.tellg();
+        if (size >= 0) {
+            std::string text(static_cast<std::size_t>(size), '\0');
+            file.seekg(0);
+            if (file.read(text.data(), size)) return readResultsDocument(text, path, visitRow);
+        }
+    }
+    return visitRootRows(toml::parse_file(path), visitRow);
 }
 
 toml::table parseResultsDocument(std::string_view text, std::string_view sourcePath) {
-    const std::size_t cut = firstRowHeader(text);
-    if (cut != std::string_view::npos) {
-        if (std::optional<toml::array> rows = scanBatchResultRows(text.substr(cut))) {
-            // The text before the rows ends at a line start: if it parses on its
-            // own, toml++ reads it the same way as part of the whole text.
-            std::optional<toml::table> root;
-            try {
-                root = toml::parse(text.substr(0, cut), sourcePath);
-            } catch (const toml::parse_error&) {
-                // Reported by the whole text below, with toml++'s own position.
-            }
-            if (root && !root->contains(kRowsKey)) {
-                root->insert(kRowsKey, std::move(*rows));
-                return std::move(*root);
-            }
-        }
-    }
-    return toml::parse(text, sourcePath);
-}
-
-toml::table parseResultsFile(const std::string& path) {
-    // A file that cannot be opened or read whole gets toml++'s own answer.
-    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
-    if (!file.is_open()) return toml::parse_file(path);
-    const std::streamoff size = file.tellg();
-    if (size < 0) return toml::parse_file(path);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    file.seekg(0);
-    if (!file.read(text.data(), size)) return toml::parse_file(path);
-    return parseResultsDocument(text, path);
+    toml::array rows;
+    std::optional<toml::table> root = readPlainRows(text, sourcePath, [&](const toml::table& row) { rows.push_back(row); });
+    if (!root) return toml::parse(text, sourcePath);
+    root->insert(kRowsKey, std::move(rows));
+    return std::move(*root);
 }
 
 }  // namespace dorvane

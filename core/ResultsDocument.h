@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,8 +10,8 @@ namespace dorvane {
 
 // Results and project files end in the array of tables "BatchResults", one
 // small table per sample point: a map gives tens of thousands of them, and
-// toml++ reads every float of them through a string stream. These give the
-// document that toml::parse / toml::parse_file give, and throw the same
+// toml++ reads every float of them through a string stream. The readers here
+// give what toml++ gives for the same text, and throw the same
 // toml::parse_error for text that does not parse, but read trailing
 // "[[BatchResults]]" rows in the plain form this program writes (one-line
 // strings, decimal numbers, nan/inf, booleans, the Breakdown and Parameters
@@ -19,11 +19,27 @@ namespace dorvane {
 // comments, other sub-tables, multi-line strings, underscores in numbers,
 // values whose conversion toml++ could see differently - sends the whole
 // text through toml++ instead.
-toml::table parseResultsDocument(std::string_view text, std::string_view sourcePath);
-toml::table parseResultsFile(const std::string& path);
 
-// The rows of text that starts with a "[[BatchResults]]" line, when all of it
-// is in the form the scanner recognises; otherwise nothing.
-std::optional<toml::array> scanBatchResultRows(std::string_view text);
+// Receives each table of the root's "BatchResults" array, in file order.
+using ResultRowVisitor = std::function<void(const toml::table& row)>;
+
+struct ResultsDocument {
+    toml::table root;          // without the root's "BatchResults" array
+    bool hasRootRows = false;  // whether the root had such an array (perhaps empty)
+};
+
+// Reads a document, handing its rows to visitRow instead of keeping them: a
+// large map never becomes a tree of a million nodes. visitRow is called only
+// once the whole text is known to parse.
+ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
+                                    const ResultRowVisitor& visitRow);
+ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow);
+
+// The whole document, as toml::parse gives it.
+toml::table parseResultsDocument(std::string_view text, std::string_view sourcePath);
+
+// Whether text, starting with a "[[BatchResults]]" line, is all in the form
+// the scanner reads itself.
+bool isPlainBatchResultRows(std::string_view text);
 
 }  // namespace dorvane

@@ -189,7 +189,7 @@ std::vector<Case> cases() {
 TEST(ResultsDocument, ReadsEveryCaseAsTomlDoes) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(scanBatchResultRows(c.rows).has_value(), c.recognised);
+        EXPECT_EQ(isPlainBatchResultRows(c.rows), c.recognised);
         EXPECT_TRUE(sameOutcome(kConfig + c.rows));
         EXPECT_TRUE(sameOutcome(c.rows));  // rows only, as a results file
     }
@@ -270,15 +270,48 @@ TEST(ResultsDocument, ReadsWhatTheResultsManagerWrites) {
     std::filesystem::remove(path);
     const std::size_t rows = text.find("[[BatchResults]]");
     ASSERT_NE(rows, std::string::npos);
-    EXPECT_TRUE(scanBatchResultRows(text.substr(rows)).has_value()) << text;
+    EXPECT_TRUE(isPlainBatchResultRows(text.substr(rows))) << text;
     EXPECT_TRUE(sameOutcome(text));
+}
+
+// The rows handed on one by one are the tables of the array toml++ reads, and
+// the rest of the document is toml++'s without that array.
+TEST(ResultsDocument, HandsOnTheRowsOfTheRootInFileOrder) {
+    const std::vector<std::pair<std::string, bool>> documents = {
+        {kConfig + rowWith("X = 1.0") + rowWith("X = 2.0") + "[[BatchResults]]\n", true},  // read by the scanner
+        {kConfig + rowWith("X = 1.0 # note") + rowWith("X = 2.0"), true},                  // read by toml++
+        {"BatchResults = [ { Sample = 'a' }, 3, { Sample = 'b' } ]\n", true},
+        {"BatchResults = []\n[[Config.BatchResults]]\nSample = 'a'\n", true},
+        {"BatchResults = 3\n", false},
+        {kConfig, false},
+    };
+    for (const auto& [text, hasRows] : documents) {
+        SCOPED_TRACE(text);
+        const toml::table expected = toml::parse(text);
+        std::vector<toml::table> rows;
+        const ResultsDocument document =
+            readResultsDocument(text, "rows.dorv", [&](const toml::table& row) { rows.push_back(row); });
+        EXPECT_EQ(document.hasRootRows, hasRows);
+        toml::table rest = expected;
+        toml::array expectedRows;
+        if (const toml::array* array = expected.get_as<toml::array>("BatchResults")) {
+            for (const toml::node& row : *array) {
+                if (row.is_table()) expectedRows.push_back(row);
+            }
+            rest.erase("BatchResults");
+        }
+        toml::array actualRows;
+        for (const toml::table& row : rows) actualRows.push_back(row);
+        EXPECT_TRUE(sameNode(expectedRows, actualRows, "rows"));
+        EXPECT_TRUE(sameNode(rest, document.root, "root"));
+    }
 }
 
 TEST(ResultsDocument, FileThatCannotBeReadGivesTheErrorOfToml) {
     const std::string missing =
         (std::filesystem::temp_directory_path() / "dorvane-results-document-absent" / "none.toml").string();
     const Outcome expected = outcomeOf([&] { return toml::parse_file(missing); });
-    const Outcome actual = outcomeOf([&] { return parseResultsFile(missing); });
+    const Outcome actual = outcomeOf([&] { return readResultsFile(missing, [](const toml::table&) {}).root; });
     ASSERT_FALSE(expected.document.has_value());
     EXPECT_EQ(actual.error, expected.error);
 }
