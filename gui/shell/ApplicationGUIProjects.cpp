@@ -158,8 +158,10 @@ bool ApplicationGUI::openProject(const QString& path) {
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
             entry.y = y;
-            m_repository->setPosition(sample, x, y);
+            // Stored first, the entry takes its position in place; the other
+            // way round the store would make an empty entry to replace.
             m_repository->addOrUpdate(sample, std::move(entry));
+            m_repository->setPosition(sample, x, y);
         }
         m_repository->snapshot();
     }
