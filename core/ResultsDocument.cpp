@@ -408,12 +408,4 @@ ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor&
     return visitRootRows(toml::parse_file(path), visitRow);
 }
 
-toml::table parseResultsDocument(std::string_view text, std::string_view sourcePath) {
-    toml::array rows;
-    std::optional<toml::table> root = readPlainRows(text, sourcePath, [&](const toml::table& row) { rows.push_back(row); });
-    if (!root) return toml::parse(text, sourcePath);
-    root->insert(kRowsKey, std::move(rows));
-    return std::move(*root);
-}
-
 }  // namespace dorvane

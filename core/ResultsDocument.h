@@ -35,9 +35,6 @@ ResultsDocument readResultsDocument(std::string_view text, std::string_view sour
                                     const ResultRowVisitor& visitRow);
 ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow);
 
-// The whole document, as toml::parse gives it.
-toml::table parseResultsDocument(std::string_view text, std::string_view sourcePath);
-
 // Whether text, starting with a "[[BatchResults]]" line, is all in the form
 // the scanner reads itself.
 bool isPlainBatchResultRows(std::string_view text);

@@ -82,9 +82,18 @@ Outcome outcomeOf(Parse parse) {
     return outcome;
 }
 
+// The document read with its rows put back as the array of tables they came
+// from (every case here has tables only in that array).
+toml::table readWithRows(const std::string& text) {
+    toml::array rows;
+    ResultsDocument document = readResultsDocument(text, "rows.dorv", [&](const toml::table& row) { rows.push_back(row); });
+    if (document.hasRootRows) document.root.insert("BatchResults", std::move(rows));
+    return std::move(document.root);
+}
+
 ::testing::AssertionResult sameOutcome(const std::string& text) {
     const Outcome expected = outcomeOf([&] { return toml::parse(std::string_view(text), std::string_view("rows.dorv")); });
-    const Outcome actual = outcomeOf([&] { return parseResultsDocument(text, "rows.dorv"); });
+    const Outcome actual = outcomeOf([&] { return readWithRows(text); });
     if (expected.document.has_value() != actual.document.has_value()) {
         return ::testing::AssertionFailure() << "toml++: " << (expected.document ? "parses" : expected.error)
                                              << "; reader: " << (actual.document ? "parses" : actual.error);
