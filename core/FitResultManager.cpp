@@ -1,6 +1,7 @@
 #include "core/FitResultManager.h"
 
 #include "config/AtomicFile.h"
+#include "core/ResultsDocument.h"
 
 #include <atomic>
 #include <cmath>
@@ -165,37 +166,31 @@ bool FitResultManager::saveToToml(const std::string& path) const {
 }
 
 bool FitResultManager::loadFromToml(const std::string& path) {
-    toml::table root;
-    try {
-        // Some platforms open a folder as an empty file, which would read as
-        // "no results" and wipe the content.
-        std::error_code ignored;
-        if (fs::is_directory(path, ignored)) return false;
-        root = toml::parse_file(path);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        // Missing, unreadable or invalid file: the content stays as it was.
-        return false;
-    }
     // The new list is built aside and swapped in at once, so that readers see
     // either the old content or the whole file, never a part of it.
     // A later row of a sample replaces the earlier one in its place; the
     // index keeps this linear in the rows of large maps.
     std::vector<FitResult> loaded;
     std::unordered_map<std::string, std::size_t> positionOf;
-    if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) {
-        for (const toml::node& row : *rows) {
-            const toml::table* table = row.as_table();
-            if (table == nullptr) continue;
-            FitResult result = readRow(*table);
+    try {
+        // Some platforms open a folder as an empty file, which would read as
+        // "no results" and wipe the content.
+        std::error_code ignored;
+        if (fs::is_directory(path, ignored)) return false;
+        readResultsFile(path, [&](const toml::table& row) {
+            FitResult result = readRow(row);
             const auto [position, added] = positionOf.try_emplace(result.sample, loaded.size());
             if (added) {
                 loaded.push_back(std::move(result));
             } else {
                 loaded[position->second] = std::move(result);
             }
-        }
+        });
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Missing, unreadable or invalid file: the content stays as it was.
+        return false;
     }
     std::lock_guard<std::mutex> lock(mutex);
     results = std::move(loaded);

@@ -45,26 +45,63 @@ std::vector<std::pair<std::string, double>> parseCompositionString(const std::st
     return entries;
 }
 
+// What one composition entry stands for: the parts of its formula (or the
+// name as written, when it is no formula) with the isotopes of each.
+struct ResolvedEntry {
+    struct Part {
+        double count = 0.0;
+        std::string element;  // empty when the part cannot be used
+        std::vector<IsotopeFraction> isotopes;
+    };
+    std::vector<Part> parts;
+    double total = 0.0;
+    bool asWritten = false;  // the whole amount goes to the single part
+};
+
+ResolvedEntry::Part resolvePart(const std::string& name, double count, const SpeciesRegistry& registry) {
+    ResolvedEntry::Part part{count, {}, registry.resolveIsotopes(name)};
+    if (!part.isotopes.empty()) {
+        part.element = part.isotopes.front().element;
+        if (part.element.empty()) part.element = leadingElementSymbol(part.isotopes.front().isotope);
+    }
+    return part;
+}
+
+// Shares out like SpeciesFormula::appendComponents.
+ResolvedEntry resolveEntry(const std::string& name, const SpeciesRegistry& registry) {
+    ResolvedEntry entry;
+    const std::vector<SpeciesFormula::Component> components = SpeciesFormula::parse(name);
+    for (const auto& component : components) entry.total += component.count;
+    if (components.empty() || !(entry.total > 0.0)) {
+        entry.asWritten = true;
+        entry.parts.push_back(resolvePart(name, 1.0, registry));
+        return entry;
+    }
+    for (const auto& component : components) entry.parts.push_back(resolvePart(component.symbol, component.count, registry));
+    return entry;
+}
+
 // Splits formulas, resolves every name to its isotopes and normalises the
 // concentrations. Entries with a non-positive or non-finite amount, or
 // without any element name, are dropped. Equal element names stay separate
-// (natural Si beside enriched Si-29).
+// (natural Si beside enriched Si-29). Names found in resolved are not looked
+// up again: a map rebuilds the same few names for every point.
 std::vector<LayerElement> expandComposition(const std::vector<std::pair<std::string, double>>& entries,
+                                            const std::unordered_map<std::string, ResolvedEntry>& resolved,
                                             const SpeciesRegistry& registry) {
-    std::vector<std::pair<std::string, double>> expanded;
-    for (const auto& [name, amount] : entries) SpeciesFormula::appendComponents(name, amount, expanded);
-
     std::vector<LayerElement> elements;
+    elements.reserve(entries.size());
     double total = 0.0;
-    for (const auto& [name, amount] : expanded) {
-        if (!(amount > 0.0) || !std::isfinite(amount)) continue;
-        std::vector<IsotopeFraction> isotopes = registry.resolveIsotopes(name);
-        if (isotopes.empty()) continue;
-        std::string elementName = isotopes.front().element;
-        if (elementName.empty()) elementName = leadingElementSymbol(isotopes.front().isotope);
-        if (elementName.empty()) continue;
-        elements.push_back(LayerElement{std::move(elementName), amount, std::move(isotopes)});
-        total += amount;
+    for (const auto& [name, amount] : entries) {
+        const auto known = resolved.find(name);
+        const ResolvedEntry looked = known == resolved.end() ? resolveEntry(name, registry) : ResolvedEntry{};
+        const ResolvedEntry& entry = known == resolved.end() ? looked : known->second;
+        for (const ResolvedEntry::Part& part : entry.parts) {
+            const double share = entry.asWritten ? amount : amount * part.count / entry.total;
+            if (!(share > 0.0) || !std::isfinite(share) || part.element.empty()) continue;
+            elements.push_back(LayerElement{part.element, share, part.isotopes});
+            total += share;
+        }
     }
     if (total > 0.0) {
         for (LayerElement& element : elements) element.concentration /= total;
@@ -100,7 +137,11 @@ std::vector<double> sublayerBoundaries(double thickness, std::size_t n, bool log
 
 }  // namespace
 
-LayerModel::LayerModel(const LayerModelConfig& config) { buildFromConfig(config); }
+struct LayerModel::ResolvedEntries : std::unordered_map<std::string, ResolvedEntry> {};
+
+LayerModel::LayerModel(const LayerModelConfig& config) : resolvedEntries(std::make_shared<ResolvedEntries>()) {
+    buildFromConfig(config);
+}
 
 void LayerModel::buildFromConfig(const LayerModelConfig& config) {
     const int64_t layerCount = std::get<int64_t>(config.get("NumberOfLayers"));
@@ -151,7 +192,10 @@ void LayerModel::buildFromConfig(const LayerModelConfig& config) {
             elementParams[j].push_back(ElementParam{std::move(profile), entryName});
         }
 
-        layer.elements = expandComposition(entries, SpeciesRegistry::instance());
+        for (const auto& entry : entries) {
+            resolvedEntries->try_emplace(entry.first, resolveEntry(entry.first, SpeciesRegistry::instance()));
+        }
+        layer.elements = expandComposition(entries, *resolvedEntries, SpeciesRegistry::instance());
 
         const auto enter = [this](const std::string& name, double value, double lower, double upper) {
             parameters[name] = value;
@@ -246,7 +290,7 @@ std::vector<LayerParameters> LayerModel::buildLayerStack(const std::vector<int64
                 }
                 stack.push_back(LayerParameters{boundaries[k + 1] - boundaries[k], roughness,
                                                 porosityFraction, poreDiameter,
-                                                expandComposition(amounts, registry)});
+                                                expandComposition(amounts, *resolvedEntries, registry)});
             }
         }
         depthOffset += thickness;

@@ -44,6 +44,11 @@ public:
     std::unordered_map<std::string, ParameterizationBase*> parameterOwners;
 
 private:
+    // The composition names of the layers resolved to their isotopes once,
+    // at construction; never changed afterwards.
+    struct ResolvedEntries;
+    std::shared_ptr<ResolvedEntries> resolvedEntries;
+
     void buildFromConfig(const LayerModelConfig& config);
     // Gives every profile the depth window of its own layer.
     void refreshShifts();

@@ -252,9 +252,9 @@ ResultRepository::ResultRepository(const InputConfig* config) : currentSnapshot(
     }
 }
 
-void ResultRepository::addOrUpdate(const std::string& sample, const ResultEntry& entry) {
+void ResultRepository::addOrUpdate(const std::string& sample, ResultEntry entry) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto stored = std::make_shared<ResultEntry>(entry);
+    auto stored = std::make_shared<ResultEntry>(std::move(entry));
     stored->sequence = sequenceCounter.fetch_add(1) + 1;
     entries[sample] = stored;
     const std::size_t index = indexSampleLocked(sample, *stored);
@@ -444,13 +444,20 @@ void ResultRepository::evictPlotCachesLocked() const {
 bool ResultRepository::updateLayerCache(const std::string& sample,
                                         const std::unordered_map<std::string, double>& parameters, LayerModel& model,
                                         const std::unordered_map<std::string, double>& baseParameters) {
-    std::unordered_map<std::string, double> merged = baseParameters;
-    for (const auto& [name, value] : parameters) merged[name] = value;
+    // The base values laid under the sample's own; a map of many points
+    // rebuilds many stacks, so they go into the model one after the other
+    // rather than through a merged copy.
+    const auto merged = [&] {
+        std::unordered_map<std::string, double> values = baseParameters;
+        for (const auto& [name, value] : parameters) values[name] = value;
+        return values;
+    };
 
     std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     try {
         // The model is the caller's; building the stack needs no lock.
-        model.setParameters(merged);
+        model.setParameters(baseParameters);
+        model.setParameters(parameters);
         LayerCache rebuilt;
         rebuilt.layers = model.buildLayerStack(model.sublayerCounts);
         for (const LayerParameters& layer : rebuilt.layers) rebuilt.totalDepth += layer.thickness;
@@ -459,16 +466,16 @@ bool ResultRepository::updateLayerCache(const std::string& sample,
         auto found = entries.find(sample);
         if (found == entries.end() || !found->second) {
             auto created = std::make_shared<ResultEntry>();
-            created->parameters = merged;
+            created->parameters = merged();
             found = entries.insert_or_assign(sample, std::move(created)).first;
         }
         std::shared_ptr<ResultEntry>& stored = found->second;
-        if (stored->parameters.empty() && !merged.empty()) {
+        if (stored->parameters.empty() && !(baseParameters.empty() && parameters.empty())) {
             // Solver threads may be reading the stored entry through a snapshot,
             // so it is replaced by a filled copy (same sequence) instead of being
             // written; the next snapshot shows the copy.
             auto filled = std::make_shared<ResultEntry>(*stored);
-            filled->parameters = merged;
+            filled->parameters = merged();
             stored = std::move(filled);
             snapshotStale.store(true);
         }

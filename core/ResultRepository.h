@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,8 +67,8 @@ public:
     ResultRepository(const ResultRepository&) = delete;
     ResultRepository& operator=(const ResultRepository&) = delete;
 
-    // Stores a copy of entry with the next sequence number.
-    void addOrUpdate(const std::string& sample, const ResultEntry& entry);
+    // Stores entry with the next sequence number.
+    void addOrUpdate(const std::string& sample, ResultEntry entry);
     std::optional<std::shared_ptr<ResultEntry>> get(const std::string& sample) const;
     Snapshot snapshot() const;
     void remove(const std::string& sample);
@@ -149,7 +148,7 @@ private:
     double depthResolution = 0.0;
     std::atomic<std::uint64_t> sequenceCounter{0};
     MedianTracker depths;
-    std::map<std::string, double> depthBySample;
+    std::unordered_map<std::string, double> depthBySample;
     double medianDepth = 0.0;
     double maxDepth = 0.0;
 };

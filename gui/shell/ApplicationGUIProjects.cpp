@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace dorvane {
 
@@ -112,14 +113,14 @@ bool ApplicationGUI::openProject(const QString& path) {
     busy.setLabel(QStringLiteral("Parsing configuration..."));
     // The file is parsed once for the configuration and the results: a map of
     // many thousand points makes a file of many megabytes.
-    std::optional<toml::table> document;
+    std::optional<ProjectResults> project;
     try {
-        document = toml::parse_file(utf8Path);
+        project = readProjectFile(utf8Path);
     } catch (const toml::parse_error&) {
         // Left to loadConfig below, which reports the file as unreadable.
     }
     const ValidationReport report =
-        document ? config->loadParsedDocument(*document, utf8Path) : config->loadConfig(utf8Path);
+        project ? config->loadParsedDocument(project->document, utf8Path) : config->loadConfig(utf8Path);
     const QString findings = validationText(report);
     if (hasError(report)) busy.close();
     if (!findings.isEmpty()) QMessageBox::warning(this, QStringLiteral("Validation"), findings);
@@ -146,8 +147,8 @@ bool ApplicationGUI::openProject(const QString& path) {
     const std::vector<std::string> sampleList = sampleListOf(config.get());
     const std::unordered_set<std::string> names(sampleList.begin(), sampleList.end());
     busy.setLabel(QStringLiteral("Reading results..."));
-    std::vector<ResultRow> rows = document ? readProjectResults(*document, names) : std::vector<ResultRow>{};
-    document.reset();
+    std::vector<ResultRow> rows = project ? listedResults(*project, names) : std::vector<ResultRow>{};
+    project.reset();
 
     busy.setLabel(QStringLiteral("Rebuilding caches..."));
     m_config = std::move(config);
@@ -157,8 +158,10 @@ bool ApplicationGUI::openProject(const QString& path) {
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
             entry.y = y;
+            // Stored first, the entry takes its position in place; the other
+            // way round the store would make an empty entry to replace.
+            m_repository->addOrUpdate(sample, std::move(entry));
             m_repository->setPosition(sample, x, y);
-            m_repository->addOrUpdate(sample, entry);
         }
         m_repository->snapshot();
     }
@@ -175,12 +178,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     if (m_layerModel && m_repository) {
         const std::unordered_map<std::string, double> base = m_layerModel->parameters;
         const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+        // The store lays a sample's parameters over the base ones itself; names
+        // the model does not know change nothing in the stack.
         for (const auto& [sample, entry] : *snapshot) {
-            std::unordered_map<std::string, double> values = base;
-            for (const auto& [name, value] : entry->parameters) {
-                if (auto found = values.find(name); found != values.end()) found->second = value;
-            }
-            m_repository->updateLayerCache(sample, values, *m_layerModel, base);
+            m_repository->updateLayerCache(sample, entry->parameters, *m_layerModel, base);
         }
     }
     if (QSlider* depth = m_ui.horizontalSlider; depth && m_repository && m_repository->getMaxDepth() > 0.0) {

@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/InputConfig.h"
+#include "core/ResultsDocument.h"
 
 #include <algorithm>
 #include <charconv>
@@ -115,6 +116,12 @@ void writeNumberTable(std::ostream& text, const char* header, const std::unorder
     for (const auto* value : sorted) text << "\n    " << keys(value->first) << " = " << TomlFloat{value->second};
 }
 
+void keepListedRow(const toml::table& table, const std::unordered_set<std::string>& samples, std::vector<ResultRow>& rows) {
+    const auto* sample = table.get_as<std::string>("Sample");
+    if (sample == nullptr || samples.count(sample->get()) == 0) return;
+    if (std::optional<ResultRow> row = projectResultRow(table)) rows.push_back(std::move(*row));
+}
+
 const toml::array* batchResultsOf(const toml::table& root) {
     if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) return rows;
     if (const toml::table* config = root.get_as<toml::table>("Config")) return config->get_as<toml::array>("BatchResults");
@@ -207,33 +214,57 @@ std::string writeProjectFile(const std::string& path, const toml::table* config,
     return writeFileAtomically(path, projectDocumentText(config, rows));
 }
 
+std::optional<ResultRow> projectResultRow(const toml::table& row) {
+    const auto* sample = row.get_as<std::string>("Sample");
+    if (sample == nullptr || sample->get().empty()) return std::nullopt;
+    ResultEntry entry;
+    entry.chi2 = readChi2(row.get("Chi2"));
+    if (const toml::node* evalCount = row.get("EvalCount")) {
+        entry.evalCount = static_cast<std::uint64_t>(evalCount->value<std::int64_t>().value_or(0));
+    }
+    entry.status = readStatus(row.get("Status"));
+    readNumberTable(row.get("Breakdown"), entry.breakdown);
+    readNumberTable(row.get("Parameters"), entry.parameters);
+    return ResultRow(sample->get(), std::move(entry));
+}
+
 std::vector<ResultRow> readProjectResults(const toml::table& root, const std::unordered_set<std::string>& samples) {
     std::vector<ResultRow> rows;
     const toml::array* results = samples.empty() ? nullptr : batchResultsOf(root);
     if (results == nullptr) return rows;
     rows.reserve(results->size());
     for (const toml::node& node : *results) {
-        const toml::table* row = node.as_table();
-        if (row == nullptr) continue;
-        const auto* sample = row->get_as<std::string>("Sample");
-        if (sample == nullptr || sample->get().empty() || samples.count(sample->get()) == 0) continue;
-        ResultEntry entry;
-        entry.chi2 = readChi2(row->get("Chi2"));
-        if (const toml::node* evalCount = row->get("EvalCount")) {
-            entry.evalCount = static_cast<std::uint64_t>(evalCount->value<std::int64_t>().value_or(0));
-        }
-        entry.status = readStatus(row->get("Status"));
-        readNumberTable(row->get("Breakdown"), entry.breakdown);
-        readNumberTable(row->get("Parameters"), entry.parameters);
-        rows.emplace_back(sample->get(), std::move(entry));
+        const toml::table* table = node.as_table();
+        if (table == nullptr) continue;
+        keepListedRow(*table, samples, rows);
     }
+    return rows;
+}
+
+ProjectResults readProjectFile(const std::string& path) {
+    ProjectResults project;
+    ResultsDocument document = readResultsFile(path, [&](const toml::table& row) {
+        if (std::optional<ResultRow> result = projectResultRow(row)) project.rows.push_back(std::move(*result));
+    });
+    project.document = std::move(document.root);
+    project.rowsFromDocument = !document.hasRootRows;
+    return project;
+}
+
+std::vector<ResultRow> listedResults(ProjectResults& project, const std::unordered_set<std::string>& samples) {
+    if (samples.empty()) return {};
+    if (project.rowsFromDocument) return readProjectResults(project.document, samples);
+    std::vector<ResultRow> rows = std::move(project.rows);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const ResultRow& row) { return samples.count(row.first) == 0; }),
+               rows.end());
     return rows;
 }
 
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples) {
     if (samples.empty()) return {};
     try {
-        return readProjectResults(toml::parse_file(path), samples);
+        ProjectResults project = readProjectFile(path);
+        return listedResults(project, samples);
     } catch (const toml::parse_error&) {
         return {};  // a file that does not parse has no rows
     }

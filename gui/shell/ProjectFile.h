@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -48,6 +49,25 @@ std::string writeProjectFile(const std::string& path, const toml::table* config,
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples);
 // The same for a document that is parsed already.
 std::vector<ResultRow> readProjectResults(const toml::table& root, const std::unordered_set<std::string>& samples);
+
+// The row of one BatchResults table by the rules above; nothing when it names
+// no sample.
+std::optional<ResultRow> projectResultRow(const toml::table& row);
+
+// A project file read once for its configuration and its results. The rows of
+// the root's BatchResults are read as the file is (a large map never becomes
+// a tree of TOML nodes), for every sample they name, since the sample list is
+// known only once the configuration is loaded.
+struct ProjectResults {
+    toml::table document;           // without the root's BatchResults
+    std::vector<ResultRow> rows;
+    bool rowsFromDocument = false;  // the root had no BatchResults: rows come from inside Config
+};
+// Throws toml::parse_error for a file that cannot be read or parsed.
+ProjectResults readProjectFile(const std::string& path);
+// The rows of project whose Sample is one of samples, as readProjectResults
+// gives them; takes project's rows.
+std::vector<ResultRow> listedResults(ProjectResults& project, const std::unordered_set<std::string>& samples);
 
 // Identifies a configuration apart from its sample list: the 64-bit FNV-1a
 // hash of its TOML text without Analysis.Sample_list and

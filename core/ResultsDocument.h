@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+namespace dorvane {
+
+// Results and project files end in the array of tables "BatchResults", one
+// small table per sample point: a map gives tens of thousands of them, and
+// toml++ reads every float of them through a string stream. The readers here
+// give what toml++ gives for the same text, and throw the same
+// toml::parse_error for text that does not parse, but read trailing
+// "[[BatchResults]]" rows in the plain form this program writes (one-line
+// strings, decimal numbers, nan/inf, booleans, the Breakdown and Parameters
+// sub-tables) with a scanner of their own. Anything else in the rows -
+// comments, other sub-tables, multi-line strings, underscores in numbers,
+// values whose conversion toml++ could see differently - sends the whole
+// text through toml++ instead.
+
+// Receives each table of the root's "BatchResults" array, in file order.
+using ResultRowVisitor = std::function<void(const toml::table& row)>;
+
+struct ResultsDocument {
+    toml::table root;          // without the root's "BatchResults" array
+    bool hasRootRows = false;  // whether the root had such an array (perhaps empty)
+};
+
+// Reads a document, handing its rows to visitRow instead of keeping them: a
+// large map never becomes a tree of a million nodes. visitRow is called only
+// once the whole text is known to parse.
+ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
+                                    const ResultRowVisitor& visitRow);
+ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow);
+
+// Whether text, starting with a "[[BatchResults]]" line, is all in the form
+// the scanner reads itself.
+bool isPlainBatchResultRows(std::string_view text);
+
+}  // namespace dorvane
