@@ -24,6 +24,14 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kFwhmToSigma = 1.0 / 2.355;
 
+// How far the straggling variances of one source's parts may differ, against
+// the variance of its line shape, where one shape of the mean variance stands
+// for their mixture: the error at an edge goes with the square of this (at
+// 0.03 a gold surface edge was still 4e-4 of the spectrum's maximum off).
+constexpr double kSourceVarianceSpread = 0.01;
+// How near to the ends of a run of counts, in line widths, that holds.
+constexpr double kEdgeLineWidths = 4.0;
+
 double cosine(double degrees) { return std::max(std::cos(degrees * kPi / 180.0), 1e-12); }
 
 // floor(x) as a channel index; values far outside any spectrum saturate.
@@ -473,21 +481,22 @@ private:
     };
 
     // The accurate deposition of a detector with a resolution of its own
-    // gathers the slabs of every element on a grid of a half of that width
-    // and spreads each bin once, as a source of the bin's mean energy and
-    // spread (the first two moments of its counts).
+    // gathers the slabs of every element on a grid of a quarter of that width
+    // and spreads the bins, alone or a few together, as sources of their mean
+    // energy and spread (the first two moments of their counts).
     void prepareSourceGrids(const CaseSpectrum& result) {
         const double sigma = std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread) * kFwhmToSigma;
-        const double binWidth = sigma / 2.0;
+        const double binWidth = sigma / 4.0;
+        m_sourceWidth = sigma / 2.0;
         if (m_deposition != DepositionPath::SourceGrid ||
             m_calc.brickDepositionMode != BrickDepositionMode::Accurate ||
             !(sigma >= 0.4 * std::fabs(m_calibration.gain))) {
             return;
         }
-        // A grid of more than 2e6 bins over all elements (64 MB) is not worth
+        // A grid of more than 4e6 bins over all elements (128 MB) is not worth
         // its memory: such a case keeps the per-slab deposition.
         const double elements = static_cast<double>(std::max<std::size_t>(result.elements.size(), 1));
-        if (!(m_gridHigh / binWidth * elements < 2e6)) return;
+        if (!(m_gridHigh / binWidth * elements < 4e6)) return;
         const auto bins = static_cast<std::size_t>(std::ceil(m_gridHigh / binWidth)) + 1;
         // Grids of some hundred kilobytes per case: reused from case to case
         // by the calling thread instead of being mapped afresh every time.
@@ -505,30 +514,59 @@ private:
         }
     }
 
-    // Neighbouring bins whose counts together span no more than a quarter of the
-    // local line shape's width go as one source: deep in a target, where
-    // straggling has widened the line shape, a source covers many bins, and
-    // the cost per spectrum no longer grows with the straggling.
+    // Neighbouring bins go as one source while their counts span no more
+    // than half the detector's width or a quarter of the local line shape's.
+    // Deep in a target, where straggling has widened the line shape, a source
+    // covers many bins, and the cost per spectrum no longer grows with the
+    // straggling. Within a few line widths of the ends of a run of counts (a
+    // surface or interface edge) the bins of a source must also carry about
+    // one straggling variance: there one variance for a wider source would
+    // give the edge a wrong shoulder, most of all just below a surface, where
+    // the straggling grows fastest against a narrow detector's width. Away
+    // from the ends the shapes of neighbouring sources make up for each other.
     void spreadSourceGrid(const SourceGrid& grid, std::vector<double>& spectrum) const {
-        std::size_t b = 0;
+        std::size_t b = 0, runStart = 0, runEnd = 0;
         while (b < grid.bins) {
             if (!(grid.counts[b] > 0.0)) {
                 ++b;
                 continue;
             }
-            const kernel::LineShapeWidths firstWidths = kernel::lineShapeWidths(
-                m_response, grid.energy[b] / grid.counts[b], m_detectedMass, grid.variance[b] / grid.counts[b]);
-            const double reach = 0.25 * std::hypot(firstWidths.other, firstWidths.straggling);
+            if (b >= runEnd) {
+                runStart = b;
+                runEnd = b + 1;
+                while (runEnd < grid.bins && grid.counts[runEnd] > 0.0) ++runEnd;
+            }
+            const double firstVariance = grid.variance[b] / grid.counts[b];
+            const kernel::LineShapeWidths firstWidths =
+                kernel::lineShapeWidths(m_response, grid.energy[b] / grid.counts[b], m_detectedMass, firstVariance);
+            const double lineVariance =
+                firstWidths.other * firstWidths.other + firstWidths.straggling * firstWidths.straggling;
+            const double reach = std::max(m_sourceWidth, 0.25 * std::sqrt(lineVariance));
+            const double nearEdge = kEdgeLineWidths * std::sqrt(lineVariance) / grid.binWidth;
+            const bool atEdge =
+                static_cast<double>(b - runStart) < nearEdge || static_cast<double>(runEnd - b) < nearEdge;
+            const double varianceSpread = atEdge ? kSourceVarianceSpread * lineVariance : 1e300;
+            double lowestVariance = firstVariance, highestVariance = firstVariance;
             double c = 0.0, energy = 0.0, square = 0.0, variance = 0.0;
             const std::size_t first = b;
+            const auto joins = [&](std::size_t next) {
+                if (next >= grid.bins || !(grid.counts[next] > 0.0) ||
+                    static_cast<double>(next + 1 - first) * grid.binWidth > reach * (1.0 + 1e-9)) {
+                    return false;
+                }
+                const double v = grid.variance[next] / grid.counts[next];
+                if (std::max(highestVariance, v) - std::min(lowestVariance, v) > varianceSpread) return false;
+                lowestVariance = std::min(lowestVariance, v);
+                highestVariance = std::max(highestVariance, v);
+                return true;
+            };
             do {
                 c += grid.counts[b];
                 energy += grid.energy[b];
                 square += grid.square[b];
                 variance += grid.variance[b];
                 ++b;
-            } while (b < grid.bins && grid.counts[b] > 0.0 &&
-                     static_cast<double>(b + 1 - first) * grid.binWidth <= reach);
+            } while (joins(b));
             const double mean = energy / c;
             const double width = std::sqrt(12.0 * std::max(square / c - mean * mean, 0.0));
             const kernel::LineShape shape = kernel::lineShapeOf(
@@ -834,26 +872,53 @@ private:
                 m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
             const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
 
-            // The slab's straggling is the mean of its two ends'; on the grid it
-            // goes linearly from one end's to the other's.
-            double variance = 0.0, topVariance = 0.0, bottomVariance = 0.0;
+            // The slab's straggling goes linearly from one end's to the other's.
+            double topVariance = 0.0, bottomVariance = 0.0;
             if (m_withStraggling) {
                 const double geometric = geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
                 topVariance = detectedVariance(top) + geometric;
                 bottomVariance = detectedVariance(bottom) + geometric;
-                variance = 0.5 * (topVariance + bottomVariance);
             }
-            if (counts > 0.0 && std::isfinite(counts) && grid) {
+            if (counts > 0.0 && std::isfinite(counts)) {
                 const bool falling = top.detected.energy >= bottom.detected.energy;
-                grid->add(falling ? top.detected.energy : bottom.detected.energy,
-                          falling ? bottom.detected.energy : top.detected.energy, counts,
-                          falling ? topVariance : bottomVariance, falling ? bottomVariance : topVariance);
-            } else if (counts > 0.0 && std::isfinite(counts)) {
-                kernel::depositSlab(spectrum, m_variance, std::max(top.detected.energy, bottom.detected.energy),
-                                    std::min(top.detected.energy, bottom.detected.energy), counts, variance,
-                                    m_detectedMass, m_calibration, m_response);
+                const double upper = falling ? top.detected.energy : bottom.detected.energy;
+                const double lower = falling ? bottom.detected.energy : top.detected.energy;
+                const double upperVariance = falling ? topVariance : bottomVariance;
+                const double lowerVariance = falling ? bottomVariance : topVariance;
+                if (grid) {
+                    grid->add(upper, lower, counts, upperVariance, lowerVariance);
+                } else {
+                    depositSlabInParts(spectrum, upper, lower, counts, upperVariance, lowerVariance);
+                }
             }
             top = bottom;
+        }
+    }
+
+    // A slab deposited with one straggling variance, the mean of its ends',
+    // stands for its mixture of line shapes only while the variance changes
+    // little across it against the line shape's own variance. Just below a
+    // surface it grows fastest, and a slab of one channel under a narrow
+    // detector changes it by several times that: such a slab goes in equal
+    // parts, each with the variance of its middle.
+    void depositSlabInParts(std::vector<double>& spectrum, double upper, double lower, double counts,
+                            double upperVariance, double lowerVariance) {
+        const double change = std::fabs(upperVariance - lowerVariance);
+        std::size_t parts = 1;
+        if (change > 0.0) {
+            const kernel::LineShapeWidths widths = kernel::lineShapeWidths(
+                m_response, 0.5 * (upper + lower), m_detectedMass, std::min(upperVariance, lowerVariance));
+            const double lineVariance = widths.other * widths.other + widths.straggling * widths.straggling;
+            const double allowed = kSourceVarianceSpread * lineVariance;
+            parts = allowed > 0.0 ? static_cast<std::size_t>(std::clamp(std::ceil(change / allowed), 1.0, 64.0)) : 64;
+        }
+        const double share = 1.0 / static_cast<double>(parts);
+        for (std::size_t p = 0; p < parts; ++p) {
+            const double from = static_cast<double>(p) * share, to = static_cast<double>(p + 1) * share;
+            const double middle = 0.5 * (from + to);
+            kernel::depositSlab(spectrum, m_variance, upper - from * (upper - lower), upper - to * (upper - lower),
+                                counts * share, upperVariance + middle * (lowerVariance - upperVariance),
+                                m_detectedMass, m_calibration, m_response);
         }
     }
 
@@ -912,6 +977,7 @@ private:
     std::vector<kernel::Layer> m_foil;
     std::vector<double> m_variance;
 
+    double m_sourceWidth = 0.0;  // the widest source of source-grid bins that need no straggling test
     double m_gridLow = 0.0;
     double m_gridHigh = 0.0;
     double m_gridStep = 1.0;
