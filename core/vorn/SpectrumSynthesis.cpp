@@ -7,6 +7,7 @@
 #include "core/vorn/kernel/DetectorResponse.h"
 #include "core/vorn/kernel/Kinematics.h"
 #include "core/vorn/kernel/Nuclides.h"
+#include "core/vorn/kernel/PairCrossSection.h"
 #include "core/vorn/kernel/StoppingCurveFile.h"
 #include "core/vorn/kernel/Straggling.h"
 
@@ -436,6 +437,16 @@ private:
         double variance = 0.0;
     };
 
+    // A nuclide of the layer being walked. Elastic scattering and recoils
+    // detect the same fraction of the beam's energy at every depth: their
+    // kinematics are worked out once per walk.
+    struct TargetNuclide {
+        int z = 0;
+        double mass = 0.0;
+        bool fixedKinematics = false;
+        KinematicResult kinematics;
+    };
+
     bool stopped() const { return m_stop != nullptr && m_stop->load(); }
 
     // The source grid of an element: its counts on a fine energy grid as the
@@ -700,12 +711,13 @@ private:
 
     // The depth of layer i down to which particles scattered by the nuclide
     // reach the detector above the cut-off (to about a thousandth).
-    double reachableDepth(std::size_t i, const OutgoingPath& path, int z2, double m2, double thickness) const {
-        if (pointAt(i, path, z2, m2, thickness).valid) return thickness;
+    double reachableDepth(std::size_t i, const OutgoingPath& path, const TargetNuclide& target,
+                          double thickness) const {
+        if (pointAt(i, path, target, thickness).valid) return thickness;
         double reached = 0.0, lost = thickness;
         for (int iteration = 0; iteration < 10; ++iteration) {
             const double middle = 0.5 * (reached + lost);
-            (pointAt(i, path, z2, m2, middle).valid ? reached : lost) = middle;
+            (pointAt(i, path, target, middle).valid ? reached : lost) = middle;
         }
         return lost;
     }
@@ -757,7 +769,7 @@ private:
         bool valid = false;
     };
 
-    SlabPoint pointAt(std::size_t i, const OutgoingPath& path, int z2, double m2, double depth) const {
+    SlabPoint pointAt(std::size_t i, const OutgoingPath& path, const TargetNuclide& target, double depth) const {
         SlabPoint p;
         p.depth = depth;
         const StoppingPathTable& beam = *m_beamTables[i];
@@ -765,7 +777,9 @@ private:
         if (!(p.beamEnergy > m_cutoff)) return p;
         p.beamVariance =
             m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i]) : 0.0;
-        p.kinematics = reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, z2, m2, p.beamEnergy, m_theta);
+        p.kinematics = target.fixedKinematics ? target.kinematics
+                                              : reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, target.z,
+                                                                      target.mass, p.beamEnergy, m_theta);
         if (!p.kinematics.valid) return p;
         p.detected = detect(path, i, p.kinematics.k * p.beamEnergy, depth);
         p.valid = p.detected.energy > 0.0;
@@ -779,12 +793,13 @@ private:
         const auto entryKinematics =
             reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, z2, m2, m_entryEnergy[i], m_theta);
         if (!entryKinematics.valid) return;
+        const TargetNuclide target{z2, m2, m_reaction.mode != ReactionMode::TwoBodyReaction, entryKinematics};
         const DetectedParticle particle{entryKinematics.z, entryKinematics.massAmu};
         const OutgoingPath& path = outgoingPath(particle, i);
         const StoppingPathTable& beamTable = *m_beamTables[i];
         const StoppingPathTable& outTable = *path.tables[i];
 
-        SlabPoint top = pointAt(i, path, z2, m2, 0.0);
+        SlabPoint top = pointAt(i, path, target, 0.0);
         if (!top.valid) return;
         // A slab ends on an energy edge or after one step, so the walk takes
         // at most one slab per edge between the top's detected energy and the
@@ -793,9 +808,11 @@ private:
         // stepSlabs of them: every walk ends at the cut-off or the layer's
         // bottom, never at a slab limit.
         const std::size_t stepSlabs = 2 * std::max<std::size_t>(m_channels, 16);
-        const double minimumStep = reachableDepth(i, path, z2, m2, thickness) / static_cast<double>(stepSlabs);
+        const double minimumStep = reachableDepth(i, path, target, thickness) / static_cast<double>(stepSlabs);
         const std::size_t maxSlabs = edgesBetween(top.detected.energy, m_cutoff) + stepSlabs + 16;
         const double sigmaSpread = m_spread * kFwhmToSigma;
+        const kernel::PairCrossSection pair(m_beamZ, m_beamMass, z2, m2, m_theta, m_calc.screeningModel, m_table,
+                                            m_reaction.mode);
         for (std::size_t slab = 0;; ++slab) {
             if (!top.valid || !(top.detected.energy > m_cutoff) || top.depth >= thickness) return;
             if ((slab & 63) == 63 && stopped()) return;
@@ -830,7 +847,7 @@ private:
                 }
             }
             const double probeDepth = std::min(top.depth + step, thickness);
-            SlabPoint bottom = pointAt(i, path, z2, m2, probeDepth);
+            SlabPoint bottom = pointAt(i, path, target, probeDepth);
             if (bottom.valid && bottom.detected.energy < edge) {
                 // Secant steps on the detected energy over depth until the
                 // slab ends on the edge (within a thousandth of a channel).
@@ -840,7 +857,7 @@ private:
                     const double fraction = drop > 0.0 ? (above.detected.energy - edge) / drop : 1.0;
                     const double depth =
                         above.depth + std::clamp(fraction, 1e-6, 1.0 - 1e-6) * (below.depth - above.depth);
-                    bottom = pointAt(i, path, z2, m2, depth);
+                    bottom = pointAt(i, path, target, depth);
                     if (!bottom.valid || std::fabs(bottom.detected.energy - edge) < edgeTolerance) break;
                     (bottom.detected.energy > edge ? above : below) = bottom;
                 }
@@ -850,7 +867,7 @@ private:
                 SlabPoint above = top;
                 double belowDepth = bottom.depth;
                 for (int iteration = 0; iteration < 30 && belowDepth - above.depth > 1e-9 * thickness; ++iteration) {
-                    const SlabPoint middle = pointAt(i, path, z2, m2, 0.5 * (above.depth + belowDepth));
+                    const SlabPoint middle = pointAt(i, path, target, 0.5 * (above.depth + belowDepth));
                     if (middle.valid) {
                         above = middle;
                         if (middle.detected.energy - m_cutoff < edgeTolerance) break;
@@ -867,9 +884,8 @@ private:
             // The beam's own spread and the straggling it gathered so far
             // smear the energy at which the cross section is taken.
             const double sigmaBeam = std::sqrt(sigmaSpread * sigmaSpread + 0.5 * (top.beamVariance + bottom.beamVariance));
-            const double crossSection = kernel::averageDifferentialCrossSectionCm2PerSr(
-                m_beamZ, m_beamMass, z2, m2, top.beamEnergy, bottom.beamEnergy, sigmaBeam, m_theta,
-                m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
+            const double crossSection =
+                pair.average(top.beamEnergy, bottom.beamEnergy, sigmaBeam, m_calc.crossSectionWeighting);
             const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
 
             // The slab's straggling goes linearly from one end's to the other's.
