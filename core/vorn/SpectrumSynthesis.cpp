@@ -265,6 +265,43 @@ std::size_t channelCount(std::int64_t detectorChannels, double beamEnergy, doubl
 
 namespace {
 
+// Everything a path table depends on besides the calculator.
+struct PathTableKey {
+    int z = 0;
+    double mass = 0.0;
+    std::vector<kernel::IsotopeFraction> nuclides;
+    double stoppingCorrection = 1.0;
+    kernel::StoppingMode mode = kernel::StoppingMode::ZieglerBiersack;
+    std::uint32_t useCompoundCorrection = 0;
+    kernel::StoppingIndex index = kernel::StoppingIndex::Total;
+    const kernel::StoppingCurveSet* curves = nullptr;  // lives as long as the process
+    EnergyLossStragglingModel stragglingModel = EnergyLossStragglingModel::Bohr;
+    CompoundStragglingMode compoundMode = CompoundStragglingMode::Simple;
+    double chuScale = 1.0;
+    double yangScale = 1.0;
+    bool withStraggling = true;
+    double low = 0.0;
+    double high = 0.0;
+    std::size_t intervals = 0;
+
+    bool operator==(const PathTableKey& other) const {
+        const auto sameNuclides = [&] {
+            if (nuclides.size() != other.nuclides.size()) return false;
+            for (std::size_t n = 0; n < nuclides.size(); ++n) {
+                const auto &a = nuclides[n], &b = other.nuclides[n];
+                if (a.z != b.z || a.massAmu != b.massAmu || a.fraction != b.fraction) return false;
+            }
+            return true;
+        };
+        return z == other.z && mass == other.mass && stoppingCorrection == other.stoppingCorrection &&
+               mode == other.mode && useCompoundCorrection == other.useCompoundCorrection && index == other.index &&
+               curves == other.curves && stragglingModel == other.stragglingModel &&
+               compoundMode == other.compoundMode && chuScale == other.chuScale && yangScale == other.yangScale &&
+               withStraggling == other.withStraggling && low == other.low && high == other.high &&
+               intervals == other.intervals && sameNuclides();
+    }
+};
+
 // Everything one case needs while it walks its layers.
 class CaseSynthesis {
 public:
@@ -632,10 +669,30 @@ private:
         m_gridHigh = high;
     }
 
+    // A table is rebuilt only for a particle, layer composition or setting
+    // that the calling thread has not met lately: the spectra of a fit or a
+    // map differ mostly in thicknesses, and building the tables took a
+    // quarter of a spectrum's time. Calculators with user coefficients
+    // build their own.
     std::shared_ptr<const StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
-        return std::make_shared<const StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
-                                                   m_straggling, m_withStraggling, m_gridLow, m_gridHigh,
-                                                   m_gridIntervals);
+        const auto build = [&] {
+            return std::make_shared<const StoppingPathTable>(m_calculator, z, mass, layer, m_options,
+                                                             m_options.defaultIndex, m_straggling, m_withStraggling,
+                                                             m_gridLow, m_gridHigh, m_gridIntervals);
+        };
+        if (m_calculator.params() != nullptr) return build();
+        PathTableKey key{z, mass, layer.isotopes, layer.stoppingCorrection, m_options.mode,
+                         m_options.useCompoundCorrection, m_options.defaultIndex, m_options.curves,
+                         m_straggling.model, m_straggling.compoundMode, m_straggling.chuScale,
+                         m_straggling.yangScale, m_withStraggling, m_gridLow, m_gridHigh, m_gridIntervals};
+        thread_local std::vector<std::pair<PathTableKey, std::shared_ptr<const StoppingPathTable>>> recent;
+        for (const auto& [known, table] : recent) {
+            if (known == key) return table;
+        }
+        constexpr std::size_t kRecentTables = 64;
+        if (recent.size() == kRecentTables) recent.erase(recent.begin());
+        recent.emplace_back(std::move(key), build());
+        return recent.back().second;
     }
 
     // The beam's energy and variance at the top of every target layer.

@@ -104,7 +104,8 @@ double PairCrossSection::at(double E) const {
   }
 }
 
-void PairCrossSection::prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model, bool recoil) {
+void PairCrossSection::prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
+                                        bool recoil) {
   m_model = model;
   if (model == ScreeningModel::None) return;
   // Without a complete pair the screening correction does not apply.

@@ -277,6 +277,29 @@ TEST_F(Synthesis, NarrowDetectorGivesTheSurfaceEdgeOfFineSlabs) {
     }
 }
 
+TEST_F(Synthesis, StoppingTablesMetBeforeGiveTheSpectrumOfFreshOnes) {
+    // The thread keeps the stopping tables of recent layers: a case that
+    // differs in anything a table depends on gets its own, and going back
+    // to the first settings gives the first spectrum again.
+    calculation({{"Straggling", true}});
+    const RuntimeCase film = caseOf({layer(300.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})});
+    const auto first = run(film).total;
+    const auto differs = [&](const std::vector<double>& other) {
+        return !std::equal(first.begin(), first.end(), other.begin(), other.end());
+    };
+    EXPECT_TRUE(differs(run(caseOf({layer(300.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}, {"O", 0.01}})})).total));
+    calculation({{"ElectronicStoppingModel", std::string("AndersenZiegler")}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"ElectronicStoppingModel", std::string("ZieglerBiersack")}, {"ChuCorrectionScale", 0.5}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"ChuCorrectionScale", 1.0}, {"EnergyLossStragglingModel", std::string("Bohr")}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"EnergyLossStragglingModel", std::string("ChuYang")}});
+    EXPECT_EQ(run(film).total, first);
+    // A thinner film reuses the tables and still gives its own spectrum.
+    EXPECT_TRUE(differs(run(caseOf({layer(200.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})})).total));
+}
+
 TEST_F(Synthesis, PileupMovesCountsAboveTheEdgeAndKeepsTheirSum) {
     const auto plain = run(caseOf({layer(20000.0, {{"Au", 1.0}})})).total;
     calculation({{"CalculatePileup", true}, {"LiveTimeS", 1.0}});
