@@ -161,6 +161,31 @@ ConvergedDifference convergedDifference(const vorn::Config& config, const Runtim
     return {difference(vorn::DepositionPath::PerSlab), difference(vorn::DepositionPath::SourceGrid)};
 }
 
+// The source grid's CPU time per spectrum when every spectrum needs stopping
+// tables of its own, as layers of a composition not met before (a fit of
+// concentrations) do: a stopping correction that differs in the ninth digit
+// (and acts on nothing, compound corrections being off) makes every table new.
+double freshCompositionMs(const vorn::Config& config, const RuntimeCase& runtimeCase, int repeats) {
+    static const vorn::kernel::StoppingTable table;
+    const vorn::kernel::StoppingCalculator calculator(table, nullptr);
+    static int made = 0;
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<RuntimeCase> cases(repeats, runtimeCase);
+        for (RuntimeCase& fresh : cases) {
+            ++made;
+            for (RuntimeLayer& layer : fresh.layers) layer.stoppingCorrection = 1.0 + 1e-9 * made;
+        }
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (const RuntimeCase& fresh : cases) {
+            vorn::synthesizeCase(config, fresh, calculator, nullptr, nullptr, vorn::DepositionPath::SourceGrid,
+                                 false);
+        }
+        best = std::min(best, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e3 / repeats);
+    }
+    return best;
+}
+
 void printComparison(const char* label, const PathComparison& p, double goalMs) {
     std::printf("  %-38s %8.3f  %8.3f  (goal %.0f ms)  x%.1f  %.1e\n", label, p.perSlabMs, p.gridMs, goalMs,
                 p.perSlabMs / p.gridMs, p.largestDifference);
@@ -191,6 +216,11 @@ int main() {
     const ConvergedDifference converged = convergedDifference(highResolution, goldOnSilicon);
     std::printf("  (b) with a 2 keV detector against slabs of 0.1 keV on channels of 1/8 keV (converged):\n");
     std::printf("  per-slab %.1e, grid %.1e of the maximum\n", converged.perSlab, converged.grid);
+    std::printf("  The thread reuses the stopping tables of layers it met lately (thickness changes); with\n");
+    std::printf("  tables built for every spectrum the grid takes (b) %.3f ms, (c) %.3f ms, 2 keV %.3f ms\n",
+                freshCompositionMs(serial.configuration(), goldOnSilicon, 10),
+                freshCompositionMs(serial.configuration(), threeLayers, 4),
+                freshCompositionMs(highResolution, goldOnSilicon, 4));
     const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
     std::printf("  (b) through the engine's batch: %.3f ms wall, %.3f ms CPU per spectrum\n", b.wallMs, b.cpuMs);
 
