@@ -122,28 +122,68 @@ PathComparison comparePaths(const vorn::Config& config, const RuntimeCase& runti
     return result;
 }
 
-// The largest difference per channel (over the maximum) between the source
-// grid at 1 keV per channel and the per-slab deposition at 0.5 keV per channel
-// with every pair of channels added.
-double halfKeVDifference(const vorn::Config& config, const RuntimeCase& runtimeCase) {
+// The largest difference per channel (over the maximum) of both deposition
+// paths at 1 keV per channel against a converged spectrum: the per-slab
+// deposition with slabs of a tenth of a keV on channels of an eighth, every
+// eight channels added.
+struct ConvergedDifference {
+    double perSlab = 0.0;
+    double grid = 0.0;
+};
+
+ConvergedDifference convergedDifference(const vorn::Config& config, const RuntimeCase& runtimeCase) {
     static const vorn::kernel::StoppingTable table;
     const vorn::kernel::StoppingCalculator calculator(table, nullptr);
-    const std::vector<double> grid = vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr,
-                                                          vorn::DepositionPath::SourceGrid, false)
-                                         .total;
-    vorn::Config half = config;
-    half.setup.set({{"CalibrationLinear", 0.5}, {"CalibrationOffset", -0.25}}, true);
-    half.detector.set({{"Channels", static_cast<std::int64_t>(2 * grid.size())}}, true);
-    const std::vector<double> fine =
-        vorn::synthesizeCase(half, runtimeCase, calculator, nullptr, nullptr, vorn::DepositionPath::PerSlab, false)
+    constexpr int kParts = 8;
+    vorn::Config fine = config;
+    fine.setup.set({{"CalibrationLinear", 1.0 / kParts}, {"CalibrationOffset", -0.5 + 0.5 / kParts}}, true);
+    fine.detector.set({{"Channels", std::int64_t{kParts * 2048}}}, true);
+    fine.calculation.set({{"IncidentStepMode", std::string("Fixed")},
+                          {"IncidentStepKeV", 0.1},
+                          {"OutgoingStepMode", std::string("Fixed")},
+                          {"OutgoingStepKeV", 0.1}},
+                         true);
+    const std::vector<double> parts =
+        vorn::synthesizeCase(fine, runtimeCase, calculator, nullptr, nullptr, vorn::DepositionPath::PerSlab, false)
             .total;
-    double largest = 0.0, difference = 0.0;
-    for (std::size_t c = 0; c < grid.size(); ++c) {
-        const double pair = fine[2 * c] + fine[2 * c + 1];
-        largest = std::max(largest, pair);
-        difference = std::max(difference, std::fabs(pair - grid[c]));
+    std::vector<double> converged(parts.size() / kParts, 0.0);
+    for (std::size_t c = 0; c < parts.size(); ++c) converged[c / kParts] += parts[c];
+    const double largest = *std::max_element(converged.begin(), converged.end());
+    const auto difference = [&](vorn::DepositionPath path) {
+        const std::vector<double> spectrum =
+            vorn::synthesizeCase(config, runtimeCase, calculator, nullptr, nullptr, path, false).total;
+        double worst = 0.0;
+        for (std::size_t c = 0; c < converged.size(); ++c) {
+            worst = std::max(worst, std::fabs(spectrum[c] - converged[c]));
+        }
+        return largest > 0.0 ? worst / largest : 0.0;
+    };
+    return {difference(vorn::DepositionPath::PerSlab), difference(vorn::DepositionPath::SourceGrid)};
+}
+
+// The source grid's CPU time per spectrum when every spectrum needs stopping
+// tables of its own, as layers of a composition not met before (a fit of
+// concentrations) do: a stopping correction that differs in the ninth digit
+// (and acts on nothing, compound corrections being off) makes every table new.
+double freshCompositionMs(const vorn::Config& config, const RuntimeCase& runtimeCase, int repeats) {
+    static const vorn::kernel::StoppingTable table;
+    const vorn::kernel::StoppingCalculator calculator(table, nullptr);
+    static int made = 0;
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<RuntimeCase> cases(repeats, runtimeCase);
+        for (RuntimeCase& fresh : cases) {
+            ++made;
+            for (RuntimeLayer& layer : fresh.layers) layer.stoppingCorrection = 1.0 + 1e-9 * made;
+        }
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (const RuntimeCase& fresh : cases) {
+            vorn::synthesizeCase(config, fresh, calculator, nullptr, nullptr, vorn::DepositionPath::SourceGrid,
+                                 false);
+        }
+        best = std::min(best, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e3 / repeats);
     }
-    return largest > 0.0 ? difference / largest : 0.0;
+    return best;
 }
 
 void printComparison(const char* label, const PathComparison& p, double goalMs) {
@@ -173,10 +213,14 @@ int main() {
     vorn::Config highResolution = serial.configuration();
     highResolution.setup.set({{"DetectorFwhmKeV", 2.0}}, true);
     printComparison("(b) with a 2 keV detector", comparePaths(highResolution, goldOnSilicon, 4), 3.0);
-    std::printf("  With a 2 keV detector the largest difference sits on the gold's surface edge, where the\n");
-    std::printf("  per-slab deposition's slabs of one channel are the coarser: against per-slab on half-keV\n");
-    std::printf("  channels (pairs added) the source grid differs by %.1e of the maximum.\n",
-                halfKeVDifference(highResolution, goldOnSilicon));
+    const ConvergedDifference converged = convergedDifference(highResolution, goldOnSilicon);
+    std::printf("  (b) with a 2 keV detector against slabs of 0.1 keV on channels of 1/8 keV (converged):\n");
+    std::printf("  per-slab %.1e, grid %.1e of the maximum\n", converged.perSlab, converged.grid);
+    std::printf("  The thread reuses the stopping tables of layers it met lately (thickness changes); with\n");
+    std::printf("  tables built for every spectrum the grid takes (b) %.3f ms, (c) %.3f ms, 2 keV %.3f ms\n",
+                freshCompositionMs(serial.configuration(), goldOnSilicon, 10),
+                freshCompositionMs(serial.configuration(), threeLayers, 4),
+                freshCompositionMs(highResolution, goldOnSilicon, 4));
     const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
     std::printf("  (b) through the engine's batch: %.3f ms wall, %.3f ms CPU per spectrum\n", b.wallMs, b.cpuMs);
 

@@ -7,6 +7,7 @@
 #include "core/vorn/kernel/DetectorResponse.h"
 #include "core/vorn/kernel/Kinematics.h"
 #include "core/vorn/kernel/Nuclides.h"
+#include "core/vorn/kernel/PairCrossSection.h"
 #include "core/vorn/kernel/StoppingCurveFile.h"
 #include "core/vorn/kernel/Straggling.h"
 
@@ -23,6 +24,14 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kFwhmToSigma = 1.0 / 2.355;
+
+// How far the straggling variances of one source's parts may differ, against
+// the variance of its line shape, where one shape of the mean variance stands
+// for their mixture: the error at an edge goes with the square of this (at
+// 0.03 a gold surface edge was still 4e-4 of the spectrum's maximum off).
+constexpr double kSourceVarianceSpread = 0.01;
+// How near to the ends of a run of counts, in line widths, that holds.
+constexpr double kEdgeLineWidths = 4.0;
 
 double cosine(double degrees) { return std::max(std::cos(degrees * kPi / 180.0), 1e-12); }
 
@@ -256,6 +265,43 @@ std::size_t channelCount(std::int64_t detectorChannels, double beamEnergy, doubl
 
 namespace {
 
+// Everything a path table depends on besides the calculator.
+struct PathTableKey {
+    int z = 0;
+    double mass = 0.0;
+    std::vector<kernel::IsotopeFraction> nuclides;
+    double stoppingCorrection = 1.0;
+    kernel::StoppingMode mode = kernel::StoppingMode::ZieglerBiersack;
+    std::uint32_t useCompoundCorrection = 0;
+    kernel::StoppingIndex index = kernel::StoppingIndex::Total;
+    const kernel::StoppingCurveSet* curves = nullptr;  // lives as long as the process
+    EnergyLossStragglingModel stragglingModel = EnergyLossStragglingModel::Bohr;
+    CompoundStragglingMode compoundMode = CompoundStragglingMode::Simple;
+    double chuScale = 1.0;
+    double yangScale = 1.0;
+    bool withStraggling = true;
+    double low = 0.0;
+    double high = 0.0;
+    std::size_t intervals = 0;
+
+    bool operator==(const PathTableKey& other) const {
+        const auto sameNuclides = [&] {
+            if (nuclides.size() != other.nuclides.size()) return false;
+            for (std::size_t n = 0; n < nuclides.size(); ++n) {
+                const auto &a = nuclides[n], &b = other.nuclides[n];
+                if (a.z != b.z || a.massAmu != b.massAmu || a.fraction != b.fraction) return false;
+            }
+            return true;
+        };
+        return z == other.z && mass == other.mass && stoppingCorrection == other.stoppingCorrection &&
+               mode == other.mode && useCompoundCorrection == other.useCompoundCorrection && index == other.index &&
+               curves == other.curves && stragglingModel == other.stragglingModel &&
+               compoundMode == other.compoundMode && chuScale == other.chuScale && yangScale == other.yangScale &&
+               withStraggling == other.withStraggling && low == other.low && high == other.high &&
+               intervals == other.intervals && sameNuclides();
+    }
+};
+
 // Everything one case needs while it walks its layers.
 class CaseSynthesis {
 public:
@@ -428,6 +474,16 @@ private:
         double variance = 0.0;
     };
 
+    // A nuclide of the layer being walked. Elastic scattering and recoils
+    // detect the same fraction of the beam's energy at every depth: their
+    // kinematics are worked out once per walk.
+    struct TargetNuclide {
+        int z = 0;
+        double mass = 0.0;
+        bool fixedKinematics = false;
+        KinematicResult kinematics;
+    };
+
     bool stopped() const { return m_stop != nullptr && m_stop->load(); }
 
     // The source grid of an element: its counts on a fine energy grid as the
@@ -473,21 +529,22 @@ private:
     };
 
     // The accurate deposition of a detector with a resolution of its own
-    // gathers the slabs of every element on a grid of a half of that width
-    // and spreads each bin once, as a source of the bin's mean energy and
-    // spread (the first two moments of its counts).
+    // gathers the slabs of every element on a grid of a quarter of that width
+    // and spreads the bins, alone or a few together, as sources of their mean
+    // energy and spread (the first two moments of their counts).
     void prepareSourceGrids(const CaseSpectrum& result) {
         const double sigma = std::sqrt(m_fwhm * m_fwhm + m_spread * m_spread) * kFwhmToSigma;
-        const double binWidth = sigma / 2.0;
+        const double binWidth = sigma / 4.0;
+        m_sourceWidth = sigma / 2.0;
         if (m_deposition != DepositionPath::SourceGrid ||
             m_calc.brickDepositionMode != BrickDepositionMode::Accurate ||
             !(sigma >= 0.4 * std::fabs(m_calibration.gain))) {
             return;
         }
-        // A grid of more than 2e6 bins over all elements (64 MB) is not worth
+        // A grid of more than 4e6 bins over all elements (128 MB) is not worth
         // its memory: such a case keeps the per-slab deposition.
         const double elements = static_cast<double>(std::max<std::size_t>(result.elements.size(), 1));
-        if (!(m_gridHigh / binWidth * elements < 2e6)) return;
+        if (!(m_gridHigh / binWidth * elements < 4e6)) return;
         const auto bins = static_cast<std::size_t>(std::ceil(m_gridHigh / binWidth)) + 1;
         // Grids of some hundred kilobytes per case: reused from case to case
         // by the calling thread instead of being mapped afresh every time.
@@ -505,30 +562,59 @@ private:
         }
     }
 
-    // Neighbouring bins whose counts together span no more than a quarter of the
-    // local line shape's width go as one source: deep in a target, where
-    // straggling has widened the line shape, a source covers many bins, and
-    // the cost per spectrum no longer grows with the straggling.
+    // Neighbouring bins go as one source while their counts span no more
+    // than half the detector's width or a quarter of the local line shape's.
+    // Deep in a target, where straggling has widened the line shape, a source
+    // covers many bins, and the cost per spectrum no longer grows with the
+    // straggling. Within a few line widths of the ends of a run of counts (a
+    // surface or interface edge) the bins of a source must also carry about
+    // one straggling variance: there one variance for a wider source would
+    // give the edge a wrong shoulder, most of all just below a surface, where
+    // the straggling grows fastest against a narrow detector's width. Away
+    // from the ends the shapes of neighbouring sources make up for each other.
     void spreadSourceGrid(const SourceGrid& grid, std::vector<double>& spectrum) const {
-        std::size_t b = 0;
+        std::size_t b = 0, runStart = 0, runEnd = 0;
         while (b < grid.bins) {
             if (!(grid.counts[b] > 0.0)) {
                 ++b;
                 continue;
             }
-            const kernel::LineShapeWidths firstWidths = kernel::lineShapeWidths(
-                m_response, grid.energy[b] / grid.counts[b], m_detectedMass, grid.variance[b] / grid.counts[b]);
-            const double reach = 0.25 * std::hypot(firstWidths.other, firstWidths.straggling);
+            if (b >= runEnd) {
+                runStart = b;
+                runEnd = b + 1;
+                while (runEnd < grid.bins && grid.counts[runEnd] > 0.0) ++runEnd;
+            }
+            const double firstVariance = grid.variance[b] / grid.counts[b];
+            const kernel::LineShapeWidths firstWidths =
+                kernel::lineShapeWidths(m_response, grid.energy[b] / grid.counts[b], m_detectedMass, firstVariance);
+            const double lineVariance =
+                firstWidths.other * firstWidths.other + firstWidths.straggling * firstWidths.straggling;
+            const double reach = std::max(m_sourceWidth, 0.25 * std::sqrt(lineVariance));
+            const double nearEdge = kEdgeLineWidths * std::sqrt(lineVariance) / grid.binWidth;
+            const bool atEdge =
+                static_cast<double>(b - runStart) < nearEdge || static_cast<double>(runEnd - b) < nearEdge;
+            const double varianceSpread = atEdge ? kSourceVarianceSpread * lineVariance : 1e300;
+            double lowestVariance = firstVariance, highestVariance = firstVariance;
             double c = 0.0, energy = 0.0, square = 0.0, variance = 0.0;
             const std::size_t first = b;
+            const auto joins = [&](std::size_t next) {
+                if (next >= grid.bins || !(grid.counts[next] > 0.0) ||
+                    static_cast<double>(next + 1 - first) * grid.binWidth > reach * (1.0 + 1e-9)) {
+                    return false;
+                }
+                const double v = grid.variance[next] / grid.counts[next];
+                if (std::max(highestVariance, v) - std::min(lowestVariance, v) > varianceSpread) return false;
+                lowestVariance = std::min(lowestVariance, v);
+                highestVariance = std::max(highestVariance, v);
+                return true;
+            };
             do {
                 c += grid.counts[b];
                 energy += grid.energy[b];
                 square += grid.square[b];
                 variance += grid.variance[b];
                 ++b;
-            } while (b < grid.bins && grid.counts[b] > 0.0 &&
-                     static_cast<double>(b + 1 - first) * grid.binWidth <= reach);
+            } while (joins(b));
             const double mean = energy / c;
             const double width = std::sqrt(12.0 * std::max(square / c - mean * mean, 0.0));
             const kernel::LineShape shape = kernel::lineShapeOf(
@@ -583,10 +669,30 @@ private:
         m_gridHigh = high;
     }
 
+    // A table is rebuilt only for a particle, layer composition or setting
+    // that the calling thread has not met lately: the spectra of a fit or a
+    // map differ mostly in thicknesses, and building the tables took a
+    // quarter of a spectrum's time. Calculators with user coefficients
+    // build their own.
     std::shared_ptr<const StoppingPathTable> makeTable(int z, double mass, const kernel::Layer& layer) const {
-        return std::make_shared<const StoppingPathTable>(m_calculator, z, mass, layer, m_options, m_options.defaultIndex,
-                                                   m_straggling, m_withStraggling, m_gridLow, m_gridHigh,
-                                                   m_gridIntervals);
+        const auto build = [&] {
+            return std::make_shared<const StoppingPathTable>(m_calculator, z, mass, layer, m_options,
+                                                             m_options.defaultIndex, m_straggling, m_withStraggling,
+                                                             m_gridLow, m_gridHigh, m_gridIntervals);
+        };
+        if (m_calculator.params() != nullptr) return build();
+        PathTableKey key{z, mass, layer.isotopes, layer.stoppingCorrection, m_options.mode,
+                         m_options.useCompoundCorrection, m_options.defaultIndex, m_options.curves,
+                         m_straggling.model, m_straggling.compoundMode, m_straggling.chuScale,
+                         m_straggling.yangScale, m_withStraggling, m_gridLow, m_gridHigh, m_gridIntervals};
+        thread_local std::vector<std::pair<PathTableKey, std::shared_ptr<const StoppingPathTable>>> recent;
+        for (const auto& [known, table] : recent) {
+            if (known == key) return table;
+        }
+        constexpr std::size_t kRecentTables = 64;
+        if (recent.size() == kRecentTables) recent.erase(recent.begin());
+        recent.emplace_back(std::move(key), build());
+        return recent.back().second;
     }
 
     // The beam's energy and variance at the top of every target layer.
@@ -662,12 +768,13 @@ private:
 
     // The depth of layer i down to which particles scattered by the nuclide
     // reach the detector above the cut-off (to about a thousandth).
-    double reachableDepth(std::size_t i, const OutgoingPath& path, int z2, double m2, double thickness) const {
-        if (pointAt(i, path, z2, m2, thickness).valid) return thickness;
+    double reachableDepth(std::size_t i, const OutgoingPath& path, const TargetNuclide& target,
+                          double thickness) const {
+        if (pointAt(i, path, target, thickness).valid) return thickness;
         double reached = 0.0, lost = thickness;
         for (int iteration = 0; iteration < 10; ++iteration) {
             const double middle = 0.5 * (reached + lost);
-            (pointAt(i, path, z2, m2, middle).valid ? reached : lost) = middle;
+            (pointAt(i, path, target, middle).valid ? reached : lost) = middle;
         }
         return lost;
     }
@@ -719,7 +826,7 @@ private:
         bool valid = false;
     };
 
-    SlabPoint pointAt(std::size_t i, const OutgoingPath& path, int z2, double m2, double depth) const {
+    SlabPoint pointAt(std::size_t i, const OutgoingPath& path, const TargetNuclide& target, double depth) const {
         SlabPoint p;
         p.depth = depth;
         const StoppingPathTable& beam = *m_beamTables[i];
@@ -727,7 +834,9 @@ private:
         if (!(p.beamEnergy > m_cutoff)) return p;
         p.beamVariance =
             m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i]) : 0.0;
-        p.kinematics = reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, z2, m2, p.beamEnergy, m_theta);
+        p.kinematics = target.fixedKinematics ? target.kinematics
+                                              : reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, target.z,
+                                                                      target.mass, p.beamEnergy, m_theta);
         if (!p.kinematics.valid) return p;
         p.detected = detect(path, i, p.kinematics.k * p.beamEnergy, depth);
         p.valid = p.detected.energy > 0.0;
@@ -741,12 +850,13 @@ private:
         const auto entryKinematics =
             reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, z2, m2, m_entryEnergy[i], m_theta);
         if (!entryKinematics.valid) return;
+        const TargetNuclide target{z2, m2, m_reaction.mode != ReactionMode::TwoBodyReaction, entryKinematics};
         const DetectedParticle particle{entryKinematics.z, entryKinematics.massAmu};
         const OutgoingPath& path = outgoingPath(particle, i);
         const StoppingPathTable& beamTable = *m_beamTables[i];
         const StoppingPathTable& outTable = *path.tables[i];
 
-        SlabPoint top = pointAt(i, path, z2, m2, 0.0);
+        SlabPoint top = pointAt(i, path, target, 0.0);
         if (!top.valid) return;
         // A slab ends on an energy edge or after one step, so the walk takes
         // at most one slab per edge between the top's detected energy and the
@@ -755,9 +865,11 @@ private:
         // stepSlabs of them: every walk ends at the cut-off or the layer's
         // bottom, never at a slab limit.
         const std::size_t stepSlabs = 2 * std::max<std::size_t>(m_channels, 16);
-        const double minimumStep = reachableDepth(i, path, z2, m2, thickness) / static_cast<double>(stepSlabs);
+        const double minimumStep = reachableDepth(i, path, target, thickness) / static_cast<double>(stepSlabs);
         const std::size_t maxSlabs = edgesBetween(top.detected.energy, m_cutoff) + stepSlabs + 16;
         const double sigmaSpread = m_spread * kFwhmToSigma;
+        const kernel::PairCrossSection pair(m_beamZ, m_beamMass, z2, m2, m_theta, m_calc.screeningModel, m_table,
+                                            m_reaction.mode);
         for (std::size_t slab = 0;; ++slab) {
             if (!top.valid || !(top.detected.energy > m_cutoff) || top.depth >= thickness) return;
             if ((slab & 63) == 63 && stopped()) return;
@@ -792,7 +904,7 @@ private:
                 }
             }
             const double probeDepth = std::min(top.depth + step, thickness);
-            SlabPoint bottom = pointAt(i, path, z2, m2, probeDepth);
+            SlabPoint bottom = pointAt(i, path, target, probeDepth);
             if (bottom.valid && bottom.detected.energy < edge) {
                 // Secant steps on the detected energy over depth until the
                 // slab ends on the edge (within a thousandth of a channel).
@@ -802,7 +914,7 @@ private:
                     const double fraction = drop > 0.0 ? (above.detected.energy - edge) / drop : 1.0;
                     const double depth =
                         above.depth + std::clamp(fraction, 1e-6, 1.0 - 1e-6) * (below.depth - above.depth);
-                    bottom = pointAt(i, path, z2, m2, depth);
+                    bottom = pointAt(i, path, target, depth);
                     if (!bottom.valid || std::fabs(bottom.detected.energy - edge) < edgeTolerance) break;
                     (bottom.detected.energy > edge ? above : below) = bottom;
                 }
@@ -812,7 +924,7 @@ private:
                 SlabPoint above = top;
                 double belowDepth = bottom.depth;
                 for (int iteration = 0; iteration < 30 && belowDepth - above.depth > 1e-9 * thickness; ++iteration) {
-                    const SlabPoint middle = pointAt(i, path, z2, m2, 0.5 * (above.depth + belowDepth));
+                    const SlabPoint middle = pointAt(i, path, target, 0.5 * (above.depth + belowDepth));
                     if (middle.valid) {
                         above = middle;
                         if (middle.detected.energy - m_cutoff < edgeTolerance) break;
@@ -829,31 +941,57 @@ private:
             // The beam's own spread and the straggling it gathered so far
             // smear the energy at which the cross section is taken.
             const double sigmaBeam = std::sqrt(sigmaSpread * sigmaSpread + 0.5 * (top.beamVariance + bottom.beamVariance));
-            const double crossSection = kernel::averageDifferentialCrossSectionCm2PerSr(
-                m_beamZ, m_beamMass, z2, m2, top.beamEnergy, bottom.beamEnergy, sigmaBeam, m_theta,
-                m_calc.screeningModel, m_calc.crossSectionWeighting, m_table, m_reaction.mode);
+            const double crossSection =
+                pair.average(top.beamEnergy, bottom.beamEnergy, sigmaBeam, m_calc.crossSectionWeighting);
             const double counts = dx * 1e15 * m_particlesSr * crossSection * share / m_cosAlpha;
 
-            // The slab's straggling is the mean of its two ends'; on the grid it
-            // goes linearly from one end's to the other's.
-            double variance = 0.0, topVariance = 0.0, bottomVariance = 0.0;
+            // The slab's straggling goes linearly from one end's to the other's.
+            double topVariance = 0.0, bottomVariance = 0.0;
             if (m_withStraggling) {
                 const double geometric = geometricVariance(0.5 * (top.detected.energy + bottom.detected.energy));
                 topVariance = detectedVariance(top) + geometric;
                 bottomVariance = detectedVariance(bottom) + geometric;
-                variance = 0.5 * (topVariance + bottomVariance);
             }
-            if (counts > 0.0 && std::isfinite(counts) && grid) {
+            if (counts > 0.0 && std::isfinite(counts)) {
                 const bool falling = top.detected.energy >= bottom.detected.energy;
-                grid->add(falling ? top.detected.energy : bottom.detected.energy,
-                          falling ? bottom.detected.energy : top.detected.energy, counts,
-                          falling ? topVariance : bottomVariance, falling ? bottomVariance : topVariance);
-            } else if (counts > 0.0 && std::isfinite(counts)) {
-                kernel::depositSlab(spectrum, m_variance, std::max(top.detected.energy, bottom.detected.energy),
-                                    std::min(top.detected.energy, bottom.detected.energy), counts, variance,
-                                    m_detectedMass, m_calibration, m_response);
+                const double upper = falling ? top.detected.energy : bottom.detected.energy;
+                const double lower = falling ? bottom.detected.energy : top.detected.energy;
+                const double upperVariance = falling ? topVariance : bottomVariance;
+                const double lowerVariance = falling ? bottomVariance : topVariance;
+                if (grid) {
+                    grid->add(upper, lower, counts, upperVariance, lowerVariance);
+                } else {
+                    depositSlabInParts(spectrum, upper, lower, counts, upperVariance, lowerVariance);
+                }
             }
             top = bottom;
+        }
+    }
+
+    // A slab deposited with one straggling variance, the mean of its ends',
+    // stands for its mixture of line shapes only while the variance changes
+    // little across it against the line shape's own variance. Just below a
+    // surface it grows fastest, and a slab of one channel under a narrow
+    // detector changes it by several times that: such a slab goes in equal
+    // parts, each with the variance of its middle.
+    void depositSlabInParts(std::vector<double>& spectrum, double upper, double lower, double counts,
+                            double upperVariance, double lowerVariance) {
+        const double change = std::fabs(upperVariance - lowerVariance);
+        std::size_t parts = 1;
+        if (change > 0.0) {
+            const kernel::LineShapeWidths widths = kernel::lineShapeWidths(
+                m_response, 0.5 * (upper + lower), m_detectedMass, std::min(upperVariance, lowerVariance));
+            const double lineVariance = widths.other * widths.other + widths.straggling * widths.straggling;
+            const double allowed = kSourceVarianceSpread * lineVariance;
+            parts = allowed > 0.0 ? static_cast<std::size_t>(std::clamp(std::ceil(change / allowed), 1.0, 64.0)) : 64;
+        }
+        const double share = 1.0 / static_cast<double>(parts);
+        for (std::size_t p = 0; p < parts; ++p) {
+            const double from = static_cast<double>(p) * share, to = static_cast<double>(p + 1) * share;
+            const double middle = 0.5 * (from + to);
+            kernel::depositSlab(spectrum, m_variance, upper - from * (upper - lower), upper - to * (upper - lower),
+                                counts * share, upperVariance + middle * (lowerVariance - upperVariance),
+                                m_detectedMass, m_calibration, m_response);
         }
     }
 
@@ -912,6 +1050,7 @@ private:
     std::vector<kernel::Layer> m_foil;
     std::vector<double> m_variance;
 
+    double m_sourceWidth = 0.0;  // the widest source of source-grid bins that need no straggling test
     double m_gridLow = 0.0;
     double m_gridHigh = 0.0;
     double m_gridStep = 1.0;

@@ -1,4 +1,5 @@
 #include "core/vorn/kernel/CrossSections.h"
+#include "core/vorn/kernel/PairCrossSection.h"
 #include "core/vorn/EnumText.h"
 
 #include <algorithm>
@@ -39,155 +40,6 @@ double rutherfordPrefactorCm2(int z1, int z2, double E) {
   return d * d * kSquareMetreToCm2;
 }
 
-// The cross section of one projectile-nuclide pair at one angle as a function
-// of energy. Everything that does not depend on the energy (angular factors,
-// screening constants, the choice of table) is settled once, so that the
-// averages over a step and a spread evaluate only the energy-dependent rest.
-class PairCrossSection {
- public:
-  PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
-                   const CrossSectionTable* table, ReactionMode mode) {
-    if (mode == ReactionMode::TwoBodyReaction) {
-      if (table == nullptr || !table->supportsReaction()) {
-        throw std::invalid_argument(
-            "A two-body reaction needs a tabulated cross section in mb/sr; set CrossSectionDataFile to one.");
-      }
-      m_source = table->matchesReaction(z1, m1, z2, m2) ? Source::Table : Source::Nothing;
-      m_table = table;
-      m_tableScale = kMillibarnToCm2;
-      return;
-    }
-
-    const bool recoil = mode == ReactionMode::ElasticRecoil;
-    // Rutherford falls as 1/E^2 at a fixed angle: keep its value at 1 keV.
-    m_rutherfordAt1KeV = recoil ? recoilRutherfordCm2PerSr(z1, m1, z2, m2, 1.0, theta)
-                                : rutherfordLabCm2PerSr(z1, m1, z2, m2, 1.0, theta);
-
-    if (table != nullptr && table->matchesElastic(z1, m1, z2, m2)) {
-      m_source = Source::Table;
-      m_table = table;
-      m_tableIsRatio = table->units != CrossSectionTable::kMillibarnPerSr;
-      m_tableScale = m_tableIsRatio ? 1.0 : kMillibarnToCm2;
-      return;
-    }
-    m_source = Source::Rutherford;
-    prepareScreening(z1, m1, z2, m2, theta, model, recoil);
-  }
-
-  double at(double E) const {
-    switch (m_source) {
-      case Source::Table: {
-        const double v = std::max(m_table->interpolate(E), 0.0) * m_tableScale;
-        return m_tableIsRatio ? v * rutherfordAt(E) : v;
-      }
-      case Source::Rutherford: {
-        const double R = rutherfordAt(E);
-        if (m_model == ScreeningModel::None || R <= 0.0) return R;
-        return screeningFactorAt(E) * R;
-      }
-      default:
-        return 0.0;
-    }
-  }
-
- private:
-  enum class Source { Nothing, Table, Rutherford };
-
-  double rutherfordAt(double E) const { return E > 0.0 ? m_rutherfordAt1KeV / (E * E) : 0.0; }
-
-  void prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model, bool recoil) {
-    m_model = model;
-    if (model == ScreeningModel::None) return;
-    // Without a complete pair the screening correction does not apply.
-    m_screeningApplies = z1 >= 1 && z2 >= 1 && m1 > 0.0 && m2 > 0.0;
-    if (!m_screeningApplies) return;
-    m_ecmPerKeV = m2 / (m1 + m2);
-    const double zz1 = static_cast<double>(z1);
-    const double zz2 = static_cast<double>(z2);
-    const double thetaLab = theta * kDegree;
-    switch (model) {
-      case ScreeningModel::LEcuyer:
-        m_screeningConstant = kScreeningEnergyKeV * zz1 * std::pow(zz2, 4.0 / 3.0);
-        break;
-      case ScreeningModel::Andersen: {
-        m_screeningConstant =
-            kScreeningEnergyKeV * zz1 * zz2 * std::sqrt(std::pow(zz1, 2.0 / 3.0) + std::pow(zz2, 2.0 / 3.0));
-        double thetaCm = 0.0;
-        if (recoil) {
-          // A recoil at phi comes from a centre-of-mass deflection of pi - 2 phi.
-          thetaCm = kPi - 2.0 * thetaLab;
-        } else {
-          const double ratio = std::clamp(std::sin(thetaLab) * m1 / std::max(m2, 1e-12), -1.0, 1.0);
-          thetaCm = thetaLab + std::asin(ratio);
-        }
-        m_halfAngleSine = std::max(std::sin(thetaCm / 2.0), 1e-12);
-        break;
-      }
-      case ScreeningModel::Universal: {
-        // Reduced energy with Ecm in eV, the unit of the screening length's
-        // constants; that is what lets the correction fade at high energy.
-        const double a = kUniversalScreeningLength / (std::pow(zz1, 0.23) + std::pow(zz2, 0.23));
-        const double angle = recoil ? kPi - 2.0 * thetaLab : thetaLab;
-        m_screeningConstant = a * 1000.0 / (zz1 * zz2 * kCoulombEvAngstrom) * std::max(angle, 1e-6);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  // Factor (0..1) by which electron screening lowers the Rutherford value.
-  double screeningFactorAt(double E) const {
-    if (!m_screeningApplies || !(E > 0.0)) return 1.0;
-    const double ecm = m_ecmPerKeV * E;
-    if (ecm <= 1e-12) return 1.0;
-    double F = 1.0;
-    switch (m_model) {
-      case ScreeningModel::LEcuyer:
-        F = 1.0 - m_screeningConstant / ecm;
-        break;
-      case ScreeningModel::Andersen: {
-        const double V = std::max(m_screeningConstant / ecm, 0.0);
-        const double v2s = V / (2.0 * m_halfAngleSine);
-        const double D = 1.0 + V + v2s * v2s;
-        F = (1.0 + V / 2.0) * (1.0 + V / 2.0) / std::max(D * D, 1e-24);
-        break;
-      }
-      case ScreeningModel::Universal: {
-        const double x = std::max(m_screeningConstant * ecm, 1e-9);
-        const double phi = 0.1818 * std::exp(-3.2 * x) + 0.5099 * std::exp(-0.9423 * x) +
-                           0.2802 * std::exp(-0.4029 * x) + 0.02817 * std::exp(-0.2016 * x);
-        const double q = 1.0 + phi / x;
-        F = 1.0 / (q * q);
-        break;
-      }
-      default:
-        break;
-    }
-    return std::clamp(F, 0.0, 1.0);
-  }
-
-  Source m_source = Source::Nothing;
-  const CrossSectionTable* m_table = nullptr;
-  bool m_tableIsRatio = false;
-  double m_tableScale = 1.0;
-  double m_rutherfordAt1KeV = 0.0;
-  ScreeningModel m_model = ScreeningModel::None;
-  bool m_screeningApplies = false;
-  double m_ecmPerKeV = 0.0;
-  double m_screeningConstant = 0.0;
-  double m_halfAngleSine = 1.0;
-};
-
-double spreadAverage(const PairCrossSection& pair, double E, double sigma) {
-  if (sigma <= 1e-6) return pair.at(E);
-  // exp(-k^2/2) at k = -2..2, normalised to sum 1.
-  static constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
-  double sum = 0.0;
-  for (int k = -2; k <= 2; ++k) sum += kWeights[k + 2] * pair.at(std::max(E + k * sigma, 1e-6));
-  return sum;
-}
-
 std::string trimmed(const std::string& text) {
   const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
   const auto first = std::find_if(text.begin(), text.end(), notSpace);
@@ -206,6 +58,151 @@ std::vector<double> numberList(std::string text) {
 }
 
 }  // namespace
+
+PairCrossSection::PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
+                                   const CrossSectionTable* table, ReactionMode mode) {
+  if (mode == ReactionMode::TwoBodyReaction) {
+    if (table == nullptr || !table->supportsReaction()) {
+      throw std::invalid_argument(
+          "A two-body reaction needs a tabulated cross section in mb/sr; set CrossSectionDataFile to one.");
+    }
+    m_source = table->matchesReaction(z1, m1, z2, m2) ? Source::Table : Source::Nothing;
+    m_table = table;
+    m_tableScale = kMillibarnToCm2;
+    return;
+  }
+
+  const bool recoil = mode == ReactionMode::ElasticRecoil;
+  // Rutherford falls as 1/E^2 at a fixed angle: keep its value at 1 keV.
+  m_rutherfordAt1KeV = recoil ? recoilRutherfordCm2PerSr(z1, m1, z2, m2, 1.0, theta)
+                              : rutherfordLabCm2PerSr(z1, m1, z2, m2, 1.0, theta);
+
+  if (table != nullptr && table->matchesElastic(z1, m1, z2, m2)) {
+    m_source = Source::Table;
+    m_table = table;
+    m_tableIsRatio = table->units != CrossSectionTable::kMillibarnPerSr;
+    m_tableScale = m_tableIsRatio ? 1.0 : kMillibarnToCm2;
+    return;
+  }
+  m_source = Source::Rutherford;
+  prepareScreening(z1, m1, z2, m2, theta, model, recoil);
+}
+
+double PairCrossSection::at(double E) const {
+  switch (m_source) {
+    case Source::Table: {
+      const double v = std::max(m_table->interpolate(E), 0.0) * m_tableScale;
+      return m_tableIsRatio ? v * rutherfordAt(E) : v;
+    }
+    case Source::Rutherford: {
+      const double R = rutherfordAt(E);
+      if (m_model == ScreeningModel::None || R <= 0.0) return R;
+      return screeningFactorAt(E) * R;
+    }
+    default:
+      return 0.0;
+  }
+}
+
+void PairCrossSection::prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
+                                        bool recoil) {
+  m_model = model;
+  if (model == ScreeningModel::None) return;
+  // Without a complete pair the screening correction does not apply.
+  m_screeningApplies = z1 >= 1 && z2 >= 1 && m1 > 0.0 && m2 > 0.0;
+  if (!m_screeningApplies) return;
+  m_ecmPerKeV = m2 / (m1 + m2);
+  const double zz1 = static_cast<double>(z1);
+  const double zz2 = static_cast<double>(z2);
+  const double thetaLab = theta * kDegree;
+  switch (model) {
+    case ScreeningModel::LEcuyer:
+      m_screeningConstant = kScreeningEnergyKeV * zz1 * std::pow(zz2, 4.0 / 3.0);
+      break;
+    case ScreeningModel::Andersen: {
+      m_screeningConstant =
+          kScreeningEnergyKeV * zz1 * zz2 * std::sqrt(std::pow(zz1, 2.0 / 3.0) + std::pow(zz2, 2.0 / 3.0));
+      double thetaCm = 0.0;
+      if (recoil) {
+        // A recoil at phi comes from a centre-of-mass deflection of pi - 2 phi.
+        thetaCm = kPi - 2.0 * thetaLab;
+      } else {
+        const double ratio = std::clamp(std::sin(thetaLab) * m1 / std::max(m2, 1e-12), -1.0, 1.0);
+        thetaCm = thetaLab + std::asin(ratio);
+      }
+      m_halfAngleSine = std::max(std::sin(thetaCm / 2.0), 1e-12);
+      break;
+    }
+    case ScreeningModel::Universal: {
+      // Reduced energy with Ecm in eV, the unit of the screening length's
+      // constants; that is what lets the correction fade at high energy.
+      const double a = kUniversalScreeningLength / (std::pow(zz1, 0.23) + std::pow(zz2, 0.23));
+      const double angle = recoil ? kPi - 2.0 * thetaLab : thetaLab;
+      m_screeningConstant = a * 1000.0 / (zz1 * zz2 * kCoulombEvAngstrom) * std::max(angle, 1e-6);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+double PairCrossSection::screeningFactorAt(double E) const {
+  if (!m_screeningApplies || !(E > 0.0)) return 1.0;
+  const double ecm = m_ecmPerKeV * E;
+  if (ecm <= 1e-12) return 1.0;
+  double F = 1.0;
+  switch (m_model) {
+    case ScreeningModel::LEcuyer:
+      F = 1.0 - m_screeningConstant / ecm;
+      break;
+    case ScreeningModel::Andersen: {
+      const double V = std::max(m_screeningConstant / ecm, 0.0);
+      const double v2s = V / (2.0 * m_halfAngleSine);
+      const double D = 1.0 + V + v2s * v2s;
+      F = (1.0 + V / 2.0) * (1.0 + V / 2.0) / std::max(D * D, 1e-24);
+      break;
+    }
+    case ScreeningModel::Universal: {
+      const double x = std::max(m_screeningConstant * ecm, 1e-9);
+      const double phi = 0.1818 * std::exp(-3.2 * x) + 0.5099 * std::exp(-0.9423 * x) +
+                         0.2802 * std::exp(-0.4029 * x) + 0.02817 * std::exp(-0.2016 * x);
+      const double q = 1.0 + phi / x;
+      F = 1.0 / (q * q);
+      break;
+    }
+    default:
+      break;
+  }
+  return std::clamp(F, 0.0, 1.0);
+}
+
+double PairCrossSection::spreadAverage(double E, double sigma) const {
+  if (sigma <= 1e-6) return at(E);
+  // exp(-k^2/2) at k = -2..2, normalised to sum 1.
+  static constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
+  double sum = 0.0;
+  for (int k = -2; k <= 2; ++k) sum += kWeights[k + 2] * at(std::max(E + k * sigma, 1e-6));
+  return sum;
+}
+
+double PairCrossSection::average(double energyA, double energyB, double sigma,
+                                 CrossSectionWeighting weighting) const {
+  const double a = std::max(energyA, 0.0);
+  const double b = std::max(energyB, 0.0);
+  const double hi = std::max(a, b);
+  const double lo = std::min(a, b);
+  if (hi <= 0.0) return 0.0;
+  const double mid = (hi + lo) / 2.0;
+  if (weighting == CrossSectionWeighting::Fast || hi - lo < 1e-6) return spreadAverage(mid, sigma);
+  static constexpr double kNodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                       0.8611363115940526};
+  static constexpr double kWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                         0.3478548451374538};
+  const double halfWidth = (hi - lo) / 2.0;
+  double sum = 0.0;
+  for (int i = 0; i < 4; ++i) sum += kWeights[i] * spreadAverage(mid + kNodes[i] * halfWidth, sigma);
+  return 0.5 * sum;
+}
 
 double rutherfordBSXS(int z1, int z2, double E, double theta) {
   const double s = std::sin(theta * kDegree / 2.0);
@@ -261,29 +258,15 @@ double differentialCrossSectionCm2PerSr(int z1, double m1, int z2, double m2, do
 
 double spreadAveragedCm2PerSr(int z1, double m1, int z2, double m2, double E, double sigma, double theta,
                               ScreeningModel model, const CrossSectionTable* table, ReactionMode mode) {
-  return spreadAverage(PairCrossSection(z1, m1, z2, m2, theta, model, table, mode), E, sigma);
+  return PairCrossSection(z1, m1, z2, m2, theta, model, table, mode).spreadAverage(E, sigma);
 }
 
 double averageDifferentialCrossSectionCm2PerSr(int z1, double m1, int z2, double m2, double energyA, double energyB,
                                                double sigma, double theta, ScreeningModel model,
                                                CrossSectionWeighting weighting, const CrossSectionTable* table,
                                                ReactionMode mode) {
-  const double a = std::max(energyA, 0.0);
-  const double b = std::max(energyB, 0.0);
-  const double hi = std::max(a, b);
-  const double lo = std::min(a, b);
-  if (hi <= 0.0) return 0.0;
-  const PairCrossSection pair(z1, m1, z2, m2, theta, model, table, mode);
-  const double mid = (hi + lo) / 2.0;
-  if (weighting == CrossSectionWeighting::Fast || hi - lo < 1e-6) return spreadAverage(pair, mid, sigma);
-  static constexpr double kNodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
-                                       0.8611363115940526};
-  static constexpr double kWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
-                                         0.3478548451374538};
-  const double halfWidth = (hi - lo) / 2.0;
-  double sum = 0.0;
-  for (int i = 0; i < 4; ++i) sum += kWeights[i] * spreadAverage(pair, mid + kNodes[i] * halfWidth, sigma);
-  return 0.5 * sum;
+  if (!(std::max(energyA, energyB) > 0.0)) return 0.0;
+  return PairCrossSection(z1, m1, z2, m2, theta, model, table, mode).average(energyA, energyB, sigma, weighting);
 }
 
 std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) {

@@ -319,18 +319,29 @@ void depositSource(std::vector<double>& spectrum, double upperEnergy, double low
   const double sigmaLeft = shape.sigmaLeft, sigmaRight = shape.sigmaRight;
   const double inverseLeft = 1.0 / sigmaLeft, inverseRight = 1.0 / sigmaRight;
   const double width = upperEnergy - lowerEnergy;
+  const double middle = 0.5 * (upperEnergy + lowerEnergy);
+  const bool point = !(width > 1e-9 * (sigmaLeft + sigmaRight));
+  // Away from the join, where every point of the source sees the same half
+  // of the shape, the source's spread widens that half like a Gaussian of
+  // its variance (w^2/12): within 1e-4 of the exact average for sources up
+  // to a half of the width, at one evaluation per channel edge. Near the join
+  // the halves' different widths make a step in the density that only the
+  // exact average smooths as the source does.
+  const double spread = width * width / 12.0;
+  const double widenedLeft = 1.0 / std::sqrt(sigmaLeft * sigmaLeft + spread);
+  const double widenedRight = 1.0 / std::sqrt(sigmaRight * sigmaRight + spread);
+  const double halvesOffset = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+  const auto integral = [&](double t) {
+    return t < 0.0 ? sigmaLeft * cdf.integral(t * inverseLeft)
+                   : sigmaRight * cdf.integral(t * inverseRight) + halvesOffset;
+  };
   // The distribution function at energy x: of the shape itself for a point,
-  // else its average over the source's range through its integral.
+  // else its average over the source's range.
   const auto distribution = [&](double x) {
-    if (!(width > 1e-9 * (sigmaLeft + sigmaRight))) {
-      const double offset = x + join - 0.5 * (upperEnergy + lowerEnergy);
-      return cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
-    }
-    const double halvesOffset = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
-    const auto integral = [&](double t) {
-      return t < 0.0 ? sigmaLeft * cdf.integral(t * inverseLeft)
-                     : sigmaRight * cdf.integral(t * inverseRight) + halvesOffset;
-    };
+    const double offset = x + join - middle;
+    if (point) return cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
+    if (offset < -0.5 * width) return cdf(offset * widenedLeft);
+    if (offset > 0.5 * width) return cdf(offset * widenedRight);
     return (integral(x + join - lowerEnergy) - integral(x + join - upperEnergy)) / width;
   };
   double below = distribution(calibration.energyAt(static_cast<double>(first) - 0.5));

@@ -47,10 +47,12 @@ struct LineShape {
 LineShape lineShapeOf(StragglingDistributionShape shape, const LineShapeWidths& widths);
 
 // Spreads counts that lie evenly between lowerEnergy and upperEnergy (at one
-// energy when they are equal) over the channels with the given line shape,
-// exactly, through the integral of its distribution function. The window
-// reaches five widths beyond both ends (a part of 3e-7 of the counts lies
-// beyond each); counts beyond the spectrum are lost.
+// energy when they are equal) over the channels with the given line shape:
+// near the join of its halves exactly, through the integral of its
+// distribution function; beyond, each half widened by the source's own
+// variance (within 1e-4 of the exact form for sources up to half the shape's
+// width). The window reaches five widths beyond both ends (a part of 3e-7 of
+// the counts lies beyond each); counts beyond the spectrum are lost.
 void depositSource(std::vector<double>& spectrum, double upperEnergy, double lowerEnergy, double counts,
                    const LineShape& shape, const Calibration& calibration);
 

@@ -31,6 +31,10 @@ class StoppingCalculator {
                          const std::vector<double>& m2, const StoppingOptions& options, StoppingIndex index,
                          std::vector<double>& out, const BatchOptions* batch = nullptr) const;
 
+  // The user coefficients; null when the calculator uses the built-in table
+  // alone, which every calculator without them computes alike.
+  const StoppingParams* params() const { return m_params; }
+
   // Bragg's additivity over the layer's nuclides, weighted by their shares.
   double stopping_layer(const Projectile& projectile, const Layer& layer, const StoppingOptions& options,
                         StoppingIndex index) const;

@@ -247,6 +247,59 @@ TEST_F(Synthesis, SourceGridGivesTheSpectrumOfThePerSlabDeposition) {
     }
 }
 
+TEST_F(Synthesis, NarrowDetectorGivesTheSurfaceEdgeOfFineSlabs) {
+    // Under a 2 keV detector the straggling variance grows across the first
+    // one-channel slab below a surface by more than the detector's own: one
+    // variance for the whole slab, or for a bin of the source grid, put the
+    // gold edge's shoulder 0.5 % (per slab) or 0.09 % (grid) of the peak off.
+    // The reference: slabs of a tenth of a keV on channels of an eighth, added up.
+    setup({{"DetectorFwhmKeV", 2.0}});
+    calculation({{"Straggling", true}});
+    const RuntimeCase film = caseOf({layer(200.0, {{"Au", 1.0}})});
+    Config fine = config;
+    ASSERT_FALSE(fine.setup.set({{"CalibrationLinear", 0.125}, {"CalibrationOffset", -0.4375}}, true).hasErrors());
+    ASSERT_FALSE(fine.detector.set({{"Channels", std::int64_t{8 * 2100}}}, true).hasErrors());
+    ASSERT_FALSE(fine.calculation
+                     .set({{"IncidentStepMode", std::string("Fixed")}, {"IncidentStepKeV", 0.1},
+                           {"OutgoingStepMode", std::string("Fixed")}, {"OutgoingStepKeV", 0.1}},
+                          true)
+                     .hasErrors());
+    const auto eighths = synthesizeCase(fine, film, calculator, nullptr, nullptr, DepositionPath::PerSlab).total;
+    std::vector<double> reference(2100, 0.0);
+    for (std::size_t c = 0; c < eighths.size(); ++c) reference[c / 8] += eighths[c];
+    const double peak = *std::max_element(reference.begin(), reference.end());
+    for (const DepositionPath path : {DepositionPath::PerSlab, DepositionPath::SourceGrid}) {
+        const auto spectrum = synthesizeCase(config, film, calculator, nullptr, nullptr, path).total;
+        for (std::size_t c = 1780; c < 1860; ++c) {
+            EXPECT_NEAR(spectrum[c], reference[c], 5e-4 * peak)
+                << (path == DepositionPath::PerSlab ? "per slab" : "source grid") << ", channel " << c;
+        }
+    }
+}
+
+TEST_F(Synthesis, StoppingTablesMetBeforeGiveTheSpectrumOfFreshOnes) {
+    // The thread keeps the stopping tables of recent layers: a case that
+    // differs in anything a table depends on gets its own, and going back
+    // to the first settings gives the first spectrum again.
+    calculation({{"Straggling", true}});
+    const RuntimeCase film = caseOf({layer(300.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})});
+    const auto first = run(film).total;
+    const auto differs = [&](const std::vector<double>& other) {
+        return !std::equal(first.begin(), first.end(), other.begin(), other.end());
+    };
+    EXPECT_TRUE(differs(run(caseOf({layer(300.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}, {"O", 0.01}})})).total));
+    calculation({{"ElectronicStoppingModel", std::string("AndersenZiegler")}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"ElectronicStoppingModel", std::string("ZieglerBiersack")}, {"ChuCorrectionScale", 0.5}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"ChuCorrectionScale", 1.0}, {"EnergyLossStragglingModel", std::string("Bohr")}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"EnergyLossStragglingModel", std::string("ChuYang")}});
+    EXPECT_EQ(run(film).total, first);
+    // A thinner film reuses the tables and still gives its own spectrum.
+    EXPECT_TRUE(differs(run(caseOf({layer(200.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})})).total));
+}
+
 TEST_F(Synthesis, PileupMovesCountsAboveTheEdgeAndKeepsTheirSum) {
     const auto plain = run(caseOf({layer(20000.0, {{"Au", 1.0}})})).total;
     calculation({{"CalculatePileup", true}, {"LiveTimeS", 1.0}});

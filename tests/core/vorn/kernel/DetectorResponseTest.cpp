@@ -176,6 +176,32 @@ TEST(DetectorResponse, OnlyStragglingIsSkewed) {
   for (std::size_t c = 0; c < gaussian.size(); ++c) EXPECT_EQ(asymmetric[c], gaussian[c]) << "channel " << c;
 }
 
+TEST(DetectorResponse, SourceOfAWidthGivesTheMeanOfItsPoints) {
+  // A source of up to half its shape's width, spread over 1 keV channels,
+  // against the same counts as 4000 point sources over its range: within 1e-4
+  // of the counts per channel, also where the asymmetric shape's halves meet.
+  const Calibration calibration{0.0, 1.0, 0.0};
+  const LineShape shapes[] = {lineShapeOf(StragglingDistributionShape::AsymmetricGaussian, {1.0, 1.5}),
+                              lineShapeOf(StragglingDistributionShape::Gaussian, {6.4, 2.0})};
+  for (const LineShape& shape : shapes) {
+    const double sigma = 0.5 * (shape.sigmaLeft + shape.sigmaRight);
+    for (const double width : {0.1 * sigma, 0.5 * sigma}) {
+      const double lower = 100.2, upper = lower + width;
+      std::vector<double> source(200, 0.0), points(200, 0.0);
+      depositSource(source, upper, lower, 1000.0, shape, calibration);
+      constexpr int kPoints = 4000;
+      for (int p = 0; p < kPoints; ++p) {
+        const double energy = lower + (p + 0.5) / kPoints * width;
+        depositSource(points, energy, energy, 1000.0 / kPoints, shape, calibration);
+      }
+      for (std::size_t c = 0; c < source.size(); ++c) {
+        EXPECT_NEAR(source[c], points[c], 0.1) << "width " << width << ", channel " << c;
+      }
+      EXPECT_NEAR(sum(source), 1000.0, 1e-3);
+    }
+  }
+}
+
 TEST(DetectorResponse, ChannelVarianceIsTheCountWeightedMean) {
   // Channels far wider than the resolution keep every count where it lands.
   const Calibration calibration{0.0, 100.0, 0.0};
