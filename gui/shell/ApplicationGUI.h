@@ -263,6 +263,8 @@ private:
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
     // The window's test reaches the run state through this probe.
     friend class ApplicationGUIRunsProbe;
+    // The hand-over test posts as the analysis thread would.
+    friend class ApplicationGUIHandOverProbe;
 
     // Run state beyond the window's declared members.
     std::uint64_t m_runId = 0;              // the run whose completion is awaited

@@ -49,6 +49,13 @@ public:
         if (!items.empty()) m_receive(std::move(items));
     }
 
+    // GUI thread: drops what waits, e.g. reports of a run whose results were
+    // thrown away after its thread was joined.
+    void discard() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.clear();
+    }
+
 private:
     const Receiver m_receive;
     std::mutex m_mutex;
