@@ -62,8 +62,10 @@ void ApplicationGUI::clearProject() {
     }
     if (m_worker.joinable()) m_worker.join();
     m_solver.reset();
-    // The completion of the aborted run, still queued, belongs to the old project.
+    // The completion of the aborted run, and reports it posted just before it
+    // ended, still wait for the GUI thread; they belong to the old project.
     ++m_runId;
+    m_progressMailbox.discard();
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
     if (m_heatmapWatcher.isRunning()) {
@@ -154,6 +156,9 @@ void ApplicationGUI::clearResults() {
     // The solver reads the store it was built over; it must not outlive it.
     if (m_worker.joinable()) m_worker.join();
     m_solver.reset();
+    // Reports the ended run posted but the GUI thread has not taken yet would
+    // land in the new store.
+    m_progressMailbox.discard();
     m_repository = std::make_unique<ResultRepository>(m_config.get());
     discardResultUpdates();
 

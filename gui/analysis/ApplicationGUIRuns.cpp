@@ -345,8 +345,8 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     setEnabledIfPresent(m_ui.pushButton_stop, true);
     setEnabledIfPresent(m_ui.actionAbort_Analysis, true);
 
-    QPointer<ApplicationGUI> window(this);
-    m_solver->progressCallback = [window](const std::string& sample, double chi2, std::uint64_t evaluations, double,
+    GuiMailbox<ResultUpdate>* progress = &m_progressMailbox;
+    m_solver->progressCallback = [progress](const std::string& sample, double chi2, std::uint64_t evaluations, double,
                                           double elapsedSeconds,
                                           const std::unordered_map<std::string, double>& chi2ByMethod,
                                           const std::vector<std::pair<std::string, double>>& freeParameters,
@@ -364,14 +364,9 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             update.spectra = std::move(spectra);
             update.elementSpectra = std::move(elementalSpectra);
             update.elapsedSeconds = elapsedSeconds;
-            // The window outlives the thread (its destructor joins it), so the
-            // pointer is only dereferenced on the GUI thread.
-            QMetaObject::invokeMethod(
-                window.data(),
-                [window, update = std::move(update)]() mutable {
-                    if (window) window->onSampleProgress(std::move(update));
-                },
-                Qt::QueuedConnection);
+            // The window, and so its mailbox, outlives the thread: its
+            // destructor joins it.
+            progress->post(std::move(update));
         } catch (const std::exception& error) {
             std::cout << "[run_analysis callback] exception: " << error.what() << std::endl;
         } catch (...) {
@@ -398,15 +393,13 @@ void ApplicationGUI::analysisThreadMain(BatchIBASolver* solver, std::vector<std:
         errorText = "Unknown error.";
     }
     m_workerDone.exchange(true);
-    // A completion of a run that Clear Project or a newer run has replaced is
-    // dropped: that run's thread was joined and its state reset already.
-    QMetaObject::invokeMethod(
-        this,
-        [this, errorText, temporaryConfig, runId] {
-            if (runId != m_runId) return;
-            guarded("onAnalysisFinished", [&] { onAnalysisFinished(errorText, temporaryConfig); });
-        },
-        Qt::QueuedConnection);
+    m_runEndMailbox.post(RunEnd{runId, std::move(errorText), temporaryConfig});
+}
+
+void ApplicationGUI::onRunEnd(const RunEnd& end) {
+    // That run's thread was joined and its state reset already.
+    if (end.runId != m_runId) return;
+    guarded("onAnalysisFinished", [&] { onAnalysisFinished(end.errorText, end.temporaryConfig); });
 }
 
 void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool temporaryConfig) {

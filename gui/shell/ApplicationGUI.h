@@ -15,6 +15,7 @@
 #include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/GuardedCall.h"
+#include "gui/shell/GuiMailbox.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/ProjectFile.h"
 
@@ -248,6 +249,14 @@ private:
     void cancelRunStart(const QString& status);
     void analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
                             bool temporaryConfig, std::uint64_t runId);
+    // The completion of a run, handed over by its analysis thread; dropped
+    // when Clear Project or a newer run has replaced that run.
+    struct RunEnd {
+        std::uint64_t runId = 0;
+        std::string errorText;
+        bool temporaryConfig = false;
+    };
+    void onRunEnd(const RunEnd& end);
     void onAnalysisFinished(const std::string& errorText, bool temporaryConfig);
     // The rest of the run end, once every report of the run is applied:
     // status repair, texts, controls and the end-of-run export.
@@ -259,6 +268,8 @@ private:
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
     // The window's test reaches the run state through this probe.
     friend class ApplicationGUIRunsProbe;
+    // The hand-over test posts as the analysis thread would.
+    friend class ApplicationGUIHandOverProbe;
 
     // Run state beyond the window's declared members.
     std::uint64_t m_runId = 0;              // the run whose completion is awaited
@@ -586,6 +597,14 @@ private:
     double m_currentSpeed = 0.0;
     std::thread m_worker;
     std::atomic<bool> m_workerDone{true};
+    // What the analysis threads hand to the GUI thread. Progress is posted
+    // before the batch ends, so its wake-up is delivered before the run end's.
+    GuiMailbox<ResultUpdate> m_progressMailbox{[this](std::vector<ResultUpdate> updates) {
+        for (ResultUpdate& update : updates) onSampleProgress(std::move(update));
+    }};
+    GuiMailbox<RunEnd> m_runEndMailbox{[this](std::vector<RunEnd> ends) {
+        for (const RunEnd& end : ends) onRunEnd(end);
+    }};
     int m_methodCount = 0;
     QSet<QString> m_excludedSamples;
 };

@@ -1,8 +1,7 @@
 #include "gui/shell/GuiStreamBuf.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QString>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -12,6 +11,8 @@ GuiStreamBuf& GuiStreamBuf::instance() {
     static GuiStreamBuf buffer;
     return buffer;
 }
+
+GuiStreamBuf::GuiStreamBuf() : m_mailbox([this](std::vector<std::string> texts) { appendToView(texts); }) {}
 
 void GuiStreamBuf::bindView(QTextEdit* view) {
     m_view = view;
@@ -33,25 +34,25 @@ std::streamsize GuiStreamBuf::xsputn(const char* text, std::streamsize count) {
 }
 
 void GuiStreamBuf::postText(const char* text, std::size_t count) {
-    // The application object outlives every window; posting through it keeps
-    // the writer thread away from the view itself.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
+    // Without an application there is no event loop to show the text.
+    if (!QCoreApplication::instance()) {
         return;
     }
-    QByteArray copy(text, static_cast<int>(count));
-    QMetaObject::invokeMethod(
-        application, [this, copy = std::move(copy)] { appendToView(copy); }, Qt::QueuedConnection);
+    m_mailbox.post(std::string(text, count));
 }
 
-void GuiStreamBuf::appendToView(const QByteArray& text) {
+void GuiStreamBuf::appendToView(const std::vector<std::string>& texts) {
     QTextEdit* view = m_view.data();
     if (!view) {
         return;
     }
+    std::string joined;
+    for (const std::string& text : texts) {
+        joined += text;
+    }
     QTextCursor cursor = view->textCursor();
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
-    cursor.insertText(QString::fromUtf8(text));
+    cursor.insertText(QString::fromStdString(joined));
     view->setTextCursor(cursor);
     view->ensureCursorVisible();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "gui/shell/GuiMailbox.h"
+
 #include <QPointer>
 
 #include <cstddef>
 #include <streambuf>
+#include <string>
+#include <vector>
 
 class QTextEdit;
 
@@ -11,15 +15,17 @@ namespace dorvane {
 
 // Stream buffer that shows everything written to standard output and standard
 // error in the main window's message view. A write on any thread copies the
-// bytes and posts them to the GUI thread, where they are appended at the end
-// of the view; the writer never waits. There is no put area, so every write
-// reaches overflow or xsputn and one xsputn call is never split.
+// bytes into a mailbox for the GUI thread, where they are appended at the end
+// of the view; the writer only holds the mailbox's lock while it stores them.
+// There is no put area, so every write reaches overflow or xsputn and one
+// xsputn call is never split.
 //
 // One instance serves the process. The view it writes to is bound by the
 // window that installs it and read only on the GUI thread, so text posted
 // after that window is gone is dropped instead of reaching a dead widget.
 class GuiStreamBuf : public std::streambuf {
 public:
+    // First called on the GUI thread, by the window that installs it.
     static GuiStreamBuf& instance();
 
     // GUI thread only.
@@ -30,11 +36,12 @@ protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override;
 
 private:
-    GuiStreamBuf() = default;
+    GuiStreamBuf();
     void postText(const char* text, std::size_t count);
-    void appendToView(const QByteArray& text);
+    void appendToView(const std::vector<std::string>& texts);
 
     QPointer<QTextEdit> m_view;
+    GuiMailbox<std::string> m_mailbox;
 };
 
 }  // namespace dorvane
