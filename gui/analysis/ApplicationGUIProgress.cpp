@@ -113,6 +113,9 @@ void ApplicationGUI::continueResultFlush() {
 }
 
 void ApplicationGUI::drainResultUpdates() {
+    // Reports a joined thread posted whose wake-up has not come yet belong
+    // to this drain too.
+    m_progressMailbox.deliver();
     if (m_flushTimer) m_flushTimer->stop();
     // A flush in progress may still owe its redraw, even with nothing left.
     const bool flushInProgress = m_flushSliceTimer && m_flushSliceTimer->isActive();

@@ -410,6 +410,7 @@ void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool tempo
             // A thread that cannot be joined has ended anyway.
         }
     }
+    m_progressMailbox.deliver();
     // The status repair and the export must see every report of the run. A
     // backlog larger than a slice is applied in slices like any flush, and
     // the run ends after the last one; an abort meanwhile drains it at once.

@@ -27,6 +27,9 @@ public:
         poster.join();
     }
 
+    // What an abort and the window's close do once the thread is joined.
+    static void drain(ApplicationGUI& window) { window.drainResultUpdates(); }
+
     // What the GUI thread does with waiting reports: take them, then flush.
     static void deliverAndFlush(ApplicationGUI& window) {
         QCoreApplication::sendPostedEvents();
@@ -61,6 +64,17 @@ private slots:
         HandOver::deliverAndFlush(*window);
         QCOMPARE(*Probe::status(*window, kSample), FitStatus::Finished);
         QCOMPARE(Probe::entry(*window, kSample)->chi2, 2.5);
+    }
+
+    // An abort applies every report of the joined thread, also one whose
+    // wake-up has not been delivered yet.
+    void aDrainTakesReportsWhoseWakeupIsStillQueued() {
+        auto window = Probe::demoWindow(m_folder.path());
+        HandOver::postFromEndedThread(*window, kSample);
+        HandOver::drain(*window);
+        QVERIFY(Probe::status(*window, kSample));
+        QCOMPARE(*Probe::status(*window, kSample), FitStatus::Finished);
+        QCOMPARE(Probe::pendingUpdates(*window), std::size_t{0});
     }
 
     // Reports of an ended run that still wait for the GUI thread when the
