@@ -20,6 +20,8 @@ namespace dorvane {
 
 namespace {
 
+constexpr int kPieMinimumHeight = 180;
+
 QString currentText(const QComboBox* box) { return box ? box->currentText() : QString(); }
 
 QString currentSample(const QListWidget* samples) {
@@ -125,6 +127,9 @@ void ApplicationGUI::setupPlots() {
         m_piePlot->enableAxis(QwtPlot::xBottom, false);
         m_piePlot->enableAxis(QwtPlot::yLeft, false);
         m_piePlot->insertLegend(new QwtLegend, QwtPlot::BottomLegend);
+        // The right column's splitter is sized before the plot exists; without
+        // a floor the pie would start squeezed to its title.
+        m_piePlot->setMinimumHeight(kPieMinimumHeight);
         layout->addWidget(m_piePlot);
     }
 
