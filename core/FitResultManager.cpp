@@ -24,34 +24,16 @@ namespace {
 // Integers beyond this magnitude do not convert to a double exactly.
 constexpr std::int64_t largestExactInteger = 9007199254740992;  // 2^53
 
-toml::table numberTable(const std::unordered_map<std::string, double>& values) {
-    toml::table table;
-    for (const auto& [key, value] : values) table.insert_or_assign(key, value);
-    return table;
-}
-
 toml::table resultRow(const FitResult& result) {
     toml::table row;
     row.insert_or_assign("Sample", result.sample);
     row.insert_or_assign("Chi2", result.chi2);
-    row.insert_or_assign("Breakdown", numberTable(result.breakdown));
-    row.insert_or_assign("Parameters", numberTable(result.parameters));
+    row.insert_or_assign("Breakdown", toResultNumberTable(result.breakdown));
+    row.insert_or_assign("Parameters", toResultNumberTable(result.parameters));
     // Stored as TOML's signed integer; the bit pattern comes back unchanged on load.
     row.insert_or_assign("EvalCount", static_cast<std::int64_t>(result.evalCount));
     row.insert_or_assign("Status", std::string(fitStatusText(result.status)));
     return row;
-}
-
-void readNumberTable(const toml::node* node, std::unordered_map<std::string, double>& values) {
-    const toml::table* table = node != nullptr ? node->as_table() : nullptr;
-    if (table == nullptr) return;
-    for (const auto& [key, value] : *table) {
-        if (const auto* number = value.as_floating_point()) {
-            values[std::string(key.str())] = number->get();
-        } else if (const auto* integer = value.as_integer()) {
-            values[std::string(key.str())] = static_cast<double>(integer->get());
-        }
-    }
 }
 
 double readChi2(const toml::node* node) {
@@ -97,8 +79,8 @@ FitResult readRow(const toml::table& row) {
     result.chi2 = readChi2(row.get("Chi2"));
     result.evalCount = readEvalCount(row.get("EvalCount"));
     result.status = readStatus(row.get("Status"));
-    readNumberTable(row.get("Breakdown"), result.breakdown);
-    readNumberTable(row.get("Parameters"), result.parameters);
+    readResultNumberTable(row.get("Breakdown"), result.breakdown);
+    readResultNumberTable(row.get("Parameters"), result.parameters);
     return result;
 }
 

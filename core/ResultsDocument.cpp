@@ -408,4 +408,22 @@ ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor&
     return visitRootRows(toml::parse_file(path), visitRow);
 }
 
+toml::table toResultNumberTable(const std::unordered_map<std::string, double>& values) {
+    toml::table table;
+    for (const auto& [key, value] : values) table.insert_or_assign(key, value);
+    return table;
+}
+
+void readResultNumberTable(const toml::node* node, std::unordered_map<std::string, double>& values) {
+    const toml::table* table = node != nullptr ? node->as_table() : nullptr;
+    if (table == nullptr) return;
+    for (const auto& [key, value] : *table) {
+        if (const auto* number = value.as_floating_point()) {
+            values[std::string(key.str())] = number->get();
+        } else if (const auto* integer = value.as_integer()) {
+            values[std::string(key.str())] = static_cast<double>(integer->get());
+        }
+    }
+}
+
 }  // namespace dorvane

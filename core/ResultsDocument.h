@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <toml++/toml.h>
 
@@ -34,6 +35,11 @@ struct ResultsDocument {
 ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
                                     const ResultRowVisitor& visitRow);
 ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow);
+
+// The Breakdown and Parameters sub-tables of a row: names to numbers. On
+// reading, integers count as numbers and other values are skipped.
+toml::table toResultNumberTable(const std::unordered_map<std::string, double>& values);
+void readResultNumberTable(const toml::node* node, std::unordered_map<std::string, double>& values);
 
 // Whether text, starting with a "[[BatchResults]]" line, is all in the form
 // the scanner reads itself.

@@ -27,24 +27,6 @@ bool isFinished(const ResultRepository::EntryMap& snapshot, const std::string& s
     return found != snapshot.end() && found->second != nullptr && found->second->status == FitStatus::Finished;
 }
 
-toml::table numberTable(const std::unordered_map<std::string, double>& values) {
-    toml::table table;
-    for (const auto& [key, value] : values) table.insert_or_assign(key, value);
-    return table;
-}
-
-void readNumberTable(const toml::node* node, std::unordered_map<std::string, double>& values) {
-    const toml::table* table = node != nullptr ? node->as_table() : nullptr;
-    if (table == nullptr) return;
-    for (const auto& [key, value] : *table) {
-        if (const auto* number = value.as_floating_point()) {
-            values[std::string(key.str())] = number->get();
-        } else if (const auto* integer = value.as_integer()) {
-            values[std::string(key.str())] = static_cast<double>(integer->get());
-        }
-    }
-}
-
 double readChi2(const toml::node* node) {
     if (node != nullptr) {
         if (const auto* number = node->as_floating_point()) return number->get();
@@ -161,8 +143,8 @@ toml::table batchResultTable(const std::string& sample, const ResultEntry& entry
     toml::table row;
     row.insert_or_assign("Sample", sample);
     row.insert_or_assign("Chi2", entry.chi2);
-    row.insert_or_assign("Breakdown", numberTable(entry.breakdown));
-    row.insert_or_assign("Parameters", numberTable(entry.parameters));
+    row.insert_or_assign("Breakdown", toResultNumberTable(entry.breakdown));
+    row.insert_or_assign("Parameters", toResultNumberTable(entry.parameters));
     // Stored as TOML's signed integer; the bit pattern comes back unchanged on load.
     row.insert_or_assign("EvalCount", static_cast<std::int64_t>(entry.evalCount));
     row.insert_or_assign("Status", std::string(fitStatusText(entry.status)));
@@ -223,8 +205,8 @@ std::optional<ResultRow> projectResultRow(const toml::table& row) {
         entry.evalCount = static_cast<std::uint64_t>(evalCount->value<std::int64_t>().value_or(0));
     }
     entry.status = readStatus(row.get("Status"));
-    readNumberTable(row.get("Breakdown"), entry.breakdown);
-    readNumberTable(row.get("Parameters"), entry.parameters);
+    readResultNumberTable(row.get("Breakdown"), entry.breakdown);
+    readResultNumberTable(row.get("Parameters"), entry.parameters);
     return ResultRow(sample->get(), std::move(entry));
 }
 
