@@ -64,13 +64,7 @@ std::uint64_t readEvalCount(const toml::node* node) {
 
 FitStatus readStatus(const toml::node* node) {
     const auto* text = node != nullptr ? node->as_string() : nullptr;
-    if (text == nullptr) return FitStatus::Finished;
-    const std::string& value = text->get();
-    if (value == "Finished") return FitStatus::Finished;
-    if (value == "Error") return FitStatus::Error;
-    if (value == "Aborted") return FitStatus::Aborted;
-    if (value == "InQueue") return FitStatus::InQueue;
-    return FitStatus::Running;
+    return text != nullptr ? fitStatusFromText(text->get()) : FitStatus::Finished;
 }
 
 FitResult readRow(const toml::table& row) {

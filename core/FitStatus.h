@@ -28,4 +28,14 @@ inline const char* fitStatusText(FitStatus status) {
     return "Running";
 }
 
+// The status a written text names; an unknown text reads as Running, like a
+// fit that has not ended.
+inline FitStatus fitStatusFromText(const std::string& text) {
+    if (text == "Finished") return FitStatus::Finished;
+    if (text == "Error") return FitStatus::Error;
+    if (text == "Aborted") return FitStatus::Aborted;
+    if (text == "InQueue") return FitStatus::InQueue;
+    return FitStatus::Running;
+}
+
 }  // namespace dorvane

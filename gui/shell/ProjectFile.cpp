@@ -40,13 +40,7 @@ double readChi2(const toml::node* node) {
 
 FitStatus readStatus(const toml::node* node) {
     const auto* text = node != nullptr ? node->as_string() : nullptr;
-    if (text == nullptr) return FitStatus::Running;
-    const std::string& value = text->get();
-    if (value == "Finished") return FitStatus::Finished;
-    if (value == "Error") return FitStatus::Error;
-    if (value == "Aborted") return FitStatus::Aborted;
-    if (value == "InQueue") return FitStatus::InQueue;
-    return FitStatus::Running;
+    return text != nullptr ? fitStatusFromText(text->get()) : FitStatus::Running;
 }
 
 // A float as the TOML formatter writes it: nan, inf or -inf, else 17
