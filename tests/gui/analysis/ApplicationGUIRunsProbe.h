@@ -131,6 +131,10 @@ public:
     static int endOfRunExports(const ApplicationGUI& window) { return window.m_endOfRunExportCount; }
     static std::size_t pendingUpdates(const ApplicationGUI& window) { return window.m_pendingUpdates.size(); }
     static bool flushTimerActive(const ApplicationGUI& window);
+    // Holds the next 5 s flush back, so a test decides when it comes.
+    static void stopFlushTimer(ApplicationGUI& window) {
+        if (window.m_flushTimer) window.m_flushTimer->stop();
+    }
     // The zero-delay continuation that applies a flush's next slice.
     static bool flushContinuationArmed(const ApplicationGUI& window);
     static std::size_t flushSliceSamples(const ApplicationGUI& window) { return window.m_flushSliceSamples; }

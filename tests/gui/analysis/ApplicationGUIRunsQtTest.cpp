@@ -347,6 +347,7 @@ private slots:
 
         Probe::queue(*window, finishedReport(kB, 0.5));
         QVERIFY(Probe::flushTimerActive(*window));
+        Probe::stopFlushTimer(*window);  // a stalled machine must not let it fire early
         QTRY_VERIFY(!Probe::flushContinuationArmed(*window));
         QCOMPARE(Probe::entry(*window, kC)->chi2, 3.0);
         QCOMPARE(Probe::entry(*window, kD)->chi2, 4.0);
