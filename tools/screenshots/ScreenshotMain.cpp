@@ -29,12 +29,26 @@
 
 namespace {
 
-bool saveWindow(const QString& baseDir, bool darkMode, const QString& target) {
+// A window with the preferences of a user who keeps both plot control panels open.
+std::unique_ptr<dorvane::ApplicationGUI> windowWithPlotControls(const QString& baseDir, bool darkMode) {
     dorvane::ApplicationSettings settings;
     settings.darkMode = darkMode;
     settings.checkBox_edp = true;
     settings.checkBox_spectrum = true;
-    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
+    return std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
+}
+
+// The same window at the size every project picture uses, shown and laid out.
+std::unique_ptr<dorvane::ApplicationGUI> shownProjectWindow(const QString& baseDir, bool darkMode) {
+    auto window = windowWithPlotControls(baseDir, darkMode);
+    window->resize(1400, 900);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+bool saveWindow(const QString& baseDir, bool darkMode, const QString& target) {
+    auto window = windowWithPlotControls(baseDir, darkMode);
     window->show();
     // Let the window lay out and paint before grabbing it.
     for (int round = 0; round < 5; ++round) {
@@ -50,14 +64,7 @@ bool saveWindow(const QString& baseDir, bool darkMode, const QString& target) {
 // units, the stoichiometry pie in both modes and the Fit Status map.
 bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
     using Probe = dorvane::ApplicationGUIViewsProbe;
-    dorvane::ApplicationSettings settings;
-    settings.darkMode = darkMode;
-    settings.checkBox_edp = true;
-    settings.checkBox_spectrum = true;
-    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
-    window->resize(1400, 900);
-    window->show();
-    QApplication::processEvents();
+    auto window = shownProjectWindow(baseDir, darkMode);
     // The SIMNRA methods name their reference files relative to the project.
     QDir::setCurrent(Probe::examplePath());
     Probe::loadExample(*window);
@@ -121,14 +128,7 @@ bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
 // The window as a user sees it after opening the example map by its path,
 // then every page of the settings dialog over that project.
 bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& output) {
-    dorvane::ApplicationSettings settings;
-    settings.darkMode = darkMode;
-    settings.checkBox_edp = true;
-    settings.checkBox_spectrum = true;
-    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
-    window->resize(1400, 900);
-    window->show();
-    QApplication::processEvents();
+    auto window = shownProjectWindow(baseDir, darkMode);
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     if (!window->openProject(dorvane::ApplicationGUIViewsProbe::examplePath() + QStringLiteral("/simnra_map.toml"))) {
         return false;
@@ -163,12 +163,7 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& ou
 bool saveRunningExample(const QString& baseDir, bool darkMode, const QString& output) {
     using Runs = dorvane::ApplicationGUIRunsProbe;
     using Views = dorvane::ApplicationGUIViewsProbe;
-    dorvane::ApplicationSettings settings;
-    settings.darkMode = darkMode;
-    auto window = std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
-    window->resize(1400, 900);
-    window->show();
-    QApplication::processEvents();
+    auto window = shownProjectWindow(baseDir, darkMode);
     QDir::setCurrent(Views::examplePath());
     if (!window->openProject(Views::examplePath() + QStringLiteral("/simnra_map.toml"))) return false;
     QTemporaryDir results;
