@@ -1,26 +1,13 @@
 #include "gui/analysis/DepthProfile.h"
 
-#include "core/species/SpeciesRegistry.h"
+#include "tests/gui/analysis/LayerStackFixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace dorvane;
 
-namespace {
-
-LayerElement element(const std::string& species, double concentration) {
-    const std::vector<IsotopeFraction> isotopes = SpeciesRegistry::instance().resolveIsotopes(species);
-    return LayerElement{isotopes.front().element, concentration, isotopes};
-}
-
-LayerParameters layer(double thickness, std::vector<LayerElement> elements) {
-    LayerParameters result;
-    result.thickness = thickness;
-    result.elements = std::move(elements);
-    return result;
-}
-
-}  // namespace
+using testfixtures::element;
+using testfixtures::layer;
 
 TEST(DepthProfile, ThreeLayersGiveFourPointsAtRunningDepths) {
     const std::vector<LayerParameters> stack{layer(100, {element("Si", 1)}), layer(200, {element("Si", 0.5)}),

@@ -1,7 +1,8 @@
 #include "gui/analysis/DepthScale.h"
 
 #include "config/LayerModelConfig.h"
-#include "core/species/SpeciesRegistry.h"
+
+#include "tests/gui/analysis/LayerStackFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,8 @@ using namespace dorvane;
 
 namespace {
 
-LayerElement element(const std::string& species, double concentration) {
-    const std::vector<IsotopeFraction> isotopes = SpeciesRegistry::instance().resolveIsotopes(species);
-    return LayerElement{isotopes.front().element, concentration, isotopes};
-}
-
-LayerParameters layer(double thickness, std::vector<LayerElement> elements) {
-    LayerParameters result;
-    result.thickness = thickness;
-    result.elements = std::move(elements);
-    return result;
-}
+using testfixtures::element;
+using testfixtures::layer;
 
 double siliconMass() { return DepthScale().meanAtomicMass("Si"); }
 
