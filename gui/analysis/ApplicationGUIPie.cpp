@@ -84,6 +84,8 @@ void ApplicationGUI::updatePieChart(const QString& /*sample*/) {
     QFont font = titleText.font();
     font.setPointSize(9);
     titleText.setFont(font);
+    // The right column is narrow; a long depth label wraps instead of being cut.
+    titleText.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
     m_piePlot->setTitle(titleText);
 
     auto* pie = new PieItem(slices);
