@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 namespace dorvane {
 
@@ -29,6 +29,58 @@ double wholeNumber(const std::string& text) {
     double value = 0.0;
     for (char c : text) value = value * 10.0 + (c - '0');
     return value;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where "dddd[.-_]dd[.-_]dd" ends when it starts at `at`, or npos.
+std::size_t dateEnd(const std::string& text, std::size_t at) {
+    const auto digits = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++at)
+            if (at >= text.size() || !isDigit(text[at])) return false;
+        return true;
+    };
+    const auto separator = [&] {
+        if (at < text.size() && (text[at] == '.' || text[at] == '-' || text[at] == '_')) ++at;
+    };
+    if (!digits(4)) return std::string::npos;
+    separator();
+    if (!digits(2)) return std::string::npos;
+    separator();
+    if (!digits(2)) return std::string::npos;
+    return at;
+}
+
+struct InstallerParts {
+    std::size_t versionBegin, versionEnd, dateBegin, dateEnd;
+};
+
+// The first match of "dorvane[_-]?v?([0-9]+(?:\.[0-9]+)*)[_-]?d?(date)" in a
+// lower-case name, found in one pass without a backtracking engine (whose
+// recursion a long listed name could drive through the stack). Each optional
+// single character is taken whenever it is there, as leaving it out would put
+// a character the next part cannot start with in its way; the version is
+// tried from its longest form down, as the greedy expression does.
+std::optional<InstallerParts> findInstallerParts(const std::string& lower) {
+    static const std::string word = "dorvane";
+    const auto skipOne = [&](std::size_t at, const char* set) {
+        return at < lower.size() && std::string_view(set).find(lower[at]) != std::string_view::npos ? at + 1 : at;
+    };
+    for (std::size_t start = lower.find(word); start != std::string::npos; start = lower.find(word, start + 1)) {
+        const std::size_t versionBegin = skipOne(skipOne(start + word.size(), "_-"), "v");
+        if (versionBegin >= lower.size() || !isDigit(lower[versionBegin])) continue;
+        std::size_t runEnd = versionBegin;
+        while (runEnd < lower.size() &&
+               (isDigit(lower[runEnd]) || (lower[runEnd] == '.' && runEnd + 1 < lower.size() && isDigit(lower[runEnd + 1]))))
+            ++runEnd;
+        for (std::size_t versionEnd = runEnd; versionEnd > versionBegin; --versionEnd) {
+            if (!isDigit(lower[versionEnd - 1])) continue;
+            const std::size_t dateBegin = skipOne(skipOne(versionEnd, "_-"), "d");
+            const std::size_t end = dateEnd(lower, dateBegin);
+            if (end != std::string::npos) return InstallerParts{versionBegin, versionEnd, dateBegin, end};
+        }
+    }
+    return std::nullopt;
 }
 
 bool endsWithIgnoringCase(const std::string& text, const std::string& suffix) {
@@ -80,17 +132,16 @@ std::vector<int> parseVersionParts(const std::string& text) {
 }
 
 std::optional<InstallerCandidate> parseInstallerName(const std::string& name, const std::string& id) {
-    static const std::regex installer(R"(Dorvane[_-]?v?([0-9]+(?:\.[0-9]+)*)[_-]?d?(\d{4}[\.\-_]?\d{2}[\.\-_]?\d{2}))",
-                                      std::regex::ECMAScript | std::regex::icase);
+    if (name.size() > kMaximumInstallerNameBytes) return std::nullopt;
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower.find("dorvane") == std::string::npos) return std::nullopt;
     if (!endsWithIgnoringCase(name, ".exe") && !endsWithIgnoringCase(name, ".dvxe")) return std::nullopt;
-    std::smatch match;
-    if (!std::regex_search(name, match, installer)) return std::nullopt;
-    const std::string digits = withoutDateSeparators(match[2].str());
+    const auto parts = findInstallerParts(lower);
+    if (!parts) return std::nullopt;
+    const std::string digits = withoutDateSeparators(lower.substr(parts->dateBegin, parts->dateEnd - parts->dateBegin));
     InstallerCandidate candidate;
-    candidate.version = match[1].str();
+    candidate.version = name.substr(parts->versionBegin, parts->versionEnd - parts->versionBegin);
     candidate.dateStamp = wholeNumber(digits);
     candidate.dateText = digits.substr(0, 4) + "/" + digits.substr(4, 2) + "/" + digits.substr(6, 2);
     candidate.id = id;

@@ -4,6 +4,7 @@
 // from the ".version" file, which listed installers are candidates, which of
 // them is newest, and whether it is newer than the running program.
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <string>
@@ -35,8 +36,13 @@ struct InstallerCandidate {
     std::string id;          // the file's identifier at the update service
 };
 
+// File systems cap a name at 255 characters (UTF-16 units on Windows), which
+// UTF-8 writes in at most 765 bytes; a longer listed name is no file's name.
+constexpr std::size_t kMaximumInstallerNameBytes = 765;
+
 // A listed installer name such as "Dorvane_v1.4.2_2024-01-31.exe"; nothing
-// for a name that is not an installer of this program.
+// for a name that is not an installer of this program or is longer than
+// kMaximumInstallerNameBytes.
 std::optional<InstallerCandidate> parseInstallerName(const std::string& name, const std::string& id);
 
 // The candidate with the latest date stamp; on equal stamps the first listed.

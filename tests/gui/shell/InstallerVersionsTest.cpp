@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -32,6 +34,13 @@ TEST(InstallerNames, GiveVersionAndDate) {
         {"Dorvane_v1.2_2024-1-31.exe", false, "", ""},
         {"Dorvane_v1.2_2024-01-31.zip", false, "", ""},
         {"Other_v1.2_2024-01-31.exe", false, "", ""},
+        // The version gives back digits until a date follows; a "." cannot
+        // stand between them.
+        {"Dorvane_1.220240131.exe", true, "1.2", "2024/01/31"},
+        {"Dorvane_v1.2.20240131.exe", false, "", ""},
+        {"Dorvane_v1.2.2024.01.31.exe", false, "", ""},
+        {"dorvane dorvane_v3_20250101.exe", true, "3", "2025/01/01"},
+        {"x_Dorvane-V2.1-d2024.02.03_setup.exe", true, "2.1", "2024/02/03"},
     };
     for (const auto& c : cases) {
         const auto candidate = dorvane::parseInstallerName(c.name, "id");
@@ -41,6 +50,59 @@ TEST(InstallerNames, GiveVersionAndDate) {
         EXPECT_EQ(candidate->dateText, c.date) << c.name;
     }
     EXPECT_EQ(dorvane::parseInstallerName("Dorvane_v1.4.2_2024-01-31.exe", "x")->dateStamp, 20240131.0);
+}
+
+// The listing rule as a backtracking expression: the reference for names too
+// short to strain it.
+std::optional<std::pair<std::string, std::string>> referenceMatch(const std::string& name) {
+    static const std::regex installer(R"(Dorvane[_-]?v?([0-9]+(?:\.[0-9]+)*)[_-]?d?(\d{4}[\.\-_]?\d{2}[\.\-_]?\d{2}))",
+                                      std::regex::ECMAScript | std::regex::icase);
+    std::smatch match;
+    if (!std::regex_search(name, match, installer)) return std::nullopt;
+    std::string digits = match[2].str();
+    digits.erase(std::remove_if(digits.begin(), digits.end(), [](char c) { return c == '.' || c == '-' || c == '_'; }), digits.end());
+    return std::make_pair(match[1].str(), digits.substr(0, 4) + "/" + digits.substr(4, 2) + "/" + digits.substr(6, 2));
+}
+
+TEST(InstallerNames, AgreeWithTheListingExpressionOnShortNames) {
+    const std::vector<std::string> pieces = {"Dorvane", "dORVANE", "_", "-", "v", "V", "d", "D", ".", "1", "2", "0", "2024", "01", "31", "x"};
+    std::mt19937 random(26);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    int matched = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string name = "Dorvane";
+        for (int i = length(random); i > 0; --i) name += pieces[pick(random)];
+        name += ".exe";
+        const auto expected = referenceMatch(name);
+        const auto candidate = dorvane::parseInstallerName(name, "id");
+        ASSERT_EQ(candidate.has_value(), expected.has_value()) << name;
+        if (!candidate) continue;
+        ++matched;
+        EXPECT_EQ(candidate->version, expected->first) << name;
+        EXPECT_EQ(candidate->dateText, expected->second) << name;
+    }
+    EXPECT_GT(matched, 100);  // the names reach the interesting cases
+}
+
+TEST(InstallerNames, LongNamesAreParsedWithoutRecursionAndOverlongOnesRefused) {
+    // A name at the limit with a version of hundreds of parts.
+    std::string version = "1";
+    while (version.size() + 32 < dorvane::kMaximumInstallerNameBytes) version += ".2";
+    const std::string longest = "Dorvane_v" + version + "_20240131.exe";
+    ASSERT_LE(longest.size(), dorvane::kMaximumInstallerNameBytes);
+    const auto candidate = dorvane::parseInstallerName(longest, "id");
+    ASSERT_TRUE(candidate);
+    EXPECT_EQ(candidate->version, version);
+    EXPECT_EQ(candidate->dateText, "2024/01/31");
+
+    // About 40 KB: the backtracking expression ran out of stack on it.
+    std::string huge = "Dorvane_v1";
+    while (huge.size() < 40000) huge += ".1";
+    huge += "_20240131.exe";
+    EXPECT_FALSE(dorvane::parseInstallerName(huge, "id"));
+    EXPECT_FALSE(dorvane::chooseNewestInstaller({{huge, "a"}}));
+    EXPECT_FALSE(dorvane::parseInstallerName("Dorvane_v1_20240131" + std::string(dorvane::kMaximumInstallerNameBytes, 'x') + ".exe", "id"));
 }
 
 TEST(InstallerChoice, LatestDateWinsThenVersionsDecide) {
