@@ -1,6 +1,7 @@
 #include "config/InputConfig.h"
 
 #include "config/AtomicFile.h"
+#include "config/RegularFile.h"
 
 #include "config/TomlConversion.h"
 
@@ -280,13 +281,11 @@ ValidationReport InputConfig::loadConfig(const std::string& path) { return parse
 ValidationReport InputConfig::parseFile(const std::string& path) {
     // A folder reads as an empty document, and a FIFO or device could block
     // or never end; only a regular file is a project.
-    std::error_code statusError;
-    const fs::file_status status = fs::status(path, statusError);
-    if (!statusError && fs::exists(status) && !fs::is_regular_file(status)) {
+    if (const std::string problem = nonRegularFileProblem(path); !problem.empty()) {
         resetAllSections();
         sourcePath = fs::absolute(path).string();
         ValidationReport report;
-        report.addError("InputConfig", "toml_file_error", "Not a regular file: " + path);
+        report.addError("InputConfig", "toml_file_error", problem);
         printReport(report, path);
         return report;
     }

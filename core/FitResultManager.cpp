@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <new>
@@ -16,8 +15,6 @@
 #include <toml++/toml.h>
 
 namespace dorvane {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -149,10 +146,6 @@ bool FitResultManager::loadFromToml(const std::string& path) {
     std::vector<FitResult> loaded;
     std::unordered_map<std::string, std::size_t> positionOf;
     try {
-        // Some platforms open a folder as an empty file, which would read as
-        // "no results" and wipe the content.
-        std::error_code ignored;
-        if (fs::is_directory(path, ignored)) return false;
         readResultsFile(path, [&](const toml::table& row) {
             FitResult result = readRow(row);
             const auto [position, added] = positionOf.try_emplace(result.sample, loaded.size());

@@ -1,11 +1,14 @@
 #include "core/ResultsDocument.h"
 
+#include "config/RegularFile.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -395,6 +398,11 @@ ResultsDocument readResultsDocument(std::string_view text, std::string_view sour
 }
 
 ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow) {
+    // A FIFO would block the read for ever, and a folder opens as a stream of
+    // no sensible size.
+    if (const std::string problem = nonRegularFileProblem(path); !problem.empty()) {
+        throw toml::parse_error(problem.c_str(), toml::source_position{}, std::make_shared<const std::string>(path));
+    }
     // A file that cannot be opened or read whole gets toml++'s own answer.
     std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
     if (file.is_open()) {

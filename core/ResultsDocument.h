@@ -34,6 +34,8 @@ struct ResultsDocument {
 // once the whole text is known to parse.
 ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
                                     const ResultRowVisitor& visitRow);
+// A path that is no regular file (a folder, a FIFO, a device) throws
+// toml::parse_error with the reason, before anything is opened.
 ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow);
 
 // The Breakdown and Parameters sub-tables of a row: names to numbers. On

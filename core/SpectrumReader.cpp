@@ -1,6 +1,7 @@
 #include "core/SpectrumReader.h"
 
 #include "config/CLocaleNumber.h"
+#include "config/RegularFile.h"
 #include "core/SpectrumReadError.h"
 
 #include <algorithm>
@@ -75,10 +76,8 @@ std::vector<std::string> SpectrumReader::readLines(const std::string& path)
     // A FIFO or device named like a spectrum would block the reading worker
     // beyond any stop request, or never end; only regular files of a bounded
     // size are read.
-    std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
-    if (!statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        throw SpectrumReadError("Not a regular file: " + path);
+    if (const std::string problem = nonRegularFileProblem(path); !problem.empty()) {
+        throw SpectrumReadError(problem);
     }
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);

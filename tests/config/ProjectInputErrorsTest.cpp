@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace dorvane;
 using namespace dorvane::testing;
@@ -64,10 +65,15 @@ TEST_F(ProjectInputErrors, EmptyProjectIsAWarningNamingTheFile) {
 TEST_F(ProjectInputErrors, SomethingOtherThanARegularFileIsRefused) {
     const fs::path fifo = scratch.path() / "project.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const fs::path& path : {scratch.path(), fifo}) {
+    const std::pair<fs::path, std::string> cases[] = {
+        {scratch.path(), "A folder, not a file: "},
+        {fifo, "Not a regular file: "},
+    };
+    for (const auto& [path, reason] : cases) {
         InputConfig config;
         const auto report = load(config, path);
         EXPECT_TRUE(hasFinding(report, 1, "InputConfig", "toml_file_error")) << path << "\n" << describe(report);
+        EXPECT_EQ(report.diagnostics.front().message.rfind(reason, 0), 0u) << describe(report);
     }
 }
 

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <toml++/toml.h>
 
 #include "core/FitResultManager.h"
@@ -323,6 +326,37 @@ TEST(ResultsDocument, FileThatCannotBeReadGivesTheErrorOfToml) {
     const Outcome actual = outcomeOf([&] { return readResultsFile(missing, [](const toml::table&) {}).root; });
     ASSERT_FALSE(expected.document.has_value());
     EXPECT_EQ(actual.error, expected.error);
+}
+
+TEST(ResultsDocument, SomethingOtherThanAFileIsRefusedBeforeItIsOpened) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dorvane-results-document-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "x.dorv");
+    const std::string fifo = (folder / "pipe.dorv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, folder / "link.dorv");
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    // A folder made a string of its nonsense size; a FIFO blocked for ever.
+    const Case cases[] = {
+        {(folder / "x.dorv").string(), "A folder, not a file: " + (folder / "x.dorv").string()},
+        {fifo, "Not a regular file: " + fifo},
+        {(folder / "link.dorv").string(), "Not a regular file: " + (folder / "link.dorv").string()},
+    };
+    for (const Case& c : cases) {
+        try {
+            readResultsFile(c.path, [](const toml::table&) { ADD_FAILURE() << "a row"; });
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const toml::parse_error& error) {
+            EXPECT_EQ(error.description(), c.message);
+            EXPECT_EQ(*error.source().path, c.path);
+        }
+        FitResultManager manager;
+        EXPECT_FALSE(manager.loadFromToml(c.path)) << c.path;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

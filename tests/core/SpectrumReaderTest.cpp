@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvane {
@@ -152,12 +153,17 @@ TEST_F(SpectrumReaderTest, FileErrorsNameThePath)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string deviceLink = (dir_ / "device.txt").string();
     fs::create_symlink("/dev/zero", deviceLink);
-    for (const std::string& path : {folder, fifo, deviceLink}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {folder, "A folder, not a file: " + folder},
+        {fifo, "Not a regular file: " + fifo},
+        {deviceLink, "Not a regular file: " + deviceLink},
+    };
+    for (const auto& [path, message] : cases) {
         try {
             SpectrumReader::readWithDefinition(path, definition);
             ADD_FAILURE() << "no error for " << path;
         } catch (const SpectrumReadError& error) {
-            EXPECT_EQ(std::string(error.what()), "Not a regular file: " + path);
+            EXPECT_EQ(std::string(error.what()), message);
         }
     }
 }

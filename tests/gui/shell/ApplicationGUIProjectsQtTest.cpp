@@ -21,6 +21,8 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
 using dorvane::FitStatus;
@@ -147,6 +149,7 @@ private slots:
         ModalDriver driver;
         auto window = makeWindow();
         window->show();
+        const QStringList recent = recentMenuTexts(*window);
         window->openProjectLater(path);
         QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
         QCoreApplication::processEvents();
@@ -222,6 +225,40 @@ Status = "Finished"
         window->saveProject();
         QCOMPARE(readBytes(broken), brokenText);
         QCOMPARE(int(dorvane::readProjectResults(good.toStdString(), {"s_1_x_1_y"}).size()), 1);
+    }
+
+    // Opened from the command line or the recent projects as from the dialog:
+    // a FIFO once blocked the window for ever, a folder failed with a
+    // message from the depths of the string class.
+    void somethingOtherThanAFileIsRefusedByName_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder") << "folder" << "A folder, not a file: %1";
+        QTest::newRow("FIFO") << "fifo" << "Not a regular file: %1";
+        QTest::newRow("link to a FIFO") << "link" << "Not a regular file: %1";
+    }
+    void somethingOtherThanAFileIsRefusedByName() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.dorv"));
+        const QString fifo = folder.filePath(QStringLiteral("pipe"));
+        if (kind == "folder") QVERIFY(QDir().mkpath(path));
+        if (kind != "folder") QCOMPARE(::mkfifo(QFile::encodeName(kind == "fifo" ? path : fifo).constData(), 0600), 0);
+        if (kind == "link") QVERIFY(QFile::link(fifo, path));
+
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->show();
+        const QStringList recent = recentMenuTexts(*window);
+        window->openProjectLater(path);
+        QCoreApplication::processEvents();
+        const std::vector<ModalRecord> seen = boxesSeen(driver);
+        QCOMPARE(int(seen.size()), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Validation"));
+        QCOMPARE(seen[0].text, "[Error] InputConfig.toml_file_error: " + message.arg(path));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+        QCOMPARE(recentMenuTexts(*window), recent);
     }
 
     void aFailedSaveWarnsAndKeepsTheProjectModified() {
