@@ -510,12 +510,34 @@ std::vector<vorn::RuntimeCase> SIMNRA::casesOfRoughLayers(const std::vector<vorn
     // Every rough layer takes the thickness steps of its distribution; the
     // layers below follow it. Independent layers combine every step of one
     // with every step of the others.
+    const auto isRough = [](const Layer& layer) {
+        return layer.hasRoughness && layer.roughness > 0.0 && layer.thickness > 0.0;
+    };
+    // The cases multiply with every rough layer, each with a spectrum of its
+    // own: the count is checked before any of them is made.
+    const std::size_t simulatedLayers = std::min(layers.size(), smooth.size());
+    const auto roughLayers = static_cast<std::size_t>(
+        std::count_if(layers.begin(), layers.begin() + static_cast<std::ptrdiff_t>(simulatedLayers), isRough));
+    const auto stepsPerLayer = static_cast<std::size_t>(std::max(thicknessSteps, 1));
+    std::size_t caseCount = 1;
+    for (std::size_t l = 0; l < roughLayers; ++l) {
+        if (caseCount > maximumRoughnessCases / stepsPerLayer) {
+            throw std::runtime_error(
+                "thickness_steps = " + std::to_string(thicknessSteps) +
+                " of [calculation.roughness] (ThicknessSteps) to the power of " + std::to_string(roughLayers) +
+                " rough layers (each sublayer, Layers.N_sublayers, of a layer that Layers.UseLayerRoughness makes rough)"
+                " makes more than " + std::to_string(maximumRoughnessCases) +
+                " thickness cases per spectrum; lower thickness_steps in the reference file, or make fewer layers rough"
+                " or split them into fewer sublayers");
+        }
+        caseCount *= stepsPerLayer;
+    }
     std::vector<vorn::RuntimeCase> cases(1);
     cases[0].layers = smooth;
     weights.assign(1, 1.0);
     for (std::size_t l = 0; l < layers.size() && l < smooth.size(); ++l) {
         const Layer& layer = layers[l];
-        if (!layer.hasRoughness || !(layer.roughness > 0.0) || !(layer.thickness > 0.0)) continue;
+        if (!isRough(layer)) continue;
         const std::vector<ThicknessStep> steps = gammaThicknessSteps(layer.thickness, layer.roughness, thicknessSteps);
         std::vector<vorn::RuntimeCase> combined;
         std::vector<double> combinedWeights;

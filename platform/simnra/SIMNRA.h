@@ -4,6 +4,7 @@
 #include "core/vorn/RuntimeCase.h"
 #include "core/vorn/VornEngine.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ public:
     // thickness as mean and the roughness as full width at half maximum (both
     // 1e15 atoms/cm2), sampled at the engine's ThicknessSteps; the layers
     // below move with it. Porosity is kept and written, but changes no spectrum.
+    // Every combination of the rough layers' steps is one simulation with its
+    // own spectra (about 25 KB): a calculation needing more than
+    // maximumRoughnessCases of them fails, naming the keys to change.
     bool setHasLayerRoughness(int layer, bool enabled);
     bool setLayerRoughness(int layer, double roughness);
     bool setHasLayerPorosity(int layer, bool enabled);
@@ -124,6 +128,10 @@ public:
         double porosityFraction = 0.0;
         double poreDiameter = 0.0;
     };
+    // ThicknessSteps to the power of the rough layers, at most: 10 steps on
+    // four rough layers, about 250 MB and several seconds per spectrum.
+    static constexpr std::size_t maximumRoughnessCases = 10000;
+
     struct Setup {
         double particlesSr = 0.0;
         double calibrationOffset = 0.0;

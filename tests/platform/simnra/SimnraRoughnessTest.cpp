@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace dorvane::testing {
 namespace {
@@ -180,6 +185,59 @@ TEST_F(SimnraRoughness, FitOfARoughFilmRecoversThicknessAndRoughness) {
     }
     EXPECT_NEAR(p[0], 1000.0, 5.0);
     EXPECT_NEAR(p[1], 300.0, 15.0);
+}
+
+// Three thin layers over silicon, whose reference file sets the steps of
+// a rough layer's thickness distribution.
+std::string referenceWithThicknessSteps(const std::filesystem::path& folder, long long steps) {
+    const std::filesystem::path path = folder / ("steps-" + std::to_string(steps) + ".toml");
+    std::ofstream(path) << "[setup]\nbeam_species = \"He4\"\nbeam_energy_keV = 2000\n"
+                           "theta_deg = 165\nalpha_deg = 0\nbeta_deg = 15\n"
+                           "calib_offset_keV = 30\ncalib_linear_keV_per_ch = 4\nparticles_sr = 1e10\n"
+                           "detector_fwhm_keV = 20\n[detector]\nchannels = 512\n"
+                           "[calculation.roughness]\nthickness_steps = "
+                        << steps
+                        << "\n[target]\nthickness = [100, 100, 100, 5000]\n"
+                           "elements = [[\"Au\"], [\"Ag\"], [\"Au\"], [\"Si\"]]\n"
+                           "concentrations = [[1], [1], [1], [1]]\n";
+    return path.string();
+}
+
+TEST(SimnraRoughnessCases, StepsToThePowerOfTheRoughLayersAreBoundedBeforeAnyCaseIsMade) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dorvane-rough-cases-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        long long steps;
+        int roughLayers;
+        bool calculates;
+    };
+    // 1e6 steps, or 100 steps on three layers, once ran out of memory.
+    const Case cases[] = {
+        {1000000, 1, false}, {100, 3, false}, {22, 3, false}, {100000, 1, false},
+        {10, 2, true},       {1000000, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + std::to_string(c.roughLayers) + " rough layers");
+        SIMNRA simnra(true, 0);
+        ASSERT_TRUE(simnra.open(widePath(referenceWithThicknessSteps(folder, c.steps)).c_str(), -1))
+            << narrowText(simnra.getLastMessage());
+        for (int layer = 1; layer <= c.roughLayers; ++layer) {
+            ASSERT_TRUE(simnra.setHasLayerRoughness(layer, true));
+            ASSERT_TRUE(simnra.setLayerRoughness(layer, 30.0));
+        }
+        EXPECT_EQ(simnra.calculateSpectrum(), c.calculates);
+        const std::string message = narrowText(simnra.getLastMessage());
+        if (c.calculates) {
+            EXPECT_FALSE(simnra.getSpectrum(2).empty());
+            continue;
+        }
+        EXPECT_NE(message.find("thickness_steps = " + std::to_string(c.steps)), std::string::npos) << message;
+        EXPECT_NE(message.find(std::to_string(c.roughLayers) + " rough layers ("), std::string::npos) << message;
+        EXPECT_NE(message.find("Layers.UseLayerRoughness"), std::string::npos) << message;
+        EXPECT_NE(message.find("more than " + std::to_string(SIMNRA::maximumRoughnessCases)), std::string::npos) << message;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
