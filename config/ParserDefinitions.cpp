@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 namespace dorvane::ParserDefinitions {
 
@@ -32,6 +36,22 @@ std::optional<fs::path> userFolder() {
     if (const char* xdg = nonEmptyEnv("XDG_CONFIG_HOME")) return fs::path(xdg);
     if (const char* home = nonEmptyEnv("HOME")) return fs::path(home) / ".config";
     return std::nullopt;
+}
+
+// A folder of the search that cannot be examined or listed (a looping link,
+// no permission) is skipped: the other folders still serve. Solver workers
+// list the definitions for every sample they read, so each folder and
+// reason is reported once while the program runs.
+void warnOfUnreadableFolder(const fs::path& folder, const std::error_code& error) {
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> reported;
+    const std::string reason = error.message();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!reported.emplace(folder.string(), reason).second) return;
+    }
+    std::cout << ("[ParserDefinitions] Skipping the parser definition folder " + folder.string() + ": " + reason + "\n")
+              << std::flush;
 }
 
 }  // namespace
@@ -76,13 +96,25 @@ std::optional<ParserDefinition> loadDefinitionFromFile(const fs::path& file) {
 std::vector<ParserDefinition> listInstalled() {
     std::unordered_map<std::string, ParserDefinition> byId;
     for (const fs::path& folder : searchDirectories()) {
-        if (!fs::exists(folder) || !fs::is_directory(folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".toml") continue;
-            if (auto definition = loadDefinitionFromFile(entry.path())) {
+        std::error_code error;
+        const fs::file_status status = fs::status(folder, error);
+        if (status.type() == fs::file_type::not_found) continue;
+        if (error) {
+            warnOfUnreadableFolder(folder, error);
+            continue;
+        }
+        if (!fs::is_directory(status)) continue;
+        fs::directory_iterator entry(folder, error);
+        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            // An entry whose status cannot be read (a looping link) is no
+            // regular file, so no candidate.
+            std::error_code entryError;
+            if (!entry->is_regular_file(entryError) || entry->path().extension() != ".toml") continue;
+            if (auto definition = loadDefinitionFromFile(entry->path())) {
                 byId.emplace(definition->id, std::move(*definition));
             }
         }
+        if (error) warnOfUnreadableFolder(folder, error);
     }
     std::vector<ParserDefinition> result;
     result.reserve(byId.size());

@@ -18,7 +18,8 @@ struct ParserDefinition {
 std::vector<std::filesystem::path> searchDirectories();
 
 // Every valid definition in the search folders, one per id (the first found
-// wins), sorted by id. File-system errors of the search propagate.
+// wins), sorted by id. A folder that cannot be examined or listed is skipped
+// with a console warning naming it (once per folder and reason).
 std::vector<ParserDefinition> listInstalled();
 
 // The head of one definition file, or nothing when the file is not usable.

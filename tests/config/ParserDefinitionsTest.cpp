@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace dorvane;
 using namespace dorvane::testing;
@@ -120,4 +121,43 @@ TEST(ParserDefinitions, ListingTakesTheFirstDefinitionOfAnIdAndSortsById) {
     const auto ids = idsOf(installed);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+TEST(ParserDefinitions, UnreadableFoldersAreSkippedWithAWarningNamingThem) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder)> make;
+    };
+    const Case cases[] = {
+        {"a link to itself", [](const fs::path& folder) { fs::create_symlink(folder.filename(), folder); }},
+        {"two links to each other",
+         [](const fs::path& folder) {
+             fs::create_symlink(folder.filename().string() + "-other", folder);
+             fs::create_symlink(folder.filename(), folder.string() + "-other");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchSandbox sandbox;
+        sandbox.root.write("parent/work/formats/good.toml", "id = \"good\"\n");
+        fs::create_symlink("loop.toml", sandbox.work / "formats" / "loop.toml");
+        const fs::path broken = sandbox.work / "config" / "formats";
+        fs::create_directories(broken.parent_path());
+        c.make(broken);
+
+        ::testing::internal::CaptureStdout();
+        std::vector<ParserDefinitions::ParserDefinition> installed;
+        EXPECT_NO_THROW(installed = ParserDefinitions::listInstalled());
+        EXPECT_NO_THROW(ParserDefinitions::listInstalled());
+        const std::string console = ::testing::internal::GetCapturedStdout();
+
+        const auto ids = idsOf(installed);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), "good"), ids.end());
+        // One line for the folder, however often the definitions are listed;
+        // the looping entry of a readable folder is passed over silently.
+        const std::string line = "[ParserDefinitions] Skipping the parser definition folder " + broken.string() + ": ";
+        EXPECT_EQ(console.find(line), 0u) << console;
+        EXPECT_EQ(console.find(line, 1), std::string::npos) << console;
+        EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    }
 }
