@@ -1,7 +1,9 @@
 #include "gui/shell/ApplicationGUI.h"
 
 #include "config/InputConfig.h"
+#include "core/CoreError.h"
 #include "core/ParserDefinitionLookup.h"
+#include "core/SampleName.h"
 #include "core/SpectrumReadError.h"
 #include "core/SpectrumReader.h"
 #include "gui/analysis/PlotWidget.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -93,6 +96,16 @@ std::string ApplicationGUI::methodFileType(const QString& method) const {
 }
 
 void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& method) {
+    // The name becomes part of the spectrum's file name: a name the fit
+    // refuses would read a file outside the spectrum folder.
+    if (!sample.isEmpty()) {
+        try {
+            checkSampleName(sample.toStdString());
+        } catch (const CoreError& refused) {
+            std::cout << "[Spectrum Viewer] " << refused.what() << std::endl;
+            return;
+        }
+    }
     QString missingSpectrum;
     {
         QMutexLocker lock(&m_viewMutex);

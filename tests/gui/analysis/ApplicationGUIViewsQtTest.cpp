@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -352,6 +354,35 @@ private slots:
         writeCounts(300);
         Probe::select(*window, "Point");
         QCOMPARE(int(curveTitled(plot, "Data")->dataSize()), 300);
+    }
+
+    // The fit refuses these names; the viewer read the file the first leads to.
+    void aSampleNameLeavingTheSpectrumFolderIsRefused_data() {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("parent folder") << "../outside/x_0_X_0_Y" << "it contains a path separator";
+        QTest::newRow("backslash") << "..\\outside\\x_0_X_0_Y" << "it contains a path separator";
+        QTest::newRow("dots") << "x..y_0_X_0_Y" << "it contains \"..\"";
+    }
+    void aSampleNameLeavingTheSpectrumFolderIsRefused() {
+        QFETCH(QString, sample);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("spectra"));
+        QVERIFY(QDir(root.path()).mkpath("outside"));
+        QFile outside(root.filePath("outside/x_0_X_0_Y_RBS165.txt"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("Channel Counts\n0 10\n1 20\n2 30\n");
+        outside.close();
+        auto window = exampleWindow();
+        Probe::setSpectrumFolder(*window, root.filePath("spectra"));
+        ModalDriver driver;
+        Probe::select(*window, sample);
+        QCoreApplication::processEvents();
+        QVERIFY(!curveTitled(Probe::spectrumPlot(*window)->plot(), "Data"));
+        QVERIFY(driver.seen().empty());
+        const QString log = window->findChild<QTextEdit*>("textEdit_status")->toPlainText();
+        QVERIFY2(log.contains("[Spectrum Viewer] Sample name '" + sample + "' refused: " + reason), qPrintable(log));
     }
 
     void resultRowsStayWhileTheMethodsStay() {
