@@ -140,7 +140,7 @@ void ApplicationGUI::checkForUpdate() {
     const std::optional<UpdateSettings> settings = loadUpdateSettings(updateSettingsPath(), problem);
     if (!settings) {
         logLine(tr("Update check: %1").arg(QString::fromStdString(problem)));
-        QMessageBox::warning(this, tr("Check Update"), tr("Invalid update folder ID."));
+        QMessageBox::warning(this, tr("Check Update"), QString::fromStdString(problem));
         return;
     }
     const auto [version, date] = versionInfo();

@@ -3,18 +3,21 @@
 #include "gui/shell/UpdateClient.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QUrlQuery>
 
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -65,13 +68,13 @@ void UpdateChecker::run() {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("q"), QStringLiteral("'%1' in parents").arg(folderId));
     query.addQueryItem(QStringLiteral("key"), QString::fromStdString(m_settings.apiKey));
-    query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(name,id,webContentLink)"));
+    query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(name,id,webContentLink,sha256Checksum)"));
     listing.setQuery(query);
 
     UpdateClient::Result answer;
     {
         const auto dialog = transferDialog(m_parent, QObject::tr("Checking for update..."), client);
-        answer = client.get(listing);
+        answer = client.get(listing, m_maximumListingBytes);
     }
     if (!answer.ok) {
         log(QStringLiteral("[checkForUpdate] ") + answer.error);
@@ -80,11 +83,14 @@ void UpdateChecker::run() {
     }
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     std::vector<std::pair<std::string, std::string>> files;
+    QHash<QString, QString> checksums;  // by file identifier, where the listing gives one
     if (document.isObject()) {
         for (const QJsonValue& file : document.object().value(QStringLiteral("files")).toArray()) {
             const QJsonObject entry = file.toObject();
-            files.emplace_back(entry.value(QStringLiteral("name")).toString().toStdString(),
-                               entry.value(QStringLiteral("id")).toString().toStdString());
+            const QString id = entry.value(QStringLiteral("id")).toString();
+            files.emplace_back(entry.value(QStringLiteral("name")).toString().toStdString(), id.toStdString());
+            const QString checksum = entry.value(QStringLiteral("sha256Checksum")).toString();
+            if (!checksum.isEmpty()) checksums.insert(id, checksum);
         }
     }
     const auto candidate = chooseNewestInstaller(files);
@@ -107,17 +113,21 @@ void UpdateChecker::run() {
     const QString folder = m_chooseFolder(m_parent);
     if (folder.isEmpty()) return;
     const QString target = QDir(folder).filePath(QStringLiteral("Dorvane_update.exe"));
-    if (download(QString::fromStdString(candidate->id), target))
+    const QString id = QString::fromStdString(candidate->id);
+    if (download(id, target, checksums.value(id)))
         QMessageBox::information(m_parent, QObject::tr("Update"), QObject::tr("Download finished.\nInstaller saved in %1").arg(target));
     else
         QMessageBox::warning(m_parent, QObject::tr("Update"), QObject::tr("Download failed."));
 }
 
-bool UpdateChecker::download(const QString& fileId, const QString& targetPath) {
-    QDir().mkpath(QFileInfo(targetPath).absolutePath());
-    QFile file(targetPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        log(QStringLiteral("[downloadUpdate] cannot write %1: %2").arg(targetPath, file.errorString()));
+bool UpdateChecker::download(const QString& fileId, const QString& targetPath, const QString& expectedSha256) {
+    const QFileInfo target(targetPath);
+    QDir().mkpath(target.absolutePath());
+    // Written aside and renamed over the target only when complete and
+    // verified: a failed download leaves an earlier installer as it was.
+    QTemporaryFile file(QDir(target.absolutePath()).filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!file.open()) {
+        log(QStringLiteral("[downloadUpdate] cannot write in %1: %2").arg(target.absolutePath(), file.errorString()));
         return false;
     }
     UpdateClient client({QString::fromStdString(m_settings.apiKey)}, m_stallTimeoutMs);
@@ -131,28 +141,40 @@ bool UpdateChecker::download(const QString& fileId, const QString& targetPath) {
     {
         const auto dialog = transferDialog(m_parent, QObject::tr("Downloading update..."), client);
         QProgressDialog* shown = dialog.get();
-        answer = client.get(url, &file, [shown](qint64 received, qint64 total) {
+        answer = client.get(url, m_maximumInstallerBytes, &file, [shown](qint64 received, qint64 total) {
             const bool known = total >= 1 && total <= std::numeric_limits<int>::max() - 1;
             shown->setMaximum(known ? static_cast<int>(total) : 0);
             if (known) shown->setValue(static_cast<int>(received));
         });
     }
-    file.flush();
     QString problem = answer.error;
-    if (problem.isEmpty() && file.error() != QFileDevice::NoError) problem = file.errorString();
-    file.close();
+    if (problem.isEmpty() && !file.flush()) problem = file.errorString();
     if (problem.isEmpty() && answer.bytesReceived == 0) problem = QStringLiteral("The server sent an empty file.");
+    if (problem.isEmpty() && file.seek(0) && looksLikeHtml(file.read(64), answer.contentType))
+        problem = QStringLiteral("The server sent a web page, not an installer.");
+    if (problem.isEmpty() && !expectedSha256.isEmpty()) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.seek(0) || !hash.addData(&file)) {
+            problem = QStringLiteral("The downloaded file cannot be read back: %1").arg(file.errorString());
+        } else if (QString::fromLatin1(hash.result().toHex()).compare(expectedSha256.trimmed(), Qt::CaseInsensitive) != 0) {
+            problem = QStringLiteral("The installer's SHA-256 checksum differs from the one the update folder lists.");
+        }
+    }
+    file.close();
     if (problem.isEmpty()) {
-        QFile written(targetPath);
-        const QByteArray head = written.open(QIODevice::ReadOnly) ? written.read(64) : QByteArray();
-        if (looksLikeHtml(head, answer.contentType)) problem = QStringLiteral("The server sent a web page, not an installer.");
+        // rename() replaces a link at the target itself and never writes
+        // through it to wherever it points.
+        std::error_code renameError;
+        std::filesystem::rename(std::filesystem::u8path(file.fileName().toStdString()),
+                                std::filesystem::u8path(target.absoluteFilePath().toStdString()), renameError);
+        if (!renameError) {
+            file.setAutoRemove(false);
+            return true;
+        }
+        problem = QStringLiteral("cannot replace %1: %2").arg(targetPath, QString::fromStdString(renameError.message()));
     }
-    if (!problem.isEmpty()) {
-        log(QStringLiteral("[downloadUpdate] ") + problem);
-        QFile::remove(targetPath);
-        return false;
-    }
-    return true;
+    log(QStringLiteral("[downloadUpdate] ") + problem);
+    return false;
 }
 
 }  // namespace dorvane

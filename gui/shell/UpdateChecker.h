@@ -20,17 +20,32 @@ public:
     using FolderChooser = std::function<QString(QWidget* parent)>;
     using LogLine = std::function<void(const QString&)>;
 
+    // A listing of a thousand installers is a few hundred KB; an installer of
+    // this program is far below 1 GiB.
+    static constexpr qint64 kMaximumListingBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaximumInstallerBytes = qint64(1024) * 1024 * 1024;
+
     UpdateChecker(QWidget* parent, UpdateSettings settings, VersionInfo running, int stallTimeoutMs = 30000);
 
     // Replaces the folder dialog (tests).
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    // Lowers the size limits (tests).
+    void setSizeLimits(qint64 listingBytes, qint64 installerBytes) {
+        m_maximumListingBytes = listingBytes;
+        m_maximumInstallerBytes = installerBytes;
+    }
     // Where the reasons behind failures go besides the boxes (the log view).
     void setLog(LogLine log) { m_log = std::move(log); }
 
     void run();
-    // Downloads one file into `targetPath`. A failed, cut short, empty or HTML
-    // answer is an error: the partial file is deleted and false returned.
-    bool download(const QString& fileId, const QString& targetPath);
+    // Downloads one file into `targetPath`. The bytes go to a temporary file
+    // in the target's folder, which replaces the target (a link there
+    // included, never what it points to) only once the download is complete
+    // and verified. A failed, cut short, empty, HTML or oversized answer, or
+    // one whose SHA-256 differs from a given `expectedSha256` (hex), is an
+    // error: the temporary file goes, the target stays as it was, and false
+    // is returned.
+    bool download(const QString& fileId, const QString& targetPath, const QString& expectedSha256 = QString());
 
 private:
     void log(const QString& line) const;
@@ -39,6 +54,8 @@ private:
     UpdateSettings m_settings;
     VersionInfo m_running;
     int m_stallTimeoutMs;
+    qint64 m_maximumListingBytes = kMaximumListingBytes;
+    qint64 m_maximumInstallerBytes = kMaximumInstallerBytes;
     FolderChooser m_chooseFolder;
     LogLine m_log;
 };

@@ -33,7 +33,7 @@ void UpdateClient::cancel() {
     if (m_running) m_running->abort();
 }
 
-UpdateClient::Result UpdateClient::get(const QUrl& url, QIODevice* sink, const ProgressHandler& progress) {
+UpdateClient::Result UpdateClient::get(const QUrl& url, qint64 maximumBytes, QIODevice* sink, const ProgressHandler& progress) {
     Result result;
     m_cancelled = false;
     QNetworkRequest request(url);
@@ -48,16 +48,34 @@ UpdateClient::Result UpdateClient::get(const QUrl& url, QIODevice* sink, const P
     stall.setSingleShot(true);
     stall.setInterval(m_stallTimeoutMs);
     bool stalled = false;
+    bool tooLarge = false;
     connect(&stall, &QTimer::timeout, reply, [&] {
         stalled = true;
         reply->abort();
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        stall.start();
-        const QByteArray chunk = reply->readAll();
+    // The announced length refuses an oversized body before it arrives; the
+    // count of what arrives catches one that announces nothing or too little.
+    const auto refuseOversized = [&] {
+        tooLarge = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maximumBytes) refuseOversized();
+    });
+    const auto keep = [&](const QByteArray& chunk) {
+        if (tooLarge || chunk.isEmpty()) return;
+        if (result.bytesReceived + chunk.size() > maximumBytes) {
+            refuseOversized();
+            return;
+        }
         result.bytesReceived += chunk.size();
         if (sink) sink->write(chunk);
         else result.body += chunk;
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        stall.start();
+        keep(reply->readAll());
     });
     connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
         stall.start();
@@ -68,15 +86,17 @@ UpdateClient::Result UpdateClient::get(const QUrl& url, QIODevice* sink, const P
     if (!reply->isFinished()) loop.exec();
     stall.stop();
 
-    const QByteArray rest = reply->readAll();
-    result.bytesReceived += rest.size();
-    if (sink) sink->write(rest);
-    else result.body += rest;
+    keep(reply->readAll());
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
 
     if (m_cancelled) {
         result.error = QStringLiteral("Cancelled.");
+    } else if (tooLarge) {
+        const qint64 mebibyte = 1024 * 1024;
+        const QString limit = maximumBytes % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(maximumBytes / mebibyte)
+                                                           : QStringLiteral("%1 bytes").arg(maximumBytes);
+        result.error = QStringLiteral("The answer is larger than %1; it was not read.").arg(limit);
     } else if (stalled) {
         result.error = QStringLiteral("No data arrived for %1 s.").arg(m_stallTimeoutMs / 1000.0);
     } else if (reply->error() != QNetworkReply::NoError) {

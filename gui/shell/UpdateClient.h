@@ -35,8 +35,10 @@ public:
 
     explicit UpdateClient(QStringList secrets, int stallTimeoutMs = 30000, QObject* parent = nullptr);
 
-    // GET `url`; with a sink, the body is written there as it arrives.
-    Result get(const QUrl& url, QIODevice* sink = nullptr, const ProgressHandler& progress = {});
+    // GET `url`; with a sink, the body is written there as it arrives. A body
+    // announced or arriving larger than maximumBytes ends the transfer with
+    // an error saying so; no byte beyond the limit is kept.
+    Result get(const QUrl& url, qint64 maximumBytes, QIODevice* sink = nullptr, const ProgressHandler& progress = {});
     // Ends the running transfer; its result says "Cancelled.".
     void cancel();
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -169,14 +170,45 @@ private slots:
         simnra->waitForFinished();
     }
 
-    void updateCheckWithoutSettingsFileSaysInvalidFolder() {
+    // Each problem of the update settings is named, not only a missing folder link.
+    void updateCheckNamesTheProblemOfItsSettings_data() {
+        QTest::addColumn<QByteArray>("settings");  // empty: no file
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<QString>("text");
+        const int owner = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QTest::newRow("no file") << QByteArray() << owner << "No update settings file: %1";
+        QTest::newRow("broken TOML") << QByteArray("folder_link = \"https://x/drive/folders/abc\n") << owner
+                                     << "The update settings file is not valid TOML: %1 (line 1)";
+        QTest::newRow("plain HTTP endpoint")
+            << QByteArray("files_endpoint = \"http://updates.example/files\"\nfolder_link = \"https://x/drive/folders/abc\"\n")
+            << owner << "The update endpoint must use HTTPS: http://updates.example/files";
+        QTest::newRow("readable by others") << QByteArray("folder_link = \"https://x/drive/folders/abc\"\n")
+                                            << int(owner | QFileDevice::ReadOther)
+                                            << "The update settings file holds a key and must be private to its owner (chmod 600): %1";
+        QTest::newRow("no folder link") << QByteArray("api_key = \"k\"\n") << owner << "Invalid update folder ID.";
+    }
+    void updateCheckNamesTheProblemOfItsSettings() {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, permissions);
+        QFETCH(QString, text);
+        const QString path = QFileInfo(QString::fromStdString(ApplicationSettings::filePath())).absolutePath() + "/update.toml";
+        QFile::remove(path);
+        if (!settings.isEmpty()) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::Permissions(permissions)));
+        }
         auto window = makeWindow();
         ModalDriver driver;
         action(*window, "actionCheck_for_an_update")->trigger();
         const QList<ModalRecord> seen = boxes(driver);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QString("Check Update"));
-        QCOMPARE(seen[0].text, QString("Invalid update folder ID."));
+        QCOMPARE(seen[0].text, text.contains("%1") ? text.arg(path) : text);
+        QFile::remove(path);
     }
 
     void addedParserIdIsTrimmedAndItsTemplateOpensInTheEditor() {

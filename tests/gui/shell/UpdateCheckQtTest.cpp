@@ -3,8 +3,10 @@
 #include "gui/shell/UpdateSettings.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
 #include <QTcpServer>
@@ -31,6 +33,7 @@ public:
         QByteArray location;       // a redirect target
         bool stall = false;
         qint64 announcedLength = -1;  // a Content-Length larger than the body: cut short
+        bool announceNoLength = false;  // the body ends where the connection does
     };
 
     static Answer reply(int status, QByteArray body, QByteArray contentType) {
@@ -68,7 +71,8 @@ private:
         QByteArray response = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status < 400 ? " OK" : " Error") + "\r\n";
         if (!a.location.isEmpty()) response += "Location: " + base().toUtf8() + a.location + "\r\n";
         response += "Content-Type: " + a.contentType + "\r\n";
-        response += "Content-Length: " + QByteArray::number(a.announcedLength >= 0 ? a.announcedLength : a.body.size()) + "\r\n";
+        if (!a.announceNoLength)
+            response += "Content-Length: " + QByteArray::number(a.announcedLength >= 0 ? a.announcedLength : a.body.size()) + "\r\n";
         response += "Connection: close\r\n\r\n" + a.body;
         socket->write(response);
         socket->flush();
@@ -79,6 +83,19 @@ private:
     QMap<QByteArray, Answer> m_answers;
     QMap<QTcpSocket*, QByteArray> m_buffers;
 };
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray sha256Hex(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
 QByteArray listing(std::initializer_list<std::pair<const char*, const char*>> files) {
     QByteArray body = "{\"files\":[";
@@ -225,6 +242,116 @@ private slots:
         QCOMPARE(QFile::exists(target), ok);
         // The redirect was followed to the file's real place.
         QCOMPARE(server.requests.last(), QByteArray("/storage/blob"));
+    }
+
+    // Every failing download, into a folder that holds an earlier installer.
+    void aFailedDownloadKeepsTheEarlierInstaller_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("announced");  // -2: no length announced
+        QTest::addColumn<QString>("checksum");
+        QTest::addColumn<QString>("reason");  // in the logged line
+        const QByteArray installer("MZ new installer");
+        QTest::newRow("server error") << 500 << QByteArray("boom") << qint64(-1) << QString() << QString();
+        QTest::newRow("cut short") << 200 << installer << qint64(5000) << QString() << QString();
+        QTest::newRow("empty") << 200 << QByteArray() << qint64(-1) << QString() << "empty file";
+        QTest::newRow("checksum differs") << 200 << installer << qint64(-1) << QString(sha256Hex("MZ other installer"))
+                                          << "SHA-256";
+        QTest::newRow("announced larger than the limit") << 200 << QByteArray(300, 'M') << qint64(-1) << QString()
+                                                         << "larger than 200 bytes";
+        QTest::newRow("arriving larger than the limit") << 200 << QByteArray(300, 'M') << qint64(-2) << QString()
+                                                        << "larger than 200 bytes";
+    }
+    void aFailedDownloadKeepsTheEarlierInstaller() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, announced);
+        QFETCH(QString, checksum);
+        QFETCH(QString, reason);
+        LocalHttpServer server;
+        auto answer = LocalHttpServer::reply(status, body, "application/octet-stream");
+        answer.announcedLength = announced;
+        answer.announceNoLength = announced == -2;
+        server.answer("/drive/v3/files/id1", answer);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("Dorvane_update.exe");
+        writeAll(target, "MZ earlier installer");
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {}, 2000);
+        checker.setSizeLimits(1000, 200);
+        QStringList logged;
+        checker.setLog([&](const QString& line) { logged << line; });
+        ModalDriver driver;
+        QVERIFY(!checker.download("id1", target, checksum));
+        QCOMPARE(readAll(target), QByteArray("MZ earlier installer"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dorvane_update.exe"});
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].contains(reason), qPrintable(logged[0]));
+    }
+
+    void aLinkAtTheTargetIsReplacedNotWrittenThrough() {
+        LocalHttpServer server;
+        server.answer("/drive/v3/files/id1", LocalHttpServer::reply(200, "MZ new installer", "application/octet-stream"));
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("precious.txt");
+        writeAll(outside, "not an installer");
+        const QString target = folder.filePath("Dorvane_update.exe");
+        QVERIFY(QFile::link(outside, target));
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {}, 2000);
+        ModalDriver driver;
+        QVERIFY(checker.download("id1", target));
+        QCOMPARE(readAll(outside), QByteArray("not an installer"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("MZ new installer"));
+    }
+
+    void theListedChecksumDecidesWhetherTheInstallerIsSaved_data() {
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray installer("MZ installer bytes");
+        QTest::newRow("matches") << sha256Hex(installer) << "Update" << "Download finished." << installer;
+        QTest::newRow("matches in capitals") << sha256Hex(installer).toUpper() << "Update" << "Download finished." << installer;
+        QTest::newRow("differs") << sha256Hex("MZ tampered bytes") << "Update" << "Download failed." << QByteArray("MZ earlier");
+    }
+    void theListedChecksumDecidesWhetherTheInstallerIsSaved() {
+        QFETCH(QByteArray, checksum);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, saved);
+        LocalHttpServer server;
+        const QByteArray files = "{\"files\":[{\"name\":\"Dorvane_v2.0_20240101.exe\",\"id\":\"new\",\"sha256Checksum\":\"" +
+                                 checksum + "\"}]}";
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, files, "application/json"));
+        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, "MZ installer bytes", "application/octet-stream"));
+        QTemporaryDir folder;
+        writeAll(folder.filePath("Dorvane_update.exe"), "MZ earlier");
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
+        checker.setFolderChooser([&](QWidget*) { return folder.path(); });
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        checker.run();
+        QVERIFY(server.requests[0].contains("sha256Checksum"));
+        QCOMPARE(int(driver.seen().size()), 2);
+        QCOMPARE(driver.seen()[1].title, title);
+        QVERIFY2(driver.seen()[1].text.startsWith(text), qPrintable(driver.seen()[1].text));
+        QCOMPARE(readAll(folder.filePath("Dorvane_update.exe")), saved);
+    }
+
+    void aListingLargerThanTheLimitIsNotRead() {
+        LocalHttpServer server;
+        QByteArray files = "{\"files\":[";
+        for (int i = 0; i < 100; ++i) files += "{\"name\":\"notes.txt\",\"id\":\"n\"},";
+        files += "{\"name\":\"Dorvane_v2.0_20240101.exe\",\"id\":\"new\"}]}";
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, files, "application/json"));
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
+        checker.setSizeLimits(1000, 1000);
+        ModalDriver driver;
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Check Update"));
+        QCOMPARE(driver.seen()[0].text, QString("Failed to query updates:\nThe answer is larger than 1000 bytes; it was not read."));
     }
 };
 
