@@ -37,6 +37,7 @@
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -179,7 +180,10 @@ QwtPlotCurve* curveTitled(QwtPlot* plot, const QString& title) {
     return nullptr;
 }
 
+// The largest count of a drawn curve; NaN when the curve is not drawn, which
+// no comparison accepts.
 double largestY(const QwtPlotCurve* curve) {
+    if (!curve) return std::numeric_limits<double>::quiet_NaN();
     double largest = -std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < curve->dataSize(); ++i) largest = std::max(largest, curve->sample(i).y());
     return largest;
@@ -238,6 +242,7 @@ void checkSpectrumFitsItsRange(const Screen& screen) {
 
 void waitForHeatmaps(const Screen& screen, int dots) {
     QTRY_COMPARE_WITH_TIMEOUT(heatmapDots(screen), dots, 20000);
+    QVERIFY(!screen.heatmaps().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!screen.heatmaps().front()->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty(), 20000);
 }
 
@@ -254,6 +259,7 @@ void toggleTheme(const Screen& screen, bool dark) {
     QCOMPARE(darkMode->isChecked(), !dark);
     darkMode->trigger();
     QCOMPARE(darkMode->isChecked(), dark);
+    QVERIFY(curveTitled(screen.spectrum(), "Data") != nullptr);
     QTRY_COMPARE(curveTitled(screen.spectrum(), "Data")->pen().color(), QColor(dark ? Qt::white : Qt::black));
 }
 
@@ -304,6 +310,7 @@ const std::vector<Row>& rows() {
              const double firstLargest = largestY(curveTitled(screen.spectrum(), "Data"));
              screen.clickSample(5);
              QCOMPARE(screen.samples()->currentRow(), 5);
+             QVERIFY(std::isfinite(firstLargest));
              QVERIFY(largestY(curveTitled(screen.spectrum(), "Data")) != firstLargest);
              QVERIFY(screen.resultTable()->rowCount() > 0);
              // Map_5000_X_0_Y lies 5 mm along x.
@@ -321,6 +328,7 @@ const std::vector<Row>& rows() {
              methods->setFocus();
              const int first = methods->currentIndex();
              const double before = largestY(curveTitled(screen.spectrum(), "Data"));
+             QVERIFY(std::isfinite(before));
              QTest::keyClick(methods, first == 0 ? Qt::Key_Down : Qt::Key_Up);
              QVERIFY(methods->currentIndex() != first);
              QVERIFY(largestY(curveTitled(screen.spectrum(), "Data")) != before);
@@ -344,11 +352,13 @@ const std::vector<Row>& rows() {
         {"dark to light to dark", true,
          [](Screen& screen) {
              auto queuedColour = [&screen] {
-                 return curveTitled(screen.fitStatus(), "In Queue")->symbol()->brush().color();
+                 const QwtPlotCurve* queued = curveTitled(screen.fitStatus(), "In Queue");
+                 return queued ? queued->symbol()->brush().color() : QColor();
              };
              QCOMPARE(queuedColour(), kQueuedDark);
              toggleTheme(screen, false);
              QCOMPARE(queuedColour(), kQueuedLight);
+             QVERIFY(pieItem(screen) != nullptr);
              QCOMPARE(pieItem(screen)->textColor(), QColor(Qt::black));
              QCOMPARE(screen.pie()->legend()->palette().color(QPalette::WindowText), QColor(Qt::black));
              QCOMPARE(screen.pie()->legend()->palette().color(QPalette::Text), QColor(Qt::black));
@@ -360,8 +370,10 @@ const std::vector<Row>& rows() {
         {"dark to light in the 2D view", true,
          [](Screen& screen) {
              showThicknessMaps(screen);
+             QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::white));
              toggleTheme(screen, false);
+             QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::black));
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::black));
          }},
@@ -471,9 +483,14 @@ const std::vector<Row>& rows() {
              dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
              QVERIFY(!dialog->isVisible());
              // 36 names lie on a 6 x 6 grid of unit steps; by name they lay within 5 mm.
-             QTRY_COMPARE_WITH_TIMEOUT(indicator(screen.heatmaps().front())->maxXValue(), 5.0, 20000);
+             auto rightmostDot = [&screen] {
+                 const QwtPlotCurve* dots = screen.heatmaps().isEmpty() ? nullptr : indicator(screen.heatmaps().front());
+                 return dots ? dots->maxXValue() : 0.0;
+             };
+             QTRY_COMPARE_WITH_TIMEOUT(rightmostDot(), 5.0, 20000);
              QCOMPARE(heatmapDots(screen), kFittedCount);
              screen.select(screen.viewerMode(), "Fit Status");
+             QVERIFY(curveTitled(screen.fitStatus(), "Finished") != nullptr);
              QCOMPARE(curveTitled(screen.fitStatus(), "Finished")->maxXValue(), 5.0);
          }},
         {"Save in the settings dialog with a changed sample list", true,
