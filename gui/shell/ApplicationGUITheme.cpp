@@ -136,6 +136,9 @@ void ApplicationGUI::toggleDarkMode() {
             }
             updatePieChart(QString());
         }
+        // The result table colours its "In Queue" text for the theme; drawn
+        // for the old one it would vanish into the new background.
+        updateResultsTable(currentItemText(m_ui.listWidget_samples));
         if (isFitStatusView()) updateFitStatusMap();
         if (isCrossSectionView()) {
             for (QwtPlotCurve* indicator : m_dataPointIndicators) {

@@ -155,6 +155,7 @@ public:
     }
     void clickSample(int row) const {
         QListWidget* list = samples();
+        list->scrollToItem(list->item(row));
         const QRect rect = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     }
@@ -355,8 +356,22 @@ const std::vector<Row>& rows() {
                  const QwtPlotCurve* queued = curveTitled(screen.fitStatus(), "In Queue");
                  return queued ? queued->symbol()->brush().color() : QColor();
              };
+             // A point without result: its status "In Queue" is written in the theme's text colour.
+             screen.clickSample(kFittedCount + 1);
+             QCOMPARE(screen.samples()->currentRow(), kFittedCount + 1);
+             auto statusColour = [&screen] {
+                 QTableWidget* table = screen.resultTable();
+                 for (int row = 0; row < table->rowCount(); ++row) {
+                     if (table->item(row, 0) && table->item(row, 0)->text() == "Fit Status") {
+                         return table->item(row, 1)->foreground().color();
+                     }
+                 }
+                 return QColor();
+             };
+             QCOMPARE(statusColour(), QColor(Qt::white));
              QCOMPARE(queuedColour(), kQueuedDark);
              toggleTheme(screen, false);
+             QCOMPARE(statusColour(), QColor(Qt::black));
              QCOMPARE(queuedColour(), kQueuedLight);
              QVERIFY(pieItem(screen) != nullptr);
              QCOMPARE(pieItem(screen)->textColor(), QColor(Qt::black));
@@ -366,6 +381,7 @@ const std::vector<Row>& rows() {
              QCOMPARE(queuedColour(), kQueuedDark);
              QCOMPARE(pieItem(screen)->textColor(), QColor(Qt::white));
              QCOMPARE(screen.pie()->legend()->palette().color(QPalette::WindowText), QColor(Qt::white));
+             QCOMPARE(statusColour(), QColor(Qt::white));
          }},
         {"dark to light in the 2D view", true,
          [](Screen& screen) {
