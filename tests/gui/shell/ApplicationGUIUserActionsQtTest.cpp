@@ -429,6 +429,17 @@ const std::vector<Row>& rows() {
              QVERIFY(liveShow->isChecked());
              waitForHeatmaps(screen, kFittedCount + 1);
          }},
+        {"Plot Data Point Indicator off and on in the 2D view", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             QCheckBox* indicators = screen.named<QCheckBox>("checkBox");
+             QVERIFY(indicators->isChecked());
+             QTest::mouseClick(indicators, Qt::LeftButton);
+             QVERIFY(!indicators->isChecked());
+             QCOMPARE(heatmapDots(screen), 0);
+             QTest::mouseClick(indicators, Qt::LeftButton);
+             QCOMPARE(heatmapDots(screen), kFittedCount);
+         }},
         {"accept the exclusion dialog", true,
          [](Screen& screen) {
              showThicknessMaps(screen);
