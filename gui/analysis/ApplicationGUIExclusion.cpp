@@ -102,7 +102,7 @@ void ApplicationGUI::openViewerSettingsDialog() {
     m_heatmapCache.clear();
     m_rescaleHeatmaps = true;
     updateSampleItemStates();
-    // The cross-section heat maps (updateCrossSectionHeatmap) redraw here once the heat-map view exists.
+    updateCrossSectionHeatmap();
     updatePieChart(QString());
 }
 

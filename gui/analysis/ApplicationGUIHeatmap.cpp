@@ -108,10 +108,6 @@ void ApplicationGUI::connectHeatmapControls() {
         connect(quantity, &QComboBox::currentTextChanged, this,
                 [this] { guarded("updateCrossSectionHeatmap", [this] { updateCrossSectionHeatmap(); }); });
     }
-    if (QCheckBox* points = m_ui.checkBox) {
-        connect(points, &QCheckBox::toggled, this,
-                [this] { guarded("updateCrossSectionHeatmap", [this] { updateCrossSectionHeatmap(); }); });
-    }
 }
 
 void ApplicationGUI::updateCrossSectionHeatmap() {

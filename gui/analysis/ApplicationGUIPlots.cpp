@@ -161,7 +161,11 @@ void ApplicationGUI::connectViewControls() {
         connect(methods, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
             guarded("updateSpectrumViewer", [this] {
                 const QString sample = currentSample(m_ui.listWidget_samples);
-                if (!sample.isEmpty()) updateSpectrumViewer(sample, currentText(m_ui.comboBox_3));
+                if (sample.isEmpty()) return;
+                // Another detector's counts can lie far above the range the
+                // previous one was shown in.
+                m_rescaleSpectrum = true;
+                updateSpectrumViewer(sample, currentText(m_ui.comboBox_3));
             });
         });
     }

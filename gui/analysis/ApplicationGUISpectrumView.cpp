@@ -271,6 +271,7 @@ void ApplicationGUI::selectRandomMethod() {
     const QSignalBlocker blocker(methods);
     methods->setCurrentIndex(target);
     if (m_ui.listWidget_samples && m_ui.listWidget_samples->currentItem()) {
+        m_rescaleSpectrum = true;
         updateSpectrumViewer(m_ui.listWidget_samples->currentItem()->text(), methods->itemText(target));
     }
 }

@@ -20,6 +20,14 @@ const std::array<ColourStop, 9>& viridisStops() {
 
 std::pair<double, double> heatmapColourRange(double zmin, double zmax, std::optional<double> userMin,
                                              std::optional<double> userMax) {
+    // The gridding widens a flat map's range by only 1e-9, which its colour
+    // bar shows as one repeated tick; the value must be readable from the bar.
+    constexpr double kFlatWidth = 2e-9;
+    if (!userMin && !userMax && std::isfinite(zmin) && std::isfinite(zmax) &&
+        zmax - zmin <= kFlatWidth * std::max(1.0, std::fabs(zmin))) {
+        const double half = zmin != 0.0 ? 0.1 * std::fabs(zmin) : 0.5;
+        return {zmin - half, zmin + half};
+    }
     const double lower = userMin.value_or(zmin);
     double upper = userMax.value_or(zmax);
     if (!(lower < upper)) upper = lower + 1e-9;

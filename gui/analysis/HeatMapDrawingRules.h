@@ -22,8 +22,11 @@ struct ColourStop {
 const std::array<ColourStop, 9>& viridisStops();
 
 // Colour range of one map: the user limits where set, else the map's value
-// range; a range that is empty or reversed gets a width of 1e-9 so the colour
-// map stays defined (the whole map then shows the lowest colour).
+// range. A flat map without user limits (its range no wider than the 1e-9
+// the gridding gives it) is shown in the middle of a range 10 % of its value
+// to either side, or 0.5 for a value of 0, so its value can be read from the
+// bar. Another range that is empty or reversed gets a width of 1e-9 so the
+// colour map stays defined.
 std::pair<double, double> heatmapColourRange(double zmin, double zmax, std::optional<double> userMin,
                                              std::optional<double> userMax);
 

@@ -23,6 +23,7 @@ public:
     ~PieItem() override;
 
     void setTextColor(const QColor& colour) { m_textColor = colour; }
+    const QColor& textColor() const { return m_textColor; }
     const QList<Slice>& slices() const { return m_slices; }
 
     void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,

@@ -132,6 +132,8 @@ private:
     void connectToolButtons();
     void onMLSettings();
     void onDarkModeToggled(bool on);
+    void onDepthInNmToggled(bool on);
+    void onDataPointIndicatorChanged();
     void onShowChannelGridToggled(bool on);
     void onShowCountGridToggled(bool on);
     void onShowDepthGridToggled(bool on);

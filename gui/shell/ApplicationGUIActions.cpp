@@ -1,14 +1,22 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include "core/ResultRepository.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QToolButton>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <algorithm>
 
 #include <iostream>
 
@@ -32,6 +40,8 @@ void ApplicationGUI::connectActions() {
     // runs, clearing, projects, exports, sample list, views) are connected by
     // their areas' code next to the rows below that they belong with.
     connectProjectActions();
+    if (m_ui.actionSave) m_ui.actionSave->setShortcut(QKeySequence::Save);
+    if (m_ui.actionOpen_File) m_ui.actionOpen_File->setShortcut(QKeySequence::Open);
     connectToolActions();
     connectExportActions();
     connectSettingsActions();
@@ -44,6 +54,17 @@ void ApplicationGUI::connectActions() {
         action->setChecked(m_darkMode);
         connect(action, &QAction::toggled, this,
                 [this](bool on) { guarded("onDarkModeToggled", [this, on] { onDarkModeToggled(on); }); });
+    }
+    if (QAction* action = m_ui.actionDepth_in_nm) {
+        action->setCheckable(true);
+        if (!depthTablesValid()) {
+            m_depthInNm = false;
+            m_settings.depthInNm = false;
+        }
+        action->setChecked(m_depthInNm && depthTablesValid());
+        action->setEnabled(true);
+        connect(action, &QAction::toggled, this,
+                [this](bool on) { guarded("onDepthInNmToggled", [this, on] { onDepthInNmToggled(on); }); });
     }
     if (QAction* action = m_ui.actionShow_Channel_Grid) {
         action->setCheckable(true);
@@ -79,10 +100,17 @@ void ApplicationGUI::connectActions() {
     }
     installShortcuts();
     connectToolButtons();
+    if (QCheckBox* indicators = m_ui.checkBox) {
+        indicators->setChecked(true);
+        connect(indicators, &QCheckBox::stateChanged, this,
+                [this] { guarded("onDataPointIndicatorChanged", [this] { onDataPointIndicatorChanged(); }); });
+    }
     if (QCheckBox* liveShow = m_ui.checkBox_3) {
         connect(liveShow, &QCheckBox::stateChanged, this,
                 [this] { guarded("onLiveShowChanged", [this] { onLiveShowChanged(); }); });
     }
+    // The Show selector offers the quantities of the configuration from the start.
+    populateQuantitySelector();
     if (QListWidget* samples = m_ui.listWidget_samples) {
         samples->setSelectionMode(QAbstractItemView::ExtendedSelection);
         samples->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -146,7 +174,41 @@ void ApplicationGUI::onLiveShowChanged() {
     if (m_ui.checkBox_3) {
         m_settings.liveHeatmap = m_ui.checkBox_3->isChecked();
     }
-    // The heat-map code redraws the cross-section maps here when they show.
+    if (isCrossSectionView() && m_ui.checkBox_3 && m_ui.checkBox_3->isChecked()) updateCrossSectionHeatmap();
+}
+
+void ApplicationGUI::onDepthInNmToggled(bool on) {
+    if (on && !depthTablesValid()) updateDepthScale();
+    m_depthInNm = on;
+    m_settings.depthInNm = on;
+    if (QAction* action = m_ui.actionDepth_in_nm) {
+        const QSignalBlocker blocker(action);
+        action->setChecked(on);
+    }
+    if (PlotWidget* pointView = m_views.value(tr("Point (1D)"), nullptr)) {
+        pointView->setAxisTitles(depthAxisTitle(), tr("Concentration"));
+    }
+    if (m_ui.horizontalSlider && m_repository) updateDepthSliderToolTip(m_repository->getMedianDepth());
+    const QString sample = currentItemText(m_ui.listWidget_samples);
+    updateDepthProfilePlot(sample);
+    updatePieChart(sample);
+    updateCrossSectionHeatmap();
+}
+
+void ApplicationGUI::onDataPointIndicatorChanged() {
+    const bool shown = m_ui.checkBox && m_ui.checkBox->isChecked();
+    const bool incomplete = m_dataPointIndicators.size() < m_heatmapPlots.size() ||
+                            std::any_of(m_dataPointIndicators.cbegin(), m_dataPointIndicators.cend(),
+                                        [](const QwtPlotCurve* curve) { return curve == nullptr; });
+    if (shown && incomplete) updateDataPointIndicators();
+    const int count = std::min(m_dataPointIndicators.size(), m_heatmapPlots.size());
+    for (int i = 0; i < count; ++i) {
+        QwtPlotCurve* indicator = m_dataPointIndicators[i];
+        if (!indicator) continue;
+        indicator->setVisible(shown);
+        if (m_heatmapPlots[i] && m_heatmapPlots[i]->plot()) m_heatmapPlots[i]->plot()->replot();
+    }
+    updateSelectedSampleMarker(shown);
 }
 
 void ApplicationGUI::setWindowScaling() {

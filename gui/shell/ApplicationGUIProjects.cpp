@@ -10,9 +10,11 @@
 #include "gui/shell/SamplePositionRules.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -188,6 +190,7 @@ bool ApplicationGUI::openProject(const QString& path) {
         depth->setRange(0, 100);
         depth->setSingleStep(1);
         depth->setPageStep(5);
+        updateDepthSliderToolTip(m_repository->getMedianDepth());
         depth->setValue(0);
     }
 
@@ -204,6 +207,19 @@ bool ApplicationGUI::openProject(const QString& path) {
     populateMethodSelector();
     reloadSampleList();
     m_modified = false;
+
+    if (QListWidget* samples = m_ui.listWidget_samples; samples && samples->count() > 0) {
+        samples->setCurrentRow(0);
+        const QString first = samples->item(0)->text();
+        updateSpectrumViewer(first, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
+        if (m_ui.comboBox && m_ui.comboBox->currentText() == tr("Point (1D)")) updateDepthProfilePlot(first);
+        updateResultsTable(first);
+    }
+    if (isFitStatusView()) updateFitStatusMap();
+    updatePieChart(QString());
+    const QString viewerMode = m_ui.comboBox ? m_ui.comboBox->currentText() : QString();
+    const QString viewType = m_ui.comboBox_viewtype ? m_ui.comboBox_viewtype->currentText() : QString();
+    if (!viewerMode.isEmpty() || !viewType.isEmpty()) switchView(viewerMode.toStdString(), viewType.toStdString());
 
     updateWindowTitle();
     const QFileInfo file(absolutePath);

@@ -72,11 +72,18 @@ void ApplicationGUI::setSampleList(const QStringList& names) {
         clearTable(m_ui.tableWidget_2);
     } else {
         list->setCurrentRow(0);
+        const QString first = list->item(0)->text();
+        updateSpectrumViewer(first, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
+        updateParameterTable(first);
+        updateResultsTable(first);
+        if (m_ui.comboBox && m_ui.comboBox->currentText() == tr("Point (1D)")) updateDepthProfilePlot(first);
     }
+    if (isFitStatusView()) updateFitStatusMap();
     m_modified = true;
     updateWindowTitle();
     updateSampleItemStates();
     updateSampleCounts();
+    updateProgressBar();
 }
 
 void ApplicationGUI::writeSampleListToConfig(const QStringList& names) {
@@ -112,6 +119,7 @@ void ApplicationGUI::updateSampleItemStates() {
     for (int row = 0; row < list->count(); ++row) {
         if (list->item(row)->flags() & Qt::ItemIsEnabled) {
             list->setCurrentRow(row);
+            onSampleClicked(list->item(row));
             return;
         }
     }
@@ -130,7 +138,9 @@ void ApplicationGUI::rebuildLayerModel() {
         m_layerModel = std::make_unique<LayerModel>(m_config->layers);
     } catch (const std::exception&) {
         m_layerModel.reset();
+        return;
     }
+    updateDepthScale();
 }
 
 void ApplicationGUI::updateParameterMap() {
@@ -156,6 +166,9 @@ void ApplicationGUI::populateMethodSelector() {
     selector->addItems(names);
     selectExactText(selector, previous);
     centerComboBox(selector);
+    if (m_ui.listWidget_samples && m_ui.listWidget_samples->currentItem()) {
+        updateParameterTable(m_ui.listWidget_samples->currentItem()->text());
+    }
 }
 
 void ApplicationGUI::populateQuantitySelector() {
@@ -231,6 +244,11 @@ void ApplicationGUI::deleteSelectedSamples() {
     setSampleList(kept);
     list->clearSelection();
     forgetSampleViews();
+    // Forgetting the views takes the measured spectrum off the plot, but the
+    // first remaining sample is selected and must stay drawn.
+    if (QListWidgetItem* current = list->currentItem()) {
+        updateSpectrumViewer(current->text(), m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
+    }
 }
 
 void ApplicationGUI::forgetSampleViews() {
@@ -248,6 +266,9 @@ void ApplicationGUI::forgetSampleViews() {
         m_dataCurve = nullptr;
         if (plot) plot->replot();
     }
+    updatePieChart(QString());
+    if (isFitStatusView()) updateFitStatusMap();
+    updateCrossSectionHeatmap();
 }
 
 void ApplicationGUI::showSampleListContextMenu(const QPoint& pos) {
@@ -296,6 +317,7 @@ void ApplicationGUI::onConfigApplied() {
     reloadSampleList();
     updateWindowTitle();
     updateSampleCounts();
+    updateProgressBar();
     movePositionsIfModeChanged();
     for (const auto& [box, text] : {std::pair<QComboBox*, QString>{m_ui.comboBox, viewerMode},
                                     std::pair<QComboBox*, QString>{m_ui.comboBox_2, quantity}}) {
@@ -317,6 +339,8 @@ void ApplicationGUI::movePositionsIfModeChanged() {
     }
     m_rescaleHeatmaps = true;
     m_rescaleFitStatus = true;
+    if (isFitStatusView()) updateFitStatusMap();
+    if (isCrossSectionView()) updateCrossSectionHeatmap();
 }
 
 std::string ApplicationGUI::positioningMode() const {

@@ -12,11 +12,14 @@
 #include <QFont>
 #include <QMutexLocker>
 #include <QPalette>
+#include <QPen>
 #include <QToolButton>
+#include <qwt_abstract_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_legenditem.h>
+#include <qwt_symbol.h>
 #include <qwt_text.h>
 
 #include <iostream>
@@ -108,8 +111,46 @@ void ApplicationGUI::toggleDarkMode() {
     try {
         applyPalette();
         centerComboBox(m_ui.comboBox_viewtype);
-        for (PlotWidget* plot : m_plotWidgets) applyPlotTheme(plot);
-        updateCrossSectionHeatmap();
+        const QColor foreground = m_darkMode ? QColor(Qt::white) : QColor(Qt::black);
+        if (m_spectrumPlot) applyPlotTheme(m_spectrumPlot);
+        if (m_dataCurve && m_spectrumPlot) {
+            m_dataCurve->setPen(QPen(foreground, 1.2, Qt::SolidLine));
+            m_spectrumPlot->plot()->replot();
+        }
+        for (PlotWidget* view : m_views) {
+            if (!view || !view->plot()) continue;
+            applyPlotTheme(view);
+            view->plot()->replot();
+        }
+        for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
+            if (!map) continue;
+            applyPlotTheme(map);
+            map->plot()->replot();
+        }
+        if (m_piePlot) {
+            if (QWidget* legend = m_piePlot->legend()) {
+                QPalette palette = legend->palette();
+                palette.setColor(QPalette::WindowText, foreground);
+                palette.setColor(QPalette::Text, foreground);
+                legend->setPalette(palette);
+            }
+            updatePieChart(QString());
+        }
+        // The result table colours its "In Queue" text for the theme; drawn
+        // for the old one it would vanish into the new background.
+        updateResultsTable(currentItemText(m_ui.listWidget_samples));
+        if (isFitStatusView()) updateFitStatusMap();
+        if (isCrossSectionView()) {
+            for (QwtPlotCurve* indicator : m_dataPointIndicators) {
+                if (!indicator || !indicator->symbol()) continue;
+                auto* symbol = new QwtSymbol(indicator->symbol()->style(), QBrush(foreground), QPen(foreground),
+                                             indicator->symbol()->size());
+                indicator->setSymbol(symbol);
+            }
+            for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
+                if (map) map->plot()->replot();
+            }
+        }
     } catch (const std::exception& error) {
         std::cout << "[toggleDarkMode] exception: " << error.what() << std::endl;
     } catch (...) {

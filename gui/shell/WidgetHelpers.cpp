@@ -21,6 +21,10 @@ void centerComboBox(QComboBox* box) {
     for (int row = 0; row < box->count(); ++row) box->setItemData(row, Qt::AlignCenter, Qt::TextAlignmentRole);
 }
 
+QString currentItemText(const QListWidget* list) {
+    return list && list->currentItem() ? list->currentItem()->text() : QString();
+}
+
 void setIconIfExists(QObject* target, const QString& path) {
     std::error_code ignored;
     if (!target || !std::filesystem::is_regular_file(std::filesystem::u8path(path.toStdString()), ignored)) return;

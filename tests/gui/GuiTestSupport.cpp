@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -72,6 +73,21 @@ void ModalDriver::fillNextInput(const QString& value) {
     });
 }
 
+void ModalDriver::chooseNextMenuItem(const QString& text) {
+    answerNext([text](QWidget* widget) {
+        if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text && action->isEnabled()) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+        }
+        widget->close();
+    });
+}
+
 void ModalDriver::chooseNextFile(const QString& path, QString* proposed) {
     answerNext([path, proposed](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
@@ -94,6 +110,9 @@ void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answ
 
 void ModalDriver::poll() {
     QWidget* modal = QApplication::activeModalWidget();
+    // A context menu is a popup, not a modal widget; other popups (an open
+    // selector, say) are left to the test that opened them.
+    if (!modal && !m_answers.empty()) modal = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     // Busy indicators are modal too, but they are watched, not answered.
     if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal)) return;
     m_handled.erase(std::remove_if(m_handled.begin(), m_handled.end(), [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); }),

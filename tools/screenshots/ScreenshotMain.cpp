@@ -47,16 +47,18 @@ std::unique_ptr<dorvane::ApplicationGUI> shownProjectWindow(const QString& baseD
     return window;
 }
 
+// Lets the window lay out and paint, then grabs it.
+bool grabWindow(dorvane::ApplicationGUI& window, const QString& target) {
+    for (int round = 0; round < 5; ++round) QApplication::processEvents();
+    const bool saved = window.grab().save(target, "PNG");
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
+    return saved;
+}
+
 bool saveWindow(const QString& baseDir, bool darkMode, const QString& target) {
     auto window = windowWithPlotControls(baseDir, darkMode);
     window->show();
-    // Let the window lay out and paint before grabbing it.
-    for (int round = 0; round < 5; ++round) {
-        QApplication::processEvents();
-    }
-    const bool saved = window->grab().save(target, "PNG");
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
-    return saved;
+    return grabWindow(*window, target);
 }
 
 // The views for a fitted point of the example map: its measured and
@@ -100,11 +102,7 @@ bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     bool ok = true;
     auto save = [&](const QString& name) {
-        for (int round = 0; round < 5; ++round) QApplication::processEvents();
-        const QString target = output + QStringLiteral("/views-%1-%2.png").arg(name, theme);
-        const bool saved = window->grab().save(target, "PNG");
-        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
-        ok = saved && ok;
+        ok = grabWindow(*window, output + QStringLiteral("/views-%1-%2.png").arg(name, theme)) && ok;
     };
 
     // The slice near 200e15 atoms/cm2 crosses the gold gradient, so the pie
@@ -125,23 +123,17 @@ bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
     return ok;
 }
 
-// The window as a user sees it after opening the example map by its path,
-// then every page of the settings dialog over that project.
+// The window as a user sees it right after opening the example map by its
+// path (the first point drawn without a click), then every page of the
+// settings dialog over that project; the dark window last switches to the
+// light theme through the View menu, again without another click.
 bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& output) {
     auto window = shownProjectWindow(baseDir, darkMode);
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     if (!window->openProject(dorvane::ApplicationGUIViewsProbe::examplePath() + QStringLiteral("/simnra_map.toml"))) {
         return false;
     }
-    // A user's first click: the first point's measured spectrum.
-    if (auto* samples = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples")); samples && samples->count() > 0) {
-        samples->setCurrentRow(0);
-        emit samples->itemClicked(samples->item(0));
-    }
-    for (int round = 0; round < 5; ++round) QApplication::processEvents();
-    const QString target = output + QStringLiteral("/main-window-example-%1.png").arg(theme);
-    bool ok = window->grab().save(target, "PNG");
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(target));
+    bool ok = grabWindow(*window, output + QStringLiteral("/main-window-example-%1.png").arg(theme));
 
     auto* openSettings = window->findChild<QAction*>(QStringLiteral("actionDorvane_Settings"));
     if (!openSettings) return false;
@@ -152,7 +144,14 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& ou
     const QStringList pages = dorvane::saveSettingsTabImages(*dialog, output + QStringLiteral("/settings-") + theme);
     for (const QString& page : pages) std::printf("wrote %s\n", qPrintable(page));
     dialog->reject();
-    return ok && pages.size() == 5;
+    ok = ok && pages.size() == 5;
+    if (darkMode) {
+        auto* darkModeAction = window->findChild<QAction*>(QStringLiteral("actionDark_Mode"));
+        if (!darkModeAction) return false;
+        darkModeAction->trigger();
+        ok = grabWindow(*window, output + QStringLiteral("/main-window-example-switched-to-light.png")) && ok;
+    }
+    return ok;
 }
 
 

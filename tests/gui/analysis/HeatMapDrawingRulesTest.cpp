@@ -14,14 +14,25 @@ TEST(HeatMapDrawingRules, ColourRangeTakesUserLimitsAndNeverCollapses) {
         {1, 4, std::nullopt, std::nullopt, 1, 4},
         {1, 4, 2.0, std::nullopt, 2, 4},
         {1, 4, std::nullopt, 3.0, 1, 3},
-        {3, 3, std::nullopt, std::nullopt, 3, 3 + 1e-9},  // a flat map
+        // Flat maps, as the gridding hands them over, are centred in a
+        // readable range instead of one of width 1e-9.
+        {3, 3, std::nullopt, std::nullopt, 3 - 0.3, 3 + 0.3},
+        {1, 1 + 1e-9, std::nullopt, std::nullopt, 1 - 0.1, 1 + 0.1},
+        {0, 1e-9, std::nullopt, std::nullopt, -0.5, 0.5},
+        {-2, -2 + 1e-9, std::nullopt, std::nullopt, -2 - 0.2, -2 + 0.2},
+        {1e6, 1e6 + 1e-9, std::nullopt, std::nullopt, 1e6 - 1e5, 1e6 + 1e5},
+        // A narrow but real range is kept.
+        {1, 1 + 1e-6, std::nullopt, std::nullopt, 1, 1 + 1e-6},
+        // A flat map with a user limit keeps the user's choice.
+        {3, 3 + 1e-9, 0.0, std::nullopt, 0, 3 + 1e-9},
+        {3, 3, 3.0, std::nullopt, 3, 3 + 1e-9},
         {1, 4, 5.0, 5.0 + 2.220446049250313e-16, 5, 5 + 1e-9},
         {1, 4, 6.0, 2.0, 6, 6 + 1e-9},
     };
     for (const Case& c : cases) {
         const auto [lower, upper] = heatmapColourRange(c.zmin, c.zmax, c.userMin, c.userMax);
-        EXPECT_EQ(lower, c.lower);
-        EXPECT_EQ(upper, c.upper);
+        EXPECT_DOUBLE_EQ(lower, c.lower) << c.zmin << " " << c.zmax;
+        EXPECT_DOUBLE_EQ(upper, c.upper) << c.zmin << " " << c.zmax;
     }
 }
 

@@ -1,0 +1,597 @@
+// What every visible view shows after each step a user takes in the main
+// window, each step taken through the real action, widget or keys.
+#include "tests/gui/GuiTestSupport.h"
+
+#include "gui/analysis/PieItem.h"
+#include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/ViewerSettingsDialog.h"
+#include "gui/settings/SettingsDialog.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <qwt_abstract_legend.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_spectrogram.h>
+#include <qwt_symbol.h>
+#include <qwt_text.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationSettings;
+using dorvane::guitest::ModalDriver;
+using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
+
+namespace {
+
+constexpr int kSampleCount = 36;
+// The first 30 points of the map have results in the fixture's project.
+constexpr int kFittedCount = 30;
+
+// A copy of the example map with two projects: one with the fit results of
+// its first points, one without results.
+class ExampleProjects {
+public:
+    ExampleProjects() {
+        const QDir source(ViewsProbe::examplePath());
+        QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString target = m_folder.filePath(source.relativeFilePath(path));
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::copy(path, target);
+        }
+        // The spectra name their format by id; it is looked up among the user's formats.
+        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+        QDir().mkpath(formats);
+        QFile::copy(source.filePath("formats/demo-two-column.toml"), formats + "/demo-two-column.toml");
+
+        QFile configFile(source.filePath("simnra_map.toml"));
+        configFile.open(QIODevice::ReadOnly | QIODevice::Text);
+        const QString config = QString::fromUtf8(configFile.readAll());
+        write(withoutResults(), config);
+
+        QString results;
+        QFile truth(source.filePath("truth.csv"));
+        truth.open(QIODevice::ReadOnly | QIODevice::Text);
+        QTextStream lines(&truth);
+        lines.readLine();
+        for (int row = 0; row < kFittedCount && !lines.atEnd(); ++row) {
+            const QStringList fields = lines.readLine().split(',');
+            results += QString("\n[[BatchResults]]\nSample = \"%1\"\nChi2 = 1.5\nEvalCount = 400\nStatus = \"Finished\"\n"
+                               "[BatchResults.Breakdown]\nRBS165 = 1.0\nRBS135 = 2.0\n"
+                               "[BatchResults.Parameters]\nThickness_1 = %2\n")
+                           .arg(fields[0], fields[1]);
+        }
+        write(withResults(), config + results);
+    }
+
+    QString withResults() const { return m_folder.filePath("fitted.dorv"); }
+    QString withoutResults() const { return m_folder.filePath("unfitted.dorv"); }
+
+private:
+    static void write(const QString& path, const QString& text) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate);
+        file.write(text.toUtf8());
+    }
+
+    QTemporaryDir m_temporary;
+    QDir m_folder{m_temporary.path()};
+};
+
+// The main window as its user sees it: every look-up goes through the
+// widgets' object names and what the plots hold.
+class Screen {
+public:
+    explicit Screen(ApplicationGUI& window) : window(window) {}
+
+    ApplicationGUI& window;
+
+    template <typename T>
+    T* named(const char* name) const {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+    QAction* action(const char* name) const { return named<QAction>(name); }
+    QListWidget* samples() const { return named<QListWidget>("listWidget_samples"); }
+    QComboBox* methods() const { return named<QComboBox>("comboBox_3"); }
+    QComboBox* viewerMode() const { return named<QComboBox>("comboBox"); }
+    QComboBox* quantity() const { return named<QComboBox>("comboBox_2"); }
+    QTableWidget* parameterTable() const { return named<QTableWidget>("tableWidget"); }
+    QTableWidget* resultTable() const { return named<QTableWidget>("tableWidget_2"); }
+    QSlider* slider() const { return named<QSlider>("horizontalSlider"); }
+
+    QwtPlot* spectrum() const {
+        PlotWidget* plot = named<QWidget>("plot_area_1")->findChild<PlotWidget*>();
+        return plot ? plot->plot() : nullptr;
+    }
+    // The depth-profile group's plot that shows, found by its x axis title.
+    QwtPlot* view(const QString& xTitle) const {
+        for (PlotWidget* plot : named<QWidget>("plot_area_2")->findChildren<PlotWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (plot->plot()->axisTitle(QwtPlot::xBottom).text().startsWith(xTitle)) return plot->plot();
+        }
+        return nullptr;
+    }
+    QwtPlot* fitStatus() const { return view("X position"); }
+    QwtPlot* depthProfile() const { return view("Depth ("); }
+    QList<QwtPlot*> heatmaps() const {
+        QList<QwtPlot*> maps;
+        auto* area = named<QWidget>("plot_area_2")->findChild<QScrollArea*>();
+        if (!area || !area->isVisible()) return maps;
+        for (PlotWidget* plot : area->widget()->findChildren<PlotWidget*>()) maps << plot->plot();
+        return maps;
+    }
+    QwtPlot* pie() const { return named<QWidget>("widget_piechart")->findChild<QwtPlot*>(); }
+
+    void select(QComboBox* box, const QString& text) const {
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index);
+    }
+    void clickSample(int row) const {
+        QListWidget* list = samples();
+        list->scrollToItem(list->item(row));
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    void openContextMenuOnSamples(int row) const {
+        QListWidget* list = samples();
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+};
+
+QList<QwtPlotCurve*> curves(QwtPlot* plot) {
+    QList<QwtPlotCurve*> found;
+    if (!plot) return found;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) found << static_cast<QwtPlotCurve*>(item);
+    return found;
+}
+
+QwtPlotCurve* curveTitled(QwtPlot* plot, const QString& title) {
+    for (QwtPlotCurve* curve : curves(plot)) {
+        if (curve->title().text() == title) return curve;
+    }
+    return nullptr;
+}
+
+// The largest count of a drawn curve; NaN when the curve is not drawn, which
+// no comparison accepts.
+double largestY(const QwtPlotCurve* curve) {
+    if (!curve) return std::numeric_limits<double>::quiet_NaN();
+    double largest = -std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < curve->dataSize(); ++i) largest = std::max(largest, curve->sample(i).y());
+    return largest;
+}
+
+// Dots of the Fit Status map per legend text.
+int statusDots(const Screen& screen, const QString& status) {
+    QwtPlotCurve* curve = curveTitled(screen.fitStatus(), status);
+    return curve ? static_cast<int>(curve->dataSize()) : 0;
+}
+
+int allStatusDots(const Screen& screen) {
+    int dots = 0;
+    for (QwtPlotCurve* curve : curves(screen.fitStatus())) dots += static_cast<int>(curve->dataSize());
+    return dots;
+}
+
+// The sample dots drawn on a heat map.
+QwtPlotCurve* indicator(QwtPlot* map) {
+    for (QwtPlotCurve* curve : curves(map)) {
+        if (curve->symbol()) return curve;
+    }
+    return nullptr;
+}
+
+int heatmapDots(const Screen& screen) {
+    const QList<QwtPlot*> maps = screen.heatmaps();
+    if (maps.isEmpty() || !indicator(maps.front()) || !indicator(maps.front())->isVisible()) return 0;
+    return static_cast<int>(indicator(maps.front())->dataSize());
+}
+
+const dorvane::PieItem* pieItem(const Screen& screen) {
+    for (QwtPlotItem* item : screen.pie()->itemList()) {
+        if (auto* pie = dynamic_cast<const dorvane::PieItem*>(item)) return pie;
+    }
+    return nullptr;
+}
+
+QString pieFirstSlice(const Screen& screen) {
+    const dorvane::PieItem* pie = pieItem(screen);
+    return pie && !pie->slices().isEmpty() ? pie->slices().front().label : QString();
+}
+
+// The spectrum's y range holds the whole drawn spectrum of the method shown.
+void checkSpectrumFitsItsRange(const Screen& screen) {
+    QwtPlot* plot = screen.spectrum();
+    QwtPlotCurve* data = curveTitled(plot, "Data");
+    QVERIFY(data != nullptr);
+    double largest = largestY(data);
+    if (QwtPlotCurve* simulated = curveTitled(plot, "Simulated")) largest = std::max(largest, largestY(simulated));
+    QVERIFY2(plot->axisScaleDiv(QwtPlot::yLeft).upperBound() >= largest,
+             qPrintable(QString("y range ends at %1 below the data's %2")
+                            .arg(plot->axisScaleDiv(QwtPlot::yLeft).upperBound())
+                            .arg(largest)));
+}
+
+void waitForHeatmaps(const Screen& screen, int dots) {
+    QTRY_COMPARE_WITH_TIMEOUT(heatmapDots(screen), dots, 20000);
+    QVERIFY(!screen.heatmaps().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.heatmaps().front()->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty(), 20000);
+}
+
+void showThicknessMaps(const Screen& screen) {
+    screen.select(screen.quantity(), "Thickness_1");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    waitForHeatmaps(screen, kFittedCount);
+}
+
+// Switches the theme through the View menu's action; the palette change is
+// queued behind the toggle, as it is for the user.
+void toggleTheme(const Screen& screen, bool dark) {
+    QAction* darkMode = screen.action("actionDark_Mode");
+    QCOMPARE(darkMode->isChecked(), !dark);
+    darkMode->trigger();
+    QCOMPARE(darkMode->isChecked(), dark);
+    QVERIFY(curveTitled(screen.spectrum(), "Data") != nullptr);
+    QTRY_COMPARE(curveTitled(screen.spectrum(), "Data")->pen().color(), QColor(dark ? Qt::white : Qt::black));
+}
+
+struct Row {
+    const char* name;
+    bool openWithResults;
+    std::function<void(Screen&)> step;
+};
+
+const QColor kQueuedDark("#7b7b7b");
+const QColor kQueuedLight("#636363");
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table{
+        {"open a project with results", true,
+         [](Screen& screen) {
+             QListWidget* list = screen.samples();
+             QCOMPARE(list->count(), kSampleCount);
+             QCOMPARE(list->currentRow(), 0);
+             QCOMPARE(screen.viewerMode()->currentText(), QString("Fit Status"));
+             QCOMPARE(curves(screen.spectrum()).size(), 1);
+             QCOMPARE(curveTitled(screen.spectrum(), "Data")->pen().color(), QColor(Qt::white));
+             checkSpectrumFitsItsRange(screen);
+             QVERIFY(screen.resultTable()->rowCount() > 0);
+             QVERIFY(screen.parameterTable()->rowCount() > 0);
+             QCOMPARE(statusDots(screen, "Finished"), kFittedCount);
+             QCOMPARE(allStatusDots(screen), kSampleCount);
+             QVERIFY(screen.fitStatus()->isVisible());
+             QCOMPARE(pieFirstSlice(screen), QString("Au"));
+             QVERIFY2(screen.slider()->toolTip().startsWith("Depth slider (median depth "),
+                      qPrintable(screen.slider()->toolTip()));
+             QVERIFY(screen.slider()->toolTip().endsWith("× 1e15 at/cm2)"));
+             QVERIFY(!screen.window.windowTitle().contains(QChar(0x25C9)));
+         }},
+        {"open a project without results", false,
+         [](Screen& screen) {
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(curves(screen.spectrum()).size(), 1);
+             checkSpectrumFitsItsRange(screen);
+             QVERIFY(screen.parameterTable()->rowCount() > 0);
+             QCOMPARE(statusDots(screen, "Finished"), 0);
+             QCOMPARE(allStatusDots(screen), kSampleCount);
+             QCOMPARE(pieFirstSlice(screen), QString("N/A"));
+             QVERIFY(screen.slider()->toolTip().isEmpty());
+         }},
+        {"click a sample", true,
+         [](Screen& screen) {
+             const double firstLargest = largestY(curveTitled(screen.spectrum(), "Data"));
+             screen.clickSample(5);
+             QCOMPARE(screen.samples()->currentRow(), 5);
+             QVERIFY(std::isfinite(firstLargest));
+             QVERIFY(largestY(curveTitled(screen.spectrum(), "Data")) != firstLargest);
+             QVERIFY(screen.resultTable()->rowCount() > 0);
+             // Map_5000_X_0_Y lies 5 mm along x.
+             QwtPlotMarker* marker = nullptr;
+             for (QwtPlotItem* item : screen.fitStatus()->itemList(QwtPlotItem::Rtti_PlotMarker)) {
+                 marker = static_cast<QwtPlotMarker*>(item);
+             }
+             QVERIFY(marker != nullptr);
+             QCOMPARE(marker->value(), QPointF(0.005, 0.0));
+         }},
+        {"switch the method both ways", true,
+         [](Screen& screen) {
+             QComboBox* methods = screen.methods();
+             QCOMPARE(methods->count(), 2);
+             methods->setFocus();
+             const int first = methods->currentIndex();
+             const double before = largestY(curveTitled(screen.spectrum(), "Data"));
+             QVERIFY(std::isfinite(before));
+             QTest::keyClick(methods, first == 0 ? Qt::Key_Down : Qt::Key_Up);
+             QVERIFY(methods->currentIndex() != first);
+             QVERIFY(largestY(curveTitled(screen.spectrum(), "Data")) != before);
+             checkSpectrumFitsItsRange(screen);
+             QTest::keyClick(methods, first == 0 ? Qt::Key_Up : Qt::Key_Down);
+             QCOMPARE(methods->currentIndex(), first);
+             QCOMPARE(largestY(curveTitled(screen.spectrum(), "Data")), before);
+             checkSpectrumFitsItsRange(screen);
+         }},
+        {"Ctrl+D", true,
+         [](Screen& screen) {
+             QComboBox* methods = screen.methods();
+             screen.samples()->setFocus();
+             for (int press = 0; press < 2; ++press) {
+                 const int before = methods->currentIndex();
+                 QTest::keyClick(screen.samples(), Qt::Key_D, Qt::ControlModifier);
+                 QVERIFY(methods->currentIndex() != before);
+                 checkSpectrumFitsItsRange(screen);
+             }
+         }},
+        {"dark to light to dark", true,
+         [](Screen& screen) {
+             auto queuedColour = [&screen] {
+                 const QwtPlotCurve* queued = curveTitled(screen.fitStatus(), "In Queue");
+                 return queued ? queued->symbol()->brush().color() : QColor();
+             };
+             // A point without result: its status "In Queue" is written in the theme's text colour.
+             screen.clickSample(kFittedCount + 1);
+             QCOMPARE(screen.samples()->currentRow(), kFittedCount + 1);
+             auto statusColour = [&screen] {
+                 QTableWidget* table = screen.resultTable();
+                 for (int row = 0; row < table->rowCount(); ++row) {
+                     if (table->item(row, 0) && table->item(row, 0)->text() == "Fit Status") {
+                         return table->item(row, 1)->foreground().color();
+                     }
+                 }
+                 return QColor();
+             };
+             QCOMPARE(statusColour(), QColor(Qt::white));
+             QCOMPARE(queuedColour(), kQueuedDark);
+             toggleTheme(screen, false);
+             QCOMPARE(statusColour(), QColor(Qt::black));
+             QCOMPARE(queuedColour(), kQueuedLight);
+             QVERIFY(pieItem(screen) != nullptr);
+             QCOMPARE(pieItem(screen)->textColor(), QColor(Qt::black));
+             QCOMPARE(screen.pie()->legend()->palette().color(QPalette::WindowText), QColor(Qt::black));
+             QCOMPARE(screen.pie()->legend()->palette().color(QPalette::Text), QColor(Qt::black));
+             toggleTheme(screen, true);
+             QCOMPARE(queuedColour(), kQueuedDark);
+             QCOMPARE(pieItem(screen)->textColor(), QColor(Qt::white));
+             QCOMPARE(screen.pie()->legend()->palette().color(QPalette::WindowText), QColor(Qt::white));
+             QCOMPARE(statusColour(), QColor(Qt::white));
+         }},
+        {"dark to light in the 2D view", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::white));
+             toggleTheme(screen, false);
+             QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::black));
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::black));
+         }},
+        {"Depth in nm on and off", true,
+         [](Screen& screen) {
+             screen.select(screen.viewerMode(), "Point (1D)");
+             QVERIFY(screen.depthProfile()->isVisible());
+             QCOMPARE(screen.depthProfile()->axisTitle(QwtPlot::xBottom).text(), QString("Depth (1e15 at/cm2)"));
+             QVERIFY(!curves(screen.depthProfile()).isEmpty());
+             QAction* depthInNm = screen.action("actionDepth_in_nm");
+             QVERIFY(depthInNm->isEnabled());
+             depthInNm->trigger();
+             QVERIFY(depthInNm->isChecked());
+             QCOMPARE(screen.depthProfile()->axisTitle(QwtPlot::xBottom).text(), QString("Depth (nm)"));
+             QVERIFY2(screen.slider()->toolTip().endsWith(" nm)"), qPrintable(screen.slider()->toolTip()));
+             QVERIFY(screen.pie()->title().text().endsWith(" nm"));
+             QVERIFY(!curves(screen.depthProfile()).isEmpty());
+             depthInNm->trigger();
+             QVERIFY(!depthInNm->isChecked());
+             QCOMPARE(screen.depthProfile()->axisTitle(QwtPlot::xBottom).text(), QString("Depth (1e15 at/cm2)"));
+             QVERIFY(screen.slider()->toolTip().endsWith("× 1e15 at/cm2)"));
+             QVERIFY(screen.pie()->title().text().endsWith("× 1e15 at/cm2"));
+         }},
+        {"Live show off and on in the 2D view", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             QCheckBox* liveShow = screen.named<QCheckBox>("checkBox_3");
+             if (!liveShow->isChecked()) QTest::mouseClick(liveShow, Qt::LeftButton);
+             QVERIFY(liveShow->isChecked());
+             QTest::mouseClick(liveShow, Qt::LeftButton);
+             QVERIFY(!liveShow->isChecked());
+             // A result arrives without a redraw, as a live run's do.
+             ViewsProbe::addStatus(screen.window, "Map_0_X_5000_Y", 150.0, dorvane::FitStatus::Finished);
+             QCoreApplication::processEvents();
+             QCOMPARE(heatmapDots(screen), kFittedCount);
+             QTest::mouseClick(liveShow, Qt::LeftButton);
+             QVERIFY(liveShow->isChecked());
+             waitForHeatmaps(screen, kFittedCount + 1);
+         }},
+        {"Plot Data Point Indicator off and on in the 2D view", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             QCheckBox* indicators = screen.named<QCheckBox>("checkBox");
+             QVERIFY(indicators->isChecked());
+             QTest::mouseClick(indicators, Qt::LeftButton);
+             QVERIFY(!indicators->isChecked());
+             QCOMPARE(heatmapDots(screen), 0);
+             QTest::mouseClick(indicators, Qt::LeftButton);
+             QCOMPARE(heatmapDots(screen), kFittedCount);
+         }},
+        {"accept the exclusion dialog", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             ModalDriver driver;
+             driver.answerNext([](QWidget* widget) {
+                 auto* dialog = qobject_cast<dorvane::ViewerSettingsDialog*>(widget);
+                 const QList<QComboBox*> boxes = widget->findChildren<QComboBox*>();
+                 if (!dialog || boxes.size() != 2) {
+                     widget->close();
+                     return;
+                 }
+                 // The thinnest gold, 100e15 atoms/cm2, is at the first point only.
+                 QComboBox* variable = boxes[0];
+                 QComboBox* method = boxes[1];
+                 variable->setCurrentIndex(variable->findText("Thickness_1"));
+                 method->setCurrentIndex(method->findData("max"));
+                 dialog->findChild<QDoubleSpinBox*>()->setValue(100.0);
+                 for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                     if (button->text() == "Search and add") QTest::mouseClick(button, Qt::LeftButton);
+                 }
+                 dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+             });
+             screen.action("actionViewer_Settings")->trigger();
+             QVERIFY(driver.allAnswered());
+             waitForHeatmaps(screen, kFittedCount - 1);
+             QListWidget* list = screen.samples();
+             QVERIFY(!(list->item(0)->flags() & Qt::ItemIsEnabled));
+             QCOMPARE(list->currentRow(), 1);
+             QVERIFY(screen.resultTable()->rowCount() > 0);
+         }},
+        {"remove all samples", true,
+         [](Screen& screen) {
+             ModalDriver driver;
+             driver.chooseNextMenuItem("Remove All Samples");
+             screen.openContextMenuOnSamples(0);
+             QVERIFY(driver.allAnswered());
+             QCOMPARE(screen.samples()->count(), 0);
+             QCOMPARE(screen.named<QPushButton>("pushButton")->text(), QString("Sample Points: 0"));
+             QCOMPARE(curves(screen.spectrum()).size(), 0);
+             QCOMPARE(screen.resultTable()->rowCount(), 0);
+             QCOMPARE(screen.parameterTable()->rowCount(), 0);
+             QCOMPARE(allStatusDots(screen), 0);
+             QCOMPARE(pieFirstSlice(screen), QString("N/A"));
+         }},
+        {"delete one sample", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             screen.clickSample(2);
+             ModalDriver driver;
+             driver.pressNext(QMessageBox::Yes);
+             QTest::keyClick(screen.samples(), Qt::Key_Delete);
+             QVERIFY(driver.allAnswered());
+             QCOMPARE(screen.samples()->count(), kSampleCount - 1);
+             QVERIFY(screen.samples()->findItems("Map_2000_X_0_Y", Qt::MatchExactly).isEmpty());
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(curves(screen.spectrum()).size(), 1);
+             checkSpectrumFitsItsRange(screen);
+             QVERIFY(screen.resultTable()->rowCount() > 0);
+             waitForHeatmaps(screen, kFittedCount - 1);
+         }},
+        {"change the positioning mode", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             screen.action("actionDorvane_Settings")->trigger();
+             auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+             QVERIFY(dialog != nullptr);
+             dialog->findChild<QComboBox*>("Analysis.Positioning_mode")->setCurrentText("Batch");
+             dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+             QVERIFY(!dialog->isVisible());
+             // 36 names lie on a 6 x 6 grid of unit steps; by name they lay within 5 mm.
+             auto rightmostDot = [&screen] {
+                 const QwtPlotCurve* dots = screen.heatmaps().isEmpty() ? nullptr : indicator(screen.heatmaps().front());
+                 return dots ? dots->maxXValue() : 0.0;
+             };
+             QTRY_COMPARE_WITH_TIMEOUT(rightmostDot(), 5.0, 20000);
+             QCOMPARE(heatmapDots(screen), kFittedCount);
+             screen.select(screen.viewerMode(), "Fit Status");
+             QVERIFY(curveTitled(screen.fitStatus(), "Finished") != nullptr);
+             QCOMPARE(curveTitled(screen.fitStatus(), "Finished")->maxXValue(), 5.0);
+         }},
+        {"Save in the settings dialog with a changed sample list", true,
+         [](Screen& screen) {
+             screen.action("actionDorvane_Settings")->trigger();
+             auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+             QVERIFY(dialog != nullptr);
+             QTest::mouseClick(dialog->findChild<QPushButton*>("removeAllSamplesButton"), Qt::LeftButton);
+             dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+             QVERIFY(!dialog->isVisible());
+             QCOMPARE(screen.samples()->count(), 0);
+             QCOMPARE(screen.named<QPushButton>("pushButton")->text(), QString("Sample Points: 0"));
+             QCOMPARE(screen.resultTable()->rowCount(), 0);
+             QCOMPARE(screen.parameterTable()->rowCount(), 0);
+             QCOMPARE(allStatusDots(screen), 0);
+             QVERIFY(screen.window.windowTitle().contains(QChar(0x25C9)));
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+class ApplicationGUIUserActionsQtTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_projects = std::make_unique<ExampleProjects>(); }
+
+    void viewsFollowTheUsersStep_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t row = 0; row < rows().size(); ++row) {
+            QTest::newRow(rows()[row].name) << static_cast<int>(row);
+        }
+    }
+
+    void viewsFollowTheUsersStep() {
+        QFETCH(int, row);
+        const Row& step = rows()[static_cast<std::size_t>(row)];
+        ApplicationSettings settings;
+        settings.darkMode = true;
+        ApplicationGUI window(QDir::currentPath(), settings, nullptr);
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // Opened as a user does: the platform's Open keys, then the file dialog.
+        {
+            ModalDriver driver;
+            driver.chooseNextFile(step.openWithResults ? m_projects->withResults() : m_projects->withoutResults());
+            QTest::keySequence(&window, QKeySequence::Open);
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(driver.seen().size(), std::size_t(1));
+        }
+        // The closed file dialog gives the focus back to the window.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Screen screen(window);
+        QCOMPARE(screen.samples()->count(), kSampleCount);
+        step.step(screen);
+    }
+
+    void saveAndOpenHaveThePlatformsKeys() {
+        ApplicationGUI window(QDir::currentPath(), ApplicationSettings(), nullptr);
+        const Screen screen(window);
+        QCOMPARE(screen.action("actionSave")->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(screen.action("actionOpen_File")->shortcut(), QKeySequence(QKeySequence::Open));
+    }
+
+private:
+    std::unique_ptr<ExampleProjects> m_projects;
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIUserActionsQtTest)
+#include "ApplicationGUIUserActionsQtTest.moc"
