@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kGridSize = 16;
-constexpr double kSiliconThickness = 1e6;
+constexpr long long kSiliconThickness = 1000000;  // 1e15 atoms/cm2, written as a whole number
 constexpr double kRealTime = 600.0;
 constexpr double kLiveTime = 580.0;
 
@@ -122,7 +123,7 @@ struct MapProject {
         for (const Point& p : points) {
             batch.push_back({setup,
                              {layerOf({{"Au", p.gold}, {"Ag", 1.0 - p.gold}}, p.thickness),
-                              layerOf({{"Si", 1.0}}, kSiliconThickness)}});
+                              layerOf({{"Si", 1.0}}, static_cast<double>(kSiliconThickness))}});
         }
         const SimulatedSpectra spectra = simulator.simulateBatch(batch, false, false);
         std::mt19937_64 random(method.seed);
@@ -197,6 +198,7 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
     for (const Diagnostic& d : report.diagnostics) {
         std::printf("map project: %s.%s: %s\n", d.section.c_str(), d.key.c_str(), d.message.c_str());
     }
+    if (report.hasErrors()) std::exit(1);
     config.fit.set({{"Nparallels", static_cast<std::int64_t>(parallels)}}, true);
     std::vector<std::string> samples;
     for (std::size_t i = 0; i < count; ++i) samples.push_back(project.points[i].name);

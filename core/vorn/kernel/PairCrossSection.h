@@ -3,6 +3,8 @@
 #include "core/vorn/EngineEnums.h"
 #include "core/vorn/kernel/CrossSectionTable.h"
 
+#include <algorithm>
+
 // Differential cross section in cm2/sr of one projectile-nuclide pair at one
 // angle as a function of the laboratory energy (keV): the tabulated value
 // when the table describes the pair, else the screened Rutherford value (see
@@ -20,17 +22,59 @@ public:
     PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
                      const CrossSectionTable* table, ReactionMode mode);
 
-    double at(double E) const;
+    // The evaluations of a slab walk (twenty per slab with the accurate
+    // weighting) are defined here so that they inline into it.
+    double at(double E) const {
+        if (m_source != Source::Rutherford) return tableAt(E);
+        if (!(E > 0.0)) return 0.0;
+        if (m_model == ScreeningModel::Andersen && m_screeningApplies && m_ecmPerKeV * E > 1e-12) {
+            // Rutherford times Andersen's factor (1 + V/2)^2 / D^2 with
+            // V = V1 / Ecm and D = 1 + V + (V / 2 sin(theta_cm / 2))^2, as one
+            // quotient; the factor lies in 0..1 by itself.
+            const double V = m_andersenVTimesKeV / E;
+            const double v2s = V * m_inverseTwoHalfAngleSine;
+            const double h = 1.0 + 0.5 * V;
+            const double ED = E * (1.0 + V + v2s * v2s);
+            return m_rutherfordAt1KeV * h * h / (ED * ED);
+        }
+        const double R = m_rutherfordAt1KeV / (E * E);
+        if (m_model == ScreeningModel::None) return R;
+        return screeningFactorAt(E) * R;
+    }
     // Mean over a Gaussian energy spread sigma (keV), on five points at -2..2 sigma.
-    double spreadAverage(double E, double sigma) const;
+    double spreadAverage(double E, double sigma) const {
+        if (sigma <= 1e-6) return at(E);
+        // exp(-k^2/2) at k = -2..2, normalised to sum 1.
+        constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
+        double sum = 0.0;
+        for (int k = -2; k <= 2; ++k) sum += kWeights[k + 2] * at(std::max(E + k * sigma, 1e-6));
+        return sum;
+    }
     // Mean over the energy range of a step (energyA to energyB, either order)
     // and the spread: midpoint (Fast) or four-point Gauss-Legendre (Accurate).
-    double average(double energyA, double energyB, double sigma, CrossSectionWeighting weighting) const;
+    double average(double energyA, double energyB, double sigma, CrossSectionWeighting weighting) const {
+        const double a = std::max(energyA, 0.0);
+        const double b = std::max(energyB, 0.0);
+        const double hi = std::max(a, b);
+        const double lo = std::min(a, b);
+        if (hi <= 0.0) return 0.0;
+        const double mid = (hi + lo) / 2.0;
+        if (weighting == CrossSectionWeighting::Fast || hi - lo < 1e-6) return spreadAverage(mid, sigma);
+        constexpr double kNodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                      0.8611363115940526};
+        constexpr double kWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                        0.3478548451374538};
+        const double halfWidth = (hi - lo) / 2.0;
+        double sum = 0.0;
+        for (int i = 0; i < 4; ++i) sum += kWeights[i] * spreadAverage(mid + kNodes[i] * halfWidth, sigma);
+        return 0.5 * sum;
+    }
 
 private:
     enum class Source { Nothing, Table, Rutherford };
 
-    double rutherfordAt(double E) const { return E > 0.0 ? m_rutherfordAt1KeV / (E * E) : 0.0; }
+    // The value of a table source; 0 for none.
+    double tableAt(double E) const;
     void prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model, bool recoil);
     // Factor (0..1) by which electron screening lowers the Rutherford value.
     double screeningFactorAt(double E) const;
@@ -45,6 +89,9 @@ private:
     double m_ecmPerKeV = 0.0;
     double m_screeningConstant = 0.0;
     double m_halfAngleSine = 1.0;
+    // Andersen's V times the laboratory energy, and 1 / (2 sin(theta_cm / 2)).
+    double m_andersenVTimesKeV = 0.0;
+    double m_inverseTwoHalfAngleSine = 0.5;
 };
 
 }  // namespace vorn::kernel
