@@ -3,8 +3,9 @@
 // by the engine at run time with Poisson noise, fitted with the pipeline
 // ARRDE 600 + L-BFGS-B 200 (film thickness and both compositions free), first
 // by one solver on a part of the map, then by one solver per core on all of it.
-// Prints points per minute, the CPU use of the process, the parallel
-// efficiency and the time a 256 x 256 map (65,536 points) would take.
+// Prints points per minute, the CPU use of the process (and what it would be
+// on an idle machine), the parallel efficiency and the time a 256 x 256 map
+// (65,536 points) would take.
 #include "config/InputConfig.h"
 #include "core/BatchIBASolver.h"
 #include "core/SimnraSimulator.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,10 +25,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -181,9 +185,71 @@ double processCpuSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// CPU time and run-queue wait of all threads of the process, from the
+// kernel's per-thread scheduler statistics, sampled often enough to catch
+// threads that end during the run. CPU time plus the time spent runnable but
+// waiting for a core is what the process would have used on an idle machine:
+// the rest of the wall time its threads were blocked, idle by design.
+class SchedulerSampler {
+public:
+    // Threads that run already count from here on.
+    SchedulerSampler() : m_last(sampled()), m_sampler([this] { sampleUntilStopped(); }) {}
+    ~SchedulerSampler() { stop(); }
+
+    // Seconds of CPU time and of run-queue wait summed over the threads.
+    std::pair<double, double> stop() {
+        if (m_sampler.joinable()) {
+            m_stop.store(true);
+            m_sampler.join();
+            sample();
+        }
+        return {m_cpuNs * 1e-9, m_waitNs * 1e-9};
+    }
+
+private:
+    void sampleUntilStopped() {
+        m_self = static_cast<long>(::gettid());
+        while (!m_stop.load()) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    using Times = std::map<std::string, std::pair<double, double>>;  // thread id: CPU and wait, ns
+
+    Times sampled() const {
+        Times times;
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+            const std::string name = task.path().filename().string();
+            if (name == std::to_string(m_self)) continue;
+            std::ifstream in(task.path() / "schedstat");
+            double cpu = 0.0, wait = 0.0;
+            if (in >> cpu >> wait) times[name] = {cpu, wait};
+        }
+        return times;
+    }
+    void sample() {
+        for (const auto& [name, now] : sampled()) {
+            auto& [lastCpu, lastWait] = m_last[name];
+            m_cpuNs += std::max(now.first - lastCpu, 0.0);
+            m_waitNs += std::max(now.second - lastWait, 0.0);
+            lastCpu = now.first;
+            lastWait = now.second;
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_self{0};
+    Times m_last;
+    double m_cpuNs = 0.0;
+    double m_waitNs = 0.0;
+    std::thread m_sampler;  // last: starts after the members it uses
+};
+
 struct MapRun {
     double pointsPerMinute = 0.0;
     double cpuPercent = 0.0;          // process CPU time over wall time
+    double runnablePercent = 0.0;     // CPU time and run-queue wait over wall time
     double evaluationsPerPoint = 0.0;  // spectra of both detectors count once
     double medianThicknessError = 0.0;
     double medianGoldError = 0.0;
@@ -205,13 +271,19 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
 
     BatchIBASolver solver(config, nullptr);
     resetSimulatorEvalCounter();
+    // Threads of earlier runs have ended; the main thread waits for the
+    // solvers, so whatever it does shows up in the sums as it should.
+    SchedulerSampler scheduler;
     const double cpuStart = processCpuSeconds();
     const auto start = Clock::now();
     const std::vector<VessikResult> results = solver.batchSolve(samples, false);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = processCpuSeconds() - cpuStart;
+    const auto [sampledCpu, sampledWait] = scheduler.stop();
     MapRun run;
     run.pointsPerMinute = static_cast<double>(count) * 60.0 / wall;
-    run.cpuPercent = 100.0 * (processCpuSeconds() - cpuStart) / wall;
+    run.cpuPercent = 100.0 * cpu / wall;
+    run.runnablePercent = 100.0 * (sampledCpu + sampledWait) / wall;
     run.evaluationsPerPoint =
         static_cast<double>(getSimulatorEvalCount()) / static_cast<double>(count) / std::size(kMethods);
     // The free values in the order of the parameter list: thickness, Au, Ag.
@@ -233,8 +305,9 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
 }
 
 void print(const char* label, std::size_t count, const MapRun& run) {
-    std::printf("  %-22s %5zu %10.1f %9.0f %%  %8.0f      %.4f      %.4f\n", label, count, run.pointsPerMinute,
-                run.cpuPercent, run.evaluationsPerPoint, run.medianThicknessError, run.medianGoldError);
+    std::printf("  %-12s %6zu %10.1f %7.0f %% %9.0f %% %8.0f      %.4f      %.4f\n", label, count,
+                run.pointsPerMinute, run.cpuPercent, run.runnablePercent, run.evaluationsPerPoint,
+                run.medianThicknessError, run.medianGoldError);
 }
 
 }  // namespace
@@ -247,8 +320,8 @@ int main() {
     const MapProject project;
     std::printf("  spectra of the map made in %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - madeStart).count());
-    std::printf("  %-22s %5s %10s %11s  %8s  %10s  %10s\n", "", "points", "points/min", "CPU use", "evals/pt",
-                "thick. err", "Au err");
+    std::printf("  %-12s %6s %10s %9s %11s %8s  %10s  %10s\n", "", "points", "points/min", "CPU use", "runnable",
+                "evals/pt", "thick. err", "Au err");
     const std::size_t serialPoints = 2 * kGridSize;
     const MapRun one = fitMap(project, serialPoints, 1);
     print("1 solver", serialPoints, one);
@@ -259,6 +332,8 @@ int main() {
                 all.pointsPerMinute / (one.pointsPerMinute * static_cast<double>(cores)), cores, cores);
     std::printf("  meaningful only on otherwise idle cores; CPU use near %zu00 %% means every worker is busy)\n",
                 cores);
+    std::printf("  runnable: CPU use plus the time threads waited for a core, what an idle machine would\n");
+    std::printf("  give; below %zu00 %% on all cores the workers themselves were blocked part of the time\n", cores);
     std::printf("  65,536 points (256 x 256) would take %.2f h on %zu cores, %.1f h on one\n",
                 65536.0 / all.pointsPerMinute / 60.0, cores, 65536.0 / one.pointsPerMinute / 60.0);
     std::printf("  (errors: medians of |fitted/true thickness - 1| and |fitted - true Au fraction|)\n");

@@ -367,6 +367,7 @@ public:
         m_straggling.yangScale = m_calc.yangCorrectionScale;
         m_withStraggling = m_calc.straggling;
 
+        m_geometricVariancePerSquareKeV = geometricVarianceAtOneKeV();
         m_response.fwhmKeV = m_fwhm;
         m_response.beamSpreadKeV = m_spread;
         m_response.type = m_detector.type;
@@ -513,7 +514,9 @@ private:
                 return;
             }
             const double density = slabCounts / width;
-            for (std::int64_t b = binOf(lower); b <= binOf(upper); ++b) {
+            const double varianceSlope = (upperVariance - lowerVariance) / width;
+            const std::int64_t highest = binOf(upper);
+            for (std::int64_t b = binOf(lower); b <= highest; ++b) {
                 const double from = std::max(lower, static_cast<double>(b) * binWidth);
                 const double to = std::min(upper, static_cast<double>(b + 1) * binWidth);
                 const double part = b == last ? upper - from : to - from;
@@ -523,7 +526,7 @@ private:
                 counts[k] += c;
                 energy[k] += c * middle;
                 square[k] += c * (middle * middle + part * part / 12.0);
-                variance[k] += c * (lowerVariance + (middle - lower) / width * (upperVariance - lowerVariance));
+                variance[k] += c * (lowerVariance + (middle - lower) * varianceSlope);
             }
         }
     };
@@ -1004,10 +1007,16 @@ private:
     // Spread of the detected energy from the beam spot and the detector
     // aperture seen under the scattering angle.
     double geometricVariance(double energy) const {
+        return energy > 0.0 ? m_geometricVariancePerSquareKeV * energy * energy : 0.0;
+    }
+
+    // The geometric spread's width is a fixed part of the energy: its
+    // variance at 1 keV, worked out once instead of at every slab.
+    double geometricVarianceAtOneKeV() const {
         if (!m_calc.enableGeometricalStraggling) return 0.0;
         kernel::StragglingInput input;
         input.enableGeometric = true;
-        input.outgoingEnergyKeV = energy;
+        input.outgoingEnergyKeV = 1.0;
         input.thetaDeg = m_theta;
         input.spotSigma = std::max(m_detector.beamSpotFwhmMm * kFwhmToSigma, 0.0);
         input.apertureSigma = std::max(m_detector.detectorApertureFwhmMm * kFwhmToSigma, 0.0);
@@ -1041,6 +1050,7 @@ private:
     kernel::DetectorResponseSettings m_response;
     double m_detectedMass = 0.0;
     double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
+    double m_geometricVariancePerSquareKeV = 0.0;
     bool m_stepsWidened = false;
     DepositionPath m_deposition = DepositionPath::SourceGrid;
     bool m_withElements = true;
