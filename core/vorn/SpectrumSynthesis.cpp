@@ -91,14 +91,13 @@ OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& t
     map.variance.assign(points, 0.0);
     for (std::size_t j = 0; j < points; ++j) {
         const double e = low + step * static_cast<double>(j);
-        const double out = table.exitEnergy(e, pathLength);
-        if (!(out > 0.0)) continue;
-        const auto rest = below.at(out);
+        const StoppingPathTable::Exit out = table.cross(table.entry(e), pathLength, 0.0, straggling);
+        if (!(out.energy > 0.0)) continue;
+        const auto rest = below.at(out.energy);
         if (!(rest.energy > 0.0)) continue;
-        const double layerVariance = straggling ? table.varianceAfter(e, out, 0.0) : 0.0;
         map.energy[j] = rest.energy;
-        map.slope[j] = rest.slope * table.stopping(out) / table.stopping(e);
-        map.variance[j] = rest.slope * rest.slope * layerVariance + rest.variance;
+        map.slope[j] = rest.slope * out.slope;
+        map.variance[j] = rest.slope * rest.slope * out.variance + rest.variance;
     }
     return map;
 }
@@ -702,6 +701,7 @@ private:
     void prepareBeamPath() {
         m_entryEnergy.assign(m_layers.size(), 0.0);
         m_entryVariance.assign(m_layers.size(), 0.0);
+        m_beamEntries.assign(m_layers.size(), StoppingPathTable::Entry{});
         double energy = m_e0;
         double variance = 0.0;
         for (std::size_t i = 0; i < m_layers.size(); ++i) {
@@ -713,9 +713,12 @@ private:
                 continue;
             }
             m_beamTables[i] = makeTable(m_beamZ, m_beamMass, m_layers[i].layer);
-            const double out = m_beamTables[i]->exitEnergy(energy, m_layers[i].layer.thickness / m_cosAlpha);
-            variance = m_withStraggling && out > 0.0 ? m_beamTables[i]->varianceAfter(energy, out, variance) : 0.0;
-            energy = out;
+            m_beamEntries[i] = m_beamTables[i]->entry(energy);
+            const StoppingPathTable::Exit out =
+                m_beamTables[i]->cross(m_beamEntries[i], m_layers[i].layer.thickness / m_cosAlpha, variance,
+                                       m_withStraggling);
+            variance = out.variance;
+            energy = out.energy;
         }
     }
 
@@ -759,10 +762,12 @@ private:
         double slope = 1.0;
         double variance = 0.0;
         if (depth > 0.0) {
-            top = table.exitEnergy(energy, depth / m_cosBeta);
-            if (!(top > 0.0)) return {0.0, 1.0, 0.0};
-            slope = table.stopping(top) / table.stopping(energy);
-            if (m_withStraggling) variance = table.varianceAfter(energy, top, 0.0);
+            const StoppingPathTable::Exit out =
+                table.cross(table.entry(energy), depth / m_cosBeta, 0.0, m_withStraggling);
+            if (!(out.energy > 0.0)) return {0.0, 1.0, 0.0};
+            top = out.energy;
+            slope = out.slope;
+            variance = out.variance;
         }
         const auto rest = path.maps[layerIndex].at(top);
         if (!(rest.energy > m_cutoff)) return {0.0, 1.0, 0.0};
@@ -832,11 +837,11 @@ private:
     SlabPoint pointAt(std::size_t i, const OutgoingPath& path, const TargetNuclide& target, double depth) const {
         SlabPoint p;
         p.depth = depth;
-        const StoppingPathTable& beam = *m_beamTables[i];
-        p.beamEnergy = beam.exitEnergy(m_entryEnergy[i], depth / m_cosAlpha);
+        const StoppingPathTable::Exit beam =
+            m_beamTables[i]->cross(m_beamEntries[i], depth / m_cosAlpha, m_entryVariance[i], m_withStraggling);
+        p.beamEnergy = beam.energy;
         if (!(p.beamEnergy > m_cutoff)) return p;
-        p.beamVariance =
-            m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i]) : 0.0;
+        p.beamVariance = beam.variance;
         p.kinematics = target.fixedKinematics ? target.kinematics
                                               : reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, target.z,
                                                                       target.mass, p.beamEnergy, m_theta);
@@ -1068,6 +1073,7 @@ private:
     std::vector<std::shared_ptr<const StoppingPathTable>> m_beamTables;
     std::vector<double> m_entryEnergy;
     std::vector<double> m_entryVariance;
+    std::vector<StoppingPathTable::Entry> m_beamEntries;  // the beam at the top of every layer
     std::map<DetectedParticle, OutgoingPath> m_outgoing;
 };
 

@@ -31,31 +31,40 @@ public:
 
     // The hot look-ups of a slab walk are defined here so that they inline.
     double stopping(double energy) const { return held(m_stopping, energy); }
-    // The energy after a path of the given length; 0 when the particle stops.
-    double exitEnergy(double energy, double pathLength) const {
-        if (!(pathLength > 0.0)) return energy;
-        if (!(energy > m_low)) return 0.0;
-        const double target = range(energy) - pathLength;
-        if (!(target > 0.0)) return 0.0;
-        const std::size_t j = firstRangeAbove(target);
-        if (j == m_range.size()) {
-            // Above the grid: invert the held-stopping extension.
-            const double lastEnergy = m_low + m_step * static_cast<double>(m_range.size() - 1);
-            return lastEnergy + (target - m_range.back()) * m_stopping.back();
-        }
-        // m_range[j-1] <= target < m_range[j]
-        const double r0 = m_range[j - 1], r1 = m_range[j];
-        const double t = (target - r0) / std::max(r1 - r0, 1e-300);
-        return m_low + m_step * (static_cast<double>(j - 1) + t);
+
+    // A particle starting along a path at an energy, with the table's values
+    // there: a walk that starts many paths at one energy looks them up once.
+    struct Entry {
+        double energy = 0.0;
+        double range = 0.0;
+        double stopping = 0.0;
+        double straggling = 0.0;
+    };
+    Entry entry(double energy) const {
+        return {energy, range(energy), stopping(energy), held(m_straggling, energy)};
     }
-    // The variance after going from energyIn down to energyOut, starting with varianceIn.
-    double varianceAfter(double energyIn, double energyOut, double varianceIn) const {
-        if (!(energyOut > 0.0)) return 0.0;
-        const double sIn = stopping(energyIn);
-        const double sOut = stopping(energyOut);
-        const double carried = std::max(varianceIn, 0.0) / (sIn * sIn);
-        const double added = std::max(held(m_straggling, energyIn) - held(m_straggling, energyOut), 0.0);
-        return sOut * sOut * (carried + added);
+
+    // The particle after a path of the given length: its energy (0 when it
+    // stops), the ratio of the stopping there to the stopping at the entry
+    // (the slope of the exit energy over the entry energy), and the variance
+    // grown from varianceIn (0 without straggling or when it stops).
+    struct Exit {
+        double energy = 0.0;
+        double slope = 1.0;
+        double variance = 0.0;
+    };
+    Exit cross(const Entry& in, double pathLength, double varianceIn, bool withVariance) const {
+        Exit out;
+        out.energy = exitEnergy(in, pathLength);
+        if (!(out.energy > 0.0)) return out;
+        const double sOut = stopping(out.energy);
+        out.slope = sOut / in.stopping;
+        if (withVariance) {
+            const double carried = std::max(varianceIn, 0.0) / (in.stopping * in.stopping);
+            const double added = std::max(in.straggling - held(m_straggling, out.energy), 0.0);
+            out.variance = sOut * sOut * (carried + added);
+        }
+        return out;
     }
 
 private:
@@ -81,6 +90,22 @@ private:
         const auto j = static_cast<std::size_t>(x);
         const double t = x - static_cast<double>(j);
         return m_range[j] + t * (m_range[j + 1] - m_range[j]);
+    }
+    double exitEnergy(const Entry& in, double pathLength) const {
+        if (!(pathLength > 0.0)) return in.energy;
+        if (!(in.energy > m_low)) return 0.0;
+        const double target = in.range - pathLength;
+        if (!(target > 0.0)) return 0.0;
+        const std::size_t j = firstRangeAbove(target);
+        if (j == m_range.size()) {
+            // Above the grid: invert the held-stopping extension.
+            const double lastEnergy = m_low + m_step * static_cast<double>(m_range.size() - 1);
+            return lastEnergy + (target - m_range.back()) * m_stopping.back();
+        }
+        // m_range[j-1] <= target < m_range[j]
+        const double r0 = m_range[j - 1], r1 = m_range[j];
+        const double t = (target - r0) / std::max(r1 - r0, 1e-300);
+        return m_low + m_step * (static_cast<double>(j - 1) + t);
     }
     // The first grid point whose range exceeds the target (the size when
     // none does), as std::upper_bound finds it: a bucket of a uniform range
