@@ -186,8 +186,8 @@ double processCpuSeconds() {
 }
 
 // CPU time and run-queue wait of all threads of the process, from the
-// kernel's per-thread scheduler statistics, sampled often enough to catch
-// threads that end during the run. CPU time plus the time spent runnable but
+// kernel's per-thread scheduler statistics, sampled every tenth of a second
+// (the solvers' threads live through the whole run). CPU time plus the time spent runnable but
 // waiting for a core is what the process would have used on an idle machine:
 // the rest of the wall time its threads were blocked, idle by design.
 class SchedulerSampler {
@@ -211,7 +211,7 @@ private:
         m_self = static_cast<long>(::gettid());
         while (!m_stop.load()) {
             sample();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     using Times = std::map<std::string, std::pair<double, double>>;  // thread id: CPU and wait, ns
@@ -250,6 +250,7 @@ struct MapRun {
     double pointsPerMinute = 0.0;
     double cpuPercent = 0.0;          // process CPU time over wall time
     double runnablePercent = 0.0;     // CPU time and run-queue wait over wall time
+    double cpuSecondsPerPoint = 0.0;  // independent of other load on the machine
     double evaluationsPerPoint = 0.0;  // spectra of both detectors count once
     double medianThicknessError = 0.0;
     double medianGoldError = 0.0;
@@ -284,6 +285,7 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
     run.pointsPerMinute = static_cast<double>(count) * 60.0 / wall;
     run.cpuPercent = 100.0 * cpu / wall;
     run.runnablePercent = 100.0 * (sampledCpu + sampledWait) / wall;
+    run.cpuSecondsPerPoint = cpu / static_cast<double>(count);
     run.evaluationsPerPoint =
         static_cast<double>(getSimulatorEvalCount()) / static_cast<double>(count) / std::size(kMethods);
     // The free values in the order of the parameter list: thickness, Au, Ag.
@@ -305,9 +307,9 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
 }
 
 void print(const char* label, std::size_t count, const MapRun& run) {
-    std::printf("  %-12s %6zu %10.1f %7.0f %% %9.0f %% %8.0f      %.4f      %.4f\n", label, count,
-                run.pointsPerMinute, run.cpuPercent, run.runnablePercent, run.evaluationsPerPoint,
-                run.medianThicknessError, run.medianGoldError);
+    std::printf("  %-12s %6zu %10.1f %7.0f %% %9.0f %% %9.3f %8.0f      %.4f      %.4f\n", label, count,
+                run.pointsPerMinute, run.cpuPercent, run.runnablePercent, run.cpuSecondsPerPoint,
+                run.evaluationsPerPoint, run.medianThicknessError, run.medianGoldError);
 }
 
 }  // namespace
@@ -320,8 +322,8 @@ int main() {
     const MapProject project;
     std::printf("  spectra of the map made in %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - madeStart).count());
-    std::printf("  %-12s %6s %10s %9s %11s %8s  %10s  %10s\n", "", "points", "points/min", "CPU use", "runnable",
-                "evals/pt", "thick. err", "Au err");
+    std::printf("  %-12s %6s %10s %9s %11s %9s %8s  %10s  %10s\n", "", "points", "points/min", "CPU use",
+                "runnable", "CPU s/pt", "evals/pt", "thick. err", "Au err");
     const std::size_t serialPoints = 2 * kGridSize;
     const MapRun one = fitMap(project, serialPoints, 1);
     print("1 solver", serialPoints, one);
@@ -334,8 +336,10 @@ int main() {
                 cores);
     std::printf("  runnable: CPU use plus the time threads waited for a core, what an idle machine would\n");
     std::printf("  give; below %zu00 %% on all cores the workers themselves were blocked part of the time\n", cores);
-    std::printf("  65,536 points (256 x 256) would take %.2f h on %zu cores, %.1f h on one\n",
+    std::printf("  65,536 points (256 x 256) would take %.2f h on %zu cores, %.1f h on one, at the measured\n",
                 65536.0 / all.pointsPerMinute / 60.0, cores, 65536.0 / one.pointsPerMinute / 60.0);
+    std::printf("  rates; %.2f h on %zu cores kept busy (CPU time per point of the run on all cores)\n",
+                65536.0 * all.cpuSecondsPerPoint / static_cast<double>(cores) / 3600.0, cores);
     std::printf("  (errors: medians of |fitted/true thickness - 1| and |fitted - true Au fraction|)\n");
     return 0;
 }
