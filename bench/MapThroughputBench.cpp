@@ -13,6 +13,7 @@
 #include "core/species/SpeciesRegistry.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,11 +247,19 @@ private:
     std::thread m_sampler;  // last: starts after the members it uses
 };
 
+// Voluntary context switches of all threads of the process, ended ones included.
+long voluntaryContextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
 struct MapRun {
     double pointsPerMinute = 0.0;
     double cpuPercent = 0.0;          // process CPU time over wall time
     double runnablePercent = 0.0;     // CPU time and run-queue wait over wall time
     double cpuSecondsPerPoint = 0.0;  // independent of other load on the machine
+    double waitsPerPoint = 0.0;       // times a thread blocked (voluntary context switches)
     double evaluationsPerPoint = 0.0;  // spectra of both detectors count once
     double medianThicknessError = 0.0;
     double medianGoldError = 0.0;
@@ -275,6 +284,7 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
     // Threads of earlier runs have ended; the main thread waits for the
     // solvers, so whatever it does shows up in the sums as it should.
     SchedulerSampler scheduler;
+    const long waitsStart = voluntaryContextSwitches();
     const double cpuStart = processCpuSeconds();
     const auto start = Clock::now();
     const std::vector<VessikResult> results = solver.batchSolve(samples, false);
@@ -286,6 +296,7 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
     run.cpuPercent = 100.0 * cpu / wall;
     run.runnablePercent = 100.0 * (sampledCpu + sampledWait) / wall;
     run.cpuSecondsPerPoint = cpu / static_cast<double>(count);
+    run.waitsPerPoint = static_cast<double>(voluntaryContextSwitches() - waitsStart) / static_cast<double>(count);
     run.evaluationsPerPoint =
         static_cast<double>(getSimulatorEvalCount()) / static_cast<double>(count) / std::size(kMethods);
     // The free values in the order of the parameter list: thickness, Au, Ag.
@@ -307,9 +318,9 @@ MapRun fitMap(const MapProject& project, std::size_t count, std::size_t parallel
 }
 
 void print(const char* label, std::size_t count, const MapRun& run) {
-    std::printf("  %-12s %6zu %10.1f %7.0f %% %9.0f %% %9.3f %8.0f      %.4f      %.4f\n", label, count,
+    std::printf("  %-12s %6zu %10.1f %7.0f %% %9.0f %% %9.3f %8.0f %8.0f      %.4f      %.4f\n", label, count,
                 run.pointsPerMinute, run.cpuPercent, run.runnablePercent, run.cpuSecondsPerPoint,
-                run.evaluationsPerPoint, run.medianThicknessError, run.medianGoldError);
+                run.evaluationsPerPoint, run.waitsPerPoint, run.medianThicknessError, run.medianGoldError);
 }
 
 }  // namespace
@@ -322,8 +333,8 @@ int main() {
     const MapProject project;
     std::printf("  spectra of the map made in %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - madeStart).count());
-    std::printf("  %-12s %6s %10s %9s %11s %9s %8s  %10s  %10s\n", "", "points", "points/min", "CPU use",
-                "runnable", "CPU s/pt", "evals/pt", "thick. err", "Au err");
+    std::printf("  %-12s %6s %10s %9s %11s %9s %8s %8s  %10s  %10s\n", "", "points", "points/min", "CPU use",
+                "runnable", "CPU s/pt", "evals/pt", "waits/pt", "thick. err", "Au err");
     const std::size_t serialPoints = 2 * kGridSize;
     const MapRun one = fitMap(project, serialPoints, 1);
     print("1 solver", serialPoints, one);
@@ -334,6 +345,8 @@ int main() {
                 all.pointsPerMinute / (one.pointsPerMinute * static_cast<double>(cores)), cores, cores);
     std::printf("  meaningful only on otherwise idle cores; CPU use near %zu00 %% means every worker is busy)\n",
                 cores);
+    std::printf("  waits: the times a thread blocked (voluntary context switches), mostly the hand-over of\n");
+    std::printf("  every batch of spectra to a simulator's worker thread and back\n");
     std::printf("  runnable: CPU use plus the time threads waited for a core, what an idle machine would\n");
     std::printf("  give; below %zu00 %% on all cores the workers themselves were blocked part of the time\n", cores);
     std::printf("  65,536 points (256 x 256) would take %.2f h on %zu cores, %.1f h on one, at the measured\n",
