@@ -5,7 +5,8 @@
 // growth of the cost with the number of slabs (a substrate twice as thick
 // under the same film: twice the slabs; linear cost means about twice the time).
 // 2 MeV 4He, 165 degrees, 1 keV per channel, 15 keV detector resolution,
-// straggling and the accurate line shapes on (the engine's defaults).
+// straggling and the accurate line shapes on (the engine's defaults); and a
+// gold-silver film as a map fit meets it on both of its detectors.
 #include "core/vorn/SpectrumSynthesis.h"
 #include "core/vorn/VornEngine.h"
 #include "core/vorn/kernel/StoppingTable.h"
@@ -15,8 +16,10 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -191,9 +194,54 @@ void printComparison(const char* label, const PathComparison& p, double goalMs) 
                 p.perSlabMs / p.gridMs, p.largestDifference);
 }
 
+// (d) A gold-silver film on thick silicon as a map fit meets it: 4 keV
+// channels, a 20 keV detector and two detectors, at 165 and 135 degrees.
+// The CPU time per spectrum with the stopping tables reused (a change of
+// thickness) and with the film's tables built afresh (a change of its
+// composition, as every spectrum of a fit of concentrations brings).
+void filmOnSilicon(int repeats) {
+    const RuntimeCase film = caseOf({layer(200.0, {{"Au", 0.6}, {"Ag", 0.4}}), layer(1e6, {{"Si", 1.0}})});
+    std::printf("(d) 200e15 at/cm2 Au0.6Ag0.4 on Si, 4 keV channels, 20 keV detector: CPU ms per spectrum\n");
+    std::printf("  %-24s %10s %10s\n", "", "reused", "new film");
+    double reusedSum = 0.0, freshSum = 0.0;
+    for (const auto& [label, theta, beta] : {std::tuple{"detector at 165 degrees", 165.0, 15.0},
+                                            std::tuple{"detector at 135 degrees", 135.0, 45.0}}) {
+        vorn::VornEngine engine;
+        configure(engine, 1, false);
+        engine.config.setup.set({{"ThetaDeg", theta},
+                                 {"BetaDeg", beta},
+                                 {"CalibrationOffset", 30.0},
+                                 {"CalibrationLinear", 4.0},
+                                 {"DetectorFwhmKeV", 20.0}},
+                                true);
+        engine.config.detector.set({{"Channels", std::int64_t{512}}}, true);
+        const Timing reused = timePerSpectrum(engine, film, static_cast<std::size_t>(repeats));
+        // A new gold share in every spectrum: the film's tables are new, the substrate's are reused.
+        static int made = 0;
+        std::vector<RuntimeCase> fits(static_cast<std::size_t>(repeats), film);
+        for (RuntimeCase& fit : fits) fit.layers[0].isotopes[0].amount += 1e-9 * ++made;
+        double fresh = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            engine.simulateBatch(fits);
+            fresh = std::min(fresh, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e3 / repeats);
+            for (RuntimeCase& fit : fits) fit.layers[0].isotopes[0].amount += 1e-9 * ++made;
+        }
+        std::printf("  %-24s %10.3f %10.3f\n", label, reused.cpuMs, fresh);
+        reusedSum += reused.cpuMs;
+        freshSum += fresh;
+    }
+    std::printf("  %-24s %10.3f %10.3f\n", "both detectors", reusedSum, freshSum);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "film" measures the film case alone (for a profiler).
+    if (argc > 1 && std::string(argv[1]) == "film") {
+        filmOnSilicon(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
+        return 0;
+    }
     const RuntimeCase thickSilicon = caseOf({layer(1e6, {{"Si", 1.0}})});
     const RuntimeCase goldOnSilicon = caseOf({layer(200.0, {{"Au", 1.0}}), layer(1e6, {{"Si", 1.0}})});
     const RuntimeCase threeLayers =
@@ -223,6 +271,7 @@ int main() {
                 freshCompositionMs(highResolution, goldOnSilicon, 4));
     const Timing b = timePerSpectrum(serial, goldOnSilicon, 10);
     std::printf("  (b) through the engine's batch: %.3f ms wall, %.3f ms CPU per spectrum\n", b.wallMs, b.cpuMs);
+    filmOnSilicon(20);
 
     // Slabs one channel wide (a 2 keV detector) and a line shape of the same
     // width in every slab (no straggling), so that the work per slab is the

@@ -91,14 +91,13 @@ OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& t
     map.variance.assign(points, 0.0);
     for (std::size_t j = 0; j < points; ++j) {
         const double e = low + step * static_cast<double>(j);
-        const double out = table.exitEnergy(e, pathLength);
-        if (!(out > 0.0)) continue;
-        const auto rest = below.at(out);
+        const StoppingPathTable::Exit out = table.cross(table.entry(e), pathLength, 0.0, straggling);
+        if (!(out.energy > 0.0)) continue;
+        const auto rest = below.at(out.energy);
         if (!(rest.energy > 0.0)) continue;
-        const double layerVariance = straggling ? table.varianceAfter(e, out, 0.0) : 0.0;
         map.energy[j] = rest.energy;
-        map.slope[j] = rest.slope * table.stopping(out) / table.stopping(e);
-        map.variance[j] = rest.slope * rest.slope * layerVariance + rest.variance;
+        map.slope[j] = rest.slope * out.slope;
+        map.variance[j] = rest.slope * rest.slope * out.variance + rest.variance;
     }
     return map;
 }
@@ -367,6 +366,7 @@ public:
         m_straggling.yangScale = m_calc.yangCorrectionScale;
         m_withStraggling = m_calc.straggling;
 
+        m_geometricVariancePerSquareKeV = geometricVarianceAtOneKeV();
         m_response.fwhmKeV = m_fwhm;
         m_response.beamSpreadKeV = m_spread;
         m_response.type = m_detector.type;
@@ -513,7 +513,9 @@ private:
                 return;
             }
             const double density = slabCounts / width;
-            for (std::int64_t b = binOf(lower); b <= binOf(upper); ++b) {
+            const double varianceSlope = (upperVariance - lowerVariance) / width;
+            const std::int64_t highest = binOf(upper);
+            for (std::int64_t b = binOf(lower); b <= highest; ++b) {
                 const double from = std::max(lower, static_cast<double>(b) * binWidth);
                 const double to = std::min(upper, static_cast<double>(b + 1) * binWidth);
                 const double part = b == last ? upper - from : to - from;
@@ -523,7 +525,7 @@ private:
                 counts[k] += c;
                 energy[k] += c * middle;
                 square[k] += c * (middle * middle + part * part / 12.0);
-                variance[k] += c * (lowerVariance + (middle - lower) / width * (upperVariance - lowerVariance));
+                variance[k] += c * (lowerVariance + (middle - lower) * varianceSlope);
             }
         }
     };
@@ -699,6 +701,7 @@ private:
     void prepareBeamPath() {
         m_entryEnergy.assign(m_layers.size(), 0.0);
         m_entryVariance.assign(m_layers.size(), 0.0);
+        m_beamEntries.assign(m_layers.size(), StoppingPathTable::Entry{});
         double energy = m_e0;
         double variance = 0.0;
         for (std::size_t i = 0; i < m_layers.size(); ++i) {
@@ -710,9 +713,12 @@ private:
                 continue;
             }
             m_beamTables[i] = makeTable(m_beamZ, m_beamMass, m_layers[i].layer);
-            const double out = m_beamTables[i]->exitEnergy(energy, m_layers[i].layer.thickness / m_cosAlpha);
-            variance = m_withStraggling && out > 0.0 ? m_beamTables[i]->varianceAfter(energy, out, variance) : 0.0;
-            energy = out;
+            m_beamEntries[i] = m_beamTables[i]->entry(energy);
+            const StoppingPathTable::Exit out =
+                m_beamTables[i]->cross(m_beamEntries[i], m_layers[i].layer.thickness / m_cosAlpha, variance,
+                                       m_withStraggling);
+            variance = out.variance;
+            energy = out.energy;
         }
     }
 
@@ -756,10 +762,12 @@ private:
         double slope = 1.0;
         double variance = 0.0;
         if (depth > 0.0) {
-            top = table.exitEnergy(energy, depth / m_cosBeta);
-            if (!(top > 0.0)) return {0.0, 1.0, 0.0};
-            slope = table.stopping(top) / table.stopping(energy);
-            if (m_withStraggling) variance = table.varianceAfter(energy, top, 0.0);
+            const StoppingPathTable::Exit out =
+                table.cross(table.entry(energy), depth / m_cosBeta, 0.0, m_withStraggling);
+            if (!(out.energy > 0.0)) return {0.0, 1.0, 0.0};
+            top = out.energy;
+            slope = out.slope;
+            variance = out.variance;
         }
         const auto rest = path.maps[layerIndex].at(top);
         if (!(rest.energy > m_cutoff)) return {0.0, 1.0, 0.0};
@@ -829,11 +837,11 @@ private:
     SlabPoint pointAt(std::size_t i, const OutgoingPath& path, const TargetNuclide& target, double depth) const {
         SlabPoint p;
         p.depth = depth;
-        const StoppingPathTable& beam = *m_beamTables[i];
-        p.beamEnergy = beam.exitEnergy(m_entryEnergy[i], depth / m_cosAlpha);
+        const StoppingPathTable::Exit beam =
+            m_beamTables[i]->cross(m_beamEntries[i], depth / m_cosAlpha, m_entryVariance[i], m_withStraggling);
+        p.beamEnergy = beam.energy;
         if (!(p.beamEnergy > m_cutoff)) return p;
-        p.beamVariance =
-            m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i]) : 0.0;
+        p.beamVariance = beam.variance;
         p.kinematics = target.fixedKinematics ? target.kinematics
                                               : reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, target.z,
                                                                       target.mass, p.beamEnergy, m_theta);
@@ -1004,10 +1012,16 @@ private:
     // Spread of the detected energy from the beam spot and the detector
     // aperture seen under the scattering angle.
     double geometricVariance(double energy) const {
+        return energy > 0.0 ? m_geometricVariancePerSquareKeV * energy * energy : 0.0;
+    }
+
+    // The geometric spread's width is a fixed part of the energy: its
+    // variance at 1 keV, worked out once instead of at every slab.
+    double geometricVarianceAtOneKeV() const {
         if (!m_calc.enableGeometricalStraggling) return 0.0;
         kernel::StragglingInput input;
         input.enableGeometric = true;
-        input.outgoingEnergyKeV = energy;
+        input.outgoingEnergyKeV = 1.0;
         input.thetaDeg = m_theta;
         input.spotSigma = std::max(m_detector.beamSpotFwhmMm * kFwhmToSigma, 0.0);
         input.apertureSigma = std::max(m_detector.detectorApertureFwhmMm * kFwhmToSigma, 0.0);
@@ -1041,6 +1055,7 @@ private:
     kernel::DetectorResponseSettings m_response;
     double m_detectedMass = 0.0;
     double m_slabEnergyWidth = 0.0;  // 0: slabs end on channel edges
+    double m_geometricVariancePerSquareKeV = 0.0;
     bool m_stepsWidened = false;
     DepositionPath m_deposition = DepositionPath::SourceGrid;
     bool m_withElements = true;
@@ -1058,6 +1073,7 @@ private:
     std::vector<std::shared_ptr<const StoppingPathTable>> m_beamTables;
     std::vector<double> m_entryEnergy;
     std::vector<double> m_entryVariance;
+    std::vector<StoppingPathTable::Entry> m_beamEntries;  // the beam at the top of every layer
     std::map<DetectedParticle, OutgoingPath> m_outgoing;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace vorn {
@@ -26,6 +27,68 @@ double chargeSpreadRatio(const kernel::Layer& layer) {
     return std::max(std::sqrt(a2 / w) / std::max(a1 / w, 1e-12), 1.0);
 }
 
+// The energy grid of a table.
+struct Grid {
+    double low = 0.0;
+    double step = 0.0;
+    std::size_t points = 0;
+
+    bool operator==(const Grid& other) const {
+        return low == other.low && step == other.step && points == other.points;
+    }
+    double energy(std::size_t j) const { return low + step * static_cast<double>(j); }
+};
+
+// Everything the stopping of one nuclide on a grid depends on.
+struct NuclideStoppingKey {
+    int z = 0;
+    double mass = 0.0;
+    int z2 = 0;
+    double m2 = 0.0;
+    kernel::StoppingMode mode = kernel::StoppingMode::ZieglerBiersack;
+    kernel::StoppingIndex index = kernel::StoppingIndex::Total;
+    const kernel::StoppingCurveSet* curves = nullptr;
+    Grid grid;
+
+    bool operator==(const NuclideStoppingKey& other) const {
+        return z == other.z && mass == other.mass && z2 == other.z2 && m2 == other.m2 && mode == other.mode &&
+               index == other.index && curves == other.curves && grid == other.grid;
+    }
+};
+
+// Everything the electronic straggling per unit thickness of one element on
+// a grid depends on, before the compound factor.
+struct ElementStragglingKey {
+    int z = 0;
+    double mass = 0.0;
+    int z2 = 0;
+    EnergyLossStragglingModel model = EnergyLossStragglingModel::Bohr;
+    double chuScale = 1.0;
+    double yangScale = 1.0;
+    Grid grid;
+
+    bool operator==(const ElementStragglingKey& other) const {
+        return z == other.z && mass == other.mass && z2 == other.z2 && model == other.model &&
+               chuScale == other.chuScale && yangScale == other.yangScale && grid == other.grid;
+    }
+};
+
+// A curve the calling thread computed lately for the same key, or a new one.
+// A fit of concentrations brings a layer of a new composition with every
+// spectrum, but always of the same nuclides: their curves are computed once
+// and only added up afresh.
+template <typename Key, typename Compute>
+std::shared_ptr<const std::vector<double>> rememberedCurve(const Key& key, const Compute& compute) {
+    constexpr std::size_t kRememberedCurves = 64;
+    thread_local std::vector<std::pair<Key, std::shared_ptr<const std::vector<double>>>> recent;
+    for (const auto& [known, curve] : recent) {
+        if (known == key) return curve;
+    }
+    if (recent.size() == kRememberedCurves) recent.erase(recent.begin());
+    recent.emplace_back(key, std::make_shared<const std::vector<double>>(compute()));
+    return recent.back().second;
+}
+
 }  // namespace
 
 StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculator, int z, double massAmu,
@@ -41,15 +104,41 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
     m_range.assign(points, 0.0);
     m_straggling.assign(points, 0.0);
 
+    const Grid grid{m_low, m_step, points};
+    // Calculators with user coefficients give curves of their own: those are not kept.
+    const bool remember = calculator.params() == nullptr;
+
+    // The layer's stopping by Bragg's rule from its nuclides' (stopping_layer
+    // of each nuclide alone), added up in the order and form stopping_layer uses.
+    double totalShare = 0.0;
+    for (const auto& n : layer.isotopes) totalShare += n.fraction;
+    std::vector<double> sum(points, 0.0);
+    if (!layer.isotopes.empty() && totalShare > 0.0) {
+        for (const auto& n : layer.isotopes) {
+            const auto compute = [&] {
+                kernel::Layer alone;
+                alone.isotopes.push_back({n.z, n.massAmu, 1.0});
+                std::vector<double> curve(points);
+                for (std::size_t j = 0; j < points; ++j) {
+                    curve[j] = calculator.stopping_layer({z, massAmu, std::max(grid.energy(j), 1e-6)}, alone,
+                                                         options, index);
+                }
+                return curve;
+            };
+            const NuclideStoppingKey key{z, massAmu, n.z, n.massAmu, options.mode, index, options.curves, grid};
+            const auto curve = remember ? rememberedCurve(key, compute)
+                                        : std::make_shared<const std::vector<double>>(compute());
+            for (std::size_t j = 0; j < points; ++j) sum[j] += (*curve)[j] * n.fraction;
+        }
+    }
+    for (std::size_t j = 0; j < points; ++j) {
+        double S = layer.isotopes.empty() || !(totalShare > 0.0) ? 0.0 : sum[j] / totalShare;
+        if (options.useCompoundCorrection == 1) S *= std::max(layer.stoppingCorrection, 0.0);
+        const double s = S * 1e-3;
+        m_stopping[j] = std::isfinite(s) ? std::max(s, kSmallestStopping) : kSmallestStopping;
+    }
+
     std::vector<double> stragglingRate(points, 0.0);
-    kernel::StragglingInput input = straggling;
-    input.projectileZ = z;
-    input.projectileMassAmu = massAmu;
-    input.thickness = 1.0;
-    input.varianceIn = 0.0;
-    input.enableNuclear = false;
-    input.enableGeometric = false;
-    input.compoundFactor = chargeSpreadRatio(layer);
     // Straggling depends on a nuclide's Z alone: isotopes of one element are
     // evaluated together.
     std::vector<std::pair<int, double>> shareOfZ;
@@ -64,20 +153,32 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
             it->second += n.fraction;
         }
     }
-
-    for (std::size_t j = 0; j < points; ++j) {
-        const double e = m_low + m_step * static_cast<double>(j);
-        const double s = calculator.stopping_layer({z, massAmu, std::max(e, 1e-6)}, layer, options, index) * 1e-3;
-        m_stopping[j] = std::isfinite(s) ? std::max(s, kSmallestStopping) : kSmallestStopping;
-        if (withStraggling && shareSum > 0.0) {
-            // Bragg's rule for the variance: each nuclide adds its share.
-            input.energyKeV = e;
-            double rate = 0.0;
-            for (const auto& [z2, share] : shareOfZ) {
+    if (withStraggling && shareSum > 0.0) {
+        const double compound = kernel::compoundStragglingFactor(straggling.compoundMode, chargeSpreadRatio(layer));
+        for (const auto& [z2, share] : shareOfZ) {
+            const auto compute = [&, z2 = z2] {
+                kernel::StragglingInput input = straggling;
+                input.projectileZ = z;
+                input.projectileMassAmu = massAmu;
                 input.targetZ = z2;
-                rate += share / shareSum * kernel::stragglingVarianceIncrement(input).electronic;
-            }
-            stragglingRate[j] = rate;
+                input.thickness = 1.0;
+                input.varianceIn = 0.0;
+                input.enableNuclear = false;
+                input.enableGeometric = false;
+                input.compoundFactor = 1.0;  // the factor 1 in every compound mode: applied below
+                std::vector<double> curve(points);
+                for (std::size_t j = 0; j < points; ++j) {
+                    input.energyKeV = grid.energy(j);
+                    curve[j] = kernel::stragglingVarianceIncrement(input).electronic;
+                }
+                return curve;
+            };
+            const ElementStragglingKey key{z, massAmu, z2, straggling.model, straggling.chuScale,
+                                           straggling.yangScale, grid};
+            const auto curve = remember ? rememberedCurve(key, compute)
+                                        : std::make_shared<const std::vector<double>>(compute());
+            // Bragg's rule for the variance: each element adds its share.
+            for (std::size_t j = 0; j < points; ++j) stragglingRate[j] += share / shareSum * ((*curve)[j] * compound);
         }
     }
     for (std::size_t j = 1; j < points; ++j) {
@@ -86,49 +187,16 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
         m_straggling[j] = m_straggling[j - 1] +
                           0.5 * m_step * (stragglingRate[j - 1] / (a * a * a) + stragglingRate[j] / (b * b * b));
     }
-}
-
-double StoppingPathTable::interpolate(const std::vector<double>& values, double energy) const {
-    const double x = (energy - m_low) / m_step;
-    if (!(x > 0.0)) return values.front();
-    const auto last = values.size() - 1;
-    if (x >= static_cast<double>(last)) {
-        // Beyond the grid the stopping is held at its last value.
-        const double slope = 1.0 / m_stopping.back();
-        if (&values == &m_range) return values.back() + (energy - (m_low + m_step * last)) * slope;
-        return values.back();
+    // One bucket of the range scale per grid interval.
+    const std::size_t buckets = points - 1;
+    m_bucketsPerRange = m_range.back() > 0.0 ? static_cast<double>(buckets) / m_range.back() : 0.0;
+    m_bucketStart.resize(buckets + 1);
+    std::size_t j = 0;
+    for (std::size_t k = 0; k <= buckets; ++k) {
+        const double bucketRange = m_bucketsPerRange > 0.0 ? static_cast<double>(k) / m_bucketsPerRange : 0.0;
+        while (j < points && !(m_range[j] > bucketRange)) ++j;
+        m_bucketStart[k] = j;
     }
-    const auto j = static_cast<std::size_t>(x);
-    const double t = x - static_cast<double>(j);
-    return values[j] + t * (values[j + 1] - values[j]);
-}
-
-double StoppingPathTable::stopping(double energy) const { return interpolate(m_stopping, energy); }
-
-double StoppingPathTable::exitEnergy(double energy, double pathLength) const {
-    if (!(pathLength > 0.0)) return energy;
-    if (!(energy > m_low)) return 0.0;
-    const double target = interpolate(m_range, energy) - pathLength;
-    if (!(target > 0.0)) return 0.0;
-    const auto it = std::upper_bound(m_range.begin(), m_range.end(), target);
-    if (it == m_range.end()) {
-        // Above the grid: invert the held-stopping extension.
-        const double lastEnergy = m_low + m_step * static_cast<double>(m_range.size() - 1);
-        return lastEnergy + (target - m_range.back()) * m_stopping.back();
-    }
-    const auto j = static_cast<std::size_t>(it - m_range.begin());  // m_range[j-1] <= target < m_range[j]
-    const double r0 = m_range[j - 1], r1 = m_range[j];
-    const double t = (target - r0) / std::max(r1 - r0, 1e-300);
-    return m_low + m_step * (static_cast<double>(j - 1) + t);
-}
-
-double StoppingPathTable::varianceAfter(double energyIn, double energyOut, double varianceIn) const {
-    if (!(energyOut > 0.0)) return 0.0;
-    const double sIn = stopping(energyIn);
-    const double sOut = stopping(energyOut);
-    const double carried = std::max(varianceIn, 0.0) / (sIn * sIn);
-    const double added = std::max(interpolate(m_straggling, energyIn) - interpolate(m_straggling, energyOut), 0.0);
-    return sOut * sOut * (carried + added);
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include "core/vorn/kernel/StoppingOptions.h"
 #include "core/vorn/kernel/StragglingInput.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -28,20 +29,109 @@ public:
                       const kernel::StragglingInput& straggling, bool withStraggling, double lowEnergy,
                       double highEnergy, std::size_t intervals);
 
-    double stopping(double energy) const;
-    // The energy after a path of the given length; 0 when the particle stops.
-    double exitEnergy(double energy, double pathLength) const;
-    // The variance after going from energyIn down to energyOut, starting with varianceIn.
-    double varianceAfter(double energyIn, double energyOut, double varianceIn) const;
+    // The hot look-ups of a slab walk are defined here so that they inline.
+    double stopping(double energy) const { return held(m_stopping, energy); }
+
+    // A particle starting along a path at an energy, with the table's values
+    // there: a walk that starts many paths at one energy looks them up once.
+    struct Entry {
+        double energy = 0.0;
+        double range = 0.0;
+        double stopping = 0.0;
+        double straggling = 0.0;
+    };
+    Entry entry(double energy) const {
+        return {energy, range(energy), stopping(energy), held(m_straggling, energy)};
+    }
+
+    // The particle after a path of the given length: its energy (0 when it
+    // stops), the ratio of the stopping there to the stopping at the entry
+    // (the slope of the exit energy over the entry energy), and the variance
+    // grown from varianceIn (0 without straggling or when it stops).
+    struct Exit {
+        double energy = 0.0;
+        double slope = 1.0;
+        double variance = 0.0;
+    };
+    Exit cross(const Entry& in, double pathLength, double varianceIn, bool withVariance) const {
+        Exit out;
+        out.energy = exitEnergy(in, pathLength);
+        if (!(out.energy > 0.0)) return out;
+        const double sOut = stopping(out.energy);
+        out.slope = sOut / in.stopping;
+        if (withVariance) {
+            const double carried = std::max(varianceIn, 0.0) / (in.stopping * in.stopping);
+            const double added = std::max(in.straggling - held(m_straggling, out.energy), 0.0);
+            out.variance = sOut * sOut * (carried + added);
+        }
+        return out;
+    }
 
 private:
-    double interpolate(const std::vector<double>& values, double energy) const;
+    // Linear interpolation on the grid; beyond it the last value is held.
+    double held(const std::vector<double>& values, double energy) const {
+        const double x = (energy - m_low) / m_step;
+        if (!(x > 0.0)) return values.front();
+        const auto last = values.size() - 1;
+        if (x >= static_cast<double>(last)) return values.back();
+        const auto j = static_cast<std::size_t>(x);
+        const double t = x - static_cast<double>(j);
+        return values[j] + t * (values[j + 1] - values[j]);
+    }
+    // The range integral; beyond the grid the stopping is held at its last value.
+    double range(double energy) const {
+        const double x = (energy - m_low) / m_step;
+        if (!(x > 0.0)) return m_range.front();
+        const auto last = m_range.size() - 1;
+        if (x >= static_cast<double>(last)) {
+            const double slope = 1.0 / m_stopping.back();
+            return m_range.back() + (energy - (m_low + m_step * static_cast<double>(last))) * slope;
+        }
+        const auto j = static_cast<std::size_t>(x);
+        const double t = x - static_cast<double>(j);
+        return m_range[j] + t * (m_range[j + 1] - m_range[j]);
+    }
+    double exitEnergy(const Entry& in, double pathLength) const {
+        if (!(pathLength > 0.0)) return in.energy;
+        if (!(in.energy > m_low)) return 0.0;
+        const double target = in.range - pathLength;
+        if (!(target > 0.0)) return 0.0;
+        const std::size_t j = firstRangeAbove(target);
+        if (j == m_range.size()) {
+            // Above the grid: invert the held-stopping extension.
+            const double lastEnergy = m_low + m_step * static_cast<double>(m_range.size() - 1);
+            return lastEnergy + (target - m_range.back()) * m_stopping.back();
+        }
+        // m_range[j-1] <= target < m_range[j]
+        const double r0 = m_range[j - 1], r1 = m_range[j];
+        const double t = (target - r0) / std::max(r1 - r0, 1e-300);
+        return m_low + m_step * (static_cast<double>(j - 1) + t);
+    }
+    // The first grid point whose range exceeds the target (the size when
+    // none does), as std::upper_bound finds it: a bucket of a uniform range
+    // scale below the target's names a grid point at or before the answer,
+    // and the range rises by about one bucket per grid point, so the walk
+    // from there takes a few steps instead of a binary search over the grid.
+    // The bucket one below the target's keeps rounding from starting the
+    // walk past the answer.
+    std::size_t firstRangeAbove(double target) const {
+        const double x = target * m_bucketsPerRange;
+        const std::size_t buckets = m_bucketStart.size() - 1;
+        std::size_t k = 0;
+        if (x >= 1.0) k = x < static_cast<double>(buckets) + 1.0 ? static_cast<std::size_t>(x) - 1 : buckets;
+        std::size_t j = m_bucketStart[k];
+        while (j < m_range.size() && !(m_range[j] > target)) ++j;
+        return j;
+    }
 
     double m_low;
     double m_step;
     std::vector<double> m_stopping;
     std::vector<double> m_range;
     std::vector<double> m_straggling;
+    // m_bucketStart[k]: the first grid point whose range exceeds k / m_bucketsPerRange.
+    double m_bucketsPerRange = 0.0;
+    std::vector<std::size_t> m_bucketStart;
 };
 
 }  // namespace vorn

@@ -88,20 +88,10 @@ PairCrossSection::PairCrossSection(int z1, double m1, int z2, double m2, double 
   prepareScreening(z1, m1, z2, m2, theta, model, recoil);
 }
 
-double PairCrossSection::at(double E) const {
-  switch (m_source) {
-    case Source::Table: {
-      const double v = std::max(m_table->interpolate(E), 0.0) * m_tableScale;
-      return m_tableIsRatio ? v * rutherfordAt(E) : v;
-    }
-    case Source::Rutherford: {
-      const double R = rutherfordAt(E);
-      if (m_model == ScreeningModel::None || R <= 0.0) return R;
-      return screeningFactorAt(E) * R;
-    }
-    default:
-      return 0.0;
-  }
+double PairCrossSection::tableAt(double E) const {
+  if (m_source != Source::Table) return 0.0;
+  const double v = std::max(m_table->interpolate(E), 0.0) * m_tableScale;
+  return m_tableIsRatio ? v * (E > 0.0 ? m_rutherfordAt1KeV / (E * E) : 0.0) : v;
 }
 
 void PairCrossSection::prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
@@ -131,6 +121,8 @@ void PairCrossSection::prepareScreening(int z1, double m1, int z2, double m2, do
         thetaCm = thetaLab + std::asin(ratio);
       }
       m_halfAngleSine = std::max(std::sin(thetaCm / 2.0), 1e-12);
+      m_andersenVTimesKeV = m_screeningConstant / m_ecmPerKeV;
+      m_inverseTwoHalfAngleSine = 1.0 / (2.0 * m_halfAngleSine);
       break;
     }
     case ScreeningModel::Universal: {
@@ -174,34 +166,6 @@ double PairCrossSection::screeningFactorAt(double E) const {
       break;
   }
   return std::clamp(F, 0.0, 1.0);
-}
-
-double PairCrossSection::spreadAverage(double E, double sigma) const {
-  if (sigma <= 1e-6) return at(E);
-  // exp(-k^2/2) at k = -2..2, normalised to sum 1.
-  static constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
-  double sum = 0.0;
-  for (int k = -2; k <= 2; ++k) sum += kWeights[k + 2] * at(std::max(E + k * sigma, 1e-6));
-  return sum;
-}
-
-double PairCrossSection::average(double energyA, double energyB, double sigma,
-                                 CrossSectionWeighting weighting) const {
-  const double a = std::max(energyA, 0.0);
-  const double b = std::max(energyB, 0.0);
-  const double hi = std::max(a, b);
-  const double lo = std::min(a, b);
-  if (hi <= 0.0) return 0.0;
-  const double mid = (hi + lo) / 2.0;
-  if (weighting == CrossSectionWeighting::Fast || hi - lo < 1e-6) return spreadAverage(mid, sigma);
-  static constexpr double kNodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
-                                       0.8611363115940526};
-  static constexpr double kWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
-                                         0.3478548451374538};
-  const double halfWidth = (hi - lo) / 2.0;
-  double sum = 0.0;
-  for (int i = 0; i < 4; ++i) sum += kWeights[i] * spreadAverage(mid + kNodes[i] * halfWidth, sigma);
-  return 0.5 * sum;
 }
 
 double rutherfordBSXS(int z1, int z2, double E, double theta) {

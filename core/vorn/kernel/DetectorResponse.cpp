@@ -100,8 +100,11 @@ class StandardNormalCdf {
   }
 
   static double evaluate(const std::vector<Cubic>& cubics, double u) {
+    // Callers keep u within the limits, so x lies in [0, 4096]: a signed
+    // conversion, which is cheaper than an unsigned one.
     const double x = (u + kLimit) * kPointsPerUnit;
-    const auto i = std::min(static_cast<std::size_t>(x), cubics.size() - 1);
+    const auto i = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(x),
+                                                     static_cast<std::int64_t>(cubics.size()) - 1));
     const double t = x - static_cast<double>(i);
     const Cubic& c = cubics[i];
     return ((c.c3 * t + c.c2) * t + c.c1) * t + c.c0;
@@ -331,24 +334,32 @@ void depositSource(std::vector<double>& spectrum, double upperEnergy, double low
   const double widenedLeft = 1.0 / std::sqrt(sigmaLeft * sigmaLeft + spread);
   const double widenedRight = 1.0 / std::sqrt(sigmaRight * sigmaRight + spread);
   const double halvesOffset = (sigmaLeft - sigmaRight) / std::sqrt(2.0 * 3.141592653589793);
+  const double halfWidth = 0.5 * width;
+  // The distribution function at energy x: of the shape itself for a point,
+  // else its average over the source's range. Written out in the loop over
+  // the channel edges, which is the deposition's hottest path.
   const auto integral = [&](double t) {
     return t < 0.0 ? sigmaLeft * cdf.integral(t * inverseLeft)
                    : sigmaRight * cdf.integral(t * inverseRight) + halvesOffset;
   };
-  // The distribution function at energy x: of the shape itself for a point,
-  // else its average over the source's range.
-  const auto distribution = [&](double x) {
+  double below = 0.0;
+  for (std::int64_t c = first - 1; c <= last; ++c) {
+    const double x = calibration.energyAt(static_cast<double>(c) + 0.5);
     const double offset = x + join - middle;
-    if (point) return cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
-    if (offset < -0.5 * width) return cdf(offset * widenedLeft);
-    if (offset > 0.5 * width) return cdf(offset * widenedRight);
-    return (integral(x + join - lowerEnergy) - integral(x + join - upperEnergy)) / width;
-  };
-  double below = distribution(calibration.energyAt(static_cast<double>(first) - 0.5));
-  for (std::int64_t c = first; c <= last; ++c) {
-    const double above = distribution(calibration.energyAt(static_cast<double>(c) + 0.5));
-    const double weight = above - below;
-    if (weight > 0.0) spectrum[static_cast<std::size_t>(c)] += weight * counts;
+    double above;
+    if (point) {
+      above = cdf(offset * (offset < 0.0 ? inverseLeft : inverseRight));
+    } else if (offset < -halfWidth) {
+      above = cdf(offset * widenedLeft);
+    } else if (offset > halfWidth) {
+      above = cdf(offset * widenedRight);
+    } else {
+      above = (integral(x + join - lowerEnergy) - integral(x + join - upperEnergy)) / width;
+    }
+    if (c >= first) {
+      const double weight = above - below;
+      if (weight > 0.0) spectrum[static_cast<std::size_t>(c)] += weight * counts;
+    }
     below = above;
   }
 }

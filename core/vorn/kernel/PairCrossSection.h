@@ -3,6 +3,8 @@
 #include "core/vorn/EngineEnums.h"
 #include "core/vorn/kernel/CrossSectionTable.h"
 
+#include <algorithm>
+
 // Differential cross section in cm2/sr of one projectile-nuclide pair at one
 // angle as a function of the laboratory energy (keV): the tabulated value
 // when the table describes the pair, else the screened Rutherford value (see
@@ -20,17 +22,92 @@ public:
     PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
                      const CrossSectionTable* table, ReactionMode mode);
 
-    double at(double E) const;
+    // The evaluations of a slab walk (twenty per slab with the accurate
+    // weighting) are defined here so that they inline into it.
+    double at(double E) const {
+        if (m_source != Source::Rutherford) return tableAt(E);
+        if (!(E > 0.0)) return 0.0;
+        if (andersenApplies(E)) return andersenAt(E);
+        const double R = m_rutherfordAt1KeV / (E * E);
+        if (m_model == ScreeningModel::None) return R;
+        return screeningFactorAt(E) * R;
+    }
     // Mean over a Gaussian energy spread sigma (keV), on five points at -2..2 sigma.
-    double spreadAverage(double E, double sigma) const;
+    double spreadAverage(double E, double sigma) const {
+        return usesAndersen() ? spreadAverageOf<true>(E, sigma) : spreadAverageOf<false>(E, sigma);
+    }
     // Mean over the energy range of a step (energyA to energyB, either order)
     // and the spread: midpoint (Fast) or four-point Gauss-Legendre (Accurate).
-    double average(double energyA, double energyB, double sigma, CrossSectionWeighting weighting) const;
+    double average(double energyA, double energyB, double sigma, CrossSectionWeighting weighting) const {
+        return usesAndersen() ? averageOf<true>(energyA, energyB, sigma, weighting)
+                              : averageOf<false>(energyA, energyB, sigma, weighting);
+    }
 
 private:
     enum class Source { Nothing, Table, Rutherford };
 
-    double rutherfordAt(double E) const { return E > 0.0 ? m_rutherfordAt1KeV / (E * E) : 0.0; }
+    // The lowest energy at which the averages evaluate the cross section (keV).
+    static constexpr double kLowestEnergy = 1e-6;
+
+    bool andersenApplies(double E) const {
+        return m_model == ScreeningModel::Andersen && m_screeningApplies && m_ecmPerKeV * E > 1e-12;
+    }
+    // Whether every energy the averages evaluate takes the screened Rutherford value of Andersen's form.
+    bool usesAndersen() const { return m_source == Source::Rutherford && andersenApplies(kLowestEnergy); }
+    // Rutherford times Andersen's factor (1 + V/2)^2 / D^2 with V = V1 / Ecm
+    // and D = 1 + V + (V / 2 sin(theta_cm / 2))^2, as one quotient; the
+    // factor lies in 0..1 by itself. For E > 0 where andersenApplies.
+    double andersenAt(double E) const {
+        const double V = m_andersenVTimesKeV / E;
+        const double v2s = V * m_inverseTwoHalfAngleSine;
+        const double h = 1.0 + 0.5 * V;
+        const double ED = E * (1.0 + V + v2s * v2s);
+        return m_rutherfordAt1KeV * h * h / (ED * ED);
+    }
+    template <bool Andersen>
+    double spreadPoint(double E) const {
+        if constexpr (Andersen) {
+            return andersenAt(E);
+        } else {
+            return at(E);
+        }
+    }
+    // The averages with the cross section of Andersen's form taken directly
+    // (where usesAndersen) or through at.
+    template <bool Andersen>
+    double spreadAverageOf(double E, double sigma) const {
+        if (sigma <= 1e-6) return at(E);
+        // exp(-k^2/2) at k = -2..2, normalised to sum 1.
+        constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
+        double sum = 0.0;
+        for (int k = -2; k <= 2; ++k) {
+            sum += kWeights[k + 2] * spreadPoint<Andersen>(std::max(E + k * sigma, kLowestEnergy));
+        }
+        return sum;
+    }
+    template <bool Andersen>
+    double averageOf(double energyA, double energyB, double sigma, CrossSectionWeighting weighting) const {
+        const double a = std::max(energyA, 0.0);
+        const double b = std::max(energyB, 0.0);
+        const double hi = std::max(a, b);
+        const double lo = std::min(a, b);
+        if (hi <= 0.0) return 0.0;
+        const double mid = (hi + lo) / 2.0;
+        if (weighting == CrossSectionWeighting::Fast || hi - lo < 1e-6) return spreadAverageOf<Andersen>(mid, sigma);
+        constexpr double kNodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                      0.8611363115940526};
+        constexpr double kWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                        0.3478548451374538};
+        const double halfWidth = (hi - lo) / 2.0;
+        double sum = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            sum += kWeights[i] * spreadAverageOf<Andersen>(mid + kNodes[i] * halfWidth, sigma);
+        }
+        return 0.5 * sum;
+    }
+
+    // The value of a table source; 0 for none.
+    double tableAt(double E) const;
     void prepareScreening(int z1, double m1, int z2, double m2, double theta, ScreeningModel model, bool recoil);
     // Factor (0..1) by which electron screening lowers the Rutherford value.
     double screeningFactorAt(double E) const;
@@ -45,6 +122,9 @@ private:
     double m_ecmPerKeV = 0.0;
     double m_screeningConstant = 0.0;
     double m_halfAngleSine = 1.0;
+    // Andersen's V times the laboratory energy, and 1 / (2 sin(theta_cm / 2)).
+    double m_andersenVTimesKeV = 0.0;
+    double m_inverseTwoHalfAngleSine = 0.5;
 };
 
 }  // namespace vorn::kernel

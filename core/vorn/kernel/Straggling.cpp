@@ -26,6 +26,12 @@ double chuFactor(const StragglingInput& input) {
   return std::clamp((0.78 + 0.18 * t * h) * std::max(input.chuScale, 0.0), 0.0, 5.0);
 }
 
+double compoundStragglingFactor(CompoundStragglingMode mode, double compoundFactor) {
+  if (mode == CompoundStragglingMode::BraggLike) return std::max(compoundFactor, 1.0);
+  if (mode == CompoundStragglingMode::Advanced) return std::max(compoundFactor * compoundFactor, 1.0);
+  return 1.0;
+}
+
 StragglingVarianceBreakdown stragglingVarianceIncrement(const StragglingInput& input) {
   StragglingVarianceBreakdown result;
   const double thickness = std::max(input.thickness, 0.0);
@@ -44,13 +50,7 @@ StragglingVarianceBreakdown stragglingVarianceIncrement(const StragglingInput& i
     modelFactor = chuFactor(input) * std::max(yang, 0.0);
   }
 
-  double compound = 1.0;
-  if (input.compoundMode == CompoundStragglingMode::BraggLike) {
-    compound = std::max(input.compoundFactor, 1.0);
-  } else if (input.compoundMode == CompoundStragglingMode::Advanced) {
-    compound = std::max(input.compoundFactor * input.compoundFactor, 1.0);
-  }
-  result.electronic = bohr * modelFactor * compound;
+  result.electronic = bohr * modelFactor * compoundStragglingFactor(input.compoundMode, input.compoundFactor);
 
   // Energy spread scales with the ratio of the stopping at the step's end and start.
   const double ratio = std::max(input.electronicStoppingOut + input.nuclearStoppingOut, 0.0) /

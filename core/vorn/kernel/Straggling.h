@@ -14,6 +14,10 @@ inline constexpr double kBohrStragglingCoefficient =
 // Variance added and carried over one step.
 StragglingVarianceBreakdown stragglingVarianceIncrement(const StragglingInput& input);
 
+// The factor of compound straggling on the electronic term: 1 for Simple,
+// the charge spread ratio for BraggLike and its square for Advanced (never below 1).
+double compoundStragglingFactor(CompoundStragglingMode mode, double compoundFactor);
+
 // Chu's correction to Bohr straggling at the step's energy, as a factor (0..5).
 double chuFactor(const StragglingInput& input);
 

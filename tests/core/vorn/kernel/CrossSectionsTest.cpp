@@ -89,6 +89,58 @@ TEST(CrossSections, RecoilCrossSectionIsTheCentreOfMassValueTransformed) {
   EXPECT_NEAR(screened / recoil, 1.0 - 0.04873 * 2 / ecm, 1e-12);
 }
 
+// Andersen's screened Rutherford value written out from its textbook form,
+// the reference for the engine's folded evaluation: F = (1 + V/2)^2 /
+// (1 + V + (V / 2 sin(theta_cm / 2))^2)^2 with V = V1 / Ecm and
+// V1 = 0.04873 keV Z1 Z2 (Z1^(2/3) + Z2^(2/3))^(1/2).
+double andersenReference(int z1, double m1, int z2, double m2, double E, double theta) {
+  const double v1 = 0.04873 * z1 * z2 * std::sqrt(std::pow(z1, 2.0 / 3.0) + std::pow(z2, 2.0 / 3.0));
+  const double V = v1 / (E * m2 / (m1 + m2));
+  const double thetaCm = theta * kDeg + std::asin(std::sin(theta * kDeg) * m1 / m2);
+  const double d = 1.0 + V + std::pow(V / (2.0 * std::sin(thetaCm / 2.0)), 2.0);
+  return std::pow(1.0 + V / 2.0, 2.0) / (d * d) * rutherfordLabCm2PerSr(z1, m1, z2, m2, E, theta);
+}
+
+TEST(CrossSections, AndersenScreeningAndItsAveragesFollowTheTextbookForm) {
+  struct Pair {
+    int z1;
+    double m1;
+    int z2;
+    double m2;
+  };
+  const Pair pairs[] = {{2, kHe4, 79, kAu197}, {2, kHe4, 47, 106.905095}, {2, kHe4, 14, kSi28}, {1, kH1, 14, kSi28},
+                        {2, kHe4, 8, kO16}};
+  for (const Pair& p : pairs) {
+    for (const double theta : {135.0, 165.0, 170.0}) {
+      for (const double E : {20.0, 150.0, 800.0, 2000.0, 3000.0}) {
+        const double reference = andersenReference(p.z1, p.m1, p.z2, p.m2, E, theta);
+        EXPECT_NEAR(screenedRutherfordCm2PerSr(p.z1, p.m1, p.z2, p.m2, E, theta, ScreeningModel::Andersen),
+                    reference, 1e-12 * reference)
+            << p.z1 << " on " << p.z2 << " at " << E << " keV, " << theta << " degrees";
+        // The accurate average of a step: four Gauss-Legendre points over the
+        // step, each the mean of five points over the spread.
+        const double a = E, b = 0.9 * E, sigma = 0.01 * E;
+        const double nodes[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563, 0.8611363115940526};
+        const double nodeWeights[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                       0.3478548451374538};
+        const double spreadWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
+        double expected = 0.0;
+        for (int i = 0; i < 4; ++i) {
+          const double energy = 0.5 * (a + b) + nodes[i] * 0.5 * (a - b);
+          for (int k = -2; k <= 2; ++k) {
+            expected += 0.5 * nodeWeights[i] * spreadWeights[k + 2] *
+                        andersenReference(p.z1, p.m1, p.z2, p.m2, energy + k * sigma, theta);
+          }
+        }
+        EXPECT_NEAR(averageDifferentialCrossSectionCm2PerSr(p.z1, p.m1, p.z2, p.m2, a, b, sigma, theta,
+                                                            ScreeningModel::Andersen, CrossSectionWeighting::Accurate,
+                                                            nullptr),
+                    expected, 1e-12 * expected);
+      }
+    }
+  }
+}
+
 TEST(CrossSections, ScreeningOfHeliumOnGold) {
   EXPECT_NEAR(screeningOf(ScreeningModel::LEcuyer, 2000.0), 0.98315, 5e-6);
   EXPECT_NEAR(screeningOf(ScreeningModel::Andersen, 2000.0), 0.98266, 5e-6);
