@@ -210,10 +210,17 @@ int main() {
     // infinities that every pixel searched), and a grid with a single finite
     // cell, where every pixel's nearest-finite search crosses the grid.
     std::printf("\nHostile maps of %zu samples: raster time of the whole canvas (GUI thread)\n", scan.x.size());
+    // On a scan 1 mm wide every node lies within 1 mm of that sample, where
+    // its weight times its value overflowed.
     Scan extreme = scan;
+    const double width = scan.xmax - scan.xmin;
+    for (double* position : {&extreme.xmin, &extreme.xmax, &extreme.ymin, &extreme.ymax}) *position /= width;
+    for (auto* positions : {&extreme.x, &extreme.y}) {
+        for (double& position : *positions) position /= width;
+    }
     extreme.z[0] = 1.79e308;
     const auto idw = timeMode(HeatInterpolation::IDW, extreme);
-    std::printf("%-34s %10.1f ms (gridding on the worker %.1f ms), coloured %d\n", "IDW, one value 1.79e308",
+    std::printf("%-34s %10.1f ms (gridding on the worker %.1f ms), coloured %d\n", "IDW 1 mm wide, one value 1.79e308",
                 idw.sampling, idw.gridding, idw.coloured);
     const int sparseNodes = 400;
     std::vector<double> sparse(static_cast<std::size_t>(sparseNodes) * sparseNodes,

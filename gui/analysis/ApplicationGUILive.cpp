@@ -141,10 +141,11 @@ void ApplicationGUI::pollLiveFolder() {
     m_liveScan = QtConcurrent::run(QThreadPool::globalInstance(),
                                    [folder = m_liveFolder, suffixes, stampOf = m_liveFileStamps,
                                     stability = m_liveFileStability] {
-                                       return scanLiveFolder(folder, suffixes, stampOf, *stability);
+                                       return std::make_shared<LiveFolderScan>(
+                                           scanLiveFolder(folder, suffixes, stampOf, *stability));
                                    });
     m_liveScanWatcher.disconnect();
-    connect(&m_liveScanWatcher, &QFutureWatcher<LiveFolderScan>::finished, this,
+    connect(&m_liveScanWatcher, &QFutureWatcher<std::shared_ptr<LiveFolderScan>>::finished, this,
             [this] { guarded("takeLiveScan", [this] { takeLiveScan(); }); });
     m_liveScanWatcher.setFuture(m_liveScan);
 }
@@ -154,10 +155,10 @@ void ApplicationGUI::takeLiveScan() {
     m_liveScanPending = false;
     if (m_liveScanSession != m_liveSession) return;
     if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy) return;
-    applyLiveScan(m_liveScan.result());
+    applyLiveScan(*m_liveScan.result());
 }
 
-void ApplicationGUI::applyLiveScan(const LiveFolderScan& scan) {
+void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
     BusyFlag busy(m_livePollBusy);
     if (!scan.folderFound) {
         if (m_ui.statusText) {
@@ -190,10 +191,11 @@ void ApplicationGUI::applyLiveScan(const LiveFolderScan& scan) {
     // A sample counts once all of its files stopped changing. One that was
     // handed to a batch counts again when its files changed since: the
     // instrument paused in mid-file, and the fit saw part of a spectrum.
-    for (const LiveSample& sample : scan.samples) {
+    m_liveFittedStamps.reserve(scan.samples.size());
+    for (LiveSample& sample : scan.samples) {
         if (!sample.settled) continue;
         if (m_livePendingSamples.count(sample.name)) {
-            m_liveFittedStamps[sample.name] = sample.stamps;
+            m_liveFittedStamps[sample.name] = std::move(sample.stamps);
             continue;
         }
         if (m_liveKnownSamples.count(sample.name)) {
@@ -202,7 +204,7 @@ void ApplicationGUI::applyLiveScan(const LiveFolderScan& scan) {
             m_liveKnownSamples.erase(sample.name);
         }
         m_livePendingSamples.insert(sample.name);
-        m_liveFittedStamps[sample.name] = sample.stamps;
+        m_liveFittedStamps[std::move(sample.name)] = std::move(sample.stamps);
     }
 
     if (m_analysisRunning) return;

@@ -270,7 +270,8 @@ private:
     // Hands a finished folder scan of the current live session to
     // applyLiveScan; a scan still reading, or already taken, is left alone.
     void takeLiveScan();
-    void applyLiveScan(const LiveFolderScan& scan);
+    // Takes the names and stamps out of the scan.
+    void applyLiveScan(LiveFolderScan& scan);
     // The window's test reaches the run state through this probe.
     friend class ApplicationGUIRunsProbe;
     // The hand-over test posts as the analysis thread would.
@@ -286,9 +287,10 @@ private:
     // the scan of an earlier session may still use its own.
     std::shared_ptr<LiveFileStability> m_liveFileStability = std::make_shared<LiveFileStability>();
     LiveFileStampSource m_liveFileStamps = liveFileStamp;  // tests give their own
-    // The folder is read on a pool thread, one scan at a time.
-    QFuture<LiveFolderScan> m_liveScan;
-    QFutureWatcher<LiveFolderScan> m_liveScanWatcher;
+    // The folder is read on a pool thread, one scan at a time; the scan is
+    // handed over whole, not copied.
+    QFuture<std::shared_ptr<LiveFolderScan>> m_liveScan;
+    QFutureWatcher<std::shared_ptr<LiveFolderScan>> m_liveScanWatcher;
     bool m_liveScanPending = false;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to

@@ -173,6 +173,8 @@ private slots:
         const QString exe = QStringLiteral("/proc/%1/exe").arg(stubborn.processId());
         while (QFileInfo(QFile::symLinkTarget(exe)).fileName() != QStringLiteral("SIMNRA.exe")) QThread::msleep(1);
 
+        const QString stubbornLabel = QStringLiteral("SIMNRA.exe (PID %1)").arg(stubborn.processId());
+        const QString obligingLabel = QStringLiteral("simnra.exe (PID %1)").arg(obliging->processId());
         auto window = makeWindow();
         ModalDriver driver;
         driver.pressNext(QMessageBox::Yes);
@@ -180,8 +182,6 @@ private slots:
 
         const QList<ModalRecord> seen = boxes(driver);
         QCOMPARE(seen.size(), 2);
-        const QString stubbornLabel = QStringLiteral("SIMNRA.exe (PID %1)").arg(stubborn.processId());
-        const QString obligingLabel = QStringLiteral("simnra.exe (PID %1)").arg(obliging->processId());
         QCOMPARE(seen[1].text, QStringLiteral("Some SIMNRA instances could not be terminated:\n- %1 - still running 5 s "
                                               "after the request to end\n\nTerminated:\n- %2")
                                    .arg(stubbornLabel, obligingLabel));
