@@ -269,6 +269,19 @@ protected:
         return QString::fromUtf8(process.readAll());
     }
 
+    // The first sheet of a workbook in this folder as LibreOffice converts it to CSV.
+    QByteArray csvByLibreOffice(const QString& office, const QString& workbook) {
+        int exitCode = 0;
+        const QString profile = QUrl::fromLocalFile(m_folder.path() + "/profile").toString();
+        const QString output = run(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv",
+                                            "--outdir", m_folder.path(), workbook},
+                                   &exitCode);
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
+        QFile csv(m_folder.path() + "/" + QFileInfo(workbook).completeBaseName() + ".csv");
+        if (!csv.open(QIODevice::ReadOnly)) ADD_FAILURE() << output.toStdString();
+        return csv.readAll();
+    }
+
     QTemporaryDir m_folder;
     QString m_path;
 };
@@ -294,15 +307,8 @@ TEST_F(XlsxClients, OpenpyxlReadsSheetsHeadersAndValues) {
 TEST_F(XlsxClients, LibreOfficeConvertsTheFirstSheetToCsv) {
     const QString office = QStandardPaths::findExecutable("soffice");
     if (office.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-    int exitCode = 0;
-    const QString profile = QUrl::fromLocalFile(m_folder.path() + "/profile").toString();
-    const QString output = run(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv", "--outdir",
-                                        m_folder.path(), m_path},
-                               &exitCode);
-    ASSERT_EQ(exitCode, 0) << output.toStdString();
-    QFile csv(m_folder.path() + "/clients.csv");
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << output.toStdString();
-    EXPECT_EQ(QString::fromUtf8(csv.readAll()).toStdString(), "Sample,X,Z,Depth_1,Conc_1\np1,1.5,,200,0.25\np&2,-3,4,,0.0000001\n");
+    EXPECT_EQ(QString::fromUtf8(csvByLibreOffice(office, m_path)).toStdString(),
+              "Sample,X,Z,Depth_1,Conc_1\np1,1.5,,200,0.25\np&2,-3,4,,0.0000001\n");
 }
 
 TEST_F(XlsxClients, LibreOfficeRestoresTextsThatXmlCannotCarry) {
@@ -315,13 +321,5 @@ TEST_F(XlsxClients, LibreOfficeRestoresTextsThatXmlCannotCarry) {
     ASSERT_TRUE(dorvane::writeXlsxPackage(
         path, {{"S", {{QString::fromUtf16(u"a\u0001b"), QString("_x0041_"), QString("c_x41_")}}}}, &error))
         << error.toStdString();
-    int exitCode = 0;
-    const QString profile = QUrl::fromLocalFile(m_folder.path() + "/profile").toString();
-    const QString output = run(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv", "--outdir",
-                                        m_folder.path(), path},
-                               &exitCode);
-    ASSERT_EQ(exitCode, 0) << output.toStdString();
-    QFile csv(m_folder.path() + "/escaped.csv");
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << output.toStdString();
-    EXPECT_EQ(csv.readAll(), QByteArray("a\x01" "b,_x0041_,c_x41_\n"));
+    EXPECT_EQ(csvByLibreOffice(office, path), QByteArray("a\x01" "b,_x0041_,c_x41_\n"));
 }

@@ -106,6 +106,15 @@ std::unique_ptr<QProcess> startCopiedSleeper(const QTemporaryDir& folder, const 
     return process;
 }
 
+// Kill all SIMNRA instances in a new window, answered Yes: the boxes shown.
+QList<ModalRecord> killSimnraAnsweringYes() {
+    auto window = makeWindow();
+    ModalDriver driver;
+    driver.pressNext(QMessageBox::Yes);
+    action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
+    return boxes(driver);
+}
+
 }  // namespace
 
 class ApplicationGUIToolsQtTest : public QObject {
@@ -136,12 +145,7 @@ private slots:
         QVERIFY(simnra && other);
         const QString simnraLabel = QStringLiteral("simnra.exe (PID %1)").arg(simnra->processId());
         const QString otherPid = QStringLiteral("PID %1").arg(other->processId());
-        auto window = makeWindow();
-        ModalDriver driver;
-        driver.pressNext(QMessageBox::Yes);
-        action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
-
-        const QList<ModalRecord> seen = boxes(driver);
+        const QList<ModalRecord> seen = killSimnraAnsweringYes();
         QCOMPARE(seen.size(), 2);
         QVERIFY2(seen[0].text.startsWith("End these SIMNRA instances?\n- "), qPrintable(seen[0].text));
         QVERIFY(seen[0].text.contains(simnraLabel));
@@ -175,12 +179,7 @@ private slots:
 
         const QString stubbornLabel = QStringLiteral("SIMNRA.exe (PID %1)").arg(stubborn.processId());
         const QString obligingLabel = QStringLiteral("simnra.exe (PID %1)").arg(obliging->processId());
-        auto window = makeWindow();
-        ModalDriver driver;
-        driver.pressNext(QMessageBox::Yes);
-        action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
-
-        const QList<ModalRecord> seen = boxes(driver);
+        const QList<ModalRecord> seen = killSimnraAnsweringYes();
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[1].text, QStringLiteral("Some SIMNRA instances could not be terminated:\n- %1 - still running 5 s "
                                               "after the request to end\n\nTerminated:\n- %2")
