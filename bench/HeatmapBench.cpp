@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +203,39 @@ int main() {
         const auto t = timeMode(mode, scan);
         std::printf("%-16s %12.1f %12.1f %12.1f %10d\n", modeName(mode), t.gridding, t.sampling,
                     t.gridding + t.sampling, t.coloured);
+    }
+
+    // Values no scan should have but a broken fit can give: one value near
+    // the largest double (inverse-distance sums overflowed, leaving a grid of
+    // infinities that every pixel searched), and a grid with a single finite
+    // cell, where every pixel's nearest-finite search crosses the grid.
+    std::printf("\nHostile maps of %zu samples: raster time of the whole canvas (GUI thread)\n", scan.x.size());
+    // On a scan 1 mm wide every node lies within 1 mm of that sample, where
+    // its weight times its value overflowed.
+    Scan extreme = scan;
+    const double width = scan.xmax - scan.xmin;
+    for (double* position : {&extreme.xmin, &extreme.xmax, &extreme.ymin, &extreme.ymax}) *position /= width;
+    for (auto* positions : {&extreme.x, &extreme.y}) {
+        for (double& position : *positions) position /= width;
+    }
+    extreme.z[0] = 1.79e308;
+    const auto idw = timeMode(HeatInterpolation::IDW, extreme);
+    std::printf("%-34s %10.1f ms (gridding on the worker %.1f ms), coloured %d\n", "IDW 1 mm wide, one value 1.79e308",
+                idw.sampling, idw.gridding, idw.coloured);
+    const int sparseNodes = 400;
+    std::vector<double> sparse(static_cast<std::size_t>(sparseNodes) * sparseNodes,
+                               std::numeric_limits<double>::quiet_NaN());
+    sparse.back() = 1.0;
+    const auto sparseValues = std::make_shared<const std::vector<double>>(std::move(sparse));
+    for (auto mode : {HeatInterpolation::Linear, HeatInterpolation::Cubic}) {
+        int coloured = 0;
+        const double ms = medianMilliseconds([&] {
+            const HeatRasterSampler raster(sparseValues, sparseNodes, sparseNodes, scan.xmin, scan.xmax, scan.ymin,
+                                           scan.ymax, static_cast<int>(mode), nullptr, nullptr, nullptr, nullptr);
+            coloured = renderCanvas(raster, scan);
+        });
+        std::printf("%-34s %10.1f ms, coloured %d\n",
+                    (std::string(modeName(mode)) + ", one finite cell of 400 x 400").c_str(), ms, coloured);
     }
 
     std::printf("\nDelaunay gridding against the sample count\n");

@@ -5,20 +5,17 @@
 #include "core/ResultRepository.h"
 
 #include <QAction>
-#include <QDateTime>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <variant>
 
 namespace dorvane {
@@ -57,7 +54,9 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
     m_liveKnownSamples.clear();
     m_livePendingSamples.clear();
-    m_liveFileStability.clear();
+    m_liveFittedStamps.clear();
+    m_liveFileStability = std::make_shared<LiveFileStability>();
+    ++m_liveSession;
     // The export of the whole live session happens once, when it is stopped.
     m_runExportRequested = false;
     setRunControlsEnabled(false);
@@ -77,7 +76,9 @@ void ApplicationGUI::stopLiveAnalysis() {
     if (m_liveTimer) m_liveTimer->stop();
     m_livePendingSamples.clear();
     m_liveKnownSamples.clear();
-    m_liveFileStability.clear();
+    m_liveFittedStamps.clear();
+    m_liveFileStability = std::make_shared<LiveFileStability>();
+    ++m_liveSession;
     m_liveFolder.clear();
     setRunControlsEnabled(true);
     if (m_ui.pushButton_stop) m_ui.pushButton_stop->setEnabled(false);
@@ -116,43 +117,59 @@ std::vector<std::string> ApplicationGUI::scanSampleFiles(const QString& folder, 
         if (error) *error = suffixError;
         return {};
     }
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists()) {
-        if (error) *error = QStringLiteral("Folder not found.");
-        return {};
-    }
-    std::map<std::string, std::set<std::string>> suffixesByBase;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted)) {
-        const std::string name = entry.toStdString();
-        for (const std::string& suffix : suffixes) {
-            const std::string tail = "_" + suffix;
-            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-                suffixesByBase[name.substr(0, name.size() - tail.size())].insert(suffix);
-            }
-        }
-    }
-    // Sorted by name: every poll must list the same folder the same way.
-    std::vector<std::string> names;
-    for (const auto& [base, found] : suffixesByBase) {
-        if (found.size() == suffixes.size()) names.push_back(base);
-    }
+    bool folderFound = false;
+    std::vector<std::string> names = listLiveSamples(folder, suffixes, folderFound);
+    if (!folderFound && error) *error = QStringLiteral("Folder not found.");
     return names;
 }
 
 void ApplicationGUI::pollLiveFolder() {
-    // A poll during an abort, or inside a box of an earlier poll, starts nothing.
-    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy) return;
-    BusyFlag busy(m_livePollBusy);
+    // A poll during an abort, or inside a box of an earlier poll, starts
+    // nothing; nor does one while the previous scan still reads the folder.
+    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy || m_liveScanPending) return;
 
     QString error;
-    const std::vector<std::string> names = scanSampleFiles(m_liveFolder, &error);
-    if (!error.isEmpty()) {
+    const std::vector<std::string> suffixes = liveMethodSuffixes(&error);
+    if (suffixes.empty()) {
         if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: %1").arg(error));
+        return;
+    }
+    // Listing and stamping a folder of many thousand files takes longer than
+    // a poll's interval: a pool thread does it, with values of its own only.
+    m_liveScanPending = true;
+    m_liveScanSession = m_liveSession;
+    m_liveScan = QtConcurrent::run(QThreadPool::globalInstance(),
+                                   [folder = m_liveFolder, suffixes, stampOf = m_liveFileStamps,
+                                    stability = m_liveFileStability] {
+                                       return std::make_shared<LiveFolderScan>(
+                                           scanLiveFolder(folder, suffixes, stampOf, *stability));
+                                   });
+    m_liveScanWatcher.disconnect();
+    connect(&m_liveScanWatcher, &QFutureWatcher<std::shared_ptr<LiveFolderScan>>::finished, this,
+            [this] { guarded("takeLiveScan", [this] { takeLiveScan(); }); });
+    m_liveScanWatcher.setFuture(m_liveScan);
+}
+
+void ApplicationGUI::takeLiveScan() {
+    if (!m_liveScanPending || !m_liveScan.isFinished()) return;
+    m_liveScanPending = false;
+    if (m_liveScanSession != m_liveSession) return;
+    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy) return;
+    applyLiveScan(*m_liveScan.result());
+}
+
+void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
+    BusyFlag busy(m_livePollBusy);
+    if (!scan.folderFound) {
+        if (m_ui.statusText) {
+            m_ui.statusText->setText(QStringLiteral("Live analysis: %1").arg(QStringLiteral("Folder not found.")));
+        }
         return;
     }
 
     QStringList listed;
-    for (const std::string& name : names) listed << QString::fromStdString(name);
+    listed.reserve(static_cast<int>(scan.samples.size()));
+    for (const LiveSample& sample : scan.samples) listed << QString::fromStdString(sample.name);
     if (QListWidget* list = m_ui.listWidget_samples) {
         bool changed = list->count() != listed.size();
         for (int row = 0; !changed && row < list->count(); ++row) changed = list->item(row)->text() != listed[row];
@@ -171,23 +188,23 @@ void ApplicationGUI::pollLiveFolder() {
         setSampleList(listed);
     }
 
-    // A sample counts once all of its files stopped changing.
-    std::map<std::string, LiveFileStability::FileState> files;
-    const std::vector<std::string> suffixes = liveMethodSuffixes(nullptr);
-    const QDir dir(m_liveFolder);
-    for (const std::string& name : names) {
-        for (const std::string& suffix : suffixes) {
-            const QFileInfo info(dir.filePath(QString::fromStdString(name + "_" + suffix)));
-            files[name + "_" + suffix] = {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    // A sample counts once all of its files stopped changing. One that was
+    // handed to a batch counts again when its files changed since: the
+    // instrument paused in mid-file, and the fit saw part of a spectrum.
+    m_liveFittedStamps.reserve(scan.samples.size());
+    for (LiveSample& sample : scan.samples) {
+        if (!sample.settled) continue;
+        if (m_livePendingSamples.count(sample.name)) {
+            m_liveFittedStamps[sample.name] = std::move(sample.stamps);
+            continue;
         }
-    }
-    m_liveFileStability.observe(files);
-    for (const std::string& name : names) {
-        if (m_liveKnownSamples.count(name) || m_livePendingSamples.count(name)) continue;
-        const bool complete = std::all_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
-            return m_liveFileStability.isStable(name + "_" + suffix);
-        });
-        if (complete) m_livePendingSamples.insert(name);
+        if (m_liveKnownSamples.count(sample.name)) {
+            const auto fitted = m_liveFittedStamps.find(sample.name);
+            if (fitted != m_liveFittedStamps.end() && fitted->second == sample.stamps) continue;
+            m_liveKnownSamples.erase(sample.name);
+        }
+        m_livePendingSamples.insert(sample.name);
+        m_liveFittedStamps[std::move(sample.name)] = std::move(sample.stamps);
     }
 
     if (m_analysisRunning) return;

@@ -74,8 +74,7 @@ std::vector<ProfileSpecies> collectProfileSpecies(const LayerModelConfig& layers
             if (names.empty()) names.push_back(text);
             for (const auto& name : names) {
                 if (isIsotopeName(name)) {
-                    const std::string key = isotopeDisplayName(name);
-                    if (!taken.insert(key).second) continue;
+                    std::string key = isotopeDisplayName(name);
                     std::string label;
                     if (key == "D") {
                         label = "H-2";
@@ -85,6 +84,10 @@ std::vector<ProfileSpecies> collectProfileSpecies(const LayerModelConfig& layers
                         const auto records = knownIsotopes(name);
                         if (!records.empty()) label = records.front().isotope;
                     }
+                    // H-2 is deuterium however it is written: one sheet, named as the views name it.
+                    if (label == "H-2") key = "D";
+                    if (label == "H-3") key = "T";
+                    if (!taken.insert(key).second) continue;
                     species.push_back({key, true, label});
                 } else {
                     const auto records = knownIsotopes(name);
@@ -169,13 +172,14 @@ bool buildDepthProfileSheets(const InputConfig& config, const std::vector<std::p
     }
     if (profiles.empty()) return fail("No depth profiles are available.");
 
+    std::vector<QString> sheetNames;
     for (const auto& s : species) {
         std::size_t layerCount = 0;
         for (const auto& profile : profiles) {
             const auto found = profile.concentrations.find(s.name);
             if (found != profile.concentrations.end()) layerCount = std::max(layerCount, found->second.size());
         }
-        XlsxSheet sheet{sanitizeSheetName(QString::fromStdString(s.name)), {}};
+        XlsxSheet sheet{uniqueSheetName(QString::fromStdString(s.name), sheetNames), {}};
         std::vector<QVariant> header{QStringLiteral("Sample"), QStringLiteral("X"), QStringLiteral("Z")};
         for (std::size_t j = 1; j <= layerCount; ++j) header.emplace_back(QStringLiteral("Depth_%1").arg(j));
         for (std::size_t j = 1; j <= layerCount; ++j) header.emplace_back(QStringLiteral("Conc_%1").arg(j));

@@ -235,25 +235,71 @@ double HeatRasterSampler::cubic(double t, double r) const {
     return catmullRom(r - j0 - 1, rowResult[0], rowResult[1], rowResult[2], rowResult[3]);
 }
 
+void HeatRasterSampler::buildGapIndex() const {
+    m_gapIndexBuilt = true;
+    const std::size_t stride = static_cast<std::size_t>(m_cols) + 1;
+    m_finiteBefore.assign(stride * (static_cast<std::size_t>(m_rows) + 1), 0);
+    m_nextFinite.assign(static_cast<std::size_t>(m_cols) * m_rows, m_cols);
+    for (int j = 0; j < m_rows; ++j) {
+        int inRow = 0;
+        for (int i = 0; i < m_cols; ++i) {
+            if (std::isfinite(cell(i, j))) ++inRow;
+            m_finiteBefore[(i + 1) + stride * (j + 1)] = m_finiteBefore[(i + 1) + stride * j] + inRow;
+        }
+        int next = m_cols;
+        for (int i = m_cols - 1; i >= 0; --i) {
+            if (std::isfinite(cell(i, j))) next = i;
+            m_nextFinite[i + static_cast<std::size_t>(m_cols) * j] = next;
+        }
+    }
+}
+
+int HeatRasterSampler::finiteCellsIn(int c0, int c1, int r0, int r1) const {
+    const std::size_t stride = static_cast<std::size_t>(m_cols) + 1;
+    return m_finiteBefore[(c1 + 1) + stride * (r1 + 1)] - m_finiteBefore[c0 + stride * (r1 + 1)] -
+           m_finiteBefore[(c1 + 1) + stride * r0] + m_finiteBefore[c0 + stride * r0];
+}
+
 double HeatRasterSampler::nearestFiniteValue(double t, double r) const {
     if (!m_values || m_cols <= 0 || m_rows <= 0 || std::isnan(t) || std::isnan(r)) return kNaN;
     const int col = roundedIndex(std::clamp(t, 0.0, m_cols - 1.0));
     const int row = roundedIndex(std::clamp(r, 0.0, m_rows - 1.0));
     const double centre = cell(col, row);
     if (std::isfinite(centre)) return centre;
-    // The inner squares hold no finite cell, so only each ring needs a look.
-    for (int d = 1; d <= std::max(m_cols, m_rows) - 1; ++d) {
-        for (int j = std::max(row - d, 0); j <= std::min(row + d, m_rows - 1); ++j) {
-            const bool fullRow = j == row - d || j == row + d;
-            const int step = fullRow ? 1 : 2 * d;
-            for (int i = col - d; i <= col + d; i += step) {
-                if (i < 0 || i >= m_cols) continue;
-                const double v = cell(i, j);
-                if (std::isfinite(v)) return v;
-            }
+    if (!m_gapIndexBuilt) buildGapIndex();
+    if (finiteCellsIn(0, m_cols - 1, 0, m_rows - 1) == 0) return kNaN;
+
+    // The smallest square around the cell that holds a finite cell: its inner
+    // squares hold none, so the first finite cell by row, then column, is
+    // the one the growing squares meet first.
+    auto square = [&](int d, int& c0, int& c1, int& r0, int& r1) {
+        c0 = std::max(col - d, 0);
+        c1 = std::min(col + d, m_cols - 1);
+        r0 = std::max(row - d, 0);
+        r1 = std::min(row + d, m_rows - 1);
+    };
+    int c0, c1, r0, r1;
+    int low = 1, high = std::max(m_cols, m_rows) - 1;
+    while (low < high) {
+        const int d = low + (high - low) / 2;
+        square(d, c0, c1, r0, r1);
+        if (finiteCellsIn(c0, c1, r0, r1) > 0) {
+            high = d;
+        } else {
+            low = d + 1;
         }
     }
-    return kNaN;
+    square(low, c0, c1, r0, r1);
+    int firstRow = r0, lastRow = r1;
+    while (firstRow < lastRow) {
+        const int j = firstRow + (lastRow - firstRow) / 2;
+        if (finiteCellsIn(c0, c1, r0, j) > 0) {
+            lastRow = j;
+        } else {
+            firstRow = j + 1;
+        }
+    }
+    return cell(m_nextFinite[c0 + static_cast<std::size_t>(m_cols) * firstRow], firstRow);
 }
 
 }  // namespace dorvane

@@ -33,7 +33,9 @@ public:
 
     // The value of the cell nearest to fractional column t and row r, or of
     // the first finite cell in growing squares around it (by row, then
-    // column); NaN for a grid without finite values.
+    // column); NaN for a grid without finite values. The first call on a grid
+    // with gaps builds counts of its finite cells, so that every later call
+    // costs a few binary searches however far the nearest finite cell lies.
     double nearestFiniteValue(double t, double r) const;
 
 private:
@@ -49,6 +51,9 @@ private:
     double cell(int col, int row) const;
     double quadratic(double t, double r) const;
     double cubic(double t, double r) const;
+    void buildGapIndex() const;
+    // Finite cells in columns [c0, c1] of rows [r0, r1], all inside the grid.
+    int finiteCellsIn(int c0, int c1, int r0, int r1) const;
 
     SharedDoubles m_values;
     int m_cols;
@@ -70,6 +75,13 @@ private:
     int m_bucketRows = 0;
     double m_bxmin = 0.0, m_bxmax = 0.0, m_bymin = 0.0, m_bymax = 0.0;
     mutable int m_lastTriangle = -1;
+    // Built on the first nearest-finite search: m_finiteBefore holds the
+    // finite cells above and left of each corner ((cols + 1) x (rows + 1)),
+    // m_nextFinite the column of the first finite cell at or right of each
+    // cell in its row (cols when there is none).
+    mutable bool m_gapIndexBuilt = false;
+    mutable std::vector<int> m_finiteBefore;
+    mutable std::vector<int> m_nextFinite;
 };
 
 // Catmull-Rom spline through p1 (s = 0) and p2 (s = 1).

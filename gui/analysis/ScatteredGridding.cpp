@@ -155,6 +155,21 @@ private:
     std::vector<int> m_members;
 };
 
+// Positions spanning more than about 1e154 square to infinity, and then no
+// sample is nearer than another. A power of two brings every position and
+// bound below 1 in magnitude without reordering the distances; ordinary maps
+// keep the factor 1 and so their exact node positions.
+double overflowSafeScale(const UsableSamples& samples, double xmin, double xmax, double ymin, double ymax) {
+    double largest = std::max({std::abs(xmin), std::abs(xmax), std::abs(ymin), std::abs(ymax)});
+    for (std::size_t i = 0; i < samples.x.size(); ++i) {
+        largest = std::max({largest, std::abs(samples.x[i]), std::abs(samples.y[i])});
+    }
+    if (largest < 1e150) return 1.0;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return std::ldexp(1.0, -exponent);
+}
+
 }  // namespace
 
 HeatGrid gridByCellAverage(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
@@ -264,16 +279,22 @@ HeatGrid gridByNearestSample(const std::vector<double>& x, const std::vector<dou
                              double xmin, double xmax, double ymin, double ymax, int n,
                              const CancellationCheck& cancelled) {
     if (x.empty() || !sameLength(x, y, z) || n <= 1 || !(xmax - xmin > 0) || !(ymax - ymin > 0)) return {};
-    const UsableSamples samples = collectUsable(x, y, z);
+    UsableSamples samples = collectUsable(x, y, z);
     if (samples.x.empty()) return {};
 
+    const double scale = overflowSafeScale(samples, xmin, xmax, ymin, ymax);
+    if (scale != 1.0) {
+        for (double& position : samples.x) position *= scale;
+        for (double& position : samples.y) position *= scale;
+    }
     const NearestSampleIndex index(samples);
     std::vector<double> values(static_cast<std::size_t>(n) * n, kNaN);
     for (int j = 0; j < n; ++j) {
         if (isCancelled(cancelled)) return {};
-        const double yj = gridNode(ymin, ymax, j, n);
+        const double yj = gridNode(ymin * scale, ymax * scale, j, n);
         for (int k = 0; k < n; ++k) {
-            values[k + static_cast<std::size_t>(n) * j] = samples.z[index.nearest(gridNode(xmin, xmax, k, n), yj)];
+            const double xk = gridNode(xmin * scale, xmax * scale, k, n);
+            values[k + static_cast<std::size_t>(n) * j] = samples.z[index.nearest(xk, yj)];
         }
     }
     return finishedGrid(std::move(values), n, samples.zmin, samples.zmax);
@@ -286,6 +307,16 @@ HeatGrid gridByInverseDistance(const std::vector<double>& x, const std::vector<d
     const UsableSamples samples = collectUsable(x, y, z);
     if (samples.x.empty()) return {};
 
+    // Weights reach 1e6, so values beyond about 1e300 would overflow the
+    // weighted sum and turn the mean into infinity or NaN: such values are
+    // averaged scaled by a power of two, which the mean undoes exactly.
+    const double largestValue = std::max(std::abs(samples.zmin), std::abs(samples.zmax));
+    int valueExponent = 0;
+    std::vector<double> scaledZ = samples.z;
+    if (largestValue > 1e290) {
+        std::frexp(largestValue, &valueExponent);
+        for (double& value : scaledZ) value = std::ldexp(value, -valueExponent);
+    }
     const std::size_t count = samples.x.size();
     const bool squareRootWeight = power == 1.0;
     std::vector<double> dy2(count);
@@ -301,10 +332,10 @@ HeatGrid gridByInverseDistance(const std::vector<double>& x, const std::vector<d
             for (std::size_t s = 0; s < count; ++s) {
                 const double d2 = (xk - samples.x[s]) * (xk - samples.x[s]) + dy2[s] + 1e-12;
                 const double w = squareRootWeight ? 1.0 / std::sqrt(d2) : std::pow(d2, -0.5 * power);
-                weighted += w * samples.z[s];
+                weighted += w * scaledZ[s];
                 weights += w;
             }
-            if (weights > 0) values[k + static_cast<std::size_t>(n) * j] = weighted / weights;
+            if (weights > 0) values[k + static_cast<std::size_t>(n) * j] = std::ldexp(weighted / weights, valueExponent);
         }
     }
     return finishedGrid(std::move(values), n, samples.zmin, samples.zmax);

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace dorvane {
 
@@ -35,15 +33,15 @@ std::string firstArgument(const fs::path& cmdline) {
     return argument;
 }
 
+}  // namespace
+
 // A zombie has ended; it only waits for its parent to collect it.
-bool hasEnded(pid_t pid) {
+bool processHasEnded(pid_t pid) {
     if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
     const std::string stat = firstLine(fs::path("/proc") / std::to_string(pid) / "stat");
     const auto close = stat.rfind(')');
     return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
 }
-
-}  // namespace
 
 bool isSimnraExecutableName(const std::string& nameOrPath) {
     std::string name = fileNameOf(nameOrPath);
@@ -80,11 +78,8 @@ std::vector<SimnraProcess> findSimnraProcesses(const std::string& procRoot, uid_
     return found;
 }
 
-std::string terminateProcess(pid_t pid, int waitMilliseconds) {
+std::string signalTermination(pid_t pid) {
     if (::kill(pid, SIGTERM) != 0) return std::strerror(errno);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-    while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return {};
 }
 

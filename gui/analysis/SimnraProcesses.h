@@ -26,9 +26,11 @@ bool isSimnraExecutableName(const std::string& nameOrPath);
 // /proc-like folder (tests pass their own).
 std::vector<SimnraProcess> findSimnraProcesses(const std::string& procRoot, uid_t owner);
 
-// Asks the process to end (SIGTERM) and waits up to `waitMilliseconds` for it
-// to be gone. Returns an empty string when the signal was delivered, else the
-// reason; a process that outlives the wait still counts as ended.
-std::string terminateProcess(pid_t pid, int waitMilliseconds);
+// Asks the process to end (SIGTERM) without waiting for it. Returns an empty
+// string when the signal was delivered, else the reason.
+std::string signalTermination(pid_t pid);
+
+// True once the process is gone or only waits for its parent to collect it.
+bool processHasEnded(pid_t pid);
 
 }  // namespace dorvane

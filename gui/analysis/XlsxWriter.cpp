@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -118,6 +119,71 @@ QString archiveFailure(const QString& reason) {
     return reason.isEmpty() ? kArchiveFailure : kArchiveFailure + QLatin1Char(' ') + reason;
 }
 
+bool sameSheetName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The first `size` UTF-16 units of a name, one less when that would split a
+// surrogate pair.
+QString leftWhole(const QString& name, int size) {
+    if (name.size() <= size) return name;
+    if (size > 0 && name.at(size - 1).isHighSurrogate()) --size;
+    return name.left(size);
+}
+
+bool isXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isHexDigit(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// The first reason the sheets cannot be written as they are, or empty.
+QString sheetsProblem(const std::vector<XlsxSheet>& sheets) {
+    for (std::size_t k = 0; k < sheets.size(); ++k) {
+        const XlsxSheet& sheet = sheets[k];
+        for (std::size_t earlier = 0; earlier < k; ++earlier) {
+            if (sameSheetName(sheets[earlier].name, sheet.name)) {
+                return QStringLiteral("Two sheets are named \"%1\"; a workbook needs a different name for each.")
+                    .arg(sheet.name);
+            }
+        }
+        if (sheet.rows.size() > static_cast<std::size_t>(kXlsxMaxRows)) {
+            return QStringLiteral("Sheet \"%1\" has %2 rows; a worksheet holds at most %3.")
+                .arg(sheet.name)
+                .arg(sheet.rows.size())
+                .arg(kXlsxMaxRows);
+        }
+        for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+            const auto& row = sheet.rows[r];
+            if (row.size() > static_cast<std::size_t>(kXlsxMaxColumns)) {
+                return QStringLiteral("Sheet \"%1\" has %2 columns; a worksheet holds at most %3.")
+                    .arg(sheet.name)
+                    .arg(row.size())
+                    .arg(kXlsxMaxColumns);
+            }
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const QVariant& value = row[c];
+                if (!value.isValid() || value.isNull()) continue;
+                bool isNumber = false;
+                if (value.userType() != QMetaType::QString) {
+                    value.toDouble(&isNumber);
+                    if (isNumber) continue;
+                }
+                const int length = value.toString().size();
+                if (length > kXlsxMaxCellText) {
+                    return QStringLiteral("Cell %1 of sheet \"%2\" holds %3 characters; a cell holds at most %4.")
+                        .arg(xlsxColumnLetters(static_cast<int>(c) + 1) + QString::number(r + 1), sheet.name)
+                        .arg(length)
+                        .arg(kXlsxMaxCellText);
+                }
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 QString xlsxColumnLetters(int column) {
@@ -134,7 +200,7 @@ void writeXlsxCell(QXmlStreamWriter& writer, int row, int column, const QVariant
         writer.writeAttribute(QStringLiteral("r"), reference);
         writer.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
         writer.writeStartElement(QStringLiteral("is"));
-        writer.writeTextElement(QStringLiteral("t"), text);
+        writer.writeTextElement(QStringLiteral("t"), xlsxEscapedText(text));
         writer.writeEndElement();
         writer.writeEndElement();
     };
@@ -153,6 +219,30 @@ void writeXlsxCell(QXmlStreamWriter& writer, int row, int column, const QVariant
         return;
     }
     writeInlineString(value.toString());
+}
+
+QString xlsxEscapedText(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            escaped += unit;
+            escaped += text.at(++i);
+            continue;
+        }
+        const char32_t code = unit.unicode();
+        const bool startsEscape = unit == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x') &&
+                                  isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4)) &&
+                                  isHexDigit(text.at(i + 5)) && text.at(i + 6) == QLatin1Char('_');
+        if (startsEscape || unit.isSurrogate() || !isXmlCharacter(code)) {
+            escaped += QStringLiteral("_x%1_").arg(
+                QString::number(static_cast<unsigned>(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        } else {
+            escaped += unit;
+        }
+    }
+    return escaped;
 }
 
 QByteArray contentTypesXml(const std::vector<XlsxSheet>& sheets) {
@@ -239,6 +329,11 @@ bool writeXlsxPackage(const QString& path, const std::vector<XlsxSheet>& sheets,
         setError(error, QStringLiteral("No sheets to export."));
         return false;
     }
+    const QString problem = sheetsProblem(sheets);
+    if (!problem.isEmpty()) {
+        setError(error, problem);
+        return false;
+    }
     const QFileInfo target(path);
     QDir().mkpath(target.absolutePath());
 
@@ -279,9 +374,29 @@ QString sanitizeSheetName(const QString& text) {
     QString name = text.isEmpty() ? QStringLiteral("Element") : text;
     for (const QChar forbidden : {QChar('\\'), QChar('/'), QChar(':'), QChar('*'), QChar('?'), QChar('['), QChar(']')})
         name.replace(forbidden, QLatin1Char('_'));
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+    }
+    name = leftWhole(name.trimmed(), 31);
+    // Spreadsheet programs quote sheet names in apostrophes; one at either
+    // end is refused.
+    while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('\''))) name.chop(1);
     name = name.trimmed();
-    if (name.isEmpty()) name = QStringLiteral("Element");
-    if (name.size() > 31) name.truncate(31);
+    return name.isEmpty() ? QStringLiteral("Element") : name;
+}
+
+QString uniqueSheetName(const QString& text, std::vector<QString>& taken) {
+    const QString base = sanitizeSheetName(text);
+    auto isTaken = [&](const QString& name) {
+        return std::any_of(taken.begin(), taken.end(), [&](const QString& other) { return sameSheetName(name, other); });
+    };
+    QString name = base;
+    for (int number = 2; isTaken(name); ++number) {
+        const QString suffix = QStringLiteral("_%1").arg(number);
+        name = leftWhole(base, 31 - suffix.size()) + suffix;
+    }
+    taken.push_back(name);
     return name;
 }
 

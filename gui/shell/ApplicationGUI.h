@@ -8,6 +8,7 @@
 #include "gui/analysis/HeatRequest.h"
 #include "gui/analysis/HeatResult.h"
 #include "gui/analysis/HeatmapGeneration.h"
+#include "gui/analysis/LiveFolderScan.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
@@ -268,6 +269,11 @@ private:
     // The end-of-run export of the current run, at most once per run.
     void requestEndOfRunExport(const QString& title, const QString& message);
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
+    // Hands a finished folder scan of the current live session to
+    // applyLiveScan; a scan still reading, or already taken, is left alone.
+    void takeLiveScan();
+    // Takes the names and stamps out of the scan.
+    void applyLiveScan(LiveFolderScan& scan);
     // The window's test reaches the run state through this probe.
     friend class ApplicationGUIRunsProbe;
     // The hand-over test posts as the analysis thread would.
@@ -279,7 +285,20 @@ private:
     bool m_livePollBusy = false;            // a poll is running (its boxes run the event loop)
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
     int m_endOfRunExportCount = 0;          // exports requested since start-up
-    LiveFileStability m_liveFileStability;  // spectrum files still being written
+    // Spectrum files still being written; a new record per live session, as
+    // the scan of an earlier session may still use its own.
+    std::shared_ptr<LiveFileStability> m_liveFileStability = std::make_shared<LiveFileStability>();
+    LiveFileStampSource m_liveFileStamps = liveFileStamp;  // tests give their own
+    // The folder is read on a pool thread, one scan at a time; the scan is
+    // handed over whole, not copied.
+    QFuture<std::shared_ptr<LiveFolderScan>> m_liveScan;
+    QFutureWatcher<std::shared_ptr<LiveFolderScan>> m_liveScanWatcher;
+    bool m_liveScanPending = false;
+    std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
+    std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
+    // The stamps of each sample's files when it was handed to a batch: a
+    // sample whose files change afterwards is fitted again.
+    std::unordered_map<std::string, std::vector<LiveFileStability::FileState>> m_liveFittedStamps;
     struct PendingRunEnd {
         std::string errorText;
         bool temporaryConfig = false;

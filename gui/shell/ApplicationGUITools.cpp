@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/ParserDefinitions.h"
+#include "gui/analysis/ProcessEndWatch.h"
 #include "gui/analysis/SimnraProcesses.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/InstallerVersions.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -22,10 +24,12 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <toml++/toml.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -36,8 +40,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A SIMNRA process gets this long to exit after being asked to.
+// A SIMNRA process gets this long to exit after being asked to; the wait
+// looks at the processes this often.
 constexpr int kSimnraExitWaitMs = 5000;
+constexpr int kSimnraExitPollMs = 50;
 
 template <typename Handler>
 void connectAction(QAction* action, QObject* context, Handler handler) {
@@ -105,29 +111,53 @@ void ApplicationGUI::killSimnraInstances() {
     progress.show();
     QApplication::processEvents();
 
-    int ended = 0;
+    // Every process is asked at once; the wait for them runs in the event
+    // loop, so a process that ignores the request costs no frozen window.
     QStringList failures;
+    std::vector<SimnraProcess> signalled;
     for (std::size_t i = 0; i < processes.size(); ++i) {
         const SimnraProcess& process = processes[i];
-        progress.setValue(static_cast<int>(i));
         progress.setLabelText(tr("Stopping %1 (PID %2)...").arg(QString::fromStdString(process.name)).arg(process.pid));
-        QApplication::processEvents();
-        const std::string problem = terminateProcess(process.pid, kSimnraExitWaitMs);
-        if (!problem.empty()) {
+        const std::string problem = signalTermination(process.pid);
+        if (problem.empty()) {
+            signalled.push_back(process);
+        } else {
             failures << tr("%1 - unable to terminate (%2)").arg(labels[static_cast<int>(i)], QString::fromStdString(problem));
-            continue;
         }
-        ++ended;
-        progress.setValue(static_cast<int>(i) + 1);
-        QApplication::processEvents();
+    }
+    const int unsignalled = failures.size();
+    ProcessEndWatch watch(std::move(signalled), processHasEnded,
+                          ProcessEndWatch::Clock::now() + std::chrono::milliseconds(kSimnraExitWaitMs));
+    if (!watch.update(ProcessEndWatch::Clock::now())) {
+        progress.setLabelText(tr("Waiting for SIMNRA instances to end..."));
+        QEventLoop waiting;
+        QTimer poll;
+        poll.setInterval(kSimnraExitPollMs);
+        connect(&poll, &QTimer::timeout, &waiting, [&] {
+            progress.setValue(unsignalled + static_cast<int>(watch.ended().size()));
+            if (watch.update(ProcessEndWatch::Clock::now())) waiting.quit();
+        });
+        poll.start();
+        waiting.exec();
     }
     progress.setValue(progress.maximum());
     progress.close();
     QApplication::processEvents();
 
+    for (const SimnraProcess& process : watch.running()) {
+        failures << tr("%1 - still running %2 s after the request to end")
+                        .arg(processLabel(process))
+                        .arg(kSimnraExitWaitMs / 1000);
+    }
+    const int ended = static_cast<int>(watch.ended().size());
     if (!failures.isEmpty()) {
-        QMessageBox::warning(this, caption,
-                             tr("Some SIMNRA instances could not be terminated:\n- %1").arg(failures.join(QStringLiteral("\n- "))));
+        QString text = tr("Some SIMNRA instances could not be terminated:\n- %1").arg(failures.join(QStringLiteral("\n- ")));
+        if (ended > 0) {
+            QStringList endedLabels;
+            for (const SimnraProcess& process : watch.ended()) endedLabels << processLabel(process);
+            text += tr("\n\nTerminated:\n- %1").arg(endedLabels.join(QStringLiteral("\n- ")));
+        }
+        QMessageBox::warning(this, caption, text);
     } else {
         QMessageBox::information(this, caption, tr("Terminated %1 SIMNRA instance(s).").arg(ended));
     }

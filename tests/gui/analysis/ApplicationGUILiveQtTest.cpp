@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <QFileInfo>
+#include <QMap>
+
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using dorvane::ApplicationGUI;
 using dorvane::FitStatus;
@@ -92,12 +97,12 @@ private slots:
         writeSpectrum("P1", "NRA");
         Probe::setLiveFolder(*window, m_live);
 
-        window->pollLiveFolder();  // seen once: the instrument may still write them
+        Probe::pollLive(*window);  // seen once: the instrument may still write them
         QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
         QVERIFY(!Probe::running(*window));
         QCOMPARE(status(*window), QStringLiteral("Live analysis: waiting for new files..."));
 
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         QVERIFY(Probe::running(*window));
         QCOMPARE(Probe::knownLiveSamples(*window), (std::vector<std::string>{"P1", "P2"}));
         QCOMPARE(status(*window), QStringLiteral("Live analysis is running..."));
@@ -105,9 +110,9 @@ private slots:
         // During the batch: P3 arrives half-written and grows.
         writeSpectrum("P3", "RBS");
         writeSpectrum("P3", "NRA", kA, 100);
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         writeSpectrum("P3", "NRA");
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         QVERIFY(Probe::waitForRunEnd(*window));
         QCOMPARE(status(*window), QStringLiteral("Live analysis: waiting for new files..."));
         QVERIFY(Probe::liveMode(*window));
@@ -116,19 +121,19 @@ private slots:
         QCOMPARE(*Probe::status(*window, "P1"), FitStatus::Finished);
         QCOMPARE(Probe::endOfRunExports(*window), 0);  // waits for the end of live analysis
 
-        window->pollLiveFolder();  // the grown file is now unchanged since the last poll
+        Probe::pollLive(*window);  // the grown file is now unchanged since the last poll
         QVERIFY(Probe::running(*window));
         QCOMPARE(Probe::knownLiveSamples(*window), (std::vector<std::string>{"P1", "P2", "P3"}));
         QVERIFY(Probe::waitForRunEnd(*window));
 
         QVERIFY(QDir(m_live).removeRecursively());
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         QCOMPARE(status(*window), QStringLiteral("Live analysis: Folder not found."));
         QVERIFY(QDir().mkpath(m_live));
         writeSpectrum("P4", "RBS");
         writeSpectrum("P4", "NRA");
-        window->pollLiveFolder();
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
+        Probe::pollLive(*window);
         QVERIFY(Probe::running(*window));
         QCOMPARE(Probe::knownLiveSamples(*window), (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
         QVERIFY(Probe::waitForRunEnd(*window));
@@ -142,6 +147,78 @@ private slots:
         QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
+    // An instrument that paused in mid-file got half a spectrum fitted, and
+    // the sample was never fitted again once the file was complete.
+    void sampleWhoseFilesChangeAfterItsFitIsFittedAgain() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        // A file rewritten with the same size in the same millisecond differs
+        // only in a stamp these polls are given.
+        QMap<QString, qint64> laterWrites;
+        Probe::setLiveFileStamps(*window, [&laterWrites](const QString& path) {
+            auto stamp = dorvane::liveFileStamp(path);
+            stamp.modified += laterWrites.value(QFileInfo(path).fileName());
+            return stamp;
+        });
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA", kA, 100);  // the instrument pauses here
+        Probe::setLiveFolder(*window, m_live);
+        Probe::pollLive(*window);
+        Probe::pollLive(*window);
+        QVERIFY(Probe::running(*window));
+        QVERIFY(Probe::waitForRunEnd(*window));
+
+        writeSpectrum("P1", "NRA");  // and goes on writing
+        Probe::pollLive(*window);    // still changing: not yet
+        QVERIFY(!Probe::running(*window));
+        Probe::pollLive(*window);
+        QVERIFY(Probe::running(*window));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis is running..."));
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(*Probe::status(*window, "P1"), FitStatus::Finished);
+
+        Probe::pollLive(*window);  // unchanged since its fit: left alone
+        QVERIFY(!Probe::running(*window));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis: waiting for new files..."));
+
+        laterWrites["P1_RBS.txt"] = 1;
+        Probe::pollLive(*window);
+        QVERIFY(!Probe::running(*window));
+        Probe::pollLive(*window);
+        QVERIFY(Probe::running(*window));
+        QCOMPARE(Probe::knownLiveSamples(*window), std::vector<std::string>{"P1"});
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
+    // A poll while the previous scan still reads the folder starts no second
+    // scan; a scan of a session that ended meanwhile is dropped.
+    void pollsWaitForTheScanAndDropAnEndedSessionsScan() {
+        auto window = makeWindow();
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        std::atomic<bool> release{false};
+        std::atomic<int> stamped{0};
+        Probe::setLiveFileStamps(*window, [&](const QString& path) {
+            while (!release.load()) std::this_thread::yield();
+            ++stamped;
+            return dorvane::liveFileStamp(path);
+        });
+        Probe::setLiveFolder(*window, m_live);
+        window->pollLiveFolder();
+        QVERIFY(Probe::liveScanPending(*window));
+        window->pollLiveFolder();  // the scan is still held
+        Probe::setLiveFolder(*window, m_live);  // a new session starts meanwhile
+        release = true;
+        Probe::pollLive(*window);  // takes the old session's scan and drops it
+        QCOMPARE(stamped.load(), 2);
+        QVERIFY(listed(*window) != QStringList{"P1"});
+        Probe::pollLive(*window);
+        QCOMPARE(stamped.load(), 4);
+        QCOMPARE(listed(*window), QStringList{"P1"});
+        QVERIFY(!Probe::running(*window));  // seen once in this session: the files may still grow
+    }
+
     // An abort during a live batch: no poll starts a batch while the abort
     // waits, and the run is exported once.
     void abortDuringLiveBatch() {
@@ -150,13 +227,13 @@ private slots:
         writeSpectrum("P1", "RBS");
         writeSpectrum("P1", "NRA");
         Probe::setLiveFolder(*window, m_live);
-        window->pollLiveFolder();
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
+        Probe::pollLive(*window);
         QVERIFY(Probe::running(*window));
         writeSpectrum("P2", "RBS");
         writeSpectrum("P2", "NRA");
-        window->pollLiveFolder();
-        window->pollLiveFolder();  // P2 pending
+        Probe::pollLive(*window);
+        Probe::pollLive(*window);  // P2 pending
         QTimer::singleShot(0, window.get(), [&] { window->pollLiveFolder(); });
         window->abortAnalysis();
         QVERIFY(Probe::waitForRunEnd(*window));
@@ -178,7 +255,7 @@ private slots:
         writeSpectrum("P1", "RBS");
         writeSpectrum("P1", "NRA");
         Probe::setLiveFolder(*window, m_live);
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         driver.answerNext([&](QWidget* box) {
             writeSpectrum("P2", "RBS");
             writeSpectrum("P2", "NRA");
@@ -186,7 +263,7 @@ private slots:
             window->pollLiveFolder();
             static_cast<QDialog*>(box)->accept();
         });
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
         QVERIFY(!Probe::running(*window));
         QVERIFY(Probe::liveMode(*window));
@@ -196,7 +273,7 @@ private slots:
         ModalDriver driver;
         auto window = makeWindow();
         Probe::setLiveFolder(*window, m_live);
-        window->pollLiveFolder();
+        Probe::pollLive(*window);
         driver.pressNext(QMessageBox::Yes);
         window->clearResults();
         QVERIFY(!Probe::liveMode(*window));

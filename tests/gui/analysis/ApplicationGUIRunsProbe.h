@@ -173,9 +173,31 @@ public:
         window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
         window.m_liveKnownSamples.clear();
         window.m_livePendingSamples.clear();
-        window.m_liveFileStability.clear();
+        window.m_liveFittedStamps.clear();
+        window.m_liveFileStability = std::make_shared<LiveFileStability>();
+        ++window.m_liveSession;
         window.m_runExportRequested = false;
         window.setRunControlsEnabled(false);
+    }
+    // One poll of the live folder as the timer makes it, with its scan taken
+    // as soon as the pool thread has read the folder.
+    static void pollLive(ApplicationGUI& window) {
+        window.pollLiveFolder();
+        finishLiveScan(window);
+    }
+    // Waits for the pool thread's scan, if one runs, and hands it to the window.
+    static void finishLiveScan(ApplicationGUI& window) {
+        if (!window.m_liveScanPending) return;
+        window.m_liveScan.waitForFinished();
+        window.takeLiveScan();
+    }
+    static void waitForLiveScan(ApplicationGUI& window) { window.m_liveScan.waitForFinished(); }
+    // A batch running meanwhile: polls gather new samples without starting one.
+    static void setAnalysisRunning(ApplicationGUI& window, bool running) { window.m_analysisRunning = running; }
+    static bool liveScanPending(const ApplicationGUI& window) { return window.m_liveScanPending; }
+    // The file stamps the live scans see, instead of the files' own.
+    static void setLiveFileStamps(ApplicationGUI& window, LiveFileStampSource stamps) {
+        window.m_liveFileStamps = std::move(stamps);
     }
     static bool liveTimerActive(const ApplicationGUI& window);
 

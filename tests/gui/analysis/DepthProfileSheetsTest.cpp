@@ -55,6 +55,9 @@ TEST(ProfileSpecies, ComeOnceSortedWithTheirIsotopeLabels) {
         {R"(["Si:0.5, O:0.5", "SiO2:1"])", {"O", "Si"}},
         {R"(["D:0.2,Si:0.8", "d:1"])", {"D|H-2", "Si"}},
         {R"(["C-12:0.5,12C:0.5", "T:1"])", {"12C|C-12", "T|H-3"}},
+        // Deuterium and tritium written as registry names are the same species as D and T.
+        {R"(["H-2:0.5,Si:0.5", "D:1"])", {"D|H-2", "Si"}},
+        {R"(["D:0.5,H-2:0.5", "H-3:0.5,T:0.5"])", {"D|H-2", "T|H-3"}},
         // An isotope the species tables do not know keeps an empty label; an unknown element is left out.
         {R"(["Xx-99:0.5,Si:0.5", "Qq:1"])", {"99Xx|", "Si"}},
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -60,6 +61,57 @@ TEST(HeatRasterSampler, NearestFiniteValueSearchesGrowingSquaresByRowThenColumn)
     values[1 + 5 * 3] = kMissing;
     EXPECT_EQ(gridSampler(values, 5, 5, HeatInterpolation::None).nearestFiniteValue(2, 2), 1.0);
     EXPECT_TRUE(std::isnan(gridSampler(std::vector<double>(9, kMissing), 3, 3, HeatInterpolation::Linear).value(1, 1)));
+}
+
+namespace {
+
+// The growing squares around the rounded cell, each scanned by row, then
+// column, cell by cell.
+double nearestFiniteByRings(const std::vector<double>& values, int cols, int rows, double t, double r) {
+    const int col = static_cast<int>(std::round(std::clamp(t, 0.0, cols - 1.0)));
+    const int row = static_cast<int>(std::round(std::clamp(r, 0.0, rows - 1.0)));
+    for (int d = 0; d < std::max(cols, rows); ++d) {
+        for (int j = std::max(row - d, 0); j <= std::min(row + d, rows - 1); ++j) {
+            for (int i = std::max(col - d, 0); i <= std::min(col + d, cols - 1); ++i) {
+                if (std::isfinite(values[i + cols * j])) return values[i + cols * j];
+            }
+        }
+    }
+    return kMissing;
+}
+
+}  // namespace
+
+TEST(HeatRasterSampler, NearestFiniteValueMatchesTheSquareBySquareSearchOnSparseGrids) {
+    // Far-off finite cells once cost a scan of the grid per pixel.
+    std::mt19937 rng(26);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const std::pair<int, int> shapes[] = {{1, 1}, {1, 9}, {9, 1}, {7, 4}, {33, 17}, {64, 64}};
+    for (const auto& [cols, rows] : shapes) {
+        for (double density : {0.0, 0.002, 0.05, 0.5}) {
+            std::vector<double> values(static_cast<std::size_t>(cols) * rows);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const double u = unit(rng);
+                values[i] = u < density ? static_cast<double>(i) : (u < 0.5 + density / 2 ? kMissing
+                                                                                           : std::numeric_limits<double>::infinity());
+            }
+            if (density > 0 && cols * rows > 1) values[(cols * rows) / 2] = -1.0;
+            const auto sampler = gridSampler(values, cols, rows, HeatInterpolation::Linear);
+            for (int j = -1; j <= rows; ++j) {
+                for (int i = -1; i <= cols; ++i) {
+                    for (double shift : {0.0, 0.4, 0.5}) {
+                        const double expected = nearestFiniteByRings(values, cols, rows, i + shift, j - shift);
+                        const double found = sampler.nearestFiniteValue(i + shift, j - shift);
+                        if (std::isnan(expected)) {
+                            EXPECT_TRUE(std::isnan(found)) << cols << "x" << rows << " at " << i << "," << j;
+                        } else {
+                            EXPECT_EQ(found, expected) << cols << "x" << rows << " at " << i << "," << j;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(HeatRasterSampler, BilinearMatchesNodesAndBlendsBetweenThem) {

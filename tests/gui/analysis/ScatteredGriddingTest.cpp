@@ -139,6 +139,20 @@ TEST(GridByInverseDistance, OtherPowersWeighByDistanceToThatPower) {
     EXPECT_NEAR(at(grid, 0, 1), (1.0 / 5) / (1.0 + 1.0 / 5), 1e-9);
 }
 
+TEST(GridByInverseDistance, ValuesNearTheLargestDoubleGiveTheirFiniteMean) {
+    // Weighted sums of such values overflow: the map came out infinite or NaN.
+    const std::vector<double> x{0, 1, 0, 0.7}, y{0, 0, 1, 0.9}, small{1.79, -1.79, 1.0, 0.5};
+    std::vector<double> large;
+    for (double value : small) large.push_back(value * 1e308);
+    const auto reference = gridByInverseDistance(x, y, small, 0, 1, 0, 1, 5, 1.0);
+    const auto grid = gridByInverseDistance(x, y, large, 0, 1, 0, 1, 5, 1.0);
+    ASSERT_TRUE(grid.ok);
+    for (std::size_t i = 0; i < grid.values->size(); ++i) {
+        ASSERT_TRUE(std::isfinite((*grid.values)[i])) << i;
+        EXPECT_NEAR((*grid.values)[i] / 1e308, (*reference.values)[i], 1e-12) << i;
+    }
+}
+
 namespace {
 
 // The nearest sample of every node by a pass over all samples, earliest
@@ -200,6 +214,24 @@ TEST(GridByNearestSample, EquallyNearSamplesGoToTheEarliest) {
     ASSERT_TRUE(grid.ok);
     EXPECT_EQ(at(grid, 1, 0), 8.0);
     EXPECT_EQ(at(grid, 0, 2), 3.0);
+}
+
+TEST(GridByNearestSample, PositionsWhoseDistancesOverflowStillFindTheirNearestSample) {
+    // Squared distances of such spans are infinite; the map must match the
+    // same samples laid out on a unit scale instead of reading outside z.
+    const std::vector<double> ux{-1, 1, 0, 0.25}, uy{0, 0, 1, -0.5}, z{1, 2, 3, 4};
+    const auto unit = gridByNearestSample(ux, uy, z, -1, 1, -1, 1, 5);
+    ASSERT_TRUE(unit.ok);
+    for (double span : {1e160, 1e300, 1.7e308}) {
+        std::vector<double> x, y;
+        for (std::size_t i = 0; i < ux.size(); ++i) {
+            x.push_back(ux[i] * span);
+            y.push_back(uy[i] * span);
+        }
+        const auto grid = gridByNearestSample(x, y, z, -span, span, -span, span, 5);
+        ASSERT_TRUE(grid.ok) << span;
+        EXPECT_EQ(*grid.values, *unit.values) << span;
+    }
 }
 
 namespace {

@@ -1,10 +1,15 @@
 #include "gui/analysis/SimnraProcesses.h"
 
+#include "gui/analysis/ProcessEndWatch.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +57,7 @@ TEST(SimnraProcesses, AreFoundByExecutableNameAndEnded) {
     EXPECT_TRUE(listed(simulator));
     EXPECT_FALSE(listed(other));
 
-    EXPECT_EQ(dorvane::terminateProcess(simulator, 5000), "");
+    EXPECT_EQ(dorvane::signalTermination(simulator), "");
     int status = 0;
     ASSERT_EQ(::waitpid(simulator, &status, 0), simulator);
     EXPECT_TRUE(WIFSIGNALED(status));
@@ -81,5 +86,68 @@ TEST(SimnraProcesses, OtherUsersProcessesAreNotListed) {
 
 TEST(SimnraProcesses, EndingAProcessThatIsGoneSaysWhy) {
     // No process id reaches the largest int.
-    EXPECT_NE(dorvane::terminateProcess(std::numeric_limits<pid_t>::max(), 100), "");
+    EXPECT_NE(dorvane::signalTermination(std::numeric_limits<pid_t>::max()), "");
+    EXPECT_TRUE(dorvane::processHasEnded(std::numeric_limits<pid_t>::max()));
+}
+
+TEST(SimnraProcesses, AProcessIgnoringTheRequestIsReportedStillRunning) {
+    // Such a process was once counted as ended after the wait.
+    const fs::path folder = fs::temp_directory_path() / ("dorvane-simnra-ignore-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::copy_file("/bin/sleep", folder / "simnra.exe", fs::copy_options::overwrite_existing);
+    const pid_t stubborn = ::fork();
+    if (stubborn == 0) {
+        ::signal(SIGTERM, SIG_IGN);  // an ignored signal stays ignored across exec
+        ::execl((folder / "simnra.exe").c_str(), "simnra.exe", "300", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const pid_t obliging = startCopyOfSleepAs(folder / "SIMNRA.exe");
+    ASSERT_GT(stubborn, 0);
+    ASSERT_GT(obliging, 0);
+    while (fs::read_symlink(fs::path("/proc") / std::to_string(stubborn) / "exe").filename() != "simnra.exe") ::usleep(1000);
+    while (fs::read_symlink(fs::path("/proc") / std::to_string(obliging) / "exe").filename() != "SIMNRA.exe") ::usleep(1000);
+
+    const auto start = dorvane::ProcessEndWatch::Clock::now();
+    dorvane::ProcessEndWatch watch({{stubborn, "simnra.exe"}, {obliging, "SIMNRA.exe"}}, dorvane::processHasEnded,
+                                   start + std::chrono::seconds(5));
+    EXPECT_EQ(dorvane::signalTermination(stubborn), "");
+    EXPECT_EQ(dorvane::signalTermination(obliging), "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(obliging, &status, 0), obliging);  // ended by the request
+    EXPECT_FALSE(watch.update(start));
+    EXPECT_TRUE(watch.update(start + std::chrono::seconds(5)));
+    ASSERT_EQ(watch.ended().size(), 1u);
+    EXPECT_EQ(watch.ended()[0].pid, obliging);
+    ASSERT_EQ(watch.running().size(), 1u);
+    EXPECT_EQ(watch.running()[0].pid, stubborn);
+    EXPECT_FALSE(dorvane::processHasEnded(stubborn));
+
+    ::kill(stubborn, SIGKILL);
+    ::waitpid(stubborn, &status, 0);
+    fs::remove_all(folder);
+}
+
+TEST(ProcessEndWatch, EndsWhenAllAreGoneOrAtTheDeadline) {
+    using dorvane::ProcessEndWatch;
+    const ProcessEndWatch::Clock::time_point start{};
+    const auto deadline = start + std::chrono::seconds(5);
+    std::set<pid_t> gone;
+    ProcessEndWatch watch({{11, "a"}, {12, "b"}, {13, "c"}}, [&](pid_t pid) { return gone.count(pid) > 0; }, deadline);
+    EXPECT_FALSE(watch.update(start));
+    EXPECT_EQ(watch.running().size(), 3u);
+    gone = {13};
+    EXPECT_FALSE(watch.update(start + std::chrono::seconds(1)));
+    gone = {11, 13};
+    EXPECT_FALSE(watch.update(start + std::chrono::seconds(2)));
+    ASSERT_EQ(watch.ended().size(), 2u);
+    EXPECT_EQ(watch.ended()[0].pid, 13);
+    EXPECT_EQ(watch.ended()[1].pid, 11);
+    EXPECT_TRUE(watch.update(deadline));
+    ASSERT_EQ(watch.running().size(), 1u);
+    EXPECT_EQ(watch.running()[0].name, "b");
+
+    ProcessEndWatch allGone({{21, "a"}}, [](pid_t) { return true; }, deadline);
+    EXPECT_TRUE(allGone.update(start));
+    EXPECT_EQ(allGone.ended().size(), 1u);
+    EXPECT_TRUE(ProcessEndWatch({}, [](pid_t) { return false; }, deadline).update(start));
 }

@@ -14,6 +14,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -70,6 +71,12 @@ TEST(XlsxCell, WritesStringsInlineAndNumbersAsValues) {
         {QVariant(1e-7), "<c r=\"B3\"><v>1e-07</v></c>"},
         {QVariant(1.0 / 3.0), "<c r=\"B3\"><v>0.333333333333333</v></c>"},
         {QVariant(QString("a&b<\"c\"")), "<c r=\"B3\" t=\"inlineStr\"><is><t>a&amp;b&lt;&quot;c&quot;</t></is></c>"},
+        // Characters XML cannot carry were dropped by readers: they travel as
+        // the workbook escape, and a text that looks like one is kept apart.
+        {QVariant(QString::fromUtf16(u"a\u0001b\tc\u001f_x0041_ _x41_")),
+         "<c r=\"B3\" t=\"inlineStr\"><is><t>a_x0001_b\tc_x001F__x005F_x0041_ _x41_</t></is></c>"},
+        {QVariant(QString(QChar(0xD800)) + QString(QChar(0xFFFF)) + QString::fromUtf16(u"\U0001F600")),
+         "<c r=\"B3\" t=\"inlineStr\"><is><t>_xD800__xFFFF_\xF0\x9F\x98\x80</t></is></c>"},
         {QVariant(), ""},
         // Spreadsheet programs refuse "nan" and "inf" as numbers: such a cell stays empty.
         {QVariant(std::numeric_limits<double>::quiet_NaN()), ""},
@@ -126,8 +133,31 @@ TEST(SheetNames, AreSanitized) {
         {"", "Element"},           {"   ", "Element"},  {"a/b", "a_b"},
         {"[x]", "_x_"},            {" Si ", "Si"},       {"a\\b:c*d?e", "a_b_c_d_e"},
         {"0123456789012345678901234567890123456789", "0123456789012345678901234567890"},
+        {"a\tb\x01", "a_b_"},   {"'Si'", "Si"},       {" ' x ' ", "x"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(dorvane::sanitizeSheetName(text), QString(expected)) << text;
+    // A character outside the basic plane at the cut is left out whole.
+    EXPECT_EQ(dorvane::sanitizeSheetName(QString(30, 'a') + QString::fromUtf16(u"\U0001F600")), QString(30, 'a'));
+}
+
+TEST(SheetNames, StayUniqueInAnyLetterCaseWithinTheirLength) {
+    // Names equal after the cut at 31 characters, or in another letter case,
+    // were written twice and renamed or refused by spreadsheet programs.
+    std::vector<QString> taken;
+    const QString longName = QString(31, 'x');
+    const std::pair<QString, QString> cases[] = {
+        {longName + "AAAA", longName},
+        {longName + "BBBB", QString(29, 'x') + "_2"},
+        {longName + "CCCC", QString(29, 'x') + "_3"},
+        {"Si", "Si"},
+        {"SI", "SI_2"},
+        {"si", "si_3"},
+        {"Si_2", "Si_2_2"},
+        {"a/b", "a_b"},
+        {"a:b", "a_b_2"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(dorvane::uniqueSheetName(text, taken), expected) << text.toStdString();
+    EXPECT_EQ(taken.size(), std::size(cases));
 }
 
 TEST(XlsxPackage, ZipsEveryPartAndReplacesAnOldWorkbook) {
@@ -176,6 +206,43 @@ TEST(XlsxPackage, FailuresSayWhyAndLeaveTheOldFile) {
     EXPECT_FALSE(dorvane::writeXlsxPackage(folder.path() + "/file/book.xlsx", {siliconSheet()}, nullptr));
 }
 
+TEST(XlsxPackage, RefusesWhatAWorksheetCannotHoldAndSaysWhere) {
+    // Spreadsheet programs cut off or drop these without a word.
+    std::vector<QVariant> wide(dorvane::kXlsxMaxColumns + 1, QVariant(1.0));
+    const QString longText(dorvane::kXlsxMaxCellText + 1, 'a');
+    struct Case {
+        std::vector<XlsxSheet> sheets;
+        QString error;
+    };
+    const Case cases[] = {
+        {{siliconSheet(), {"SI", {}}}, "Two sheets are named \"SI\"; a workbook needs a different name for each."},
+        {{{"Si", {{QString("Sample")}, wide}}}, "Sheet \"Si\" has 16385 columns; a worksheet holds at most 16384."},
+        {{{"O", {{QString("Sample")}, {QString("p1"), 1.0, longText}}}},
+         "Cell C2 of sheet \"O\" holds 32768 characters; a cell holds at most 32767."},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/kept.xlsx";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old workbook");
+    }
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(dorvane::writeXlsxPackage(path, c.sheets, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old workbook"));
+
+    // At the limits the workbook is written.
+    std::vector<QVariant> widest(dorvane::kXlsxMaxColumns, QVariant(1.0));
+    const QString longest(dorvane::kXlsxMaxCellText, 'a');
+    QString error;
+    EXPECT_TRUE(dorvane::writeXlsxPackage(path, {{"Si", {widest, {longest}}}, {"O", {}}}, &error)) << error.toStdString();
+}
+
 // Real spreadsheet readers open what the writer makes.
 class XlsxClients : public ::testing::Test {
 protected:
@@ -200,6 +267,19 @@ protected:
         process.waitForFinished(120000);
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         return QString::fromUtf8(process.readAll());
+    }
+
+    // The first sheet of a workbook in this folder as LibreOffice converts it to CSV.
+    QByteArray csvByLibreOffice(const QString& office, const QString& workbook) {
+        int exitCode = 0;
+        const QString profile = QUrl::fromLocalFile(m_folder.path() + "/profile").toString();
+        const QString output = run(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv",
+                                            "--outdir", m_folder.path(), workbook},
+                                   &exitCode);
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
+        QFile csv(m_folder.path() + "/" + QFileInfo(workbook).completeBaseName() + ".csv");
+        if (!csv.open(QIODevice::ReadOnly)) ADD_FAILURE() << output.toStdString();
+        return csv.readAll();
     }
 
     QTemporaryDir m_folder;
@@ -227,13 +307,19 @@ TEST_F(XlsxClients, OpenpyxlReadsSheetsHeadersAndValues) {
 TEST_F(XlsxClients, LibreOfficeConvertsTheFirstSheetToCsv) {
     const QString office = QStandardPaths::findExecutable("soffice");
     if (office.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-    int exitCode = 0;
-    const QString profile = QUrl::fromLocalFile(m_folder.path() + "/profile").toString();
-    const QString output = run(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv", "--outdir",
-                                        m_folder.path(), m_path},
-                               &exitCode);
-    ASSERT_EQ(exitCode, 0) << output.toStdString();
-    QFile csv(m_folder.path() + "/clients.csv");
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << output.toStdString();
-    EXPECT_EQ(QString::fromUtf8(csv.readAll()).toStdString(), "Sample,X,Z,Depth_1,Conc_1\np1,1.5,,200,0.25\np&2,-3,4,,0.0000001\n");
+    EXPECT_EQ(QString::fromUtf8(csvByLibreOffice(office, m_path)).toStdString(),
+              "Sample,X,Z,Depth_1,Conc_1\np1,1.5,,200,0.25\np&2,-3,4,,0.0000001\n");
+}
+
+TEST_F(XlsxClients, LibreOfficeRestoresTextsThatXmlCannotCarry) {
+    // Control characters were dropped, and a text that reads like the
+    // workbook escape was turned into another character.
+    const QString office = QStandardPaths::findExecutable("soffice");
+    if (office.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString path = m_folder.path() + "/escaped.xlsx";
+    QString error;
+    ASSERT_TRUE(dorvane::writeXlsxPackage(
+        path, {{"S", {{QString::fromUtf16(u"a\u0001b"), QString("_x0041_"), QString("c_x41_")}}}}, &error))
+        << error.toStdString();
+    EXPECT_EQ(csvByLibreOffice(office, path), QByteArray("a\x01" "b,_x0041_,c_x41_\n"));
 }

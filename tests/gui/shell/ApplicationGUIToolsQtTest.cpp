@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 
 #include <memory>
 
@@ -105,6 +106,15 @@ std::unique_ptr<QProcess> startCopiedSleeper(const QTemporaryDir& folder, const 
     return process;
 }
 
+// Kill all SIMNRA instances in a new window, answered Yes: the boxes shown.
+QList<ModalRecord> killSimnraAnsweringYes() {
+    auto window = makeWindow();
+    ModalDriver driver;
+    driver.pressNext(QMessageBox::Yes);
+    action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
+    return boxes(driver);
+}
+
 }  // namespace
 
 class ApplicationGUIToolsQtTest : public QObject {
@@ -135,12 +145,7 @@ private slots:
         QVERIFY(simnra && other);
         const QString simnraLabel = QStringLiteral("simnra.exe (PID %1)").arg(simnra->processId());
         const QString otherPid = QStringLiteral("PID %1").arg(other->processId());
-        auto window = makeWindow();
-        ModalDriver driver;
-        driver.pressNext(QMessageBox::Yes);
-        action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
-
-        const QList<ModalRecord> seen = boxes(driver);
+        const QList<ModalRecord> seen = killSimnraAnsweringYes();
         QCOMPARE(seen.size(), 2);
         QVERIFY2(seen[0].text.startsWith("End these SIMNRA instances?\n- "), qPrintable(seen[0].text));
         QVERIFY(seen[0].text.contains(simnraLabel));
@@ -153,6 +158,36 @@ private slots:
         QCOMPARE(other->state(), QProcess::Running);
         other->kill();
         other->waitForFinished();
+    }
+
+    // Such a process was reported "Terminated" after the window froze for
+    // the whole wait.
+    void killingSimnraNamesTheProcessesThatDidNotEnd() {
+        QTemporaryDir folder;
+        auto obliging = startCopiedSleeper(folder, QStringLiteral("simnra.exe"));
+        QVERIFY(obliging);
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), folder.filePath(QStringLiteral("SIMNRA.exe"))));
+        QFile::setPermissions(folder.filePath(QStringLiteral("SIMNRA.exe")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess stubborn;
+        stubborn.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec \"$0\" 600"),
+                        folder.filePath(QStringLiteral("SIMNRA.exe"))});
+        QVERIFY(stubborn.waitForStarted());
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(stubborn.processId());
+        while (QFileInfo(QFile::symLinkTarget(exe)).fileName() != QStringLiteral("SIMNRA.exe")) QThread::msleep(1);
+
+        const QString stubbornLabel = QStringLiteral("SIMNRA.exe (PID %1)").arg(stubborn.processId());
+        const QString obligingLabel = QStringLiteral("simnra.exe (PID %1)").arg(obliging->processId());
+        const QList<ModalRecord> seen = killSimnraAnsweringYes();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1].text, QStringLiteral("Some SIMNRA instances could not be terminated:\n- %1 - still running 5 s "
+                                              "after the request to end\n\nTerminated:\n- %2")
+                                   .arg(stubbornLabel, obligingLabel));
+        QCOMPARE(stubborn.state(), QProcess::Running);
+        if (obliging->state() != QProcess::NotRunning) QVERIFY(obliging->waitForFinished(-1));
+        stubborn.kill();
+        stubborn.waitForFinished();
     }
 
     void killingSimnraAnsweredNoLeavesTheProcess() {
