@@ -500,8 +500,9 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
         progress->setValue(progress->maximum());
     }
     if (m_ui.statusText) {
+        const QString aborted = QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples));
         m_ui.statusText->setText(m_liveMode        ? QStringLiteral("Live analysis: waiting for new files...")
-                                 : m_abortRequested ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
+                                 : m_abortRequested ? aborted
                                                     : QStringLiteral("Analysis finished."));
     }
     if (!m_liveMode) requestEndOfRunExport(QString(), QString());

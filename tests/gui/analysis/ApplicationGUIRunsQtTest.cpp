@@ -107,6 +107,23 @@ class ApplicationGUIRunsQtTest : public QObject {
         QCOMPARE(widget<QProgressBar>(window, "progressBar")->value(), percent);
     }
 
+    // Aborts while fits are held in the Dummy simulator; the hold lets go
+    // once the abort's wait turns the event loop.
+    void abortWhileHeld(ApplicationGUI& window, BatchHold& hold) {
+        QTimer::singleShot(0, &window, [&hold] { hold.release(); });
+        window.abortAnalysis();
+        QVERIFY(!Probe::solver(window));
+        QVERIFY(Probe::waitForRunEnd(window));
+    }
+
+    // The demo map has four samples; an abort shows how many are finished.
+    void verifyAbortedRun(ApplicationGUI& window, const ModalDriver& driver, int finished, int percent) {
+        QCOMPARE(widget<QLabel>(window, "statusText")->text(),
+                 QStringLiteral("Analysis aborted: %1 of 4 samples finished (%2 %).").arg(finished).arg(percent));
+        verifyControlsAfterRun(window, percent);
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
     QTemporaryDir m_folder;
 
 private slots:
@@ -173,19 +190,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, 120000);
         QCOMPARE(hold.entered(), 1);
         QCOMPARE(*Probe::status(*window, kA), FitStatus::InQueue);
-        QTimer::singleShot(0, window.get(), [&hold] { hold.release(); });
-        window->abortAnalysis();
-        QVERIFY(!Probe::solver(*window));
-        QVERIFY(Probe::waitForRunEnd(*window));
+        abortWhileHeld(*window, hold);
+        if (QTest::currentTestFailed()) return;
 
         QCOMPARE(*Probe::status(*window, kA), FitStatus::Finished);  // cut off in its fit: restored
         QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);  // queued: restored
         QCOMPARE(*Probe::status(*window, kC), FitStatus::InQueue);   // was not Finished
         QVERIFY(!Probe::status(*window, kD));                         // had no entry
-        QCOMPARE(widget<QLabel>(*window, "statusText")->text(),
-                 QStringLiteral("Analysis aborted: 2 of 4 samples finished (50 %)."));
-        verifyControlsAfterRun(*window, 50);
-        QVERIFY(Probe::boxTexts(driver).isEmpty());
+        verifyAbortedRun(*window, driver, 2, 50);
     }
 
     // Running a finished sample again and aborting its fit keeps the earlier
@@ -210,9 +222,8 @@ private slots:
 
         Probe::startRun(*window, {kA, kB});
         QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == 2, 120000);
-        QTimer::singleShot(0, window.get(), [&hold] { hold.release(); });
-        window->abortAnalysis();
-        QVERIFY(Probe::waitForRunEnd(*window));
+        abortWhileHeld(*window, hold);
+        if (QTest::currentTestFailed()) return;
 
         const auto restored = Probe::entry(*window, kA);
         QCOMPARE(restored->status, FitStatus::Finished);
@@ -225,10 +236,7 @@ private slots:
         auto* table = widget<QTableWidget>(*window, "tableWidget_2");
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("1.25"));
         QCOMPARE(table->item(table->rowCount() - 2, 1)->text(), QStringLiteral("Finished"));
-        QCOMPARE(widget<QLabel>(*window, "statusText")->text(),
-                 QStringLiteral("Analysis aborted: 1 of 4 samples finished (25 %)."));
-        verifyControlsAfterRun(*window, 25);
-        QVERIFY(Probe::boxTexts(driver).isEmpty());
+        verifyAbortedRun(*window, driver, 1, 25);
     }
 
     // Statuses change by replacing entries: a snapshot taken before keeps

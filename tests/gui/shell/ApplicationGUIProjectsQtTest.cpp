@@ -244,7 +244,8 @@ private slots:
             window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
             QVERIFY(driver.allAnswered());
         }
-        const QStringList results = QDir(project + "/results").entryList({QStringLiteral("Result_*.dorv")}, QDir::Files);
+        const QStringList results =
+            QDir(project + "/results").entryList({QStringLiteral("Result_*.dorv")}, QDir::Files);
         QCOMPARE(results.size(), 1);
         verifyOpensAndFindsEverySpectrum(project + "/results/" + results.at(0));
         verifyOpensAndFindsEverySpectrum(m_folder.path() + "/copies/saved.dorv");

@@ -225,14 +225,14 @@ TEST_F(ProjectFileTest, AFailedWriteLeavesTheOldFileAndSaysWhy) {
 
 toml::table configNaming(const std::string& spectra, const std::string& results, const std::string& reference) {
     return toml::table{
-        {"Analysis", toml::table{{"Spectrum_dir", spectra}, {"Result_dir", results}, {"Sample_list", toml::array{"a"}}}},
+        {"Analysis",
+         toml::table{{"Spectrum_dir", spectra}, {"Result_dir", results}, {"Sample_list", toml::array{"a"}}}},
         {"IBA", toml::table{{"Methods", toml::table{{"RBS", toml::table{{"Reference_file", reference},
                                                                         {"File_type", "two-column"}}}}}}}};
 }
 
-std::string pathIn(const toml::table& config, const char* section, const char* key) {
-    if (std::string(section) == "IBA") return config.at_path("IBA.Methods.RBS.Reference_file").value_or(std::string("?"));
-    return config[section][key].value_or(std::string("?"));
+std::string pathIn(const toml::table& config, const char* path) {
+    return config.at_path(path).value_or(std::string("?"));
 }
 
 // The paths are meant from /p/proj; the project goes to another folder.
@@ -254,13 +254,13 @@ TEST_F(ProjectFileTest, RelativePathsAreRewrittenToResolveFromTheNewFolder) {
         SCOPED_TRACE(c.to);
         const toml::table rebased =
             rebasedProjectPaths(configNaming(c.spectra, "results", c.reference), "/p/proj", fs::u8path(c.to));
-        EXPECT_EQ(pathIn(rebased, "Analysis", "Spectrum_dir"), c.spectraThere);
-        EXPECT_EQ(pathIn(rebased, "IBA", ""), c.referenceThere);
+        EXPECT_EQ(pathIn(rebased, "Analysis.Spectrum_dir"), c.spectraThere);
+        EXPECT_EQ(pathIn(rebased, "IBA.Methods.RBS.Reference_file"), c.referenceThere);
         EXPECT_EQ(rebased.at_path("IBA.Methods.RBS.File_type").value_or(std::string()), "two-column");
         EXPECT_EQ(rebased["Analysis"]["Sample_list"][0].value_or(std::string()), "a");
     }
-    EXPECT_EQ(pathIn(rebasedProjectPaths(configNaming("s", "results", "r"), "/p/proj", "/p/proj/results"), "Analysis",
-                     "Result_dir"),
+    EXPECT_EQ(pathIn(rebasedProjectPaths(configNaming("s", "results", "r"), "/p/proj", "/p/proj/results"),
+                     "Analysis.Result_dir"),
               ".");
 }
 
@@ -280,9 +280,9 @@ TEST_F(ProjectFileTest, AProjectWrittenElsewhereNamesItsFilesFromThere) {
     ASSERT_EQ(besideFailure, "");
 
     const toml::table there = toml::parse_file(elsewhere);
-    EXPECT_EQ(there.at_path("Config.Analysis.Spectrum_dir").value_or(std::string()), "../spectra");
-    EXPECT_EQ(there.at_path("Config.Analysis.Result_dir").value_or(std::string()), ".");
-    EXPECT_EQ(there.at_path("Config.IBA.Methods.RBS.Reference_file").value_or(std::string()), "../rbs.toml");
+    EXPECT_EQ(pathIn(there, "Config.Analysis.Spectrum_dir"), "../spectra");
+    EXPECT_EQ(pathIn(there, "Config.Analysis.Result_dir"), ".");
+    EXPECT_EQ(pathIn(there, "Config.IBA.Methods.RBS.Reference_file"), "../rbs.toml");
     EXPECT_EQ(readText(beside), projectDocumentText(&config, {}));
 }
 
