@@ -104,10 +104,14 @@ IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bo
 
     // What the Parameters list leaves out is the reference's setup: the
     // fixed proposals of a method without a reference would move its peaks.
-    // The times come from the samples, never from here.
+    // The times are never fit parameters; the reference's are the times of a
+    // sample that gives none, as a simulator instance opened on the
+    // reference has them.
     setupDefaults = SetupParameters{};
     const SetupParameters referenceSetup = simulator->getSetupParameters();
     for (const SetupField& field : kSetupFields) setupDefaults.*field.field = referenceSetup.*field.field;
+    setupDefaults.realTime = referenceSetup.realTime;
+    setupDefaults.liveTime = referenceSetup.liveTime;
     if (const SettingValue* parameters = config.analysis.getPtr("Parameters")) {
         if (const auto* entries = std::get_if<std::vector<ParameterEntry>>(parameters)) {
             const std::string prefix = name + "_";

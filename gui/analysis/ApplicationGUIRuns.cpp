@@ -4,6 +4,7 @@
 #include "config/SettingTable.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
+#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
 #include "gui/settings/SettingsDialog.h"
@@ -265,7 +266,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_speedWindowTimer.restart();
     m_runTimer.restart();
     m_finishedThisRun.clear();
-    m_savedStatuses.clear();
+    m_samplesBeforeRun.clear();
     m_runSampleCount = static_cast<int>(samples.size());
     m_runDoneCount = 0;
 
@@ -334,7 +335,18 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     for (const std::string& name : samples) {
         const auto entry = m_repository->get(name);
         if (!entry || !*entry) continue;
-        m_savedStatuses.emplace(name, (*entry)->status);
+        SampleBeforeRun before;
+        before.entry = *entry;
+        {
+            std::lock_guard<std::mutex> lock(m_cacheMutex);
+            if (auto found = m_simulatedSpectraCache.find(name); found != m_simulatedSpectraCache.end()) {
+                before.spectra = found->second;
+            }
+            if (auto found = m_elementSpectraCache.find(name); found != m_elementSpectraCache.end()) {
+                before.elementSpectra = found->second;
+            }
+        }
+        m_samplesBeforeRun.emplace(name, std::move(before));
         ResultEntry queued = **entry;
         queued.status = FitStatus::InQueue;
         m_repository->addOrUpdate(name, queued);
@@ -431,19 +443,39 @@ void ApplicationGUI::completeRunEndIfDue() {
 }
 
 void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporaryConfig) {
-    if (m_abortRequested && m_repository && !m_savedStatuses.empty()) {
-        for (const auto& [name, saved] : m_savedStatuses) {
-            if (saved != FitStatus::Finished || m_finishedThisRun.count(name)) continue;
+    if (m_abortRequested && m_repository && !m_samplesBeforeRun.empty()) {
+        // A sample whose fit the abort cut off, or never started, gets back
+        // the result it had; a partial fit never replaces a finished one.
+        const std::unordered_map<std::string, double> base =
+            m_layerModel ? m_layerModel->parameters : std::unordered_map<std::string, double>{};
+        for (const auto& [name, before] : m_samplesBeforeRun) {
+            if (before.entry->status != FitStatus::Finished || m_finishedThisRun.count(name)) continue;
             const auto entry = m_repository->get(name);
             if (!entry || !*entry) continue;
             const FitStatus now = (*entry)->status;
-            if (now != FitStatus::InQueue && now != FitStatus::Running) continue;
-            ResultEntry restored = **entry;
-            restored.status = saved;
-            m_repository->addOrUpdate(name, restored);
+            if (now != FitStatus::InQueue && now != FitStatus::Running && now != FitStatus::Aborted) continue;
+            m_repository->addOrUpdate(name, *before.entry);
+            if (m_layerModel) m_repository->updateLayerCache(name, before.entry->parameters, *m_layerModel, base);
+            {
+                std::lock_guard<std::mutex> lock(m_cacheMutex);
+                if (before.spectra) {
+                    m_simulatedSpectraCache[name] = before.spectra;
+                } else {
+                    m_simulatedSpectraCache.erase(name);
+                }
+                if (before.elementSpectra) {
+                    m_elementSpectraCache[name] = before.elementSpectra;
+                } else {
+                    m_elementSpectraCache.erase(name);
+                }
+            }
+            ++m_finishedSamples;
         }
-        updateResultsTable(currentSampleText(m_ui.listWidget_samples));
-        if (isFitStatusView()) updateFitStatusMap();
+        m_heatmapCache.clear();
+        m_flushRedraws.applied = true;
+        m_flushRedraws.currentSample = true;
+        m_flushRedraws.heatmap = isCrossSectionView();
+        redrawAfterResultFlush();
     }
 
     if (!errorText.empty()) {
@@ -456,15 +488,21 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 
     const double elapsed = m_runTimer.isValid() ? m_runTimer.elapsed() / 1000.0 : 0.0;
     const double speed = elapsed > 0.0 ? static_cast<double>(getSimulatorEvalCount()) / elapsed : 0.0;
-    std::cout << "[run_analysis] finished. Elapsed=" << elapsed << " s, avg speed=" << speed << " spectra/s"
-              << std::endl;
+    std::cout << "[run_analysis] " << (m_abortRequested ? "aborted" : "finished") << ". Elapsed=" << elapsed
+              << " s, avg speed=" << speed << " spectra/s" << std::endl;
 
     if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" 0 h"));
     if (!m_liveMode) setRunControlsEnabled(true);
-    if (QProgressBar* progress = m_ui.progressBar) progress->setValue(progress->maximum());
+    // An aborted run shows how much of the map is finished, not a full bar.
+    if (m_abortRequested) {
+        updateProgressBar();
+    } else if (QProgressBar* progress = m_ui.progressBar) {
+        progress->setValue(progress->maximum());
+    }
     if (m_ui.statusText) {
+        const QString aborted = QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples));
         m_ui.statusText->setText(m_liveMode        ? QStringLiteral("Live analysis: waiting for new files...")
-                                 : m_abortRequested ? QStringLiteral("Analysis aborted.")
+                                 : m_abortRequested ? aborted
                                                     : QStringLiteral("Analysis finished."));
     }
     if (!m_liveMode) requestEndOfRunExport(QString(), QString());

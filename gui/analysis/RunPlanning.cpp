@@ -83,6 +83,11 @@ int progressPercent(int finished, int total) {
     return static_cast<int>(percent);
 }
 
+std::string abortedRunText(int finished, int total) {
+    return "Analysis aborted: " + std::to_string(finished) + " of " + std::to_string(total) + " samples finished (" +
+           std::to_string(progressPercent(finished, total)) + " %).";
+}
+
 std::string elapsedText(std::int64_t milliseconds) {
     const std::int64_t seconds = milliseconds / 1000;
     const std::int64_t hours = seconds / 3600;

@@ -27,6 +27,10 @@ std::uint64_t estimateEvalsPerSample(const std::vector<std::int64_t>& maxEvals, 
 // Progress in whole percent, halves away from zero, clamped to 0..100.
 int progressPercent(int finished, int total);
 
+// The status line after an abort: "Analysis aborted: 2 of 4 samples
+// finished (50 %)." with the share of progressPercent.
+std::string abortedRunText(int finished, int total);
+
 // " hh:mm:ss" of a run time; hours grow past two digits.
 std::string elapsedText(std::int64_t milliseconds);
 

@@ -414,10 +414,10 @@ void SettingsDialog::applyAnalysisSection(ConfigBase& target, const SettingMap& 
     }
 
     if (analysis.count("Sample_list") == 0) analysis["Sample_list"] = readSampleList();
-    if (analysis.count("Number_of_samples") == 0) {
-        analysis["Number_of_samples"] = static_cast<std::int64_t>(readSampleList().size());
-    }
     const auto* names = std::get_if<std::vector<std::string>>(&analysis["Sample_list"]);
+    // The count is always the list's own: a stored project's stale count
+    // would otherwise be written back and refuse the save.
+    analysis["Number_of_samples"] = static_cast<std::int64_t>(names == nullptr ? 0 : names->size());
     Logger::log("[SettingsDialog::applyToConfig] Analysis.Sample_list size=" +
                 std::to_string(names == nullptr ? 0 : names->size()));
 

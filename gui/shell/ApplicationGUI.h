@@ -608,7 +608,14 @@ private:
     int m_runSampleCount = 0;
     int m_runDoneCount = 0;
     std::unordered_set<std::string> m_finishedThisRun;
-    std::unordered_map<std::string, FitStatus> m_savedStatuses;
+    // What each sample of a run held before it: a fit cut off by an abort
+    // gives its sample back its earlier result and spectra.
+    struct SampleBeforeRun {
+        std::shared_ptr<const ResultEntry> entry;
+        std::shared_ptr<const MethodSpectra> spectra;
+        std::shared_ptr<const MethodElementalSpectra> elementSpectra;
+    };
+    std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
     std::uint64_t m_evalsPerSampleEstimate = 0;
     QElapsedTimer m_runTimer;
     QTimer* m_statusTimer = nullptr;

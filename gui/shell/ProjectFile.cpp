@@ -186,7 +186,50 @@ std::string projectDocumentText(const toml::table* config, const std::vector<Res
     return text.str();
 }
 
+toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem::path& fromFolder,
+                                const std::filesystem::path& toFolder) {
+    namespace fs = std::filesystem;
+    const auto rebase = [&](toml::node* node, bool keepEmpty) {
+        toml::value<std::string>* text = node == nullptr ? nullptr : node->as_string();
+        if (text == nullptr || (keepEmpty && text->get().empty())) return;
+        const fs::path original = fs::u8path(text->get());
+        if (original.is_absolute()) return;
+        const fs::path target = (fromFolder / original).lexically_normal();
+        const fs::path relative = target.lexically_relative(toFolder);
+        // No relative way there (another root): the absolute path still finds it.
+        text->get() = (relative.empty() ? target : relative).u8string();
+    };
+    toml::table rebased = config;
+    if (toml::table* analysis = rebased.get_as<toml::table>("Analysis")) {
+        rebase(analysis->get("Spectrum_dir"), false);
+        rebase(analysis->get("Result_dir"), false);
+    }
+    if (toml::table* iba = rebased.get_as<toml::table>("IBA")) {
+        if (toml::table* methods = iba->get_as<toml::table>("Methods")) {
+            for (auto&& [name, method] : *methods) {
+                if (toml::table* settings = method.as_table()) rebase(settings->get("Reference_file"), true);
+            }
+        }
+    }
+    return rebased;
+}
+
 std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows) {
+    namespace fs = std::filesystem;
+    if (config != nullptr) {
+        // Without a current folder the paths resolve nowhere; they are written
+        // as they are rather than losing the file.
+        std::error_code error;
+        fs::path from = fs::current_path(error);
+        if (!error) from = fs::weakly_canonical(from, error);
+        fs::path to;
+        if (!error) to = fs::absolute(fs::u8path(path), error).parent_path();
+        if (!error) to = fs::weakly_canonical(to, error);
+        if (!error && from != to) {
+            const toml::table rebased = rebasedProjectPaths(*config, from, to);
+            return writeFileAtomically(path, projectDocumentText(&rebased, rows));
+        }
+    }
     return writeFileAtomically(path, projectDocumentText(config, rows));
 }
 

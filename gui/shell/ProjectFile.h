@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -36,9 +37,18 @@ toml::array batchResultsArray(const std::vector<ResultRow>& rows);
 // The whole project document: Config (when config is not null) and BatchResults.
 std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows);
 
+// The configuration table with every relative path it names (the spectrum
+// and result folders, each method's reference file), which is meant from
+// fromFolder, rewritten to name the same file or folder from toFolder.
+// Absolute paths and empty reference files are kept as they are.
+toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem::path& fromFolder,
+                                const std::filesystem::path& toFolder);
+
 // Writes the project document so that the file at path is either left as it
-// was or replaced by the complete new document. Returns an empty string on
-// success, otherwise the reason why nothing was written.
+// was or replaced by the complete new document. Relative paths of config are
+// meant from the current folder, and are written so that they resolve from
+// the file's own folder. Returns an empty string on success, otherwise the
+// reason why nothing was written.
 std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows);
 
 // The result rows of a project file whose Sample is one of `samples`, in file

@@ -124,6 +124,13 @@ public:
         std::ofstream(file, std::ios::binary) << text;
     }
 
+    static std::string read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     std::filesystem::path root;
     std::filesystem::path spectra;
     std::filesystem::path results;

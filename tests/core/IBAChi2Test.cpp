@@ -152,7 +152,7 @@ TEST_F(IBAChi2Test, SetupValuesTheParametersLeaveOutComeFromTheReference) {
     }
     const IBAMethod& method = *chi2.methods.at(0).method;
     EXPECT_DOUBLE_EQ(method.setupDefaults.beamEnergy, 2000.0);
-    EXPECT_DOUBLE_EQ(method.setupDefaults.realTime, 0.0);  // times come from the samples
+    EXPECT_DOUBLE_EQ(method.setupDefaults.realTime, 120.0);  // until a sample gives its own
     EXPECT_DOUBLE_EQ(solver.bestFullParameters().at("RBS_calibrationLinear"), 4.0);
 }
 
@@ -286,6 +286,42 @@ TEST_F(IBAChi2Test, SampleWithoutTimesGetsTheDefaultOrTheInitialTimeNeverThePrev
     EXPECT_FALSE(methodNamed("NRA").realTime.has_value());
     EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.realTime, 0.0);
     EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.liveTime, 0.0);
+}
+
+// Each solver worker owns its evaluator, and a worker that has simulated a
+// timed sample already holds an instance. A sample that gives no time must
+// simulate with the reference's times there as on a worker that opens the
+// reference only now: with pile-up on, the time changes the spectrum.
+TEST_F(IBAChi2Test, UntimedSampleSimulatesAlikeOnAFreshAndOnAUsedWorker) {
+    std::string reference = FitProject::read(dorvane::testing::simnraDataFile("AuOnSi.toml"));
+    reference.replace(reference.find("[calculation.pileup]\n"), 21, "[calculation.pileup]\ncalculate_pileup = true\n");
+    FitProject::write(project.root / "pileup.toml", reference);
+    project.writeSpectrum("Timed", "RBS.txt", 1000.0, 512, 30.0, 10.0);
+    project.writeSpectrum("Untimed", "RBS.txt", 1000.0, 512);
+    loadOneMethod("[[20, 380, 1.0]]");
+    auto methods = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    auto& entry = std::get<SettingIBAMethod>(methods->map.at("RBS"));
+    entry.map["Simulator"] = std::string("SIMNRA");
+    entry.map["Reference_file"] = (project.root / "pileup.toml").string();
+
+    IBAChi2 used(config, 1, true);
+    std::vector<double> timedSpectrum;
+    used.setSample("Timed");
+    scoreConfiguredPoint(used, timedSpectrum);
+    used.setSample("Untimed");
+    std::vector<double> onUsed;
+    scoreConfiguredPoint(used, onUsed);
+
+    IBAChi2 fresh(config, 1, true);
+    fresh.setSample("Untimed");
+    std::vector<double> onFresh;
+    scoreConfiguredPoint(fresh, onFresh);
+
+    EXPECT_DOUBLE_EQ(used.methods.at(0).method->setupDefaults.realTime, 120.0);
+    EXPECT_DOUBLE_EQ(used.methods.at(0).method->setupDefaults.liveTime, 100.0);
+    ASSERT_EQ(onUsed.size(), 512u);
+    EXPECT_EQ(onUsed, onFresh);
+    EXPECT_NE(timedSpectrum, onFresh);  // the times do reach the pile-up
 }
 
 TEST_F(IBAChi2Test, SpectrumProblemsAreReportedPerSample) {

@@ -243,7 +243,7 @@ private slots:
         QVERIFY(!Probe::status(*window, "P2"));
         QCOMPARE(Probe::endOfRunExports(*window), 1);
         // The batch's completion may be handled inside the abort's wait or after it.
-        QVERIFY(status(*window) == QStringLiteral("Analysis aborted.") ||
+        QVERIFY(status(*window).startsWith(QStringLiteral("Analysis aborted: ")) ||
                 status(*window) == QStringLiteral("Live analysis stopped."));
     }
 

@@ -218,6 +218,12 @@ public:
         window.m_repository->addOrUpdate(sample, entry);
     }
     static ResultRepository& repository(ApplicationGUI& window) { return *window.m_repository; }
+    static std::shared_ptr<const MethodSpectra> cachedSimulatedSpectra(ApplicationGUI& window,
+                                                                       const std::string& sample) {
+        std::lock_guard<std::mutex> lock(window.m_cacheMutex);
+        const auto found = window.m_simulatedSpectraCache.find(sample);
+        return found == window.m_simulatedSpectraCache.end() ? nullptr : found->second;
+    }
     static void queue(ApplicationGUI& window, ResultUpdate update) { window.queueResultUpdate(std::move(update)); }
     static void setTotals(ApplicationGUI& window, int total, int finished, int runSamples) {
         window.m_totalSamples = total;

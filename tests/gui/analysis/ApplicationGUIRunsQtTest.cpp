@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -97,13 +98,30 @@ class ApplicationGUIRunsQtTest : public QObject {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
 
-    void verifyControlsAfterRun(ApplicationGUI& window) {
+    // A run that ended fills the bar; an aborted one shows the finished share.
+    void verifyControlsAfterRun(ApplicationGUI& window, int percent = 100) {
         QVERIFY(widget<QAction>(window, "actionRun_Analysis")->isEnabled());
         QVERIFY(widget<QAction>(window, "actionClear_Project")->isEnabled());
         QVERIFY(!widget<QAction>(window, "actionAbort_Analysis")->isEnabled());
         QCOMPARE(widget<QListWidget>(window, "listWidget_samples")->contextMenuPolicy(), Qt::CustomContextMenu);
-        auto* progress = widget<QProgressBar>(window, "progressBar");
-        QCOMPARE(progress->value(), progress->maximum());
+        QCOMPARE(widget<QProgressBar>(window, "progressBar")->value(), percent);
+    }
+
+    // Aborts while fits are held in the Dummy simulator; the hold lets go
+    // once the abort's wait turns the event loop.
+    void abortWhileHeld(ApplicationGUI& window, BatchHold& hold) {
+        QTimer::singleShot(0, &window, [&hold] { hold.release(); });
+        window.abortAnalysis();
+        QVERIFY(!Probe::solver(window));
+        QVERIFY(Probe::waitForRunEnd(window));
+    }
+
+    // The demo map has four samples; an abort shows how many are finished.
+    void verifyAbortedRun(ApplicationGUI& window, const ModalDriver& driver, int finished, int percent) {
+        QCOMPARE(widget<QLabel>(window, "statusText")->text(),
+                 QStringLiteral("Analysis aborted: %1 of 4 samples finished (%2 %).").arg(finished).arg(percent));
+        verifyControlsAfterRun(window, percent);
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     QTemporaryDir m_folder;
@@ -172,18 +190,53 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, 120000);
         QCOMPARE(hold.entered(), 1);
         QCOMPARE(*Probe::status(*window, kA), FitStatus::InQueue);
-        QTimer::singleShot(0, window.get(), [&hold] { hold.release(); });
-        window->abortAnalysis();
-        QVERIFY(!Probe::solver(*window));
-        QVERIFY(Probe::waitForRunEnd(*window));
+        abortWhileHeld(*window, hold);
+        if (QTest::currentTestFailed()) return;
 
-        QCOMPARE(*Probe::status(*window, kA), FitStatus::Aborted);   // cut off in its fit
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Finished);  // cut off in its fit: restored
         QCOMPARE(*Probe::status(*window, kB), FitStatus::Finished);  // queued: restored
         QCOMPARE(*Probe::status(*window, kC), FitStatus::InQueue);   // was not Finished
         QVERIFY(!Probe::status(*window, kD));                         // had no entry
-        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis aborted."));
-        verifyControlsAfterRun(*window);
-        QVERIFY(Probe::boxTexts(driver).isEmpty());
+        verifyAbortedRun(*window, driver, 2, 50);
+    }
+
+    // Running a finished sample again and aborting its fit keeps the earlier
+    // result (values, spectra and all), while a sample fitted for the first
+    // time is cut off as Aborted. Both fits are held in their first
+    // evaluation on two parallel solvers when the abort comes.
+    void abortedRefitKeepsTheEarlierResult() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        Probe::loadDemo(*window, m_folder.path(), 2);
+        dorvane::ResultEntry earlier;
+        earlier.status = FitStatus::Finished;
+        earlier.chi2 = 1.25;
+        earlier.evalCount = 77;
+        earlier.breakdown = {{"RBS", 1.0}, {"ERDA", 0.25}};
+        earlier.parameters = {{"Thickness_1", 321.0}};
+        Probe::repository(*window).addOrUpdate(kA, earlier);
+        auto* samples = widget<QListWidget>(*window, "listWidget_samples");
+        samples->setCurrentRow(0);
+        QCOMPARE(samples->currentItem()->text(), QString::fromStdString(kA));
+        BatchHold hold;
+
+        Probe::startRun(*window, {kA, kB});
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == 2, 120000);
+        abortWhileHeld(*window, hold);
+        if (QTest::currentTestFailed()) return;
+
+        const auto restored = Probe::entry(*window, kA);
+        QCOMPARE(restored->status, FitStatus::Finished);
+        QCOMPARE(restored->chi2, 1.25);
+        QCOMPARE(restored->evalCount, std::uint64_t(77));
+        QCOMPARE(restored->parameters, earlier.parameters);
+        QCOMPARE(restored->breakdown, earlier.breakdown);
+        QVERIFY(!Probe::cachedSimulatedSpectra(*window, kA));  // none before the run: no partial ones now
+        QCOMPARE(*Probe::status(*window, kB), FitStatus::Aborted);
+        auto* table = widget<QTableWidget>(*window, "tableWidget_2");
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("1.25"));
+        QCOMPARE(table->item(table->rowCount() - 2, 1)->text(), QStringLiteral("Finished"));
+        verifyAbortedRun(*window, driver, 1, 25);
     }
 
     // Statuses change by replacing entries: a snapshot taken before keeps

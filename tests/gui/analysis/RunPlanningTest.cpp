@@ -74,6 +74,8 @@ TEST(RunEstimates, ProgressAndTimeTexts) {
     EXPECT_EQ(progressPercent(1, 200), 1);  // 0.5 rounds away from zero
     EXPECT_EQ(progressPercent(3, 0), 0);
     EXPECT_EQ(progressPercent(12, 10), 100);
+    EXPECT_EQ(abortedRunText(1, 4), "Analysis aborted: 1 of 4 samples finished (25 %).");
+    EXPECT_EQ(abortedRunText(0, 0), "Analysis aborted: 0 of 0 samples finished (0 %).");
     EXPECT_EQ(elapsedText(3725000), " 01:02:05");
     EXPECT_EQ(elapsedText(360000000), " 100:00:00");
     EXPECT_EQ(remainingHoursText(14170, 10, 100.0, 50.0), " 0.72 h");

@@ -812,6 +812,35 @@ private slots:
         QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
     }
 
+    // A stored project whose count lags behind its list is saved with the
+    // list's count, without a warning.
+    void staleSampleCountIsSavedAsTheListsCount() {
+        const QString folder = fixtureFolder();
+        CurrentFolder here(folder);
+        QFile fixture(folder + "/every_feature.toml");
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QByteArray text = fixture.readAll();
+        fixture.close();
+        QVERIFY(text.contains("Number_of_samples = 3\n"));
+        text.replace("Number_of_samples = 3\n", "Number_of_samples = 7\n");
+        QVERIFY(fixture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fixture.write(text);
+        fixture.close();
+        InputConfig config;
+        config.loadConfig(dorvaneString(folder + "/every_feature.toml"));
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{7});
+
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->text(), QString("3"));
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{3});
+        QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).size(), std::size_t{3});
+    }
+
     void selectionRulesAreKeptAndEdited() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;

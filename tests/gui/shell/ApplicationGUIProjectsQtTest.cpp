@@ -1,4 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
 #include "config/InputConfig.h"
 #include "gui/shell/ApplicationGUI.h"
@@ -12,6 +14,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -173,6 +177,82 @@ private slots:
         const auto position = window->samplePosition("Map_4000_X_3000_Y");
         QCOMPARE(position.first, 4000e-6);
         QCOMPARE(position.second, 3000e-6);
+    }
+
+    // A copy of the demo project, which names its spectra and reference file
+    // relative to its folder, in a folder of its own.
+    QString demoCopy(const QString& name) {
+        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
+        const QString folder = m_folder.path() + "/" + name;
+        QDir().mkpath(folder + "/spectra");
+        for (const QString& file : {QStringLiteral("demo.toml"), QStringLiteral("dummy_reference.txt")}) {
+            QFile::copy(demo + "/" + file, folder + "/" + file);
+        }
+        for (const QString& file : QDir(demo + "/spectra").entryList(QDir::Files)) {
+            QFile::copy(demo + "/spectra/" + file, folder + "/spectra/" + file);
+        }
+        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+        QDir().mkpath(formats);
+        QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        return folder;
+    }
+
+    // Opens a project and clicks every sample: no box may come, and each
+    // sample's measured spectrum is drawn.
+    void verifyOpensAndFindsEverySpectrum(const QString& path) {
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->resize(1200, 800);
+        window->show();
+        QVERIFY(window->openProject(path));
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        QCOMPARE(list->count(), 4);
+        for (int row = 0; row < list->count(); ++row) {
+            list->scrollToItem(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(row)).center());
+            QCOMPARE(list->currentRow(), row);
+            const auto* plot = dorvane::ApplicationGUIViewsProbe::spectrumPlot(*window)->plot();
+            int measuredPoints = 0;
+            for (const QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+                if (item->title().text() == QStringLiteral("Data")) {
+                    measuredPoints = static_cast<int>(static_cast<const QwtPlotCurve*>(item)->dataSize());
+                }
+            }
+            QVERIFY2(measuredPoints > 0, qPrintable(list->item(row)->text()));
+        }
+        for (const ModalRecord& box : boxesSeen(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
+    }
+
+    // The run-end result project lands in results/ and a Save As in another
+    // folder; both name the project's spectra and reference file so that
+    // they open from there.
+    void projectsWrittenElsewhereOpenWithTheirFiles() {
+        using Probe = dorvane::ApplicationGUIRunsProbe;
+        const QString previousFolder = QDir::currentPath();
+        const QString project = demoCopy(QStringLiteral("elsewhere"));
+        {
+            ModalDriver driver;
+            auto window = makeWindow();
+            QVERIFY(window->openProject(project + "/demo.toml"));
+            Probe::config(*window).fit.set({{"MaxEvals", std::vector<std::int64_t>{40, 10}}}, false);
+            window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->trigger();
+            QVERIFY(Probe::waitForRunEnd(*window));
+            // The export runs on a worker task; its notice box marks its end.
+            QTRY_VERIFY_WITH_TIMEOUT(!boxesSeen(driver).empty(), 120000);
+            QCOMPARE(boxesSeen(driver).at(0).title, QStringLiteral("Analysis finished"));
+
+            QDir().mkpath(m_folder.path() + "/copies");
+            driver.chooseNextFile(m_folder.path() + "/copies/saved.dorv");
+            window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
+            QVERIFY(driver.allAnswered());
+        }
+        const QStringList results =
+            QDir(project + "/results").entryList({QStringLiteral("Result_*.dorv")}, QDir::Files);
+        QCOMPARE(results.size(), 1);
+        verifyOpensAndFindsEverySpectrum(project + "/results/" + results.at(0));
+        verifyOpensAndFindsEverySpectrum(m_folder.path() + "/copies/saved.dorv");
+        QDir::setCurrent(previousFolder);
     }
 
     void resultsUnderConfigAreReadBack() {

@@ -223,6 +223,69 @@ TEST_F(ProjectFileTest, AFailedWriteLeavesTheOldFileAndSaysWhy) {
     }
 }
 
+toml::table configNaming(const std::string& spectra, const std::string& results, const std::string& reference) {
+    return toml::table{
+        {"Analysis",
+         toml::table{{"Spectrum_dir", spectra}, {"Result_dir", results}, {"Sample_list", toml::array{"a"}}}},
+        {"IBA", toml::table{{"Methods", toml::table{{"RBS", toml::table{{"Reference_file", reference},
+                                                                        {"File_type", "two-column"}}}}}}}};
+}
+
+std::string pathIn(const toml::table& config, const char* path) {
+    return config.at_path(path).value_or(std::string("?"));
+}
+
+// The paths are meant from /p/proj; the project goes to another folder.
+TEST_F(ProjectFileTest, RelativePathsAreRewrittenToResolveFromTheNewFolder) {
+    const struct {
+        const char* to;
+        const char* spectra;
+        const char* reference;
+        const char* spectraThere;
+        const char* referenceThere;
+    } cases[] = {
+        {"/p/proj/results", "spectra", "rbs.toml", "../spectra", "../rbs.toml"},
+        {"/p/proj", "spectra/", "refs/rbs ü.toml", "spectra/", "refs/rbs ü.toml"},
+        {"/p/other", "../shared/spectra", "./rbs.toml", "../shared/spectra", "../proj/rbs.toml"},
+        {"/p/proj/results", "", "/abs/rbs.toml", "../", "/abs/rbs.toml"},
+        {"/q", "/data/spectra", "", "/data/spectra", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        const toml::table rebased =
+            rebasedProjectPaths(configNaming(c.spectra, "results", c.reference), "/p/proj", fs::u8path(c.to));
+        EXPECT_EQ(pathIn(rebased, "Analysis.Spectrum_dir"), c.spectraThere);
+        EXPECT_EQ(pathIn(rebased, "IBA.Methods.RBS.Reference_file"), c.referenceThere);
+        EXPECT_EQ(rebased.at_path("IBA.Methods.RBS.File_type").value_or(std::string()), "two-column");
+        EXPECT_EQ(rebased["Analysis"]["Sample_list"][0].value_or(std::string()), "a");
+    }
+    EXPECT_EQ(pathIn(rebasedProjectPaths(configNaming("s", "results", "r"), "/p/proj", "/p/proj/results"),
+                     "Analysis.Result_dir"),
+              ".");
+}
+
+// Written from the project's folder into its results folder, the file names
+// the same spectra and reference; written beside the project, nothing changes.
+TEST_F(ProjectFileTest, AProjectWrittenElsewhereNamesItsFilesFromThere) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    const toml::table config = configNaming("spectra", "results", "rbs.toml");
+    fs::create_directories(folder / "results");
+    const std::string elsewhere = (folder / "results" / "Result_1.dorv").u8string();
+    const std::string beside = pathOf("project.dorv");
+    const std::string elsewhereFailure = writeProjectFile(elsewhere, &config, {});
+    const std::string besideFailure = writeProjectFile(beside, &config, {});
+    fs::current_path(previous);
+    ASSERT_EQ(elsewhereFailure, "");
+    ASSERT_EQ(besideFailure, "");
+
+    const toml::table there = toml::parse_file(elsewhere);
+    EXPECT_EQ(pathIn(there, "Config.Analysis.Spectrum_dir"), "../spectra");
+    EXPECT_EQ(pathIn(there, "Config.Analysis.Result_dir"), ".");
+    EXPECT_EQ(pathIn(there, "Config.IBA.Methods.RBS.Reference_file"), "../rbs.toml");
+    EXPECT_EQ(readText(beside), projectDocumentText(&config, {}));
+}
+
 TEST_F(ProjectFileTest, FingerprintIgnoresOnlyTheSampleList) {
     InputConfig base;
     InputConfig otherSamples;
