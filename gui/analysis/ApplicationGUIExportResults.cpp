@@ -57,7 +57,9 @@ void ApplicationGUI::onResultExportFinished(QFutureWatcher<ResultExportOutcome>*
     const ResultExportOutcome outcome = watcher->result();
     logExportFailures(outcome);
     if (m_ui.statusText) {
-        QString status = m_abortRequested ? QStringLiteral("Analysis aborted.") : QStringLiteral("Analysis finished.");
+        QString status = m_abortRequested     ? QStringLiteral("Analysis aborted.")
+                         : m_everyPointFailed ? everyPointFailedText()
+                                              : QStringLiteral("Analysis finished.");
         if (!outcome.failed.empty()) status += QStringLiteral(" Some result files were not written.");
         m_ui.statusText->setText(status);
     }

@@ -131,6 +131,22 @@ bool ApplicationGUI::openProject(const QString& path) {
         QDir::setCurrent(previousFolder);
         return false;
     }
+    // Every row is kept, also of samples the list no longer names: the next
+    // Save writes them again instead of erasing them.
+    std::vector<ResultRow> rows = project ? projectResults(*project) : std::vector<ResultRow>{};
+    project.reset();
+    const std::vector<std::string> sampleList = sampleListOf(config.get());
+    if (const std::optional<std::string> marked = nameStartingWithByteOrderMark(sampleList, rows)) {
+        busy.close();
+        QMessageBox::warning(
+            this, QStringLiteral("Open Config"),
+            QStringLiteral("The sample name \"%1\" starts with the invisible character U+FEFF (byte-order mark), "
+                           "which this program cannot keep in a name: the sample would lose its result. "
+                           "Remove the character from the project file and open it again.")
+                .arg(QString::fromStdString(*marked)));
+        QDir::setCurrent(previousFolder);
+        return false;
+    }
 
     // A live poll would write the watched folder's files into the new project.
     if (m_liveMode) stopLiveAnalysis();
@@ -144,11 +160,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_heatmapSampleCount = 0;
     m_fitStatusSampleCount = 0;
 
-    const std::vector<std::string> sampleList = sampleListOf(config.get());
-    const std::unordered_set<std::string> names(sampleList.begin(), sampleList.end());
     busy.setLabel(QStringLiteral("Reading results..."));
-    std::vector<ResultRow> rows = project ? listedResults(*project, names) : std::vector<ResultRow>{};
-    project.reset();
 
     busy.setLabel(QStringLiteral("Rebuilding caches..."));
     m_config = std::move(config);
