@@ -459,12 +459,11 @@ void SettingsDialog::saveSettings() {
             accept();
             return;
         }
-        QString text;
+        QStringList lines;
         for (const Diagnostic& diagnostic : diagnostics) {
-            text += fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message) +
-                    "\n";
+            lines << fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message);
         }
-        QMessageBox::warning(this, tr("Validation"), text.trimmed(), QMessageBox::Ok);
+        warnWithFindings(this, tr("Validation"), lines);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/BatchIBASolver.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
+#include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -123,7 +124,7 @@ bool ApplicationGUI::openProject(const QString& path) {
         project ? config->loadParsedDocument(project->document, utf8Path) : config->loadConfig(utf8Path);
     const QString findings = validationText(report);
     if (hasError(report)) busy.close();
-    if (!findings.isEmpty()) QMessageBox::warning(this, QStringLiteral("Validation"), findings);
+    if (!findings.isEmpty()) warnWithFindings(this, QStringLiteral("Validation"), findings.split('\n'));
     // A file that could not be read at all would open as a default project
     // under the user's file name, and the next Save would overwrite that file
     // with defaults: keep the current project instead.
