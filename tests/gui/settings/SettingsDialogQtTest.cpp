@@ -418,7 +418,7 @@ private slots:
         QVERIFY(driver.allAnswered());
         const QString text = driver.seen().at(0).text;
         QVERIFY2(text.startsWith("12 problems were found. The first 10:\nOptimizer.Methods."), qPrintable(text));
-        QCOMPARE(text.count('\n'), 13);
+        QCOMPARE(text.count('\n'), 12);  // breaks after the heading, between ten lines, before the closing line
         QCOMPARE(details.split('\n').size(), 12);
         QVERIFY(details.contains("Optimizer.Methods.Nelder-Mead: locality_factor of Nelder-Mead must be a positive "
                                  "number."));
