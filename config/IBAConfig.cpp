@@ -98,16 +98,18 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
 }
 
 // Chi2Weight scales the method's share of the fit: a negative weight makes
-// the fit maximise the misfit, and a NaN or infinity poisons the sum.
-void checkChi2Weight(ValidationReport& report, const std::string& method, const MethodSettingValue& value) {
+// the fit maximise the misfit, and a NaN or infinity poisons the sum. The
+// default times scale the simulated spectra the same way.
+void checkNonNegativeNumber(ValidationReport& report, const std::string& method, const std::string& key,
+                            const MethodSettingValue& value) {
     if (!isNumber(value)) {
-        report.addError(method, "Chi2Weight", "Expected number.");
+        report.addError(method, key, "Expected number.");
         return;
     }
-    const double weight = std::holds_alternative<double>(value) ? std::get<double>(value)
+    const double number = std::holds_alternative<double>(value) ? std::get<double>(value)
                                                                 : static_cast<double>(std::get<std::int64_t>(value));
-    if (!std::isfinite(weight) || weight < 0.0) {
-        report.addError(method, "Chi2Weight", "Chi2Weight must be a finite number not below 0.");
+    if (!std::isfinite(number) || number < 0.0) {
+        report.addError(method, key, key + " must be a finite number not below 0.");
     }
 }
 
@@ -151,7 +153,7 @@ void checkMethod(ValidationReport& report, const std::string& method, SettingIBA
 
     checkRegionsOfInterest(report, method, settings);
 
-    checkChi2Weight(report, method, settings.map["Chi2Weight"]);
+    checkNonNegativeNumber(report, method, "Chi2Weight", settings.map["Chi2Weight"]);
 
     // An unknown form would score every fit of this method as infinitely bad
     // without any other sign of the mistake.
@@ -166,7 +168,7 @@ void checkMethod(ValidationReport& report, const std::string& method, SettingIBA
 
     for (const char* key : {"Default_real_time", "Default_live_time"}) {
         auto it = settings.map.find(key);
-        if (it != settings.map.end() && !isNumber(it->second)) report.addError(method, key, "Expected number.");
+        if (it != settings.map.end()) checkNonNegativeNumber(report, method, key, it->second);
     }
 }
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <variant>
 
-#include "config/ConfigError.h"
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
 #include "core/IBAChi2.h"
 #include "core/IBAChi2Error.h"
 #include "core/LayerModel.h"
+#include "core/OptimizerSettings.h"
 #include "platform/vessik/Minimizer.h"
 
 namespace dorvane {
@@ -33,37 +33,6 @@ bool samePoint(const std::vector<double>& a, const std::vector<double>& b) {
         if (!(a[i] == b[i])) return false;
     }
     return true;
-}
-
-// The algorithm's defaults overlaid with what Optimizer.Methods names for it.
-vessik::Settings algorithmSettings(const InputConfig& config, const std::string& algorithm) {
-    vessik::Settings settings = vessik::DefaultSettings().getDefaultSettings(algorithm);
-    const SettingValue* methodsValue = config.optimizer.getPtr("Methods");
-    const auto* methods = methodsValue == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methodsValue);
-    if (methods == nullptr || *methods == nullptr) return settings;
-    auto entry = (*methods)->map.find(algorithm);
-    if (entry == (*methods)->map.end()) return settings;
-    const auto& overrides = std::get<std::shared_ptr<SettingTable>>(entry->second);
-    if (overrides == nullptr) return settings;
-    for (const auto& [key, value] : overrides->map) {
-        if (const auto* flag = std::get_if<bool>(&value)) {
-            settings[key] = *flag;
-        } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-            // Narrowing would turn 4294967297 into 1 without a word.
-            if (*integer < std::numeric_limits<int>::min() || *integer > std::numeric_limits<int>::max()) {
-                throw ConfigError("Optimizer.Methods." + algorithm + "." + key + ": " + std::to_string(*integer) +
-                                  " is outside the range of the optimizer's integer settings (" +
-                                  std::to_string(std::numeric_limits<int>::min()) + " to " +
-                                  std::to_string(std::numeric_limits<int>::max()) + ").");
-            }
-            settings[key] = static_cast<int>(*integer);
-        } else if (const auto* real = std::get_if<double>(&value)) {
-            settings[key] = *real;
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
-            settings[key] = *text;
-        }
-    }
-    return settings;
 }
 
 // Index of the lowest value below +infinity, if any.

@@ -57,8 +57,9 @@ void ApplicationGUI::onResultExportFinished(QFutureWatcher<ResultExportOutcome>*
     const ResultExportOutcome outcome = watcher->result();
     logExportFailures(outcome);
     if (m_ui.statusText) {
-        QString status = m_abortRequested ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
-                                          : QStringLiteral("Analysis finished.");
+        QString status = m_abortRequested   ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
+                         : m_everyPointFailed ? everyPointFailedText()
+                                              : QStringLiteral("Analysis finished.");
         if (!outcome.failed.empty()) status += QStringLiteral(" Some result files were not written.");
         m_ui.statusText->setText(status);
     }

@@ -209,6 +209,7 @@ bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
             m_elementSpectraCache[update.sample] = update.elementSpectra;
         }
     }
+    if (update.status == FitStatus::Error) m_failedThisRun.insert(update.sample);
     if (update.status != FitStatus::Finished) return false;
     if (m_finishedThisRun.insert(update.sample).second) {
         ++m_runDoneCount;

@@ -267,6 +267,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_runTimer.restart();
     m_finishedThisRun.clear();
     m_samplesBeforeRun.clear();
+    m_failedThisRun.clear();
     m_runSampleCount = static_cast<int>(samples.size());
     m_runDoneCount = 0;
 
@@ -481,6 +482,15 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     if (!errorText.empty()) {
         QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
     }
+    // A run whose every point failed has no result to speak of: it is not
+    // announced as finished.
+    m_everyPointFailed = !m_abortRequested && m_runSampleCount > 0 && m_finishedThisRun.empty() &&
+                         m_failedThisRun.size() == static_cast<std::size_t>(m_runSampleCount);
+    const QString failure = everyPointFailedText();
+    if (m_everyPointFailed) {
+        QMessageBox::warning(this, QStringLiteral("Analysis failed"),
+                             failure + QStringLiteral("\nThe console shows the reason for each point."));
+    }
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
     setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
@@ -503,11 +513,21 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
         const QString aborted = QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples));
         m_ui.statusText->setText(m_liveMode        ? QStringLiteral("Live analysis: waiting for new files...")
                                  : m_abortRequested ? aborted
+                                 : m_everyPointFailed ? failure
                                                     : QStringLiteral("Analysis finished."));
     }
-    if (!m_liveMode) requestEndOfRunExport(QString(), QString());
+    if (!m_liveMode && m_everyPointFailed) {
+        requestEndOfRunExport(QStringLiteral("Analysis failed"),
+                              failure + QStringLiteral(" The run is saved in:\n%1"));
+    } else if (!m_liveMode) {
+        requestEndOfRunExport(QString(), QString());
+    }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
+}
+
+QString ApplicationGUI::everyPointFailedText() const {
+    return QStringLiteral("Analysis failed: every one of the %1 sample points ended in Error.").arg(m_runSampleCount);
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {

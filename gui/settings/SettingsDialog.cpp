@@ -2,6 +2,7 @@
 
 #include "core/DummySimulator.h"
 #include "core/Logger.h"
+#include "core/OptimizerSettings.h"
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorTextError.h"
 #include "gui/settings/SettingValueEquality.h"
@@ -233,6 +234,10 @@ std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool 
     if (precheck) {
         const ValidationReport checked = config.precheck();
         result.insert(result.end(), checked.diagnostics.begin(), checked.diagnostics.end());
+        // The optimiser refuses some values only when a run starts, and then
+        // every point of the run fails: they are refused here with its words.
+        const ValidationReport optimizer = checkOptimizerSettings(config);
+        result.insert(result.end(), optimizer.diagnostics.begin(), optimizer.diagnostics.end());
     }
 
     std::vector<Diagnostic> unique;
@@ -454,12 +459,11 @@ void SettingsDialog::saveSettings() {
             accept();
             return;
         }
-        QString text;
+        QStringList lines;
         for (const Diagnostic& diagnostic : diagnostics) {
-            text += fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message) +
-                    "\n";
+            lines << fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message);
         }
-        QMessageBox::warning(this, tr("Validation"), text.trimmed(), QMessageBox::Ok);
+        warnWithFindings(this, tr("Validation"), lines);
     });
 }
 

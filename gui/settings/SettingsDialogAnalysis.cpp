@@ -439,13 +439,13 @@ void SettingsDialog::loadSampleListFromFile() {
     edited.copyFrom(*m_config);
     const std::vector<Diagnostic> diagnostics = applyToConfig(edited, false);
     if (!diagnostics.empty()) {
-        QString text;
+        QStringList lines;
         for (const Diagnostic& d : diagnostics) {
-            text += QString("[%1] %2.%3: %4\n")
-                        .arg(d.level == 1 ? "Error" : "Warning", fromUtf8(d.section), fromUtf8(d.key),
-                             fromUtf8(d.message));
+            lines << QString("[%1] %2.%3: %4")
+                         .arg(d.level == 1 ? "Error" : "Warning", fromUtf8(d.section), fromUtf8(d.key),
+                              fromUtf8(d.message));
         }
-        QMessageBox::warning(this, tr("Load Samples"), text.trimmed(), QMessageBox::Ok);
+        warnWithFindings(this, tr("Load Samples"), lines);
         return;
     }
 

@@ -419,8 +419,11 @@ void SettingsDialog::clearForm(QFormLayout* form) {
 }
 
 void SettingsDialog::pruneWatchedFields() {
+    // Called from the event filter also while a field is being destroyed: then
+    // it is no longer a QLineEdit, and only isNull() looks at it without a cast.
     for (auto* list : {&m_dirFields, &m_fileFields, &m_roiFields, &m_ratioFields}) {
-        list->erase(std::remove_if(list->begin(), list->end(), [](const QPointer<QLineEdit>& field) { return !field; }),
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [](const QPointer<QLineEdit>& field) { return field.isNull(); }),
                     list->end());
     }
 }

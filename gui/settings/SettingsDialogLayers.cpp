@@ -339,7 +339,7 @@ void SettingsDialog::editSpecies(int row) {
 
     auto* add = new QPushButton(tr("Add"), &editor);
     layout->addWidget(add);
-    connect(add, &QPushButton::clicked, &editor, [addRow, this] { addRow({tr("Element"), QString(), 0.0, QString()}); });
+    connect(add, &QPushButton::clicked, &editor, [addRow] { addRow({tr("Element"), QString(), 0.0, QString()}); });
     connect(table, &QTableWidget::customContextMenuRequested, &editor, [table](const QPoint& pos) {
         QMenu menu(table);
         QAction* remove = menu.addAction(QObject::tr("Delete"));
@@ -356,7 +356,7 @@ void SettingsDialog::editSpecies(int row) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &editor);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &editor, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, &editor, [&editor, table, cell, this] {
+    connect(buttons, &QDialogButtonBox::accepted, &editor, [&editor, table, cell] {
         QStringList entries;
         for (int r = 0; r < table->rowCount(); ++r) {
             auto* kind = qobject_cast<QComboBox*>(table->cellWidget(r, 0));

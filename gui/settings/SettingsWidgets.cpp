@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -74,6 +75,22 @@ void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, con
     QMenu menu(table);
     QAction* remove = menu.addAction(deleteText);
     if (menu.exec(source->mapToGlobal(pos)) == remove) table->removeRow(row);
+}
+
+void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines) {
+    constexpr int shownLines = 10;
+    if (lines.size() <= shownLines) {
+        QMessageBox::warning(parent, title, lines.join('\n').trimmed(), QMessageBox::Ok);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title,
+                    QStringLiteral("%1 problems were found. The first %2:\n%3\n\nShow Details lists all of them.")
+                        .arg(lines.size())
+                        .arg(shownLines)
+                        .arg(lines.mid(0, shownLines).join('\n')),
+                    QMessageBox::Ok, parent);
+    box.setDetailedText(lines.join('\n'));
+    box.exec();
 }
 
 }  // namespace dorvane

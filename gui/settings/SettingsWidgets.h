@@ -43,4 +43,9 @@ QTableWidget* makeRowEditorTable(QWidget* parent, const QString& objectName, con
 // when it is chosen.
 void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, const QString& deleteText);
 
+// Shows findings, one per line, in a warning box. A long list is summarised
+// with its count and first lines, and the box's details hold every line in a
+// scrollable view: hundreds of lines would make a box taller than the screen.
+void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines);
+
 }  // namespace dorvane

@@ -264,6 +264,8 @@ private:
     // The rest of the run end, once every report of the run is applied:
     // status repair, texts, controls and the end-of-run export.
     void completeRunEnd(const std::string& errorText, bool temporaryConfig);
+    // What the status line and the boxes say of a run whose every point ended in Error.
+    QString everyPointFailedText() const;
     // Completes a run end that waited for its flush, if one does.
     void completeRunEndIfDue();
     // The end-of-run export of the current run, at most once per run.
@@ -616,6 +618,9 @@ private:
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
     };
     std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
+    // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
+    std::unordered_set<std::string> m_failedThisRun;
+    bool m_everyPointFailed = false;
     std::uint64_t m_evalsPerSampleEstimate = 0;
     QElapsedTimer m_runTimer;
     QTimer* m_statusTimer = nullptr;

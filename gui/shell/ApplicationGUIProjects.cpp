@@ -5,6 +5,7 @@
 #include "core/BatchIBASolver.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
+#include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -125,11 +126,27 @@ bool ApplicationGUI::openProject(const QString& path) {
         project ? config->loadParsedDocument(project->document, utf8Path) : config->loadConfig(utf8Path);
     const QString findings = validationText(report);
     if (hasError(report)) busy.close();
-    if (!findings.isEmpty()) QMessageBox::warning(this, QStringLiteral("Validation"), findings);
+    if (!findings.isEmpty()) warnWithFindings(this, QStringLiteral("Validation"), findings.split('\n'));
     // A file that could not be read at all would open as a default project
     // under the user's file name, and the next Save would overwrite that file
     // with defaults: keep the current project instead.
     if (fileWasUnreadable(report)) {
+        QDir::setCurrent(previousFolder);
+        return false;
+    }
+    // Every row is kept, also of samples the list no longer names: the next
+    // Save writes them again instead of erasing them.
+    std::vector<ResultRow> rows = project ? projectResults(*project) : std::vector<ResultRow>{};
+    project.reset();
+    const std::vector<std::string> sampleList = sampleListOf(config.get());
+    if (const std::optional<std::string> marked = nameStartingWithByteOrderMark(sampleList, rows)) {
+        busy.close();
+        QMessageBox::warning(
+            this, QStringLiteral("Open Config"),
+            QStringLiteral("The sample name \"%1\" starts with the invisible character U+FEFF (byte-order mark), "
+                           "which this program cannot keep in a name: the sample would lose its result. "
+                           "Remove the character from the project file and open it again.")
+                .arg(QString::fromStdString(*marked)));
         QDir::setCurrent(previousFolder);
         return false;
     }
@@ -146,11 +163,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_heatmapSampleCount = 0;
     m_fitStatusSampleCount = 0;
 
-    const std::vector<std::string> sampleList = sampleListOf(config.get());
-    const std::unordered_set<std::string> names(sampleList.begin(), sampleList.end());
     busy.setLabel(QStringLiteral("Reading results..."));
-    std::vector<ResultRow> rows = project ? listedResults(*project, names) : std::vector<ResultRow>{};
-    project.reset();
 
     busy.setLabel(QStringLiteral("Rebuilding caches..."));
     m_config = std::move(config);

@@ -92,12 +92,6 @@ void writeNumberTable(std::ostream& text, const char* header, const std::unorder
     for (const auto* value : sorted) text << "\n    " << keys(value->first) << " = " << TomlFloat{value->second};
 }
 
-void keepListedRow(const toml::table& table, const std::unordered_set<std::string>& samples, std::vector<ResultRow>& rows) {
-    const auto* sample = table.get_as<std::string>("Sample");
-    if (sample == nullptr || samples.count(sample->get()) == 0) return;
-    if (std::optional<ResultRow> row = projectResultRow(table)) rows.push_back(std::move(*row));
-}
-
 const toml::array* batchResultsOf(const toml::table& root) {
     if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) return rows;
     if (const toml::table* config = root.get_as<toml::table>("Config")) return config->get_as<toml::array>("BatchResults");
@@ -247,15 +241,15 @@ std::optional<ResultRow> projectResultRow(const toml::table& row) {
     return ResultRow(sample->get(), std::move(entry));
 }
 
-std::vector<ResultRow> readProjectResults(const toml::table& root, const std::unordered_set<std::string>& samples) {
+std::vector<ResultRow> documentResults(const toml::table& root) {
     std::vector<ResultRow> rows;
-    const toml::array* results = samples.empty() ? nullptr : batchResultsOf(root);
+    const toml::array* results = batchResultsOf(root);
     if (results == nullptr) return rows;
     rows.reserve(results->size());
     for (const toml::node& node : *results) {
         const toml::table* table = node.as_table();
         if (table == nullptr) continue;
-        keepListedRow(*table, samples, rows);
+        if (std::optional<ResultRow> row = projectResultRow(*table)) rows.push_back(std::move(*row));
     }
     return rows;
 }
@@ -270,13 +264,30 @@ ProjectResults readProjectFile(const std::string& path) {
     return project;
 }
 
+std::vector<ResultRow> projectResults(ProjectResults& project) {
+    if (project.rowsFromDocument) return documentResults(project.document);
+    return std::move(project.rows);
+}
+
 std::vector<ResultRow> listedResults(ProjectResults& project, const std::unordered_set<std::string>& samples) {
     if (samples.empty()) return {};
-    if (project.rowsFromDocument) return readProjectResults(project.document, samples);
-    std::vector<ResultRow> rows = std::move(project.rows);
+    std::vector<ResultRow> rows = projectResults(project);
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const ResultRow& row) { return samples.count(row.first) == 0; }),
                rows.end());
     return rows;
+}
+
+std::optional<std::string> nameStartingWithByteOrderMark(const std::vector<std::string>& sampleList,
+                                                         const std::vector<ResultRow>& rows) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
+    auto marked = [&](const std::string& name) { return name.compare(0, mark.size(), mark) == 0; };
+    for (const std::string& name : sampleList) {
+        if (marked(name)) return name;
+    }
+    for (const ResultRow& row : rows) {
+        if (marked(row.first)) return row.first;
+    }
+    return std::nullopt;
 }
 
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples) {

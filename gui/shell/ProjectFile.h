@@ -57,8 +57,8 @@ std::string writeProjectFile(const std::string& path, const toml::table* config,
 // status Running, chi-square +infinity, no evaluations. A file that does not
 // parse gives no row.
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples);
-// The same for a document that is parsed already.
-std::vector<ResultRow> readProjectResults(const toml::table& root, const std::unordered_set<std::string>& samples);
+// Every row of a document that is parsed already, by the same rules.
+std::vector<ResultRow> documentResults(const toml::table& root);
 
 // The row of one BatchResults table by the rules above; nothing when it names
 // no sample.
@@ -75,9 +75,20 @@ struct ProjectResults {
 };
 // Throws toml::parse_error for a file that cannot be read or parsed.
 ProjectResults readProjectFile(const std::string& path);
+// Every row of project, also of samples that its sample list does not name
+// (a live session, or a sample list edited after a run, leaves such rows);
+// takes project's rows.
+std::vector<ResultRow> projectResults(ProjectResults& project);
 // The rows of project whose Sample is one of samples, as readProjectResults
 // gives them; takes project's rows.
 std::vector<ResultRow> listedResults(ProjectResults& project, const std::unordered_set<std::string>& samples);
+
+// The first sample name, of the sample list or of the rows, that starts with
+// U+FEFF. Qt takes that character for a byte-order mark and drops it when it
+// decodes the name, so the window would show and save another name than the
+// one its result is stored under.
+std::optional<std::string> nameStartingWithByteOrderMark(const std::vector<std::string>& sampleList,
+                                                         const std::vector<ResultRow>& rows);
 
 // Identifies a configuration apart from its sample list: the 64-bit FNV-1a
 // hash of its TOML text without Analysis.Sample_list and

@@ -73,4 +73,14 @@ VessikResult Minimizer::optimize() {
   return result;
 }
 
+void checkSettings(const std::string& algorithm, const Settings& settings) {
+  // Every algorithm checks its settings before its first evaluation; a flat
+  // objective on a unit interval then ends the run within the small budget.
+  const PopulationObjective flat = [](const std::vector<std::vector<double>>& rows, void*) {
+    return std::vector<double>(rows.size(), 0.0);
+  };
+  constexpr std::uint64_t budget = 1;
+  Minimizer(flat, {{0.0, 1.0}}, {}, nullptr, {}, algorithm, 0.0, budget, 1, settings).optimize();
+}
+
 }  // namespace vessik

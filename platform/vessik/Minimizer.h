@@ -53,4 +53,9 @@ private:
   Settings settings_;
 };
 
+// Applies the checks that a run of the algorithm makes of its settings, on a
+// stand-in problem, so that a caller can refuse settings before any real run:
+// throws std::invalid_argument with the message the run would give.
+void checkSettings(const std::string& algorithm, const Settings& settings);
+
 }  // namespace vessik

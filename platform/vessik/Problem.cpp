@@ -92,6 +92,12 @@ Problem::Problem(PopulationObjective objective, void* data, ResultCallback callb
     throw std::invalid_argument("vessik: setting '" + key + "' of " + algorithm_ + " must be " +
                                 kindName(def->second) + ", not " + kindName(value));
   }
+  // NaN passes every "at least" or "below" test of the algorithms' own checks
+  // the wrong way, and no setting means anything at infinity.
+  for (const auto& [key, value] : settings_) {
+    if (const double* number = std::get_if<double>(&value); number != nullptr && !std::isfinite(*number))
+      throw std::invalid_argument("vessik: setting '" + key + "' of " + algorithm_ + " is not a finite number");
+  }
   if (hasSetting("bound_strategy")) {
     const SettingValue& v = lookup("bound_strategy");
     if (v.index() != 3)

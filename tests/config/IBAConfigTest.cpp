@@ -115,6 +115,10 @@ TEST_F(IBAConfigTest, FieldChecks) {
         {"ROIs", Rows{{10, 10, 0}}, {}},
         {"Default_real_time", std::string("ten"), {"Expected number."}},
         {"Default_live_time", std::int64_t{10}, {}},
+        {"Default_live_time", 0.0, {}},
+        {"Default_real_time", std::nan(""), {"Default_real_time must be a finite number not below 0."}},
+        {"Default_live_time", HUGE_VAL, {"Default_live_time must be a finite number not below 0."}},
+        {"Default_live_time", -60.0, {"Default_live_time must be a finite number not below 0."}},
         {"Chi2_form", true, {"Expected string."}},
         {"Simulator", 1.0, {"Expected string."}},
     };

@@ -320,6 +320,35 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
     }
 
+    // Settings the optimiser refuses (from a project file: the settings dialog
+    // refuses them at Save) fail every point; the run says so, not "finished".
+    void aRunWhoseEveryPointFailedSaysSo() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        auto arrde = std::make_shared<dorvane::SettingTable>();
+        arrde->map["population_size"] = std::int64_t{-5};
+        auto methods = std::make_shared<dorvane::SettingTable>();
+        methods->map["ARRDE"] = arrde;
+        QVERIFY(!Probe::config(*window).optimizer.set({{"Methods", methods}}, false).hasErrors());
+        Probe::startRun(*window, {kA, kB});
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Error);
+        const QString failure = QStringLiteral("Analysis failed: every one of the 2 sample points ended in Error.");
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point."});
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), failure);
+        verifyControlsAfterRun(*window);
+
+        // One point that fits makes it an ordinary run again.
+        arrde->map["population_size"] = std::int64_t{0};
+        QVERIFY(!Probe::config(*window).optimizer.set({{"Methods", methods}}, false).hasErrors());
+        driver.clearSeen();
+        Probe::startRun(*window, {kA});
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.
     void fitSamplesUsesTheCopysMethodCount() {
         ModalDriver driver;

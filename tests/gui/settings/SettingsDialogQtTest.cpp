@@ -340,6 +340,90 @@ private slots:
         QCOMPARE(tomlText(config), before);
     }
 
+    // Values a run would refuse, so that every point of it failed, are refused
+    // at Save in the words of the rule that refuses them.
+    void valuesARunRefusesAreRefusedAtSave_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("NaN tolerance") << "Optimizer.Methods.L-BFGS-B.g_epsilon" << "nan"
+                                       << "Optimizer.Methods.L-BFGS-B: setting 'g_epsilon' of L-BFGS-B is not a "
+                                          "finite number.";
+        QTest::newRow("infinite rate") << "Optimizer.Methods.JADE.c" << "inf"
+                                       << "Optimizer.Methods.JADE: setting 'c' of JADE is not a finite number.";
+        QTest::newRow("negative tolerance")
+            << "Optimizer.Methods.L-BFGS.f_reltol" << "-1e-8"
+            << "Optimizer.Methods.L-BFGS: g_epsilon, g_epsilon_rel and f_reltol must not be negative.";
+        QTest::newRow("negative population")
+            << "Optimizer.Methods.CMAES.population_size" << "-3"
+            << "Optimizer.Methods.CMAES: population_size must not be negative (0 = standard size).";
+        QTest::newRow("negative time") << "IBA.Methods.ERDA.Default_live_time" << "-60"
+                                       << "ERDA.Default_live_time: Default_live_time must be a finite number not "
+                                          "below 0.";
+        QTest::newRow("NaN time") << "IBA.Methods.RBS.Default_real_time" << "nan"
+                                  << "RBS.Default_real_time: Default_real_time must be a finite number not below 0.";
+    }
+    void valuesARunRefusesAreRefusedAtSave() {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const std::string before = tomlText(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* field = editor<QLineEdit>(dialog, path);
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QCOMPARE(field->text(), text);
+
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Validation"));
+        QCOMPARE(driver.seen()[0].text, message);
+        QCOMPARE(tomlText(config), before);
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+    }
+
+    // Hundreds of findings would make a box taller than any screen: the box
+    // gives their count and the first ones, its details every one.
+    void manyFindingsAreSummarisedWithAllInTheDetails() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        // Every algorithm refuses -7 somewhere: one finding per algorithm.
+        for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+            if (field->objectName().startsWith("Optimizer.Methods.") &&
+                !field->objectName().endsWith("bound_strategy")) {
+                field->setText("-7");
+            }
+        }
+
+        ModalDriver driver;
+        QString details;
+        driver.answerNext([&details](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            details = box->detailedText();
+            box->accept();
+        });
+        saveButton(dialog)->click();
+        QVERIFY(driver.allAnswered());
+        const QString text = driver.seen().at(0).text;
+        QVERIFY2(text.startsWith("12 problems were found. The first 10:\nOptimizer.Methods."), qPrintable(text));
+        QCOMPARE(text.count('\n'), 12);  // breaks after the heading, between ten lines, before the closing line
+        QCOMPARE(details.split('\n').size(), 12);
+        QVERIFY(details.contains("Optimizer.Methods.Nelder-Mead: locality_factor of Nelder-Mead must be a positive "
+                                 "number."));
+    }
+
     // Stored choices a box does not offer are kept.
     void unofferedChoicesAreKept() {
         CurrentFolder here(fixtureFolder());

@@ -125,14 +125,17 @@ private slots:
         auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
         QCOMPARE(list->count(), 3);
 
-        // Only the Finished rows of listed samples come back, in list order.
+        // The Finished rows come back, listed samples in list order, then the
+        // sample the list no longer names (left by a live session, say).
         std::vector<ResultRow> rows = window->collectFinishedResults();
-        QCOMPARE(int(rows.size()), 2);
+        QCOMPARE(int(rows.size()), 3);
         QCOMPARE(rows[0].first, std::string("m_2_x_4_y"));
         QCOMPARE(rows[1].first, std::string("m_1_x_3_y"));
+        QCOMPARE(rows[2].first, std::string("unlisted_1_x_1_y"));
         QCOMPARE(rows[1].second.parameters.at("Thickness_1"), 100.0);
         QCOMPARE(rows[0].second.x, 2e-6);  // positions come from the names on opening
         QCOMPARE(rows[0].second.y, 4e-6);
+        QCOMPARE(rows[2].second.x, 1e-6);
 
         std::ofstream(fs::u8path(path.toStdString())) << "overwritten by the test";
         window->saveProject();
@@ -140,11 +143,47 @@ private slots:
 
         const std::vector<ResultRow> saved =
             dorvane::readProjectResults(path.toStdString(), {"m_2_x_4_y", "m_1_x_3_y", "m_9_x_9_y", "unlisted_1_x_1_y"});
-        QCOMPARE(int(saved.size()), 2);
+        QCOMPARE(int(saved.size()), 3);
         QCOMPARE(saved[0].first, std::string("m_2_x_4_y"));
         QCOMPARE(saved[1].second.status, FitStatus::Finished);
         QCOMPARE(saved[1].second.chi2, 1.0);
+        QCOMPARE(saved[2].first, std::string("unlisted_1_x_1_y"));
+        QCOMPARE(saved[2].second.chi2, 5.0);
+
+        // Opened again, the project still holds all three.
+        QVERIFY(window->openProject(path));
+        QCOMPARE(int(window->collectFinishedResults().size()), 3);
         QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Karte ö.dorv")});
+    }
+
+    void aSampleNameStartingWithAByteOrderMarkIsRefusedWithoutLosingItsResult() {
+        // Qt drops a leading U+FEFF when it decodes UTF-8: the list would show
+        // and save "s_1_x_1_y" while the result is stored under the marked name.
+        const std::string marked = "\xEF\xBB\xBFs_1_x_1_y";
+        QVERIFY(QString::fromStdString(marked).toStdString() != marked);
+        const QString other = projectPath(QStringLiteral("other.dorv"));
+        writeProject(other, {"a_1_x_1_y"}, {});
+        const QString path = projectPath(QStringLiteral("marked.dorv"));
+        writeProject(path, {marked}, {{marked, finishedEntry(2.0)}});
+        const std::string before = readBytes(path);
+
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(other));
+        QVERIFY(!window->openProject(path));
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Open Config"));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("U+FEFF")), qPrintable(boxes[0].text));
+        // The open project stays, so a Save cannot rewrite the marked file.
+        QCOMPARE(window->windowTitle(), QStringLiteral("other.dorv -- Dorvane"));
+        window->saveProject();
+        QCOMPARE(readBytes(path), before);
+
+        // A marked name among the rows alone is refused the same way.
+        writeProject(path, {"a_1_x_1_y"}, {{marked, finishedEntry(2.0)}});
+        QVERIFY(!window->openProject(path));
+        QCOMPARE(int(boxesSeen(driver).size()), 2);
     }
 
     void aProjectNamedAtStartOpensOnceTheEventLoopRuns() {

@@ -50,7 +50,7 @@ TEST_F(DecimalCommaLocaleTest, PreferencesRoundTripTheScaleFactor) {
     dorvane::ApplicationSettings written;
     written.scalingFactor = 1.25;
     ASSERT_TRUE(written.save());
-    std::ifstream in(fs::path(dorvane::ApplicationSettings::filePath()));
+    std::ifstream in(dorvane::ApplicationSettings::filePath());
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("scalingFactor = 1.25"), std::string::npos) << text.str();

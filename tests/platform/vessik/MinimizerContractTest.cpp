@@ -356,3 +356,51 @@ TEST(GradientMethods, ManyParametersAreEvaluatedInChunksOfBoundedMemory) {
   // The chunks make up whole gradients: the search still goes downhill.
   EXPECT_LT(r.fbest, shiftedSphere(start, std::vector<double>(n, 0.5)));
 }
+
+// Settings are refused before a real run with the message the run gives, for
+// every numeric setting of every algorithm at the values a careless edit
+// leaves: negative, zero, NaN and infinite.
+TEST(SettingsCheck, RefusesWhatARunRefusesWithTheSameMessage) {
+  const std::vector<double> bad{-1.0, 0.0, std::nan(""), kInf, -kInf};
+  for (const std::string algorithm : {"L-BFGS-B", "L-BFGS", "Nelder-Mead", "DA", "CMAES", "BIPOP_aCMAES", "ARRDE",
+                                      "JADE", "LSHADE", "LSHADE_cnEpSin", "SPSO2011", "DMSPSO"}) {
+    for (const auto& [key, standard] : defaultsOf(algorithm)) {
+      if (standard.index() != 1 && standard.index() != 2) continue;
+      for (const double value : bad) {
+        if (standard.index() == 1 && !std::isfinite(value)) continue;
+        Settings s = defaultsOf(algorithm);
+        if (standard.index() == 1) {
+          s[key] = static_cast<int>(value);
+        } else {
+          s[key] = value;
+        }
+        SCOPED_TRACE(algorithm + " " + key + " = " + std::to_string(value));
+        Minimizer run([](const std::vector<std::vector<double>>& rows, void*) {
+          std::vector<double> values;
+          for (const auto& x : rows) values.push_back(shiftedSphere(x, {0.3, -0.2}));
+          return values;
+        }, box(2, -1, 1), {}, nullptr, {}, algorithm, 0.0, 400, 3, s);
+        const std::string runError = errorOf(run);
+        std::string checkError;
+        try {
+          vessik::checkSettings(algorithm, s);
+        } catch (const std::invalid_argument& e) {
+          checkError = e.what();
+        }
+        EXPECT_EQ(checkError, runError);
+      }
+    }
+  }
+}
+
+TEST(SettingsCheck, NotANumberIsNamedAsSuch) {
+  Settings s = defaultsOf("L-BFGS-B");
+  s["g_epsilon"] = std::nan("");
+  try {
+    vessik::checkSettings("L-BFGS-B", s);
+    FAIL() << "NaN was accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "vessik: setting 'g_epsilon' of L-BFGS-B is not a finite number");
+  }
+  EXPECT_NO_THROW(vessik::checkSettings("L-BFGS-B", defaultsOf("L-BFGS-B")));
+}
