@@ -483,8 +483,10 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
         QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
     }
     // A run whose every point failed has no result to speak of: it is not
-    // announced as finished.
-    m_everyPointFailed = !m_abortRequested && m_runSampleCount > 0 && m_finishedThisRun.empty() &&
+    // announced as finished. A live batch is left out: a file caught in mid-write
+    // fails and is fitted again once complete, and a box per batch would stand
+    // in the way of a session that runs unattended.
+    m_everyPointFailed = !m_liveMode && !m_abortRequested && m_runSampleCount > 0 && m_finishedThisRun.empty() &&
                          m_failedThisRun.size() == static_cast<std::size_t>(m_runSampleCount);
     const QString failure = everyPointFailedText();
     if (m_everyPointFailed) {
