@@ -253,6 +253,12 @@ QPair<double, double> shownRange(QwtPlot* plot, int axis) {
     return {scale.lowerBound(), scale.upperBound()};
 }
 
+double largestDepth(QwtPlot* profile) {
+    double depth = 0.0;
+    for (QwtPlotCurve* curve : curves(profile)) depth = std::max(depth, curve->maxXValue());
+    return depth;
+}
+
 // Turns the mouse wheel away from the user over the middle of the plot.
 void wheelZoomIn(QwtPlot* plot, int notches) {
     QWidget* canvas = plot->canvas();
@@ -372,6 +378,34 @@ const std::vector<Row>& rows() {
              // Resetting the zoom shows the whole spectrum of the sample now drawn.
              QTest::mouseDClick(plot->canvas(), Qt::RightButton, Qt::NoModifier, plot->canvas()->rect().center());
              QCOMPARE(shownRange(plot, QwtPlot::yLeft), qMakePair(0.0, largestDrawnCount(plot)));
+         }},
+        {"click a thicker and then a thinner sample in the depth profile", true,
+         [](Screen& screen) {
+             screen.select(screen.viewerMode(), "Point (1D)");
+             QwtPlot* profile = screen.depthProfile();
+             QVERIFY(profile && profile->isVisible());
+             // The gold of Map_5000_X_0_Y is 150e15 at/cm2 thicker than that of the first point.
+             for (int row : {5, 0}) {
+                 const double shownBefore = shownRange(profile, QwtPlot::xBottom).second;
+                 screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 if (row != 0) QVERIFY(largestDepth(profile) > shownBefore);
+                 QCOMPARE(shownRange(profile, QwtPlot::xBottom), qMakePair(0.0, largestDepth(profile)));
+             }
+         }},
+        {"zoom into the depth profile, then click a sample", true,
+         [](Screen& screen) {
+             screen.select(screen.viewerMode(), "Point (1D)");
+             QwtPlot* profile = screen.depthProfile();
+             QVERIFY(profile && profile->isVisible());
+             wheelZoomIn(profile, 3);
+             const QPair<double, double> zoomedX = shownRange(profile, QwtPlot::xBottom);
+             const QPair<double, double> zoomedY = shownRange(profile, QwtPlot::yLeft);
+             QVERIFY(zoomedX.second < largestDepth(profile));
+             screen.clickSample(5);
+             QCOMPARE(screen.samples()->currentRow(), 5);
+             QCOMPARE(shownRange(profile, QwtPlot::xBottom), zoomedX);
+             QCOMPARE(shownRange(profile, QwtPlot::yLeft), zoomedY);
          }},
         {"switch the method both ways", true,
          [](Screen& screen) {
