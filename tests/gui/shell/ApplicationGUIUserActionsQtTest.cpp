@@ -141,6 +141,10 @@ public:
     }
     QwtPlot* fitStatus() const { return view("X position"); }
     QwtPlot* depthProfile() const { return view("Depth ("); }
+    QwtPlot* showDepthProfile() const {
+        select(viewerMode(), "Point (1D)");
+        return depthProfile();
+    }
     QList<QwtPlot*> heatmaps() const {
         QList<QwtPlot*> maps;
         auto* area = named<QWidget>("plot_area_2")->findChild<QScrollArea*>();
@@ -268,6 +272,22 @@ void wheelZoomIn(QwtPlot* plot, int notches) {
     QApplication::sendEvent(canvas, &wheel);
 }
 
+// Zooms into the plot with the wheel and clicks Map_5000_X_0_Y, whose data
+// reach further than the first point's: the user's zoom stays.
+void checkZoomStaysOnSampleClick(const Screen& screen, QwtPlot* plot) {
+    const QPair<double, double> wholeX = shownRange(plot, QwtPlot::xBottom);
+    const QPair<double, double> wholeY = shownRange(plot, QwtPlot::yLeft);
+    wheelZoomIn(plot, 3);
+    const QPair<double, double> zoomedX = shownRange(plot, QwtPlot::xBottom);
+    const QPair<double, double> zoomedY = shownRange(plot, QwtPlot::yLeft);
+    QVERIFY(zoomedX.second - zoomedX.first < wholeX.second - wholeX.first);
+    QVERIFY(zoomedY.second - zoomedY.first < wholeY.second - wholeY.first);
+    screen.clickSample(5);
+    QCOMPARE(screen.samples()->currentRow(), 5);
+    QCOMPARE(shownRange(plot, QwtPlot::xBottom), zoomedX);
+    QCOMPARE(shownRange(plot, QwtPlot::yLeft), zoomedY);
+}
+
 void waitForHeatmaps(const Screen& screen, int dots) {
     QTRY_COMPARE_WITH_TIMEOUT(heatmapDots(screen), dots, 20000);
     QVERIFY(!screen.heatmaps().isEmpty());
@@ -367,22 +387,14 @@ const std::vector<Row>& rows() {
         {"zoom into the spectrum, then click a sample", true,
          [](Screen& screen) {
              QwtPlot* plot = screen.spectrum();
-             wheelZoomIn(plot, 3);
-             const QPair<double, double> zoomedX = shownRange(plot, QwtPlot::xBottom);
-             const QPair<double, double> zoomedY = shownRange(plot, QwtPlot::yLeft);
-             QVERIFY(zoomedY.second < largestDrawnCount(plot));
-             screen.clickSample(5);
-             QCOMPARE(screen.samples()->currentRow(), 5);
-             QCOMPARE(shownRange(plot, QwtPlot::xBottom), zoomedX);
-             QCOMPARE(shownRange(plot, QwtPlot::yLeft), zoomedY);
+             checkZoomStaysOnSampleClick(screen, plot);
              // Resetting the zoom shows the whole spectrum of the sample now drawn.
              QTest::mouseDClick(plot->canvas(), Qt::RightButton, Qt::NoModifier, plot->canvas()->rect().center());
              QCOMPARE(shownRange(plot, QwtPlot::yLeft), qMakePair(0.0, largestDrawnCount(plot)));
          }},
         {"click a thicker and then a thinner sample in the depth profile", true,
          [](Screen& screen) {
-             screen.select(screen.viewerMode(), "Point (1D)");
-             QwtPlot* profile = screen.depthProfile();
+             QwtPlot* profile = screen.showDepthProfile();
              QVERIFY(profile && profile->isVisible());
              // The gold of Map_5000_X_0_Y is 150e15 at/cm2 thicker than that of the first point.
              for (int row : {5, 0}) {
@@ -395,17 +407,9 @@ const std::vector<Row>& rows() {
          }},
         {"zoom into the depth profile, then click a sample", true,
          [](Screen& screen) {
-             screen.select(screen.viewerMode(), "Point (1D)");
-             QwtPlot* profile = screen.depthProfile();
+             QwtPlot* profile = screen.showDepthProfile();
              QVERIFY(profile && profile->isVisible());
-             wheelZoomIn(profile, 3);
-             const QPair<double, double> zoomedX = shownRange(profile, QwtPlot::xBottom);
-             const QPair<double, double> zoomedY = shownRange(profile, QwtPlot::yLeft);
-             QVERIFY(zoomedX.second < largestDepth(profile));
-             screen.clickSample(5);
-             QCOMPARE(screen.samples()->currentRow(), 5);
-             QCOMPARE(shownRange(profile, QwtPlot::xBottom), zoomedX);
-             QCOMPARE(shownRange(profile, QwtPlot::yLeft), zoomedY);
+             checkZoomStaysOnSampleClick(screen, profile);
          }},
         {"switch the method both ways", true,
          [](Screen& screen) {
