@@ -131,13 +131,14 @@ void ApplicationGUI::updateDepthProfilePlot(const QString& sample) {
     const auto xRange = viewAxisRange(largestDepth, logX, view->logXFloor());
     const auto yRange = viewAxisRange(largestConcentration, logY, view->logYFloor());
     // A zoom kept across a change of depth unit would frame another part of
-    // the sample, so the new unit's whole range is shown.
+    // the sample, so the new unit's whole range is shown. A view the user has
+    // not zoomed follows the data, so a thicker sample is not cut off.
     const bool drawnInNm = sampleTables.has_value();
     const QVariant previousUnit = view->property(kDepthUnitProperty);
     const bool unitChanged = previousUnit.isValid() && previousUnit.toBool() != drawnInNm;
     view->setProperty(kDepthUnitProperty, drawnInNm);
     view->setDataBounds(QRectF(xRange.first, yRange.first, xRange.second - xRange.first, yRange.second - yRange.first),
-                        m_rescaleDepthProfile || unitChanged || !view->hasDataBounds());
+                        m_rescaleDepthProfile || unitChanged || !view->hasDataBounds() || view->showsDataBounds());
     m_rescaleDepthProfile = false;
     plot->replot();
 }

@@ -247,7 +247,10 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
                                       m_spectrumPlot->logXFloor());
     const auto yRange = viewAxisRange(largest, logY, m_spectrumPlot->logYFloor());
     const QRectF view(xRange.first, yRange.first, xRange.second - xRange.first, yRange.second - yRange.first);
-    m_spectrumPlot->setDataBounds(view, m_rescaleSpectrum || !m_spectrumPlot->hasDataBounds());
+    // A view the user has not zoomed follows the data, so another sample's
+    // higher counts are not cut off; a zoom stays.
+    m_spectrumPlot->setDataBounds(
+        view, m_rescaleSpectrum || !m_spectrumPlot->hasDataBounds() || m_spectrumPlot->showsDataBounds());
     m_rescaleSpectrum = false;
     plot->replot();
     return {};

@@ -62,6 +62,12 @@ double upperAboveMinimum(double upper, double minimum) {
     return upper < minimum + 1e-12 ? minimum + 1e-6 : upper;
 }
 
+bool showsBoundsRange(double shownLower, double shownUpper, double lower, double upper, const AxisLimits& limits) {
+    const AxisRange expected = safeAxisRange(lower, upper, limits);
+    const double tolerance = 1e-9 * (expected.second - expected.first);
+    return std::abs(shownLower - expected.first) <= tolerance && std::abs(shownUpper - expected.second) <= tolerance;
+}
+
 bool usableDataBounds(double left, double top, double width, double height) {
     return std::isfinite(left) && std::isfinite(top) && std::isfinite(width) && std::isfinite(height) &&
            width > 0.0 && height > 0.0;

@@ -43,6 +43,12 @@ double wheelZoomFactor(int angleDeltaY);
 // raised to minimum.
 double upperAboveMinimum(double upper, double minimum);
 
+// Whether an axis that shows [shownLower, shownUpper] still shows the bounds
+// [lower, upper] as they were put on it (through safeAxisRange): the user has
+// not zoomed away from them. Ends within a billionth of the range's width
+// count as equal, since the zoomer stores the range as a rectangle.
+bool showsBoundsRange(double shownLower, double shownUpper, double lower, double upper, const AxisLimits& limits);
+
 // Data bounds are usable when all four edges are finite and both extents are
 // positive.
 bool usableDataBounds(double left, double top, double width, double height);

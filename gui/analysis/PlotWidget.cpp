@@ -171,6 +171,16 @@ void PlotWidget::setDataBounds(const QRectF& bounds, bool apply) {
 
 void PlotWidget::resetZoom() { applyBounds(true); }
 
+bool PlotWidget::showsDataBounds() const {
+    if (!m_plot || !m_hasDataBounds) return false;
+    const QwtScaleDiv& x = m_plot->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv& y = m_plot->axisScaleDiv(QwtPlot::yLeft);
+    return dorvane::showsBoundsRange(x.lowerBound(), x.upperBound(), m_dataBounds.left(), m_dataBounds.right(),
+                                     axisLimits(QwtPlot::xBottom)) &&
+           dorvane::showsBoundsRange(y.lowerBound(), y.upperBound(), m_dataBounds.top(), m_dataBounds.bottom(),
+                                     axisLimits(QwtPlot::yLeft));
+}
+
 void PlotWidget::applyBounds(bool replot) {
     if (!m_plot || m_zoomer == nullptr) return;
     if (m_hasDataBounds) {
@@ -255,15 +265,19 @@ void PlotWidget::updateScaleEngines() {
     m_plot->setAxisScaleEngine(QwtPlot::yRight, engine(m_logY));
 }
 
-void PlotWidget::setAxisScaleSafe(int axis, double lower, double upper) {
-    if (!m_plot) return;
+AxisLimits PlotWidget::axisLimits(int axis) const {
     const bool xAxis = isXAxis(axis);
     AxisLimits limits;
     limits.log = xAxis ? m_logX : m_logY;
     limits.logFloor = limits.log ? (xAxis ? m_logXFloor : m_logYFloor) : 0.1;
     limits.hasMinimum = xAxis ? m_hasMinimumX : m_hasMinimumY;
     limits.minimum = xAxis ? m_minimumX : m_minimumY;
-    const AxisRange range = dorvane::safeAxisRange(lower, upper, limits);
+    return limits;
+}
+
+void PlotWidget::setAxisScaleSafe(int axis, double lower, double upper) {
+    if (!m_plot) return;
+    const AxisRange range = dorvane::safeAxisRange(lower, upper, axisLimits(axis));
     m_plot->setAxisScale(axis, range.first, range.second, 0);
 }
 

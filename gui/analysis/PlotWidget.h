@@ -11,6 +11,10 @@ class QwtPlot;
 class QwtPlotGrid;
 class QwtPlotZoomer;
 
+namespace dorvane {
+struct AxisLimits;
+}
+
 // The one two-dimensional plot of every view: a QwtPlot with grid, rubber-band,
 // wheel and pinch zoom that may not leave the data bounds, lower limits per
 // direction, optional log axes, theme colours and a context menu (save image,
@@ -35,6 +39,10 @@ public:
     void setDataBounds(const QRectF& bounds, bool apply);
     void resetZoom();
     bool hasDataBounds() const { return m_hasDataBounds; }
+    // True while the x and y ranges shown are still the data bounds: the user
+    // has not zoomed, so new bounds may replace them without taking a zoom
+    // away. False without data bounds.
+    bool showsDataBounds() const;
 
     void setMinimumX(double value);
     void setMinimumY(double value);
@@ -63,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    dorvane::AxisLimits axisLimits(int axis) const;
     void setAxisScaleSafe(int axis, double lower, double upper);
     void setClampedAxisScale(int axis, double lower, double upper);
     void updateScaleEngines();

@@ -103,6 +103,31 @@ TEST(PlotAxisRules, PinchKeepsTheMiddle) {
     EXPECT_EQ(pinchRange(0, 100, 2.0), AxisRange(25, 75));
 }
 
+TEST(PlotAxisRules, BoundsRangeIsShownUntilTheUserZooms) {
+    struct Case {
+        const char* what;
+        double shownLower;
+        double shownUpper;
+        double lower;
+        double upper;
+        AxisLimits limits;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the bounds as set", 0, 2264, 0, 2264, {}, true},
+        {"ends off by rounding of the stored rectangle", 0.1, 3000 + 1e-12, 0.1, 3000, logAxis(0.1), true},
+        {"the bounds as the log floor shows them", 0.1, 100, -5, 100, logAxis(0.1), true},
+        {"the bounds as the lower limit shows them", 0, 10, -3, 10, minimumAt(0), true},
+        {"one wheel notch in", 0, 2264 / 1.08, 0, 2264, {}, false},
+        {"a zoom away from the lower end", 5, 2264, 0, 2264, {}, false},
+        {"a range wider than the bounds", 0, 3046, 0, 2264, {}, false},
+        {"a narrow range off by a millionth of its width", 0, 1.000001, 0, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(showsBoundsRange(c.shownLower, c.shownUpper, c.lower, c.upper, c.limits), c.shown) << c.what;
+    }
+}
+
 TEST(PlotAxisRules, UsableDataBounds) {
     EXPECT_TRUE(usableDataBounds(0, 0, 1, 1));
     EXPECT_FALSE(usableDataBounds(0, 0, 0, 1));

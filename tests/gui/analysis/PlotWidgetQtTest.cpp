@@ -120,6 +120,23 @@ private slots:
         QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 100.0);
     }
 
+    void showsDataBoundsUntilTheUserZooms() {
+        PlotWidget widget;
+        QVERIFY(!widget.showsDataBounds());
+        prepare(widget);
+        QVERIFY(widget.showsDataBounds());
+        sendWheel(widget.plot()->canvas(), QPoint(100, 100), 1);
+        QVERIFY(!widget.showsDataBounds());
+        widget.resetZoom();
+        QVERIFY(widget.showsDataBounds());
+        widget.plot()->canvas()->findChild<QwtPlotZoomer*>()->zoom(QRectF(10, 10, 20, 20));
+        QVERIFY(!widget.showsDataBounds());
+        widget.resetZoom();
+        // Bounds stored without being applied are not what the view shows.
+        widget.setDataBounds(QRectF(0, 0, 100, 200), false);
+        QVERIFY(!widget.showsDataBounds());
+    }
+
     void rightAndMiddleClicksDoNotUnzoom() {
         PlotWidget widget;
         prepare(widget);

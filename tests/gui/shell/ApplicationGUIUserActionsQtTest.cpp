@@ -27,11 +27,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWheelEvent>
 
 #include <qwt_abstract_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
@@ -139,6 +141,10 @@ public:
     }
     QwtPlot* fitStatus() const { return view("X position"); }
     QwtPlot* depthProfile() const { return view("Depth ("); }
+    QwtPlot* showDepthProfile() const {
+        select(viewerMode(), "Point (1D)");
+        return depthProfile();
+    }
     QList<QwtPlot*> heatmaps() const {
         QList<QwtPlot*> maps;
         auto* area = named<QWidget>("plot_area_2")->findChild<QScrollArea*>();
@@ -228,17 +234,58 @@ QString pieFirstSlice(const Screen& screen) {
     return pie && !pie->slices().isEmpty() ? pie->slices().front().label : QString();
 }
 
+// The largest count the spectrum plot draws; NaN without a "Data" curve.
+double largestDrawnCount(QwtPlot* plot) {
+    double largest = largestY(curveTitled(plot, "Data"));
+    if (QwtPlotCurve* simulated = curveTitled(plot, "Simulated")) largest = std::max(largest, largestY(simulated));
+    return largest;
+}
+
 // The spectrum's y range holds the whole drawn spectrum of the method shown.
 void checkSpectrumFitsItsRange(const Screen& screen) {
     QwtPlot* plot = screen.spectrum();
-    QwtPlotCurve* data = curveTitled(plot, "Data");
-    QVERIFY(data != nullptr);
-    double largest = largestY(data);
-    if (QwtPlotCurve* simulated = curveTitled(plot, "Simulated")) largest = std::max(largest, largestY(simulated));
+    QVERIFY(curveTitled(plot, "Data") != nullptr);
+    const double largest = largestDrawnCount(plot);
     QVERIFY2(plot->axisScaleDiv(QwtPlot::yLeft).upperBound() >= largest,
              qPrintable(QString("y range ends at %1 below the data's %2")
                             .arg(plot->axisScaleDiv(QwtPlot::yLeft).upperBound())
                             .arg(largest)));
+}
+
+QPair<double, double> shownRange(QwtPlot* plot, int axis) {
+    const QwtScaleDiv& scale = plot->axisScaleDiv(axis);
+    return {scale.lowerBound(), scale.upperBound()};
+}
+
+double largestDepth(QwtPlot* profile) {
+    double depth = 0.0;
+    for (QwtPlotCurve* curve : curves(profile)) depth = std::max(depth, curve->maxXValue());
+    return depth;
+}
+
+// Turns the mouse wheel away from the user over the middle of the plot.
+void wheelZoomIn(QwtPlot* plot, int notches) {
+    QWidget* canvas = plot->canvas();
+    const QPoint at = canvas->rect().center();
+    QWheelEvent wheel(QPointF(at), QPointF(canvas->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &wheel);
+}
+
+// Zooms into the plot with the wheel and clicks Map_5000_X_0_Y, whose data
+// reach further than the first point's: the user's zoom stays.
+void checkZoomStaysOnSampleClick(const Screen& screen, QwtPlot* plot) {
+    const QPair<double, double> wholeX = shownRange(plot, QwtPlot::xBottom);
+    const QPair<double, double> wholeY = shownRange(plot, QwtPlot::yLeft);
+    wheelZoomIn(plot, 3);
+    const QPair<double, double> zoomedX = shownRange(plot, QwtPlot::xBottom);
+    const QPair<double, double> zoomedY = shownRange(plot, QwtPlot::yLeft);
+    QVERIFY(zoomedX.second - zoomedX.first < wholeX.second - wholeX.first);
+    QVERIFY(zoomedY.second - zoomedY.first < wholeY.second - wholeY.first);
+    screen.clickSample(5);
+    QCOMPARE(screen.samples()->currentRow(), 5);
+    QCOMPARE(shownRange(plot, QwtPlot::xBottom), zoomedX);
+    QCOMPARE(shownRange(plot, QwtPlot::yLeft), zoomedY);
 }
 
 void waitForHeatmaps(const Screen& screen, int dots) {
@@ -321,6 +368,48 @@ const std::vector<Row>& rows() {
              }
              QVERIFY(marker != nullptr);
              QCOMPARE(marker->value(), QPointF(0.005, 0.0));
+         }},
+        {"click samples with higher and then lower counts", true,
+         [](Screen& screen) {
+             QwtPlot* plot = screen.spectrum();
+             // Map_1000_X_0_Y counts higher than the first point, Map_5000_X_0_Y higher still.
+             for (int row : {1, 5, 0}) {
+                 const double shownBefore = shownRange(plot, QwtPlot::yLeft).second;
+                 screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 if (row != 0) QVERIFY(largestDrawnCount(plot) > shownBefore);
+                 checkSpectrumFitsItsRange(screen);
+                 // The whole spectrum and no more: a range kept from a sample
+                 // with higher counts would flatten this one.
+                 QCOMPARE(shownRange(plot, QwtPlot::yLeft), qMakePair(0.0, largestDrawnCount(plot)));
+             }
+         }},
+        {"zoom into the spectrum, then click a sample", true,
+         [](Screen& screen) {
+             QwtPlot* plot = screen.spectrum();
+             checkZoomStaysOnSampleClick(screen, plot);
+             // Resetting the zoom shows the whole spectrum of the sample now drawn.
+             QTest::mouseDClick(plot->canvas(), Qt::RightButton, Qt::NoModifier, plot->canvas()->rect().center());
+             QCOMPARE(shownRange(plot, QwtPlot::yLeft), qMakePair(0.0, largestDrawnCount(plot)));
+         }},
+        {"click a thicker and then a thinner sample in the depth profile", true,
+         [](Screen& screen) {
+             QwtPlot* profile = screen.showDepthProfile();
+             QVERIFY(profile && profile->isVisible());
+             // The gold of Map_5000_X_0_Y is 150e15 at/cm2 thicker than that of the first point.
+             for (int row : {5, 0}) {
+                 const double shownBefore = shownRange(profile, QwtPlot::xBottom).second;
+                 screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 if (row != 0) QVERIFY(largestDepth(profile) > shownBefore);
+                 QCOMPARE(shownRange(profile, QwtPlot::xBottom), qMakePair(0.0, largestDepth(profile)));
+             }
+         }},
+        {"zoom into the depth profile, then click a sample", true,
+         [](Screen& screen) {
+             QwtPlot* profile = screen.showDepthProfile();
+             QVERIFY(profile && profile->isVisible());
+             checkZoomStaysOnSampleClick(screen, profile);
          }},
         {"switch the method both ways", true,
          [](Screen& screen) {
