@@ -81,7 +81,7 @@ struct OutgoingMap {
 
 // A map extended by one crossing of a layer (or foil layer) of the given path length.
 OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& table, double pathLength,
-                            bool straggling, double low, double step, std::size_t points) {
+                            bool straggling, double channelWidth, double low, double step, std::size_t points) {
     OutgoingMap map;
     map.identity = false;
     map.low = low;
@@ -95,7 +95,7 @@ OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& t
         if (!(out > 0.0)) continue;
         const auto rest = below.at(out);
         if (!(rest.energy > 0.0)) continue;
-        const double layerVariance = straggling ? table.varianceAfter(e, out, 0.0) : 0.0;
+        const double layerVariance = straggling ? table.varianceAfter(e, out, 0.0, channelWidth) : 0.0;
         map.energy[j] = rest.energy;
         map.slope[j] = rest.slope * table.stopping(out) / table.stopping(e);
         map.variance[j] = rest.slope * rest.slope * layerVariance + rest.variance;
@@ -280,6 +280,7 @@ struct PathTableKey {
     double chuScale = 1.0;
     double yangScale = 1.0;
     bool withStraggling = true;
+    bool withNuclearStraggling = true;
     double low = 0.0;
     double high = 0.0;
     std::size_t intervals = 0;
@@ -297,7 +298,8 @@ struct PathTableKey {
                mode == other.mode && useCompoundCorrection == other.useCompoundCorrection && index == other.index &&
                curves == other.curves && stragglingModel == other.stragglingModel &&
                compoundMode == other.compoundMode && chuScale == other.chuScale && yangScale == other.yangScale &&
-               withStraggling == other.withStraggling && low == other.low && high == other.high &&
+               withStraggling == other.withStraggling && withNuclearStraggling == other.withNuclearStraggling &&
+               low == other.low && high == other.high &&
                intervals == other.intervals && sameNuclides();
     }
 };
@@ -365,6 +367,7 @@ public:
         m_straggling.compoundMode = m_calc.compoundStragglingMode;
         m_straggling.chuScale = m_calc.chuCorrectionScale;
         m_straggling.yangScale = m_calc.yangCorrectionScale;
+        m_straggling.enableNuclear = m_calc.enableNuclearStraggling;
         m_withStraggling = m_calc.straggling;
 
         m_response.fwhmKeV = m_fwhm;
@@ -485,6 +488,10 @@ private:
     };
 
     bool stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // A channel's width: the energy step of a slab, over which nuclear
+    // straggling counts one collision cascade (see StoppingPathTable).
+    double channelWidth() const { return std::max(std::fabs(m_calibration.gain), 0.001); }
 
     // The source grid of an element: its counts on a fine energy grid as the
     // slabs left them, before any resolution, with each bin's first and second
@@ -684,7 +691,8 @@ private:
         PathTableKey key{z, mass, layer.isotopes, layer.stoppingCorrection, m_options.mode,
                          m_options.useCompoundCorrection, m_options.defaultIndex, m_options.curves,
                          m_straggling.model, m_straggling.compoundMode, m_straggling.chuScale,
-                         m_straggling.yangScale, m_withStraggling, m_gridLow, m_gridHigh, m_gridIntervals};
+                         m_straggling.yangScale, m_withStraggling, m_straggling.enableNuclear, m_gridLow,
+                         m_gridHigh, m_gridIntervals};
         thread_local std::vector<std::pair<PathTableKey, std::shared_ptr<const StoppingPathTable>>> recent;
         for (const auto& [known, table] : recent) {
             if (known == key) return table;
@@ -711,7 +719,7 @@ private:
             }
             m_beamTables[i] = makeTable(m_beamZ, m_beamMass, m_layers[i].layer);
             const double out = m_beamTables[i]->exitEnergy(energy, m_layers[i].layer.thickness / m_cosAlpha);
-            variance = m_withStraggling && out > 0.0 ? m_beamTables[i]->varianceAfter(energy, out, variance) : 0.0;
+            variance = m_withStraggling && out > 0.0 ? m_beamTables[i]->varianceAfter(energy, out, variance, channelWidth()) : 0.0;
             energy = out;
         }
     }
@@ -726,8 +734,8 @@ private:
                 // Built from the detector side: the map below a foil layer is
                 // the crossing of that layer followed by the layers nearer the detector.
                 const auto table = makeTable(particle.z, particle.mass, *it);
-                map = composeCrossing(map, *table, it->thickness / m_cosBeta, m_withStraggling, m_gridLow,
-                                      m_gridStep, points);
+                map = composeCrossing(map, *table, it->thickness / m_cosBeta, m_withStraggling, channelWidth(),
+                                      m_gridLow, m_gridStep, points);
             }
             path.maps.push_back(std::move(map));
         }
@@ -742,7 +750,7 @@ private:
             const std::size_t above = path.maps.size() - 1;
             path.maps.push_back(composeCrossing(path.maps[above], *path.tables[above],
                                                 m_layers[above].layer.thickness / m_cosBeta, m_withStraggling,
-                                                m_gridLow, m_gridStep, m_gridIntervals + 1));
+                                                channelWidth(), m_gridLow, m_gridStep, m_gridIntervals + 1));
         }
         return path;
     }
@@ -759,7 +767,7 @@ private:
             top = table.exitEnergy(energy, depth / m_cosBeta);
             if (!(top > 0.0)) return {0.0, 1.0, 0.0};
             slope = table.stopping(top) / table.stopping(energy);
-            if (m_withStraggling) variance = table.varianceAfter(energy, top, 0.0);
+            if (m_withStraggling) variance = table.varianceAfter(energy, top, 0.0, channelWidth());
         }
         const auto rest = path.maps[layerIndex].at(top);
         if (!(rest.energy > m_cutoff)) return {0.0, 1.0, 0.0};
@@ -833,7 +841,7 @@ private:
         p.beamEnergy = beam.exitEnergy(m_entryEnergy[i], depth / m_cosAlpha);
         if (!(p.beamEnergy > m_cutoff)) return p;
         p.beamVariance =
-            m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i]) : 0.0;
+            m_withStraggling ? beam.varianceAfter(m_entryEnergy[i], p.beamEnergy, m_entryVariance[i], channelWidth()) : 0.0;
         p.kinematics = target.fixedKinematics ? target.kinematics
                                               : reactionKinematicsFor(m_reaction, m_beamZ, m_beamMass, target.z,
                                                                       target.mass, p.beamEnergy, m_theta);

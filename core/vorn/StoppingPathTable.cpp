@@ -42,11 +42,14 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
     m_straggling.assign(points, 0.0);
 
     std::vector<double> stragglingRate(points, 0.0);
+    const bool nuclear = withStraggling && straggling.enableNuclear;
+    std::vector<double> nuclearRate(points, 0.0);
     kernel::StragglingInput input = straggling;
     input.projectileZ = z;
     input.projectileMassAmu = massAmu;
     input.thickness = 1.0;
     input.varianceIn = 0.0;
+    // The nuclear term grows with the square of the step: it has an integral of its own.
     input.enableNuclear = false;
     input.enableGeometric = false;
     input.compoundFactor = chargeSpreadRatio(layer);
@@ -79,12 +82,29 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
             }
             stragglingRate[j] = rate;
         }
+        if (nuclear) {
+            const double sn =
+                calculator.stopping_layer({z, massAmu, std::max(e, 1e-6)}, layer, options, kernel::StoppingIndex::Nuclear) *
+                1e-3;
+            // The step over which the particle loses 1 keV, its nuclear
+            // stopping at both ends; spread over the step's length.
+            kernel::StragglingInput step;
+            step.enableNuclear = true;
+            step.nuclearStoppingIn = step.nuclearStoppingOut = std::isfinite(sn) ? std::max(sn, 0.0) : 0.0;
+            step.thickness = 1.0 / m_stopping[j];
+            nuclearRate[j] = kernel::stragglingVarianceIncrement(step).nuclear / step.thickness;
+        }
     }
+    if (nuclear) m_nuclearStraggling.assign(points, 0.0);
     for (std::size_t j = 1; j < points; ++j) {
         const double a = m_stopping[j - 1], b = m_stopping[j];
         m_range[j] = m_range[j - 1] + 0.5 * m_step * (1.0 / a + 1.0 / b);
         m_straggling[j] = m_straggling[j - 1] +
                           0.5 * m_step * (stragglingRate[j - 1] / (a * a * a) + stragglingRate[j] / (b * b * b));
+        if (nuclear) {
+            m_nuclearStraggling[j] = m_nuclearStraggling[j - 1] +
+                                     0.5 * m_step * (nuclearRate[j - 1] / (a * a * a) + nuclearRate[j] / (b * b * b));
+        }
     }
 }
 
@@ -122,12 +142,35 @@ double StoppingPathTable::exitEnergy(double energy, double pathLength) const {
     return m_low + m_step * (static_cast<double>(j - 1) + t);
 }
 
-double StoppingPathTable::varianceAfter(double energyIn, double energyOut, double varianceIn) const {
+StoppingPathTable::GridPosition StoppingPathTable::positionOf(double energy) const {
+    const double x = (energy - m_low) / m_step;
+    if (!(x > 0.0)) return {0, 0.0};
+    const std::size_t last = m_stopping.size() - 1;
+    if (x >= static_cast<double>(last)) return {last, 0.0};
+    const auto j = static_cast<std::size_t>(x);
+    return {j, x - static_cast<double>(j)};
+}
+
+double StoppingPathTable::valueAt(const std::vector<double>& values, GridPosition position) {
+    const std::size_t j = position.interval;
+    if (position.fraction == 0.0) return values[j];
+    return values[j] + position.fraction * (values[j + 1] - values[j]);
+}
+
+double StoppingPathTable::varianceAfter(double energyIn, double energyOut, double varianceIn,
+                                        double channelWidth) const {
     if (!(energyOut > 0.0)) return 0.0;
-    const double sIn = stopping(energyIn);
-    const double sOut = stopping(energyOut);
+    // Every table is read at the same two energies.
+    const GridPosition in = positionOf(energyIn);
+    const GridPosition out = positionOf(energyOut);
+    const double sIn = valueAt(m_stopping, in);
+    const double sOut = valueAt(m_stopping, out);
     const double carried = std::max(varianceIn, 0.0) / (sIn * sIn);
-    const double added = std::max(interpolate(m_straggling, energyIn) - interpolate(m_straggling, energyOut), 0.0);
+    double added = std::max(valueAt(m_straggling, in) - valueAt(m_straggling, out), 0.0);
+    if (!m_nuclearStraggling.empty()) {
+        added += std::max(channelWidth, 0.0) *
+                 std::max(valueAt(m_nuclearStraggling, in) - valueAt(m_nuclearStraggling, out), 0.0);
+    }
     return sOut * sOut * (carried + added);
 }
 

@@ -19,6 +19,12 @@ namespace vorn {
 // S(E')^2 (v / S(E)^2 + Q(E) - Q(E')), the continuous form of carrying the
 // spread with the ratio of the stopping powers. Energies in keV, stopping in
 // keV per 1e15 atoms/cm2, lengths in 1e15 atoms/cm2 along the path.
+//
+// Nuclear straggling, when switched on, adds 0.05 (S_n dx)^2 for every step dx
+// over which the particle loses one channel width of energy (the walk's own
+// slab), S_n being its nuclear stopping: per unit path 0.05 S_n^2 w / S for a
+// channel width w. Its integral is kept per keV of channel width, so that one
+// table serves every calibration.
 class StoppingPathTable {
 public:
     // Below lowEnergy a particle counts as stopped. straggling.model and the
@@ -31,10 +37,19 @@ public:
     double stopping(double energy) const;
     // The energy after a path of the given length; 0 when the particle stops.
     double exitEnergy(double energy, double pathLength) const;
-    // The variance after going from energyIn down to energyOut, starting with varianceIn.
-    double varianceAfter(double energyIn, double energyOut, double varianceIn) const;
+    // The variance after going from energyIn down to energyOut, starting with
+    // varianceIn; channelWidth (keV) sets the step of the nuclear term.
+    double varianceAfter(double energyIn, double energyOut, double varianceIn, double channelWidth) const;
 
 private:
+    // Where an energy lies on the grid: an interval and the fraction of it,
+    // held at the ends.
+    struct GridPosition {
+        std::size_t interval = 0;
+        double fraction = 0.0;
+    };
+    GridPosition positionOf(double energy) const;
+    static double valueAt(const std::vector<double>& values, GridPosition position);
     double interpolate(const std::vector<double>& values, double energy) const;
 
     double m_low;
@@ -42,6 +57,7 @@ private:
     std::vector<double> m_stopping;
     std::vector<double> m_range;
     std::vector<double> m_straggling;
+    std::vector<double> m_nuclearStraggling;  // per keV of channel width; empty when off
 };
 
 }  // namespace vorn
