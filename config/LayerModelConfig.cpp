@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,13 @@ void LayerModelConfig::defineRules() {
 namespace {
 // The layer model reads every per-layer list as a flat list of one kind; a
 // nested list passes the int-list rule but would break it.
+//
+// A value its own rule refused has been reported; the check then sees the
+// stored list, whose length says nothing about the refused one.
 template <typename List>
-void requireLayerCount(ValidationReport& report, const SettingMap& merged, const char* key, std::int64_t layers) {
+void requireLayerCount(ValidationReport& report, const SettingMap& merged, const char* key, std::int64_t layers,
+                       const std::set<std::string>& refused) {
+    if (refused.count(key) != 0) return;
     const auto* list = std::get_if<List>(&merged.at(key));
     if (list == nullptr) {
         report.addError("Layers", key, std::string("Expected a flat list with one entry per layer for key '") + key +
@@ -97,20 +103,21 @@ void checkComposition(ValidationReport& report, const std::string& composition, 
 }  // namespace
 
 void LayerModelConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
+    const std::set<std::string> refused = report.errorKeys();
     const std::int64_t layers = std::get<std::int64_t>(merged.at("NumberOfLayers"));
     if (const auto* compositions = std::get_if<std::vector<std::string>>(&merged.at("ElementsPerLayer"))) {
         for (std::size_t layer = 0; layer < compositions->size(); ++layer) {
             checkComposition(report, (*compositions)[layer], layer);
         }
     }
-    requireLayerCount<std::vector<std::int64_t>>(report, merged, "ThicknessPerLayer", layers);
-    requireLayerCount<std::vector<std::string>>(report, merged, "ElementsPerLayer", layers);
-    requireLayerCount<std::vector<std::int64_t>>(report, merged, "N_sublayers", layers);
-    requireLayerCount<std::vector<std::string>>(report, merged, "Discretization_scaling", layers);
-    requireLayerCount<std::vector<std::string>>(report, merged, "Parameterization", layers);
-    requireLayerCount<std::vector<std::int64_t>>(report, merged, "Parameterization_Degree", layers);
-    requireLayerCount<std::vector<bool>>(report, merged, "UseLayerRoughness", layers);
-    requireLayerCount<std::vector<bool>>(report, merged, "UseLayerPorosity", layers);
+    requireLayerCount<std::vector<std::int64_t>>(report, merged, "ThicknessPerLayer", layers, refused);
+    requireLayerCount<std::vector<std::string>>(report, merged, "ElementsPerLayer", layers, refused);
+    requireLayerCount<std::vector<std::int64_t>>(report, merged, "N_sublayers", layers, refused);
+    requireLayerCount<std::vector<std::string>>(report, merged, "Discretization_scaling", layers, refused);
+    requireLayerCount<std::vector<std::string>>(report, merged, "Parameterization", layers, refused);
+    requireLayerCount<std::vector<std::int64_t>>(report, merged, "Parameterization_Degree", layers, refused);
+    requireLayerCount<std::vector<bool>>(report, merged, "UseLayerRoughness", layers, refused);
+    requireLayerCount<std::vector<bool>>(report, merged, "UseLayerPorosity", layers, refused);
 }
 
 }  // namespace dorvane

@@ -17,4 +17,12 @@ bool ValidationReport::hasErrors() const {
     return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return d.level == 1; });
 }
 
+std::set<std::string> ValidationReport::errorKeys() const {
+    std::set<std::string> keys;
+    for (const Diagnostic& d : diagnostics) {
+        if (d.level == 1) keys.insert(d.key);
+    }
+    return keys;
+}
+
 }  // namespace dorvane

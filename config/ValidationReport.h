@@ -2,6 +2,7 @@
 
 #include "config/Diagnostic.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct ValidationReport {
     void addError(std::string section, std::string key, std::string message);
     void addWarning(std::string section, std::string key, std::string message);
     bool hasErrors() const;
+    // The keys that errors name so far: a section's cross-checks skip a value
+    // its own rule refused, since they see the stored value in its place.
+    std::set<std::string> errorKeys() const;
 };
 
 }  // namespace dorvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <variant>
 
 #include "config/InputConfig.h"
@@ -32,6 +33,44 @@ template <typename List>
 const List* listValue(const ConfigBase& section, std::string_view key) {
     const SettingValue* value = section.getPtr(key);
     return value == nullptr ? nullptr : std::get_if<List>(value);
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The known names of the kind of `name`: the same setup quantity of every
+// method, or the layer parameters of the same prefix (Thickness_, Cons_ ...).
+std::vector<std::string> namesOfSameKind(const std::string& name, const std::vector<std::string>& known) {
+    std::string prefix;
+    std::string suffix;
+    for (const std::string& setupName : setupParameterNames()) {
+        if (endsWith(name, "_" + setupName)) suffix = "_" + setupName;
+    }
+    if (suffix.empty()) {
+        const std::size_t underscore = name.find('_');
+        if (underscore == std::string::npos) return {};
+        prefix = name.substr(0, underscore + 1);
+    }
+    std::vector<std::string> same;
+    for (const std::string& candidate : known) {
+        if (suffix.empty() ? candidate.rfind(prefix, 0) == 0 : endsWith(candidate, suffix)) same.push_back(candidate);
+    }
+    return same;
+}
+
+std::string unknownParameterMessage(const std::string& name, const std::vector<std::string>& known) {
+    const std::vector<std::string> same = namesOfSameKind(name, known);
+    std::string text = "Unknown parameter '" + name + "': the model has no parameter of this name; ";
+    if (!same.empty()) return text + "known names of this kind: " + joined(same) + ".";
+    if (known.empty()) return text + "it has no parameters at all.";
+    return text + "known parameter names: " + joined(known) + ".";
 }
 
 }  // namespace
@@ -66,7 +105,38 @@ std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig
     return all;
 }
 
+ValidationReport checkParameterNames(const InputConfig& config) {
+    std::vector<std::string> known;
+    for (const auto& [name, value] : get_all_parameters(config)) known.push_back(name);
+    const std::set<std::string> knownSet(known.begin(), known.end());
+    ValidationReport report;
+    if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
+        for (const ParameterEntry& entry : *entries) {
+            if (knownSet.count(entry.name) == 0) {
+                report.addError("Analysis", "Parameters", unknownParameterMessage(entry.name, known));
+            }
+        }
+    }
+    if (const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints")) {
+        for (const ParameterConstraint& constraint : *constraints) {
+            for (const std::string& name : constraint.parameters) {
+                if (knownSet.count(name) == 0) {
+                    report.addError("Analysis", "Parameter_constraints",
+                                    "Constraint " + constraint.name + ": " + unknownParameterMessage(name, known));
+                }
+            }
+        }
+    }
+    return report;
+}
+
 FitParameterLayout deriveFitParameters(const InputConfig& config) {
+    const ValidationReport names = checkParameterNames(config);
+    if (names.hasErrors()) {
+        std::string text = "IBASolver: Analysis.Parameters names parameters the model does not have.";
+        for (const Diagnostic& diagnostic : names.diagnostics) text += "\n" + diagnostic.message;
+        throw CoreError(text);
+    }
     FitParameterLayout layout;
     for (const auto& [name, value] : get_all_parameters(config)) layout.parameterDefaults[name] = value;
 

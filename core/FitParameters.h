@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/ValidationReport.h"
 #include "core/FitParameterLayout.h"
 
 namespace dorvane {
@@ -20,8 +21,16 @@ const std::vector<std::string>& setupParameterNames();
 // layer model's parameters in byte order. No de-duplication.
 std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig& config);
 
+// An error for every name in Analysis.Parameters and in the constraints'
+// parameter lists that names no parameter of get_all_parameters (a misspelt
+// element, the thickness of a layer that does not exist): such a value would
+// be fitted and change nothing. Each message names the parameter and the
+// known names of its kind. Errors of the layer model propagate.
+ValidationReport checkParameterNames(const InputConfig& config);
+
 // Free parameters, bounds, start point and links of a configuration. Throws
-// CoreError when nothing is free; errors of the layer model propagate.
+// CoreError when nothing is free or a name names no parameter
+// (checkParameterNames); errors of the layer model propagate.
 FitParameterLayout deriveFitParameters(const InputConfig& config);
 
 // The full named parameter set for the free values x: defaults, x in place

@@ -12,6 +12,7 @@
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
 #include "core/BatchIBASolver.h"
+#include "core/FitParameters.h"
 #include "core/FitStatus.h"
 #include "core/ResultRepository.h"
 
@@ -215,7 +216,17 @@ int main(int argc, char** argv) {
 
     InputConfig config;
     const ValidationReport loaded = config.loadConfig(project.string());
-    const ValidationReport checked = config.precheck();
+    ValidationReport checked = config.precheck();
+    // The names of the fitted values are known only to the layer model the
+    // sections describe: they are checked once the sections are sound.
+    if (!checked.hasErrors()) {
+        try {
+            const ValidationReport names = checkParameterNames(config);
+            checked.diagnostics.insert(checked.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
+        } catch (const std::exception& error) {
+            checked.addError("Layers", "<model>", error.what());
+        }
+    }
 
     std::cout << "\nProject: " << config.sourcePath << "\n";
     std::cout << "Parser definitions installed:";

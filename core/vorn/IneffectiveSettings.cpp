@@ -35,7 +35,7 @@ const std::vector<IneffectiveSection>& ineffectiveSections() {
     static const std::vector<IneffectiveSection> sections = {
         {"calculation", [](const Config& c) -> const ConfigBase& { return c.calculation; },
          {"MultipleScattering", "DualScattering", "MultipleScatteringModel", "MultipleScatteringStrengthScale",
-          "MultipleScatteringMaxOrder", "EnableNuclearStraggling", "StoppingInterpolationMode",
+          "MultipleScatteringMaxOrder", "StoppingInterpolationMode",
           "AllowStoppingExtrapolation", "CompoundCorrectionSource", "StoppingUnitsOverride",
           "AccuracyStragglingWidthPctFwhmPerStep", "PileupRejectorOn", "PileupRejectorPairResolutionTimeUs",
           "ThicknessSteps", "AngularSteps", "SubstrateRoughnessDimension", "DualScatteringRoughnessMode",

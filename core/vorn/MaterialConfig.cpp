@@ -3,6 +3,8 @@
 #include "core/vorn/EnumText.h"
 #include "core/vorn/SectionValues.h"
 
+#include <set>
+#include <string>
 #include <utility>
 
 namespace vorn {
@@ -41,7 +43,7 @@ void MaterialConfig::defineRules() {
 namespace {
 
 // The length of a list held as the kind its key expects, or -1 when the value
-// is of another kind (its own rule has already reported that).
+// is of another kind.
 template <typename List>
 long long lengthIfKind(const SettingValue& value) {
     const auto* list = std::get_if<List>(&value);
@@ -60,7 +62,11 @@ void MaterialConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Se
         {"ElementsPerLayer", lengthIfKind<std::vector<std::string>>(merged.at("ElementsPerLayer"))},
         {"StoppingCorrectionPerLayer", lengthIfKind<std::vector<double>>(merged.at("StoppingCorrectionPerLayer"))},
     };
+    // A list its own rule refused has been reported; the stored list seen in
+    // its place says nothing about the length of the one given.
+    const std::set<std::string> refused = report.errorKeys();
     for (const auto& [key, length] : lists) {
+        if (refused.count(key) != 0) continue;
         if (length >= 0 && length != *layers) report.addError(name, key, "Length must match NumberOfLayers.");
     }
 }

@@ -81,7 +81,7 @@ struct OutgoingMap {
 
 // A map extended by one crossing of a layer (or foil layer) of the given path length.
 OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& table, double pathLength,
-                            bool straggling, double low, double step, std::size_t points) {
+                            bool straggling, double channelWidth, double low, double step, std::size_t points) {
     OutgoingMap map;
     map.identity = false;
     map.low = low;
@@ -91,7 +91,7 @@ OutgoingMap composeCrossing(const OutgoingMap& below, const StoppingPathTable& t
     map.variance.assign(points, 0.0);
     for (std::size_t j = 0; j < points; ++j) {
         const double e = low + step * static_cast<double>(j);
-        const StoppingPathTable::Exit out = table.cross(table.entry(e), pathLength, 0.0, straggling);
+        const StoppingPathTable::Exit out = table.cross(table.entry(e), pathLength, 0.0, straggling, channelWidth);
         if (!(out.energy > 0.0)) continue;
         const auto rest = below.at(out.energy);
         if (!(rest.energy > 0.0)) continue;
@@ -279,6 +279,7 @@ struct PathTableKey {
     double chuScale = 1.0;
     double yangScale = 1.0;
     bool withStraggling = true;
+    bool withNuclearStraggling = true;
     double low = 0.0;
     double high = 0.0;
     std::size_t intervals = 0;
@@ -296,7 +297,8 @@ struct PathTableKey {
                mode == other.mode && useCompoundCorrection == other.useCompoundCorrection && index == other.index &&
                curves == other.curves && stragglingModel == other.stragglingModel &&
                compoundMode == other.compoundMode && chuScale == other.chuScale && yangScale == other.yangScale &&
-               withStraggling == other.withStraggling && low == other.low && high == other.high &&
+               withStraggling == other.withStraggling && withNuclearStraggling == other.withNuclearStraggling &&
+               low == other.low && high == other.high &&
                intervals == other.intervals && sameNuclides();
     }
 };
@@ -364,6 +366,7 @@ public:
         m_straggling.compoundMode = m_calc.compoundStragglingMode;
         m_straggling.chuScale = m_calc.chuCorrectionScale;
         m_straggling.yangScale = m_calc.yangCorrectionScale;
+        m_straggling.enableNuclear = m_calc.enableNuclearStraggling;
         m_withStraggling = m_calc.straggling;
 
         m_geometricVariancePerSquareKeV = geometricVarianceAtOneKeV();
@@ -485,6 +488,10 @@ private:
     };
 
     bool stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // A channel's width: the energy step of a slab, over which nuclear
+    // straggling counts one collision cascade (see StoppingPathTable).
+    double channelWidth() const { return std::max(std::fabs(m_calibration.gain), 0.001); }
 
     // The source grid of an element: its counts on a fine energy grid as the
     // slabs left them, before any resolution, with each bin's first and second
@@ -686,7 +693,8 @@ private:
         PathTableKey key{z, mass, layer.isotopes, layer.stoppingCorrection, m_options.mode,
                          m_options.useCompoundCorrection, m_options.defaultIndex, m_options.curves,
                          m_straggling.model, m_straggling.compoundMode, m_straggling.chuScale,
-                         m_straggling.yangScale, m_withStraggling, m_gridLow, m_gridHigh, m_gridIntervals};
+                         m_straggling.yangScale, m_withStraggling, m_straggling.enableNuclear, m_gridLow,
+                         m_gridHigh, m_gridIntervals};
         thread_local std::vector<std::pair<PathTableKey, std::shared_ptr<const StoppingPathTable>>> recent;
         for (const auto& [known, table] : recent) {
             if (known == key) return table;
@@ -716,7 +724,7 @@ private:
             m_beamEntries[i] = m_beamTables[i]->entry(energy);
             const StoppingPathTable::Exit out =
                 m_beamTables[i]->cross(m_beamEntries[i], m_layers[i].layer.thickness / m_cosAlpha, variance,
-                                       m_withStraggling);
+                                       m_withStraggling, channelWidth());
             variance = out.variance;
             energy = out.energy;
         }
@@ -732,8 +740,8 @@ private:
                 // Built from the detector side: the map below a foil layer is
                 // the crossing of that layer followed by the layers nearer the detector.
                 const auto table = makeTable(particle.z, particle.mass, *it);
-                map = composeCrossing(map, *table, it->thickness / m_cosBeta, m_withStraggling, m_gridLow,
-                                      m_gridStep, points);
+                map = composeCrossing(map, *table, it->thickness / m_cosBeta, m_withStraggling, channelWidth(),
+                                      m_gridLow, m_gridStep, points);
             }
             path.maps.push_back(std::move(map));
         }
@@ -748,7 +756,7 @@ private:
             const std::size_t above = path.maps.size() - 1;
             path.maps.push_back(composeCrossing(path.maps[above], *path.tables[above],
                                                 m_layers[above].layer.thickness / m_cosBeta, m_withStraggling,
-                                                m_gridLow, m_gridStep, m_gridIntervals + 1));
+                                                channelWidth(), m_gridLow, m_gridStep, m_gridIntervals + 1));
         }
         return path;
     }
@@ -763,7 +771,7 @@ private:
         double variance = 0.0;
         if (depth > 0.0) {
             const StoppingPathTable::Exit out =
-                table.cross(table.entry(energy), depth / m_cosBeta, 0.0, m_withStraggling);
+                table.cross(table.entry(energy), depth / m_cosBeta, 0.0, m_withStraggling, channelWidth());
             if (!(out.energy > 0.0)) return {0.0, 1.0, 0.0};
             top = out.energy;
             slope = out.slope;
@@ -838,7 +846,8 @@ private:
         SlabPoint p;
         p.depth = depth;
         const StoppingPathTable::Exit beam =
-            m_beamTables[i]->cross(m_beamEntries[i], depth / m_cosAlpha, m_entryVariance[i], m_withStraggling);
+            m_beamTables[i]->cross(m_beamEntries[i], depth / m_cosAlpha, m_entryVariance[i], m_withStraggling,
+                                   channelWidth());
         p.beamEnergy = beam.energy;
         if (!(p.beamEnergy > m_cutoff)) return p;
         p.beamVariance = beam.variance;

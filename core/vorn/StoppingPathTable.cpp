@@ -79,7 +79,9 @@ struct ElementStragglingKey {
 // and only added up afresh.
 template <typename Key, typename Compute>
 std::shared_ptr<const std::vector<double>> rememberedCurve(const Key& key, const Compute& compute) {
-    constexpr std::size_t kRememberedCurves = 64;
+    // Room for the total and the nuclear stopping of every nuclide of a
+    // target of a few layers with several elements each (about 4 kB a curve).
+    constexpr std::size_t kRememberedCurves = 128;
     thread_local std::vector<std::pair<Key, std::shared_ptr<const std::vector<double>>>> recent;
     for (const auto& [known, curve] : recent) {
         if (known == key) return curve;
@@ -108,12 +110,14 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
     // Calculators with user coefficients give curves of their own: those are not kept.
     const bool remember = calculator.params() == nullptr;
 
-    // The layer's stopping by Bragg's rule from its nuclides' (stopping_layer
-    // of each nuclide alone), added up in the order and form stopping_layer uses.
+    // The layer's stopping (of the given index) by Bragg's rule from its
+    // nuclides' (stopping_layer of each nuclide alone), added up in the order
+    // and form stopping_layer uses, in keV per 1e15 atoms/cm2.
     double totalShare = 0.0;
     for (const auto& n : layer.isotopes) totalShare += n.fraction;
-    std::vector<double> sum(points, 0.0);
-    if (!layer.isotopes.empty() && totalShare > 0.0) {
+    const auto layerStopping = [&](kernel::StoppingIndex which) {
+        std::vector<double> sum(points, 0.0);
+        if (layer.isotopes.empty() || !(totalShare > 0.0)) return sum;
         for (const auto& n : layer.isotopes) {
             const auto compute = [&] {
                 kernel::Layer alone;
@@ -121,20 +125,26 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
                 std::vector<double> curve(points);
                 for (std::size_t j = 0; j < points; ++j) {
                     curve[j] = calculator.stopping_layer({z, massAmu, std::max(grid.energy(j), 1e-6)}, alone,
-                                                         options, index);
+                                                         options, which);
                 }
                 return curve;
             };
-            const NuclideStoppingKey key{z, massAmu, n.z, n.massAmu, options.mode, index, options.curves, grid};
+            // The nuclide's mass is in the key: nuclear stopping depends on it.
+            const NuclideStoppingKey key{z, massAmu, n.z, n.massAmu, options.mode, which, options.curves, grid};
             const auto curve = remember ? rememberedCurve(key, compute)
                                         : std::make_shared<const std::vector<double>>(compute());
             for (std::size_t j = 0; j < points; ++j) sum[j] += (*curve)[j] * n.fraction;
         }
-    }
+        for (double& value : sum) {
+            double S = value / totalShare;
+            if (options.useCompoundCorrection == 1) S *= std::max(layer.stoppingCorrection, 0.0);
+            value = S * 1e-3;
+        }
+        return sum;
+    };
+    const std::vector<double> stopping = layerStopping(index);
     for (std::size_t j = 0; j < points; ++j) {
-        double S = layer.isotopes.empty() || !(totalShare > 0.0) ? 0.0 : sum[j] / totalShare;
-        if (options.useCompoundCorrection == 1) S *= std::max(layer.stoppingCorrection, 0.0);
-        const double s = S * 1e-3;
+        const double s = stopping[j];
         m_stopping[j] = std::isfinite(s) ? std::max(s, kSmallestStopping) : kSmallestStopping;
     }
 
@@ -186,6 +196,27 @@ StoppingPathTable::StoppingPathTable(const kernel::StoppingCalculator& calculato
         m_range[j] = m_range[j - 1] + 0.5 * m_step * (1.0 / a + 1.0 / b);
         m_straggling[j] = m_straggling[j - 1] +
                           0.5 * m_step * (stragglingRate[j - 1] / (a * a * a) + stragglingRate[j] / (b * b * b));
+    }
+
+    // The nuclear term of one-channel steps per keV of channel width: the
+    // step over which the particle loses 1 keV, with its nuclear stopping at
+    // both ends, spread over the step's length. It grows with the square of
+    // the layer's nuclear stopping, so it is summed from the nuclides' curves
+    // for every composition, not kept per element.
+    if (withStraggling && straggling.enableNuclear) {
+        const std::vector<double> nuclearStopping = layerStopping(kernel::StoppingIndex::Nuclear);
+        std::vector<double> nuclearRate(points, 0.0);
+        for (std::size_t j = 0; j < points; ++j) {
+            const double sn = std::isfinite(nuclearStopping[j]) ? std::max(nuclearStopping[j], 0.0) : 0.0;
+            const double step = 1.0 / m_stopping[j];
+            nuclearRate[j] = kernel::nuclearStragglingVariance(sn, sn, step) / step;
+        }
+        m_nuclearStraggling.assign(points, 0.0);
+        for (std::size_t j = 1; j < points; ++j) {
+            const double a = m_stopping[j - 1], b = m_stopping[j];
+            m_nuclearStraggling[j] = m_nuclearStraggling[j - 1] +
+                                     0.5 * m_step * (nuclearRate[j - 1] / (a * a * a) + nuclearRate[j] / (b * b * b));
+        }
     }
     // One bucket of the range scale per grid interval.
     const std::size_t buckets = points - 1;

@@ -20,6 +20,12 @@ namespace vorn {
 // S(E')^2 (v / S(E)^2 + Q(E) - Q(E')), the continuous form of carrying the
 // spread with the ratio of the stopping powers. Energies in keV, stopping in
 // keV per 1e15 atoms/cm2, lengths in 1e15 atoms/cm2 along the path.
+//
+// Nuclear straggling, when switched on, adds 0.05 (S_n dx)^2 for every step dx
+// over which the particle loses one channel width of energy (the walk's own
+// slab), S_n being its nuclear stopping: per unit path 0.05 S_n^2 w / S for a
+// channel width w. Its integral N(E) is kept per keV of channel width, so that
+// one table serves every calibration.
 class StoppingPathTable {
 public:
     // Below lowEnergy a particle counts as stopped. straggling.model and the
@@ -30,7 +36,7 @@ public:
                       double highEnergy, std::size_t intervals);
 
     // The hot look-ups of a slab walk are defined here so that they inline.
-    double stopping(double energy) const { return held(m_stopping, energy); }
+    double stopping(double energy) const { return held(m_stopping, positionOf(energy)); }
 
     // A particle starting along a path at an energy, with the table's values
     // there: a walk that starts many paths at one energy looks them up once.
@@ -39,44 +45,65 @@ public:
         double range = 0.0;
         double stopping = 0.0;
         double straggling = 0.0;
+        double nuclearStraggling = 0.0;
     };
     Entry entry(double energy) const {
-        return {energy, range(energy), stopping(energy), held(m_straggling, energy)};
+        const Position at = positionOf(energy);
+        return {energy, range(energy), held(m_stopping, at), held(m_straggling, at),
+                m_nuclearStraggling.empty() ? 0.0 : held(m_nuclearStraggling, at)};
     }
 
     // The particle after a path of the given length: its energy (0 when it
     // stops), the ratio of the stopping there to the stopping at the entry
     // (the slope of the exit energy over the entry energy), and the variance
-    // grown from varianceIn (0 without straggling or when it stops).
+    // grown from varianceIn (0 without straggling or when it stops);
+    // channelWidth (keV) sets the step of the nuclear term.
     struct Exit {
         double energy = 0.0;
         double slope = 1.0;
         double variance = 0.0;
     };
-    Exit cross(const Entry& in, double pathLength, double varianceIn, bool withVariance) const {
+    Exit cross(const Entry& in, double pathLength, double varianceIn, bool withVariance,
+               double channelWidth) const {
         Exit out;
         out.energy = exitEnergy(in, pathLength);
         if (!(out.energy > 0.0)) return out;
-        const double sOut = stopping(out.energy);
+        // Every table is read at the same position.
+        const Position at = positionOf(out.energy);
+        const double sOut = held(m_stopping, at);
         out.slope = sOut / in.stopping;
         if (withVariance) {
             const double carried = std::max(varianceIn, 0.0) / (in.stopping * in.stopping);
-            const double added = std::max(in.straggling - held(m_straggling, out.energy), 0.0);
+            double added = std::max(in.straggling - held(m_straggling, at), 0.0);
+            if (!m_nuclearStraggling.empty()) {
+                added += std::max(channelWidth, 0.0) *
+                         std::max(in.nuclearStraggling - held(m_nuclearStraggling, at), 0.0);
+            }
             out.variance = sOut * sOut * (carried + added);
         }
         return out;
     }
 
 private:
-    // Linear interpolation on the grid; beyond it the last value is held.
-    double held(const std::vector<double>& values, double energy) const {
+    // Where an energy lies on the grid: an interval and the fraction of it;
+    // beyond the grid the end point (fraction 0), whose value is held.
+    struct Position {
+        std::size_t interval = 0;
+        double fraction = 0.0;
+    };
+    Position positionOf(double energy) const {
         const double x = (energy - m_low) / m_step;
-        if (!(x > 0.0)) return values.front();
-        const auto last = values.size() - 1;
-        if (x >= static_cast<double>(last)) return values.back();
+        if (!(x > 0.0)) return {};
+        const auto last = m_stopping.size() - 1;
+        if (x >= static_cast<double>(last)) return {last, 0.0};
         const auto j = static_cast<std::size_t>(x);
-        const double t = x - static_cast<double>(j);
-        return values[j] + t * (values[j + 1] - values[j]);
+        return {j, x - static_cast<double>(j)};
+    }
+    // Linear interpolation on the grid.
+    static double held(const std::vector<double>& values, Position at) {
+        const std::size_t j = at.interval;
+        if (at.fraction == 0.0) return values[j];
+        return values[j] + at.fraction * (values[j + 1] - values[j]);
     }
     // The range integral; beyond the grid the stopping is held at its last value.
     double range(double energy) const {
@@ -129,6 +156,7 @@ private:
     std::vector<double> m_stopping;
     std::vector<double> m_range;
     std::vector<double> m_straggling;
+    std::vector<double> m_nuclearStraggling;  // per keV of channel width; empty when off
     // m_bucketStart[k]: the first grid point whose range exceeds k / m_bucketsPerRange.
     double m_bucketsPerRange = 0.0;
     std::vector<std::size_t> m_bucketStart;

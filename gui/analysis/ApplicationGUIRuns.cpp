@@ -220,17 +220,18 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         std::set<std::string> listedNames;
         for (const ParameterEntry& entry : *parameters) listedNames.insert(entry.name);
         std::set<std::string> missing;
-        std::set<std::string> extra;
         std::set_difference(modelNames.begin(), modelNames.end(), listedNames.begin(), listedNames.end(),
                             std::inserter(missing, missing.end()));
-        std::set_difference(listedNames.begin(), listedNames.end(), modelNames.begin(), modelNames.end(),
-                            std::inserter(extra, extra.end()));
-        if (!missing.empty() || !extra.empty()) {
+        // Names that name nothing, each with the known names of its kind.
+        const ValidationReport unknown = checkParameterNames(runConfig);
+        if (!missing.empty() || unknown.hasErrors()) {
             QString text = QStringLiteral(
                 "Analysis.Parameters does not match the current model.\n"
                 "Please open Settings -> Fit and click \"Refresh from config\".\n");
             if (!missing.empty()) text += QStringLiteral("Missing: %1\n").arg(joinNames(missing));
-            if (!extra.empty()) text += QStringLiteral("Extra: %1\n").arg(joinNames(extra));
+            for (const Diagnostic& diagnostic : unknown.diagnostics) {
+                text += QString::fromStdString(diagnostic.message) + QLatin1Char('\n');
+            }
             QMessageBox::warning(this, QStringLiteral("Invalid config"), text.trimmed());
             return;
         }

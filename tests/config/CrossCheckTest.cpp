@@ -76,17 +76,50 @@ TEST(LayersCrossCheck, ChangingOnlyTheCountChecksTheStoredLists) {
     EXPECT_EQ(std::get<std::int64_t>(strict.get("NumberOfLayers")), 1);
 }
 
-TEST(LayersCrossCheck, AListOfTheWrongKindIsCheckedAsTheStoredList) {
+TEST(LayersCrossCheck, AListOfTheWrongKindIsNotCheckedAsTheStoredList) {
     LayerModelConfig layers;
     const auto report =
         layers.set({{"NumberOfLayers", std::int64_t{2}}, {"Parameterization", Ints{1, 2}}}, false);
-    // The own-rule error of Parameterization, then every stored one-layer
-    // list against the new count; never an exception.
+    // The own-rule error of Parameterization, then every other stored
+    // one-layer list against the new count; never an exception.
     std::vector<std::string> expected{"Parameterization"};
-    expected.insert(expected.end(), kLayerListOrder.begin(), kLayerListOrder.end());
+    for (const auto& key : kLayerListOrder) {
+        if (key != "Parameterization") expected.push_back(key);
+    }
     EXPECT_EQ(keysOf(report), expected);
     EXPECT_EQ(report.diagnostics[0].message, "Expected string list for key 'Parameterization'.");
     EXPECT_EQ(std::get<Strings>(layers.get("Parameterization")), Strings{"Erf-polynomial"});
+}
+
+// A list its own rule refuses gets that one error: the stored list the
+// count check would see instead is not what was given, and "Length must match
+// NumberOfLayers" would blame a list of the right length.
+TEST(LayersCrossCheck, ARefusedListGetsOnlyItsOwnError) {
+    const struct {
+        const char* key;
+        SettingValue value;
+        const char* message;
+    } cases[] = {
+        {"ThicknessPerLayer", std::string("100, 200"), "Expected int list for key 'ThicknessPerLayer'."},
+        {"ThicknessPerLayer", Strings{"100", "200"}, "Expected int list for key 'ThicknessPerLayer'."},
+        {"ThicknessPerLayer", Ints{100, -1}, "List element out of range."},
+        {"ElementsPerLayer", 3.5, "Expected string list for key 'ElementsPerLayer'."},
+        {"Discretization_scaling", Strings{"Log", "Cubic"}, "List contains invalid choice."},
+        {"UseLayerPorosity", Ints{0, 1}, "Expected bool list for key 'UseLayerPorosity'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        LayerModelConfig layers;
+        SettingMap two = layerLists(2);
+        two["NumberOfLayers"] = std::int64_t{2};
+        two[c.key] = c.value;
+        const auto report = layers.set(two, false);
+        ASSERT_EQ(report.diagnostics.size(), 1u) << report.diagnostics.back().key << ": "
+                                                 << report.diagnostics.back().message;
+        EXPECT_EQ(report.diagnostics[0].key, c.key);
+        EXPECT_EQ(report.diagnostics[0].message, c.message);
+        EXPECT_EQ(std::get<std::int64_t>(layers.get("NumberOfLayers")), 2);
+    }
 }
 
 TEST(FitCrossCheck, PipelineAndMaxEvalsMustMatch) {

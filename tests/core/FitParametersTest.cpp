@@ -79,14 +79,13 @@ TEST(FitParameters, FreeParametersBoundsAndStartPoint) {
                            {"Cons_1_Si", 0.5, 0, 1, "FIXED"},
                            {"RBS_fwhm", 20, 10, 30, "Free"},
                            {"Cons_1_O", 0.6, 0, 1, "fixed"},
-                           {"RBS_beamEnergy", 2000, 1900, 2100, "fIxEd"},
-                           {"Extra", 7, 0, 10, "FREE"}});
+                           {"RBS_beamEnergy", 2000, 1900, 2100, "fIxEd"}});
     const FitParameterLayout layout = deriveFitParameters(config);
-    EXPECT_EQ(layout.freeParameterNames, (std::vector<std::string>{"Thickness_1", "RBS_fwhm", "Extra"}));
-    EXPECT_EQ(layout.bounds, (std::vector<std::pair<double, double>>{{100, 2000}, {10, 30}, {0, 10}}));
-    EXPECT_EQ(layout.startPoint, (std::vector<double>{900, 20, 7}));
+    EXPECT_EQ(layout.freeParameterNames, (std::vector<std::string>{"Thickness_1", "RBS_fwhm"}));
+    EXPECT_EQ(layout.bounds, (std::vector<std::pair<double, double>>{{100, 2000}, {10, 30}}));
+    EXPECT_EQ(layout.startPoint, (std::vector<double>{900, 20}));
     EXPECT_TRUE(std::is_sorted(layout.allParameterNames.begin(), layout.allParameterNames.end()));
-    EXPECT_EQ(layout.allParameterNames.size(), 7u + 3u + 1u);  // Extra joins the rows
+    EXPECT_EQ(layout.allParameterNames.size(), 7u + 3u);
     EXPECT_EQ(layout.parameterDefaults.at("Cons_1_Si"), 0.5);
     EXPECT_EQ(layout.parameterDefaults.at("RBS_beamEnergy"), 2000.0);
     EXPECT_EQ(layout.parameterDefaults.at("RBS_particlesSr"), 1e11);
@@ -94,9 +93,8 @@ TEST(FitParameters, FreeParametersBoundsAndStartPoint) {
     const auto full = buildFullParameters(layout, {1200, 22});
     EXPECT_EQ(full.at("Thickness_1"), 1200.0);
     EXPECT_EQ(full.at("RBS_fwhm"), 22.0);
-    EXPECT_EQ(full.at("Extra"), 7.0);  // no entry of x: keeps its configured value
     EXPECT_EQ(full.at("Cons_1_Si"), 0.5);
-    EXPECT_EQ(buildFullParameters(layout, {1200, 22, 8, 99, 100}).at("Extra"), 8.0);
+    EXPECT_EQ(buildFullParameters(layout, {1200, 22, 8, 99, 100}), full);  // surplus values are ignored
 
     const std::vector<double> row = parameterRow(layout, full);
     ASSERT_EQ(row.size(), layout.allParameterNames.size());
@@ -106,12 +104,13 @@ TEST(FitParameters, FreeParametersBoundsAndStartPoint) {
 TEST(FitParameters, ConstraintsTieParametersToTheirMaster) {
     InputConfig config;
     setSimpleLayers(config);
+    setMethods(config, {"RBS"});
     setParameters(config,
                   {{"Thickness_1", 900, 100, 2000, "FREE"},
                    {"Cons_1_Si", 0.5, 0, 1, "FREE"},  // linked: not an optimisation variable
                    {"Cons_1_O", 0.5, 0, 1, "FIXED"}},
                   {{"Fixed", {"Cons_1_Si", "Cons_1_O"}, {0.5, 3}, 2, 0, 10, "FIXED"},
-                   {"Moving", {"Ghost"}, {2}, 1, 0, 5, "free"}});
+                   {"Moving", {"RBS_fwhm"}, {2}, 1, 0, 5, "free"}});
     const FitParameterLayout layout = deriveFitParameters(config);
     EXPECT_EQ(layout.freeParameterNames, (std::vector<std::string>{"Thickness_1", "Moving"}));
     EXPECT_EQ(layout.bounds, (std::vector<std::pair<double, double>>{{100, 2000}, {0, 5}}));
@@ -120,15 +119,14 @@ TEST(FitParameters, ConstraintsTieParametersToTheirMaster) {
     const auto atStart = buildFullParameters(layout, {});
     EXPECT_EQ(atStart.at("Cons_1_Si"), 1.0);
     EXPECT_EQ(atStart.at("Cons_1_O"), 6.0);
-    EXPECT_EQ(atStart.at("Ghost"), 2.0);  // a target outside the rows is still computed
+    EXPECT_EQ(atStart.at("RBS_fwhm"), 2.0);  // a target outside Analysis.Parameters is still computed
     EXPECT_EQ(atStart.at("Thickness_1"), 900.0);
 
     const auto moved = buildFullParameters(layout, {1100, 2.5});
     EXPECT_EQ(moved.at("Thickness_1"), 1100.0);
-    EXPECT_EQ(moved.at("Ghost"), 5.0);
+    EXPECT_EQ(moved.at("RBS_fwhm"), 5.0);
     EXPECT_EQ(moved.count("Moving"), 0u);  // masters are not parameters
     EXPECT_EQ(moved.at("Cons_1_Si"), 1.0);
-    EXPECT_EQ(std::count(layout.allParameterNames.begin(), layout.allParameterNames.end(), "Ghost"), 0);
 }
 
 TEST(FitParameters, NothingFreeIsAnError) {
@@ -144,4 +142,65 @@ TEST(FitParameters, NothingFreeIsAnError) {
                      "IBASolver: no free parameters to optimize. Mark at least one parameter as FREE "
                      "in Analysis.Parameters.");
     }
+}
+
+// A name that names nothing would be fitted and change nothing: it is
+// refused with the known names of its kind, in Analysis.Parameters and in a
+// constraint's parameter list alike.
+TEST(FitParameters, NamesOfNoParameterAreRefusedWithTheKnownNamesOfTheirKind) {
+    const std::string unknown = "Unknown parameter '";
+    const std::string nothing = "': the model has no parameter of this name; ";
+    const struct {
+        const char* name;
+        bool inConstraint;
+        std::string message;
+    } cases[] = {
+        {"Cons_1_Gold", false, unknown + "Cons_1_Gold" + nothing + "known names of this kind: Cons_1_O, Cons_1_Si."},
+        {"Thickness_2", false, unknown + "Thickness_2" + nothing + "known names of this kind: Thickness_1."},
+        {"RBX_fwhm", false, unknown + "RBX_fwhm" + nothing + "known names of this kind: RBS_fwhm."},
+        {"Density", false,
+         unknown + "Density" + nothing +
+             "known parameter names: RBS_particlesSr, RBS_calibrationOffset, RBS_calibrationLinear, "
+             "RBS_calibrationQuadratic, RBS_fwhm, RBS_beamEnergy, RBS_beamSpread, Cons_1_O, Cons_1_Si, Thickness_1."},
+        {"Cons_1_Gold", true,
+         "Constraint Link: " + unknown + "Cons_1_Gold" + nothing + "known names of this kind: Cons_1_O, Cons_1_Si."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputConfig config;
+        setSimpleLayers(config);
+        setMethods(config, {"RBS"});
+        std::vector<ParameterEntry> entries{{"Thickness_1", 900, 100, 2000, "FREE"}};
+        std::vector<ParameterConstraint> constraints;
+        if (c.inConstraint) {
+            constraints.push_back({"Link", {"Cons_1_Si", c.name}, {1, 1}, 0.5, 0, 1, "FREE"});
+        } else {
+            entries.push_back({c.name, 0.5, 0, 1, "FREE"});
+        }
+        setParameters(config, entries, constraints);
+
+        const ValidationReport report = checkParameterNames(config);
+        ASSERT_EQ(report.diagnostics.size(), 1u);
+        EXPECT_EQ(report.diagnostics[0].level, 1);
+        EXPECT_EQ(report.diagnostics[0].section, "Analysis");
+        EXPECT_EQ(report.diagnostics[0].key, c.inConstraint ? "Parameter_constraints" : "Parameters");
+        EXPECT_EQ(report.diagnostics[0].message, c.message);
+        try {
+            deriveFitParameters(config);
+            FAIL() << "no exception";
+        } catch (const CoreError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "IBASolver: Analysis.Parameters names parameters the model does not have.\n" + c.message);
+        }
+    }
+}
+
+TEST(FitParameters, KnownNamesPassTheNameCheck) {
+    InputConfig config;
+    setSimpleLayers(config);
+    setMethods(config, {"RBS"});
+    setParameters(config, {{"Thickness_1", 900, 100, 2000, "FREE"}, {"RBS_fwhm", 20, 10, 30, "FIXED"}},
+                  {{"Link", {"Cons_1_Si", "Cons_1_O"}, {1, 1}, 0.5, 0, 1, "FREE"}});
+    EXPECT_TRUE(checkParameterNames(config).diagnostics.empty());
+    EXPECT_EQ(deriveFitParameters(config).freeParameterNames, (std::vector<std::string>{"Thickness_1", "Link"}));
 }

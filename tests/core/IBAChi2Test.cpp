@@ -128,6 +128,12 @@ TEST_F(IBAChi2Test, SetupValuesTheParametersLeaveOutComeFromTheReference) {
     auto& entry = std::get<SettingIBAMethod>(methods->map.at("RBS"));
     entry.map["Simulator"] = std::string("SIMNRA");
     entry.map["Reference_file"] = std::string(DORVANE_SOURCE_DIR) + "/tests/platform/simnra/data/AuOnSi.toml";
+    // Times are no fit parameters: a solver refuses a name the model does not have.
+    auto parameters = std::get<std::vector<ParameterEntry>>(config.analysis.get("Parameters"));
+    parameters.erase(std::remove_if(parameters.begin(), parameters.end(),
+                                    [](const ParameterEntry& p) { return p.name == "RBS_realTime"; }),
+                     parameters.end());
+    ASSERT_FALSE(config.analysis.set({{"Parameters", parameters}}, false).hasErrors());
 
     IBAChi2 chi2(config, 1, true);
     IBASolver solver(config, chi2, nullptr);

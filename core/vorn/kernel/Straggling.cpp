@@ -32,6 +32,11 @@ double compoundStragglingFactor(CompoundStragglingMode mode, double compoundFact
   return 1.0;
 }
 
+double nuclearStragglingVariance(double nuclearStoppingIn, double nuclearStoppingOut, double thickness) {
+  const double n = std::max(nuclearStoppingIn + nuclearStoppingOut, 0.0) * 0.5 * std::max(thickness, 0.0);
+  return 0.05 * n * n;
+}
+
 StragglingVarianceBreakdown stragglingVarianceIncrement(const StragglingInput& input) {
   StragglingVarianceBreakdown result;
   const double thickness = std::max(input.thickness, 0.0);
@@ -58,8 +63,7 @@ StragglingVarianceBreakdown stragglingVarianceIncrement(const StragglingInput& i
   result.propagated = std::max(input.varianceIn, 0.0) * std::clamp(ratio * ratio, 0.0, 25.0);
 
   if (input.enableNuclear) {
-    const double n = std::max(input.nuclearStoppingIn + input.nuclearStoppingOut, 0.0) * 0.5 * thickness;
-    result.nuclear = 0.05 * n * n;
+    result.nuclear = nuclearStragglingVariance(input.nuclearStoppingIn, input.nuclearStoppingOut, thickness);
   }
 
   if (input.enableGeometric && input.distance > 0.0 && input.outgoingEnergyKeV > 0.0) {

@@ -18,6 +18,10 @@ StragglingVarianceBreakdown stragglingVarianceIncrement(const StragglingInput& i
 // the charge spread ratio for BraggLike and its square for Advanced (never below 1).
 double compoundStragglingFactor(CompoundStragglingMode mode, double compoundFactor);
 
+// The nuclear straggling variance of a step of the given thickness, from the
+// nuclear stopping at its start and end.
+double nuclearStragglingVariance(double nuclearStoppingIn, double nuclearStoppingOut, double thickness);
+
 // Chu's correction to Bohr straggling at the step's energy, as a factor (0..5).
 double chuFactor(const StragglingInput& input);
 

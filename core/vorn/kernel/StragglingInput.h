@@ -7,8 +7,9 @@
 namespace vorn::kernel {
 
 // Everything one simulation step needs to estimate its energy straggling.
-// Energies in keV, masses in u, thickness in 1e15 atoms/cm2, stopping in eV
-// per 1e15 atoms/cm2 (only ratios of it are used), variances in keV^2.
+// Energies in keV, masses in u, thickness in 1e15 atoms/cm2, stopping in keV
+// per 1e15 atoms/cm2 (the carried variance takes only ratios of it; the
+// nuclear term squares the nuclear energy loss), variances in keV^2.
 struct StragglingInput {
   EnergyLossStragglingModel model = EnergyLossStragglingModel::Bohr;
   CompoundStragglingMode compoundMode = CompoundStragglingMode::Simple;

@@ -269,7 +269,7 @@ TEST_F(VornConfigReader, UnreadableOrInvalidFilesThrowTheParseError) {
 // default is reported by name as having no effect; defaults stay silent.
 TEST_F(VornConfigReader, SettingsWithoutEffectAreReportedWhenSet) {
     load("[detector]\nsolid_angle_sr = 0.003\ntilt_deg = 0.0\n"
-         "[calculation.parameter]\nmultiple_scattering = true\nstraggling = false\n"
+         "[calculation.parameter]\nmultiple_scattering = true\nstraggling = false\nenable_nuclear_straggling = false\n"
          "[calculation.roughness]\nroughness_correlation_length_nm = 12.0\n"
          "[simulation]\nuse_gpu = true\n");
     const struct {
@@ -280,7 +280,7 @@ TEST_F(VornConfigReader, SettingsWithoutEffectAreReportedWhenSet) {
         {"detector", "SolidAngleSr", true},          {"detector", "TiltDeg", false},
         {"calculation", "MultipleScattering", true}, {"calculation", "Straggling", false},
         {"calculation", "RoughnessCorrelationLengthNm", true}, {"simulation", "UseGpu", true},
-        {"calculation", "PileupRejectorOn", false},
+        {"calculation", "PileupRejectorOn", false},   {"calculation", "EnableNuclearStraggling", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

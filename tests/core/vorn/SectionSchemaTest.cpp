@@ -516,6 +516,33 @@ TEST(VornMaterial, EveryPerLayerListMustMatchTheLayerCount) {
     EXPECT_EQ(target.stoppingCorrectionPerLayer, (Numbers{1, 0.95}));
 }
 
+// A list its own rule refuses gets that one error, not a second one from the
+// stored list that the length check would see in its place.
+TEST(VornMaterial, ARefusedListGetsOnlyItsOwnError) {
+    const struct {
+        const char* key;
+        dorvane::SettingValue value;
+        const char* message;
+    } cases[] = {
+        {"ThicknessPerLayer", std::string("200, 60000"), "Expected float list for key 'ThicknessPerLayer'."},
+        {"ElementsPerLayer", 3.5, "Expected string list for key 'ElementsPerLayer'."},
+        {"StoppingCorrectionPerLayer", Texts{"1", "0.95"}, "Expected float list for key 'StoppingCorrectionPerLayer'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Config config;
+        dorvane::SettingMap two{{"NumberOfLayers", whole(2)},
+                                {"ThicknessPerLayer", Numbers{200, 60000}},
+                                {"ElementsPerLayer", Texts{"Au:1", "Si:1"}},
+                                {"StoppingCorrectionPerLayer", Numbers{1, 0.95}}};
+        two[c.key] = c.value;
+        const auto report = config.target.set(two, false);
+        ASSERT_EQ(report.diagnostics.size(), 1u) << report.diagnostics.back().message;
+        EXPECT_EQ(report.diagnostics[0].key, c.key);
+        EXPECT_EQ(report.diagnostics[0].message, c.message);
+    }
+}
+
 namespace {
 
 dorvane::SettingMap entryLists(std::int64_t count, std::size_t length) {

@@ -296,6 +296,10 @@ TEST_F(Synthesis, StoppingTablesMetBeforeGiveTheSpectrumOfFreshOnes) {
     EXPECT_TRUE(differs(run(film).total));
     calculation({{"EnergyLossStragglingModel", std::string("ChuYang")}});
     EXPECT_EQ(run(film).total, first);
+    calculation({{"EnableNuclearStraggling", false}});
+    EXPECT_TRUE(differs(run(film).total));
+    calculation({{"EnableNuclearStraggling", true}});
+    EXPECT_EQ(run(film).total, first);
     // A thinner film reuses the tables and still gives its own spectrum.
     EXPECT_TRUE(differs(run(caseOf({layer(200.0, {{"Au", 1.0}}), layer(5000.0, {{"Si", 1.0}})})).total));
 }

@@ -349,6 +349,33 @@ private slots:
         QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
+    // A parameter that names nothing in the model (a misspelt element, the
+    // thickness of a layer the project does not have) stops the run before
+    // it starts, with the known names of its kind.
+    void parametersThatNameNothingAreRefusedWithTheKnownNames() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        auto& analysis = Probe::config(*window).analysis;
+        auto entries = std::get<std::vector<dorvane::ParameterEntry>>(analysis.get("Parameters"));
+        entries.push_back({"Cons_1_Gold", 0.5, 0.0, 1.0, "FREE"});
+        entries.push_back({"Thickness_3", 100.0, 10.0, 200.0, "FIXED"});
+        analysis.set({{"Parameters", entries}}, false);
+
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{QStringLiteral(
+                     "Invalid config: Analysis.Parameters does not match the current model.\n"
+                     "Please open Settings -> Fit and click \"Refresh from config\".\n"
+                     "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this "
+                     "kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.\n"
+                     "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
+                     "kind: Thickness_1, Thickness_2.")});
+        QVERIFY(!Probe::running(*window));
+        QVERIFY(widget<QAction>(*window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(!widget<QAction>(*window, "actionAbort_Analysis")->isEnabled());
+        QVERIFY(widget<QLabel>(*window, "statusText")->text() != QStringLiteral("Analysis is running..."));
+    }
+
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.
     void fitSamplesUsesTheCopysMethodCount() {
         ModalDriver driver;
