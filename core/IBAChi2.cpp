@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <variant>
@@ -282,16 +283,44 @@ void IBAChi2::simulateRows(const std::vector<std::vector<double>>& paramMatrix,
                            const std::vector<std::string>& paramNames, bool elementalSpectra) {
     rowSpectra.assign(paramMatrix.size(), {});
     if (elementalSpectra) rowElementalSpectra.assign(paramMatrix.size(), {});
-    for (MethodCtx& context : methods) {
-        SimulatedSpectra spectra = context.method->calcSpectra(paramMatrix, paramNames, elementalSpectra);
-        for (std::size_t row = 0; row < spectra.size() && row < rowSpectra.size(); ++row) {
-            rowSpectra[row][context.name] = std::move(spectra[row]);
+
+    // Every method's batch is handed over before any is waited for, so that
+    // the methods' simulators work at the same time. A method that fails
+    // stops the handing over; what it leaves behind is as if the methods had
+    // run one after the other: the spectra of the methods before it, its error.
+    std::size_t submitted = 0;
+    std::exception_ptr submitFailure;
+    try {
+        for (; submitted < methods.size(); ++submitted) {
+            methods[submitted].method->submitSpectra(paramMatrix, paramNames, elementalSpectra);
         }
-        if (elementalSpectra) {
-            const ElementalSpectra32& elemental = context.method->lastElementalSpectra32;
-            for (std::size_t row = 0; row < elemental.size() && row < rowElementalSpectra.size(); ++row) {
-                rowElementalSpectra[row][context.name] = elemental[row];
-            }
+    } catch (...) {
+        submitFailure = std::current_exception();
+    }
+    // Every batch handed over is collected, also after a failure: until then
+    // its simulator's workers read it.
+    std::exception_ptr collectFailure;
+    for (std::size_t m = 0; m < submitted; ++m) {
+        MethodCtx& context = methods[m];
+        try {
+            SimulatedSpectra spectra = context.method->collectSpectra();
+            if (!collectFailure) takeSpectra(context, spectra, elementalSpectra);
+        } catch (...) {
+            if (!collectFailure) collectFailure = std::current_exception();
+        }
+    }
+    if (collectFailure) std::rethrow_exception(collectFailure);
+    if (submitFailure) std::rethrow_exception(submitFailure);
+}
+
+void IBAChi2::takeSpectra(const MethodCtx& context, SimulatedSpectra& spectra, bool elementalSpectra) {
+    for (std::size_t row = 0; row < spectra.size() && row < rowSpectra.size(); ++row) {
+        rowSpectra[row][context.name] = std::move(spectra[row]);
+    }
+    if (elementalSpectra) {
+        const ElementalSpectra32& elemental = context.method->lastElementalSpectra32;
+        for (std::size_t row = 0; row < elemental.size() && row < rowElementalSpectra.size(); ++row) {
+            rowElementalSpectra[row][context.name] = elemental[row];
         }
     }
 }

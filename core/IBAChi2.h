@@ -13,6 +13,7 @@
 #include "core/Chi2Form.h"
 #include "core/IBAMethod.h"
 #include "core/MethodSpectra.h"
+#include "core/SimulationBatch.h"
 
 namespace dorvane {
 
@@ -92,11 +93,14 @@ public:
 
 private:
     void initBaseParams(const InputConfig& config);
-    // Simulates every row with every method and moves the spectra into
-    // rowSpectra (and rowElementalSpectra when asked), without the copies
-    // that calcSpectra's map of results needs.
+    // Simulates every row with every method, all methods at once, and moves
+    // the spectra into rowSpectra (and rowElementalSpectra when asked),
+    // without the copies that calcSpectra's map of results needs.
     void simulateRows(const std::vector<std::vector<double>>& paramMatrix, const std::vector<std::string>& paramNames,
                       bool elementalSpectra);
+    // Moves one method's spectra of the rows (and its per-element spectra
+    // when asked) into rowSpectra and rowElementalSpectra.
+    void takeSpectra(const MethodCtx& context, SimulatedSpectra& spectra, bool elementalSpectra);
     // The method's ROI-averaged chi-square for one simulated spectrum, or
     // nothing (and the reason in failure) when the method cannot score it.
     static std::optional<double> scoreMethod(const MethodCtx& method, const std::vector<double>& simulated,

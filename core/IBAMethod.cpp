@@ -134,7 +134,13 @@ std::vector<std::pair<std::string, double>> IBAMethod::setupParameterValues() co
 
 SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& paramMatrix,
                                         const std::vector<std::string>& paramNames, bool elementalSpectra) {
-    if (paramMatrix.empty()) return {};
+    submitSpectra(paramMatrix, paramNames, elementalSpectra);
+    return collectSpectra();
+}
+
+void IBAMethod::submitSpectra(const std::vector<std::vector<double>>& paramMatrix,
+                              const std::vector<std::string>& paramNames, bool elementalSpectra) {
+    if (paramMatrix.empty()) return;
     for (const auto& row : paramMatrix) {
         if (row.size() != paramNames.size()) {
             throw IBAMethodError("paramMatrix row size does not match paramNames size");
@@ -163,7 +169,8 @@ SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& 
     }
 
     const std::unordered_map<std::string, double> constructionValues = layerModel.parameters;
-    SimulationBatch batch;
+    SimulationBatch& batch = submittedBatch;
+    batch.clear();
     batch.reserve(paramMatrix.size());
     try {
         for (const auto& row : paramMatrix) {
@@ -181,10 +188,18 @@ SimulatedSpectra IBAMethod::calcSpectra(const std::vector<std::vector<double>>& 
     }
     layerModel.setParameters(constructionValues);
 
-    SimulatedSpectra spectra = simulator->simulateBatch(batch, elementalSpectra, true);
+    simulator->submitBatch(batch, elementalSpectra, true);
+    batchSubmitted = true;
+    submittedElementalSpectra = elementalSpectra;
+}
+
+SimulatedSpectra IBAMethod::collectSpectra() {
+    if (!batchSubmitted) return {};
+    batchSubmitted = false;
+    SimulatedSpectra spectra = simulator->collectBatch();
     // Copy-assignment refills the buffers of the previous call in place.
     lastSpectra = spectra;
-    if (elementalSpectra) {
+    if (submittedElementalSpectra) {
         lastElementalSpectra32 = simulator->getElementalSpectra32();
     } else {
         lastElementalSpectra32.clear();

@@ -35,6 +35,15 @@ public:
     // ignored. The layer model holds its construction-time values afterwards.
     SimulatedSpectra calcSpectra(const std::vector<std::vector<double>>& paramMatrix,
                                  const std::vector<std::string>& paramNames, bool elementalSpectra);
+    // calcSpectra in two steps, so that the chi-square evaluator keeps every
+    // method's simulator at work at once: submitSpectra builds the rows' batch
+    // and hands it to the simulator, collectSpectra waits for its spectra and
+    // returns what calcSpectra would have. A submitSpectra that returns is
+    // followed by exactly one collectSpectra before any other call
+    // (requestStop excepted); one that throws leaves nothing to collect.
+    void submitSpectra(const std::vector<std::vector<double>>& paramMatrix, const std::vector<std::string>& paramNames,
+                       bool elementalSpectra);
+    SimulatedSpectra collectSpectra();
     std::vector<double> calcSpectrum(const std::vector<double>& params, const std::vector<std::string>& paramNames,
                                      bool elementalSpectra);
 
@@ -58,6 +67,12 @@ public:
     SetupParameters setupDefaults;
     SimulatedSpectra lastSpectra;                // of the last call that simulated anything
     ElementalSpectra32 lastElementalSpectra32;   // of the last call; empty unless asked for
+
+private:
+    // The batch the simulator works on between submitSpectra and collectSpectra.
+    SimulationBatch submittedBatch;
+    bool batchSubmitted = false;
+    bool submittedElementalSpectra = false;
 };
 
 // The canonical settings of one entry of IBA.Methods: a method record as it

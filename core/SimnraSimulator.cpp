@@ -67,10 +67,11 @@ std::vector<double> normalised(std::vector<double> concentrations) {
 }  // namespace
 
 // Shared by the caller and the tasks of one batch; held by the tasks too, so
-// that the last task may still signal after the caller has woken.
+// that the last task may still signal after the caller has woken. Holds the
+// result, which the caller takes once every task has ended.
 struct SimnraSimulator::BatchState {
     const SimulationBatch* batch = nullptr;
-    SimulatedSpectra* result = nullptr;
+    SimulatedSpectra result;
     bool elementalSpectra = false;
     bool elementalSpectra32 = false;
     std::atomic<std::size_t> next{0};
@@ -258,10 +259,21 @@ void SimnraSimulator::openInstance(Worker& worker) const {
 
 SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bool elementalSpectraWanted,
                                                 bool elementalSpectra32Wanted) {
+    submitBatch(batch, elementalSpectraWanted, elementalSpectra32Wanted);
+    return collectBatch();
+}
+
+void SimnraSimulator::submitBatch(const SimulationBatch& batch, bool elementalSpectraWanted,
+                                  bool elementalSpectra32Wanted) {
     if (referenceFile.empty()) throw SimulatorError("SIMNRA reference file not loaded");
 
+    auto state = std::make_shared<BatchState>();
+    state->batch = &batch;
     if (!templateInfo) {
-        if (batch.empty()) return {};
+        if (batch.empty()) {
+            submitted = std::move(state);
+            return;
+        }
         TemplateInfo info;
         info.layerCount = batch.front().second.size();
         for (const auto& layer : batch.front().second) info.elementNames.push_back(layerElementNamesFromIsotopes(layer));
@@ -276,31 +288,32 @@ SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bo
     }
 
     const std::size_t n = batch.size();
-    SimulatedSpectra result(n);
-    const bool withElements32 = elementalSpectraWanted && elementalSpectra32Wanted;
-    if (elementalSpectraWanted) {
+    state->result.resize(n);
+    state->elementalSpectra = elementalSpectraWanted;
+    state->elementalSpectra32 = elementalSpectraWanted && elementalSpectra32Wanted;
+    if (state->elementalSpectra) {
         elementalSpectra.assign(n, nullptr);
-        if (withElements32) elementalSpectra32.assign(n, nullptr);
+        if (state->elementalSpectra32) elementalSpectra32.assign(n, nullptr);
     }
 
     const std::size_t taskCount = std::min(n, workers.size());
-    if (taskCount == 0) return result;
-
-    auto state = std::make_shared<BatchState>();
-    state->batch = &batch;
-    state->result = &result;
-    state->elementalSpectra = elementalSpectraWanted;
-    state->elementalSpectra32 = withElements32;
     state->running.store(taskCount);
+    submitted = state;
     for (std::size_t w = 0; w < taskCount; ++w) {
         Worker* worker = workers[w].get();
         worker->queue([this, worker, state] { runBatchTask(*worker, *state); });
     }
+}
+
+SimulatedSpectra SimnraSimulator::collectBatch() {
+    const std::shared_ptr<BatchState> state = std::move(submitted);
+    if (!state) return {};
     {
         std::unique_lock<std::mutex> lock(state->doneMutex);
         state->done.wait(lock, [&] { return state->running.load() == 0; });
     }
 
+    SimulatedSpectra& result = state->result;
     if (state->error.load()) {
         std::string message;
         {
@@ -308,13 +321,14 @@ SimulatedSpectra SimnraSimulator::simulateBatch(const SimulationBatch& batch, bo
             message = state->errorMessage.empty() ? "unknown worker error" : state->errorMessage;
         }
         std::cout << "[SimnraSimulator] simulateBatch recovering from worker error: " << message << "\n";
-        for (std::size_t i = 0; i < n; ++i) {
+        const SimulationBatch& batch = *state->batch;
+        for (std::size_t i = 0; i < result.size(); ++i) {
             if (result[i].empty()) result[i] = nanSpectrum(batch[i].second);
-            if (elementalSpectraWanted && i < elementalSpectra.size()) elementalSpectra[i] = nullptr;
-            if (withElements32 && i < elementalSpectra32.size()) elementalSpectra32[i] = nullptr;
+            if (state->elementalSpectra && i < elementalSpectra.size()) elementalSpectra[i] = nullptr;
+            if (state->elementalSpectra32 && i < elementalSpectra32.size()) elementalSpectra32[i] = nullptr;
         }
     }
-    return result;
+    return std::move(result);
 }
 
 void SimnraSimulator::collectElementNames() {
@@ -376,7 +390,7 @@ void SimnraSimulator::widenTemplate(const SimulationBatch& batch) {
 }
 
 void SimnraSimulator::markFailed(BatchState& state, std::size_t index) {
-    (*state.result)[index] = nanSpectrum((*state.batch)[index].second);
+    state.result[index] = nanSpectrum((*state.batch)[index].second);
     if (state.elementalSpectra && index < elementalSpectra.size()) elementalSpectra[index] = nullptr;
     if (state.elementalSpectra32 && index < elementalSpectra32.size()) elementalSpectra32[index] = nullptr;
 }
@@ -438,7 +452,7 @@ void SimnraSimulator::simulateItem(Worker& worker, BatchState& state, std::size_
         throw SimulatorError("SIMNRA calculateSpectrum failed: " + narrow(instance.getLastMessage()));
     }
     incrementSimulatorEvalCounter(1);
-    std::vector<double>& total = (*state.result)[index];
+    std::vector<double>& total = state.result[index];
     total = std::move(instance.getSpectrum(simulatedSpectrumId));
 
     if (!state.elementalSpectra || index >= elementalSpectra.size()) return;

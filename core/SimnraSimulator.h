@@ -49,6 +49,11 @@ public:
     // cases skipped after a stop empty.
     SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
                                    bool elementalSpectra32) override;
+    // submitBatch queues the batch's tasks on the workers and returns at
+    // once; collectBatch waits for them and recovers from worker errors, as
+    // simulateBatch does. Throws like simulateBatch, before anything runs.
+    void submitBatch(const SimulationBatch& batch, bool elementalSpectra, bool elementalSpectra32) override;
+    SimulatedSpectra collectBatch() override;
     // The reference file's setup, read in an instance of its own, so that no
     // worker's instance changes; throws SimulatorError naming the file when
     // it cannot be read.
@@ -126,6 +131,8 @@ private:
     bool instanceFlag;
     int priority;
     std::atomic<bool> stopRequested{false};
+    // The batch between submitBatch and collectBatch.
+    std::shared_ptr<BatchState> submitted;
 };
 
 }  // namespace dorvane

@@ -30,11 +30,27 @@ public:
     virtual void getInfo(std::ostream& out) const;
     virtual SetupParameters getSetupParameters() const = 0;
 
+    // simulateBatch in two steps, so that a caller driving several simulators
+    // keeps all of them at work at once: submitBatch starts the batch,
+    // collectBatch waits for it and returns what simulateBatch would have.
+    // The batch must stay alive and unchanged until collectBatch returns, and
+    // a submitBatch that returns is followed by exactly one collectBatch
+    // before any other call (requestStop excepted). collectBatch without a
+    // batch submitted returns nothing. The base simulates the whole batch in
+    // collectBatch, on the thread that calls it, as simulateBatch would.
+    virtual void submitBatch(const SimulationBatch& batch, bool elementalSpectra, bool elementalSpectra32);
+    virtual SimulatedSpectra collectBatch();
+
     static std::vector<float> toSpectrum32(const std::vector<double>& spectrum);
 
 protected:
     ElementalSpectra elementalSpectra;
     ElementalSpectra32 elementalSpectra32;
+
+private:
+    const SimulationBatch* submittedBatch = nullptr;
+    bool submittedElementalSpectra = false;
+    bool submittedElementalSpectra32 = false;
 };
 
 }  // namespace dorvane

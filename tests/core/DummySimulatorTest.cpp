@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/DummySimulator.h"
 #include "core/SimulatorEvalCounter.h"
@@ -90,6 +92,35 @@ TEST(DummySimulator, InfoSetupAndSave) {
     EXPECT_EQ(setup.beamEnergy, 2950.0);
     EXPECT_EQ(setup.realTime, 0.0);
     EXPECT_FALSE(simulator.save("/nonexistent/dummy.xnra"));
+}
+
+// A simulator without threads of its own runs a submitted batch when it is
+// collected, on the collecting thread, with the flags it was submitted with;
+// so a thread that drives several of them draws from its engine in the order
+// it collects, as it would simulating one batch after the other.
+TEST(DummySimulator, SubmittedBatchRunsWhenCollected) {
+    const auto first = firstSpectrumOnFreshThread(defaultItem());
+    std::uint64_t countedAtSubmit = 0, countedAtCollect = 0;
+    std::vector<double> collected;
+    std::size_t elementalEntries = 0;
+    bool secondCollectEmpty = false;
+    std::thread worker([&] {
+        DummySimulator simulator;
+        const SimulationBatch batch{defaultItem()};
+        const std::uint64_t before = getSimulatorEvalCount();
+        simulator.submitBatch(batch, true, false);
+        countedAtSubmit = getSimulatorEvalCount() - before;
+        collected = simulator.collectBatch().at(0);
+        countedAtCollect = getSimulatorEvalCount() - before;
+        elementalEntries = simulator.getElementalSpectra().size();
+        secondCollectEmpty = simulator.collectBatch().empty();  // nothing submitted
+    });
+    worker.join();
+    EXPECT_EQ(countedAtSubmit, 0u);
+    EXPECT_EQ(countedAtCollect, 1u);
+    EXPECT_EQ(collected, first);
+    EXPECT_EQ(elementalEntries, 1u);
+    EXPECT_TRUE(secondCollectEmpty);
 }
 
 TEST(SimulatorBase, ToSpectrum32) {
