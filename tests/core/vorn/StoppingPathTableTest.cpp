@@ -265,7 +265,7 @@ class NuclearStraggling : public ::testing::Test {
 protected:
     const kernel::StoppingTable stoppingTable;
     const kernel::StoppingCalculator calculator{stoppingTable, nullptr};
-    const kernel::StoppingOptions options;
+    const kernel::StoppingOptions options{};
 
     static kernel::Layer layerOf(const Target& target) {
         kernel::Layer layer;
