@@ -11,11 +11,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
+#include <iostream>
+#include <thread>
 #include <variant>
 
 namespace dorvane {
@@ -135,27 +136,29 @@ void ApplicationGUI::pollLiveFolder() {
         return;
     }
     // Listing and stamping a folder of many thousand files takes longer than
-    // a poll's interval: a pool thread does it, with values of its own only.
+    // a poll's interval: a thread of its own does it, with values of its own
+    // only. The previous scan has handed its result over already.
+    if (m_liveScanThread.joinable()) m_liveScanThread.join();
+    m_liveScanThread = std::thread([this, folder = m_liveFolder, suffixes, stampOf = m_liveFileStamps,
+                                    stability = m_liveFileStability] {
+        std::shared_ptr<LiveFolderScan> scan;
+        try {
+            scan = std::make_shared<LiveFolderScan>(scanLiveFolder(folder, suffixes, stampOf, *stability));
+        } catch (const std::exception& error) {
+            std::cout << "[pollLiveFolder] reading the live folder failed: " << error.what() << std::endl;
+        }
+        m_liveScanMailbox.post(std::move(scan));
+    });
     m_liveScanPending = true;
     m_liveScanSession = m_liveSession;
-    m_liveScan = QtConcurrent::run(QThreadPool::globalInstance(),
-                                   [folder = m_liveFolder, suffixes, stampOf = m_liveFileStamps,
-                                    stability = m_liveFileStability] {
-                                       return std::make_shared<LiveFolderScan>(
-                                           scanLiveFolder(folder, suffixes, stampOf, *stability));
-                                   });
-    m_liveScanWatcher.disconnect();
-    connect(&m_liveScanWatcher, &QFutureWatcher<std::shared_ptr<LiveFolderScan>>::finished, this,
-            [this] { guarded("takeLiveScan", [this] { takeLiveScan(); }); });
-    m_liveScanWatcher.setFuture(m_liveScan);
 }
 
-void ApplicationGUI::takeLiveScan() {
-    if (!m_liveScanPending || !m_liveScan.isFinished()) return;
+void ApplicationGUI::takeLiveScan(std::shared_ptr<LiveFolderScan> scan) {
+    if (!m_liveScanPending) return;
     m_liveScanPending = false;
     if (m_liveScanSession != m_liveSession) return;
-    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy) return;
-    applyLiveScan(*m_liveScan.result());
+    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy || !scan) return;
+    applyLiveScan(*scan);
 }
 
 void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {

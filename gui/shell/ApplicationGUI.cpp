@@ -124,6 +124,8 @@ ApplicationGUI::~ApplicationGUI() {
     if (m_worker.joinable()) {
         m_worker.join();
     }
+    // The scan posts into a mailbox of this window: it ends before the window.
+    if (m_liveScanThread.joinable()) m_liveScanThread.join();
     if (m_heatmapWatcher.isRunning()) {
         m_heatmapGenerations.advance();  // the task ends at its next poll
         m_heatmapWatcher.cancel();

@@ -273,7 +273,7 @@ private:
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
     // Hands a finished folder scan of the current live session to
     // applyLiveScan; a scan still reading, or already taken, is left alone.
-    void takeLiveScan();
+    void takeLiveScan(std::shared_ptr<LiveFolderScan> scan);
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
     // The window's test reaches the run state through this probe.
@@ -291,10 +291,15 @@ private:
     // the scan of an earlier session may still use its own.
     std::shared_ptr<LiveFileStability> m_liveFileStability = std::make_shared<LiveFileStability>();
     LiveFileStampSource m_liveFileStamps = liveFileStamp;  // tests give their own
-    // The folder is read on a pool thread, one scan at a time; the scan is
-    // handed over whole, not copied.
-    QFuture<std::shared_ptr<LiveFolderScan>> m_liveScan;
-    QFutureWatcher<std::shared_ptr<LiveFolderScan>> m_liveScanWatcher;
+    // The folder is read on a thread of its own, one scan at a time; the scan
+    // comes back whole through the mailbox, not copied. Starting the thread
+    // and joining the previous one order the file states consecutive scans
+    // share.
+    std::thread m_liveScanThread;
+    GuiMailbox<std::shared_ptr<LiveFolderScan>> m_liveScanMailbox{
+        [this](std::vector<std::shared_ptr<LiveFolderScan>> scans) {
+            guarded("takeLiveScan", [&] { takeLiveScan(std::move(scans.back())); });
+        }};
     bool m_liveScanPending = false;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to

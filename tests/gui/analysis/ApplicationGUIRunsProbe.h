@@ -180,18 +180,20 @@ public:
         window.setRunControlsEnabled(false);
     }
     // One poll of the live folder as the timer makes it, with its scan taken
-    // as soon as the pool thread has read the folder.
+    // as soon as its thread has read the folder.
     static void pollLive(ApplicationGUI& window) {
         window.pollLiveFolder();
         finishLiveScan(window);
     }
-    // Waits for the pool thread's scan, if one runs, and hands it to the window.
+    // Waits for the scan's thread, if one runs, and hands its scan to the window.
     static void finishLiveScan(ApplicationGUI& window) {
         if (!window.m_liveScanPending) return;
-        window.m_liveScan.waitForFinished();
-        window.takeLiveScan();
+        waitForLiveScan(window);
+        window.m_liveScanMailbox.deliver();
     }
-    static void waitForLiveScan(ApplicationGUI& window) { window.m_liveScan.waitForFinished(); }
+    static void waitForLiveScan(ApplicationGUI& window) {
+        if (window.m_liveScanThread.joinable()) window.m_liveScanThread.join();
+    }
     // A batch running meanwhile: polls gather new samples without starting one.
     static void setAnalysisRunning(ApplicationGUI& window, bool running) { window.m_analysisRunning = running; }
     static bool liveScanPending(const ApplicationGUI& window) { return window.m_liveScanPending; }
