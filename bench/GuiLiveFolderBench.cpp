@@ -1,6 +1,6 @@
 // The live folder's poll in the main window with 50,000 files (25,000
 // samples of two methods) on the offscreen platform, measured in one run.
-// The folder is read on a pool thread; printed per poll are the GUI thread's
+// The folder is read on a thread of its own; printed per poll are the GUI thread's
 // share (starting the scan and applying its result, wall and processor time)
 // and the scan's own wall time, which the GUI thread used to spend itself.
 // A batch counts as running, so that the polls gather samples without fitting.
