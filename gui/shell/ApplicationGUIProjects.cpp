@@ -33,7 +33,10 @@ namespace dorvane {
 
 namespace {
 
-const QString kProjectFilter = QStringLiteral("Dorvane Files (*.dorv);;All Files (*.*)");
+// The first filter also shows the TOML projects that the examples and many
+// users keep: a project file is the same TOML document under either extension.
+const QString kProjectFilter =
+    QStringLiteral("Dorvane Projects (*.dorv *.toml);;Dorvane Files (*.dorv);;All Files (*.*)");
 // The key under which the configuration library reports a file it could not read or parse.
 constexpr const char* kUnreadableFileKey = "toml_file_error";
 
@@ -280,9 +283,14 @@ void ApplicationGUI::saveProject() {
 
 void ApplicationGUI::saveProjectAs() {
     if (!m_config) return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Config"),
-                                                      firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
-                                                      kProjectFilter);
+    QFileDialog dialog(this, QStringLiteral("Save Config"),
+                       firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder), kProjectFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension becomes a ".dorv" file, and the
+    // dialog asks before that file is replaced.
+    dialog.setDefaultSuffix(QStringLiteral("dorv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty()) return;
     if (writeProjectTo(path.toStdString())) {
         m_projectPath = path.toStdString();

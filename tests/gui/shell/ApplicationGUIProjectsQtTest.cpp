@@ -404,6 +404,75 @@ Status = "Finished"
         QVERIFY(!fs::exists(fs::u8path(path.toStdString())));
     }
 
+    // The bundled projects are .toml files: the first filter shows them.
+    void theOpenDialogShowsTomlAndDorvProjectsFirst() {
+        const QString path = projectPath(QStringLiteral("bundled.toml"));
+        writeProject(path, {"a"}, {});
+        ModalDriver driver;
+        auto window = makeWindow();
+        QStringList filters;
+        QString selectedFilter;
+        driver.answerNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            selectedFilter = dialog->selectedNameFilter();
+            widget->close();
+        });
+        driver.chooseNextFile(path);
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QCOMPARE(filters, (QStringList{QStringLiteral("Dorvane Projects (*.dorv *.toml)"),
+                                       QStringLiteral("Dorvane Files (*.dorv)"), QStringLiteral("All Files (*.*)")}));
+        QCOMPARE(selectedFilter, filters.value(0));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QCOMPARE(window->windowTitle(), QStringLiteral("bundled.toml -- Dorvane"));
+    }
+
+    void saveAsGivesABareNameTheDorvExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare name") << "saved" << "saved.dorv";
+        QTest::newRow("own extension") << "saved.toml" << "saved.toml";
+        QTest::newRow("dorv extension") << "saved.dorv" << "saved.dorv";
+    }
+    void saveAsGivesABareNameTheDorvExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir folder;
+        ModalDriver driver;
+        auto window = makeWindow();
+        driver.chooseNextFile(folder.filePath(typed));
+        window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(window->windowTitle(), written + QStringLiteral(" -- Dorvane"));
+        QCOMPARE(recentMenuTexts(*window), QStringList{written});
+        QVERIFY(window->openProject(folder.filePath(written)));
+    }
+
+    // The extension is added before the dialog checks for an existing file,
+    // so the user is asked before the project of that name is replaced.
+    void saveAsAsksBeforeABareNameReplacesItsDorvFile() {
+        QTemporaryDir folder;
+        const QString existing = folder.filePath(QStringLiteral("saved.dorv"));
+        writeProject(existing, {"kept"}, {});
+        const std::string before = readBytes(existing);
+        ModalDriver driver;
+        auto window = makeWindow();
+        driver.chooseNextFile(folder.filePath(QStringLiteral("saved")));
+        driver.pressNext(QMessageBox::Yes);
+        window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
+        QVERIFY(driver.allAnswered());
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        QCOMPARE(int(boxes.size()), 1);
+        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("saved.dorv already exists.")), qPrintable(boxes[0].text));
+        QVERIFY(readBytes(existing) != before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.dorv")});
+        QCOMPARE(window->windowTitle(), QStringLiteral("saved.dorv -- Dorvane"));
+    }
+
     void aMissingFileIsDroppedFromTheRecentProjects() {
         const QString path = projectPath(QStringLiteral("Vanishing.dorv"));
         writeProject(path, {"a"}, {});
