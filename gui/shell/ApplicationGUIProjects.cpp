@@ -9,6 +9,7 @@
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
+#include "gui/shell/UndecodablePath.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -103,7 +104,14 @@ void ApplicationGUI::openProjectWithDialog() {
 bool ApplicationGUI::openProject(const QString& path) {
     if (path.isEmpty() || m_analysisRunning) return false;
     if (!fileExists(path)) {
-        QMessageBox::warning(this, QStringLiteral("Open Config"), QStringLiteral("File not found:\n%1").arg(path));
+        const QString reason =
+            passesUndecodableName(path)
+                ? QStringLiteral("Cannot open %1:\nthe name of a folder or file on this path is not valid UTF-8 "
+                                 "text (shown as \uFFFD), so this program cannot reach the file. Rename that "
+                                 "folder or file, or move the project into a folder whose name is valid text, and "
+                                 "open it again.")
+                : QStringLiteral("File not found:\n%1");
+        QMessageBox::warning(this, QStringLiteral("Open Config"), reason.arg(path));
         forgetMissingRecentProject(path);
         return false;
     }

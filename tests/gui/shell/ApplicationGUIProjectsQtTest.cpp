@@ -473,6 +473,54 @@ Status = "Finished"
         QCOMPARE(window->windowTitle(), QStringLiteral("saved.dorv -- Dorvane"));
     }
 
+    // Qt holds a name that is not valid UTF-8 only with U+FFFD in place of
+    // its bytes, so the project cannot be reached through it; the user is
+    // told why instead of being told that an existing file is not there.
+    void aFolderNameThatIsNotUtf8IsNamedAsTheReason_data() {
+        QTest::addColumn<QByteArray>("folderBytes");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("message");
+        const QString undecodable = QStringLiteral(
+            "Cannot open %1:\nthe name of a folder or file on this path is not valid UTF-8 text (shown as \uFFFD), so "
+            "this program cannot reach the file. Rename that folder or file, or move the project into a folder "
+            "whose name is valid text, and open it again.");
+        QTest::newRow("Latin-1 folder name") << QByteArray("Messung_M\xe4rz") << true << undecodable;
+        QTest::newRow("stray byte") << QByteArray("run\xff") << true << undecodable;
+        QTest::newRow("no such folder") << QByteArray("gone\xff") << false << QStringLiteral("File not found:\n%1");
+    }
+    void aFolderNameThatIsNotUtf8IsNamedAsTheReason() {
+        QFETCH(QByteArray, folderBytes);
+        QFETCH(bool, exists);
+        QFETCH(QString, message);
+        QTemporaryDir root;
+        const QByteArray folder = QFile::encodeName(root.path()) + "/" + folderBytes;
+        const QByteArray project = folder + "/project.dorv";
+        // Qt cannot list the folder, so QTemporaryDir cannot remove it.
+        struct RemovedAtEnd {
+            fs::path path;
+            ~RemovedAtEnd() {
+                std::error_code ignored;
+                fs::remove_all(path, ignored);
+            }
+        } removed{fs::path(folder.toStdString())};
+        if (exists) {
+            QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+            std::ofstream(project.toStdString()) << "[Config.Analysis]\nSample_list = ['a']\n";
+            QVERIFY(fs::is_regular_file(fs::path(project.toStdString())));
+        }
+        // As a command line or the desktop hands the path over.
+        const QString path = QFile::decodeName(project);
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->openProjectLater(path);
+        QCoreApplication::processEvents();
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Open Config"));
+        QCOMPARE(boxes[0].text, message.arg(path));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+    }
+
     void aMissingFileIsDroppedFromTheRecentProjects() {
         const QString path = projectPath(QStringLiteral("Vanishing.dorv"));
         writeProject(path, {"a"}, {});
