@@ -435,6 +435,15 @@ void SettingsDialog::applyAnalysisSection(ConfigBase& target, const SettingMap& 
     }
     Logger::log("[SettingsDialog::applyToConfig] Analysis stored sample_list size=" + std::to_string(storedCount));
     result.insert(result.end(), report.diagnostics.begin(), report.diagnostics.end());
+
+    // The parameters once more on their own, over what the first write left
+    // stored. The links' cross-checks stop at the first error, so a refused
+    // link hides the findings on the others (a value outside its bounds);
+    // here they run over the links that stay stored and report them.
+    if (problems.empty()) {
+        const ValidationReport parametersAlone = target.set({{"Parameters", parameters}}, false);
+        result.insert(result.end(), parametersAlone.diagnostics.begin(), parametersAlone.diagnostics.end());
+    }
 }
 
 void SettingsDialog::saveSettings() {

@@ -68,8 +68,13 @@ void ApplicationGUI::openDocumentation() {
         return;
     }
     const QString path = pathText(fs::absolute(*found));
+    // The desktop refuses only when it has no program for documents at all;
+    // the guide itself was found, so the user is told where to open it from.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        QMessageBox::warning(this, tr("Documentation"), tr("Failed to open %1").arg(path));
+        QMessageBox::warning(this, tr("Documentation"),
+                             tr("No PDF viewer is set up on this computer to show the user guide.\n"
+                                "The guide is the file:\n%1")
+                                 .arg(path));
     }
 }
 

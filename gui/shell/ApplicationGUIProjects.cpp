@@ -9,6 +9,7 @@
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
+#include "gui/shell/UndecodablePath.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,7 +34,10 @@ namespace dorvane {
 
 namespace {
 
-const QString kProjectFilter = QStringLiteral("Dorvane Files (*.dorv);;All Files (*.*)");
+// The first filter also shows the TOML projects that the examples and many
+// users keep: a project file is the same TOML document under either extension.
+const QString kProjectFilter =
+    QStringLiteral("Dorvane Projects (*.dorv *.toml);;Dorvane Files (*.dorv);;All Files (*.*)");
 // The key under which the configuration library reports a file it could not read or parse.
 constexpr const char* kUnreadableFileKey = "toml_file_error";
 
@@ -100,7 +104,14 @@ void ApplicationGUI::openProjectWithDialog() {
 bool ApplicationGUI::openProject(const QString& path) {
     if (path.isEmpty() || m_analysisRunning) return false;
     if (!fileExists(path)) {
-        QMessageBox::warning(this, QStringLiteral("Open Config"), QStringLiteral("File not found:\n%1").arg(path));
+        const QString reason =
+            passesUndecodableName(path)
+                ? QStringLiteral("Cannot open %1:\nthe name of a folder or file on this path is not valid UTF-8 "
+                                 "text (shown as \uFFFD), so this program cannot reach the file. Rename that "
+                                 "folder or file, or move the project into a folder whose name is valid text, and "
+                                 "open it again.")
+                : QStringLiteral("File not found:\n%1");
+        QMessageBox::warning(this, QStringLiteral("Open Config"), reason.arg(path));
         forgetMissingRecentProject(path);
         return false;
     }
@@ -280,9 +291,14 @@ void ApplicationGUI::saveProject() {
 
 void ApplicationGUI::saveProjectAs() {
     if (!m_config) return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Config"),
-                                                      firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
-                                                      kProjectFilter);
+    QFileDialog dialog(this, QStringLiteral("Save Config"),
+                       firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder), kProjectFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension becomes a ".dorv" file, and the
+    // dialog asks before that file is replaced.
+    dialog.setDefaultSuffix(QStringLiteral("dorv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty()) return;
     if (writeProjectTo(path.toStdString())) {
         m_projectPath = path.toStdString();

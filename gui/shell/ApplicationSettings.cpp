@@ -1,6 +1,7 @@
 #include "gui/shell/ApplicationSettings.h"
 
 #include "config/AtomicFile.h"
+#include "gui/shell/RecentProjectList.h"
 
 #include <toml++/toml.h>
 
@@ -131,16 +132,20 @@ void readIntArray(const toml::table& table, const char* key, std::vector<int>& f
     }
 }
 
-std::vector<std::string> readStringArray(const toml::table& table, const char* key) {
-    std::vector<std::string> values;
-    if (const auto* array = table.get_as<toml::array>(key)) {
+// The string elements of "recentProjects" in their order, as the list keeps
+// them: at most its ten entries, each once. A file grown by hand or by another
+// program to many thousand entries would otherwise fill the menu with them.
+std::vector<std::string> readRecentProjects(const toml::table& table) {
+    std::vector<std::string> recent;
+    if (const auto* array = table.get_as<toml::array>("recentProjects")) {
         for (const toml::node& element : *array) {
-            if (const auto* text = element.as_string()) {
-                values.push_back(text->get());
+            const auto* text = element.as_string();
+            if (text && !appendOlderRecentProject(recent, text->get())) {
+                break;
             }
         }
     }
-    return values;
+    return recent;
 }
 
 toml::array toTomlIntArray(const std::vector<int>& values) {
@@ -197,7 +202,7 @@ bool ApplicationSettings::load() {
         readString(table, "iconFolder", iconFolder);
         readString(table, "viewer_interpolation", viewer_interpolation);
         readGridSize(table, viewer_gridSize);
-        recentProjects = readStringArray(table, "recentProjects");
+        recentProjects = readRecentProjects(table);
 
         if (lastOpenFolder.empty()) {
             lastOpenFolder = lastFolder;

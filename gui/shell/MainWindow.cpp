@@ -489,7 +489,8 @@ void MainWindow::setupUi(QMainWindow* window) {
     setTightLayout(verticalLayout_11, 0);
     comboBox_viewtype = makeWidget<QComboBox>(widget_5, "comboBox_viewtype");
     comboBox_viewtype->setLayoutDirection(Qt::LeftToRight);
-    comboBox_viewtype->setStyleSheet(QStringLiteral("QComboBox {\n    qproperty-alignment: AlignCenter;\n}\n"));
+    // Centred by the theme (centerComboBox): a combo box has no "alignment"
+    // property for a style sheet to set, and Qt warns about one at every start.
     comboBox_viewtype->addItem(QString());
     comboBox_viewtype->addItem(QString());
     verticalLayout_11->addWidget(comboBox_viewtype);

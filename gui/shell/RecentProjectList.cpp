@@ -15,4 +15,14 @@ void pushRecentProject(std::vector<std::string>& recent, const std::string& abso
     if (recent.size() > maxRecentProjects) recent.resize(maxRecentProjects);
 }
 
+bool appendOlderRecentProject(std::vector<std::string>& recent, const std::string& path) {
+    if (recent.size() >= maxRecentProjects) return false;
+    const std::string folded = lowerAscii(path);
+    if (std::none_of(recent.begin(), recent.end(),
+                     [&](const std::string& entry) { return lowerAscii(entry) == folded; })) {
+        recent.push_back(path);
+    }
+    return recent.size() < maxRecentProjects;
+}
+
 }  // namespace dorvane

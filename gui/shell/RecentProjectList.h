@@ -13,4 +13,9 @@ constexpr std::size_t maxRecentProjects = 10;
 // spelling wins), and the list keeps at most maxRecentProjects entries.
 void pushRecentProject(std::vector<std::string>& recent, const std::string& absolutePath);
 
+// Puts an older entry (as read from the preferences, newest first) at the end
+// of the list, unless the list is full or holds it already apart from ASCII
+// letter case. Returns false once the list is full, so that a reader can stop.
+bool appendOlderRecentProject(std::vector<std::string>& recent, const std::string& path);
+
 }  // namespace dorvane

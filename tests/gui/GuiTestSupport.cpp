@@ -102,7 +102,10 @@ void ModalDriver::chooseNextFile(const QString& path, QString* proposed) {
         const QFileInfo chosen(path);
         dialog->setDirectory(chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath());
         nameField->setText(chosen.absoluteFilePath());
-        static_cast<QDialog*>(dialog)->accept();
+        // Accepted from the event loop, not from inside the driver's poll: a
+        // question the dialog asks then (replace the existing file?) is met
+        // by the next poll, which Qt does not run while this one is running.
+        QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
     });
 }
 

@@ -63,6 +63,8 @@ public:
     // given, it receives what the dialog offered first. QFileDialog::selectFile
     // leaves the name field alone while that field has the keyboard focus,
     // which depends on window activation; typing into the field does not.
+    // A question the dialog asks on accepting (replace the file?) is met as
+    // the next modal widget.
     void chooseNextFile(const QString& path, QString* proposed = nullptr);
     // Picks the item with the given text in the next context menu, with the
     // keyboard as a user would. A menu is only met while an answer is queued.

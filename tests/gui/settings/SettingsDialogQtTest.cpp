@@ -603,6 +603,35 @@ private slots:
         QCOMPARE(read.back().value, 1500.0);
     }
 
+    // The links' cross-checks end at the first error: a new link without
+    // parameters would hide that a stored link's value lies outside its
+    // bounds. The parameters' own write reports it over the stored links.
+    void aRefusedLinkDoesNotHideTheFindingsOnTheOthers() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        auto links = std::get<std::vector<dorvane::ParameterConstraint>>(config.analysis.get("Parameter_constraints"));
+        links.at(0).value = 0.5;  // TiO2's bounds are 0.1 to 0.45
+        config.analysis.set({{"Parameter_constraints", links}}, false);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        auto* linkTable = editor<QTableWidget>(dialog, "linkTable");
+        editor<QPushButton>(dialog, "addLinkButton")->click();
+        linkTable->item(linkTable->rowCount() - 1, 0)->setText("Empty");
+
+        ModalDriver driver;
+        editor<QPushButton>(dialog, "loadSamplesButton")->click();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Load Samples"));
+        const QStringList findings = driver.seen()[0].text.split('\n');
+        QVERIFY2(findings.contains("[Error] Analysis.Parameter_constraints: Constraint Empty has no parameters."),
+                 qPrintable(driver.seen()[0].text));
+        QVERIFY2(findings.contains("[Warning] Analysis.Parameter_constraints: Value out of bounds for TiO2"),
+                 qPrintable(driver.seen()[0].text));
+        QCOMPARE(findings.count("[Warning] Analysis.Parameter_constraints: Value out of bounds for TiO2"), 1);
+    }
+
     void ratioEditorKeepsUntouchedRatiosExactly() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;

@@ -404,6 +404,123 @@ Status = "Finished"
         QVERIFY(!fs::exists(fs::u8path(path.toStdString())));
     }
 
+    // The bundled projects are .toml files: the first filter shows them.
+    void theOpenDialogShowsTomlAndDorvProjectsFirst() {
+        const QString path = projectPath(QStringLiteral("bundled.toml"));
+        writeProject(path, {"a"}, {});
+        ModalDriver driver;
+        auto window = makeWindow();
+        QStringList filters;
+        QString selectedFilter;
+        driver.answerNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            selectedFilter = dialog->selectedNameFilter();
+            widget->close();
+        });
+        driver.chooseNextFile(path);
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QCOMPARE(filters, (QStringList{QStringLiteral("Dorvane Projects (*.dorv *.toml)"),
+                                       QStringLiteral("Dorvane Files (*.dorv)"), QStringLiteral("All Files (*.*)")}));
+        QCOMPARE(selectedFilter, filters.value(0));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QCOMPARE(window->windowTitle(), QStringLiteral("bundled.toml -- Dorvane"));
+    }
+
+    void saveAsGivesABareNameTheDorvExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare name") << "saved" << "saved.dorv";
+        QTest::newRow("own extension") << "saved.toml" << "saved.toml";
+        QTest::newRow("dorv extension") << "saved.dorv" << "saved.dorv";
+    }
+    void saveAsGivesABareNameTheDorvExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir folder;
+        ModalDriver driver;
+        auto window = makeWindow();
+        driver.chooseNextFile(folder.filePath(typed));
+        window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(window->windowTitle(), written + QStringLiteral(" -- Dorvane"));
+        QCOMPARE(recentMenuTexts(*window), QStringList{written});
+        QVERIFY(window->openProject(folder.filePath(written)));
+    }
+
+    // The extension is added before the dialog checks for an existing file,
+    // so the user is asked before the project of that name is replaced.
+    void saveAsAsksBeforeABareNameReplacesItsDorvFile() {
+        QTemporaryDir folder;
+        const QString existing = folder.filePath(QStringLiteral("saved.dorv"));
+        writeProject(existing, {"kept"}, {});
+        const std::string before = readBytes(existing);
+        ModalDriver driver;
+        auto window = makeWindow();
+        driver.chooseNextFile(folder.filePath(QStringLiteral("saved")));
+        driver.pressNext(QMessageBox::Yes);
+        window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
+        QVERIFY(driver.allAnswered());
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        QCOMPARE(int(boxes.size()), 1);
+        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("saved.dorv already exists.")), qPrintable(boxes[0].text));
+        QVERIFY(readBytes(existing) != before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.dorv")});
+        QCOMPARE(window->windowTitle(), QStringLiteral("saved.dorv -- Dorvane"));
+    }
+
+    // Qt holds a name that is not valid UTF-8 only with U+FFFD in place of
+    // its bytes, so the project cannot be reached through it; the user is
+    // told why instead of being told that an existing file is not there.
+    void aFolderNameThatIsNotUtf8IsNamedAsTheReason_data() {
+        QTest::addColumn<QByteArray>("folderBytes");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("message");
+        const QString undecodable = QStringLiteral(
+            "Cannot open %1:\nthe name of a folder or file on this path is not valid UTF-8 text (shown as \uFFFD), so "
+            "this program cannot reach the file. Rename that folder or file, or move the project into a folder "
+            "whose name is valid text, and open it again.");
+        QTest::newRow("Latin-1 folder name") << QByteArray("Messung_M\xe4rz") << true << undecodable;
+        QTest::newRow("stray byte") << QByteArray("run\xff") << true << undecodable;
+        QTest::newRow("no such folder") << QByteArray("gone\xff") << false << QStringLiteral("File not found:\n%1");
+    }
+    void aFolderNameThatIsNotUtf8IsNamedAsTheReason() {
+        QFETCH(QByteArray, folderBytes);
+        QFETCH(bool, exists);
+        QFETCH(QString, message);
+        QTemporaryDir root;
+        const QByteArray folder = QFile::encodeName(root.path()) + "/" + folderBytes;
+        const QByteArray project = folder + "/project.dorv";
+        // Qt cannot list the folder, so QTemporaryDir cannot remove it.
+        struct RemovedAtEnd {
+            fs::path path;
+            ~RemovedAtEnd() {
+                std::error_code ignored;
+                fs::remove_all(path, ignored);
+            }
+        } removed{fs::path(folder.toStdString())};
+        if (exists) {
+            QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+            std::ofstream(project.toStdString()) << "[Config.Analysis]\nSample_list = ['a']\n";
+            QVERIFY(fs::is_regular_file(fs::path(project.toStdString())));
+        }
+        // As a command line or the desktop hands the path over.
+        const QString path = QFile::decodeName(project);
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->openProjectLater(path);
+        QCoreApplication::processEvents();
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Open Config"));
+        QCOMPARE(boxes[0].text, message.arg(path));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+    }
+
     void aMissingFileIsDroppedFromTheRecentProjects() {
         const QString path = projectPath(QStringLiteral("Vanishing.dorv"));
         writeProject(path, {"a"}, {});

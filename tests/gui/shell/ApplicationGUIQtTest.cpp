@@ -233,6 +233,27 @@ private slots:
         QVERIFY(driver.seen().at(0).text.contains("no display for the window"));
     }
 
+    // Qt's warnings go to the console at every start; a normal start has none.
+    void aNormalStartWarnsAboutNothing() {
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                if (type != QtDebugMsg && type != QtInfoMsg) warnings << message;
+            });
+        const int status = dorvane::runProgram(
+            *qApp, ApplicationSettings(), [](const QString& baseDir, const ApplicationSettings& loaded) {
+                auto window = std::make_unique<ApplicationGUI>(baseDir, loaded, nullptr);
+                auto* exitTimer = new QTimer(window.get());
+                QObject::connect(exitTimer, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+                exitTimer->start(0);
+                return window;
+            });
+        qInstallMessageHandler(previous);
+        QCOMPARE(status, 0);
+        QCOMPARE(warnings, QStringList());
+    }
+
     void startUpShowsTheWindowAndReturnsTheLoopStatus() {
         QPointer<QWidget> window;
         bool shownWhenTheLoopRan = false;

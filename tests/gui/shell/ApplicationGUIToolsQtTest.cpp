@@ -457,6 +457,23 @@ private slots:
         QCOMPARE(seen[0].text,
                  QString("Failed to open %1/stray_changelog.md").arg(QCoreApplication::applicationDirPath()));
     }
+
+    // The offscreen platform has no program for documents, as a desktop
+    // without a PDF viewer: the desktop refuses to open the guide.
+    void theUserGuideWithoutAPdfViewerSaysWhereItIs() {
+        const QString guide =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Documentations/User_guide.pdf");
+        QVERIFY2(QFileInfo::exists(guide), qPrintable(guide));
+        auto window = makeWindow();
+        ModalDriver driver;
+        action(*window, "actionDocumentation")->trigger();
+        const QList<ModalRecord> seen = boxes(driver);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QString("Documentation"));
+        QCOMPARE(seen[0].text, QString("No PDF viewer is set up on this computer to show the user guide.\n"
+                                       "The guide is the file:\n%1")
+                                   .arg(guide));
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUIToolsQtTest)

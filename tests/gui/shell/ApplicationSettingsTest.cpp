@@ -88,6 +88,13 @@ const LoadCase kLoadCases[] = {
      [](const ApplicationSettings& s) {
          EXPECT_EQ(s.recentProjects, (std::vector<std::string>{"a.dorv", "b.dorv"}));
      }},
+    {"recent projects keep the first ten, each once apart from ASCII letter case",
+     "recentProjects = ['/p/A.dorv', '/p/a.dorv', '/p/b', '/p/c', '/p/d', '/p/e', '/p/B', '/p/f', '/p/g', "
+     "'/p/h', '/p/i', '/p/j', '/p/k']\n",
+     [](const ApplicationSettings& s) {
+         EXPECT_EQ(s.recentProjects, (std::vector<std::string>{"/p/A.dorv", "/p/b", "/p/c", "/p/d", "/p/e", "/p/f",
+                                                               "/p/g", "/p/h", "/p/i", "/p/j"}));
+     }},
     {"lastProject seeds an empty recent list", "lastProject = 'c.dorv'\n",
      [](const ApplicationSettings& s) { EXPECT_EQ(s.recentProjects, std::vector<std::string>{"c.dorv"}); }},
     {"ratio list with only strings keeps the default", "leftPane_ratio = ['x']\nrightPane_ratio = []\n",
@@ -118,6 +125,21 @@ TEST_F(ApplicationSettingsTest, LoadCases) {
         ASSERT_TRUE(settings.load());
         loadCase.check(settings);
     }
+}
+
+// A list grown to 200,000 entries by another program (or by hand) loads as
+// the ten the list keeps, so the menu is built from those alone.
+TEST_F(ApplicationSettingsTest, AHugeRecentListLoadsAsItsTenNewest) {
+    std::ostringstream text;
+    text << "recentProjects = [\n";
+    for (int i = 0; i < 200000; ++i) text << "  '/data/run/project_" << i << ".dorv',\n";
+    text << "]\n";
+    writeFile(text.str());
+    ApplicationSettings settings;
+    ASSERT_TRUE(settings.load());
+    ASSERT_EQ(settings.recentProjects.size(), 10u);
+    EXPECT_EQ(settings.recentProjects.front(), "/data/run/project_0.dorv");
+    EXPECT_EQ(settings.recentProjects.back(), "/data/run/project_9.dorv");
 }
 
 TEST_F(ApplicationSettingsTest, MissingFileLeavesDefaults) {
