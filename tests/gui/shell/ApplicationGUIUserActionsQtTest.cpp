@@ -850,10 +850,14 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const Screen screen(window);
+        // The plot theme sets a canvas a shade off the window colour, so that
+        // the plot stands out from the window around it.
+        const QColor background = QApplication::palette().color(QPalette::Window);
+        const QColor canvas = dark ? background.lighter(125) : background.darker(103);
         const QColor text = QApplication::palette().color(QPalette::WindowText);
         for (QwtPlot* plot : {screen.view("Depth"), screen.spectrum()}) {
             QVERIFY(plot && plot->isVisible());
-            QCOMPARE(plot->canvasBackground().color().value() < 128, dark);
+            QCOMPARE(plot->canvasBackground().color(), canvas);
             QCOMPARE(plot->axisWidget(QwtPlot::xBottom)->palette().color(QPalette::WindowText), text);
         }
     }
