@@ -426,7 +426,18 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yLeft), area->viewport()), qPrintable(title + " y axis out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yRight), area->viewport()), qPrintable(title + " colour bar out of sight"));
     }
-    QVERIFY2(titleWhole(screen.pie()->titleLabel()), qPrintable(where + screen.pie()->title().text()));
+    // A slice near 200e15 atoms/cm2 has the pie's longest title; the slider
+    // takes one step of the arrow keys.
+    QSlider* slider = screen.slider();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QVERIFY(screen.pie()->title().text().contains(" at depth: "));
+    QCoreApplication::processEvents();
+    const QString pieTitle = where + screen.pie()->title().text();
+    QVERIFY2(titleWhole(screen.pie()->titleLabel()), qPrintable(pieTitle + " cut"));
+    QVERIFY2(wholeIn(screen.pie()->titleLabel(), screen.named<QWidget>("widget_piechart")),
+             qPrintable(pieTitle + " wider than the pie's area"));
 
     screen.action("actionDorvane_Settings")->trigger();
     auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
