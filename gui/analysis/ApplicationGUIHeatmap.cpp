@@ -32,6 +32,9 @@ namespace {
 const QString kTwoElements = QStringLiteral("Two elements");
 const QString kThreeElements = QStringLiteral("Three elements");
 const QString kAllElements = QStringLiteral("All elements");
+// The least a map shrinks to: its axes, colour bar and a canvas that still
+// shows the points apart.
+const QSize kSmallestMap(160, 150);
 
 // Grids every request in order, off the GUI thread. Only the last redraw's
 // maps are wanted: once `stale` answers true the remaining maps are skipped
@@ -220,6 +223,10 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         for (int slot = 0; slot < plotCount; ++slot) {
             auto* plot = new PlotWidget(m_heatmapContainer);
             plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            // Qwt asks for more room than a row of two maps has in the window
+            // at its default size; the grid then outgrew the scroll area and
+            // pushed the x axes and the right colour bar out of sight.
+            plot->plot()->setMinimumSize(kSmallestMap);
             plot->setGridVisible(false, false);
             plot->setLogScaleMenuEnabled(false);
             plot->plot()->enableAxis(QwtPlot::yRight, true);

@@ -100,6 +100,8 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
             font.setPointSize(10);
             title.setFont(font);
         }
+        // A map of an element at a depth has a long title; wrapped it stays whole.
+        title.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
         plot->setTitle(title);
         widget->setAxisTitles(QString(), QString());
 

@@ -35,6 +35,13 @@ namespace {
 
 constexpr double kSpectrumLogFloor = 0.1;
 
+// The dashed pen of the element curve drawn index-th, in the theme's colours.
+QPen elementSpectrumPen(std::size_t index, bool darkTheme) {
+    QPen pen(QColor(QString::fromStdString(elementSpectrumColour(index, darkTheme))), 1.8);
+    pen.setDashPattern({6, 4});
+    return pen;
+}
+
 // One value of a measurement method's settings, read the same from a method
 // record or a nested table; empty when missing or not a string.
 std::string methodString(const SettingValue& entry, const char* key) {
@@ -212,9 +219,7 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
             if (spectrum.empty() || !allFinite(spectrum)) continue;
             spectrumCurvePoints(spectrum, logX, logY, kSpectrumLogFloor, x, y);
             auto* curve = new QwtPlotCurve(QString::fromStdString(element));
-            QPen pen(QColor(QString::fromStdString(elementSpectrumColour(colour, m_darkMode))), 1.8);
-            pen.setDashPattern({6, 4});
-            curve->setPen(pen);
+            curve->setPen(elementSpectrumPen(colour, m_darkMode));
             curve->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
             curve->attach(plot);
             m_elementSpectrumCurves.append(curve);
@@ -254,6 +259,11 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
     m_rescaleSpectrum = false;
     plot->replot();
     return {};
+}
+
+void ApplicationGUI::recolourElementSpectra() {
+    std::size_t colour = 0;
+    for (QwtPlotCurve* curve : m_elementSpectrumCurves) curve->setPen(elementSpectrumPen(colour++, m_darkMode));
 }
 
 void ApplicationGUI::selectRandomMethod() {

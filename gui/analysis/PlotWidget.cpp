@@ -1,6 +1,7 @@
 #include "gui/analysis/PlotWidget.h"
 
 #include "gui/analysis/PlotAxisRules.h"
+#include "gui/analysis/ViewPlot.h"
 
 #include <QAction>
 #include <QColor>
@@ -54,7 +55,7 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_plot = new QwtPlot(this);
+    m_plot = new ViewPlot(this);
     m_plot->enableAxis(QwtPlot::xTop, true);
     m_plot->enableAxis(QwtPlot::yRight, true);
 

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -56,7 +57,12 @@ SettingsDialog::SettingsDialog(QWidget* parent)
       m_isAnalysisRunning([] { return false; }),
       m_simulatorFactory(&SettingsDialog::makeSimulatorFor) {
     setWindowTitle(tr("Dorvane Settings"));
-    resize(700, 700);
+    // Wide enough for the six columns of the link table and the Analysis
+    // page's two groups side by side, whose threshold field a 700 pixel wide
+    // dialog cut; never wider or taller than the screen.
+    QSize size(1000, 700);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableSize());
+    resize(size);
 
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -69,8 +70,10 @@ void spreadColumns(QTableWidget* table, const std::vector<double>& weights, int 
     for (int column = 0; column < table->columnCount(); ++column) {
         const double weight = column < static_cast<int>(weights.size()) ? weights[column] : 1.0;
         // Rounded down, so that the columns never add up to more than the
-        // width and call up a scroll bar.
-        table->setColumnWidth(column, std::max(40, static_cast<int>(weight / sum * available)));
+        // width and call up a scroll bar; but never narrower than the column's
+        // header text, which a narrow dialog would cut ("ower Boun").
+        table->setColumnWidth(column, std::max({40, header->sectionSizeHint(column),
+                                                static_cast<int>(weight / sum * available)}));
     }
 }
 

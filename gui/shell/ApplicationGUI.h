@@ -390,6 +390,9 @@ private:
     // reported missing once the lock is released.
     QString drawSpectrumLocked(const QString& sample, const QString& method);
     void selectRandomMethod();
+    // Gives the element curves on the plot the colours of the current theme,
+    // each by its place in the drawing order, as a draw would.
+    void recolourElementSpectra();
     QString methodFileSuffix(const QString& method) const;
     std::string methodFileType(const QString& method) const;
     // Depth scale and element lists (gui/analysis/ApplicationGUIDepthScale.cpp)

@@ -74,10 +74,12 @@ void ApplicationGUI::applyPalette() {
     QApplication::setFont(QFont(QStringLiteral("Arial"), 10));
     const QPalette palette = themePalette(m_darkMode);
     QApplication::setPalette(palette);
-    // The plots of the views take the window colours as they are built; they
-    // follow a theme change through toggleDarkMode.
+    const QColor window = palette.color(QPalette::Window);
+    for (PlotWidget* plot : m_plotWidgets) {
+        if (plot) plot->applyTheme(window, palette.color(QPalette::WindowText), 10);
+    }
     if (m_piePlot) {
-        m_piePlot->setCanvasBackground(QBrush(palette.color(QPalette::Window)));
+        m_piePlot->setCanvasBackground(QBrush(window));
         m_piePlot->replot();
     }
     if (QComboBox* viewType = m_ui.comboBox_viewtype) {
@@ -115,6 +117,9 @@ void ApplicationGUI::toggleDarkMode() {
         if (m_spectrumPlot) applyPlotTheme(m_spectrumPlot);
         if (m_dataCurve && m_spectrumPlot) {
             m_dataCurve->setPen(QPen(foreground, 1.2, Qt::SolidLine));
+            // Drawn in the old theme's colours, some element curves would
+            // vanish into the new background until the next draw.
+            recolourElementSpectra();
             m_spectrumPlot->plot()->replot();
         }
         for (PlotWidget* view : m_views) {

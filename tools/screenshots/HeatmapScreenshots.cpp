@@ -4,6 +4,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tools/screenshots/ScreenshotSizes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,19 +16,66 @@
 
 namespace dorvane {
 
-bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
-    using Views = ApplicationGUIViewsProbe;
-    using Maps = ApplicationGUIHeatmapProbe;
+namespace {
+
+using Views = ApplicationGUIViewsProbe;
+using Maps = ApplicationGUIHeatmapProbe;
+
+// The example map opened and fitted in a shown window of the given size, with
+// both plot control panels open.
+std::unique_ptr<ApplicationGUI> fittedMapWindow(const QString& baseDir, bool darkMode, const QSize& size) {
     ApplicationSettings settings;
-    settings.darkMode = true;
+    settings.darkMode = darkMode;
+    settings.checkBox_edp = true;
+    settings.checkBox_spectrum = true;
     auto window = std::make_unique<ApplicationGUI>(baseDir, settings, nullptr);
-    window->resize(1400, 900);
+    window->resize(size);
     window->show();
     QApplication::processEvents();
     QDir::setCurrent(Views::examplePath());
     Views::loadExample(*window);
     Maps::fitExampleMap(*window);
+    return window;
+}
 
+// Shows the maps of one quantity in one mode and waits until they are drawn.
+bool showMaps(ApplicationGUI& window, const char* quantity, int depthStep, HeatInterpolation interpolation) {
+    Maps::selectQuantity(window, QString::fromLatin1(quantity));
+    if (QSlider* slider = Maps::slider(window)) {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(depthStep);
+    }
+    Maps::setInterpolation(window, interpolation);
+    Views::setViewerMode(window, QStringLiteral("Cross Section (2D)"));
+    const bool drawn = Maps::waitForMaps(window);
+    for (int round = 0; round < 5; ++round) QApplication::processEvents();
+    return drawn;
+}
+
+bool save(QWidget& widget, const QString& target) {
+    const bool saved = widget.grab().save(target, "PNG");
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
+    return saved;
+}
+
+}  // namespace
+
+bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
+    bool ok = true;
+    // The whole window with a map per element, at every size in both themes.
+    for (const QSize& size : screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            auto window = fittedMapWindow(baseDir, dark, size);
+            ok = showMaps(*window, "All elements", 4, HeatInterpolation::Linear) && ok;
+            ok = save(*window, output + QStringLiteral("/heatmap-window-%1-%2.png")
+                                            .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                 sizeName(size))) &&
+                 ok;
+        }
+    }
+
+    // The view in every mode, in the smaller window.
+    auto window = fittedMapWindow(baseDir, true, screenshotSizes().front());
     struct Shot {
         const char* file;
         const char* quantity;
@@ -35,25 +83,14 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
     };
     // Step 4 of 100 lies near 200e15 atoms/cm2, across the gold gradient.
     const Shot shots[] = {{"au-thickness", "Thickness_1", 0}, {"chi2", "Chi2", 0}, {"au-at-depth", "Au", 4}};
-    bool ok = true;
     for (int mode = 0; mode <= static_cast<int>(HeatInterpolation::DelaunayLinear); ++mode) {
         const auto interpolation = static_cast<HeatInterpolation>(mode);
         for (const Shot& shot : shots) {
-            Maps::selectQuantity(*window, QString::fromLatin1(shot.quantity));
-            if (QSlider* slider = Maps::slider(*window)) {
-                const QSignalBlocker blocker(slider);
-                slider->setValue(shot.depthStep);
-            }
-            Maps::setInterpolation(*window, interpolation);
-            Views::setViewerMode(*window, QStringLiteral("Cross Section (2D)"));
-            ok = Maps::waitForMaps(*window) && ok;
-            for (int round = 0; round < 5; ++round) QApplication::processEvents();
+            ok = showMaps(*window, shot.quantity, shot.depthStep, interpolation) && ok;
             const QString target = output + QStringLiteral("/heatmap-%1-%2.png")
                                                 .arg(QString::fromLatin1(shot.file),
                                                      QString::fromStdString(interpolationModeName(interpolation)));
-            const bool saved = Maps::view(*window)->grab().save(target, "PNG");
-            std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
-            ok = saved && ok;
+            ok = save(*Maps::view(*window), target) && ok;
         }
     }
     return ok;

@@ -1,5 +1,6 @@
-// Renders the main window, in the dark and in the light theme, to PNG files so
-// that a reviewer can see the program without a desktop.
+// Renders the main window, in the dark and in the light theme at the default
+// and a larger size, to PNG files so that a reviewer can see the program
+// without a desktop.
 // Usage: dorvane_screenshots <output folder>
 // Run it under a display server (scripts/screenshots uses xvfb-run).
 #include "gui/settings/SettingsDialog.h"
@@ -11,6 +12,7 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tools/screenshots/HeatmapScreenshots.h"
+#include "tools/screenshots/ScreenshotSizes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +31,8 @@
 
 namespace {
 
+using dorvane::sizeName;
+
 // A window with the preferences of a user who keeps both plot control panels open.
 std::unique_ptr<dorvane::ApplicationGUI> windowWithPlotControls(const QString& baseDir, bool darkMode) {
     dorvane::ApplicationSettings settings;
@@ -38,10 +42,10 @@ std::unique_ptr<dorvane::ApplicationGUI> windowWithPlotControls(const QString& b
     return std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
 }
 
-// The same window at the size every project picture uses, shown and laid out.
-std::unique_ptr<dorvane::ApplicationGUI> shownProjectWindow(const QString& baseDir, bool darkMode) {
+// The window at the given size, shown and laid out.
+std::unique_ptr<dorvane::ApplicationGUI> shownProjectWindow(const QString& baseDir, bool darkMode, const QSize& size) {
     auto window = windowWithPlotControls(baseDir, darkMode);
-    window->resize(1400, 900);
+    window->resize(size);
     window->show();
     QApplication::processEvents();
     return window;
@@ -55,18 +59,17 @@ bool grabWindow(dorvane::ApplicationGUI& window, const QString& target) {
     return saved;
 }
 
-bool saveWindow(const QString& baseDir, bool darkMode, const QString& target) {
-    auto window = windowWithPlotControls(baseDir, darkMode);
-    window->show();
+bool saveWindow(const QString& baseDir, bool darkMode, const QSize& size, const QString& target) {
+    auto window = shownProjectWindow(baseDir, darkMode, size);
     return grabWindow(*window, target);
 }
 
 // The views for a fitted point of the example map: its measured and
 // simulated spectra with the element curves, its depth profile in both depth
 // units, the stoichiometry pie in both modes and the Fit Status map.
-bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
+bool saveViews(const QString& baseDir, bool darkMode, const QSize& size, const QString& output) {
     using Probe = dorvane::ApplicationGUIViewsProbe;
-    auto window = shownProjectWindow(baseDir, darkMode);
+    auto window = shownProjectWindow(baseDir, darkMode, size);
     // The SIMNRA methods name their reference files relative to the project.
     QDir::setCurrent(Probe::examplePath());
     Probe::loadExample(*window);
@@ -102,7 +105,7 @@ bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     bool ok = true;
     auto save = [&](const QString& name) {
-        ok = grabWindow(*window, output + QStringLiteral("/views-%1-%2.png").arg(name, theme)) && ok;
+        ok = grabWindow(*window, output + QStringLiteral("/views-%1-%2-%3.png").arg(name, theme, sizeName(size))) && ok;
     };
 
     // The slice near 200e15 atoms/cm2 crosses the gold gradient, so the pie
@@ -125,31 +128,36 @@ bool saveViews(const QString& baseDir, bool darkMode, const QString& output) {
 
 // The window as a user sees it right after opening the example map by its
 // path (the first point drawn without a click), then every page of the
-// settings dialog over that project; the dark window last switches to the
-// light theme through the View menu, again without another click.
-bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& output) {
-    auto window = shownProjectWindow(baseDir, darkMode);
+// settings dialog over that project at the dialog's own size; the dark window
+// last switches to the light theme through the View menu, again without
+// another click.
+bool saveExampleProject(const QString& baseDir, bool darkMode, const QSize& size, const QString& output) {
+    auto window = shownProjectWindow(baseDir, darkMode, size);
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     if (!window->openProject(dorvane::ApplicationGUIViewsProbe::examplePath() + QStringLiteral("/simnra_map.toml"))) {
         return false;
     }
-    bool ok = grabWindow(*window, output + QStringLiteral("/main-window-example-%1.png").arg(theme));
+    bool ok = grabWindow(*window, output + QStringLiteral("/main-window-example-%1-%2.png").arg(theme, sizeName(size)));
 
-    auto* openSettings = window->findChild<QAction*>(QStringLiteral("actionDorvane_Settings"));
-    if (!openSettings) return false;
-    openSettings->trigger();
-    auto* dialog = window->findChild<dorvane::SettingsDialog*>();
-    if (!dialog) return false;
-    dialog->resize(1100, 800);
-    const QStringList pages = dorvane::saveSettingsTabImages(*dialog, output + QStringLiteral("/settings-") + theme);
-    for (const QString& page : pages) std::printf("wrote %s\n", qPrintable(page));
-    dialog->reject();
-    ok = ok && pages.size() == 5;
+    // The dialog opens at its own size, whatever the window's.
+    if (size == dorvane::screenshotSizes().front()) {
+        auto* openSettings = window->findChild<QAction*>(QStringLiteral("actionDorvane_Settings"));
+        if (!openSettings) return false;
+        openSettings->trigger();
+        auto* dialog = window->findChild<dorvane::SettingsDialog*>();
+        if (!dialog) return false;
+        const QStringList pages = dorvane::saveSettingsTabImages(*dialog, output + QStringLiteral("/settings-") + theme);
+        for (const QString& page : pages) std::printf("wrote %s\n", qPrintable(page));
+        dialog->reject();
+        ok = ok && pages.size() == 5;
+    }
     if (darkMode) {
         auto* darkModeAction = window->findChild<QAction*>(QStringLiteral("actionDark_Mode"));
         if (!darkModeAction) return false;
         darkModeAction->trigger();
-        ok = grabWindow(*window, output + QStringLiteral("/main-window-example-switched-to-light.png")) && ok;
+        ok = grabWindow(*window, output + QStringLiteral("/main-window-example-switched-to-light-%1.png")
+                                              .arg(sizeName(size))) &&
+             ok;
     }
     return ok;
 }
@@ -159,10 +167,10 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QString& ou
 // the status line with the analysis speeds and the Fit Status map in the
 // colours of finished, running and queued points. The run is aborted after
 // the picture; it writes nothing into the example folder.
-bool saveRunningExample(const QString& baseDir, bool darkMode, const QString& output) {
+bool saveRunningExample(const QString& baseDir, bool darkMode, const QSize& size, const QString& output) {
     using Runs = dorvane::ApplicationGUIRunsProbe;
     using Views = dorvane::ApplicationGUIViewsProbe;
-    auto window = shownProjectWindow(baseDir, darkMode);
+    auto window = shownProjectWindow(baseDir, darkMode, size);
     QDir::setCurrent(Views::examplePath());
     if (!window->openProject(Views::examplePath() + QStringLiteral("/simnra_map.toml"))) return false;
     QTemporaryDir results;
@@ -187,7 +195,7 @@ bool saveRunningExample(const QString& baseDir, bool darkMode, const QString& ou
     const bool midRun = Runs::running(*window);
     for (int round = 0; round < 5; ++round) QApplication::processEvents();
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
-    const QString target = output + QStringLiteral("/run-example-%1.png").arg(theme);
+    const QString target = output + QStringLiteral("/run-example-%1-%2.png").arg(theme, sizeName(size));
     const bool saved = window->grab().save(target, "PNG");
     std::printf("%s %s%s\n", saved ? "wrote" : "could not write", qPrintable(target),
                 midRun ? "" : " (the run had already ended)");
@@ -212,14 +220,20 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(output);
     const QString baseDir = dorvane::findBaseFolder(QCoreApplication::applicationDirPath());
-    bool ok = saveWindow(baseDir, true, output + QStringLiteral("/main-window-dark.png"));
-    ok = saveWindow(baseDir, false, output + QStringLiteral("/main-window-light.png")) && ok;
-    ok = saveViews(baseDir, true, output) && ok;
-    ok = saveViews(baseDir, false, output) && ok;
-    ok = saveExampleProject(baseDir, true, output) && ok;
-    ok = saveExampleProject(baseDir, false, output) && ok;
-    ok = saveRunningExample(baseDir, true, output) && ok;
-    ok = saveRunningExample(baseDir, false, output) && ok;
+    bool ok = true;
+    for (const QSize& size : dorvane::screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            ok = saveWindow(baseDir, dark, size,
+                            output + QStringLiteral("/main-window-%1-%2.png").arg(theme, dorvane::sizeName(size))) &&
+                 ok;
+            ok = saveViews(baseDir, dark, size, output) && ok;
+            ok = saveExampleProject(baseDir, dark, size, output) && ok;
+        }
+    }
+    // A run takes a while; the smaller window shows it, where space is tightest.
+    ok = saveRunningExample(baseDir, true, dorvane::screenshotSizes().front(), output) && ok;
+    ok = saveRunningExample(baseDir, false, dorvane::screenshotSizes().front(), output) && ok;
     ok = dorvane::saveHeatmapScreenshots(baseDir, output) && ok;
     return ok ? 0 : 1;
 }

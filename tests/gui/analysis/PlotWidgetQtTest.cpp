@@ -1,5 +1,7 @@
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/ViewPlot.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/shell/ReadableViewChecks.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -12,9 +14,12 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 
 #include <cmath>
 #include <thread>
@@ -63,11 +68,10 @@ QStringList menuEntries(PlotWidget& widget) {
 class PlotWidgetQtTest : public QObject {
     Q_OBJECT
 private slots:
-    void wheelNotchZoomsAboutTheCursorAndLeavesTheRightAxis() {
+    void wheelNotchZoomsAboutTheCursorAndTheMirrorAxesFollow() {
         PlotWidget widget;
         prepare(widget);
         QWidget* canvas = widget.plot()->canvas();
-        const Range rightBefore = axisRange(widget, QwtPlot::yRight);
         const QPoint at(int(widget.plot()->canvasMap(QwtPlot::xBottom).transform(40)),
                         int(widget.plot()->canvasMap(QwtPlot::yLeft).transform(30)));
         const double x = widget.plot()->canvasMap(QwtPlot::xBottom).invTransform(at.x());
@@ -81,12 +85,13 @@ private slots:
         QCOMPARE(bottom.upper, x + (100 - x) / factor);
         const Range top = axisRange(widget, QwtPlot::xTop);
         QCOMPARE(top.lower, bottom.lower);
+        QCOMPARE(top.upper, bottom.upper);
         const Range left = axisRange(widget, QwtPlot::yLeft);
         QCOMPARE(left.lower, y - y / factor);
         QCOMPARE(left.upper, y + (100 - y) / factor);
         const Range right = axisRange(widget, QwtPlot::yRight);
-        QCOMPARE(right.lower, rightBefore.lower);
-        QCOMPARE(right.upper, rightBefore.upper);
+        QCOMPARE(right.lower, left.lower);
+        QCOMPARE(right.upper, left.upper);
     }
 
     void zoomingOutStopsAtTheDataBounds() {
@@ -271,6 +276,50 @@ private slots:
         QCOMPARE(axisRange(widget, QwtPlot::yRight).upper, 8.0);
         QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 20.0);
         QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 10.0);
+    }
+
+    void aColourBarOnTheRightKeepsItsOwnRange() {
+        PlotWidget widget;
+        prepare(widget);
+        widget.plot()->axisWidget(QwtPlot::yRight)->setColorBarEnabled(true);
+        widget.plot()->setAxisScale(QwtPlot::yRight, 5.0, 7.0);
+        sendWheel(widget.plot()->canvas(), QPoint(100, 100), 2);
+        QCOMPARE(axisRange(widget, QwtPlot::yRight).lower, 5.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yRight).upper, 7.0);
+        QVERIFY(axisRange(widget, QwtPlot::xTop).upper < 100.0);
+    }
+
+    // A line zig-zagging over the whole canvas leaves no corner free: the
+    // legend goes into a strip that the data keep clear of, also after a
+    // zoom and a resize; with the line gone it comes back into the corner.
+    void aLegendWithNoFreeCornerGoesIntoAStrip() {
+        PlotWidget widget;
+        prepare(widget);
+        QVector<QPointF> zigzag;
+        for (int step = 0; step <= 50; ++step) zigzag << QPointF(step * 2.0, step % 2 == 0 ? 0.0 : 100.0);
+        auto* curve = new QwtPlotCurve(QStringLiteral("zigzag"));
+        curve->setSamples(zigzag);
+        curve->attach(widget.plot());
+        auto* legend = new QwtPlotLegendItem;
+        legend->attach(widget.plot());
+        widget.plot()->replot();
+        auto* plot = static_cast<ViewPlot*>(widget.plot());
+        QVERIFY(dorvane::isStripPlace(plot->legendPlace()));
+        QCOMPARE(dorvane::guitest::dataUnderLegend(plot), QString());
+
+        sendWheel(plot->canvas(), plot->canvas()->rect().center(), 1);
+        widget.resize(500, 600);
+        QTRY_COMPARE(plot->canvas()->height() > 400, true);
+        QVERIFY(dorvane::isStripPlace(plot->legendPlace()));
+
+        curve->detach();
+        delete curve;
+        auto* corner = new QwtPlotCurve(QStringLiteral("low"));
+        corner->setSamples(QVector<QPointF>{{0.0, 0.0}, {100.0, 10.0}});
+        corner->attach(plot);
+        plot->replot();
+        QCOMPARE(plot->legendPlace(), dorvane::LegendPlace::TopRight);
+        QCOMPARE(legend->alignment(), Qt::AlignTop | Qt::AlignRight);
     }
 
     void themeFromAnotherThreadIsAppliedOnTheWidgetThread() {

@@ -9,6 +9,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tests/gui/shell/ReadableViewChecks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,9 +22,12 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -35,6 +39,7 @@
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
 #include <qwt_plot_spectrogram.h>
+#include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
@@ -47,6 +52,7 @@
 using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
 using dorvane::guitest::ModalDriver;
+using namespace dorvane::guitest;
 using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
 
 namespace {
@@ -309,6 +315,147 @@ void toggleTheme(const Screen& screen, bool dark) {
     QCOMPARE(darkMode->isChecked(), dark);
     QVERIFY(curveTitled(screen.spectrum(), "Data") != nullptr);
     QTRY_COMPARE(curveTitled(screen.spectrum(), "Data")->pen().color(), QColor(dark ? Qt::white : Qt::black));
+}
+
+// Drags a zoom rectangle over the middle of the plot with the left button.
+void dragZoom(QwtPlot* plot) {
+    QWidget* canvas = plot->canvas();
+    const QPoint from(canvas->width() * 2 / 5, canvas->height() / 5);
+    const QPoint to(canvas->width() * 3 / 5, canvas->height() * 3 / 5);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    // QTest::mouseMove only moves the cursor, which sends nothing offscreen:
+    // the moves with the button held are sent as the window system would.
+    for (const QPoint& at : {(from + to) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Zooms the plot as a user does: a dragged rectangle, the wheel, a reset by
+// a right double click; after each the mirror axes show the ranges of their twins.
+void checkMirrorAxesFollowZooms(QwtPlot* plot) {
+    QVERIFY(plot && plot->isVisible());
+    QCOMPARE(mirrorMismatch(plot), QString());
+    const QPair<double, double> whole = shownRange(plot, QwtPlot::xBottom);
+    dragZoom(plot);
+    QVERIFY(shownRange(plot, QwtPlot::xBottom).second - shownRange(plot, QwtPlot::xBottom).first <
+            whole.second - whole.first);
+    QCOMPARE(mirrorMismatch(plot), QString());
+    wheelZoomIn(plot, 2);
+    QCOMPARE(mirrorMismatch(plot), QString());
+    wheelZoomIn(plot, -1);
+    QCOMPARE(mirrorMismatch(plot), QString());
+    QTest::mouseDClick(plot->canvas(), Qt::RightButton, Qt::NoModifier, plot->canvas()->rect().center());
+    QCOMPARE(shownRange(plot, QwtPlot::xBottom), whole);
+    QCOMPARE(mirrorMismatch(plot), QString());
+}
+
+// Calculate Spectrum (F10) for the selected sample, as from the menu; the
+// element curves arrive when the calculation ends.
+void calculateSpectrum(const Screen& screen) {
+    ModalDriver driver;
+    screen.action("actionCalculate_Spectrum")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Au") && curveTitled(screen.spectrum(), "Si"), 60000);
+}
+
+// WCAG contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The element curves wear the theme's first two colours (Au, then Si) and
+// stand out from the canvas.
+void checkElementColours(const Screen& screen, const char* gold, const char* silicon) {
+    QwtPlot* plot = screen.spectrum();
+    QCOMPARE(curveTitled(plot, "Au")->pen().color(), QColor(gold));
+    QCOMPARE(curveTitled(plot, "Si")->pen().color(), QColor(silicon));
+    const QColor canvas = plot->canvasBackground().color();
+    for (const char* element : {"Au", "Si"}) {
+        const double ratio = contrast(curveTitled(plot, element)->pen().color(), canvas);
+        QVERIFY2(ratio >= 3.0, qPrintable(QString("%1 at contrast %2:1").arg(element).arg(ratio)));
+    }
+}
+
+// The spectrum, the depth profile and the Fit Status map, each shown in turn:
+// no legend lies on drawn data.
+void checkLegendsHideNoData(const Screen& screen) {
+    QCOMPARE(dataUnderLegend(screen.spectrum()), QString());
+    QCOMPARE(dataUnderLegend(screen.showDepthProfile()), QString());
+    screen.select(screen.viewerMode(), "Fit Status");
+    QVERIFY(screen.fitStatus()->isVisible());
+    QCOMPARE(dataUnderLegend(screen.fitStatus()), QString());
+}
+
+// Clicks the tab with the given text, as a user does.
+void clickTab(QTabWidget* tabs, const QString& text) {
+    QTabBar* bar = tabs->tabBar();
+    for (int index = 0; index < bar->count(); ++index) {
+        if (bar->tabText(index) == text) QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    }
+    QCOMPARE(bar->tabText(tabs->currentIndex()), text);
+}
+
+// At the window's size: the element maps with the plot controls open show
+// their titles, axes and colour bars whole, and so does the pie's title;
+// the settings dialog shows its table headers and threshold field whole.
+void checkEverythingWhole(Screen& screen, const QSize& size) {
+    screen.window.resize(size);
+    QCheckBox* controls = screen.named<QCheckBox>("checkBox_edp");
+    if (!controls->isChecked()) QTest::mouseClick(controls, Qt::LeftButton);
+    screen.select(screen.quantity(), "All elements");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    QTRY_COMPARE_WITH_TIMEOUT(screen.heatmaps().size(), 2, 20000);
+    auto* area = screen.named<QWidget>("plot_area_2")->findChild<QScrollArea*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.heatmaps().back()->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty(), 20000);
+    QCoreApplication::processEvents();
+    const QString where = QString("%1 x %2: ").arg(size.width()).arg(size.height());
+    for (QwtPlot* map : screen.heatmaps()) {
+        const QString title = where + map->title().text();
+        QVERIFY2(titleWhole(map->titleLabel()), qPrintable(title + " cut"));
+        QVERIFY2(wholeIn(map->titleLabel(), area->viewport()), qPrintable(title + " title out of sight"));
+        QVERIFY2(wholeIn(map->axisWidget(QwtPlot::xBottom), area->viewport()), qPrintable(title + " x axis out of sight"));
+        QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yLeft), area->viewport()), qPrintable(title + " y axis out of sight"));
+        QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yRight), area->viewport()), qPrintable(title + " colour bar out of sight"));
+    }
+    // A slice near 200e15 atoms/cm2 has the pie's longest title; the slider
+    // takes one step of the arrow keys.
+    QSlider* slider = screen.slider();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QVERIFY(screen.pie()->title().text().contains(" at depth: "));
+    QCoreApplication::processEvents();
+    const QString pieTitle = where + screen.pie()->title().text();
+    QVERIFY2(titleWhole(screen.pie()->titleLabel()), qPrintable(pieTitle + " cut"));
+    QVERIFY2(wholeIn(screen.pie()->titleLabel(), screen.named<QWidget>("widget_piechart")),
+             qPrintable(pieTitle + " wider than the pie's area"));
+
+    screen.action("actionDorvane_Settings")->trigger();
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* tabs = dialog->findChild<QTabWidget*>("settingsTabs");
+    clickTab(tabs, "Fit");
+    QCoreApplication::processEvents();
+    QVERIFY2(headerWhole(dialog->findChild<QTableWidget*>("linkTable")->horizontalHeader()), "link table header cut");
+    QVERIFY2(headerWhole(dialog->findChild<QTableWidget*>("parameterTable")->horizontalHeader()),
+             "parameter table header cut");
+    clickTab(tabs, "Analysis");
+    QCoreApplication::processEvents();
+    auto* threshold = qobject_cast<QDoubleSpinBox*>(dialog->findChild<QTableWidget*>("selectionTable")->cellWidget(0, 2));
+    QVERIFY(threshold != nullptr);
+    QVERIFY2(fieldWhole(threshold), qPrintable(QString("threshold \"%1\" in %2 pixels")
+                                                   .arg(threshold->text()).arg(threshold->width())));
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Close)->click();
+    QVERIFY(!dialog->isVisible());
 }
 
 struct Row {
@@ -624,6 +771,33 @@ const std::vector<Row>& rows() {
              QCOMPARE(allStatusDots(screen), 0);
              QVERIFY(screen.window.windowTitle().contains(QChar(0x25C9)));
          }},
+        {"zoom the spectrum and the depth profile: the mirror axes follow", true,
+         [](Screen& screen) {
+             checkMirrorAxesFollowZooms(screen.spectrum());
+             checkMirrorAxesFollowZooms(screen.showDepthProfile());
+         }},
+        {"Calculate Spectrum, then dark to light and back: the element curves follow", true,
+         [](Screen& screen) {
+             calculateSpectrum(screen);
+             checkElementColours(screen, "#ff4040", "#00e5ff");
+             toggleTheme(screen, false);
+             checkElementColours(screen, "#c00000", "#007a9a");
+             toggleTheme(screen, true);
+             checkElementColours(screen, "#ff4040", "#00e5ff");
+         }},
+        {"at the default size in both themes no legend hides data", true,
+         [](Screen& screen) {
+             screen.window.resize(1286, 753);
+             calculateSpectrum(screen);
+             checkLegendsHideNoData(screen);
+             toggleTheme(screen, false);
+             checkLegendsHideNoData(screen);
+         }},
+        {"at the default size and at 1600 x 1000 every title, axis and header is whole", true,
+         [](Screen& screen) {
+             checkEverythingWhole(screen, QSize(1286, 753));
+             checkEverythingWhole(screen, QSize(1600, 1000));
+         }},
     };
     return table;
 }
@@ -669,6 +843,34 @@ private slots:
         Screen screen(window);
         QCOMPARE(screen.samples()->count(), kSampleCount);
         step.step(screen);
+    }
+
+    // Before any view is drawn, the plot shown at start-up already wears the
+    // window's theme.
+    void aNewWindowsPlotsWearTheTheme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+
+    void aNewWindowsPlotsWearTheTheme() {
+        QFETCH(bool, dark);
+        ApplicationSettings settings;
+        settings.darkMode = dark;
+        ApplicationGUI window(QDir::currentPath(), settings, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Screen screen(window);
+        // The plot theme sets a canvas a shade off the window colour, so that
+        // the plot stands out from the window around it.
+        const QColor background = QApplication::palette().color(QPalette::Window);
+        const QColor canvas = dark ? background.lighter(125) : background.darker(103);
+        const QColor text = QApplication::palette().color(QPalette::WindowText);
+        for (QwtPlot* plot : {screen.view("Depth"), screen.spectrum()}) {
+            QVERIFY(plot && plot->isVisible());
+            QCOMPARE(plot->canvasBackground().color(), canvas);
+            QCOMPARE(plot->axisWidget(QwtPlot::xBottom)->palette().color(QPalette::WindowText), text);
+        }
     }
 
     void saveAndOpenHaveThePlatformsKeys() {

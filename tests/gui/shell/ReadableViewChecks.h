@@ -1,0 +1,135 @@
+#pragma once
+
+// Checks of what a user can read in the main window's views: whether a legend
+// lies on drawn data, whether the mirror axes show the ranges of their twins,
+// and whether a title, header, axis or field is shown whole.
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
+#include <qwt_symbol.h>
+#include <qwt_text.h>
+#include <qwt_text_label.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorvane::guitest {
+
+// A description of the first drawn point of the plot's curves that lies under
+// its legend, walking every line pixel by pixel and every symbol over its
+// size; empty when the legend hides nothing (or there is no legend).
+inline QString dataUnderLegend(QwtPlot* plot) {
+    const QRectF canvas = plot->canvas()->contentsRect();
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        if (!item->isVisible()) continue;
+        const QRect legend = static_cast<QwtPlotLegendItem*>(item)->geometry(canvas);
+        for (QwtPlotItem* curveItem : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            auto* curve = static_cast<QwtPlotCurve*>(curveItem);
+            if (!curve->isVisible()) continue;
+            const QwtScaleMap xMap = plot->canvasMap(curve->xAxis());
+            const QwtScaleMap yMap = plot->canvasMap(curve->yAxis());
+            double symbolRadius = 0.0;
+            if (curve->symbol() && curve->symbol()->style() != QwtSymbol::NoSymbol) {
+                symbolRadius = std::max(curve->symbol()->size().width(), curve->symbol()->size().height()) / 2.0;
+            }
+            const QRectF reach = QRectF(legend).adjusted(-symbolRadius, -symbolRadius, symbolRadius, symbolRadius);
+            QPointF previous;
+            for (std::size_t i = 0; i < curve->dataSize(); ++i) {
+                const QPointF point(xMap.transform(curve->sample(i).x()), yMap.transform(curve->sample(i).y()));
+                if (reach.contains(point)) {
+                    return QString("point %1 of \"%2\" at (%3, %4) under the legend at (%5, %6) %7 x %8")
+                        .arg(i).arg(curve->title().text()).arg(point.x()).arg(point.y())
+                        .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height());
+                }
+                const bool line = curve->style() == QwtPlotCurve::Lines || curve->style() == QwtPlotCurve::Steps;
+                if (line && i > 0) {
+                    // Steps go across first, then up or down.
+                    const QPointF corner = curve->style() == QwtPlotCurve::Steps ? QPointF(point.x(), previous.y()) : point;
+                    for (const auto& [from, to] : {std::make_pair(previous, corner), std::make_pair(corner, point)}) {
+                        const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+                        for (double step = 0.0; step <= length; step += 1.0) {
+                            const QPointF on = from + (to - from) * (length > 0.0 ? step / length : 0.0);
+                            if (canvas.contains(on) && QRectF(legend).contains(on)) {
+                                return QString("the line of \"%1\" at (%2, %3) under the legend at (%4, %5) %6 x %7")
+                                    .arg(curve->title().text()).arg(on.x()).arg(on.y())
+                                    .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height());
+                            }
+                        }
+                    }
+                }
+                previous = point;
+            }
+        }
+    }
+    return QString();
+}
+
+// A description of a mirror axis whose range differs from its twin's; empty
+// when the top axis shows the bottom one's range and the right axis the left
+// one's.
+inline QString mirrorMismatch(QwtPlot* plot) {
+    const auto range = [plot](int axis) {
+        const QwtScaleDiv& div = plot->axisScaleDiv(axis);
+        return QString("%1..%2").arg(div.lowerBound()).arg(div.upperBound());
+    };
+    if (range(QwtPlot::xTop) != range(QwtPlot::xBottom)) {
+        return QString("top %1, bottom %2").arg(range(QwtPlot::xTop), range(QwtPlot::xBottom));
+    }
+    if (range(QwtPlot::yRight) != range(QwtPlot::yLeft)) {
+        return QString("right %1, left %2").arg(range(QwtPlot::yRight), range(QwtPlot::yLeft));
+    }
+    return QString();
+}
+
+// Whether the widget is shown and lies wholly inside the area, in the area's
+// coordinates: nothing of it is scrolled or pushed out of sight.
+inline bool wholeIn(const QWidget* widget, const QWidget* area) {
+    if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) return false;
+    const QRect inArea(widget->mapTo(area->window(), QPoint(0, 0)) - area->mapTo(area->window(), QPoint(0, 0)),
+                       widget->size());
+    return area->rect().contains(inArea);
+}
+
+// Whether a Qwt title shows all its text: every word fits the label's width
+// and the wrapped lines its height.
+inline bool titleWhole(const QwtTextLabel* label) {
+    const QwtText text = label->text();
+    if (text.isEmpty()) return true;
+    const QRect room = label->contentsRect();
+    const QFontMetrics metrics(text.usedFont(label->font()));
+    const bool wraps = text.renderFlags() & Qt::TextWordWrap;
+    const QStringList words = wraps ? text.text().split(' ', Qt::SkipEmptyParts) : QStringList{text.text()};
+    for (const QString& word : words) {
+        if (metrics.horizontalAdvance(word) > room.width()) return false;
+    }
+    return text.heightForWidth(room.width(), label->font()) <= room.height() + 0.5;
+}
+
+// Whether every section of the header is at least as wide as its text needs.
+inline bool headerWhole(const QHeaderView* header) {
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->sectionSize(section) < header->sectionSizeHint(section)) return false;
+    }
+    return true;
+}
+
+// Whether a spin box has room for the text it shows.
+inline bool fieldWhole(const QAbstractSpinBox* field) {
+    const QLineEdit* edit = field->findChild<QLineEdit*>();
+    if (!edit || !field->isVisible()) return false;
+    // A line edit keeps a few pixels of margin on either side of its text.
+    return edit->fontMetrics().horizontalAdvance(field->text()) + 4 <= edit->contentsRect().width();
+}
+
+}  // namespace dorvane::guitest
