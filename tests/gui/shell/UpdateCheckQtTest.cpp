@@ -339,6 +339,101 @@ private slots:
         QCOMPARE(readAll(folder.filePath("Dorvane_update.exe")), saved);
     }
 
+    // A disk that fills up during the download: every write is checked, the
+    // box says so, and the earlier installer stays, with or without a checksum
+    // in the listing. A small body fails when the file's buffer is flushed, a
+    // large one while it is written.
+    void aFullDiskIsNamedAndKeepsTheEarlierInstaller_data() {
+        QTest::addColumn<QByteArray>("installer");
+        QTest::addColumn<bool>("withChecksum");
+        const QByteArray small("MZ installer bytes");
+        const QByteArray large(256 * 1024, 'M');
+        QTest::newRow("small, no checksum") << small << false;
+        QTest::newRow("small, checksum") << small << true;
+        QTest::newRow("large, no checksum") << large << false;
+        QTest::newRow("large, checksum") << large << true;
+    }
+    void aFullDiskIsNamedAndKeepsTheEarlierInstaller() {
+        QFETCH(QByteArray, installer);
+        QFETCH(bool, withChecksum);
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly)) QSKIP("/dev/full is not available to stand for a full disk");
+        LocalHttpServer server;
+        const QByteArray checksum = withChecksum ? ",\"sha256Checksum\":\"" + sha256Hex(installer) + "\"" : QByteArray();
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, "{\"files\":[{\"name\":\"Dorvane_v2.0_20240101.exe\","
+                                                                      "\"id\":\"new\"" + checksum + "}]}",
+                                                                 "application/json"));
+        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, installer, "application/octet-stream"));
+        QTemporaryDir folder;
+        const QString target = folder.filePath("Dorvane_update.exe");
+        writeAll(target, "MZ earlier");
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
+        checker.setFolderChooser([&](QWidget*) { return folder.path(); });
+        checker.setDownloadSink(&full);
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 2);
+        QCOMPARE(driver.seen()[1].title, QString("Update"));
+        QCOMPARE(driver.seen()[1].text,
+                 "Download failed.\nThe installer could not be saved as " + target + ": the disk is full.");
+        QCOMPARE(readAll(target), QByteArray("MZ earlier"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dorvane_update.exe"});
+    }
+
+    // A checksum the listing gives in a form that cannot be checked refuses
+    // the listing rather than saving an unchecked installer.
+    void aChecksumThatIsNotTextRefusesTheListing_data() {
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::newRow("number") << QByteArray("1234567890123456789012345678901234567890");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("array") << QByteArray("[\"ab\"]");
+    }
+    void aChecksumThatIsNotTextRefusesTheListing() {
+        QFETCH(QByteArray, checksum);
+        LocalHttpServer server;
+        server.answer("/drive/v3/files",
+                      LocalHttpServer::reply(200, "{\"files\":[{\"name\":\"Dorvane_v2.0_20240101.exe\",\"id\":\"new\","
+                                                  "\"sha256Checksum\":" + checksum + "}]}",
+                                             "application/json"));
+        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, "MZ installer bytes", "application/octet-stream"));
+        QTemporaryDir folder;
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
+        checker.setFolderChooser([&](QWidget*) { return folder.path(); });
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Check Update"));
+        QCOMPARE(driver.seen()[0].text, QString("Failed to query updates:\nThe update folder lists a SHA-256 checksum that "
+                                                "is not text for Dorvane_v2.0_20240101.exe."));
+        QCOMPARE(int(server.requests.size()), 1);
+        QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    // An earlier installer its owner made read-only is not replaced, and
+    // nothing is downloaded for it.
+    void aReadOnlyInstallerIsNotReplaced() {
+        LocalHttpServer server;
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, listing({{"Dorvane_v2.0_20240101.exe", "new"}}),
+                                                                 "application/json"));
+        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, "MZ installer bytes", "application/octet-stream"));
+        QTemporaryDir folder;
+        const QString target = folder.filePath("Dorvane_update.exe");
+        writeAll(target, "MZ earlier");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
+        checker.setFolderChooser([&](QWidget*) { return folder.path(); });
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        checker.run();
+        QCOMPARE(int(driver.seen().size()), 2);
+        QCOMPARE(driver.seen()[1].text,
+                 "Download failed.\nThe installer could not be saved as " + target + ": the file is read-only.");
+        QCOMPARE(readAll(target), QByteArray("MZ earlier"));
+        QCOMPARE(int(server.requests.size()), 1);
+    }
+
     void aListingLargerThanTheLimitIsNotRead() {
         LocalHttpServer server;
         QByteArray files = "{\"files\":[";
