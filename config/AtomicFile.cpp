@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <random>
+#include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -14,6 +16,11 @@ namespace fs = std::filesystem;
 namespace dorvane {
 
 namespace {
+
+// The reason of the last failed call; a full disk is named as the user knows it.
+std::string lastErrorText() {
+    return errno == ENOSPC ? "the disk is full" : std::error_code(errno, std::generic_category()).message();
+}
 
 // A name in the target's folder that no other writer picks, so that the
 // final rename stays on one file system and two saves never share a file.
@@ -27,48 +34,107 @@ fs::path temporarySibling(const fs::path& target) {
     return target.parent_path() / unique;
 }
 
-// Saving through a symbolic link updates the file it points to; renaming
-// over the link itself would replace the link with a plain file. A dangling
-// link names the file to create.
-fs::path finalTarget(const fs::path& path) {
-    // Bounded like the system's own resolution, so a loop of links ends.
-    constexpr int maxLinks = 40;
-    fs::path target = path;
-    for (int hop = 0; hop < maxLinks; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(target, error)) || error) return target;
-        const fs::path link = fs::read_symlink(target, error);
-        if (error) return target;
-        target = link.is_absolute() ? link : target.parent_path() / link;
+// The permission bits decide, not access(): root may write any file, and a
+// user who made a file read-only expects a save to leave it alone whoever
+// runs the program.
+bool ownerMayNotWrite(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
+
+std::string notARegularFile(const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+}
+
+// Every byte or the reason why not.
+std::string writeAll(int descriptor, const std::string& content) {
+    const char* next = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return lastErrorText();
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
     }
-    return target;
+    return {};
+}
+
+// Why the name at `path` may not be replaced; otherwise the permission bits
+// that the new file keeps, when a file is there. A link keeps no bits worth
+// keeping: it is replaced like a missing file.
+std::string replacementProblem(const std::string& path, std::optional<mode_t>& keptMode) {
+    keptMode.reset();
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) != 0 || S_ISLNK(existing.st_mode)) return {};
+    if (!S_ISREG(existing.st_mode)) return notARegularFile(existing);
+    if (ownerMayNotWrite(existing)) return "the file is read-only";
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        return "no permission to write the file";
+    }
+    keptMode = existing.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+    return {};
 }
 
 }  // namespace
 
+AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
+    // Refused before anything is written, so that a long write (a download)
+    // is not spent on a file that cannot be replaced.
+    std::optional<mode_t> keptMode;
+    m_problem = replacementProblem(m_path, keptMode);
+    if (!m_problem.empty()) return;
+    m_temporary = temporarySibling(fs::path(m_path)).string();
+    m_descriptor = ::open(m_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_descriptor < 0) {
+        m_problem = lastErrorText();
+        m_temporary.clear();
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+    if (!m_committed && !m_temporary.empty()) ::unlink(m_temporary.c_str());
+}
+
+std::string AtomicFile::write(const std::string& content) {
+    if (!m_problem.empty()) return m_problem;
+    return writeAll(m_descriptor, content);
+}
+
+std::string AtomicFile::commit() {
+    if (!m_problem.empty()) return m_problem;
+    std::optional<mode_t> keptMode;
+    std::string failure = replacementProblem(m_path, keptMode);
+    if (failure.empty() && keptMode && ::fchmod(m_descriptor, *keptMode) != 0) failure = lastErrorText();
+    // Some file systems report a failed write only when the file is closed.
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    if (::close(descriptor) != 0 && failure.empty()) failure = lastErrorText();
+    // rename() replaces the name at the path, a link included, and never follows it.
+    if (failure.empty() && ::rename(m_temporary.c_str(), m_path.c_str()) != 0) failure = lastErrorText();
+    if (failure.empty()) m_committed = true;
+    else m_problem = failure;
+    return failure;
+}
+
 std::string writeFileAtomically(const std::string& path, const std::string& content) {
-    const fs::path target = finalTarget(fs::path(path));
-    const fs::path temporary = temporarySibling(target);
+    AtomicFile file(path);
+    std::string failure = file.write(content);
+    return failure.empty() ? file.commit() : failure;
+}
+
+std::string appendToFile(const std::string& path, const std::string& text) {
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) return errno == ELOOP ? "it is a symbolic link" : lastErrorText();
+    // Checked on the opened file, so nothing can be swapped in between.
+    struct stat opened {};
     std::string failure;
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!out) {
-            failure = std::strerror(errno);
-        } else {
-            out << content;
-            out.close();
-            if (out.fail()) failure = "write failed";
-        }
-    }
-    if (failure.empty()) {
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error) failure = error.message();
-    }
-    if (!failure.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    }
+    if (::fstat(descriptor, &opened) != 0) failure = lastErrorText();
+    else if (!S_ISREG(opened.st_mode)) failure = notARegularFile(opened);
+    else if (ownerMayNotWrite(opened)) failure = "the file is read-only";
+    else failure = writeAll(descriptor, text);
+    if (::close(descriptor) != 0 && failure.empty()) failure = lastErrorText();
     return failure;
 }
 

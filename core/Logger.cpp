@@ -1,6 +1,8 @@
 #include "core/Logger.h"
 
-#include <fstream>
+#include "config/AtomicFile.h"
+
+#include <string>
 
 namespace dorvane {
 
@@ -31,11 +33,9 @@ void Logger::clear() {
 
 bool Logger::flushToFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex());
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) return false;
-    for (const std::string& message : messages()) file << message << '\n';
-    file.close();
-    return !file.fail();
+    std::string text;
+    for (const std::string& message : messages()) text += message + '\n';
+    return writeFileAtomically(path, text).empty();
 }
 
 }  // namespace dorvane

@@ -1,5 +1,6 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include "config/AtomicFile.h"
 #include "config/InputConfig.h"
 #include "core/BatchIBASolver.h"
 #include "core/LayerModel.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
@@ -102,10 +102,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     } catch (const std::exception& error) {
         // A window without plots is still usable for projects and runs.
         qWarning() << "Plot setup failed:" << error.what();
-        QFile log(QStringLiteral("dorvane_log.txt"));
-        if (log.open(QIODevice::Append | QIODevice::Text)) {
-            log.write(QByteArray("Plot setup failed: ") + error.what() + "\n");
-        }
+        appendToFile("dorvane_log.txt", std::string("Plot setup failed: ") + error.what() + "\n");
     }
     populateMethodSelector();
     updateParameterMap();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -114,21 +113,40 @@ VersionInfo readVersionInfo(const std::string& programFolder) {
     return {};
 }
 
-std::vector<int> parseVersionParts(const std::string& text) {
-    std::vector<int> parts;
+std::vector<std::string> parseVersionParts(const std::string& text) {
+    std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('.', start), text.size());
         if (end > start) {
-            int value = 0;
-            const char* first = text.data() + start;
-            const char* last = text.data() + end;
-            const auto [next, error] = std::from_chars(first, last, value);
-            parts.push_back(error == std::errc() && next == last ? value : 0);
+            const std::string part = text.substr(start, end - start);
+            const bool negative = part[0] == '-';
+            const std::string digits = part.substr(negative ? 1 : 0);
+            const auto firstSignificant = digits.find_first_not_of('0');
+            if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit) ||
+                firstSignificant == std::string::npos) {
+                parts.emplace_back("0");
+            } else {
+                parts.push_back((negative ? "-" : "") + digits.substr(firstSignificant));
+            }
         }
         start = end + 1;
     }
     return parts;
+}
+
+int compareVersionParts(const std::string& a, const std::string& b) {
+    const bool aNegative = !a.empty() && a[0] == '-';
+    const bool bNegative = !b.empty() && b[0] == '-';
+    if (aNegative != bNegative) return aNegative ? -1 : 1;
+    // Without leading zeros the longer number is the larger one; numbers of
+    // one length compare digit by digit.
+    const std::string_view aDigits = std::string_view(a).substr(aNegative ? 1 : 0);
+    const std::string_view bDigits = std::string_view(b).substr(bNegative ? 1 : 0);
+    int magnitude = aDigits.size() != bDigits.size() ? (aDigits.size() < bDigits.size() ? -1 : 1)
+                                                      : aDigits.compare(bDigits);
+    magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+    return aNegative ? -magnitude : magnitude;
 }
 
 std::optional<InstallerCandidate> parseInstallerName(const std::string& name, const std::string& id) {
@@ -161,9 +179,8 @@ bool isNewerThanRunning(const InstallerCandidate& candidate, const VersionInfo& 
     const auto available = parseVersionParts(candidate.version);
     const auto current = parseVersionParts(running.version);
     for (std::size_t i = 0; i < std::max(available.size(), current.size()); ++i) {
-        const int a = i < available.size() ? available[i] : 0;
-        const int c = i < current.size() ? current[i] : 0;
-        if (a != c) return a > c;
+        const int order = compareVersionParts(i < available.size() ? available[i] : "0", i < current.size() ? current[i] : "0");
+        if (order != 0) return order > 0;
     }
     return candidate.dateStamp > wholeNumber(withoutDateSeparators(running.date));
 }

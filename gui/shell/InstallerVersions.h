@@ -26,8 +26,15 @@ VersionInfo parseVersionFile(std::istream& in);
 // first file that opens is the answer, even when it sets nothing.
 VersionInfo readVersionInfo(const std::string& programFolder);
 
-// "1..2.x" -> {1, 2, 0}: empty parts skipped, non-numbers count as 0.
-std::vector<int> parseVersionParts(const std::string& text);
+// "1..2.x" -> {"1", "2", "0"}: empty parts skipped, non-numbers count as 0.
+// Each part is a decimal integer of any size, kept as its digits without
+// leading zeros (with "-" before a negative one), so that no part is too
+// large to compare.
+std::vector<std::string> parseVersionParts(const std::string& text);
+
+// Below zero, zero or above zero as version part a is below, equal to or
+// above part b (both as parseVersionParts gives them).
+int compareVersionParts(const std::string& a, const std::string& b);
 
 struct InstallerCandidate {
     double dateStamp = 0.0;  // the eight date digits read as one number

@@ -1,10 +1,10 @@
 #include "gui/shell/ProgramStartup.h"
 
+#include "config/AtomicFile.h"
 #include "gui/shell/ApplicationGUI.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
@@ -48,10 +48,8 @@ QString findBaseFolder(const QString& programFolder) {
 void reportStartupFailure(const QString& reason) {
     const QString line = QStringLiteral("Start-up failed: %1\n").arg(reason);
     std::cerr << line.toStdString();
-    QFile log(QStringLiteral("dorvane_log.txt"));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        log.write(line.toUtf8());
-    }
+    // Start-up is failing already: a log that cannot be written changes nothing.
+    appendToFile("dorvane_log.txt", line.toStdString());
     QMessageBox::critical(nullptr, QStringLiteral("Start-up failed"),
                           QStringLiteral("Dorvane could not start:\n%1").arg(reason));
 }

@@ -92,6 +92,33 @@ void writeNumberTable(std::ostream& text, const char* header, const std::unorder
     for (const auto* value : sorted) text << "\n    " << keys(value->first) << " = " << TomlFloat{value->second};
 }
 
+// Where `relative`, taken from `folder`, leads. A ".." goes up from where the
+// path so far really is: after a symbolic link that is the parent of the
+// link's target, not the folder holding the link, so dropping "name/.."
+// textually could name another folder. The parts up to the last ".." are
+// therefore resolved on disk; the parts after it are kept as written, so a
+// link the user named stays a link in the rewritten path.
+std::filesystem::path resolvedAsTheSystemDoes(const std::filesystem::path& folder, const std::filesystem::path& relative) {
+    namespace fs = std::filesystem;
+    fs::path upToLastParent;
+    fs::path afterLastParent;
+    for (const fs::path& part : relative) {
+        afterLastParent /= part;
+        if (part == "..") {
+            upToLastParent /= afterLastParent;
+            afterLastParent.clear();
+        }
+    }
+    fs::path start = folder;
+    if (!upToLastParent.empty()) {
+        std::error_code error;
+        const fs::path resolved = fs::weakly_canonical(folder / upToLastParent, error);
+        if (!error) start = resolved;
+        else afterLastParent = upToLastParent / afterLastParent;
+    }
+    return (start / afterLastParent).lexically_normal();
+}
+
 const toml::array* batchResultsOf(const toml::table& root) {
     if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) return rows;
     if (const toml::table* config = root.get_as<toml::table>("Config")) return config->get_as<toml::array>("BatchResults");
@@ -188,7 +215,7 @@ toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem
         if (text == nullptr || (keepEmpty && text->get().empty())) return;
         const fs::path original = fs::u8path(text->get());
         if (original.is_absolute()) return;
-        const fs::path target = (fromFolder / original).lexically_normal();
+        const fs::path target = resolvedAsTheSystemDoes(fromFolder, original);
         const fs::path relative = target.lexically_relative(toFolder);
         // No relative way there (another root): the absolute path still finds it.
         text->get() = (relative.empty() ? target : relative).u8string();

@@ -1,5 +1,6 @@
 #include "gui/shell/UpdateChecker.h"
 
+#include "config/AtomicFile.h"
 #include "gui/shell/UpdateClient.h"
 
 #include <QApplication>
@@ -14,10 +15,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QUrlQuery>
 
-#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -42,6 +41,21 @@ bool looksLikeHtml(const QByteArray& head, const QString& contentType) {
     if (contentType.contains(QStringLiteral("text/html"), Qt::CaseInsensitive)) return true;
     const QByteArray start = head.trimmed().left(64).toLower();
     return start.startsWith("<!doctype html") || start.startsWith("<html");
+}
+
+bool flushed(QIODevice& device) {
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    return !file || file->flush();
+}
+
+QString notSaved(const QString& targetPath, const QString& reason) {
+    return QStringLiteral("The installer could not be saved as %1: %2.").arg(targetPath, reason);
+}
+
+// Why the bytes did not reach the disk; a full disk is named as such.
+QString sinkFailure(const QIODevice& sink) {
+    const auto* file = qobject_cast<const QFileDevice*>(&sink);
+    return file && file->error() == QFileDevice::ResourceError ? QStringLiteral("the disk is full") : sink.errorString();
 }
 
 }  // namespace
@@ -88,9 +102,20 @@ void UpdateChecker::run() {
         for (const QJsonValue& file : document.object().value(QStringLiteral("files")).toArray()) {
             const QJsonObject entry = file.toObject();
             const QString id = entry.value(QStringLiteral("id")).toString();
-            files.emplace_back(entry.value(QStringLiteral("name")).toString().toStdString(), id.toStdString());
-            const QString checksum = entry.value(QStringLiteral("sha256Checksum")).toString();
-            if (!checksum.isEmpty()) checksums.insert(id, checksum);
+            const QString name = entry.value(QStringLiteral("name")).toString();
+            files.emplace_back(name.toStdString(), id.toStdString());
+            // A SHA-256 is 64 hexadecimal digits; given in any other form it
+            // cannot be checked, and skipping it would save an unchecked file.
+            const QJsonValue checksum = entry.value(QStringLiteral("sha256Checksum"));
+            if (!checksum.isUndefined() && !checksum.isString()) {
+                const QString problem =
+                    QStringLiteral("The update folder lists a SHA-256 checksum that is not text for %1.").arg(name);
+                log(QStringLiteral("[checkForUpdate] ") + problem);
+                QMessageBox::warning(m_parent, QObject::tr("Check Update"),
+                                     QObject::tr("Failed to query updates:\n%1").arg(problem));
+                return;
+            }
+            if (!checksum.toString().isEmpty()) checksums.insert(id, checksum.toString());
         }
     }
     const auto candidate = chooseNewestInstaller(files);
@@ -114,22 +139,26 @@ void UpdateChecker::run() {
     if (folder.isEmpty()) return;
     const QString target = QDir(folder).filePath(QStringLiteral("Dorvane_update.exe"));
     const QString id = QString::fromStdString(candidate->id);
-    if (download(id, target, checksums.value(id)))
+    QString failure;
+    if (download(id, target, checksums.value(id), &failure))
         QMessageBox::information(m_parent, QObject::tr("Update"), QObject::tr("Download finished.\nInstaller saved in %1").arg(target));
     else
-        QMessageBox::warning(m_parent, QObject::tr("Update"), QObject::tr("Download failed."));
+        QMessageBox::warning(m_parent, QObject::tr("Update"), QObject::tr("Download failed.") + QLatin1Char('\n') + failure);
 }
 
-bool UpdateChecker::download(const QString& fileId, const QString& targetPath, const QString& expectedSha256) {
+bool UpdateChecker::download(const QString& fileId, const QString& targetPath, const QString& expectedSha256,
+                             QString* failure) {
     const QFileInfo target(targetPath);
     QDir().mkpath(target.absolutePath());
-    // Written aside and renamed over the target only when complete and
+    // Written aside and put in the target's place only when complete and
     // verified: a failed download leaves an earlier installer as it was.
-    QTemporaryFile file(QDir(target.absolutePath()).filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!file.open()) {
-        log(QStringLiteral("[downloadUpdate] cannot write in %1: %2").arg(target.absolutePath(), file.errorString()));
-        return false;
+    AtomicFile part(QFile::encodeName(target.absoluteFilePath()).toStdString());
+    QFile file;
+    if (!part.problem().empty() || !file.open(part.descriptor(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+        const QString reason = part.problem().empty() ? file.errorString() : QString::fromStdString(part.problem());
+        return failed(notSaved(targetPath, reason), failure);
     }
+    QIODevice& sink = m_downloadSink ? *m_downloadSink : static_cast<QIODevice&>(file);
     UpdateClient client({QString::fromStdString(m_settings.apiKey)}, m_stallTimeoutMs);
     QUrl url(QString::fromStdString(m_settings.filesEndpoint) + QLatin1Char('/') + fileId);
     QUrlQuery query;
@@ -141,14 +170,16 @@ bool UpdateChecker::download(const QString& fileId, const QString& targetPath, c
     {
         const auto dialog = transferDialog(m_parent, QObject::tr("Downloading update..."), client);
         QProgressDialog* shown = dialog.get();
-        answer = client.get(url, m_maximumInstallerBytes, &file, [shown](qint64 received, qint64 total) {
+        answer = client.get(url, m_maximumInstallerBytes, &sink, [shown](qint64 received, qint64 total) {
             const bool known = total >= 1 && total <= std::numeric_limits<int>::max() - 1;
             shown->setMaximum(known ? static_cast<int>(total) : 0);
             if (known) shown->setValue(static_cast<int>(received));
         });
     }
-    QString problem = answer.error;
-    if (problem.isEmpty() && !file.flush()) problem = file.errorString();
+    // A file device keeps small writes in a buffer: a full disk may show
+    // only when the buffer is flushed.
+    const bool written = !answer.sinkFailed && (!answer.ok || flushed(sink));
+    QString problem = written ? answer.error : notSaved(targetPath, sinkFailure(sink));
     if (problem.isEmpty() && answer.bytesReceived == 0) problem = QStringLiteral("The server sent an empty file.");
     if (problem.isEmpty() && file.seek(0) && looksLikeHtml(file.read(64), answer.contentType))
         problem = QStringLiteral("The server sent a web page, not an installer.");
@@ -162,18 +193,16 @@ bool UpdateChecker::download(const QString& fileId, const QString& targetPath, c
     }
     file.close();
     if (problem.isEmpty()) {
-        // rename() replaces a link at the target itself and never writes
-        // through it to wherever it points.
-        std::error_code renameError;
-        std::filesystem::rename(std::filesystem::u8path(file.fileName().toStdString()),
-                                std::filesystem::u8path(target.absoluteFilePath().toStdString()), renameError);
-        if (!renameError) {
-            file.setAutoRemove(false);
-            return true;
-        }
-        problem = QStringLiteral("cannot replace %1: %2").arg(targetPath, QString::fromStdString(renameError.message()));
+        const std::string replaced = part.commit();
+        if (replaced.empty()) return true;
+        problem = notSaved(targetPath, QString::fromStdString(replaced));
     }
+    return failed(problem, failure);
+}
+
+bool UpdateChecker::failed(const QString& problem, QString* failure) const {
     log(QStringLiteral("[downloadUpdate] ") + problem);
+    if (failure) *failure = problem;
     return false;
 }
 

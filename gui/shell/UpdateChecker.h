@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QWidget;
 
 namespace dorvane {
@@ -37,18 +38,27 @@ public:
     // Where the reasons behind failures go besides the boxes (the log view).
     void setLog(LogLine log) { m_log = std::move(log); }
 
+    // Sends a download's bytes to `sink` instead of the temporary file
+    // (tests: a disk that is full).
+    void setDownloadSink(QIODevice* sink) { m_downloadSink = sink; }
+
     void run();
     // Downloads one file into `targetPath`. The bytes go to a temporary file
     // in the target's folder, which replaces the target (a link there
     // included, never what it points to) only once the download is complete
-    // and verified. A failed, cut short, empty, HTML or oversized answer, or
-    // one whose SHA-256 differs from a given `expectedSha256` (hex), is an
-    // error: the temporary file goes, the target stays as it was, and false
-    // is returned.
-    bool download(const QString& fileId, const QString& targetPath, const QString& expectedSha256 = QString());
+    // and verified. A failed, cut short, empty, HTML or oversized answer, one
+    // that could not be written completely (a full disk), or one whose
+    // SHA-256 differs from a given `expectedSha256` (hex), is an error, as is
+    // a target that may not be replaced (see AtomicFile): the temporary file
+    // goes, the target stays as it was, the reason goes to `failure` and
+    // false is returned.
+    bool download(const QString& fileId, const QString& targetPath, const QString& expectedSha256 = QString(),
+                  QString* failure = nullptr);
 
 private:
     void log(const QString& line) const;
+    // Logs and hands on why a download failed; always false.
+    bool failed(const QString& problem, QString* failure) const;
 
     QWidget* m_parent;
     UpdateSettings m_settings;
@@ -58,6 +68,7 @@ private:
     qint64 m_maximumInstallerBytes = kMaximumInstallerBytes;
     FolderChooser m_chooseFolder;
     LogLine m_log;
+    QIODevice* m_downloadSink = nullptr;
 };
 
 }  // namespace dorvane

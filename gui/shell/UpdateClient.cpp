@@ -64,14 +64,19 @@ UpdateClient::Result UpdateClient::get(const QUrl& url, qint64 maximumBytes, QIO
         if (announced.isValid() && announced.toLongLong() > maximumBytes) refuseOversized();
     });
     const auto keep = [&](const QByteArray& chunk) {
-        if (tooLarge || chunk.isEmpty()) return;
+        if (tooLarge || result.sinkFailed || chunk.isEmpty()) return;
         if (result.bytesReceived + chunk.size() > maximumBytes) {
             refuseOversized();
             return;
         }
         result.bytesReceived += chunk.size();
-        if (sink) sink->write(chunk);
-        else result.body += chunk;
+        if (!sink) {
+            result.body += chunk;
+        } else if (sink->write(chunk) != chunk.size()) {
+            // The rest would only be written after a hole, or not at all.
+            result.sinkFailed = true;
+            reply->abort();
+        }
     };
     connect(reply, &QNetworkReply::readyRead, reply, [&] {
         stall.start();
@@ -92,6 +97,8 @@ UpdateClient::Result UpdateClient::get(const QUrl& url, qint64 maximumBytes, QIO
 
     if (m_cancelled) {
         result.error = QStringLiteral("Cancelled.");
+    } else if (result.sinkFailed) {
+        result.error = QStringLiteral("The download could not be written: %1").arg(sink->errorString());
     } else if (tooLarge) {
         const qint64 mebibyte = 1024 * 1024;
         const QString limit = maximumBytes % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(maximumBytes / mebibyte)

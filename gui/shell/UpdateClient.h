@@ -29,6 +29,7 @@ public:
         QString contentType;
         QByteArray body;  // empty when the body went to a sink
         qint64 bytesReceived = 0;
+        bool sinkFailed = false;  // the sink took less than it was given (a full disk, say)
         QString error;    // redacted; empty when ok
     };
     using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
@@ -37,7 +38,8 @@ public:
 
     // GET `url`; with a sink, the body is written there as it arrives. A body
     // announced or arriving larger than maximumBytes ends the transfer with
-    // an error saying so; no byte beyond the limit is kept.
+    // an error saying so; no byte beyond the limit is kept. A write the sink
+    // refuses ends the transfer as well (sinkFailed).
     Result get(const QUrl& url, qint64 maximumBytes, QIODevice* sink = nullptr, const ProgressHandler& progress = {});
     // Ends the running transfer; its result says "Cancelled.".
     void cancel();

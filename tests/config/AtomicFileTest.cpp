@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace dorvane;
 using namespace dorvane::testing;
 namespace fs = std::filesystem;
@@ -23,27 +26,120 @@ std::string readFile(const fs::path& path) {
 
 }  // namespace
 
-TEST(AtomicFile, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
+// A link planted where a file is saved must not send the content elsewhere:
+// the link is replaced by the file, and what it pointed to is left alone.
+TEST(AtomicFile, ALinkAtThePathIsReplacedAndWhatItPointsToIsKept) {
     ScratchFolder scratch;
-    const fs::path real = scratch.write("data/real.toml", "old\n");
-    const fs::path relativeLink = scratch.path() / "relative.toml";
-    const fs::path absoluteLink = scratch.path() / "absolute.toml";
-    const fs::path chainedLink = scratch.path() / "chained.toml";
-    fs::create_symlink("data/real.toml", relativeLink);
-    fs::create_symlink(real, absoluteLink);
-    fs::create_symlink("relative.toml", chainedLink);
-    for (const fs::path& link : {relativeLink, absoluteLink, chainedLink}) {
-        const std::string text = "saved through " + link.filename().string() + "\n";
-        ASSERT_EQ(writeFileAtomically(link.string(), text), "") << link;
-        EXPECT_TRUE(fs::is_symlink(link)) << link;
-        EXPECT_EQ(readFile(real), text) << link;
+    const fs::path victim = scratch.write("data/victim.toml", "victim\n");
+    const struct {
+        const char* name;
+        fs::path pointsTo;
+    } links[] = {
+        {"relative.toml", "data/victim.toml"},
+        {"absolute.toml", victim},
+        {"chained.toml", "relative-for-chain.toml"},
+        {"dangling.toml", "data/created-through-the-link.toml"},
+    };
+    fs::create_symlink("data/victim.toml", scratch.path() / "relative-for-chain.toml");
+    for (const auto& link : links) {
+        const fs::path path = scratch.path() / link.name;
+        fs::create_symlink(link.pointsTo, path);
+        const std::string text = std::string("saved as ") + link.name + "\n";
+        ASSERT_EQ(writeFileAtomically(path.string(), text), "") << link.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << link.name;
+        EXPECT_EQ(readFile(path), text) << link.name;
+        EXPECT_EQ(readFile(victim), "victim\n") << link.name;
     }
-    // A dangling link names the file to create.
-    const fs::path dangling = scratch.path() / "dangling.toml";
-    fs::create_symlink("data/new.toml", dangling);
-    ASSERT_EQ(writeFileAtomically(dangling.string(), "new\n"), "");
-    EXPECT_TRUE(fs::is_symlink(dangling));
-    EXPECT_EQ(readFile(scratch.path() / "data" / "new.toml"), "new\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "data" / "created-through-the-link.toml"));
+    EXPECT_TRUE(fs::is_symlink(scratch.path() / "relative-for-chain.toml"));
+}
+
+mode_t permissionBits(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Sets the process's umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+// What an existing file's bits become after a save; -1: the file is new.
+TEST(AtomicFile, AFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
+    const struct {
+        int existing;
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {
+        {0600, 022, 0600}, {0640, 022, 0640}, {0755, 077, 0755}, {0666, 022, 0666},
+        {0200, 022, 0200}, {-1, 022, 0644},   {-1, 077, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << "existing " << c.existing << ", umask " << c.umask);
+        ScratchFolder scratch;
+        const fs::path path = scratch.path() / "project.dorv";
+        if (c.existing >= 0) {
+            scratch.write("project.dorv", "old\n");
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        const ScopedUmask umask(c.umask);
+        ASSERT_EQ(writeFileAtomically(path.string(), "new\n"), "");
+        EXPECT_EQ(permissionBits(path), c.expected);
+        EXPECT_EQ(readFile(path), "new\n");
+    }
+}
+
+// Whoever runs the program (root may write any file), a file its owner may
+// not write is left as it is, and nothing else is left behind.
+TEST(AtomicFile, AFileItsOwnerMayNotWriteIsRefused) {
+    for (const mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0555}, mode_t{0000}}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
+        ScratchFolder scratch;
+        const fs::path path = scratch.write("project.dorv", "kept\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(writeFileAtomically(path.string(), "new\n"), "the file is read-only");
+        EXPECT_NE(appendToFile(path.string(), "more\n"), "");
+        EXPECT_EQ(permissionBits(path), mode);
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(readFile(path), "kept\n");
+    }
+}
+
+// A FIFO or a folder at the path is neither written into nor replaced.
+TEST(AtomicFile, WhatIsNotARegularFileIsRefused) {
+    ScratchFolder scratch;
+    const fs::path fifo = scratch.path() / "fifo.dorv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(writeFileAtomically(fifo.string(), "new\n"), "it is not a regular file");
+    EXPECT_NE(appendToFile(fifo.string(), "new\n"), "");  // without a reader, and without waiting for one
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    const fs::path folder = scratch.path() / "folder.dorv";
+    fs::create_directory(folder);
+    EXPECT_EQ(writeFileAtomically(folder.string(), "new\n"), "it is a folder, not a file");
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(AtomicFile, AppendingAddsToTheFileButNeverThroughALink) {
+    ScratchFolder scratch;
+    const fs::path log = scratch.path() / "dorvane_log.txt";
+    EXPECT_EQ(appendToFile(log.string(), "first\n"), "");
+    EXPECT_EQ(appendToFile(log.string(), "second\n"), "");
+    EXPECT_EQ(readFile(log), "first\nsecond\n");
+
+    const fs::path victim = scratch.write("victim.txt", "victim\n");
+    const fs::path link = scratch.path() / "linked_log.txt";
+    fs::create_symlink(victim, link);
+    EXPECT_EQ(appendToFile(link.string(), "appended\n"), "it is a symbolic link");
+    EXPECT_EQ(readFile(victim), "victim\n");
 }
 
 TEST(AtomicFile, LongestFileNameCanBeSaved) {
@@ -60,16 +156,17 @@ TEST(AtomicFile, FailureSaysWhy) {
     EXPECT_NE(writeFileAtomically((scratch.path() / "missing" / "file.toml").string(), "text\n"), "");
 }
 
-TEST(AtomicFile, ProjectSavedThroughALinkKeepsTheLink) {
+TEST(AtomicFile, ConfigurationSavedOverALinkReplacesTheLink) {
     ScratchFolder scratch;
-    const fs::path real = scratch.write("real.toml", "");
+    const fs::path victim = scratch.write("victim.toml", "victim\n");
     const fs::path link = scratch.path() / "link.toml";
-    fs::create_symlink("real.toml", link);
+    fs::create_symlink("victim.toml", link);
     InputConfig config;
     ::testing::internal::CaptureStdout();
     const bool saved = config.save(link.string());
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_NE(readFile(real).find("[Layers]"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_NE(readFile(link).find("[Layers]"), std::string::npos);
+    EXPECT_EQ(readFile(victim), "victim\n");
 }

@@ -299,6 +299,30 @@ private slots:
         QVERIFY(boxes(driver).empty());
     }
 
+    // A link planted as temp.dorv in the result folder is replaced by the
+    // autosave; the file it points to is not written.
+    void autosaveReplacesALinkInsteadOfWritingThroughIt() {
+        QTemporaryDir scratch;
+        QVERIFY(QDir().mkpath(scratch.path() + "/auto"));
+        const QString victim = scratch.path() + "/victim.txt";
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("victim\n");
+        file.close();
+        QVERIFY(QFile::link(victim, scratch.path() + "/auto/temp.dorv"));
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setResultDir(*window, scratch.path() + "/auto");
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        Probe::autosave(*window);
+        const QString path = scratch.path() + "/auto/temp.dorv";
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(int(dorvane::readProjectResults(path.toStdString(), {kFirst.toStdString()}).size()), 1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("victim\n"));
+        QVERIFY(boxes(driver).empty());
+    }
+
     void calculateSpectrumKeepsTheStatusOfAnUnfinishedPoint() {
         const ExampleFolder exampleFolder;
         ModalDriver driver;

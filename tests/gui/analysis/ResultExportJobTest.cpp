@@ -69,6 +69,38 @@ TEST(ResultExportJob, WritesTheProjectAndNamesAWorkbookItCannotBuild) {
     EXPECT_EQ(QDir(QString::fromStdString(job.directory)).entryList(QDir::Files), QStringList({"Result_X.dorv"}));
 }
 
+// Links planted under the export's names, one at an existing file and one
+// at a file still to be made, are replaced; neither target is written.
+TEST(ResultExportJob, ReplacesLinksAtItsNamesInsteadOfWritingThroughThem) {
+    QTemporaryDir folder;
+    const std::string victim = pathIn(folder, "victim.txt");
+    {
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("victim\n");
+    }
+    ResultExportJob job;
+    job.directory = pathIn(folder, "results");
+    job.exportDorv = true;
+    job.baseName = "Result_X";
+    job.rows = {finishedRow("s_1")};
+    for (const char* pointsTo : {"victim.txt", "made-through-the-link.dorv"}) {
+        SCOPED_TRACE(pointsTo);
+        QDir().mkpath(QString::fromStdString(job.directory));
+        const QString dorv = QString::fromStdString(job.directory + "/Result_X.dorv");
+        QFile::remove(dorv);
+        ASSERT_TRUE(QFile::link(QString::fromStdString(pathIn(folder, pointsTo)), dorv));
+        const ResultExportOutcome outcome = dorvane::runResultExport(job);
+        ASSERT_EQ(outcome.written, std::vector<std::string>{dorv.toStdString()});
+        EXPECT_FALSE(QFileInfo(dorv).isSymLink());
+        EXPECT_EQ(dorvane::readProjectResults(dorv.toStdString(), {"s_1"}).size(), 1u);
+    }
+    QFile kept(QString::fromStdString(victim));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("victim\n"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(pathIn(folder, "made-through-the-link.dorv"))));
+}
+
 TEST(ResultExportJob, AFolderThatCannotBeCreatedFailsEveryFile) {
     QTemporaryDir folder;
     touch(pathIn(folder, "blocked"));  // a regular file where the folder should be

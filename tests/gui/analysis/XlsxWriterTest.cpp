@@ -185,6 +185,27 @@ TEST(XlsxPackage, ZipsEveryPartAndReplacesAnOldWorkbook) {
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"profiles.xlsx"});
 }
 
+// A link planted where the workbook goes is replaced by the workbook; the
+// file it points to is not written.
+TEST(XlsxPackage, ReplacesALinkInsteadOfWritingThroughIt) {
+    QTemporaryDir folder;
+    const QString victim = folder.path() + "/victim.txt";
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("victim\n");
+    }
+    const QString path = folder.path() + "/profiles.xlsx";
+    ASSERT_TRUE(QFile::link(victim, path));
+    QString error;
+    ASSERT_TRUE(dorvane::writeXlsxPackage(path, {siliconSheet()}, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readArchive(path).size(), 5u);
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("victim\n"));
+}
+
 TEST(XlsxPackage, FailuresSayWhyAndLeaveTheOldFile) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/kept.xlsx";

@@ -521,6 +521,49 @@ Status = "Finished"
         QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
     }
 
+    // Save keeps the project file's permission bits, and a file its owner
+    // made read-only is refused with a message and left as it was (also for
+    // root, who could write it).
+    void saveKeepsPermissionsAndRefusesAReadOnlyProject_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("owner only") << 0600 << true;
+        QTest::newRow("group readable") << 0640 << true;
+        QTest::newRow("read-only") << 0444 << false;
+    }
+    void saveKeepsPermissionsAndRefusesAReadOnlyProject() {
+        QFETCH(int, mode);
+        QFETCH(bool, saved);
+        const QString path = projectPath(QStringLiteral("Rechte.dorv"));
+        QFile::remove(path);
+        writeProject(path, {"a"}, {});
+        const std::string before = readBytes(path);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+        ModalDriver driver;
+        auto window = makeWindow();
+        QVERIFY(window->openProject(path));
+        window->setSampleList({QStringLiteral("a"), QStringLiteral("b")});
+        driver.clearSeen();
+        window->findChild<QAction*>(QStringLiteral("actionSave"))->trigger();
+
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        if (saved) {
+            QVERIFY(boxes.empty());
+            QVERIFY(readBytes(path) != before);
+            QCOMPARE(window->windowTitle(), QStringLiteral("Rechte.dorv -- Dorvane"));
+        } else {
+            QCOMPARE(int(boxes.size()), 1);
+            QCOMPARE(boxes[0].title, QStringLiteral("Save Failed"));
+            QCOMPARE(boxes[0].text, QStringLiteral("Could not save the project to %1: the file is read-only").arg(path));
+            QCOMPARE(readBytes(path), before);
+            QCOMPARE(window->windowTitle(), QStringLiteral("Rechte.dorv \u25C9 -- Dorvane"));
+        }
+        QFile::remove(path);
+    }
+
     void aMissingFileIsDroppedFromTheRecentProjects() {
         const QString path = projectPath(QStringLiteral("Vanishing.dorv"));
         writeProject(path, {"a"}, {});

@@ -12,10 +12,53 @@
 using dorvane::VersionInfo;
 
 TEST(VersionParts, SkipEmptyPartsAndCountNonNumbersAsZero) {
-    const std::pair<const char*, std::vector<int>> cases[] = {
-        {"1.4.2", {1, 4, 2}}, {"1..2.x", {1, 2, 0}}, {"", {}}, {"10", {10}}, {"2.0.", {2, 0}},
+    using Parts = std::vector<std::string>;
+    const std::pair<const char*, Parts> cases[] = {
+        {"1.4.2", {"1", "4", "2"}},
+        {"1..2.x", {"1", "2", "0"}},
+        {"", {}},
+        {"10", {"10"}},
+        {"2.0.", {"2", "0"}},
+        {"007.000", {"7", "0"}},
+        {"-3.-0.-", {"-3", "0", "0"}},
+        {"+5.1e3. 1", {"0", "0", "0"}},
+        {"2147483648.99999999999999999999999", {"2147483648", "99999999999999999999999"}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(dorvane::parseVersionParts(text), expected) << text;
+}
+
+// Parts beyond what an int (2^31 - 1) or any machine integer holds compare
+// as the numbers they are.
+TEST(VersionParts, LargePartsCompareAsNumbers) {
+    struct Case {
+        const char* installer;
+        const char* running;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"2147483648", "2147483647", true},
+        {"2147483647", "2147483648", false},
+        {"1.4294967296", "1.4294967295", true},
+        {"1.2147483648", "1.2147483649", false},
+        {"9223372036854775808", "9223372036854775807", true},
+        {"18446744073709551616", "18446744073709551615", true},
+        {"100000000000000000000000", "99999999999999999999999", true},
+        {"99999999999999999999999", "100000000000000000000000", false},
+        {"1.2147483648", "1.0002147483648", false},  // equal parts: the dates decide
+        {"1", "0.2147483648", true},
+        {"1.0", "1.-2147483649", true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("Dorvane_v") + c.installer + "_20240101.exe";
+        const auto candidate = dorvane::parseInstallerName(name, "i");
+        ASSERT_TRUE(candidate) << name;
+        EXPECT_EQ(dorvane::isNewerThanRunning(*candidate, {c.running, "2024/01/01"}), c.newer)
+            << c.installer << " against " << c.running;
+    }
+    EXPECT_LT(dorvane::compareVersionParts("-5", "-4"), 0);
+    EXPECT_GT(dorvane::compareVersionParts("-4", "-5"), 0);
+    EXPECT_LT(dorvane::compareVersionParts("-1", "0"), 0);
+    EXPECT_EQ(dorvane::compareVersionParts("12", "12"), 0);
 }
 
 TEST(InstallerNames, GiveVersionAndDate) {

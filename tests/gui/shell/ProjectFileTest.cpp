@@ -286,6 +286,31 @@ TEST_F(ProjectFileTest, AProjectWrittenElsewhereNamesItsFilesFromThere) {
     EXPECT_EQ(readText(beside), projectDocumentText(&config, {}));
 }
 
+// "lnk/.." leads to the folder above the link's target, not back to the
+// folder holding the link: the rewritten path names the folder the program
+// reads from. A link that is not followed by ".." stays in the path.
+TEST_F(ProjectFileTest, PathsThroughALinkAndUpAreRewrittenToWhereTheyLead) {
+    const fs::path project = folder / "proj";
+    fs::create_directories(project / "spectra");  // where a textual "lnk/.." would lead
+    fs::create_directories(project / "results");
+    fs::create_directories(folder / "data" / "run1");
+    fs::create_directories(folder / "data" / "spectra");
+    fs::create_directory_symlink(fs::path("..") / "data" / "run1", project / "lnk");
+    const toml::table config = configNaming("lnk/../spectra", "results", "lnk/rbs.toml");
+    const fs::path written = project / "results" / "Result_1.dorv";
+    const fs::path previous = fs::current_path();
+    fs::current_path(project);
+    const std::string failure = writeProjectFile(written.u8string(), &config, {});
+    fs::current_path(previous);
+    ASSERT_EQ(failure, "");
+
+    const toml::table there = toml::parse_file(written.u8string());
+    const std::string spectra = pathIn(there, "Config.Analysis.Spectrum_dir");
+    EXPECT_EQ(spectra, "../../data/spectra");
+    EXPECT_TRUE(fs::equivalent(project / "results" / fs::u8path(spectra), folder / "data" / "spectra"));
+    EXPECT_EQ(pathIn(there, "Config.IBA.Methods.RBS.Reference_file"), "../lnk/rbs.toml");
+}
+
 TEST_F(ProjectFileTest, FingerprintIgnoresOnlyTheSampleList) {
     InputConfig base;
     InputConfig otherSamples;

@@ -97,6 +97,15 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 QByteArray sha256Hex(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
+// A listing of one newer installer, "new", with `checksum` as the JSON value
+// of its sha256Checksum (none when empty).
+QByteArray installerListing(const QByteArray& checksum) {
+    const QByteArray listed = checksum.isEmpty() ? QByteArray() : ",\"sha256Checksum\":" + checksum;
+    return "{\"files\":[{\"name\":\"Dorvane_v2.0_20240101.exe\",\"id\":\"new\"" + listed + "}]}";
+}
+
+QByteArray jsonText(const QByteArray& text) { return '"' + text + '"'; }
+
 QByteArray listing(std::initializer_list<std::pair<const char*, const char*>> files) {
     QByteArray body = "{\"files\":[";
     bool first = true;
@@ -119,6 +128,23 @@ class UpdateCheckQtTest : public QObject {
         settings.folderLink = "https://drive.example/drive/folders/FOLDER_id-0123456789abcdefghijklmn?usp=sharing";
         settings.apiKey = kKey;
         return settings;
+    }
+
+    // The whole check of a running 1.0 against the listing `files` and the
+    // installer "new", saved into `folder` once the user accepts the offer;
+    // the boxes it showed.
+    std::vector<dorvane::guitest::ModalRecord> acceptTheOffer(LocalHttpServer& server, const QByteArray& files,
+                                                              const QByteArray& installer, const QString& folder,
+                                                              QIODevice* sink = nullptr) {
+        server.answer("/drive/v3/files", LocalHttpServer::reply(200, files, "application/json"));
+        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, installer, "application/octet-stream"));
+        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
+        checker.setFolderChooser([&](QWidget*) { return folder; });
+        if (sink) checker.setDownloadSink(sink);
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        checker.run();
+        return driver.seen();
     }
 
 private slots:
@@ -321,22 +347,82 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, saved);
         LocalHttpServer server;
-        const QByteArray files = "{\"files\":[{\"name\":\"Dorvane_v2.0_20240101.exe\",\"id\":\"new\",\"sha256Checksum\":\"" +
-                                 checksum + "\"}]}";
-        server.answer("/drive/v3/files", LocalHttpServer::reply(200, files, "application/json"));
-        server.answer("/drive/v3/files/new", LocalHttpServer::reply(200, "MZ installer bytes", "application/octet-stream"));
         QTemporaryDir folder;
         writeAll(folder.filePath("Dorvane_update.exe"), "MZ earlier");
-        dorvane::UpdateChecker checker(nullptr, settingsFor(server), {"1.0", "2023/01/01"}, 2000);
-        checker.setFolderChooser([&](QWidget*) { return folder.path(); });
-        ModalDriver driver;
-        driver.pressNext(QMessageBox::Yes);
-        checker.run();
+        const auto seen = acceptTheOffer(server, installerListing(jsonText(checksum)), "MZ installer bytes", folder.path());
         QVERIFY(server.requests[0].contains("sha256Checksum"));
-        QCOMPARE(int(driver.seen().size()), 2);
-        QCOMPARE(driver.seen()[1].title, title);
-        QVERIFY2(driver.seen()[1].text.startsWith(text), qPrintable(driver.seen()[1].text));
+        QCOMPARE(int(seen.size()), 2);
+        QCOMPARE(seen[1].title, title);
+        QVERIFY2(seen[1].text.startsWith(text), qPrintable(seen[1].text));
         QCOMPARE(readAll(folder.filePath("Dorvane_update.exe")), saved);
+    }
+
+    // A disk that fills up during the download: every write is checked, the
+    // box says so, and the earlier installer stays, with or without a checksum
+    // in the listing. A small body fails when the file's buffer is flushed, a
+    // large one while it is written.
+    void aFullDiskIsNamedAndKeepsTheEarlierInstaller_data() {
+        QTest::addColumn<QByteArray>("installer");
+        QTest::addColumn<bool>("withChecksum");
+        const QByteArray small("MZ installer bytes");
+        const QByteArray large(256 * 1024, 'M');
+        QTest::newRow("small, no checksum") << small << false;
+        QTest::newRow("small, checksum") << small << true;
+        QTest::newRow("large, no checksum") << large << false;
+        QTest::newRow("large, checksum") << large << true;
+    }
+    void aFullDiskIsNamedAndKeepsTheEarlierInstaller() {
+        QFETCH(QByteArray, installer);
+        QFETCH(bool, withChecksum);
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly)) QSKIP("/dev/full is not available to stand for a full disk");
+        LocalHttpServer server;
+        QTemporaryDir folder;
+        const QString target = folder.filePath("Dorvane_update.exe");
+        writeAll(target, "MZ earlier");
+        const QByteArray checksum = withChecksum ? jsonText(sha256Hex(installer)) : QByteArray();
+        const auto seen = acceptTheOffer(server, installerListing(checksum), installer, folder.path(), &full);
+        QCOMPARE(int(seen.size()), 2);
+        QCOMPARE(seen[1].title, QString("Update"));
+        QCOMPARE(seen[1].text, "Download failed.\nThe installer could not be saved as " + target + ": the disk is full.");
+        QCOMPARE(readAll(target), QByteArray("MZ earlier"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dorvane_update.exe"});
+    }
+
+    // A checksum the listing gives in a form that cannot be checked refuses
+    // the listing rather than saving an unchecked installer.
+    void aChecksumThatIsNotTextRefusesTheListing_data() {
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::newRow("number") << QByteArray("1234567890123456789012345678901234567890");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("array") << QByteArray("[\"ab\"]");
+    }
+    void aChecksumThatIsNotTextRefusesTheListing() {
+        QFETCH(QByteArray, checksum);
+        LocalHttpServer server;
+        QTemporaryDir folder;
+        const auto seen = acceptTheOffer(server, installerListing(checksum), "MZ installer bytes", folder.path());
+        QCOMPARE(int(seen.size()), 1);
+        QCOMPARE(seen[0].title, QString("Check Update"));
+        QCOMPARE(seen[0].text, QString("Failed to query updates:\nThe update folder lists a SHA-256 checksum that "
+                                       "is not text for Dorvane_v2.0_20240101.exe."));
+        QCOMPARE(int(server.requests.size()), 1);
+        QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    // An earlier installer its owner made read-only is not replaced, and
+    // nothing is downloaded for it.
+    void aReadOnlyInstallerIsNotReplaced() {
+        LocalHttpServer server;
+        QTemporaryDir folder;
+        const QString target = folder.filePath("Dorvane_update.exe");
+        writeAll(target, "MZ earlier");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const auto seen = acceptTheOffer(server, installerListing({}), "MZ installer bytes", folder.path());
+        QCOMPARE(int(seen.size()), 2);
+        QCOMPARE(seen[1].text, "Download failed.\nThe installer could not be saved as " + target + ": the file is read-only.");
+        QCOMPARE(readAll(target), QByteArray("MZ earlier"));
+        QCOMPARE(int(server.requests.size()), 1);
     }
 
     void aListingLargerThanTheLimitIsNotRead() {
