@@ -376,6 +376,30 @@ private slots:
         QVERIFY(widget<QLabel>(*window, "statusText")->text() != QStringLiteral("Analysis is running..."));
     }
 
+    // A parameter listed twice, and a link named as a parameter (its value
+    // took the parameter's place in the results), stop the run with the names.
+    void repeatedParametersAndLinksNamedAsParametersAreRefused() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        auto& analysis = Probe::config(*window).analysis;
+        auto entries = std::get<std::vector<dorvane::ParameterEntry>>(analysis.get("Parameters"));
+        entries.push_back({"Thickness_1", 1800.0, 100.0, 2000.0, "FIXED"});
+        auto links = std::get<std::vector<dorvane::ParameterConstraint>>(analysis.get("Parameter_constraints"));
+        links.push_back({"Thickness_2", {"Cons_2_Si"}, {1.0}, 0.22, 0.0, 1.0, "FREE"});
+        QVERIFY(!analysis.set({{"Parameters", entries}, {"Parameter_constraints", links}}, false).hasErrors());
+
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{QStringLiteral(
+                     "Invalid config: Analysis.Parameters does not match the current model.\n"
+                     "Please open Settings -> Fit and click \"Refresh from config\".\n"
+                     "Parameter 'Thickness_1' is listed more than once; each parameter needs one entry.\n"
+                     "Constraint Thickness_2: the link has the name of the parameter 'Thickness_2'; a link needs a "
+                     "name of its own.")});
+        QVERIFY(!Probe::running(*window));
+        QVERIFY(widget<QAction>(*window, "actionRun_Analysis")->isEnabled());
+    }
+
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.
     void fitSamplesUsesTheCopysMethodCount() {
         ModalDriver driver;
