@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -347,6 +349,43 @@ private slots:
         QVERIFY(Probe::waitForRunEnd(*window));
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
         QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
+    // An empty reference file ran the SIMNRA methods on the engine's defaults:
+    // every point "Finished" with a chi-square of nothing the user set up.
+    // Now the run fails and the console names the method and the file, also
+    // for a project that asks for no verbose output.
+    void anEmptyReferenceFileFailsTheRunNamingMethodAndFile() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        const QString reference = m_folder.path() + "/empty-reference.toml";
+        QFile empty(reference);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        auto& config = Probe::config(*window);
+        auto methods = std::get<std::shared_ptr<dorvane::SettingTable>>(config.iba.get("Methods"));
+        for (auto& [name, method] : methods->map) {
+            auto& settings = std::get<dorvane::SettingIBAMethod>(method);
+            settings.map["Simulator"] = std::string("SIMNRA");
+            settings.map["Reference_file"] = reference.toStdString();
+        }
+        QVERIFY(!config.iba.set({{"Methods", methods}}, false).hasErrors());
+        QVERIFY(!config.fit.set({{"Verbose", false}}, false).hasErrors());
+        auto* console = widget<QTextEdit>(*window, "textEdit_status");
+        console->clear();
+
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        for (const std::string& sample : {kA, kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Error);
+        const QString failure = QStringLiteral("Analysis failed: every one of the 4 sample points ended in Error.");
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point."});
+        QCoreApplication::processEvents();
+        const QString log = console->toPlainText();
+        QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: failed to open "
+                                                 "reference file: " + QRegularExpression::escape(reference) +
+                                                 " \\(.*it holds no simulation setup")),
+                 qPrintable(log));
     }
 
     // A parameter that names nothing in the model (a misspelt element, the
