@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -172,6 +173,20 @@ void checkMethod(ValidationReport& report, const std::string& method, SettingIBA
     }
 }
 
+// A spectrum file belongs to one method by its suffix: two methods with one
+// suffix would read the same spectrum, and a live folder would never show a
+// sample complete.
+void reportSharedSuffixes(ValidationReport& report, std::map<std::string, std::vector<std::string>>& methodsBySuffix) {
+    for (auto& [suffix, names] : methodsBySuffix) {
+        std::sort(names.begin(), names.end());
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            report.addError(names[i], "File_Suffix",
+                            "Methods " + names.front() + " and " + names[i] + " have the same File_Suffix \"" + suffix +
+                                "\"; each method needs spectrum files of its own.");
+        }
+    }
+}
+
 }  // namespace
 
 IBAConfig::IBAConfig() : ConfigBase("IBA") {
@@ -225,6 +240,7 @@ void IBAConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     TablePtr methods = deepCopy(original);
     it->second = methods;
 
+    std::map<std::string, std::vector<std::string>> methodsBySuffix;
     for (auto& [methodName, entry] : methods->map) {
         SettingIBAMethod method;
         if (const auto* existing = std::get_if<SettingIBAMethod>(&entry)) {
@@ -241,8 +257,12 @@ void IBAConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
         }
         method.canonicalize();
         checkMethod(report, methodName, method);
+        if (const auto* suffix = std::get_if<std::string>(&method.map["File_Suffix"]); suffix && !suffix->empty()) {
+            methodsBySuffix[*suffix].push_back(methodName);
+        }
         entry = std::move(method);
     }
+    reportSharedSuffixes(report, methodsBySuffix);
 }
 
 }  // namespace dorvane

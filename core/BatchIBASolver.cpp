@@ -133,7 +133,8 @@ std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::stri
     if (runningWorkers == 0) {
         const std::string message = !workerBuildError.empty() ? workerBuildError
                                                                : "no solver worker could be started";
-        if (verbose) std::cout << "[BatchIBASolver] " << message << std::endl;
+        // The one reason for every sample's Error: said even when not verbose.
+        std::cout << "[BatchIBASolver] " << message << std::endl;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             results[i] = unfinishedResult(message);
             reportUnfittable(progressCallback, samples[i]);

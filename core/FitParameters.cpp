@@ -110,15 +110,30 @@ ValidationReport checkParameterNames(const InputConfig& config) {
     for (const auto& [name, value] : get_all_parameters(config)) known.push_back(name);
     const std::set<std::string> knownSet(known.begin(), known.end());
     ValidationReport report;
+    std::set<std::string> listed;
     if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
+        std::set<std::string> repeated;
         for (const ParameterEntry& entry : *entries) {
             if (knownSet.count(entry.name) == 0) {
                 report.addError("Analysis", "Parameters", unknownParameterMessage(entry.name, known));
+            }
+            // A second entry would be dropped or fitted beside the first,
+            // whichever of its values the user meant.
+            if (!listed.insert(entry.name).second && repeated.insert(entry.name).second) {
+                report.addError("Analysis", "Parameters",
+                                "Parameter '" + entry.name + "' is listed more than once; each parameter needs one entry.");
             }
         }
     }
     if (const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints")) {
         for (const ParameterConstraint& constraint : *constraints) {
+            // Results hold values by name: the link's value would replace the
+            // parameter's, and the parameter itself would no longer be fitted.
+            if (knownSet.count(constraint.name) != 0 || listed.count(constraint.name) != 0) {
+                report.addError("Analysis", "Parameter_constraints",
+                                "Constraint " + constraint.name + ": the link has the name of the parameter '" +
+                                    constraint.name + "'; a link needs a name of its own.");
+            }
             for (const std::string& name : constraint.parameters) {
                 if (knownSet.count(name) == 0) {
                     report.addError("Analysis", "Parameter_constraints",
@@ -133,7 +148,7 @@ ValidationReport checkParameterNames(const InputConfig& config) {
 FitParameterLayout deriveFitParameters(const InputConfig& config) {
     const ValidationReport names = checkParameterNames(config);
     if (names.hasErrors()) {
-        std::string text = "IBASolver: Analysis.Parameters names parameters the model does not have.";
+        std::string text = "IBASolver: the parameter names of the Analysis section cannot be fitted.";
         for (const Diagnostic& diagnostic : names.diagnostics) text += "\n" + diagnostic.message;
         throw CoreError(text);
     }

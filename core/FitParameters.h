@@ -25,12 +25,14 @@ std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig
 // parameter lists that names no parameter of get_all_parameters (a misspelt
 // element, the thickness of a layer that does not exist): such a value would
 // be fitted and change nothing. Each message names the parameter and the
-// known names of its kind. Errors of the layer model propagate.
+// known names of its kind. Also an error for a parameter listed more than
+// once, and for a link whose name is that of a parameter (results keep
+// values by name). Errors of the layer model propagate.
 ValidationReport checkParameterNames(const InputConfig& config);
 
 // Free parameters, bounds, start point and links of a configuration. Throws
-// CoreError when nothing is free or a name names no parameter
-// (checkParameterNames); errors of the layer model propagate.
+// CoreError when nothing is free or checkParameterNames finds an error;
+// errors of the layer model propagate.
 FitParameterLayout deriveFitParameters(const InputConfig& config);
 
 // The full named parameter set for the free values x: defaults, x in place

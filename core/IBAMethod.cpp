@@ -1,6 +1,7 @@
 #include "core/IBAMethod.h"
 
 #include <cctype>
+#include <exception>
 #include <utility>
 #include <variant>
 
@@ -108,7 +109,14 @@ IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bo
     // sample that gives none, as a simulator instance opened on the
     // reference has them.
     setupDefaults = SetupParameters{};
-    const SetupParameters referenceSetup = simulator->getSetupParameters();
+    SetupParameters referenceSetup;
+    // Reading the setup opens the reference: a file that cannot serve fails
+    // the method here, by name, before any sample is fitted on it.
+    try {
+        referenceSetup = simulator->getSetupParameters();
+    } catch (const std::exception& error) {
+        throw IBAMethodError("Method " + name + ": " + error.what());
+    }
     for (const SetupField& field : kSetupFields) setupDefaults.*field.field = referenceSetup.*field.field;
     setupDefaults.realTime = referenceSetup.realTime;
     setupDefaults.liveTime = referenceSetup.liveTime;

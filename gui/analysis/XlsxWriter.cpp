@@ -134,6 +134,29 @@ bool isXmlCharacter(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Whether the UTF-16 unit at `index` is a character XML can carry: a whole
+// surrogate pair counts as one (its first unit answers, its second is
+// skipped by the caller), a lone surrogate as none.
+bool isXmlUnitAt(const QString& text, int index) {
+    const QChar unit = text.at(index);
+    if (unit.isHighSurrogate()) return index + 1 < text.size() && text.at(index + 1).isLowSurrogate();
+    if (unit.isLowSurrogate()) return false;
+    return isXmlCharacter(unit.unicode());
+}
+
+// The first character of a sheet name that XML cannot carry, as U+HHHH, or
+// empty. Attribute values have no escape that readers restore.
+QString uncarriableCharacter(const QString& name) {
+    for (int i = 0; i < name.size(); ++i) {
+        if (!isXmlUnitAt(name, i)) {
+            return QStringLiteral("U+%1").arg(
+                QString::number(name.at(i).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+        if (name.at(i).isHighSurrogate()) ++i;
+    }
+    return {};
+}
+
 bool isHexDigit(QChar c) {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
@@ -143,6 +166,12 @@ bool isHexDigit(QChar c) {
 QString sheetsProblem(const std::vector<XlsxSheet>& sheets) {
     for (std::size_t k = 0; k < sheets.size(); ++k) {
         const XlsxSheet& sheet = sheets[k];
+        const QString uncarriable = uncarriableCharacter(sheet.name);
+        if (!uncarriable.isEmpty()) {
+            return QStringLiteral("Sheet %1 has a name with the character %2, which a workbook cannot hold.")
+                .arg(k + 1)
+                .arg(uncarriable);
+        }
         for (std::size_t earlier = 0; earlier < k; ++earlier) {
             if (sameSheetName(sheets[earlier].name, sheet.name)) {
                 return QStringLiteral("Two sheets are named \"%1\"; a workbook needs a different name for each.")
@@ -226,7 +255,7 @@ QString xlsxEscapedText(const QString& text) {
     escaped.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
         const QChar unit = text.at(i);
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (unit.isHighSurrogate() && isXmlUnitAt(text, i)) {
             escaped += unit;
             escaped += text.at(++i);
             continue;
@@ -235,7 +264,7 @@ QString xlsxEscapedText(const QString& text) {
         const bool startsEscape = unit == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x') &&
                                   isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4)) &&
                                   isHexDigit(text.at(i + 5)) && text.at(i + 6) == QLatin1Char('_');
-        if (startsEscape || unit.isSurrogate() || !isXmlCharacter(code)) {
+        if (startsEscape || !isXmlUnitAt(text, i)) {
             escaped += QStringLiteral("_x%1_").arg(
                 QString::number(static_cast<unsigned>(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
         } else {
@@ -374,8 +403,14 @@ QString sanitizeSheetName(const QString& text) {
     QString name = text.isEmpty() ? QStringLiteral("Element") : text;
     for (const QChar forbidden : {QChar('\\'), QChar('/'), QChar(':'), QChar('*'), QChar('?'), QChar('['), QChar(']')})
         name.replace(forbidden, QLatin1Char('_'));
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+    for (int i = 0; i < name.size(); ++i) {
+        if (name.at(i).isHighSurrogate() && isXmlUnitAt(name, i)) {
+            ++i;
+            continue;
+        }
+        if (!isXmlUnitAt(name, i) || name.at(i) == QChar(0x7F) || name.at(i).unicode() < 0x20) {
+            name[i] = QLatin1Char('_');
+        }
     }
     name = leftWhole(name.trimmed(), 31);
     // Spreadsheet programs quote sheet names in apostrophes; one at either

@@ -26,8 +26,9 @@ constexpr int kXlsxMaxCellText = 32767;
 // Writes the workbook to `path`, creating its folder when missing. Returns
 // false with a reason in `error` (when given) on failure; the previous file
 // at `path`, if any, is then left as it was. Sheets named alike (in any
-// letter case), more rows or columns than a worksheet holds, or a text
-// longer than a cell holds are refused with a message naming the sheet.
+// letter case), a sheet name with a character XML cannot carry (a workbook
+// has no escape for names), more rows or columns than a worksheet holds, or
+// a text longer than a cell holds are refused with a message naming the sheet.
 bool writeXlsxPackage(const QString& path, const std::vector<XlsxSheet>& sheets, QString* error);
 
 QByteArray contentTypesXml(const std::vector<XlsxSheet>& sheets);
@@ -53,7 +54,8 @@ QString xlsxEscapedText(const QString& text);
 QString xlsxColumnLetters(int column);
 
 // A name every spreadsheet program accepts for a sheet: none of \ / : * ? [ ]
-// nor control characters, no edge blanks or apostrophes, not empty
+// nor control characters nor what XML cannot carry (unpaired surrogates,
+// U+FFFE, U+FFFF), each replaced by "_"; no edge blanks or apostrophes, not empty
 // ("Element"), at most 31 characters (a character outside the basic plane is
 // not cut in half).
 QString sanitizeSheetName(const QString& text);

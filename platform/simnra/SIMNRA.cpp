@@ -232,6 +232,17 @@ void requireAmount(double value, const std::string& key) {
     }
 }
 
+// An empty file, a folder read as one, or a TOML file of another program
+// parses as a document of engine defaults: a fit would run on a setup the
+// user never wrote. A reference names at least one of the engine's tables.
+bool holdsSimulationTables(const toml::table& root) {
+    for (const char* table : {"setup", "detector", "calculation", "target", "foil", "simulation", "cross_sections",
+                              "reaction", "validation", "simnra"}) {
+        if (root[table].is_table()) return true;
+    }
+    return false;
+}
+
 bool readStateTable(const toml::table& root, SIMNRA::Setup& setup, std::vector<SIMNRA::Layer>& layers,
                     bool& calculateIsotopes, std::map<int, std::vector<double>>& spectra) {
     const auto* state = root["simnra"].as_table();
@@ -434,6 +445,11 @@ bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
         bool loadedIsotopes = true;
         std::map<int, std::vector<double>> loadedSpectra;
         const toml::table root = toml::parse_file(file);
+        if (!holdsSimulationTables(root)) {
+            throw std::runtime_error(
+                "it holds no simulation setup (none of the tables [setup], [detector], [target] ... of an engine "
+                "configuration): it is empty or not a reference file");
+        }
         if (!readStateTable(root, loadedSetup, loadedLayers, loadedIsotopes, loadedSpectra)) {
             loadedLayers = layersOfTarget(loaded);
         }

@@ -34,7 +34,8 @@ public:
     ~SIMNRA();
 
     // Loads a reference or state file; the mode is not used. False with the
-    // reason in getLastMessage when the file cannot be read or its target
+    // reason in getLastMessage when the file cannot be read, holds none of
+    // the engine's tables (an empty file is no reference), or its target
     // cannot be turned into layers; the document then stays as it was.
     bool open(const wchar_t* path, int mode);
     // Writes a state file (format 2) atomically. False when nothing was written.

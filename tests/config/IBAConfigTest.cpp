@@ -172,6 +172,7 @@ TEST_F(IBAConfigTest, MissingKeysGetDefaultsAndIntegerRoisBecomeDoubles) {
     auto method = validMethod();
     method->map.erase("ROIs");
     auto other = validMethod();
+    other->map["File_Suffix"] = std::string("NRA.txt");
     other->map["ROIs"] = std::vector<std::vector<std::int64_t>>{{1, 2, 3}};
     const auto report = iba.set({{"Methods", methodsWith({{"A", method}, {"B", other}})}}, false);
     EXPECT_TRUE(report.diagnostics.empty());
@@ -236,4 +237,40 @@ TEST_F(IBAConfigTest, StrictSetWithMethodErrorsStoresNothing) {
     method->map["File_Suffix"] = std::string();
     iba.set({{"Methods", methodsWith({{"A", method}})}}, true);
     EXPECT_TRUE(std::get<TablePtr>(iba.get("Methods"))->map.empty());
+}
+
+// Two methods reading one spectrum file went unnoticed, and a live folder
+// then never showed a sample complete.
+TEST_F(IBAConfigTest, MethodsSharingAFileSuffixAreNamedTogether) {
+    const std::string twice = "\"; each method needs spectrum files of its own.";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> suffixByMethod;
+        std::vector<std::pair<std::string, std::string>> errorByMethod;
+    };
+    const Case cases[] = {
+        {{{"RBS", "RBS.txt"}, {"NRA", "NRA.txt"}}, {}},
+        {{{"RBS", "RBS.txt"}, {"rbs", "rbs.txt"}}, {}},
+        {{{"RBS", "RBS.txt"}, {"NRA", "RBS.txt"}},
+         {{"RBS", "Methods NRA and RBS have the same File_Suffix \"RBS.txt" + twice}}},
+        {{{"C", "a.txt"}, {"A", "a.txt"}, {"B", "a.txt"}, {"D", "d.txt"}},
+         {{"B", "Methods A and B have the same File_Suffix \"a.txt" + twice},
+          {"C", "Methods A and C have the same File_Suffix \"a.txt" + twice}}},
+    };
+    for (const auto& c : cases) {
+        auto methods = std::make_shared<SettingTable>();
+        for (const auto& [name, suffix] : c.suffixByMethod) {
+            auto method = validMethod();
+            method->map["File_Suffix"] = suffix;
+            methods->map[name] = method;
+        }
+        IBAConfig iba;
+        const auto report = iba.set({{"Methods", methods}}, false);
+        std::vector<std::pair<std::string, std::string>> errors;
+        for (const auto& d : report.diagnostics) {
+            EXPECT_EQ(d.level, 1);
+            EXPECT_EQ(d.key, "File_Suffix");
+            errors.emplace_back(d.section, d.message);
+        }
+        EXPECT_EQ(errors, c.errorByMethod);
+    }
 }

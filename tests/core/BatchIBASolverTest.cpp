@@ -278,6 +278,44 @@ TEST_F(BatchIBASolverTest, ProjectThatCannotBeFittedEndsEverySampleWithAnError) 
     }
 }
 
+// A reference the SIMNRA method cannot use ran on the engine's defaults and
+// ended "Finished" with a chi-square of nothing the user set up. It is an
+// error of that method, with its name and the file, whether or not the
+// project asks for verbose output.
+TEST_F(BatchIBASolverTest, ReferenceFileThatIsNoReferenceEndsEverySampleNamingMethodAndFile) {
+    const std::pair<const char*, std::string> contents[] = {
+        {"empty", ""},
+        {"zero bytes", std::string(4096, '\0')},
+        {"text", "not a reference\n"},
+    };
+    project.writeSpectrum("A", "RBS.txt", 1000.0);
+    const std::string reference = (project.root / "reference.xnra").string();
+    std::string method = project.method("RBS", "RBS.txt");
+    method.replace(method.find("\"Dummy\""), 7, "\"SIMNRA\"");
+    const std::string dummyReference = (project.root / "reference.txt").string();
+    method.replace(method.find(dummyReference), dummyReference.size(), reference);
+    for (const auto& [title, content] : contents) {
+        SCOPED_TRACE(title);
+        FitProject::write(reference, content);
+        project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[60]") + method +
+                                 project.analysis(kParameters));
+        BatchIBASolver solver(config, nullptr);
+        ProgressLog progress;
+        solver.progressCallback = progress.callback();
+        ::testing::internal::CaptureStdout();
+        const std::vector<VessikResult> results = solver.batchSolve({"A"}, false);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_FALSE(results[0].success);
+        EXPECT_THAT(results[0].message, HasSubstr("Method RBS: "));
+        EXPECT_THAT(results[0].message, HasSubstr(reference));
+        EXPECT_THAT(output, HasSubstr("[BatchIBASolver] Method RBS: "));
+        const auto reports = progress.of("A");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.back().status, FitStatus::Error);
+    }
+}
+
 TEST_F(BatchIBASolverTest, WorkerCountIsCapped) {
     load("Nparallels = 100000");
     BatchIBASolver solver(config, nullptr);

@@ -190,7 +190,79 @@ TEST(FitParameters, NamesOfNoParameterAreRefusedWithTheKnownNamesOfTheirKind) {
             FAIL() << "no exception";
         } catch (const CoreError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "IBASolver: Analysis.Parameters names parameters the model does not have.\n" + c.message);
+                      "IBASolver: the parameter names of the Analysis section cannot be fitted.\n" + c.message);
+        }
+    }
+}
+
+// A link named like a parameter put its value into the results in the
+// parameter's place (a thickness stored as the link's 0.22) and left the
+// parameter unfitted; a parameter listed twice was fitted from one entry
+// whatever the other said. Both are refused by the name check.
+TEST(FitParameters, RepeatedParametersAndLinksNamedAsParametersAreRefused) {
+    const std::string twice = "' is listed more than once; each parameter needs one entry.";
+    const ParameterEntry thickness{"Thickness_1", 900, 100, 2000, "FREE"};
+    const ParameterEntry fixedThickness{"Thickness_1", 1800, 100, 2000, "FIXED"};
+    const ParameterEntry silicon{"Cons_1_Si", 0.4, 0, 1, "FIXED"};
+    const ParameterConstraint oxide{"Oxide", {"Cons_1_O"}, {1}, 0.6, 0, 1, "FREE"};
+    auto namedLink = [](const std::string& name, const std::string& status) {
+        return ParameterConstraint{name, {"Cons_1_O"}, {1}, 0.22, 0, 1, status};
+    };
+    auto linkMessage = [](const std::string& name) {
+        return "Constraint " + name + ": the link has the name of the parameter '" + name +
+               "'; a link needs a name of its own.";
+    };
+    const struct {
+        const char* title;
+        std::vector<ParameterEntry> entries;
+        std::vector<ParameterConstraint> constraints;
+        std::vector<std::pair<std::string, std::string>> errors;  // key, message
+    } cases[] = {
+        {"listed twice", {thickness, silicon, fixedThickness}, {}, {{"Parameters", "Parameter 'Thickness_1" + twice}}},
+        {"listed three times, said once",
+         {silicon, thickness, silicon, silicon},
+         {},
+         {{"Parameters", "Parameter 'Cons_1_Si" + twice}}},
+        {"link named as a fitted parameter",
+         {thickness},
+         {namedLink("Thickness_1", "FREE")},
+         {{"Parameter_constraints", linkMessage("Thickness_1")}}},
+        {"fixed link named as a fixed parameter",
+         {thickness, silicon},
+         {namedLink("Cons_1_Si", "FIXED")},
+         {{"Parameter_constraints", linkMessage("Cons_1_Si")}}},
+        {"link named as a setup parameter that is not listed",
+         {thickness},
+         {namedLink("RBS_fwhm", "FREE")},
+         {{"Parameter_constraints", linkMessage("RBS_fwhm")}}},
+        // A link that sets a listed parameter, free or fixed, is what links are for.
+        {"link setting a free parameter", {thickness, {"Cons_1_O", 0.6, 0, 1, "FREE"}}, {oxide}, {}},
+        {"link setting a fixed parameter", {thickness, {"Cons_1_O", 0.6, 0, 1, "FIXED"}}, {oxide}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        InputConfig config;
+        setSimpleLayers(config);
+        setMethods(config, {"RBS"});
+        setParameters(config, c.entries, c.constraints);
+        const ValidationReport report = checkParameterNames(config);
+        std::vector<std::pair<std::string, std::string>> errors;
+        for (const Diagnostic& d : report.diagnostics) {
+            EXPECT_EQ(d.level, 1);
+            EXPECT_EQ(d.section, "Analysis");
+            errors.emplace_back(d.key, d.message);
+        }
+        EXPECT_EQ(errors, c.errors);
+        if (c.errors.empty()) {
+            EXPECT_NO_THROW(deriveFitParameters(config));
+            continue;
+        }
+        try {
+            deriveFitParameters(config);
+            FAIL() << "no exception";
+        } catch (const CoreError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "IBASolver: the parameter names of the Analysis section cannot be fitted.\n" + c.errors[0].second);
         }
     }
 }

@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -349,31 +351,90 @@ private slots:
         QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
-    // A parameter that names nothing in the model (a misspelt element, the
-    // thickness of a layer the project does not have) stops the run before
-    // it starts, with the known names of its kind.
-    void parametersThatNameNothingAreRefusedWithTheKnownNames() {
+    // An empty reference file ran the SIMNRA methods on the engine's defaults:
+    // every point "Finished" with a chi-square of nothing the user set up.
+    // Now the run fails and the console names the method and the file, also
+    // for a project that asks for no verbose output.
+    void anEmptyReferenceFileFailsTheRunNamingMethodAndFile() {
         ModalDriver driver;
         auto window = makeWindow();
-        auto& analysis = Probe::config(*window).analysis;
-        auto entries = std::get<std::vector<dorvane::ParameterEntry>>(analysis.get("Parameters"));
-        entries.push_back({"Cons_1_Gold", 0.5, 0.0, 1.0, "FREE"});
-        entries.push_back({"Thickness_3", 100.0, 10.0, 200.0, "FIXED"});
-        analysis.set({{"Parameters", entries}}, false);
+        const QString reference = m_folder.path() + "/empty-reference.toml";
+        QFile empty(reference);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        auto& config = Probe::config(*window);
+        auto methods = std::get<std::shared_ptr<dorvane::SettingTable>>(config.iba.get("Methods"));
+        for (auto& [name, method] : methods->map) {
+            auto& settings = std::get<dorvane::SettingIBAMethod>(method);
+            settings.map["Simulator"] = std::string("SIMNRA");
+            settings.map["Reference_file"] = reference.toStdString();
+        }
+        QVERIFY(!config.iba.set({{"Methods", methods}}, false).hasErrors());
+        QVERIFY(!config.fit.set({{"Verbose", false}}, false).hasErrors());
+        auto* console = widget<QTextEdit>(*window, "textEdit_status");
+        console->clear();
 
         widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        for (const std::string& sample : {kA, kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Error);
+        const QString failure = QStringLiteral("Analysis failed: every one of the 4 sample points ended in Error.");
         QCOMPARE(Probe::boxTexts(driver),
-                 QStringList{QStringLiteral(
-                     "Invalid config: Analysis.Parameters does not match the current model.\n"
-                     "Please open Settings -> Fit and click \"Refresh from config\".\n"
-                     "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this "
-                     "kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.\n"
-                     "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
-                     "kind: Thickness_1, Thickness_2.")});
-        QVERIFY(!Probe::running(*window));
-        QVERIFY(widget<QAction>(*window, "actionRun_Analysis")->isEnabled());
-        QVERIFY(!widget<QAction>(*window, "actionAbort_Analysis")->isEnabled());
-        QVERIFY(widget<QLabel>(*window, "statusText")->text() != QStringLiteral("Analysis is running..."));
+                 QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point."});
+        QCoreApplication::processEvents();
+        const QString log = console->toPlainText();
+        QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: failed to open "
+                                                 "reference file: " + QRegularExpression::escape(reference) +
+                                                 " \\(.*it holds no simulation setup")),
+                 qPrintable(log));
+    }
+
+    // Names the run cannot fit stop it before it starts, each with what is
+    // wrong: a parameter that names nothing in the model (a misspelt
+    // element, the thickness of a layer the project does not have) with the
+    // known names of its kind; a parameter listed twice; a link named as a
+    // parameter (its value took the parameter's place in the results).
+    void parameterNamesTheRunCannotFitAreRefusedWithTheNames() {
+        const struct {
+            const char* title;
+            std::vector<dorvane::ParameterEntry> entries;
+            std::vector<dorvane::ParameterConstraint> links;
+            QString lines;
+        } cases[] = {
+            {"names that name nothing",
+             {{"Cons_1_Gold", 0.5, 0.0, 1.0, "FREE"}, {"Thickness_3", 100.0, 10.0, 200.0, "FIXED"}},
+             {},
+             "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this "
+             "kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.\n"
+             "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
+             "kind: Thickness_1, Thickness_2."},
+            {"a parameter listed twice and a link named as a parameter",
+             {{"Thickness_1", 1800.0, 100.0, 2000.0, "FIXED"}},
+             {{"Thickness_2", {"Cons_2_Si"}, {1.0}, 0.22, 0.0, 1.0, "FREE"}},
+             "Parameter 'Thickness_1' is listed more than once; each parameter needs one entry.\n"
+             "Constraint Thickness_2: the link has the name of the parameter 'Thickness_2'; a link needs a "
+             "name of its own."},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            auto window = makeWindow();
+            auto& analysis = Probe::config(*window).analysis;
+            auto entries = std::get<std::vector<dorvane::ParameterEntry>>(analysis.get("Parameters"));
+            entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+            auto links = std::get<std::vector<dorvane::ParameterConstraint>>(analysis.get("Parameter_constraints"));
+            links.insert(links.end(), c.links.begin(), c.links.end());
+            QVERIFY2(!analysis.set({{"Parameters", entries}, {"Parameter_constraints", links}}, false).hasErrors(),
+                     c.title);
+
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QCOMPARE(Probe::boxTexts(driver),
+                     QStringList{QStringLiteral("Invalid config: Analysis.Parameters does not match the current model.\n"
+                                                "Please open Settings -> Fit and click \"Refresh from config\".\n") +
+                                 c.lines});
+            QVERIFY2(!Probe::running(*window), c.title);
+            QVERIFY2(widget<QAction>(*window, "actionRun_Analysis")->isEnabled(), c.title);
+            QVERIFY2(!widget<QAction>(*window, "actionAbort_Analysis")->isEnabled(), c.title);
+            QVERIFY2(widget<QLabel>(*window, "statusText")->text() != QStringLiteral("Analysis is running..."), c.title);
+        }
     }
 
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <zip.h>
@@ -136,6 +137,23 @@ TEST(SheetNames, AreSanitized) {
         {"a\tb\x01", "a_b_"},   {"'Si'", "Si"},       {" ' x ' ", "x"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(dorvane::sanitizeSheetName(text), QString(expected)) << text;
+    // Characters XML cannot carry made a workbook that no reader opens: the
+    // noncharacters U+FFFE and U+FFFF (valid UTF-8 from a species or sample
+    // name) and surrogates without their partner.
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const std::pair<QString, QString> uncarriable[] = {
+        {QString::fromUtf8("a\xEF\xBF\xBE" "b"), "a_b"},
+        {QString::fromUtf8("a\xEF\xBF\xBF" "b"), "a_b"},
+        {QString("a") + high + "b", "a_b"},
+        {QString("a") + low + "b", "a_b"},
+        {QString("ab") + high, "ab_"},
+        {QString("a") + low + high + "b", "a__b"},
+        {QString("a") + high + low + "b", QString("a") + high + low + "b"},
+    };
+    for (const auto& [text, expected] : uncarriable) {
+        EXPECT_EQ(dorvane::sanitizeSheetName(text), expected) << "expected " << expected.toStdString();
+    }
     // A character outside the basic plane at the cut is left out whole.
     EXPECT_EQ(dorvane::sanitizeSheetName(QString(30, 'a') + QString::fromUtf16(u"\U0001F600")), QString(30, 'a'));
 }
@@ -240,6 +258,9 @@ TEST(XlsxPackage, RefusesWhatAWorksheetCannotHoldAndSaysWhere) {
         {{{"Si", {{QString("Sample")}, wide}}}, "Sheet \"Si\" has 16385 columns; a worksheet holds at most 16384."},
         {{{"O", {{QString("Sample")}, {QString("p1"), 1.0, longText}}}},
          "Cell C2 of sheet \"O\" holds 32768 characters; a cell holds at most 32767."},
+        {{siliconSheet(), {QString::fromUtf8("O\xEF\xBF\xBF"), {}}},
+         "Sheet 2 has a name with the character U+FFFF, which a workbook cannot hold."},
+        {{{QString("Si") + QChar(0xDC00), {}}}, "Sheet 1 has a name with the character U+DC00, which a workbook cannot hold."},
     };
     QTemporaryDir folder;
     const QString path = folder.path() + "/kept.xlsx";
@@ -262,6 +283,38 @@ TEST(XlsxPackage, RefusesWhatAWorksheetCannotHoldAndSaysWhere) {
     const QString longest(dorvane::kXlsxMaxCellText, 'a');
     QString error;
     EXPECT_TRUE(dorvane::writeXlsxPackage(path, {{"Si", {widest, {longest}}}, {"O", {}}}, &error)) << error.toStdString();
+}
+
+// Names and texts with characters XML cannot carry, as an export makes
+// them: names through uniqueSheetName, texts as they come.
+std::vector<XlsxSheet> sheetsWithUncarriableCharacters() {
+    std::vector<QString> taken;
+    const QString lone(QChar(0xD800));
+    const QString nonCharacter = QString::fromUtf8("\xEF\xBF\xBE");
+    return {{dorvane::uniqueSheetName("Si" + nonCharacter, taken), {{QString("p") + lone, "q" + nonCharacter}}},
+            {dorvane::uniqueSheetName(QString::fromUtf8("O\xEF\xBF\xBF"), taken), {{QString("x")}}},
+            {dorvane::uniqueSheetName(lone + "C", taken), {}}};
+}
+
+TEST(XlsxPackage, NamesAndTextsXmlCannotCarryGiveAWorkbookEveryPartOfWhichParses) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/uncarriable.xlsx";
+    const std::vector<XlsxSheet> sheets = sheetsWithUncarriableCharacters();
+    QString error;
+    ASSERT_TRUE(dorvane::writeXlsxPackage(path, sheets, &error)) << error.toStdString();
+    const auto entries = readArchive(path);
+    ASSERT_EQ(entries.size(), 7u);
+    for (const auto& [name, content] : entries) {
+        QXmlStreamReader reader(content);
+        while (!reader.atEnd()) reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << name << ": " << reader.errorString().toStdString();
+    }
+    EXPECT_TRUE(entries.at("xl/workbook.xml").contains("<sheet name=\"Si_\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                                       "<sheet name=\"O_\" sheetId=\"2\" r:id=\"rId2\"/>"
+                                                       "<sheet name=\"_C\" sheetId=\"3\" r:id=\"rId3\"/>"))
+        << entries.at("xl/workbook.xml").toStdString();
+    EXPECT_TRUE(entries.at("xl/worksheets/sheet1.xml").contains("<t>p_xD800_</t>"));
+    EXPECT_TRUE(entries.at("xl/worksheets/sheet1.xml").contains("<t>q_xFFFE_</t>"));
 }
 
 // Real spreadsheet readers open what the writer makes.
@@ -323,6 +376,22 @@ TEST_F(XlsxClients, OpenpyxlReadsSheetsHeadersAndValues) {
               "('Sample', 'X', 'Z', 'Depth_1', 'Conc_1')\n"
               "('p1', 1.5, None, 200, 0.25)\n"
               "('p&2', -3, 4, None, 1e-07)\n");
+}
+
+TEST_F(XlsxClients, OpenpyxlOpensAWorkbookWhoseNamesHeldCharactersXmlCannotCarry) {
+    int exitCode = 0;
+    const QString probe = run("/usr/bin/python3", {"-c", "import openpyxl"}, &exitCode);
+    if (exitCode != 0) GTEST_SKIP() << "python3-openpyxl is not installed: " << probe.toStdString();
+    const QString path = m_folder.path() + "/uncarriable.xlsx";
+    QString error;
+    ASSERT_TRUE(dorvane::writeXlsxPackage(path, sheetsWithUncarriableCharacters(), &error)) << error.toStdString();
+    const char* script =
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "print('|'.join(wb.sheetnames))\n";
+    const QString output = run("/usr/bin/python3", {"-c", script, path}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_EQ(output.toStdString(), "Si_|O_|_C\n");
 }
 
 TEST_F(XlsxClients, LibreOfficeConvertsTheFirstSheetToCsv) {

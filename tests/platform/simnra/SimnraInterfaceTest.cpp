@@ -61,6 +61,40 @@ TEST_F(SimnraInterfaceTest, FailedOpenGivesTheReasonAndKeepsTheDocument) {
     }
 }
 
+// Content that parses as engine defaults, or not at all, is no reference:
+// a fit on it ran on a setup nobody wrote and ended "Finished".
+TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
+    struct Case {
+        const char* title;
+        std::string content;
+        std::string reasonPart;
+    };
+    const std::string noSetup = "it holds no simulation setup";
+    const Case cases[] = {
+        {"empty", "", noSetup},
+        {"blank lines and comments", "\n# a reference\n\n", noSetup},
+        {"another program's TOML", "[Config.Fit]\nVerbose = true\nname = \"x\"\n", noSetup},
+        {"only top-level keys", "format_version = 1\nname = \"plain\"\n", noSetup},
+        {"zero bytes", std::string(4096, '\0'), "saw '\\u0000'"},
+        {"text", "hello world\n", "expected '='"},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string file = folder.write("reference.toml", c.content).string();
+        EXPECT_FALSE(simnra.open(widePath(file).c_str(), -1));
+        const std::string message = narrowText(simnra.getLastMessage());
+        EXPECT_NE(message.find("cannot open '" + file + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reasonPart), std::string::npos) << message;
+        EXPECT_EQ(simnra.getNumberOfLayers(), 2);
+        EXPECT_DOUBLE_EQ(simnra.getBeamEnergy(), 2000.0);
+    }
+    // One engine table is enough: the rest takes the engine's defaults.
+    const std::string setupOnly = folder.write("setup.toml", "[setup]\nBeamEnergyKeV = 1500.0\n").string();
+    EXPECT_TRUE(simnra.open(widePath(setupOnly).c_str(), -1)) << narrowText(simnra.getLastMessage());
+    EXPECT_DOUBLE_EQ(simnra.getBeamEnergy(), 1500.0);
+}
+
 TEST_F(SimnraInterfaceTest, CalculationGivesTotalAndElementSpectraThatAddUp) {
     ASSERT_TRUE(simnra.calculateSpectrum()) << narrowText(simnra.getLastMessage());
     const std::vector<double> total = simnra.getSpectrum(2);
