@@ -323,6 +323,8 @@ void ApplicationGUI::onConfigApplied() {
         const QSignalBlocker blocker(box);
         selectExactText(box, text);
     }
+    // The maps show the samples of the new list, at their new positions.
+    if (isCrossSectionView()) updateCrossSectionHeatmap();
 }
 
 void ApplicationGUI::movePositionsIfModeChanged() {
@@ -338,7 +340,6 @@ void ApplicationGUI::movePositionsIfModeChanged() {
     m_rescaleHeatmaps = true;
     m_rescaleFitStatus = true;
     if (isFitStatusView()) updateFitStatusMap();
-    if (isCrossSectionView()) updateCrossSectionHeatmap();
 }
 
 std::string ApplicationGUI::positioningMode() const {
