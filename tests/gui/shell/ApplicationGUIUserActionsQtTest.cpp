@@ -923,12 +923,13 @@ const std::vector<Row>& rows() {
              const std::map<std::string, QString> stored = storedResults(QDir::current().filePath("fitted.dorv"));
              screen.action("actionCalculate_Spectrum")->trigger();
              QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Simulated") != nullptr, 300000);
-             QVERIFY2(statusLine(screen).startsWith("Spectrum of Map_0_X_0_Y calculated: χ² = "),
-                      qPrintable(statusLine(screen)));
              QCOMPARE(columnTexts(screen.resultTable(), 1), results);
              const QString saved = QDir::current().absoluteFilePath("calculated.dorv");
              saveAs(screen, saved);
+             if (QTest::currentTestFailed()) return;
              QVERIFY(storedResults(saved) == stored);
+             QVERIFY2(statusLine(screen).startsWith("Spectrum of Map_0_X_0_Y calculated: χ² = "),
+                      qPrintable(statusLine(screen)));
          }},
         {"an unfitted point shows no numbers in Point info", true,
          [](Screen& screen) {
