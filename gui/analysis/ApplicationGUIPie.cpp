@@ -15,7 +15,6 @@
 #include <qwt_plot.h>
 #include <qwt_text.h>
 
-
 namespace dorvane {
 
 bool ApplicationGUI::isBulkPieMode() const {
