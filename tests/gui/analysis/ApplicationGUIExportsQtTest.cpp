@@ -406,10 +406,13 @@ private slots:
         auto window = exampleWindow();
         ViewsProbe::samples(*window)->addItem("Nowhere_1_X_1_Y");
         ViewsProbe::samples(*window)->setCurrentRow(ViewsProbe::samples(*window)->count() - 1);
+        // The point became current: the viewer said its spectrum is missing.
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Spectrum Viewer"));
         Probe::calculate(*window);
         FINISH_TASKS(*window);
-        QCOMPARE(int(boxes(driver).size()), 1);
-        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
+        QCOMPARE(int(boxes(driver).size()), 2);
+        QCOMPARE(boxes(driver).at(1).title, QStringLiteral("Chi2 failed"));
         QVERIFY(!Probe::entry(*window, "Nowhere_1_X_1_Y"));
     }
     void theWorkbookActionWritesTheChosenFileAndRemembersItsFolder() {
