@@ -67,7 +67,6 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
                 }
                 if (const auto nearest = nearestPointIndex(rows, at.x(), at.y())) {
                     samples->setCurrentRow(static_cast<int>(*nearest));
-                    onSampleClicked(samples->item(static_cast<int>(*nearest)));
                 }
             }
         }
@@ -106,7 +105,6 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
             for (int row = 0; row < samples->count(); ++row) {
                 if (samples->item(row)->text() != name) continue;
                 samples->setCurrentRow(row);
-                onSampleClicked(samples->item(row));
                 break;
             }
             return false;

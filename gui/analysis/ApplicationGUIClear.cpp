@@ -36,13 +36,6 @@ void deleteAll(QList<Item*>& items) {
     items.clear();
 }
 
-void deleteCurve(QwtPlotCurve*& curve) {
-    if (!curve) return;
-    curve->detach();
-    delete curve;
-    curve = nullptr;
-}
-
 }  // namespace
 
 void ApplicationGUI::clearProject() {
@@ -90,8 +83,7 @@ void ApplicationGUI::clearProject() {
         progress->setMaximum(1);
         progress->setValue(0);
     }
-    if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" --"));
-    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Ready."));
+    resetRunStatusTexts();
     if (m_ui.textEdit_status) m_ui.textEdit_status->clear();
     if (m_ui.pushButton_stop) m_ui.pushButton_stop->setEnabled(false);
     if (m_ui.actionAbort_Analysis) m_ui.actionAbort_Analysis->setEnabled(false);
@@ -197,12 +189,7 @@ void ApplicationGUI::clearResults() {
 }
 
 void ApplicationGUI::clearDrawnResults(bool includingMeasuredSpectrum) {
-    if (m_spectrumPlot) {
-        if (includingMeasuredSpectrum) deleteCurve(m_dataCurve);
-        deleteCurve(m_simulatedCurve);
-        if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
-    }
-    deleteAll(m_elementSpectrumCurves);
+    removeSpectrumCurves(includingMeasuredSpectrum);
     deleteAll(m_dataPointIndicators);
     deleteAll(m_selectedSampleMarkers);
     for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {

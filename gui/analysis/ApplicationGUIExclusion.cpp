@@ -4,7 +4,9 @@
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/ExclusionSearch.h"
+#include "gui/analysis/ShownSamples.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
+#include "gui/shell/SamplePositionRules.h"
 
 #include <memory>
 #include <string>
@@ -45,8 +47,10 @@ QList<QPair<QString, double>> ApplicationGUI::quantityValues(const QString& quan
     QList<QPair<QString, double>> values;
     if (!m_repository || quantity.isEmpty()) return values;
     const ResultRepository::PlotData data = m_repository->get2DPlotData(quantity.toUtf8().toStdString(), 0.0);
+    // The dialog leaves out its own choice of points; only the list limits the search.
+    const ShownSamples listed(sampleListOf(m_config.get()), {});
     for (const auto& [name, value] : searchableValues(data.samples, data.values)) {
-        values.append({QString::fromStdString(name), value});
+        if (listed.contains(name)) values.append({QString::fromStdString(name), value});
     }
     return values;
 }

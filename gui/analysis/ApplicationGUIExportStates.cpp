@@ -9,13 +9,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -94,28 +94,13 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
             if (outcome.spectra) m_simulatedSpectraCache[sample] = outcome.spectra;
             if (outcome.elementSpectra) m_elementSpectraCache[sample] = outcome.elementSpectra;
         }
-        ResultEntry entry;
-        // One evaluation is not a fit: the point keeps the state it had, so
-        // Resume still fits it and exports do not count it as fitted.
-        entry.status = FitStatus::InQueue;
-        if (m_repository) {
-            if (const auto previous = m_repository->get(sample); previous && *previous) entry.status = (*previous)->status;
+        // The calculation draws the spectrum of the stored parameters; the
+        // point's record (evaluations, status, chi-square, parameters) stays
+        // as its fit left it, and so does what a save writes.
+        if (m_ui.statusText) {
+            m_ui.statusText->setText(QStringLiteral("Spectrum of %1 calculated: χ² = %2")
+                                         .arg(finish.sample, QString::number(outcome.chi2, 'g', 6)));
         }
-        entry.chi2 = outcome.chi2;
-        entry.breakdown = outcome.breakdown;
-        entry.evalCount = 1;
-        entry.elapsedSeconds = 0.0;
-        const std::size_t count = std::min(outcome.parameterNames.size(), outcome.parameterValues.size());
-        for (std::size_t i = 0; i < count; ++i) entry.parameters[outcome.parameterNames[i]] = outcome.parameterValues[i];
-        const auto [x, y] = samplePosition(sample);
-        entry.x = x;
-        entry.y = y;
-        if (m_repository) {
-            m_repository->setPosition(sample, x, y);
-            m_repository->addOrUpdate(sample, entry);
-        }
-        updateResultsTable(finish.sample);
-        if (isFitStatusView()) updateFitStatusMap();
         updateSpectrumViewer(finish.sample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
     }
     if (finish.done) finish.done(true, QString());

@@ -3,6 +3,7 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/ShownSamples.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,13 +155,15 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         return;
     }
 
+    // The store also keeps results of samples the list no longer names.
+    const ShownSamples shown = shownSamples();
     m_mapSamplePoints.clear();
     double xmin = std::numeric_limits<double>::infinity();
     double xmax = -xmin;
     double ymin = xmin;
     double ymax = -xmin;
     for (const auto& [name, entry] : *snapshot) {
-        if (!entry || m_excludedSamples.contains(QString::fromStdString(name))) continue;
+        if (!entry || !shown.contains(name)) continue;
         double x = entry->x;
         double y = entry->y;
         if (std::isnan(x) || std::isnan(y)) {
@@ -257,7 +260,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     // it end at its next poll, and its result is dropped when it arrives.
     m_heatmapGeneration = m_heatmapGenerations.advance();
 
-    const std::uint64_t sampleCount = snapshot->size();
+    const std::uint64_t sampleCount = m_mapSamplePoints.size();
     if (sampleCount > m_heatmapSampleCount) m_rescaleHeatmaps = true;
     m_heatmapSampleCount = sampleCount;
 
@@ -276,10 +279,10 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         for (int slot = 0; slot < elementMaps.size(); ++slot) {
             const QString& element = elementMaps[slot];
             const QString title = depthText.isEmpty() ? element : element + tr(" at depth: %1").arg(depthText);
-            addHeatmapRequest(title, element, depth, depthStep, slot, requests, ready);
+            addHeatmapRequest(title, element, depth, depthStep, slot, shown, requests, ready);
         }
     } else if (!quantity.isEmpty()) {
-        addHeatmapRequest(quantity, quantity, 0.0, -1, 0, requests, ready);
+        addHeatmapRequest(quantity, quantity, 0.0, -1, 0, shown, requests, ready);
     }
 
     if (requests.empty()) {
@@ -305,7 +308,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
 }
 
 void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep,
-                                       int index, std::vector<HeatRequest>& requests,
+                                       int index, const ShownSamples& shown, std::vector<HeatRequest>& requests,
                                        std::vector<HeatResult>& ready) {
     const ResultRepository::PlotData data = m_repository->get2DPlotData(quantity.toStdString(), depth);
     if (data.samples.empty()) return;
@@ -314,8 +317,7 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     spec.mode = m_interpolationMode;
     const std::size_t count = std::min({data.x.size(), data.y.size(), data.values.size(), data.samples.size()});
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& sample = data.samples[i];
-        if (!sample.empty() && m_excludedSamples.contains(QString::fromStdString(sample))) continue;
+        if (!shown.contains(data.samples[i])) continue;
         spec.x.push_back(data.x[i]);
         spec.y.push_back(data.y[i]);
         spec.z.push_back(data.values[i]);

@@ -3,6 +3,7 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/PieItem.h"
 #include "gui/analysis/PieShares.h"
+#include "gui/analysis/ShownSamples.h"
 #include "gui/analysis/SpeciesNames.h"
 #include "gui/analysis/ViewStyle.h"
 
@@ -13,8 +14,6 @@
 
 #include <qwt_plot.h>
 #include <qwt_text.h>
-
-#include <set>
 
 namespace dorvane {
 
@@ -39,15 +38,14 @@ void ApplicationGUI::updatePieChart(const QString& /*sample*/) {
     const QString label = depth >= 0.0 ? depthLabel(depth, 2) : QString();
     const bool weight = m_ui.actionPie_Chart_in_Weight && m_ui.actionPie_Chart_in_Weight->isChecked();
 
-    std::set<std::string> excluded;
-    for (const QString& name : m_excludedSamples) excluded.insert(name.toStdString());
+    const ShownSamples shown = shownSamples();
     std::vector<PieShare> shares;
     const QStringList elements = configuredElements();
     for (int k = 0; k < elements.size(); ++k) {
         const std::string name = elements[k].toStdString();
         const ResultRepository::PlotData data =
             bulk ? m_repository->getIntegratedPlotData(name) : m_repository->get2DPlotData(name, depth);
-        if (const auto mean = samplesMean(data.values, data.samples, excluded)) {
+        if (const auto mean = samplesMean(data.values, data.samples, shown)) {
             shares.push_back({name, *mean, static_cast<std::size_t>(k)});
         }
     }

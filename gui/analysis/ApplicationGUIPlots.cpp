@@ -140,8 +140,11 @@ void ApplicationGUI::setupPlots() {
 
 void ApplicationGUI::connectViewControls() {
     if (QListWidget* samples = m_ui.listWidget_samples) {
-        connect(samples, &QListWidget::itemClicked, this,
-                [this](QListWidgetItem* item) { guarded("onSampleClicked", [this, item] { onSampleClicked(item); }); });
+        // Keys, clicks, right-clicks and the window's own choices all move the
+        // current item; clicking the current item again changes nothing.
+        connect(samples, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+            guarded("onSampleClicked", [this, current] { onSampleClicked(current); });
+        });
     }
     if (QComboBox* pieType = m_ui.comboBox_viewtype) {
         connect(pieType, &QComboBox::currentTextChanged, this, [this](const QString& view) {

@@ -261,6 +261,12 @@ void ApplicationGUI::updateRunStatus() {
     }
 }
 
+void ApplicationGUI::resetRunStatusTexts() {
+    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Ready."));
+    if (m_ui.label_time) m_ui.label_time->setText(QStringLiteral("00:00:00"));
+    if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" --"));
+}
+
 void ApplicationGUI::updateProgressBar() {
     QProgressBar* progress = m_ui.progressBar;
     if (!progress) return;

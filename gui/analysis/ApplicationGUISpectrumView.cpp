@@ -103,32 +103,35 @@ std::string ApplicationGUI::methodFileType(const QString& method) const {
 }
 
 void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& method) {
-    // The name becomes part of the spectrum's file name: a name the fit
-    // refuses would read a file outside the spectrum folder.
-    if (!sample.isEmpty()) {
-        try {
-            checkSampleName(sample.toStdString());
-        } catch (const CoreError& refused) {
-            std::cout << "[Spectrum Viewer] " << refused.what() << std::endl;
-            return;
-        }
-    }
-    QString missingSpectrum;
+    QString problem;
     {
         QMutexLocker lock(&m_viewMutex);
         try {
-            missingSpectrum = drawSpectrumLocked(sample, method);
-        } catch (...) {
-            // An unreadable spectrum leaves the plot as it was; the chi-square
-            // and the run report read errors where they matter.
+            problem = drawSpectrumLocked(sample, method);
+        } catch (const std::exception& error) {
+            // Half a drawing would show curves of two samples at once.
+            removeSpectrumCurves(true);
+            problem = tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, QString::fromUtf8(error.what()));
         }
     }
+    if (problem.isEmpty() || problem == m_reportedSpectrumProblem) return;
+    m_reportedSpectrumProblem = problem;
     // Shown only after the view lock is released: the box runs a nested event
     // loop in which timers may redraw views, which take the same lock.
-    if (!missingSpectrum.isEmpty()) {
-        QMessageBox::warning(this, tr("Spectrum Viewer"), tr("Spectrum file not found:\n%1").arg(missingSpectrum),
-                             QMessageBox::Ok);
+    QMessageBox::warning(this, tr("Spectrum Viewer"), problem, QMessageBox::Ok);
+}
+
+void ApplicationGUI::removeSpectrumCurves(bool measuredToo) {
+    if (!m_spectrumPlot) return;
+    if (measuredToo) {
+        delete m_dataCurve;
+        m_dataCurve = nullptr;
     }
+    delete m_simulatedCurve;
+    m_simulatedCurve = nullptr;
+    qDeleteAll(m_elementSpectrumCurves);
+    m_elementSpectrumCurves.clear();
+    if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
 }
 
 QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString& methodName) {
@@ -136,27 +139,44 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
     QListWidget* samples = m_ui.listWidget_samples;
     if (samples && samples->currentItem() && samples->currentItem()->text() != sample) return {};
     if (sample.isEmpty()) return {};
+    // From here on the plot shows this sample or nothing: curves of the one
+    // drawn before would pass for its spectrum.
 
+    // The name becomes part of the spectrum's file name: a name the fit
+    // refuses would read a file outside the spectrum folder.
+    try {
+        checkSampleName(sample.toStdString());
+    } catch (const CoreError& refused) {
+        std::cout << "[Spectrum Viewer] " << refused.what() << std::endl;
+        removeSpectrumCurves(true);
+        return {};
+    }
     const SettingValue* folderValue = m_config->analysis.getPtr("Spectrum_dir");
     const auto* folder = folderValue ? std::get_if<std::string>(folderValue) : nullptr;
-    if (!folder) return {};
     const QString method = !methodName.isEmpty() ? methodName : (m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
     const QString suffix = methodFileSuffix(method);
     const std::string parserId = methodFileType(method);
-    if (suffix.isEmpty()) return {};
+    if (!folder || suffix.isEmpty()) {
+        removeSpectrumCurves(true);
+        return {};
+    }
 
     QString path = QString::fromStdString(*folder);
     if (!path.isEmpty() && !path.endsWith('/') && !path.endsWith('\\')) path += '/';
     path += sample + '_' + suffix;
 
     if (!QFileInfo::exists(path)) {
-        if (m_reportedMissingSpectra.contains(path)) return {};
-        m_reportedMissingSpectra.insert(path);
-        return path;
+        removeSpectrumCurves(true);
+        return tr("Spectrum file not found:\n%1").arg(path);
     }
-    m_reportedMissingSpectra.remove(path);
-
-    const std::vector<double> counts = m_measuredSpectrumCache.counts(path.toStdString(), parserId, readMeasuredCounts);
+    std::vector<double> counts;
+    try {
+        counts = m_measuredSpectrumCache.counts(path.toStdString(), parserId, readMeasuredCounts);
+    } catch (const std::exception& error) {
+        removeSpectrumCurves(true);
+        return tr("Spectrum file could not be read:\n%1\n\n%2").arg(path, QString::fromUtf8(error.what()));
+    }
+    m_reportedSpectrumProblem.clear();
 
     QwtPlot* plot = m_spectrumPlot->plot();
     const bool logX = m_spectrumPlot->logX();

@@ -99,20 +99,23 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
 
     const auto result = findResult(sample.toStdString());
     const ResultEntry* entry = result && *result ? result->get() : nullptr;
-    centredCell(table, 0, 1)->setText(QString::number(entry ? entry->chi2 : 0.0, 'g', 6));
+    // A point without result shows no numbers: a chi-square of 0 would read
+    // as a perfect fit.
+    const auto number = [entry](double value) { return entry ? QString::number(value, 'g', 6) : QString(); };
+    centredCell(table, 0, 1)->setText(number(entry ? entry->chi2 : 0.0));
     for (int i = 0; i < n; ++i) {
         double value = 0.0;
         if (entry) {
             const auto methodChi2 = entry->breakdown.find(methods[static_cast<std::size_t>(i)]);
             if (methodChi2 != entry->breakdown.end()) value = methodChi2->second;
         }
-        centredCell(table, i + 1, 1)->setText(QString::number(value, 'g', 6));
+        centredCell(table, i + 1, 1)->setText(number(value));
     }
-    centredCell(table, n + 1, 1)->setText(QString::number(entry ? entry->evalCount : 0));
+    centredCell(table, n + 1, 1)->setText(entry ? QString::number(entry->evalCount) : QString());
     const QString status = fitStatusCellText(entry ? entry->status : FitStatus::InQueue);
     QTableWidgetItem* statusCell = centredCell(table, n + 2, 1);
     statusCell->setText(status);
-    centredCell(table, n + 3, 1)->setText(QString::number(entry ? entry->elapsedSeconds : 0.0, 'g', 6));
+    centredCell(table, n + 3, 1)->setText(number(entry ? entry->elapsedSeconds : 0.0));
 
     statusCell->setForeground(QColor(QString::fromStdString(resultStatusColour(status.toStdString(), m_darkMode))));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -1,15 +1,17 @@
 #include "gui/analysis/PieShares.h"
 
+#include "gui/analysis/ShownSamples.h"
+
 #include <cmath>
 
 namespace dorvane {
 
 std::optional<double> samplesMean(const std::vector<double>& values, const std::vector<std::string>& samples,
-                                  const std::set<std::string>& excluded) {
+                                  const ShownSamples& shown) {
     double sum = 0.0;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i < samples.size() && excluded.count(samples[i]) != 0) continue;
+    for (std::size_t i = 0; i < values.size() && i < samples.size(); ++i) {
+        if (!shown.contains(samples[i])) continue;
         if (!std::isfinite(values[i])) continue;
         sum += values[i];
         ++count;

@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace dorvane {
+
+class ShownSamples;
 
 // The numbers behind the stoichiometry pie: per-element means over the
 // samples, atomic to weight shares, and the pie's legend layout.
@@ -18,10 +19,10 @@ struct PieShare {
     std::size_t colourIndex = 0;  // position of the element in the element list
 };
 
-// Mean of the finite values of samples that are not excluded; nothing when
-// none counts or the sum is not above 0.
+// Mean of the finite values of the shown samples; nothing when none counts
+// or the sum is not above 0.
 std::optional<double> samplesMean(const std::vector<double>& values, const std::vector<std::string>& samples,
-                                  const std::set<std::string>& excluded);
+                                  const ShownSamples& shown);
 
 // Atomic to weight shares: every value times its molar mass, rescaled to sum
 // to 1. Shares without a usable mass are dropped; when no share has one, the

@@ -80,6 +80,7 @@ class InputConfig;
 class LayerModel;
 class ResultRepository;
 class SettingsDialog;
+class ShownSamples;
 
 // The main window and the central object of the desktop program. It owns the
 // current project (configuration, result store, layer model), the batch
@@ -191,6 +192,8 @@ public:
 private:
     void forgetSampleViews();
     void movePositionsIfModeChanged();
+    // The samples of the list that are not excluded: all that the maps and the pie show.
+    ShownSamples shownSamples() const;
 
     // ---- Theme and icons (ApplicationGUITheme.cpp)
 public:
@@ -331,6 +334,8 @@ public:
     void discardResultUpdates();
     void updateRunStatus();
     void updateProgressBar();
+    // The status line, elapsed time and remaining time as before any run.
+    void resetRunStatusTexts();
 
 private:
     // What the views need once the last slice of a flush is applied.
@@ -381,14 +386,19 @@ private:
     void onViewerModeChanged(const QString& mode);
     void onRightPanelViewChanged(const QString& view);
     void onDepthSliderChanged(int value);
+    // Draws every view of the sample that became the list's current one,
+    // whether by a click, the keys, a right-click or the window itself.
     void onSampleClicked(QListWidgetItem* item);
     void onSpectrumLogScaleChanged();
     void onDepthProfileLogScaleChanged();
     // Spectrum viewer (gui/analysis/ApplicationGUISpectrumView.cpp)
     void updateSpectrumViewer(const QString& sample, const QString& method);
-    // The draw itself, under m_viewMutex; returns a spectrum path still to be
-    // reported missing once the lock is released.
+    // The draw itself, under m_viewMutex; returns why the sample's spectrum
+    // could not be drawn, to be reported once the lock is released, or
+    // nothing when it was drawn or there is nothing to tell.
     QString drawSpectrumLocked(const QString& sample, const QString& method);
+    // Takes the fit's curves, and the measured one too when asked, off the spectrum plot.
+    void removeSpectrumCurves(bool measuredToo);
     void selectRandomMethod();
     // Gives the element curves on the plot the colours of the current theme,
     // each by its place in the drawing order, as a draw would.
@@ -446,7 +456,8 @@ private:
     // Cross-section view and gridding (gui/analysis/ApplicationGUIHeatmap.cpp)
     void updateCrossSectionHeatmap();
     void addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep, int index,
-                           std::vector<HeatRequest>& requests, std::vector<HeatResult>& ready);
+                           const ShownSamples& shown, std::vector<HeatRequest>& requests,
+                           std::vector<HeatResult>& ready);
     void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
     void clearHeatmaps();
     void chooseElements(int count);
@@ -556,7 +567,10 @@ private:
     QwtPlotLegendItem* m_depthProfileLegend = nullptr;
     QVector<QPointF> m_fitStatusPoints;
     MeasuredSpectrumCache m_measuredSpectrumCache;
-    QSet<QString> m_reportedMissingSpectra;
+    // The last reason given why a spectrum could not be drawn: the redraws of
+    // the same sample (the result flush, say) do not repeat it; another
+    // sample's, or a drawn spectrum, clears it.
+    QString m_reportedSpectrumProblem;
     bool m_darkMode = true;
     QMap<QString, QSplitter*> m_splitters;
     ApplicationSettings m_settings;

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -167,6 +166,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();
+    m_reportedSpectrumProblem.clear();
     m_heatmapCache.clear();
     m_heatmapBounds = QRectF();
     m_rescaleHeatmaps = true;
@@ -229,16 +229,12 @@ bool ApplicationGUI::openProject(const QString& path) {
     }
     m_projectPath = utf8Path;
     populateMethodSelector();
+    // Draws the views of the first sample.
     reloadSampleList();
     m_modified = false;
+    // What the status line said was of the previous project's run.
+    resetRunStatusTexts();
 
-    if (QListWidget* samples = m_ui.listWidget_samples; samples && samples->count() > 0) {
-        samples->setCurrentRow(0);
-        const QString first = samples->item(0)->text();
-        updateSpectrumViewer(first, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
-        if (m_ui.comboBox && m_ui.comboBox->currentText() == tr("Point (1D)")) updateDepthProfilePlot(first);
-        updateResultsTable(first);
-    }
     if (isFitStatusView()) updateFitStatusMap();
     updatePieChart(QString());
     const QString viewerMode = m_ui.comboBox ? m_ui.comboBox->currentText() : QString();

@@ -7,6 +7,7 @@
 #include "core/FitParameters.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
+#include "gui/analysis/ShownSamples.h"
 #include "gui/shell/SamplePositionRules.h"
 #include "gui/shell/WidgetHelpers.h"
 
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <qwt_plot.h>
-#include <qwt_plot_curve.h>
 
 #include <variant>
 
@@ -55,9 +54,15 @@ void clearTable(QTableWidget* table) {
 }  // namespace
 
 void ApplicationGUI::setSampleList(const QStringList& names) {
-    if (QListWidget* list = m_ui.listWidget_samples) {
+    QListWidget* list = m_ui.listWidget_samples;
+    if (list) {
+        // The views of the first row are drawn below, once the configuration
+        // names the new samples too; the list's own signal would draw them
+        // before, from the old list.
+        const QSignalBlocker blocker(list);
         list->clear();
         list->addItems(names);
+        if (list->count() > 0) list->setCurrentRow(0);
     }
     updateParameterMap();
     try {
@@ -66,19 +71,15 @@ void ApplicationGUI::setSampleList(const QStringList& names) {
         // The list widget already shows the names; the configuration keeps its checked values.
     }
     if (m_ui.pushButton) m_ui.pushButton->setText(QStringLiteral("Sample Points: %1").arg(names.size()));
-    QListWidget* list = m_ui.listWidget_samples;
-    if (!list || list->count() == 0) {
+    // The maps show the listed samples only.
+    m_heatmapCache.clear();
+    if (list && list->count() > 0) {
+        onSampleClicked(list->item(0));
+    } else {
         clearTable(m_ui.tableWidget);
         clearTable(m_ui.tableWidget_2);
-    } else {
-        list->setCurrentRow(0);
-        const QString first = list->item(0)->text();
-        updateSpectrumViewer(first, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
-        updateParameterTable(first);
-        updateResultsTable(first);
-        if (m_ui.comboBox && m_ui.comboBox->currentText() == tr("Point (1D)")) updateDepthProfilePlot(first);
+        if (isFitStatusView()) updateFitStatusMap();
     }
-    if (isFitStatusView()) updateFitStatusMap();
     m_modified = true;
     updateWindowTitle();
     updateSampleItemStates();
@@ -119,7 +120,6 @@ void ApplicationGUI::updateSampleItemStates() {
     for (int row = 0; row < list->count(); ++row) {
         if (list->item(row)->flags() & Qt::ItemIsEnabled) {
             list->setCurrentRow(row);
-            onSampleClicked(list->item(row));
             return;
         }
     }
@@ -130,6 +130,12 @@ void ApplicationGUI::updateSampleCounts() {
     const std::vector<std::string> names = sampleListOf(m_config.get());
     m_totalSamples = static_cast<int>(names.size());
     m_finishedSamples = m_repository ? countFinishedSamples(m_repository->snapshot().get(), names) : 0;
+}
+
+ShownSamples ApplicationGUI::shownSamples() const {
+    std::unordered_set<std::string> excluded;
+    for (const QString& name : m_excludedSamples) excluded.insert(name.toStdString());
+    return ShownSamples(sampleListOf(m_config.get()), excluded);
 }
 
 void ApplicationGUI::rebuildLayerModel() {
@@ -244,11 +250,9 @@ void ApplicationGUI::deleteSelectedSamples() {
     setSampleList(kept);
     list->clearSelection();
     forgetSampleViews();
-    // Forgetting the views takes the measured spectrum off the plot, but the
-    // first remaining sample is selected and must stay drawn.
-    if (QListWidgetItem* current = list->currentItem()) {
-        updateSpectrumViewer(current->text(), m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
-    }
+    // Forgetting the views takes the measured spectrum and the map marker
+    // away, but the first remaining sample is current and must stay drawn.
+    if (QListWidgetItem* current = list->currentItem()) onSampleClicked(current);
 }
 
 void ApplicationGUI::forgetSampleViews() {
@@ -259,13 +263,7 @@ void ApplicationGUI::forgetSampleViews() {
     m_selectedSample.clear();
     m_heatmapSampleCount = 0;
     m_rescaleHeatmaps = true;
-    if (m_spectrumPlot && m_dataCurve) {
-        QwtPlot* plot = m_dataCurve->plot();
-        m_dataCurve->detach();
-        delete m_dataCurve;
-        m_dataCurve = nullptr;
-        if (plot) plot->replot();
-    }
+    removeSpectrumCurves(true);
     updatePieChart(QString());
     if (isFitStatusView()) updateFitStatusMap();
     updateCrossSectionHeatmap();
@@ -325,6 +323,8 @@ void ApplicationGUI::onConfigApplied() {
         const QSignalBlocker blocker(box);
         selectExactText(box, text);
     }
+    // The maps show the samples of the new list, at their new positions.
+    if (isCrossSectionView()) updateCrossSectionHeatmap();
 }
 
 void ApplicationGUI::movePositionsIfModeChanged() {
@@ -340,7 +340,6 @@ void ApplicationGUI::movePositionsIfModeChanged() {
     m_rescaleHeatmaps = true;
     m_rescaleFitStatus = true;
     if (isFitStatusView()) updateFitStatusMap();
-    if (isCrossSectionView()) updateCrossSectionHeatmap();
 }
 
 std::string ApplicationGUI::positioningMode() const {

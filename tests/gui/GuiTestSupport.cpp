@@ -109,6 +109,23 @@ void ModalDriver::chooseNextFile(const QString& path, QString* proposed) {
     });
 }
 
+void ModalDriver::chooseNextFiles(const QStringList& paths) {
+    answerNext([paths](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!nameField || paths.isEmpty()) {
+            QTest::qFail("The modal widget is not a file dialog with a name field.", __FILE__, __LINE__);
+            widget->close();
+            return;
+        }
+        QStringList quoted;
+        for (const QString& path : paths) quoted << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
+        dialog->setDirectory(QFileInfo(paths.front()).absolutePath());
+        nameField->setText(quoted.join(QLatin1Char(' ')));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
 void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answer)); }
 
 void ModalDriver::poll() {

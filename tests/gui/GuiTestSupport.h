@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -66,6 +67,9 @@ public:
     // A question the dialog asks on accepting (replace the file?) is met as
     // the next modal widget.
     void chooseNextFile(const QString& path, QString* proposed = nullptr);
+    // Picks several files of one folder in the next QFileDialog, typed as a
+    // user types them: each name in double quotes.
+    void chooseNextFiles(const QStringList& paths);
     // Picks the item with the given text in the next context menu, with the
     // keyboard as a user would. A menu is only met while an answer is queued.
     void chooseNextMenuItem(const QString& text);

@@ -323,7 +323,7 @@ private slots:
         QVERIFY(boxes(driver).empty());
     }
 
-    void calculateSpectrumKeepsTheStatusOfAnUnfinishedPoint() {
+    void calculateSpectrumDrawsWithoutChangingTheStoredResult() {
         const ExampleFolder exampleFolder;
         ModalDriver driver;
         auto window = exampleWindow();
@@ -334,28 +334,23 @@ private slots:
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Info"));
         QCOMPARE(boxes(driver).at(0).text, QStringLiteral("Please select a sample first."));
 
-        // Not fitted yet, Aborted, Error and Finished each keep their state.
+        // Not fitted yet, Aborted, Error and Finished: each record stays as
+        // its fit left it, only the spectrum is drawn.
         ViewsProbe::addStatus(*window, kSecond.toStdString(), 150, FitStatus::Aborted);
         ViewsProbe::addStatus(*window, kThird.toStdString(), 150, FitStatus::Error);
-        ViewsProbe::addStatus(*window, "Map_3000_X_0_Y", 150, FitStatus::Finished);
-        const std::pair<QString, FitStatus> cases[] = {{kFirst, FitStatus::InQueue},
-                                                       {kSecond, FitStatus::Aborted},
-                                                       {kThird, FitStatus::Error},
-                                                       {"Map_3000_X_0_Y", FitStatus::Finished}};
-        for (const auto& [sample, status] : cases) {
+        ViewsProbe::addResult(*window, "Map_3000_X_0_Y", 150, FitStatus::Finished);
+        for (const QString& sample : {kFirst, kSecond, kThird, QStringLiteral("Map_3000_X_0_Y")}) {
+            const std::shared_ptr<dorvane::ResultEntry> before = Probe::entry(*window, sample.toStdString());
             list->setCurrentItem(list->findItems(sample, Qt::MatchExactly).value(0));
             Probe::calculate(*window);
             FINISH_TASKS(*window);
-            const auto entry = Probe::entry(*window, sample.toStdString());
-            QVERIFY(entry);
-            QCOMPARE(int(entry->status), int(status));
-            QVERIFY(std::isfinite(entry->chi2));
-            QCOMPARE(entry->evalCount, std::uint64_t{1});
-            QVERIFY(entry->breakdown.count("RBS165"));
             QVERIFY(Probe::hasSimulatedSpectra(*window, sample.toStdString()));
+            QVERIFY2(Probe::statusText(*window).startsWith(QStringLiteral("Spectrum of %1 calculated: χ² = ").arg(sample)),
+                     qPrintable(Probe::statusText(*window)));
+            QCOMPARE(Probe::entry(*window, sample.toStdString()), before);
         }
         QCOMPARE(int(boxes(driver).size()), 1);
-        QCOMPARE(Probe::entry(*window, kSecond.toStdString())->parameters.at("Thickness_1"), 150.0);
+        QCOMPARE(Probe::entry(*window, "Map_3000_X_0_Y")->evalCount, std::uint64_t{400});
     }
 
     void exportStatesWritesFilesTheSimulatorReopens() {
@@ -435,10 +430,13 @@ private slots:
         auto window = exampleWindow();
         ViewsProbe::samples(*window)->addItem("Nowhere_1_X_1_Y");
         ViewsProbe::samples(*window)->setCurrentRow(ViewsProbe::samples(*window)->count() - 1);
+        // The point became current: the viewer said its spectrum is missing.
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Spectrum Viewer"));
         Probe::calculate(*window);
         FINISH_TASKS(*window);
-        QCOMPARE(int(boxes(driver).size()), 1);
-        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
+        QCOMPARE(int(boxes(driver).size()), 2);
+        QCOMPARE(boxes(driver).at(1).title, QStringLiteral("Chi2 failed"));
         QVERIFY(!Probe::entry(*window, "Nowhere_1_X_1_Y"));
     }
     void theWorkbookActionWritesTheChosenFileAndRemembersItsFolder() {

@@ -113,8 +113,13 @@ public:
             samples->addItem(sample);
             found = samples->findItems(sample, Qt::MatchExactly);
         }
-        samples->setCurrentItem(found.first());
-        window.onSampleClicked(found.first());
+        // Making an item current draws it; the current one is drawn again, as
+        // a test that changed its results wants to see them.
+        if (samples->currentItem() == found.first()) {
+            window.onSampleClicked(found.first());
+        } else {
+            samples->setCurrentItem(found.first());
+        }
     }
 
     static void setViewerMode(ApplicationGUI& window, const QString& mode) {

@@ -1,5 +1,6 @@
 #include "gui/analysis/PieShares.h"
 
+#include "gui/analysis/ShownSamples.h"
 #include "gui/analysis/SpeciesNames.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,20 @@ TEST(PieShares, SharesWithoutMassAreDroppedUnlessNoneHasOne) {
 
 TEST(PieShares, MeansSkipExcludedSamplesAndMissingValues) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(samplesMean({1, 3, nan, 100}, {"a", "b", "c", "d"}, {"d"}), std::optional<double>(2.0));
-    EXPECT_FALSE(samplesMean({nan}, {"a"}, {}));
-    EXPECT_FALSE(samplesMean({0, 0}, {"a", "b"}, {}));
-    EXPECT_FALSE(samplesMean({}, {}, {}));
+    EXPECT_EQ(samplesMean({1, 3, nan, 100}, {"a", "b", "c", "d"}, ShownSamples({"a", "b", "c", "d"}, {"d"})),
+              std::optional<double>(2.0));
+    EXPECT_FALSE(samplesMean({nan}, {"a"}, ShownSamples({"a"}, {})));
+    EXPECT_FALSE(samplesMean({0, 0}, {"a", "b"}, ShownSamples({"a", "b"}, {})));
+    EXPECT_FALSE(samplesMean({}, {}, ShownSamples({}, {})));
+}
+
+// The store keeps results of samples the list no longer names, and unfilled
+// slots without a name; neither counts.
+TEST(PieShares, MeansCountOnlyListedSamples) {
+    const ShownSamples listed({"a", "c", "a"}, {});
+    EXPECT_EQ(samplesMean({1, 50, 3, 7}, {"a", "b", "c", ""}, listed), std::optional<double>(2.0));
+    EXPECT_FALSE(samplesMean({5, 6}, {"b", ""}, listed));
+    EXPECT_EQ(listed.size(), 2u);
 }
 
 TEST(PieShares, LegendHeight) {

@@ -8,6 +8,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProjectFile.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tests/gui/shell/ReadableViewChecks.h"
 
@@ -20,9 +21,12 @@
 #include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -31,6 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <qwt_abstract_legend.h>
@@ -47,6 +52,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 using dorvane::ApplicationGUI;
@@ -300,10 +306,10 @@ void waitForHeatmaps(const Screen& screen, int dots) {
     QTRY_VERIFY_WITH_TIMEOUT(!screen.heatmaps().front()->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty(), 20000);
 }
 
-void showThicknessMaps(const Screen& screen) {
+void showThicknessMaps(const Screen& screen, int dots = kFittedCount) {
     screen.select(screen.quantity(), "Thickness_1");
     screen.select(screen.viewerMode(), "Cross Section (2D)");
-    waitForHeatmaps(screen, kFittedCount);
+    waitForHeatmaps(screen, dots);
 }
 
 // Switches the theme through the View menu's action; the palette change is
@@ -456,6 +462,190 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
                                                    .arg(threshold->text()).arg(threshold->width())));
     dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Close)->click();
     QVERIFY(!dialog->isVisible());
+}
+
+// ---- The views of the current sample, whichever way it became current.
+
+QStringList columnTexts(QTableWidget* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* cell = table->item(row, column);
+        texts << (cell ? cell->text() : QString("(none)"));
+    }
+    return texts;
+}
+
+// The value the result table shows in the row with this label.
+QString resultValue(const Screen& screen, const QString& label) {
+    QTableWidget* table = screen.resultTable();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == label) {
+            return table->item(row, 1) ? table->item(row, 1)->text() : QString("(none)");
+        }
+    }
+    return QString("(no row)");
+}
+
+QString markerText(QwtPlot* plot, const QString& title) {
+    QStringList markers;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotMarker)) {
+        const auto* marker = static_cast<QwtPlotMarker*>(item);
+        if (marker->title().text() == title) markers << QString("%1, %2").arg(marker->xValue()).arg(marker->yValue());
+    }
+    return markers.join("; ");
+}
+
+// What the views show of the current sample: the spectrum, both tables, and
+// the Fit Status map's dot, the depth profile or the heat maps' ring,
+// whichever is shown.
+QStringList sampleViews(const Screen& screen) {
+    QStringList shown;
+    const QwtPlotCurve* data = curveTitled(screen.spectrum(), "Data");
+    shown << QString("spectrum: %1 channels, largest %2").arg(data ? int(data->dataSize()) : 0).arg(largestY(data));
+    shown << "results: " + columnTexts(screen.resultTable(), 1).join(" | ");
+    shown << "parameters: " + columnTexts(screen.parameterTable(), 2).join(" | ");
+    if (screen.fitStatus()->isVisible()) shown << "selected dot at " + markerText(screen.fitStatus(), "selected");
+    if (screen.depthProfile()->isVisible()) {
+        for (QwtPlotCurve* curve : curves(screen.depthProfile())) {
+            shown << QString("profile of %1 to %2").arg(curve->title().text()).arg(curve->maxXValue());
+        }
+    }
+    for (QwtPlot* map : screen.heatmaps()) shown << "ring at " + markerText(map, QString());
+    return shown;
+}
+
+// The views after clicking the row, coming from another one: what a click
+// shows of that sample.
+QStringList viewsAfterClicking(const Screen& screen, int row) {
+    screen.clickSample(row == 0 ? 1 : 0);
+    screen.clickSample(row);
+    return sampleViews(screen);
+}
+
+// Moves through the list with the keys; after each key every view shows the
+// new current sample just as a click on it would.
+void checkKeysMoveEveryView(const Screen& screen) {
+    QListWidget* list = screen.samples();
+    screen.clickSample(0);
+    // A page further is as far as the list's height goes: -1.
+    const std::pair<Qt::Key, int> presses[] = {{Qt::Key_Down, 1},  {Qt::Key_Up, 0},      {Qt::Key_End, kSampleCount - 1},
+                                               {Qt::Key_Home, 0},  {Qt::Key_PageDown, -1}, {Qt::Key_PageUp, -1}};
+    for (const auto& [key, expected] : presses) {
+        const int before = list->currentRow();
+        const QStringList viewsBefore = sampleViews(screen);
+        QTest::keyClick(list, key);
+        const int row = list->currentRow();
+        if (expected >= 0) QCOMPARE(row, expected);
+        if (key == Qt::Key_PageDown) QVERIFY2(row > before + 1, qPrintable(QString::number(row)));
+        if (key == Qt::Key_PageUp) QVERIFY2(row < before, qPrintable(QString::number(row)));
+        const QStringList shown = sampleViews(screen);
+        QVERIFY2(shown != viewsBefore, qPrintable(shown.join('\n')));
+        QCOMPARE(shown, viewsAfterClicking(screen, row));
+    }
+}
+
+// A right-click as the platform gives it: the press, then the context menu,
+// which takes the release and which the user closes.
+void rightClickSample(const Screen& screen, int row) {
+    QListWidget* list = screen.samples();
+    list->scrollToItem(list->item(row));
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    ModalDriver driver;
+    driver.answerNext([](QWidget* menu) { menu->close(); });
+    QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    screen.openContextMenuOnSamples(row);
+    QVERIFY(driver.allAnswered());
+    QTest::mouseRelease(&screen.window, Qt::RightButton, Qt::NoModifier, QPoint(1, 1));
+}
+
+QString statusLine(const Screen& screen) { return screen.named<QLabel>("statusText")->text(); }
+
+void openWithKeys(const Screen& screen, const QString& path) {
+    // A dialog closed before gives the keys back to the window.
+    screen.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    ModalDriver driver;
+    driver.chooseNextFile(path);
+    QTest::keySequence(&screen.window, QKeySequence::Open);
+    QVERIFY(driver.allAnswered());
+}
+
+void saveAs(const Screen& screen, const QString& path) {
+    ModalDriver driver;
+    driver.chooseNextFile(path);
+    screen.action("actionSave_project_as")->trigger();
+    QVERIFY(driver.allAnswered());
+    QVERIFY(QFileInfo::exists(path));
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate);
+    file.write(text.toUtf8());
+}
+
+std::vector<std::string> exampleSampleNames() {
+    std::vector<std::string> names;
+    QFile truth(ViewsProbe::examplePath() + "/truth.csv");
+    truth.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream lines(&truth);
+    lines.readLine();
+    while (!lines.atEnd()) names.push_back(lines.readLine().split(',').value(0).toStdString());
+    return names;
+}
+
+// Every result row of a project file by sample, as text that shows all that is stored.
+std::map<std::string, QString> storedResults(const QString& path) {
+    const std::vector<std::string> names = exampleSampleNames();
+    std::map<std::string, QString> rows;
+    for (const auto& [sample, entry] : dorvane::readProjectResults(path.toStdString(), {names.begin(), names.end()})) {
+        QStringList parameters;
+        for (const auto& [name, value] : std::map<std::string, double>(entry.parameters.begin(), entry.parameters.end())) {
+            parameters << QString("%1=%2").arg(QString::fromStdString(name)).arg(value);
+        }
+        rows[sample] = QString("%1 chi2=%2 evaluations=%3 %4")
+                           .arg(int(entry.status))
+                           .arg(entry.chi2)
+                           .arg(entry.evalCount)
+                           .arg(parameters.join(' '));
+    }
+    return rows;
+}
+
+// Gold thicknesses of the three samples the cut list keeps, from truth.csv.
+const QStringList kKeptSamples{"Map_0_X_0_Y", "Map_1000_X_0_Y", "Map_0_X_1000_Y"};
+constexpr double kKeptThinnest = 100.0;
+constexpr double kKeptThickest = 130.0;
+
+// Maps, dots, the pie and the progress show the three listed samples, not
+// the 30 results the store and the file keep.
+void checkListedSamplesOnly(const Screen& screen) {
+    QCOMPARE(screen.samples()->count(), kKeptSamples.size());
+    showThicknessMaps(screen, kKeptSamples.size());
+    const QwtScaleDiv& colours = screen.heatmaps().front()->axisScaleDiv(QwtPlot::yRight);
+    QVERIFY2(colours.lowerBound() >= kKeptThinnest && colours.upperBound() <= kKeptThickest,
+             qPrintable(QString("colour bar %1 to %2").arg(colours.lowerBound()).arg(colours.upperBound())));
+    screen.select(screen.named<QComboBox>("comboBox_viewtype"), "Pie Chart (Bulk)");
+    const dorvane::PieItem* pie = pieItem(screen);
+    QVERIFY(pie != nullptr);
+    // Integrated over depth, a point's gold share is its gold over the gold
+    // and the 5000e15 at/cm2 of silicon under it; the pie is their mean.
+    double gold = 0.0;
+    for (const double thickness : {100.0, 130.0, 115.0}) gold += thickness / (thickness + 5000.0) / 3.0;
+    QCOMPARE(pie->slices().size(), 2);
+    for (const dorvane::PieItem::Slice& slice : pie->slices()) {
+        QCOMPARE(slice.value, slice.label == "Au" ? gold : 1.0 - gold);
+    }
+    QCOMPARE(screen.named<QProgressBar>("progressBar")->value(), 100);
+    screen.select(screen.viewerMode(), "Fit Status");
+    QCOMPARE(statusDots(screen, "Finished"), kKeptSamples.size());
+    QCOMPARE(allStatusDots(screen), kKeptSamples.size());
 }
 
 struct Row {
@@ -797,6 +987,159 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              checkEverythingWhole(screen, QSize(1286, 753));
              checkEverythingWhole(screen, QSize(1600, 1000));
+         }},
+        {"the keys move every view of the Fit Status view", true, [](Screen& screen) { checkKeysMoveEveryView(screen); }},
+        {"the keys move every view of the depth-profile view", true,
+         [](Screen& screen) {
+             QVERIFY(screen.showDepthProfile()->isVisible());
+             checkKeysMoveEveryView(screen);
+         }},
+        {"the keys move every view of the 2D view", true,
+         [](Screen& screen) {
+             showThicknessMaps(screen);
+             checkKeysMoveEveryView(screen);
+         }},
+        {"right-click a sample", true,
+         [](Screen& screen) {
+             screen.clickSample(0);
+             const QStringList first = sampleViews(screen);
+             rightClickSample(screen, 5);
+             QCOMPARE(screen.samples()->currentRow(), 5);
+             const QStringList shown = sampleViews(screen);
+             QVERIFY(shown != first);
+             QCOMPARE(shown, viewsAfterClicking(screen, 5));
+         }},
+        {"Load Samples cuts the list, then Save as and open again", true,
+         [](Screen& screen) {
+             const QString fitted = QDir::current().absoluteFilePath("fitted.dorv");
+             showThicknessMaps(screen);
+             screen.action("actionDorvane_Settings")->trigger();
+             auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+             QVERIFY(dialog != nullptr);
+             {
+                 QStringList files;
+                 for (const QString& sample : kKeptSamples) {
+                     for (const char* method : {"RBS165", "RBS135"}) {
+                         files << QDir::current().absoluteFilePath(QString("spectra/%1_%2.txt").arg(sample, method));
+                     }
+                 }
+                 ModalDriver driver;
+                 driver.chooseNextFiles(files);
+                 QTest::mouseClick(dialog->findChild<QPushButton*>("loadSamplesButton"), Qt::LeftButton);
+                 QVERIFY(driver.allAnswered());
+                 QCOMPARE(int(driver.seen().size()), 1);
+             }
+             dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+             QVERIFY(!dialog->isVisible());
+             checkListedSamplesOnly(screen);
+             if (QTest::currentTestFailed()) return;
+
+             // The results of the samples the list left out are saved as they were.
+             const QString saved = QDir::current().absoluteFilePath("three-listed.dorv");
+             saveAs(screen, saved);
+             if (QTest::currentTestFailed()) return;
+             const std::map<std::string, QString> stored = storedResults(fitted);
+             QCOMPARE(int(stored.size()), kFittedCount);
+             QVERIFY(storedResults(saved) == stored);
+             openWithKeys(screen, saved);
+             checkListedSamplesOnly(screen);
+         }},
+        {"open a project whose spectra are missing or unreadable", true,
+         [](Screen& screen) {
+             QVERIFY(curveTitled(screen.spectrum(), "Data") != nullptr);
+             const QDir folder = QDir::current();
+             QVERIFY(folder.mkpath("lost-spectra"));
+             const QString suffix = screen.methods()->currentText() + ".txt";
+             writeText(folder.filePath("lost-spectra/Map_1000_X_0_Y_" + suffix), "not a spectrum\n");
+             const QString lost = folder.absoluteFilePath("lost.dorv");
+             QString project = readText(folder.filePath("fitted.dorv"));
+             QVERIFY(project.contains("Spectrum_dir = \"spectra\""));
+             writeText(lost, project.replace("Spectrum_dir = \"spectra\"", "Spectrum_dir = \"lost-spectra\""));
+
+             ModalDriver driver;
+             driver.chooseNextFile(lost);
+             QTest::keySequence(&screen.window, QKeySequence::Open);
+             QVERIFY(driver.allAnswered());
+             auto viewerBoxes = [&driver] {
+                 QStringList texts;
+                 for (const auto& seen : driver.seen()) {
+                     if (seen.title == "Spectrum Viewer") texts << seen.text;
+                 }
+                 return texts;
+             };
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(viewerBoxes().size(), 1);
+             QVERIFY2(viewerBoxes().back().startsWith("Spectrum file not found:\n") &&
+                          viewerBoxes().back().endsWith("Map_0_X_0_Y_" + suffix),
+                      qPrintable(viewerBoxes().back()));
+             // Nothing of the project before stays under the new project's first sample.
+             QCOMPARE(curves(screen.spectrum()).size(), 0);
+
+             QTest::keyClick(screen.samples(), Qt::Key_Down);
+             QCOMPARE(screen.samples()->currentRow(), 1);
+             QCOMPARE(viewerBoxes().size(), 2);
+             QVERIFY2(viewerBoxes().back().startsWith("Spectrum file could not be read:\n") &&
+                          viewerBoxes().back().contains("Map_1000_X_0_Y_" + suffix + "\n\n"),
+                      qPrintable(viewerBoxes().back()));
+             QCOMPARE(curves(screen.spectrum()).size(), 0);
+
+             // Coming back to a sample says it again.
+             QTest::keyClick(screen.samples(), Qt::Key_Up);
+             QCOMPARE(viewerBoxes().size(), 3);
+             QVERIFY(viewerBoxes().back().startsWith("Spectrum file not found:\n"));
+             QCOMPARE(curves(screen.spectrum()).size(), 0);
+         }},
+        {"Calculate Spectrum on a fitted point, then Save as", true,
+         [](Screen& screen) {
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             const QStringList results = columnTexts(screen.resultTable(), 1);
+             QCOMPARE(resultValue(screen, "Evaluations"), QString("400"));
+             const std::map<std::string, QString> stored = storedResults(QDir::current().filePath("fitted.dorv"));
+             screen.action("actionCalculate_Spectrum")->trigger();
+             QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Simulated") != nullptr, 300000);
+             QCOMPARE(columnTexts(screen.resultTable(), 1), results);
+             const QString saved = QDir::current().absoluteFilePath("calculated.dorv");
+             saveAs(screen, saved);
+             if (QTest::currentTestFailed()) return;
+             QVERIFY(storedResults(saved) == stored);
+             QVERIFY2(statusLine(screen).startsWith("Spectrum of Map_0_X_0_Y calculated: χ² = "),
+                      qPrintable(statusLine(screen)));
+         }},
+        {"an unfitted point shows no numbers in Point info", true,
+         [](Screen& screen) {
+             screen.clickSample(kFittedCount + 1);
+             for (const char* label : {"χ²", "χ²-RBS165", "χ²-RBS135", "Evaluations", "Time Elapsed (s)"}) {
+                 QCOMPARE(resultValue(screen, QString::fromUtf8(label)), QString());
+             }
+             QCOMPARE(resultValue(screen, "Fit Status"), QString("In Queue"));
+             screen.clickSample(0);
+             QCOMPARE(resultValue(screen, "χ²"), QString("1.5"));
+             QCOMPARE(resultValue(screen, "χ²-RBS165"), QString("1"));
+             QCOMPARE(resultValue(screen, "Evaluations"), QString("400"));
+         }},
+        {"open another project after a run", true,
+         [](Screen& screen) {
+             {
+                 ModalDriver driver;
+                 // The menu's entry opens the Fit dialog once the menu has closed, as a click does.
+                 driver.answerNext([](QWidget* widget) {
+                     auto* menu = qobject_cast<QMenu*>(widget);
+                     QVERIFY(menu != nullptr);
+                     for (QAction* action : menu->actions()) {
+                         if (action->text() == "Fit This Sample") menu->setActiveAction(action);
+                     }
+                     QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
+                 });
+                 driver.pressNextButtonText("Fit");
+                 screen.openContextMenuOnSamples(kFittedCount + 1);
+                 QTRY_VERIFY(driver.allAnswered());
+             }
+             QTRY_COMPARE_WITH_TIMEOUT(statusLine(screen), QString("Analysis finished."), 300000);
+             QCOMPARE(screen.named<QLabel>("label_eta")->text(), QString(" 0 h"));
+             openWithKeys(screen, QDir::current().absoluteFilePath("unfitted.dorv"));
+             QCOMPARE(statusLine(screen), QString("Ready."));
+             QCOMPARE(screen.named<QLabel>("label_time")->text(), QString("00:00:00"));
+             QCOMPARE(screen.named<QLabel>("label_eta")->text(), QString(" --"));
          }},
     };
     return table;
