@@ -64,6 +64,9 @@ private:
         buffer += socket->readAll();
         if (!buffer.contains("\r\n\r\n")) return;
         const QByteArray target = buffer.split(' ').value(1);
+        // A later socket can be given the address of this one once it is
+        // deleted: it must not find this request waiting under its key.
+        m_buffers.remove(socket);
         requests.append(target);
         const QByteArray path = target.split('?').value(0);
         const Answer a = m_answers.value(path, reply(404, "missing", "text/plain"));
