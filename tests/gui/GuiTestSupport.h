@@ -64,6 +64,9 @@ public:
     // leaves the name field alone while that field has the keyboard focus,
     // which depends on window activation; typing into the field does not.
     void chooseNextFile(const QString& path, QString* proposed = nullptr);
+    // Types the names of several files of one folder into the next QFileDialog,
+    // each in quotes as the dialog lists a selection of several, and accepts it.
+    void chooseNextFiles(const QStringList& paths);
     // Picks the item with the given text in the next context menu, with the
     // keyboard as a user would. A menu is only met while an answer is queued.
     void chooseNextMenuItem(const QString& text);
