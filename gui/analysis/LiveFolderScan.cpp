@@ -37,8 +37,9 @@ LiveFolderListing listLiveFolder(const QString& folder) {
     for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.empty() || name.front() == '.') continue;  // hidden
+        // The types the listing itself gives: no file is looked up on its own.
         std::error_code typeError;
-        if (entry->symlink_status(typeError).type() == fs::file_type::regular) listing.files.push_back(name);
+        if (!entry->is_symlink(typeError) && entry->is_regular_file(typeError)) listing.files.push_back(name);
     }
     if (error == std::errc::no_such_file_or_directory) return {};  // removed while it was read
     if (error) {
