@@ -37,6 +37,13 @@ private:
     bool& m_flag;
 };
 
+QString liveFolderError(LiveFolderListing::State state, const std::string& readError) {
+    if (state == LiveFolderListing::State::Unreadable) {
+        return QStringLiteral("Folder cannot be read: %1.").arg(QString::fromStdString(readError));
+    }
+    return QStringLiteral("Folder not found.");
+}
+
 }  // namespace
 
 void ApplicationGUI::toggleLiveAnalysis() {
@@ -118,10 +125,12 @@ std::vector<std::string> ApplicationGUI::scanSampleFiles(const QString& folder, 
         if (error) *error = suffixError;
         return {};
     }
-    bool folderFound = false;
-    std::vector<std::string> names = listLiveSamples(folder, suffixes, folderFound);
-    if (!folderFound && error) *error = QStringLiteral("Folder not found.");
-    return names;
+    const LiveFolderListing listing = m_liveFolderLister(folder);
+    if (listing.state != LiveFolderListing::State::Read) {
+        if (error) *error = liveFolderError(listing.state, listing.error);
+        return {};
+    }
+    return findLiveSamples(listing.files, suffixes).names;
 }
 
 void ApplicationGUI::pollLiveFolder() {
@@ -139,11 +148,11 @@ void ApplicationGUI::pollLiveFolder() {
     // a poll's interval: a thread of its own does it, with values of its own
     // only. The previous scan has handed its result over already.
     if (m_liveScanThread.joinable()) m_liveScanThread.join();
-    m_liveScanThread = std::thread([this, folder = m_liveFolder, suffixes, stampOf = m_liveFileStamps,
-                                    stability = m_liveFileStability] {
+    m_liveScanThread = std::thread([this, folder = m_liveFolder, suffixes, lister = m_liveFolderLister,
+                                    stampOf = m_liveFileStamps, stability = m_liveFileStability] {
         std::shared_ptr<LiveFolderScan> scan;
         try {
-            scan = std::make_shared<LiveFolderScan>(scanLiveFolder(folder, suffixes, stampOf, *stability));
+            scan = std::make_shared<LiveFolderScan>(scanLiveFolder(folder, suffixes, lister, stampOf, *stability));
         } catch (const std::exception& error) {
             std::cout << "[pollLiveFolder] reading the live folder failed: " << error.what() << std::endl;
         }
@@ -163,12 +172,16 @@ void ApplicationGUI::takeLiveScan(std::shared_ptr<LiveFolderScan> scan) {
 
 void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
     BusyFlag busy(m_livePollBusy);
-    if (!scan.folderFound) {
+    // A folder that is gone or cannot be read leaves the list as it is: its
+    // samples come back when the folder does.
+    if (scan.folder != LiveFolderListing::State::Read) {
         if (m_ui.statusText) {
-            m_ui.statusText->setText(QStringLiteral("Live analysis: %1").arg(QStringLiteral("Folder not found.")));
+            m_ui.statusText->setText(
+                QStringLiteral("Live analysis: %1").arg(liveFolderError(scan.folder, scan.readError)));
         }
         return;
     }
+    reportLeftOutLiveFiles(scan);
 
     QStringList listed;
     listed.reserve(static_cast<int>(scan.samples.size()));
@@ -223,6 +236,15 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
         m_ui.statusText->setText(QStringLiteral("Live analysis: running %1 new samples...").arg(batch.size()));
     }
     run_analysis_with_config(*m_config, batch, false);
+}
+
+void ApplicationGUI::reportLeftOutLiveFiles(const LiveFolderScan& scan) {
+    LiveLeftOutReport& report = m_liveLeftOutReport;
+    if (report.session != m_liveSession) report = {m_liveSession, {}};
+    for (const std::string& message : leftOutFileMessages(report.told, scan.leftOut)) {
+        std::cout << "[Live analysis] " << message << "\n";
+    }
+    report.told = scan.leftOut;
 }
 
 }  // namespace dorvane

@@ -1,12 +1,19 @@
 #include "gui/analysis/LiveFolderScan.h"
 
+#include "core/SampleName.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <system_error>
 
 namespace dorvane {
 
@@ -16,34 +23,94 @@ LiveFileStability::FileState liveFileStamp(const QString& path) {
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-std::vector<std::string> listLiveSamples(const QString& folder, const std::vector<std::string>& suffixes,
-                                         bool& folderFound) {
-    const QDir dir(folder);
-    folderFound = !folder.isEmpty() && dir.exists();
-    if (!folderFound) return {};
+LiveFolderListing listLiveFolder(const QString& folder) {
+    namespace fs = std::filesystem;
+    LiveFolderListing listing;
+    if (folder.isEmpty()) return listing;
+    const fs::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    // A file where the folder was is no folder either.
+    if (status.type() == fs::file_type::not_found || (!error && status.type() != fs::file_type::directory)) {
+        return listing;
+    }
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.front() == '.') continue;  // hidden
+        // The types the listing itself gives: no file is looked up on its own.
+        std::error_code typeError;
+        if (!entry->is_symlink(typeError) && entry->is_regular_file(typeError)) listing.files.push_back(name);
+    }
+    if (error == std::errc::no_such_file_or_directory) return {};  // removed while it was read
+    if (error) {
+        // A folder that exists but cannot be read must not read as empty: the
+        // sample list would be emptied.
+        listing.state = LiveFolderListing::State::Unreadable;
+        listing.error = error.message();
+        listing.files.clear();
+        return listing;
+    }
+    listing.state = LiveFolderListing::State::Read;
+    return listing;
+}
+
+LiveSampleNames findLiveSamples(const std::vector<std::string>& files, const std::vector<std::string>& suffixes) {
+    LiveSampleNames found;
     std::map<std::string, std::set<std::string>> suffixesByBase;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted)) {
-        const std::string name = entry.toStdString();
+    std::set<std::string> refusals;
+    for (const std::string& name : files) {
         for (const std::string& suffix : suffixes) {
             const std::string tail = "_" + suffix;
-            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-                suffixesByBase[name.substr(0, name.size() - tail.size())].insert(suffix);
+            if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+                continue;
             }
+            if (!isValidUtf8(name)) {
+                ++found.leftOut.filesNotUtf8;
+                break;
+            }
+            std::string base = name.substr(0, name.size() - tail.size());
+            if (const std::optional<std::string> fault = sampleNameCharacterFault(base)) {
+                refusals.insert(sampleNameRefusal(base, *fault));
+                continue;
+            }
+            suffixesByBase[std::move(base)].insert(suffix);
         }
     }
     // Sorted by name: every poll must list the same folder the same way.
-    std::vector<std::string> names;
-    for (const auto& [base, found] : suffixesByBase) {
-        if (found.size() == suffixes.size()) names.push_back(base);
+    for (const auto& [base, matched] : suffixesByBase) {
+        if (matched.size() == suffixes.size()) found.names.push_back(base);
     }
-    return names;
+    found.leftOut.refusals.assign(refusals.begin(), refusals.end());
+    return found;
+}
+
+std::vector<std::string> leftOutFileMessages(const LiveLeftOutFiles& told, const LiveLeftOutFiles& now) {
+    std::vector<std::string> messages;
+    if (now.filesNotUtf8 != told.filesNotUtf8 && now.filesNotUtf8 > 0) {
+        messages.push_back(now.filesNotUtf8 == 1
+                               ? std::string("1 spectrum file of the live folder is left out: its name is not valid UTF-8.")
+                               : std::to_string(now.filesNotUtf8) +
+                                     " spectrum files of the live folder are left out: their names are not valid UTF-8.");
+    }
+    for (const std::string& refusal : now.refusals) {
+        if (!std::binary_search(told.refusals.begin(), told.refusals.end(), refusal)) {
+            messages.push_back(refusal + "; its files are left out.");
+        }
+    }
+    return messages;
 }
 
 LiveFolderScan scanLiveFolder(const QString& folder, const std::vector<std::string>& suffixes,
-                              const LiveFileStampSource& stampOf, LiveFileStability& stability) {
+                              const LiveFolderLister& lister, const LiveFileStampSource& stampOf,
+                              LiveFileStability& stability) {
     LiveFolderScan scan;
-    const std::vector<std::string> names = listLiveSamples(folder, suffixes, scan.folderFound);
-    if (!scan.folderFound) return scan;
+    LiveFolderListing listing = lister(folder);
+    scan.folder = listing.state;
+    scan.readError = std::move(listing.error);
+    if (scan.folder != LiveFolderListing::State::Read) return scan;
+    LiveSampleNames found = findLiveSamples(listing.files, suffixes);
+    scan.leftOut = std::move(found.leftOut);
+    const std::vector<std::string>& names = found.names;
     const QDir dir(folder);
     std::map<std::string, LiveFileStability::FileState> files;
     scan.samples.reserve(names.size());
@@ -51,7 +118,7 @@ LiveFolderScan scanLiveFolder(const QString& folder, const std::vector<std::stri
         LiveSample sample{name, {}, false};
         for (const std::string& suffix : suffixes) {
             const std::string file = name + "_" + suffix;
-            sample.stamps.push_back(stampOf(dir.filePath(QString::fromStdString(file))));
+            sample.stamps.push_back(stampOf(dir.filePath(QFile::decodeName(QByteArray::fromStdString(file)))));
             files.emplace(file, sample.stamps.back());
         }
         scan.samples.push_back(std::move(sample));

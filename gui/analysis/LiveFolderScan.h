@@ -9,11 +9,44 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace dorvane {
+
+// One reading of the folder: the names of its regular files, neither links
+// nor hidden, as the bytes the file system holds (a name that is not UTF-8
+// would be changed by decoding it).
+struct LiveFolderListing {
+    enum class State { Read, Missing, Unreadable };
+    State state = State::Missing;
+    std::string error;  // why an existing folder could not be read
+    std::vector<std::string> files;
+};
+using LiveFolderLister = std::function<LiveFolderListing(const QString& folder)>;
+LiveFolderListing listLiveFolder(const QString& folder);
+
+// The files of a listing that are left out, so that the user can be told:
+// files of a method whose names are not UTF-8, and one refusal per sample
+// name whose characters cannot be kept.
+struct LiveLeftOutFiles {
+    std::size_t filesNotUtf8 = 0;
+    std::vector<std::string> refusals;  // sorted
+};
+
+// The lines that tell of what `now` leaves out and `told` did not: the number
+// of files whose names are not UTF-8 when it changed (and is not 0), and each
+// refusal not told before.
+std::vector<std::string> leftOutFileMessages(const LiveLeftOutFiles& told, const LiveLeftOutFiles& now);
+
+struct LiveSampleNames {
+    std::vector<std::string> names;  // sorted
+    LiveLeftOutFiles leftOut;
+};
+// Names match the suffixes exactly (letter case included).
+LiveSampleNames findLiveSamples(const std::vector<std::string>& files, const std::vector<std::string>& suffixes);
 
 struct LiveSample {
     std::string name;
@@ -22,23 +55,21 @@ struct LiveSample {
 };
 
 struct LiveFolderScan {
-    bool folderFound = false;
+    LiveFolderListing::State folder = LiveFolderListing::State::Missing;
+    std::string readError;
     std::vector<LiveSample> samples;  // sorted by name
+    LiveLeftOutFiles leftOut;
 };
 
 // Size and modification time of one file (size -1 when it is gone).
 using LiveFileStampSource = std::function<LiveFileStability::FileState(const QString& path)>;
 LiveFileStability::FileState liveFileStamp(const QString& path);
 
-// The sample names of the folder, sorted; folderFound tells a missing folder
-// from an empty one. Names match the suffixes exactly (letter case included).
-std::vector<std::string> listLiveSamples(const QString& folder, const std::vector<std::string>& suffixes,
-                                         bool& folderFound);
-
-// Lists the folder, takes every sample file's stamp from `stampOf` and lets
-// `stability` compare them with the previous scan's. One scan at a time may
-// use a stability record.
+// Lists the folder with `lister`, takes every sample file's stamp from
+// `stampOf` and lets `stability` compare them with the previous scan's. One
+// scan at a time may use a stability record.
 LiveFolderScan scanLiveFolder(const QString& folder, const std::vector<std::string>& suffixes,
-                              const LiveFileStampSource& stampOf, LiveFileStability& stability);
+                              const LiveFolderLister& lister, const LiveFileStampSource& stampOf,
+                              LiveFileStability& stability);
 
 }  // namespace dorvane

@@ -1,9 +1,11 @@
 #include "gui/settings/SampleListRules.h"
 
+#include "core/SampleName.h"
 #include "core/species/NumberText.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace dorvane {
@@ -59,6 +61,7 @@ SampleScan scanSampleFiles(const std::vector<std::string>& fileNames, const std:
     SampleScan scan;
     std::map<std::string, std::set<std::string>> suffixesBySample;
     std::set<std::string> rejected;
+    std::set<std::string> refused;
     for (const std::string& file : fileNames) {
         for (const std::string& suffix : suffixes) {
             const std::string pattern = "_" + suffix;
@@ -66,6 +69,10 @@ SampleScan scanSampleFiles(const std::vector<std::string>& fileNames, const std:
                 continue;
             }
             const std::string sample = file.substr(0, file.size() - pattern.size());
+            if (const std::optional<std::string> fault = sampleNameCharacterFault(sample)) {
+                refused.insert(sampleNameRefusal(sample, *fault));
+                continue;
+            }
             if (scanCheck && (rejected.count(sample) != 0 || !isScanSampleName(sample))) {
                 rejected.insert(sample);
                 scan.ignoredFiles.push_back(file);
@@ -78,6 +85,7 @@ SampleScan scanSampleFiles(const std::vector<std::string>& fileNames, const std:
     for (const auto& [sample, found] : suffixesBySample) {
         if (found.size() == distinctSuffixes.size()) scan.samples.push_back(sample);
     }
+    scan.refusedNames.assign(refused.begin(), refused.end());
     return scan;
 }
 

@@ -26,10 +26,12 @@ SampleListFingerprint sampleListFingerprint(const std::vector<std::string>& name
 struct SampleScan {
     std::vector<std::string> samples;       // sorted, each once
     std::vector<std::string> ignoredFiles;  // broke the scan naming
+    std::vector<std::string> refusedNames;  // one refusal per name whose characters cannot be kept, sorted
 };
 // A sample is taken when a file "<sample>_<suffix>" was chosen for every
-// suffix (one file per measurement method). With scanCheck, sample names that
-// are not scan names are ignored.
+// suffix (one file per measurement method). Names whose characters cannot be
+// kept (sampleNameCharacterFault) are refused; with scanCheck, sample names
+// that are not scan names are ignored.
 SampleScan scanSampleFiles(const std::vector<std::string>& fileNames, const std::vector<std::string>& suffixes,
                            bool scanCheck);
 

@@ -488,6 +488,13 @@ void SettingsDialog::loadSampleListFromFile() {
     const SampleScan scan = scanSampleFiles(fileNames, suffixes, scanCheck);
 
     showSampleNames(scan.samples);
+    if (!scan.refusedNames.empty()) {
+        QStringList refused;
+        for (const std::string& refusal : scan.refusedNames) refused << fromUtf8(refusal);
+        QMessageBox::warning(this, tr("Load Samples"),
+                             tr("Some sample names cannot be used. Their files were ignored:\n%1").arg(refused.join("\n")),
+                             QMessageBox::Ok);
+    }
     if (!scan.ignoredFiles.empty()) {
         QStringList ignored;
         for (const std::string& file : scan.ignoredFiles) ignored << fromUtf8(file);

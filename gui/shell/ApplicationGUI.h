@@ -279,6 +279,9 @@ private:
     void takeLiveScan(std::shared_ptr<LiveFolderScan> scan);
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
+    // Says in the message view which of the folder's files were left out,
+    // once for each change in this session.
+    void reportLeftOutLiveFiles(const LiveFolderScan& scan);
     // The window's test reaches the run state through this probe.
     friend class ApplicationGUIRunsProbe;
     // The hand-over test posts as the analysis thread would.
@@ -294,6 +297,13 @@ private:
     // the scan of an earlier session may still use its own.
     std::shared_ptr<LiveFileStability> m_liveFileStability = std::make_shared<LiveFileStability>();
     LiveFileStampSource m_liveFileStamps = liveFileStamp;  // tests give their own
+    LiveFolderLister m_liveFolderLister = listLiveFolder;  // tests give their own
+    // What the message view last said of left-out files, and in which session.
+    struct LiveLeftOutReport {
+        std::uint64_t session = 0;
+        LiveLeftOutFiles told;
+    };
+    LiveLeftOutReport m_liveLeftOutReport;
     // The folder is read on a thread of its own, one scan at a time; the scan
     // comes back whole through the mailbox, not copied. Starting the thread
     // and joining the previous one order the file states consecutive scans

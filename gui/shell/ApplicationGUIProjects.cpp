@@ -5,6 +5,7 @@
 #include "core/BatchIBASolver.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
+#include "core/SampleName.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/RecentProjectList.h"
@@ -149,14 +150,13 @@ bool ApplicationGUI::openProject(const QString& path) {
     std::vector<ResultRow> rows = project ? projectResults(*project) : std::vector<ResultRow>{};
     project.reset();
     const std::vector<std::string> sampleList = sampleListOf(config.get());
-    if (const std::optional<std::string> marked = nameStartingWithByteOrderMark(sampleList, rows)) {
+    if (const std::optional<RefusedSampleName> refused = firstRefusedSampleName(sampleList, rows)) {
         busy.close();
-        QMessageBox::warning(
-            this, QStringLiteral("Open Config"),
-            QStringLiteral("The sample name \"%1\" starts with the invisible character U+FEFF (byte-order mark), "
-                           "which this program cannot keep in a name: the sample would lose its result. "
-                           "Remove the character from the project file and open it again.")
-                .arg(QString::fromStdString(*marked)));
+        QMessageBox::warning(this, QStringLiteral("Open Config"),
+                             QStringLiteral("The sample name \"%1\" cannot be used: %2. "
+                                            "Correct the name in the project file and open it again.")
+                                 .arg(QString::fromStdString(printableSampleName(refused->name)),
+                                      QString::fromStdString(refused->fault)));
         QDir::setCurrent(previousFolder);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "config/AtomicFile.h"
 #include "config/InputConfig.h"
 #include "core/ResultsDocument.h"
+#include "core/SampleName.h"
 
 #include <algorithm>
 #include <charconv>
@@ -304,15 +305,15 @@ std::vector<ResultRow> listedResults(ProjectResults& project, const std::unorder
     return rows;
 }
 
-std::optional<std::string> nameStartingWithByteOrderMark(const std::vector<std::string>& sampleList,
-                                                         const std::vector<ResultRow>& rows) {
-    constexpr std::string_view mark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
-    auto marked = [&](const std::string& name) { return name.compare(0, mark.size(), mark) == 0; };
+std::optional<RefusedSampleName> firstRefusedSampleName(const std::vector<std::string>& sampleList,
+                                                        const std::vector<ResultRow>& rows) {
     for (const std::string& name : sampleList) {
-        if (marked(name)) return name;
+        if (std::optional<std::string> fault = sampleNameCharacterFault(name)) return RefusedSampleName{name, *fault};
     }
     for (const ResultRow& row : rows) {
-        if (marked(row.first)) return row.first;
+        if (std::optional<std::string> fault = sampleNameCharacterFault(row.first)) {
+            return RefusedSampleName{row.first, *fault};
+        }
     }
     return std::nullopt;
 }

@@ -83,12 +83,17 @@ std::vector<ResultRow> projectResults(ProjectResults& project);
 // gives them; takes project's rows.
 std::vector<ResultRow> listedResults(ProjectResults& project, const std::unordered_set<std::string>& samples);
 
-// The first sample name, of the sample list or of the rows, that starts with
-// U+FEFF. Qt takes that character for a byte-order mark and drops it when it
-// decodes the name, so the window would show and save another name than the
-// one its result is stored under.
-std::optional<std::string> nameStartingWithByteOrderMark(const std::vector<std::string>& sampleList,
-                                                         const std::vector<ResultRow>& rows);
+// A sample name of a project file that the program refuses, and why.
+struct RefusedSampleName {
+    std::string name;
+    std::string fault;
+};
+// The first sample name, of the sample list or of the rows, whose characters
+// the program cannot keep (sampleNameCharacterFault): opened, the window would
+// show and save another name than the one its result is stored under, or read
+// another sample's spectra.
+std::optional<RefusedSampleName> firstRefusedSampleName(const std::vector<std::string>& sampleList,
+                                                        const std::vector<ResultRow>& rows);
 
 // Identifies a configuration apart from its sample list: the 64-bit FNV-1a
 // hash of its TOML text without Analysis.Sample_list and

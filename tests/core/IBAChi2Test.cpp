@@ -344,13 +344,16 @@ TEST_F(IBAChi2Test, SpectrumProblemsAreReportedPerSample) {
     EXPECT_THROW(chi2.setSample("Empty"), SpectrumReadError);
 }
 
-TEST_F(IBAChi2Test, SampleNamesThatWouldLeaveTheirFolderAreRefused) {
+TEST_F(IBAChi2Test, SampleNamesThatWouldLeaveTheirFolderOrEndTheirPathEarlyAreRefused) {
     loadOneMethod("[[20, 380, 1.0]]");
     project.writeSpectrum("S", "RBS.txt", 1000.0);
     // A file one level up that a crafted name could otherwise reach.
     project.writeSpectrum("../S", "RBS.txt", 1000.0);
     IBAChi2 chi2(config, 1, true);
-    for (const std::string name : {"", "../S", "a/b", "a\\b", "/tmp/S", "C:S", "..", "S..x"}) {
+    // A U+0000 would end the path at "S_RBS.txt": every method would read that file.
+    const std::string endsEarly("S_RBS.txt\0", 10);
+    for (const std::string& name :
+         std::vector<std::string>{"", "../S", "a/b", "a\\b", "/tmp/S", "C:S", "..", "S..x", endsEarly}) {
         SCOPED_TRACE(name);
         try {
             chi2.setSample(name);

@@ -88,16 +88,28 @@ void ModalDriver::chooseNextMenuItem(const QString& text) {
     });
 }
 
+namespace {
+
+// The dialog's name field, or nothing (and a failed test) when the widget is
+// not a file dialog.
+QLineEdit* fileNameField(QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!nameField) {
+        // Closed as well, so a wrong widget fails the test instead of hanging it.
+        QTest::qFail("The modal widget is not a file dialog with a name field.", __FILE__, __LINE__);
+        widget->close();
+    }
+    return nameField;
+}
+
+}  // namespace
+
 void ModalDriver::chooseNextFile(const QString& path, QString* proposed) {
     answerNext([path, proposed](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!nameField) {
-            // Closed as well, so a wrong widget fails the test instead of hanging it.
-            QTest::qFail("The modal widget is not a file dialog with a name field.", __FILE__, __LINE__);
-            widget->close();
-            return;
-        }
+        QLineEdit* nameField = fileNameField(widget);
+        if (!nameField) return;
+        auto* dialog = static_cast<QFileDialog*>(widget);
         if (proposed) *proposed = dialog->selectedFiles().value(0);
         const QFileInfo chosen(path);
         dialog->setDirectory(chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath());
@@ -111,16 +123,12 @@ void ModalDriver::chooseNextFile(const QString& path, QString* proposed) {
 
 void ModalDriver::chooseNextFiles(const QStringList& paths) {
     answerNext([paths](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!nameField || paths.isEmpty()) {
-            QTest::qFail("The modal widget is not a file dialog with a name field.", __FILE__, __LINE__);
-            widget->close();
-            return;
-        }
+        QLineEdit* nameField = fileNameField(widget);
+        if (!nameField) return;
+        auto* dialog = static_cast<QFileDialog*>(widget);
         QStringList quoted;
         for (const QString& path : paths) quoted << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
-        dialog->setDirectory(QFileInfo(paths.front()).absolutePath());
+        dialog->setDirectory(QFileInfo(paths.value(0)).absolutePath());
         nameField->setText(quoted.join(QLatin1Char(' ')));
         static_cast<QDialog*>(dialog)->accept();
     });

@@ -67,8 +67,8 @@ public:
     // A question the dialog asks on accepting (replace the file?) is met as
     // the next modal widget.
     void chooseNextFile(const QString& path, QString* proposed = nullptr);
-    // Picks several files of one folder in the next QFileDialog, typed as a
-    // user types them: each name in double quotes.
+    // Types the names of several files of one folder into the next QFileDialog,
+    // each in quotes as the dialog lists a selection of several, and accepts it.
     void chooseNextFiles(const QStringList& paths);
     // Picks the item with the given text in the next context menu, with the
     // keyboard as a user would. A menu is only met while an answer is queued.

@@ -2,12 +2,14 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProjectFile.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -16,6 +18,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 using dorvane::ApplicationGUI;
@@ -27,6 +31,8 @@ namespace {
 
 const std::string kA = "Demo_0_X_0_Y";
 const std::string kB = "Demo_500_X_0_Y";
+// Only turns a hang into a failure: the live folder is polled every 500 ms.
+constexpr int kBoundMs = 120000;
 
 }  // namespace
 
@@ -45,6 +51,32 @@ class ApplicationGUILiveQtTest : public QObject {
         QFile target(m_live + "/" + sample + "_" + method + ".txt");
         QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
         target.write(bytes);
+    }
+
+    // The same for a name given as bytes, as an instrument may write it.
+    void writeSpectrumBytes(const std::string& sample, const char* method) {
+        QFile source(Probe::demoPath() + "/spectra/" + QString::fromStdString(kA) + "_" + method + ".txt");
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        std::ofstream target(QFile::encodeName(m_live).toStdString() + "/" + sample + "_" + method + ".txt",
+                             std::ios::binary);
+        QVERIFY(target.is_open());
+        target << source.readAll().toStdString();
+    }
+
+    // Starts live analysis as the user does: the Live action, then the folder.
+    void startLive(ModalDriver& driver, ApplicationGUI& window) {
+        driver.chooseNextFile(m_live);
+        window.findChild<QAction*>(QStringLiteral("actionLive_Analysis"))->trigger();
+        QVERIFY(driver.allAnswered());
+        QVERIFY(Probe::liveMode(window));
+    }
+
+    static bool finished(const ApplicationGUI& window, const std::string& sample) {
+        return Probe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
+    }
+
+    static QString messages(ApplicationGUI& window) {
+        return window.findChild<QTextEdit*>(QStringLiteral("textEdit_status"))->toPlainText();
     }
 
     QStringList listed(ApplicationGUI& window) {
@@ -267,6 +299,111 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
         QVERIFY(!Probe::running(*window));
         QVERIFY(Probe::liveMode(*window));
+    }
+
+    // A live folder's file name is the only source of its sample's name: a
+    // name the program cannot keep is left out and the message view says so,
+    // once; the saved session reopens with every sample listed once.
+    void liveFolderLeavesOutNamesItCannotKeep_data() {
+        QTest::addColumn<QByteArray>("refusedName");
+        QTest::addColumn<QString>("told");
+        const QString refusal = QStringLiteral("[Live analysis] Sample name '%1' refused: %2; its files are left out.");
+        // Qt drops a leading U+FEFF when it decodes UTF-8: listed as P1, twice.
+        QTest::newRow("byte-order mark twin")
+            << QByteArray("\xEF\xBB\xBFP1")
+            << refusal.arg("\\uFEFFP1", "it starts with the invisible character U+FEFF (byte-order mark), which "
+                                        "would be dropped from the name");
+        // Listed as P9, whose spectra are not there.
+        QTest::newRow("byte-order mark alone")
+            << QByteArray("\xEF\xBB\xBFP9")
+            << refusal.arg("\\uFEFFP9", "it starts with the invisible character U+FEFF (byte-order mark), which "
+                                        "would be dropped from the name");
+        QTest::newRow("control character")
+            << QByteArray("P1\x01") << refusal.arg("P1\\u0001", "it contains the control character U+0001");
+        QTest::newRow("C1 control character")
+            << QByteArray("P1\xC2\x85") << refusal.arg("P1\\u0085", "it contains the control character U+0085");
+        QTest::newRow("not UTF-8") << QByteArray("P1\xE9")
+                                   << QStringLiteral("[Live analysis] 2 spectrum files of the live folder are left "
+                                                     "out: their names are not valid UTF-8.");
+    }
+
+    void liveFolderLeavesOutNamesItCannotKeep() {
+        QFETCH(QByteArray, refusedName);
+        QFETCH(QString, told);
+        ModalDriver driver;
+        auto window = makeWindow();
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrumBytes(refusedName.toStdString(), "RBS");
+        writeSpectrumBytes(refusedName.toStdString(), "NRA");
+        startLive(driver, *window);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1"), kBoundMs);
+        QCOMPARE(listed(*window), QStringList{"P1"});
+        QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("pushButton"))->text(),
+                 QStringLiteral("Sample Points: 1"));
+        QCOMPARE(messages(*window).count(told), 1);
+
+        // Later polls see the same files: nothing more is said.
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P2"), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        QCOMPARE(messages(*window).count(told), 1);
+        window->findChild<QAction*>(QStringLiteral("actionAbort_Analysis"))->trigger();
+        QVERIFY(!Probe::liveMode(*window));
+
+        const QString project = m_folder.path() + "/live session.dorv";
+        QFile::remove(project);  // of an earlier row: the dialog would ask to replace it
+        driver.chooseNextFile(project);
+        window->findChild<QAction*>(QStringLiteral("actionSave"))->trigger();
+        dorvane::ProjectResults saved = dorvane::readProjectFile(project.toStdString());
+        QStringList rows;
+        for (const dorvane::ResultRow& row : dorvane::projectResults(saved)) rows << QString::fromStdString(row.first);
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"P1", "P2"}));
+
+        driver.chooseNextFile(project);
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(window->windowTitle(), QStringLiteral("live session.dorv -- Dorvane"));
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        QVERIFY(finished(*window, "P1"));
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
+    // A folder that cannot be read is not an empty one: the list stays.
+    void unreadableLiveFolderSaysSoAndKeepsTheList() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        startLive(driver, *window);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1"), kBoundMs);
+        QVERIFY(QFile::setPermissions(m_live, QFileDevice::Permissions()));
+        if (!QDir(m_live).entryList(QDir::Files).isEmpty()) {
+            // The superuser reads folders without read permission: its scans
+            // see the folder as any other user's would.
+            Probe::setLiveFolderLister(*window, [](const QString& folder) {
+                if (QFileInfo(folder).permissions() & QFileDevice::ReadOwner) return dorvane::listLiveFolder(folder);
+                dorvane::LiveFolderListing refused;
+                refused.state = dorvane::LiveFolderListing::State::Unreadable;
+                refused.error = std::error_code(EACCES, std::generic_category()).message();
+                return refused;
+            });
+        }
+        const QString denied = QString::fromStdString(std::error_code(EACCES, std::generic_category()).message());
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Live analysis: Folder cannot be read: %1.").arg(denied),
+                                  kBoundMs);
+        QCOMPARE(listed(*window), QStringList{"P1"});
+        QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("pushButton"))->text(),
+                 QStringLiteral("Sample Points: 1"));
+
+        QVERIFY(QFile::setPermissions(m_live, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Live analysis: waiting for new files..."), kBoundMs);
+        QCOMPARE(listed(*window), QStringList{"P1"});
+        window->findChild<QAction*>(QStringLiteral("actionAbort_Analysis"))->trigger();
+        QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     void clearResultsAndProjectStopLiveAnalysis() {

@@ -201,6 +201,10 @@ public:
     static void setLiveFileStamps(ApplicationGUI& window, LiveFileStampSource stamps) {
         window.m_liveFileStamps = std::move(stamps);
     }
+    // How the live scans read the folder, instead of the file system's listing.
+    static void setLiveFolderLister(ApplicationGUI& window, LiveFolderLister lister) {
+        window.m_liveFolderLister = std::move(lister);
+    }
     static bool liveTimerActive(const ApplicationGUI& window);
 
     static std::optional<FitStatus> status(const ApplicationGUI& window, const std::string& sample) {

@@ -896,6 +896,70 @@ private slots:
         QCOMPARE(driver.seen().at(0).text, QString("[Error] RBS.File_Suffix: File_Suffix cannot be empty."));
     }
 
+    // A file's name is the only source of its sample's name: a name the
+    // program cannot keep is refused, never listed in another spelling.
+    void loadSamplesRefusesNamesItCannotKeep_data() {
+        QTest::addColumn<QString>("refusedName");
+        QTest::addColumn<QString>("refusal");
+        // Qt drops a leading U+FEFF when it decodes UTF-8: the twin would be
+        // listed twice and the marked files never read.
+        QTest::newRow("byte-order mark") << QChar(0xFEFF) + QString("P_0_X_0_Y")
+                                         << QString("Sample name '\\uFEFFP_0_X_0_Y' refused: it starts with the "
+                                                    "invisible character U+FEFF (byte-order mark), which would be "
+                                                    "dropped from the name");
+        QTest::newRow("control character") << QString::fromUtf8("P\x01_1_X_0_Y")
+                                           << QString("Sample name 'P\\u0001_1_X_0_Y' refused: it contains the "
+                                                      "control character U+0001");
+        QTest::newRow("delete") << QString::fromUtf8("P\x7F_1_X_0_Y")
+                                << QString("Sample name 'P\\u007F_1_X_0_Y' refused: it contains the control "
+                                           "character U+007F");
+        QTest::newRow("C1 control character") << QString::fromUtf8("P\xC2\x85_1_X_0_Y")
+                                              << QString("Sample name 'P\\u0085_1_X_0_Y' refused: it contains the "
+                                                         "control character U+0085");
+    }
+
+    void loadSamplesRefusesNamesItCannotKeep() {
+        QFETCH(QString, refusedName);
+        QFETCH(QString, refusal);
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        QTemporaryDir spectra;
+        QStringList files;
+        for (const QString& sample : {QString("P_0_X_0_Y"), refusedName}) {
+            for (const QString& suffix : {QString("RBS.dat"), QString("ERDA.dat")}) {
+                QFile file(spectra.path() + "/" + sample + "_" + suffix);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                files << file.fileName();
+            }
+        }
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        editor<QComboBox>(dialog, "Analysis.Positioning_mode")->setCurrentText("Scan");
+
+        ModalDriver driver;
+        driver.chooseNextFiles(files);
+        editor<QPushButton>(dialog, "loadSamplesButton")->click();
+        QVERIFY(driver.allAnswered());
+        auto* list = editor<QListWidget>(dialog, "sampleList");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QString("P_0_X_0_Y"));
+        QCOMPARE(editor<QLabel>(dialog, "sampleCountLabel")->text(), QString("Number of sample points: 1"));
+        std::vector<dorvane::guitest::ModalRecord> boxes;
+        for (const auto& record : driver.seen()) {
+            if (record.className == "QMessageBox") boxes.push_back(record);
+        }
+        QCOMPARE(boxes.size(), std::size_t{1});
+        QCOMPARE(boxes[0].title, QString("Load Samples"));
+        QCOMPARE(boxes[0].text, "Some sample names cannot be used. Their files were ignored:\n" + refusal);
+
+        saveButton(dialog)->click();
+        QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")),
+                 (std::vector<std::string>{"P_0_X_0_Y"}));
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{1});
+    }
+
     void removeAllSamplesWaitsForSave() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;

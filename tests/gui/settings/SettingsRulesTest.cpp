@@ -117,6 +117,22 @@ TEST(SampleFiles, OneFilePerMethodAndScanNamingChecked) {
     EXPECT_TRUE(batch.ignoredFiles.empty());
 }
 
+// A name whose characters cannot be kept is refused before the scan naming
+// is looked at, in both positioning modes, and named once for all its files.
+TEST(SampleFiles, NamesThatCannotBeKeptAreRefusedOnce) {
+    const std::vector<std::string> files{"P_0_X_0_Y_RBS.dat", "P_0_X_0_Y_ERDA.dat", "\xEF\xBB\xBFP_0_X_0_Y_RBS.dat",
+                                         "\xEF\xBB\xBFP_0_X_0_Y_ERDA.dat", "Q\x1F_RBS.dat"};
+    for (const bool scanCheck : {true, false}) {
+        const SampleScan scan = scanSampleFiles(files, {"RBS.dat", "ERDA.dat"}, scanCheck);
+        EXPECT_EQ(scan.samples, (std::vector<std::string>{"P_0_X_0_Y"}));
+        EXPECT_TRUE(scan.ignoredFiles.empty());
+        EXPECT_EQ(scan.refusedNames,
+                  (std::vector<std::string>{"Sample name 'Q\\u001F' refused: it contains the control character U+001F",
+                                            "Sample name '\\uFEFFP_0_X_0_Y' refused: it starts with the invisible "
+                                            "character U+FEFF (byte-order mark), which would be dropped from the name"}));
+    }
+}
+
 TEST(SampleFingerprint, EmptyIsZeroAndOrderCounts) {
     EXPECT_EQ(sampleListFingerprint({}), (SampleListFingerprint{0, 0}));
     const auto ab = sampleListFingerprint({"a", "b"});

@@ -156,32 +156,59 @@ private slots:
         QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Karte ö.dorv")});
     }
 
-    void aSampleNameStartingWithAByteOrderMarkIsRefusedWithoutLosingItsResult() {
+    void aSampleNameWhoseCharactersCannotBeKeptIsRefusedWithoutLosingItsResult_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");  // as the message shows it
+        QTest::addColumn<QString>("fault");
         // Qt drops a leading U+FEFF when it decodes UTF-8: the list would show
         // and save "s_1_x_1_y" while the result is stored under the marked name.
-        const std::string marked = "\xEF\xBB\xBFs_1_x_1_y";
-        QVERIFY(QString::fromStdString(marked).toStdString() != marked);
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBFs_1_x_1_y") << QString("\\uFEFFs_1_x_1_y")
+            << QString("it starts with the invisible character U+FEFF (byte-order mark), which would be dropped "
+                       "from the name");
+        // A U+0000 ends the file name the sample name becomes: every method
+        // would read the file "s_1_x_1_y_RBS.txt".
+        QTest::newRow("U+0000") << QByteArray("s_1_x_1_y_RBS.txt\0x", 19) << QString("s_1_x_1_y_RBS.txt\\u0000x")
+                                << QString("it contains the control character U+0000");
+        QTest::newRow("tab") << QByteArray("s\t_1_x_1_y") << QString("s\\u0009_1_x_1_y")
+                             << QString("it contains the control character U+0009");
+        QTest::newRow("C1 control character") << QByteArray("s\xC2\x9F_1_x_1_y") << QString("s\\u009F_1_x_1_y")
+                                              << QString("it contains the control character U+009F");
+    }
+
+    void aSampleNameWhoseCharactersCannotBeKeptIsRefusedWithoutLosingItsResult() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, fault);
+        const std::string refused(name.constData(), static_cast<std::size_t>(name.size()));
         const QString other = projectPath(QStringLiteral("other.dorv"));
         writeProject(other, {"a_1_x_1_y"}, {});
-        const QString path = projectPath(QStringLiteral("marked.dorv"));
-        writeProject(path, {marked}, {{marked, finishedEntry(2.0)}});
+        const QString path = projectPath(QStringLiteral("refused.dorv"));
+        writeProject(path, {refused}, {{refused, finishedEntry(2.0)}});
         const std::string before = readBytes(path);
 
         ModalDriver driver;
         auto window = makeWindow();
         QVERIFY(window->openProject(other));
-        QVERIFY(!window->openProject(path));
+        driver.chooseNextFile(path);
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QVERIFY(driver.allAnswered());
         const std::vector<ModalRecord> boxes = boxesSeen(driver);
         QCOMPARE(int(boxes.size()), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Open Config"));
-        QVERIFY2(boxes[0].text.contains(QStringLiteral("U+FEFF")), qPrintable(boxes[0].text));
-        // The open project stays, so a Save cannot rewrite the marked file.
+        QCOMPARE(boxes[0].text, QStringLiteral("The sample name \"%1\" cannot be used: %2. Correct the name in the "
+                                               "project file and open it again.")
+                                    .arg(shown, fault));
+        // The open project stays, so a Save cannot rewrite the refused file.
         QCOMPARE(window->windowTitle(), QStringLiteral("other.dorv -- Dorvane"));
-        window->saveProject();
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("a_1_x_1_y"));
+        window->findChild<QAction*>(QStringLiteral("actionSave"))->trigger();
         QCOMPARE(readBytes(path), before);
 
-        // A marked name among the rows alone is refused the same way.
-        writeProject(path, {"a_1_x_1_y"}, {{marked, finishedEntry(2.0)}});
+        // A refused name among the rows alone is refused the same way.
+        writeProject(path, {"a_1_x_1_y"}, {{refused, finishedEntry(2.0)}});
         QVERIFY(!window->openProject(path));
         QCOMPARE(int(boxesSeen(driver).size()), 2);
     }
