@@ -197,7 +197,6 @@ private:
     // Results stored since the project was opened or saved, by a run, a live
     // session or a single-sample evaluation.
     bool m_resultsUnsaved = false;
-    friend class ApplicationGUIUnsavedWorkProbe;
 
     // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
 public:
