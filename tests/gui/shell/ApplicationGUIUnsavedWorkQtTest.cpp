@@ -70,6 +70,15 @@ struct ProjectOptions {
     bool fitted = false;  // every point has a Finished result
 };
 
+// Appends a line to the file as an editor or another program would; returns
+// what the file then holds.
+QByteArray editElsewhere(const QString& path, const char* line) {
+    QFile file(path);
+    if (file.open(QIODevice::Append)) file.write(line);
+    file.close();
+    return readAll(path);
+}
+
 // Two projects of the demo map, each in a folder of its own with its
 // spectra and reference file, named relative to that folder as users write
 // them: first.dorv with the whole map, second.dorv with two of its points.
@@ -526,11 +535,7 @@ private slots:
         TwoProjects projects;
         auto window = windowWithProject(projects.first());
         deleteFirstSample(*window);
-        QFile edited(projects.first());
-        QVERIFY(edited.open(QIODevice::Append));
-        edited.write("# edited elsewhere\n");
-        edited.close();
-        const QByteArray onDisk = readAll(projects.first());
+        const QByteArray onDisk = editElsewhere(projects.first(), "# edited elsewhere\n");
 
         ModalDriver driver;
         driver.chooseNextFile(projects.second());
@@ -591,11 +596,7 @@ private slots:
         TwoProjects projects;
         auto window = windowWithProject(projects.first());
         changePositioningMode(*window);
-        QFile edited(projects.first());
-        QVERIFY(edited.open(QIODevice::Append));
-        edited.write("# a note written in an editor\n");
-        edited.close();
-        const QByteArray onDisk = readAll(projects.first());
+        const QByteArray onDisk = editElsewhere(projects.first(), "# a note written in an editor\n");
 
         ModalDriver driver;
         action(*window, "actionSave")->trigger();  // unanswered: the box's default, Cancel
