@@ -113,8 +113,6 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
         if (m_repository) {
             m_repository->setPosition(sample, x, y);
             m_repository->addOrUpdate(sample, entry);
-            // A finished point's row in the project file now differs.
-            if (entry.status == FitStatus::Finished) m_resultsUnsaved = true;
         }
         updateResultsTable(finish.sample);
         if (isFitStatusView()) updateFitStatusMap();

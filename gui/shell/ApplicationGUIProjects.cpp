@@ -226,6 +226,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     busy.close();
     populateQuantitySelector();
     m_solver.reset();
+    // The new project is its file as read.
+    m_resultsUnsaved = false;
+    m_projectFileOnDisk.reset();
+    if (openedStamp) m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(utf8Path), *openedStamp};
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_simulatedSpectraCache.clear();
@@ -235,9 +239,6 @@ bool ApplicationGUI::openProject(const QString& path) {
     populateMethodSelector();
     reloadSampleList();
     m_modified = false;
-    m_resultsUnsaved = false;
-    m_projectFileOnDisk.reset();
-    if (openedStamp) m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(utf8Path), *openedStamp};
 
     if (QListWidget* samples = m_ui.listWidget_samples; samples && samples->count() > 0) {
         samples->setCurrentRow(0);
