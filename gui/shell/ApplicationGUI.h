@@ -154,10 +154,10 @@ public:
     // Opens the project once the event loop runs (a zero-delay timer), as the
     // window's start-up does for a project named on the command line.
     void openProjectLater(const QString& path);
-    // Both return true once the project is in its file; false when the save
-    // failed or the user cancelled it.
+    // True once the project is in its file; false when the save failed or
+    // the user cancelled it.
     bool saveProject();
-    bool saveProjectAs();
+    void saveProjectAs();
     std::vector<ResultRow> collectFinishedResults() const;
     toml::table makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const;
     toml::array makeBatchResultsArray(const std::vector<ResultRow>& rows) const;

@@ -284,7 +284,11 @@ void ApplicationGUI::forgetMissingRecentProject(const QString& path) {
 
 bool ApplicationGUI::saveProject() {
     if (!m_config) return false;
-    if (isUntitled(m_projectPath)) return saveProjectAs();
+    if (isUntitled(m_projectPath)) {
+        saveProjectAs();
+        // Save As names the project only once it has written its file.
+        return !isUntitled(m_projectPath);
+    }
     const bool saved = writeProjectTo(m_projectPath);
     if (saved) {
         const QFileInfo file(QString::fromStdString(m_projectPath));
@@ -296,14 +300,13 @@ bool ApplicationGUI::saveProject() {
     return saved;
 }
 
-bool ApplicationGUI::saveProjectAs() {
-    if (!m_config) return false;
+void ApplicationGUI::saveProjectAs() {
+    if (!m_config) return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Config"),
                                                       firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
                                                       kProjectFilter);
-    if (path.isEmpty()) return false;
-    const bool saved = writeProjectTo(path.toStdString());
-    if (saved) {
+    if (path.isEmpty()) return;
+    if (writeProjectTo(path.toStdString())) {
         m_projectPath = path.toStdString();
         const QFileInfo file(path);
         m_settings.lastSaveFolder = file.absolutePath().toStdString();
@@ -311,7 +314,6 @@ bool ApplicationGUI::saveProjectAs() {
         addRecentProject(file.absoluteFilePath());
     }
     updateWindowTitle();
-    return saved;
 }
 
 bool ApplicationGUI::writeProjectTo(const std::string& path) {
