@@ -474,7 +474,9 @@ private slots:
                                                  "list, fit results.\nSave them before opening another project?");
         QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
         QVERIFY(finishedRowsIn(projects.first()) > 0);
-        QCOMPARE(statusLine(*window), QStringLiteral("Live analysis stopped."));
+        // The session is over: the run controls are back, Abort has nothing to end.
+        QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
     }
 
     // A project without a file saves through Save As; cancelling that keeps
