@@ -41,10 +41,10 @@ void deleteAll(QList<Item*>& items) {
 void ApplicationGUI::clearProject() {
     QString text = QStringLiteral("This will remove all loaded samples, cached spectra, and fit results from the current session.");
     if (m_analysisRunning) text += QStringLiteral("\nAn analysis is currently running and will be aborted.");
-    if (QMessageBox::question(this, QStringLiteral("Clear Project"), text, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes) {
-        return;
-    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Clear Project"), text, QMessageBox::NoButton, this);
+    const UnsavedChoice choice =
+        askBeforeDroppingProject(box, QStringLiteral("Yes clears the project without saving them."));
+    if (!mayDropUnsavedWork(choice, [this] { return saveBeforeDroppingProject(); })) return;
     // Otherwise the next poll would write the folder's files into the new project.
     stopLiveAnalysis();
     if (m_analysisRunning) {
@@ -123,6 +123,8 @@ void ApplicationGUI::clearProject() {
 
     m_projectPath = "Untitled";
     m_modified = false;
+    m_resultsUnsaved = false;
+    m_projectFileOnDisk.reset();
     updateWindowTitle();
     setRunControlsEnabled(true);
 }

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -30,7 +31,11 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
                                           const QString& title, const QString& message) {
     if (!m_repository || (!exportDorv && !exportXlsx)) return;
     ResultExportJob job;
-    job.directory = directory;
+    // Fixed now: the job writes later, on a thread of its own, and opening
+    // another project moves the current folder meanwhile.
+    job.directory = absoluteExportFolder(directory);
+    std::error_code noCurrentFolder;
+    job.configFolder = std::filesystem::current_path(noCurrentFolder);
     job.exportDorv = exportDorv;
     job.exportXlsx = exportXlsx;
     job.rows = collectFinishedResults();
@@ -38,7 +43,7 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Exporting results..."));
     const std::string stamped =
         resultExportBaseName(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
-    job.baseName = reserveResultExportName(directory, stamped);
+    job.baseName = reserveResultExportName(job.directory, stamped);
 
     auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, notify, title, message] {

@@ -60,6 +60,8 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_exportNoticeShown = false;
     m_liveFolder = folder;
     m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+    m_modified = true;
+    updateWindowTitle();
     m_liveKnownSamples.clear();
     m_livePendingSamples.clear();
     m_liveFittedStamps.clear();

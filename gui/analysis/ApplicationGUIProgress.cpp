@@ -180,6 +180,8 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
 
 bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
     if (m_repository) {
+        // Until the project is saved, only the store holds this result.
+        m_resultsUnsaved = true;
         ResultEntry entry;
         entry.status = update.status;
         entry.chi2 = update.chi2;

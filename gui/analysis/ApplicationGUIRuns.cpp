@@ -352,6 +352,9 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         ResultEntry queued = **entry;
         queued.status = FitStatus::InQueue;
         m_repository->addOrUpdate(name, queued);
+        // A queued point is no longer Finished in the store: from now on it
+        // differs from the project file.
+        m_resultsUnsaved = true;
     }
 
     updateResultsTable(currentSampleText(m_ui.listWidget_samples));

@@ -70,6 +70,18 @@ void writeOne(ResultExportOutcome& outcome, const std::string& path, Step&& step
 
 }  // namespace
 
+std::string absoluteExportFolder(const std::string& directory) {
+    const std::filesystem::path folder = std::filesystem::u8path(directory);
+    if (folder.is_absolute()) return directory;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (error) return directory;
+    // "." and "results/" name a folder, not a file in it: no "/." or "/" at the end.
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute != absolute.root_path()) absolute = absolute.parent_path();
+    return absolute.u8string();
+}
+
 std::string resultExportPath(const std::string& directory, const std::string& baseName, const char* extension) {
     return directory + "/" + baseName + extension;
 }
@@ -99,7 +111,7 @@ ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
         const std::string path = resultExportPath(job.directory, job.baseName, ".dorv");
         writeOne(outcome, path, [&] {
             if (!folderReady) return folderFailure;
-            return writeProjectFile(path, job.configTable.get(), job.rows);
+            return writeProjectFileFrom(path, job.configTable.get(), job.rows, job.configFolder);
         });
     }
     if (job.exportXlsx) {

@@ -12,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,11 @@
 namespace dorvane {
 
 struct ResultExportJob {
-    std::string directory;  // UTF-8; relative paths are taken from the working directory
+    // UTF-8 and absolute: the job runs while opening a project may move the
+    // current folder (absoluteExportFolder).
+    std::string directory;
+    // The absolute folder that the relative paths of configTable are meant from.
+    std::filesystem::path configFolder;
     bool exportDorv = false;
     bool exportXlsx = false;
     std::string baseName;   // file name without extension, unique in directory (reserveResultExportName)
@@ -43,6 +48,10 @@ struct ResultExportNotice {
     QString text;
     bool warning = false;  // some requested file was not written
 };
+
+// The result folder fixed against the current folder when the export is
+// scheduled; an absolute folder is kept as written.
+std::string absoluteExportFolder(const std::string& directory);
 
 // directory + "/" + baseName + extension (".dorv" or ".xlsx").
 std::string resultExportPath(const std::string& directory, const std::string& baseName, const char* extension);

@@ -145,8 +145,9 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
         box.setWindowIcon(windowIcon());
         box.setWindowTitle(QStringLiteral("Exit or Stay"));
         box.setText(QString::fromUtf8(m_analysisRunning ? kCloseQuestionWhileRunning : kCloseQuestion));
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) {
+        const UnsavedChoice choice =
+            askBeforeDroppingProject(box, QStringLiteral("Yes quits without saving them."));
+        if (!mayDropUnsavedWork(choice, [this] { return saveBeforeDroppingProject(); })) {
             return;
         }
         leave = true;

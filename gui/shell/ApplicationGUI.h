@@ -15,10 +15,12 @@
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/FileStamp.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/GuiMailbox.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/ProjectFile.h"
+#include "gui/shell/UnsavedWork.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -60,6 +62,7 @@ class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QMessageBox;
 class QScrollArea;
 class QShortcut;
 class QSplitter;
@@ -152,7 +155,9 @@ public:
     // Opens the project once the event loop runs (a zero-delay timer), as the
     // window's start-up does for a project named on the command line.
     void openProjectLater(const QString& path);
-    void saveProject();
+    // True once the project is in its file; false when the save failed or
+    // the user cancelled it.
+    bool saveProject();
     void saveProjectAs();
     std::vector<ResultRow> collectFinishedResults() const;
     toml::table makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const;
@@ -169,6 +174,30 @@ private:
     // and leaves the window's state as it was. True when the file was written.
     bool writeProjectTo(const std::string& path);
     void forgetMissingRecentProject(const QString& path);
+    // Asks before a save replaces the project's own file that someone else
+    // changed since this window opened or last saved it; true to go on.
+    bool mayOverwriteProjectFile(const std::string& path);
+    UnsavedWork unsavedWork() const;
+    // Asks what to do with unsaved work before another project is opened;
+    // true when the opening may go on.
+    bool settleUnsavedWorkBeforeOpening();
+    // Runs a box whose Yes drops the project (quit, Clear Project) and No
+    // keeps it; with unsaved work the box also offers Save and says what Yes
+    // would lose (yesDrops: what Yes does, e.g. "Yes quits without saving them.").
+    UnsavedChoice askBeforeDroppingProject(QMessageBox& box, const QString& yesDrops);
+    // The Save answer of those questions: what Files > Save does, after a run
+    // or live session still going is ended, so that the file holds all of it.
+    bool saveBeforeDroppingProject();
+
+    // The project file as this window last read or wrote it.
+    struct KnownProjectFile {
+        std::string path;  // UTF-8, absolute
+        FileStamp stamp;
+    };
+    std::optional<KnownProjectFile> m_projectFileOnDisk;
+    // Results stored since the project was opened or saved, by a run, a live
+    // session or a single-sample evaluation.
+    bool m_resultsUnsaved = false;
 
     // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
 public:
@@ -190,6 +219,8 @@ public:
     std::string positioningMode() const;
 
 private:
+    // The project's name as the window title shows it.
+    QString projectDisplayName() const;
     void forgetSampleViews();
     void movePositionsIfModeChanged();
     // The samples of the list that are not excluded: all that the maps and the pie show.

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
@@ -79,6 +80,13 @@ QString firstNonEmpty(const std::string& first, const std::string& second) {
     return QString::fromStdString(!first.empty() ? first : second);
 }
 
+// The same file is named by the same text, however the path was written.
+std::string absoluteUtf8Path(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ignored);
+    return absolute.lexically_normal().u8string();
+}
+
 }  // namespace
 
 void ApplicationGUI::connectProjectActions() {
@@ -115,12 +123,19 @@ bool ApplicationGUI::openProject(const QString& path) {
         forgetMissingRecentProject(path);
         return false;
     }
+    if (!settleUnsavedWorkBeforeOpening()) return false;
+    // The question's event loop may have let a live poll start a batch, which
+    // uses the project that opening would replace.
+    if (m_analysisRunning) return false;
     // A project names its spectra, reference files and formats relative to
     // its own folder: that folder is the current one while the project is open.
     const QString previousFolder = QDir::currentPath();
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
     QDir::setCurrent(QFileInfo(absolutePath).absolutePath());
     const std::string utf8Path = absolutePath.toStdString();
+    // Taken before the file is read: should it change meanwhile, the next
+    // Save asks rather than overwriting what it never read.
+    const std::optional<FileStamp> openedStamp = takeFileStamp(utf8Path);
 
     BusyDialog busy(this, QStringLiteral("Loading file..."));
     auto config = std::make_unique<InputConfig>();
@@ -222,6 +237,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     busy.close();
     populateQuantitySelector();
     m_solver.reset();
+    // The new project is its file as read.
+    m_resultsUnsaved = false;
+    m_projectFileOnDisk.reset();
+    if (openedStamp) m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(utf8Path), *openedStamp};
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_simulatedSpectraCache.clear();
@@ -270,19 +289,22 @@ void ApplicationGUI::forgetMissingRecentProject(const QString& path) {
     copy.save();
 }
 
-void ApplicationGUI::saveProject() {
-    if (!m_config) return;
+bool ApplicationGUI::saveProject() {
+    if (!m_config) return false;
     if (isUntitled(m_projectPath)) {
         saveProjectAs();
-        return;
+        // Save As names the project only once it has written its file.
+        return !isUntitled(m_projectPath);
     }
-    if (writeProjectTo(m_projectPath)) {
+    const bool saved = writeProjectTo(m_projectPath);
+    if (saved) {
         const QFileInfo file(QString::fromStdString(m_projectPath));
         m_settings.lastSaveFolder = file.absolutePath().toStdString();
         m_settings.lastFolder = m_settings.lastSaveFolder;
         addRecentProject(file.absoluteFilePath());
     }
     updateWindowTitle();
+    return saved;
 }
 
 void ApplicationGUI::saveProjectAs() {
@@ -307,6 +329,7 @@ void ApplicationGUI::saveProjectAs() {
 }
 
 bool ApplicationGUI::writeProjectTo(const std::string& path) {
+    if (!mayOverwriteProjectFile(path)) return false;
     BusyDialog busy(this, QStringLiteral("Saving project..."));
     QString failure;
     try {
@@ -327,7 +350,74 @@ bool ApplicationGUI::writeProjectTo(const std::string& path) {
         return false;
     }
     m_modified = false;
+    m_resultsUnsaved = false;
+    m_projectFileOnDisk.reset();
+    if (const std::optional<FileStamp> written = takeFileStamp(path)) {
+        m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(path), *written};
+    }
     return true;
+}
+
+bool ApplicationGUI::mayOverwriteProjectFile(const std::string& path) {
+    if (!m_projectFileOnDisk || m_projectFileOnDisk->path != absoluteUtf8Path(path)) return true;
+    if (fileChangedSince(path, m_projectFileOnDisk->stamp) != FileChange::Changed) return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Project Changed on Disk"),
+                    QStringLiteral("The project file\n%1\nwas changed by another window or program since this "
+                                   "window opened or last saved it.\nOverwrite it? What the other side wrote "
+                                   "into it will be lost.")
+                        .arg(QString::fromStdString(path)),
+                    QMessageBox::Cancel, this);
+    QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
+}
+
+UnsavedWork ApplicationGUI::unsavedWork() const {
+    return UnsavedWork(m_modified, m_resultsUnsaved);
+}
+
+bool ApplicationGUI::settleUnsavedWorkBeforeOpening() {
+    const UnsavedWork work = unsavedWork();
+    if (!work.any()) return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                    QString::fromStdString(work.summary(projectDisplayName().toStdString())) +
+                        QStringLiteral("\nSave them before opening another project?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    const int answer = box.exec();
+    const UnsavedChoice choice = answer == QMessageBox::Save      ? UnsavedChoice::Save
+                                 : answer == QMessageBox::Discard ? UnsavedChoice::Discard
+                                                                  : UnsavedChoice::Cancel;
+    return mayDropUnsavedWork(choice, [this] { return saveBeforeDroppingProject(); });
+}
+
+UnsavedChoice ApplicationGUI::askBeforeDroppingProject(QMessageBox& box, const QString& yesDrops) {
+    const UnsavedWork work = unsavedWork();
+    if (!work.any()) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? UnsavedChoice::Discard : UnsavedChoice::Cancel;
+    }
+    box.setInformativeText(QString::fromStdString(work.summary(projectDisplayName().toStdString())) +
+                           QStringLiteral("\nSave saves them first; ") + yesDrops);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::No);
+    const int answer = box.exec();
+    return answer == QMessageBox::Save  ? UnsavedChoice::Save
+           : answer == QMessageBox::Yes ? UnsavedChoice::Discard
+                                        : UnsavedChoice::Cancel;
+}
+
+bool ApplicationGUI::saveBeforeDroppingProject() {
+    if (m_analysisRunning || m_liveMode) {
+        abortAnalysis();
+        // The run's completion gives the points the abort cut off their
+        // earlier results back; the file must not hold them half fitted.
+        m_runEndMailbox.deliver();
+    }
+    return saveProject();
 }
 
 std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {

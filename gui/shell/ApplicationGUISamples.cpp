@@ -209,13 +209,15 @@ void ApplicationGUI::populateQuantitySelector() {
     selectExactText(selector, previous);
 }
 
+QString ApplicationGUI::projectDisplayName() const {
+    if (m_projectPath == "Untitled" || m_projectPath.empty()) return tr("Untitled");
+    const QString path = QString::fromStdString(m_projectPath);
+    const QString fileName = QFileInfo(path).fileName();
+    return fileName.isEmpty() ? path : fileName;
+}
+
 void ApplicationGUI::updateWindowTitle() {
-    QString name = tr("Untitled");
-    if (m_projectPath != "Untitled" && !m_projectPath.empty()) {
-        const QString path = QString::fromStdString(m_projectPath);
-        const QString fileName = QFileInfo(path).fileName();
-        name = fileName.isEmpty() ? path : fileName;
-    }
+    QString name = projectDisplayName();
     if (m_modified) name += QStringLiteral(" \u25C9");
     setWindowTitle(name + QStringLiteral(" -- Dorvane"));
 }

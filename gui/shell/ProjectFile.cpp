@@ -237,13 +237,19 @@ toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem
 }
 
 std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows) {
+    // Without a current folder the paths resolve nowhere; they are written
+    // as they are rather than losing the file.
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return writeProjectFileFrom(path, config, rows, error ? std::filesystem::path() : current);
+}
+
+std::string writeProjectFileFrom(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows,
+                                 const std::filesystem::path& pathsFrom) {
     namespace fs = std::filesystem;
-    if (config != nullptr) {
-        // Without a current folder the paths resolve nowhere; they are written
-        // as they are rather than losing the file.
+    if (config != nullptr && !pathsFrom.empty()) {
         std::error_code error;
-        fs::path from = fs::current_path(error);
-        if (!error) from = fs::weakly_canonical(from, error);
+        const fs::path from = fs::weakly_canonical(pathsFrom, error);
         fs::path to;
         if (!error) to = fs::absolute(fs::u8path(path), error).parent_path();
         if (!error) to = fs::weakly_canonical(to, error);

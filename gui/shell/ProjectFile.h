@@ -50,6 +50,12 @@ toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem
 // the file's own folder. Returns an empty string on success, otherwise the
 // reason why nothing was written.
 std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows);
+// The same with the relative paths of config meant from the absolute folder
+// pathsFrom instead of the current one, for a writer whose current folder
+// may have moved since (the end-of-run export, on a thread of its own). An
+// empty pathsFrom writes the paths as they are.
+std::string writeProjectFileFrom(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows,
+                                 const std::filesystem::path& pathsFrom);
 
 // The result rows of a project file whose Sample is one of `samples`, in file
 // order. BatchResults is taken from the root, or else from inside Config.

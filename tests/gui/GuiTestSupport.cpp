@@ -148,8 +148,11 @@ void ModalDriver::poll() {
     if (std::any_of(m_handled.begin(), m_handled.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;
     m_handled.emplace_back(modal);
 
-    ModalRecord record{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}};
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) record.text = box->text();
+    ModalRecord record{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}};
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        record.text = box->text();
+        record.detail = box->informativeText();
+    }
     if (auto* input = qobject_cast<QInputDialog*>(modal)) record.text = input->labelText();
     m_seen.push_back(record);
 

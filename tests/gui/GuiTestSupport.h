@@ -39,6 +39,7 @@ struct ModalRecord {
     QString className;
     QString title;
     QString text;  // QMessageBox text or QInputDialog label; empty otherwise
+    QString detail;  // QMessageBox informative text; empty otherwise
 };
 
 // Answers modal boxes and dialogs as they appear, in order. Each queued answer

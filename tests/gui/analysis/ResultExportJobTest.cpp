@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -46,6 +49,63 @@ TEST(ResultExportNames, AreTheStampAndGetASuffixWhenTaken) {
     EXPECT_EQ(dorvane::reserveResultExportName(directory, "Result_B"), "Result_B_3");
     // The same folder named differently is the same folder.
     EXPECT_EQ(dorvane::reserveResultExportName(directory + "/./", "Result_A"), "Result_A_4");
+}
+
+struct ExportFolderCase {
+    const char* name;
+    std::string directory;
+    std::string expected;  // below the current folder, which "@" stands for
+};
+
+void PrintTo(const ExportFolderCase& c, std::ostream* out) { *out << '"' << c.directory << '"'; }
+
+class AbsoluteExportFolder : public ::testing::TestWithParam<ExportFolderCase> {};
+
+// Fixed against the folder current when the run ends, without "." or a
+// trailing "/"; an absolute folder is kept as the user wrote it.
+TEST_P(AbsoluteExportFolder, IsFixedAgainstTheCurrentFolder) {
+    QTemporaryDir folder;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    std::string expected = GetParam().expected;
+    if (expected.rfind('@', 0) == 0) expected = QDir::currentPath().toStdString() + expected.substr(1);
+    const std::string fixed = dorvane::absoluteExportFolder(GetParam().directory);
+    QDir::setCurrent(before);
+    EXPECT_EQ(fixed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AbsoluteExportFolder,
+                         ::testing::Values(ExportFolderCase{"Dot", ".", "@"},
+                                           ExportFolderCase{"Relative", "results", "@/results"},
+                                           ExportFolderCase{"TrailingSeparator", "results/", "@/results"},
+                                           ExportFolderCase{"DotDot", "./a/../results", "@/results"},
+                                           ExportFolderCase{"AbsoluteWithSeparator", "/data/out/", "/data/out/"},
+                                           ExportFolderCase{"AbsoluteWithDot", "/data/./out", "/data/./out"}),
+                         [](const ::testing::TestParamInfo<ExportFolderCase>& info) { return info.param.name; });
+
+// The configuration's relative paths are rebased from the folder the job was
+// given, whatever folder is current when it writes.
+TEST(ResultExportJob, RebasesTheConfigurationFromItsOwnFolder) {
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    ASSERT_TRUE(root.mkpath("project/results") && root.mkpath("elsewhere"));
+    toml::table analysis;
+    analysis.insert("Spectrum_dir", "spectra");
+    toml::table config;
+    config.insert("Analysis", analysis);
+    ResultExportJob job;
+    job.directory = root.filePath("project/results").toStdString();
+    job.configFolder = std::filesystem::u8path(root.filePath("project").toStdString());
+    job.exportDorv = true;
+    job.baseName = "Result_R";
+    job.configTable = std::make_shared<const toml::table>(config);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath("elsewhere")));
+    const ResultExportOutcome outcome = dorvane::runResultExport(job);
+    QDir::setCurrent(before);
+    ASSERT_EQ(outcome.written.size(), 1u);
+    const toml::table written = toml::parse_file(outcome.written.front());
+    EXPECT_EQ(written["Config"]["Analysis"]["Spectrum_dir"].value_or(std::string()), "../spectra");
 }
 
 TEST(ResultExportJob, WritesTheProjectAndNamesAWorkbookItCannotBuild) {

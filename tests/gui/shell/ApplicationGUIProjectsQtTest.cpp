@@ -138,8 +138,12 @@ private slots:
         QCOMPARE(rows[2].second.x, 1e-6);
 
         std::ofstream(fs::u8path(path.toStdString())) << "overwritten by the test";
-        window->saveProject();
-        QVERIFY(boxesSeen(driver).empty());
+        // Written by someone else since it was opened: the save asks first.
+        driver.pressNextButtonText(QStringLiteral("Overwrite"));
+        QVERIFY(window->saveProject());
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxesSeen(driver).size()), 1);
+        QCOMPARE(boxesSeen(driver).front().title, QStringLiteral("Project Changed on Disk"));
 
         const std::vector<ResultRow> saved =
             dorvane::readProjectResults(path.toStdString(), {"m_2_x_4_y", "m_1_x_3_y", "m_9_x_9_y", "unlisted_1_x_1_y"});

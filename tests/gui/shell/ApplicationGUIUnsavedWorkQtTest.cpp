@@ -1,0 +1,647 @@
+// Unsaved work is never dropped without asking: opening another project (the
+// Files menu, the recent projects, the command line), Clear Project and
+// quitting ask first when the project has changes that are not in its file;
+// a save never overwrites unseen what someone else wrote into that file; the
+// run-end export lands in the result folder of the project that ran.
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+
+#include "config/InputConfig.h"
+#include "gui/settings/SettingsDialog.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProjectFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationSettings;
+using dorvane::FitStatus;
+using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+using RunsProbe = dorvane::ApplicationGUIRunsProbe;
+
+namespace {
+
+const std::vector<std::string> kDemoSamples = {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y",
+                                               "Demo_500_X_500_Y"};
+const QString kFirstName = QStringLiteral("first.dorv");
+const QString kSecondName = QStringLiteral("second.dorv");
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+dorvane::ResultEntry finishedEntry() {
+    dorvane::ResultEntry entry;
+    entry.status = FitStatus::Finished;
+    entry.chi2 = 1.5;
+    entry.evalCount = 40;
+    return entry;
+}
+
+// How the demo projects are written.
+struct ProjectOptions {
+    bool exportDorv = false;
+    // Evaluations of the first fit stage: the default makes runs quick.
+    std::int64_t firstStageEvaluations = 40;
+    bool fitted = false;  // every point has a Finished result
+};
+
+// Appends a line to the file as an editor or another program would; returns
+// what the file then holds.
+QByteArray editElsewhere(const QString& path, const char* line) {
+    QFile file(path);
+    if (file.open(QIODevice::Append)) file.write(line);
+    file.close();
+    return readAll(path);
+}
+
+// Two projects of the demo map, each in a folder of its own with its
+// spectra and reference file, named relative to that folder as users write
+// them: first.dorv with the whole map, second.dorv with two of its points.
+class TwoProjects {
+public:
+    explicit TwoProjects(const ProjectOptions& options = {}) {
+        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+        QDir().mkpath(formats);
+        QFile::copy(RunsProbe::demoPath() + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        write(firstFolder(), kFirstName, kDemoSamples, options);
+        write(secondFolder(), kSecondName, {kDemoSamples[0], kDemoSamples[1]}, options);
+    }
+
+    QString firstFolder() const { return m_scratch.path() + "/first"; }
+    QString secondFolder() const { return m_scratch.path() + "/second"; }
+    QString first() const { return firstFolder() + "/" + kFirstName; }
+    QString second() const { return secondFolder() + "/" + kSecondName; }
+
+private:
+    static void write(const QString& folder, const QString& name, const std::vector<std::string>& samples,
+                      const ProjectOptions& options) {
+        QDir().mkpath(folder + "/spectra");
+        for (const QString& spectrum : QDir(RunsProbe::demoPath() + "/spectra").entryList(QDir::Files)) {
+            QFile::copy(RunsProbe::demoPath() + "/spectra/" + spectrum, folder + "/spectra/" + spectrum);
+        }
+        QFile::copy(RunsProbe::demoPath() + "/dummy_reference.txt", folder + "/dummy_reference.txt");
+        dorvane::InputConfig config;
+        config.loadConfig((RunsProbe::demoPath() + "/demo.toml").toStdString());
+        config.analysis.set({{"Sample_list", samples},
+                             {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
+                             {"Export_dorv", options.exportDorv},
+                             {"Export_xlsx", false}},
+                            false);
+        // Cheap fits: the runs here are about what happens to their results.
+        config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
+                        {"Nparallels", std::int64_t{1}},
+                        {"Nthreads", std::int64_t{1}}},
+                       false);
+        const toml::table table = config.toTomlTable();
+        const std::string path = (folder + "/" + name).toStdString();
+        std::vector<dorvane::ResultRow> rows;
+        if (options.fitted) {
+            for (const std::string& sample : samples) rows.emplace_back(sample, finishedEntry());
+        }
+        QVERIFY(dorvane::writeProjectFileFrom(path, &table, rows, std::filesystem::u8path(folder.toStdString())).empty());
+    }
+
+    QTemporaryDir m_scratch;
+};
+
+template <typename T>
+T* widget(ApplicationGUI& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+QAction* action(ApplicationGUI& window, const char* name) { return widget<QAction>(window, name); }
+
+QString statusLine(ApplicationGUI& window) { return widget<QLabel>(window, "statusText")->text(); }
+
+QStringList listedSamples(ApplicationGUI& window) {
+    QStringList names;
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+    return names;
+}
+
+// What the results table says of the current sample's fit.
+QString shownFitStatus(ApplicationGUI& window) {
+    QTableWidget* table = widget<QTableWidget>(window, "tableWidget_2");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String("Fit Status")) {
+            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+        }
+    }
+    return {};
+}
+
+std::vector<ModalRecord> boxes(const ModalDriver& driver) {
+    std::vector<ModalRecord> found;
+    for (const ModalRecord& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
+    }
+    return found;
+}
+
+int finishedRowsIn(const QString& project) {
+    int finished = 0;
+    for (const dorvane::ResultRow& row : dorvane::readProjectResults(
+             project.toStdString(), {kDemoSamples.begin(), kDemoSamples.end()})) {
+        if (row.second.status == FitStatus::Finished) ++finished;
+    }
+    return finished;
+}
+
+std::string analysisText(const QString& project, const char* key) {
+    dorvane::InputConfig config;
+    config.loadConfig(project.toStdString());
+    const dorvane::SettingValue* value = config.analysis.getPtr(key);
+    const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+    return text ? *text : std::string();
+}
+
+std::size_t sampleCountIn(const QString& project) {
+    dorvane::InputConfig config;
+    config.loadConfig(project.toStdString());
+    return std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).size();
+}
+
+// The window a user starts, with `recent` in its recent projects, and a
+// project opened through Files > Open.
+std::unique_ptr<ApplicationGUI> windowWithProject(const QString& project, const QStringList& recent = {}) {
+    ApplicationSettings settings;
+    for (const QString& path : recent) settings.recentProjects.push_back(path.toStdString());
+    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), settings, nullptr);
+    window->resize(1200, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
+    ModalDriver driver;
+    driver.chooseNextFile(project);
+    action(*window, "actionOpen_File")->trigger();
+    if (!driver.allAnswered()) qWarning("The file dialog did not come.");
+    return window;
+}
+
+// The user's Run, up to its end.
+void runWholeMap(ApplicationGUI& window) {
+    action(window, "actionRun_Analysis")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(statusLine(window), QStringLiteral("Analysis finished."), 120000);
+    QCOMPARE(shownFitStatus(window), QStringLiteral("Finished"));
+}
+
+// Selects the first sample and deletes it with the Delete key.
+void deleteFirstSample(ApplicationGUI& window) {
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    list->setFocus();
+    list->setCurrentRow(0);
+    ModalDriver driver;
+    driver.pressNext(QMessageBox::Yes);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(list->count(), int(kDemoSamples.size()) - 1);
+}
+
+// Switches the positioning mode to "Batch" in the settings dialog and saves it there.
+void changePositioningMode(ApplicationGUI& window) {
+    ModalDriver driver;  // a refused Save would show its findings
+    action(window, "actionDorvane_Settings")->trigger();
+    auto* dialog = window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog != nullptr);
+    dialog->findChild<QComboBox*>("Analysis.Positioning_mode")->setCurrentText("Batch");
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(driver.seen().empty());
+    QVERIFY(!dialog->isVisible());
+}
+
+enum class Edit { RunResults, SampleList, Settings };
+enum class Step { FilesOpen, RecentProject, CommandLine, ClearProject, Quit };
+enum class Answer { Save, Discard, Cancel };
+
+void applyEdit(ApplicationGUI& window, Edit edit) {
+    switch (edit) {
+    case Edit::RunResults:
+        runWholeMap(window);
+        break;
+    case Edit::SampleList:
+        deleteFirstSample(window);
+        break;
+    case Edit::Settings:
+        changePositioningMode(window);
+        break;
+    }
+}
+
+// Whether the project file holds the edit.
+bool fileHoldsEdit(const QString& project, Edit edit) {
+    switch (edit) {
+    case Edit::RunResults:
+        return finishedRowsIn(project) == int(kDemoSamples.size());
+    case Edit::SampleList:
+        return sampleCountIn(project) == kDemoSamples.size() - 1;
+    case Edit::Settings:
+        return analysisText(project, "Positioning_mode") == "Batch";
+    }
+    return false;
+}
+
+// Queues the answer to the question about unsaved work. Opening asks with
+// Save, Discard and Cancel; Clear Project and quitting keep their own
+// question (Yes goes on, No stays) and gain Save.
+void queueAnswer(ModalDriver& driver, Step step, Answer answer) {
+    const bool ownQuestion = step == Step::ClearProject || step == Step::Quit;
+    switch (answer) {
+    case Answer::Save:
+        driver.pressNext(QMessageBox::Save);
+        break;
+    case Answer::Discard:
+        driver.pressNext(ownQuestion ? QMessageBox::Yes : QMessageBox::Discard);
+        break;
+    case Answer::Cancel:
+        driver.pressNext(ownQuestion ? QMessageBox::No : QMessageBox::Cancel);
+        break;
+    }
+}
+
+// Takes the step as the user does, the answers queued in `driver`.
+void takeStep(ApplicationGUI& window, Step step, const TwoProjects& projects, ModalDriver& driver) {
+    switch (step) {
+    case Step::FilesOpen:
+        action(window, "actionOpen_File")->trigger();
+        break;
+    case Step::RecentProject: {
+        QMenu* recent = action(window, "actionRecent_Project")->menu();
+        QAction* entry = nullptr;
+        for (QAction* item : recent->actions()) {
+            if (item->text() == kSecondName) entry = item;
+        }
+        QVERIFY(entry != nullptr);
+        entry->trigger();
+        break;
+    }
+    case Step::CommandLine:
+        // How start-up hands the project named on the command line to the window.
+        window.openProjectLater(projects.second());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), 60000);
+        // The answer was taken inside the opening; let it run to its end.
+        QCoreApplication::processEvents();
+        break;
+    case Step::ClearProject:
+        action(window, "actionClear_Project")->trigger();
+        break;
+    case Step::Quit:
+        window.close();
+        break;
+    }
+}
+
+struct UnsavedRow {
+    const char* name;
+    Edit edit;
+    Step step;
+    Answer answer;
+};
+
+const std::vector<UnsavedRow>& unsavedRows() {
+    static const std::vector<UnsavedRow> rows{
+        {"run results, Files > Open, Cancel", Edit::RunResults, Step::FilesOpen, Answer::Cancel},
+        {"run results, Files > Open, Save", Edit::RunResults, Step::FilesOpen, Answer::Save},
+        {"run results, Files > Open, Discard", Edit::RunResults, Step::FilesOpen, Answer::Discard},
+        {"sample list, recent project, Cancel", Edit::SampleList, Step::RecentProject, Answer::Cancel},
+        {"sample list, recent project, Save", Edit::SampleList, Step::RecentProject, Answer::Save},
+        {"settings, command line, Cancel", Edit::Settings, Step::CommandLine, Answer::Cancel},
+        {"settings, command line, Save", Edit::Settings, Step::CommandLine, Answer::Save},
+        {"run results, Clear Project, No", Edit::RunResults, Step::ClearProject, Answer::Cancel},
+        {"run results, Clear Project, Save", Edit::RunResults, Step::ClearProject, Answer::Save},
+        {"settings, Clear Project, Yes", Edit::Settings, Step::ClearProject, Answer::Discard},
+        {"run results, quit, No", Edit::RunResults, Step::Quit, Answer::Cancel},
+        {"run results, quit, Save", Edit::RunResults, Step::Quit, Answer::Save},
+        {"sample list, quit, Yes", Edit::SampleList, Step::Quit, Answer::Discard},
+    };
+    return rows;
+}
+
+}  // namespace
+
+class ApplicationGUIUnsavedWorkQtTest : public QObject {
+    Q_OBJECT
+
+    QString m_startFolder;
+
+private slots:
+    void initTestCase() { m_startFolder = QDir::currentPath(); }
+
+    void init() {
+        QFile::remove(QString::fromStdString(ApplicationSettings::filePath()));
+        // Opening a project makes its folder current; that of the last test is gone.
+        QDir::setCurrent(m_startFolder);
+    }
+
+    void askedBeforeUnsavedWorkIsDropped_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t row = 0; row < unsavedRows().size(); ++row) {
+            QTest::newRow(unsavedRows()[row].name) << static_cast<int>(row);
+        }
+    }
+
+    void askedBeforeUnsavedWorkIsDropped() {
+        QFETCH(int, row);
+        const UnsavedRow& step = unsavedRows()[static_cast<std::size_t>(row)];
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first(), {projects.second()});
+        QCOMPARE(window->windowTitle(), kFirstName + " -- Dorvane");
+        const QByteArray original = readAll(projects.first());
+        applyEdit(*window, step.edit);
+        const QStringList samplesAfterEdit = listedSamples(*window);
+
+        ModalDriver driver;
+        if (step.step == Step::FilesOpen) driver.chooseNextFile(projects.second());
+        queueAnswer(driver, step.step, step.answer);
+        takeStep(*window, step.step, projects, driver);
+        QVERIFY(driver.allAnswered());
+
+        // The question names what would be lost.
+        const std::vector<ModalRecord> asked = boxes(driver);
+        QVERIFY(!asked.empty());
+        const QString what = step.edit == Edit::RunResults ? QStringLiteral("fit results")
+                                                           : QStringLiteral("edited settings or sample list");
+        const QString summary = "The project \"" + kFirstName + "\" has changes that are not saved: " + what + ".";
+        switch (step.step) {
+        case Step::Quit:
+            QCOMPARE(asked.front().title, QStringLiteral("Exit or Stay"));
+            QCOMPARE(asked.front().text, QStringLiteral("Are you sure you want to quit?"));
+            QCOMPARE(asked.front().detail, summary + "\nSave saves them first; Yes quits without saving them.");
+            break;
+        case Step::ClearProject:
+            QCOMPARE(asked.front().title, QStringLiteral("Clear Project"));
+            QCOMPARE(asked.front().detail,
+                     summary + "\nSave saves them first; Yes clears the project without saving them.");
+            break;
+        default:
+            QCOMPARE(asked.front().title, QStringLiteral("Unsaved Changes"));
+            QCOMPARE(asked.front().text, summary + "\nSave them before opening another project?");
+            break;
+        }
+
+        if (step.answer == Answer::Save) {
+            QVERIFY(fileHoldsEdit(projects.first(), step.edit));
+        } else {
+            QCOMPARE(readAll(projects.first()), original);
+        }
+        if (step.answer == Answer::Cancel) {
+            // Everything as it was: the edited project, still unsaved, in a window still open.
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->windowTitle().startsWith(kFirstName), true);
+            QCOMPARE(listedSamples(*window), samplesAfterEdit);
+            if (step.edit == Edit::RunResults) QCOMPARE(shownFitStatus(*window), QStringLiteral("Finished"));
+            if (step.edit != Edit::RunResults) QVERIFY(window->windowTitle().contains(QChar(0x25C9)));
+            return;
+        }
+        switch (step.step) {
+        case Step::Quit:
+            QVERIFY(!window->isVisible());
+            break;
+        case Step::ClearProject:
+            QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+            QVERIFY(listedSamples(*window).isEmpty());
+            break;
+        default:
+            QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
+            QCOMPARE(listedSamples(*window).size(), 2);
+            break;
+        }
+    }
+
+    // Nothing unsaved: the steps go on as they always did.
+    void nothingUnsavedAsksNothingMore() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        driver.chooseNextFile(projects.second());
+        action(*window, "actionOpen_File")->trigger();
+        QVERIFY(driver.allAnswered());
+        QVERIFY(boxes(driver).empty());
+        QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
+
+        driver.pressNext(QMessageBox::Yes);
+        window->close();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(boxes(driver).size(), std::size_t(1));
+        QCOMPARE(boxes(driver).front().title, QStringLiteral("Exit or Stay"));
+        QVERIFY(boxes(driver).front().detail.isEmpty());
+        QVERIFY(!window->isVisible());
+    }
+
+    // The results of a live session count as unsaved too; Save ends the
+    // session first, so that the file has all of them.
+    void liveSessionResultsAreSavedBeforeOpening() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        driver.chooseNextFile(projects.firstFolder() + "/spectra");
+        action(*window, "actionLive_Analysis")->trigger();
+        QVERIFY(driver.allAnswered());
+        QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window) == QStringLiteral("Live analysis: waiting for new files...") &&
+                                     shownFitStatus(*window) == QStringLiteral("Finished"),
+                                 120000);
+
+        driver.chooseNextFile(projects.second());
+        driver.pressNext(QMessageBox::Save);
+        action(*window, "actionOpen_File")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(boxes(driver).front().text, "The project \"" + kFirstName +
+                                                 "\" has changes that are not saved: edited settings or sample "
+                                                 "list, fit results.\nSave them before opening another project?");
+        QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
+        QVERIFY(finishedRowsIn(projects.first()) > 0);
+        // The session is over: the run controls are back, Abort has nothing to end.
+        QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
+    }
+
+    // A project without a file saves through Save As; cancelling that keeps
+    // the window open with its work.
+    void saveOfAnUntitledProjectGoesThroughSaveAs() {
+        QTemporaryDir scratch;
+        // The demo's settings in a window that has no project file yet.
+        auto window = RunsProbe::demoWindow(scratch.path());
+        window->show();
+        changePositioningMode(*window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled \u25C9 -- Dorvane"));
+
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Save);
+        driver.answerNext([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        window->close();
+        QVERIFY(driver.allAnswered());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled \u25C9 -- Dorvane"));
+
+        const QString saved = scratch.path() + "/untitled.dorv";
+        driver.pressNext(QMessageBox::Save);
+        driver.chooseNextFile(saved);
+        window->close();
+        QVERIFY(driver.allAnswered());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(analysisText(saved, "Positioning_mode"), std::string("Batch"));
+    }
+
+    // Quitting with Save while the map is being fitted: the run is aborted
+    // first and its end completed, so that the file has every finished point,
+    // also those whose refit the abort cut off.
+    void quitWithSaveDuringARunKeepsEveryFinishedPoint() {
+        ProjectOptions slowFits;
+        slowFits.firstStageEvaluations = 1000000;
+        slowFits.fitted = true;
+        TwoProjects projects(slowFits);
+        auto window = windowWithProject(projects.first());
+        QCOMPARE(shownFitStatus(*window), QStringLiteral("Finished"));
+
+        // The refit queues every point: none of them is Finished until it ends.
+        action(*window, "actionRun_Analysis")->trigger();
+        QVERIFY(RunsProbe::running(*window));
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Save);
+        window->close();
+        QVERIFY(driver.allAnswered());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(boxes(driver).size(), std::size_t(1));
+        QCOMPARE(boxes(driver).front().text, QStringLiteral("Fits are still running. Are you sure you want to quit? "
+                                                             "They will be aborted if you choose Yes."));
+        QCOMPARE(finishedRowsIn(projects.first()), int(kDemoSamples.size()));
+    }
+
+    // A Save from the question that the changed-on-disk check cancels
+    // cancels the opening too.
+    void aCancelledSaveCancelsTheOpening() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        deleteFirstSample(*window);
+        const QByteArray onDisk = editElsewhere(projects.first(), "# edited elsewhere\n");
+
+        ModalDriver driver;
+        driver.chooseNextFile(projects.second());
+        driver.pressNext(QMessageBox::Save);
+        driver.pressNext(QMessageBox::Cancel);
+        action(*window, "actionOpen_File")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(boxes(driver).back().title, QStringLiteral("Project Changed on Disk"));
+        QCOMPARE(readAll(projects.first()), onDisk);
+        QCOMPARE(window->windowTitle(), kFirstName + " \u25C9 -- Dorvane");
+        QCOMPARE(listedSamples(*window).size(), int(kDemoSamples.size()) - 1);
+    }
+
+    // Two windows on one project: the second Save notices the first one's.
+    void aSaveDoesNotOverwriteAnotherWindowsSaveUnseen() {
+        TwoProjects projects;
+        auto first = windowWithProject(projects.first());
+        auto second = windowWithProject(projects.first());
+        runWholeMap(*second);
+        {
+            ModalDriver driver;
+            action(*second, "actionSave")->trigger();
+            QVERIFY(boxes(driver).empty());  // its own file, unchanged since it opened it
+        }
+        const QByteArray secondsSave = readAll(projects.first());
+        QCOMPARE(finishedRowsIn(projects.first()), int(kDemoSamples.size()));
+
+        deleteFirstSample(*first);
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Cancel);
+        action(*first, "actionSave")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(boxes(driver).size(), std::size_t(1));
+        QCOMPARE(boxes(driver).front().title, QStringLiteral("Project Changed on Disk"));
+        QCOMPARE(boxes(driver).front().text,
+                 "The project file\n" + projects.first() +
+                     "\nwas changed by another window or program since this window opened or last saved it.\n"
+                     "Overwrite it? What the other side wrote into it will be lost.");
+        QCOMPARE(readAll(projects.first()), secondsSave);
+        QCOMPARE(first->windowTitle(), kFirstName + " \u25C9 -- Dorvane");
+
+        driver.pressNextButtonText(QStringLiteral("Overwrite"));
+        action(*first, "actionSave")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(sampleCountIn(projects.first()), kDemoSamples.size() - 1);
+        QCOMPARE(first->windowTitle(), kFirstName + " -- Dorvane");
+
+        // Once written, the file is this window's own again: no question.
+        driver.clearSeen();
+        changePositioningMode(*first);
+        action(*first, "actionSave")->trigger();
+        QVERIFY(boxes(driver).empty());
+        QCOMPARE(analysisText(projects.first(), "Positioning_mode"), std::string("Batch"));
+    }
+
+    // An edit made in an editor while the project is open is not lost by Save unasked.
+    void anEditOnDiskIsNotDroppedUnasked() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        changePositioningMode(*window);
+        const QByteArray onDisk = editElsewhere(projects.first(), "# a note written in an editor\n");
+
+        ModalDriver driver;
+        action(*window, "actionSave")->trigger();  // unanswered: the box's default, Cancel
+        QCOMPARE(boxes(driver).size(), std::size_t(1));
+        QCOMPARE(boxes(driver).front().title, QStringLiteral("Project Changed on Disk"));
+        QCOMPARE(readAll(projects.first()), onDisk);
+    }
+
+    // The run-end export is written by a pool thread, maybe after the user
+    // has opened another project and so moved the current folder: the files
+    // still go to the result folder of the project that ran.
+    void runEndExportStaysInTheProjectsResultFolder() {
+        ProjectOptions exporting;
+        exporting.exportDorv = true;
+        TwoProjects projects(exporting);
+        auto window = windowWithProject(projects.first());
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore release;
+        const int blockers = pool->maxThreadCount();
+        for (int task = 0; task < blockers; ++task) pool->start([&release] { release.acquire(); });
+
+        ModalDriver driver;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Exporting results..."), 120000);
+        driver.chooseNextFile(projects.second());
+        driver.pressNext(QMessageBox::Discard);
+        action(*window, "actionOpen_File")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
+        release.release(blockers);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes(driver).empty() && boxes(driver).back().title == "Analysis finished", 120000);
+        const QStringList written = QDir(projects.firstFolder() + "/results").entryList({"Result_*.dorv"});
+        QCOMPARE(written.size(), 1);
+        QVERIFY(!QDir(projects.secondFolder() + "/results").exists());
+        // Its relative paths resolve from where it was written, to the first project's spectra.
+        const QString exported = projects.firstFolder() + "/results/" + written.front();
+        QCOMPARE(QDir::cleanPath(projects.firstFolder() + "/results/" +
+                                 QString::fromStdString(analysisText(exported, "Spectrum_dir"))),
+                 QDir::cleanPath(projects.firstFolder() + "/spectra"));
+        QCOMPARE(finishedRowsIn(exported), int(kDemoSamples.size()));
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIUnsavedWorkQtTest)
+#include "ApplicationGUIUnsavedWorkQtTest.moc"
