@@ -560,14 +560,21 @@ void rightClickSample(const Screen& screen, int row) {
 
 QString statusLine(const Screen& screen) { return screen.named<QLabel>("statusText")->text(); }
 
-void openWithKeys(const Screen& screen, const QString& path) {
+// Opens path with the platform's Open keys. When the window holds unsaved
+// work, unsavedAnswer names the button that answers its question; without
+// one, no such question may come (its default would save over the fixture).
+void openWithKeys(const Screen& screen, const QString& path, const QString& unsavedAnswer = {}) {
     // A dialog closed before gives the keys back to the window.
     screen.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen.window));
     ModalDriver driver;
     driver.chooseNextFile(path);
+    if (!unsavedAnswer.isEmpty()) driver.pressNextButtonText(unsavedAnswer);
     QTest::keySequence(&screen.window, QKeySequence::Open);
     QVERIFY(driver.allAnswered());
+    const auto asked = std::count_if(driver.seen().begin(), driver.seen().end(),
+                                     [](const ModalRecord& seen) { return seen.title == "Unsaved Changes"; });
+    QCOMPARE(int(asked), unsavedAnswer.isEmpty() ? 0 : 1);
 }
 
 void saveAs(const Screen& screen, const QString& path) {
@@ -1136,7 +1143,8 @@ const std::vector<Row>& rows() {
              }
              QTRY_COMPARE_WITH_TIMEOUT(statusLine(screen), QString("Analysis finished."), 300000);
              QCOMPARE(screen.named<QLabel>("label_eta")->text(), QString(" 0 h"));
-             openWithKeys(screen, QDir::current().absoluteFilePath("unfitted.dorv"));
+             // The run's result is not in the project's file yet.
+             openWithKeys(screen, QDir::current().absoluteFilePath("unfitted.dorv"), "Discard");
              QCOMPARE(statusLine(screen), QString("Ready."));
              QCOMPARE(screen.named<QLabel>("label_time")->text(), QString("00:00:00"));
              QCOMPARE(screen.named<QLabel>("label_eta")->text(), QString(" --"));
