@@ -421,21 +421,26 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
     for (QwtPlot* map : screen.heatmaps()) {
         const QString title = where + map->title().text();
         QVERIFY2(titleWhole(map->titleLabel()), qPrintable(title + " cut"));
+        QVERIFY2(titleMeasuredAsDrawn(map->titleLabel()), qPrintable(title + " measured narrower than drawn"));
         QVERIFY2(wholeIn(map->titleLabel(), area->viewport()), qPrintable(title + " title out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::xBottom), area->viewport()), qPrintable(title + " x axis out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yLeft), area->viewport()), qPrintable(title + " y axis out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yRight), area->viewport()), qPrintable(title + " colour bar out of sight"));
     }
-    // A slice near 200e15 atoms/cm2 has the pie's longest title; the slider
-    // takes one step of the arrow keys.
+    // The pie's longest titles are those whose depth reads with an exponent
+    // ("1.1e+02"); the arrow keys step the slider to the first of them.
     QSlider* slider = screen.slider();
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Home);
-    QTest::keyClick(slider, Qt::Key_Right);
+    while (!screen.pie()->title().text().contains("e+") && slider->value() < slider->maximum()) {
+        QTest::keyClick(slider, Qt::Key_Right);
+    }
     QVERIFY(screen.pie()->title().text().contains(" at depth: "));
+    QVERIFY(screen.pie()->title().text().contains("e+"));
     QCoreApplication::processEvents();
     const QString pieTitle = where + screen.pie()->title().text();
     QVERIFY2(titleWhole(screen.pie()->titleLabel()), qPrintable(pieTitle + " cut"));
+    QVERIFY2(titleMeasuredAsDrawn(screen.pie()->titleLabel()), qPrintable(pieTitle + " measured narrower than drawn"));
     QVERIFY2(wholeIn(screen.pie()->titleLabel(), screen.named<QWidget>("widget_piechart")),
              qPrintable(pieTitle + " wider than the pie's area"));
 

@@ -101,19 +101,43 @@ inline bool wholeIn(const QWidget* widget, const QWidget* area) {
     return area->rect().contains(inArea);
 }
 
-// Whether a Qwt title shows all its text: every word fits the label's width
-// and the wrapped lines its height.
+// The label's text with the font a painter draws it in: what the text's own
+// font leaves open (family, weight, ...) comes from the label's font, so a
+// text font that sets only its size is drawn in the label's bold face.
+inline QwtText drawnText(const QwtTextLabel* label) {
+    QwtText text = label->text();
+    text.setFont(text.usedFont(label->font()).resolve(label->font()));
+    return text;
+}
+
+// Whether a Qwt title shows all its text as drawn: every word fits the
+// label's width and the wrapped lines its height.
 inline bool titleWhole(const QwtTextLabel* label) {
-    const QwtText text = label->text();
+    const QwtText text = drawnText(label);
     if (text.isEmpty()) return true;
     const QRect room = label->contentsRect();
-    const QFontMetrics metrics(text.usedFont(label->font()));
+    const QFontMetrics metrics(text.font());
     const bool wraps = text.renderFlags() & Qt::TextWordWrap;
     const QStringList words = wraps ? text.text().split(' ', Qt::SkipEmptyParts) : QStringList{text.text()};
     for (const QString& word : words) {
         if (metrics.horizontalAdvance(word) > room.width()) return false;
     }
     return text.heightForWidth(room.width(), label->font()) <= room.height() + 0.5;
+}
+
+// Whether the height the plot's layout keeps for a title holds its text as
+// drawn at every width up to the label's: the column narrows and widens with
+// the window and the splitters, and a title measured in another font than it
+// is drawn in gets one line where it wraps to two.
+inline bool titleMeasuredAsDrawn(const QwtTextLabel* label) {
+    const QwtText measured = label->text();
+    const QwtText drawn = drawnText(label);
+    for (int width = 1; width <= label->contentsRect().width(); ++width) {
+        if (drawn.heightForWidth(width, label->font()) > measured.heightForWidth(width, label->font()) + 0.5) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether every section of the header is at least as wide as its text needs.
