@@ -88,6 +88,27 @@ TEST(LegendPlacement, CoversDataTable) {
     for (const Case& c : cases) EXPECT_EQ(coversData(rect, c.data), c.covered) << c.what;
 }
 
+TEST(LegendPlacement, LiesAmongMarksTable) {
+    const PixelRect rect{100.0, 100.0, 50.0, 50.0};
+    struct Case {
+        const char* what;
+        DrawnData data;
+        bool among;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases{
+        {"nothing drawn", DrawnData{}, false},
+        {"lines around the rect are no map", line({{50.0, 125.0}, {60.0, 125.0}, {200.0, 125.0}}), false},
+        {"dots on either side, none under it", dots({{50.0, 125.0}, {200.0, 125.0}}, 2.0), true},
+        {"dots above and below, none under it", dots({{125.0, 20.0}, {125.0, 250.0}}, 2.0), true},
+        {"all dots left of the rect", dots({{20.0, 125.0}, {80.0, 125.0}}, 2.0), false},
+        {"the nearest dot's edge just outside the clearance", dots({{20.0, 125.0}, {94.0, 125.0}}, 2.0), false},
+        {"the nearest dot's edge within the clearance", dots({{20.0, 125.0}, {96.0, 125.0}}, 2.0), true},
+        {"a dot that is not finite spans nothing", dots({{nan, 125.0}, {20.0, 125.0}}, 2.0), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(liesAmongMarks(rect, c.data), c.among) << c.what;
+}
+
 TEST(LegendPlacement, ChoosesTheFirstFreePlace) {
     const PixelRect tall{0.0, 0.0, 400.0, 1000.0};
     const std::vector<PlaceCase> cases{
@@ -101,9 +122,14 @@ TEST(LegendPlacement, ChoosesTheFirstFreePlace) {
         {"curves along the whole top", line({{0, 30}, {400, 30}}), kCanvas, kWidth, kHeight,
          LegendPlace::BottomRight},
         // The Fit Status map: a grid of dots with its largest x at the bottom right.
-        {"dots everywhere but the bottom left",
+        {"dots everywhere but the bottom left: that corner still lies in the map",
          dots({{50, 50}, {200, 50}, {350, 50}, {200, 150}, {350, 150}, {200, 250}, {350, 250}}, 5.0), kCanvas, kWidth,
-         kHeight, LegendPlace::BottomLeft},
+         kHeight, LegendPlace::StripTop},
+        {"a map's columns leave a gap in the middle: the legend goes beside the map, not between them",
+         dots({{20, 20}, {130, 20}, {270, 20}, {380, 20}, {20, 280}, {130, 280}, {270, 280}, {380, 280}}, 5.0),
+         kCanvas, 60.0, 100.0, LegendPlace::StripRight},
+        {"dots over the left half leave the top right", dots({{20, 20}, {180, 20}, {20, 280}, {180, 280}}, 5.0), kCanvas,
+         kWidth, kHeight, LegendPlace::TopRight},
         {"data everywhere, a wide legend goes above", everywhere(kCanvas), kCanvas, kWidth, kHeight, LegendPlace::StripTop},
         {"data everywhere, a tall legend goes right", everywhere(tall), tall, kWidth, 400.0, LegendPlace::StripRight},
         {"a legend larger than the canvas", DrawnData{}, kCanvas, 500.0, kHeight, LegendPlace::StripTop},

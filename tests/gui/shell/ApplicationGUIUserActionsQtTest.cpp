@@ -386,13 +386,24 @@ void checkElementColours(const Screen& screen, const char* gold, const char* sil
 }
 
 // The spectrum, the depth profile and the Fit Status map, each shown in turn:
-// no legend lies on drawn data.
+// no legend lies on drawn data, and the map's legend stands beside its points.
 void checkLegendsHideNoData(const Screen& screen) {
     QCOMPARE(dataUnderLegend(screen.spectrum()), QString());
     QCOMPARE(dataUnderLegend(screen.showDepthProfile()), QString());
     screen.select(screen.viewerMode(), "Fit Status");
     QVERIFY(screen.fitStatus()->isVisible());
     QCOMPARE(dataUnderLegend(screen.fitStatus()), QString());
+    QCOMPARE(legendAmongPoints(screen.fitStatus()), QString());
+}
+
+// At the window's size, with the element curves calculated: the legends in
+// the dark theme, then in the light one.
+void checkLegendsInBothThemes(Screen& screen, const QSize& size) {
+    screen.window.resize(size);
+    calculateSpectrum(screen);
+    checkLegendsHideNoData(screen);
+    toggleTheme(screen, false);
+    checkLegendsHideNoData(screen);
 }
 
 // Clicks the tab with the given text, as a user does.
@@ -791,13 +802,9 @@ const std::vector<Row>& rows() {
              checkElementColours(screen, "#ff4040", "#00e5ff");
          }},
         {"at the default size in both themes no legend hides data", true,
-         [](Screen& screen) {
-             screen.window.resize(1286, 753);
-             calculateSpectrum(screen);
-             checkLegendsHideNoData(screen);
-             toggleTheme(screen, false);
-             checkLegendsHideNoData(screen);
-         }},
+         [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1286, 753)); }},
+        {"at 1600 x 1000 in both themes no legend hides data", true,
+         [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1600, 1000)); }},
         {"at the default size and at 1600 x 1000 every title, axis and header is whole", true,
          [](Screen& screen) {
              checkEverythingWhole(screen, QSize(1286, 753));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of what a user can read in the main window's views: whether a legend
-// lies on drawn data, whether the mirror axes show the ranges of their twins,
+// lies on drawn data or among a map's points, whether the mirror axes show the ranges of their twins,
 // and whether a title, header, axis or field is shown whole.
 
 #include <QAbstractSpinBox>
@@ -70,6 +70,35 @@ inline QString dataUnderLegend(QwtPlot* plot) {
                 }
                 previous = point;
             }
+        }
+    }
+    return QString();
+}
+
+// A description of a legend that lies within the box the plot's symbols
+// span, on a map of points, where it reads as a part of the map; empty when
+// the legend stands apart from the points (or there is no legend).
+inline QString legendAmongPoints(QwtPlot* plot) {
+    QRectF span;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        auto* curve = static_cast<QwtPlotCurve*>(item);
+        if (!curve->symbol() || curve->symbol()->style() == QwtSymbol::NoSymbol) continue;
+        const QwtScaleMap xMap = plot->canvasMap(curve->xAxis());
+        const QwtScaleMap yMap = plot->canvasMap(curve->yAxis());
+        const QSizeF size = curve->symbol()->size();
+        for (std::size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF centre(xMap.transform(curve->sample(i).x()), yMap.transform(curve->sample(i).y()));
+            span |= QRectF(centre - QPointF(size.width(), size.height()) / 2.0, size);
+        }
+    }
+    const QRectF canvas = plot->canvas()->contentsRect();
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        if (!item->isVisible() || span.isNull()) continue;
+        const QRect legend = static_cast<QwtPlotLegendItem*>(item)->geometry(canvas);
+        if (span.intersects(legend)) {
+            return QString("the legend at (%1, %2) %3 x %4 among the points spanning (%5, %6) %7 x %8")
+                .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height())
+                .arg(span.x()).arg(span.y()).arg(span.width()).arg(span.height());
         }
     }
     return QString();
