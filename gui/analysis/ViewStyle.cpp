@@ -88,6 +88,11 @@ int dataPointIndicatorSize(std::size_t pointCount) {
     return 2;
 }
 
+IndicatorColours dataPointIndicatorColours(bool darkTheme) {
+    if (darkTheme) return {"#ffffff", "#000000"};
+    return {"#000000", "#ffffff"};
+}
+
 double contrastRatio(const std::string& first, const std::string& second) {
     const double a = luminance(first);
     const double b = luminance(second);

@@ -1,7 +1,11 @@
 #include "gui/analysis/ViewStyle.h"
 
+#include "gui/analysis/HeatMapDrawingRules.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,4 +89,20 @@ TEST(ViewStyle, LabelsStandOutFromEverySlice) {
     std::vector<std::string> fills{"#555555"};
     for (std::size_t index = 0; index < 12; ++index) fills.push_back(depthProfileColour(index));
     for (const std::string& fill : fills) EXPECT_GE(contrastRatio(labelColourOn(fill), fill), 4.5) << fill;
+}
+
+// In both themes the dot wears the theme's text colour, and the dot or its
+// ring stands out at 3:1 or more from every colour of the heat maps' colour map.
+TEST(ViewStyle, DataPointIndicatorsStandOutFromTheColourMap) {
+    EXPECT_EQ(dataPointIndicatorColours(true).dot, "#ffffff");
+    EXPECT_EQ(dataPointIndicatorColours(false).dot, "#000000");
+    char colour[8];
+    for (const bool dark : {true, false}) {
+        const IndicatorColours indicator = dataPointIndicatorColours(dark);
+        for (const ColourStop& stop : viridisStops()) {
+            std::snprintf(colour, sizeof colour, "#%02x%02x%02x", stop.red, stop.green, stop.blue);
+            EXPECT_GE(std::max(contrastRatio(indicator.dot, colour), contrastRatio(indicator.ring, colour)), 3.0)
+                << (dark ? "dark " : "light ") << colour;
+        }
+    }
 }

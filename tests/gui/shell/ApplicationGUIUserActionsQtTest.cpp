@@ -637,13 +637,15 @@ const std::vector<Row>& rows() {
          }},
         {"dark to light in the 2D view", true,
          [](Screen& screen) {
+             // A dot of the theme's text colour in a ring of the other one.
              showThicknessMaps(screen);
              QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::white));
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::black));
              toggleTheme(screen, false);
              QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::black));
-             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::black));
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::white));
          }},
         {"Depth in nm on and off", true,
          [](Screen& screen) {
