@@ -160,8 +160,9 @@ void ApplicationGUI::updateDataPointIndicators() {
 
 QwtSymbol* ApplicationGUI::dataPointIndicatorSymbol(std::size_t pointCount) const {
     const IndicatorColours colours = dataPointIndicatorColours(m_darkMode);
-    // The ring lies around the dot, one pixel on either side.
-    const int size = dataPointIndicatorSize(pointCount) + 2;
+    // The ring is the dot's edge: a larger dot would hide more of the map
+    // around the sample, most of a cell where the map is not interpolated.
+    const int size = dataPointIndicatorSize(pointCount);
     return new QwtSymbol(QwtSymbol::Ellipse, QBrush(QColor(QString::fromStdString(colours.dot))),
                          QPen(QColor(QString::fromStdString(colours.ring)), 1.0), QSize(size, size));
 }
