@@ -147,17 +147,24 @@ void ApplicationGUI::updateDataPointIndicators() {
         x.push_back(point.x);
         y.push_back(point.y);
     }
-    const int size = dataPointIndicatorSize(x.size());
-    const QColor colour = m_darkMode ? Qt::white : Qt::black;
     for (int i = 0; i < m_heatmapPlots.size(); ++i) {
         if (m_dataPointIndicators[i] || !m_heatmapPlots[i] || !m_heatmapPlots[i]->plot()) continue;
         auto* curve = new QwtPlotCurve;
         curve->setStyle(QwtPlotCurve::NoCurve);
-        curve->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(colour), QPen(colour), QSize(size, size)));
+        curve->setSymbol(dataPointIndicatorSymbol(x.size()));
         curve->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
         curve->attach(m_heatmapPlots[i]->plot());
         m_dataPointIndicators[i] = curve;
     }
+}
+
+QwtSymbol* ApplicationGUI::dataPointIndicatorSymbol(std::size_t pointCount) const {
+    const IndicatorColours colours = dataPointIndicatorColours(m_darkMode);
+    // The ring is the dot's edge: a larger dot would hide more of the map
+    // around the sample, most of a cell where the map is not interpolated.
+    const int size = dataPointIndicatorSize(pointCount);
+    return new QwtSymbol(QwtSymbol::Ellipse, QBrush(QColor(QString::fromStdString(colours.dot))),
+                         QPen(QColor(QString::fromStdString(colours.ring)), 1.0), QSize(size, size));
 }
 
 void ApplicationGUI::updateSelectedSampleMarker(bool show) {

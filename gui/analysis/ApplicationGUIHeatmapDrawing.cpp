@@ -26,7 +26,6 @@
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
-#include <qwt_symbol.h>
 #include <qwt_text_label.h>
 
 #include <algorithm>
@@ -74,7 +73,6 @@ constexpr InterpolationChoice kInterpolationChoices[] = {
 void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results) {
     const int slotCount = std::min(static_cast<int>(m_heatmapPlots.size()), context.plotCount);
     while (m_dataPointIndicators.size() < slotCount) m_dataPointIndicators.append(nullptr);
-    const QColor symbolColour = m_darkMode ? QColor(Qt::white) : QColor(Qt::black);
 
     std::vector<bool> drawn(static_cast<std::size_t>(std::max(slotCount, 0)), false);
     for (const HeatResult& result : results) {
@@ -166,11 +164,9 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
                 x.append(point.x);
                 y.append(point.y);
             }
-            const int size = dataPointIndicatorSize(context.points.size());
             auto* curve = new QwtPlotCurve;
             curve->setStyle(QwtPlotCurve::NoCurve);
-            curve->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(symbolColour), QPen(symbolColour),
-                                           QSize(size, size)));
+            curve->setSymbol(dataPointIndicatorSymbol(context.points.size()));
             curve->setSamples(x, y);
             curve->attach(plot);
             m_dataPointIndicators[slot] = curve;

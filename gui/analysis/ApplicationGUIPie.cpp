@@ -14,6 +14,7 @@
 
 #include <qwt_plot.h>
 #include <qwt_text.h>
+#include <qwt_text_label.h>
 
 namespace dorvane {
 
@@ -79,7 +80,10 @@ void ApplicationGUI::updatePieChart(const QString& /*sample*/) {
         title = weight ? tr("Stoichiometry snapshot (wt%)") : tr("Stoichiometry snapshot (at%)");
     }
     QwtText titleText(title);
-    QFont font = titleText.font();
+    // The label's own font, whole: a font that set only its size would be
+    // measured in the application's face but drawn in the label's bold one,
+    // wider than the room the layout kept for it.
+    QFont font = m_piePlot->titleLabel()->font();
     font.setPointSize(9);
     titleText.setFont(font);
     // The right column is narrow; a long depth label wraps instead of being cut.

@@ -88,13 +88,36 @@ bool coversData(const PixelRect& rect, const DrawnData& data) {
     return false;
 }
 
+bool liesAmongMarks(const PixelRect& rect, const DrawnData& data) {
+    bool any = false;
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    for (const PixelMark& mark : data.marks) {
+        if (!finitePoint(mark.centre)) continue;
+        const double markLeft = mark.centre.x - mark.radius;
+        const double markTop = mark.centre.y - mark.radius;
+        const double markRight = mark.centre.x + mark.radius;
+        const double markBottom = mark.centre.y + mark.radius;
+        left = any ? std::min(left, markLeft) : markLeft;
+        top = any ? std::min(top, markTop) : markTop;
+        right = any ? std::max(right, markRight) : markRight;
+        bottom = any ? std::max(bottom, markBottom) : markBottom;
+        any = true;
+    }
+    if (!any) return false;
+    const PixelRect guarded = grown(rect, kLegendClearance);
+    return guarded.left <= right && left <= guarded.right() && guarded.top <= bottom && top <= guarded.bottom();
+}
+
 LegendPlace chooseLegendPlace(const PixelRect& canvas, double legendWidth, double legendHeight, double borderDistance,
                               const DrawnData& data) {
     for (LegendPlace place : kInsidePlaces) {
         const PixelRect rect = legendRectAt(place, canvas, legendWidth, legendHeight, borderDistance);
         const bool fits = rect.left >= canvas.left && rect.top >= canvas.top && rect.right() <= canvas.right() &&
                           rect.bottom() <= canvas.bottom();
-        if (fits && !coversData(rect, data)) return place;
+        if (fits && !coversData(rect, data) && !liesAmongMarks(rect, data)) return place;
     }
     const double heightShare = stripExtent(LegendPlace::StripTop, legendWidth, legendHeight, borderDistance) /
                                std::max(canvas.height, 1.0);

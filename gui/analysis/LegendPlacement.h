@@ -56,9 +56,15 @@ PixelRect legendRectAt(LegendPlace place, const PixelRect& canvas, double legend
 // Whether any drawn line or symbol comes within kLegendClearance of the rectangle.
 bool coversData(const PixelRect& rect, const DrawnData& data);
 
-// The first inside place, top right first, whose rectangle covers no data.
-// When every inside place covers data, the strip that takes the smaller share
-// of the canvas: a wide legend goes above the data, a tall one right of it.
+// Whether the rectangle reaches into the box that the drawn symbols span,
+// kLegendClearance around: a legend there sits among the points of a map and
+// reads as a part of it, even where it hides none of them.
+bool liesAmongMarks(const PixelRect& rect, const DrawnData& data);
+
+// The first inside place, top right first, whose rectangle covers no data and
+// lies outside the span of the symbols. When there is none, the strip that
+// takes the smaller share of the canvas: a wide legend goes above the data, a
+// tall one right of it.
 LegendPlace chooseLegendPlace(const PixelRect& canvas, double legendWidth, double legendHeight, double borderDistance,
                               const DrawnData& data);
 

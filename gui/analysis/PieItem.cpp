@@ -1,6 +1,7 @@
 #include "gui/analysis/PieItem.h"
 
 #include "gui/analysis/PieShares.h"
+#include "gui/analysis/ViewStyle.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -45,8 +46,13 @@ void PieItem::draw(QPainter* painter, const QwtScaleMap&, const QwtScaleMap&, co
             // Qt's angles run counter-clockwise while screen y runs down.
             const double middle = qDegreesToRadians(start + span / 2.0);
             const QPointF at(centre.x() + 0.6 * radius * std::cos(middle), centre.y() - 0.6 * radius * std::sin(middle));
-            painter->setPen(m_textColor);
-            painter->drawText(at, slice.label);
+            // Centred on its point, a label stays on the pie on every side;
+            // written from it, it ran off the slices on the right. It is read
+            // against its slice, not against the window.
+            QRectF box = painter->fontMetrics().boundingRect(slice.label);
+            box.moveCenter(at);
+            painter->setPen(QColor(QString::fromStdString(labelColourOn(slice.colour.name().toStdString()))));
+            painter->drawText(box, Qt::AlignCenter, slice.label);
         }
         start += span;
     }

@@ -8,9 +8,10 @@
 
 namespace dorvane {
 
-// The stoichiometry pie: slices counter-clockwise from 3 o'clock, a label on
-// every slice wide enough to hold one, and a two-column legend with the
-// percentages below the pie.
+// The stoichiometry pie: slices counter-clockwise from 3 o'clock, a label in
+// black or white, whichever stands out from its slice, on every slice wide
+// enough to hold one, and a two-column legend with the percentages below the
+// pie in the text colour.
 class PieItem : public QwtPlotItem {
 public:
     struct Slice {

@@ -10,9 +10,10 @@ class QwtPlotLegendItem;
 // scales (a view, the zoomer, the wheel, a reset), the top axis takes the
 // bottom axis' scale and the right axis the left one's, unless the right axis
 // is a colour bar. A legend item inside the canvas is moved to a corner or
-// edge where it hides no curve or symbol; when there is none, the canvas keeps
-// a strip above or right of the plotted range free for it, and data are
-// clipped to the range so that nothing is drawn under the legend.
+// edge where it hides no curve or symbol and stands apart from the points of
+// a map; when there is none, the canvas keeps a strip above or right of the
+// plotted range free for it, and data are clipped to the range so that
+// nothing is drawn under the legend.
 class ViewPlot : public QwtPlot {
 public:
     explicit ViewPlot(QWidget* parent = nullptr);

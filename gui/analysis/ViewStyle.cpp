@@ -1,6 +1,9 @@
 #include "gui/analysis/ViewStyle.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
 namespace dorvane {
 
@@ -15,6 +18,16 @@ constexpr std::array<const char*, 20> kLightElementColours = {
 constexpr std::array<const char*, 12> kProfileColours = {"#e6194B", "#3cb44b", "#ffe119", "#4363d8",
                                                          "#f58231", "#911eb4", "#42d4f4", "#f032e6",
                                                          "#bfef45", "#fabebe", "#469990", "#e6beff"};
+
+// Relative luminance of a "#rrggbb" colour; black for a text of another form.
+double luminance(const std::string& colour) {
+    if (colour.size() != 7 || colour[0] != '#') return 0.0;
+    const auto channel = [&colour](std::size_t at) {
+        const double value = std::strtol(colour.substr(at, 2).c_str(), nullptr, 16) / 255.0;
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+}
 
 }  // namespace
 
@@ -73,6 +86,21 @@ int dataPointIndicatorSize(std::size_t pointCount) {
     if (pointCount < 100) return 6;
     if (pointCount < 1000) return 4;
     return 2;
+}
+
+IndicatorColours dataPointIndicatorColours(bool darkTheme) {
+    if (darkTheme) return {"#ffffff", "#000000"};
+    return {"#000000", "#ffffff"};
+}
+
+double contrastRatio(const std::string& first, const std::string& second) {
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+std::string labelColourOn(const std::string& fill) {
+    return contrastRatio(fill, "#000000") >= contrastRatio(fill, "#ffffff") ? "#000000" : "#ffffff";
 }
 
 std::string resultStatusColour(const std::string& statusText, bool darkTheme) {

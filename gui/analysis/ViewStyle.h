@@ -34,6 +34,24 @@ int fitStatusDotSize(FitStatusGroup group, std::size_t dotCount);
 // Dot diameter of the data-point indicators on the heat maps.
 int dataPointIndicatorSize(std::size_t pointCount);
 
+// The data-point indicators: a dot of the theme's text colour in a ring of
+// the other one, so that it stands out from both ends of the colour map (a
+// white dot all but vanishes on its yellow, a black one on its purple).
+struct IndicatorColours {
+    std::string dot;
+    std::string ring;
+};
+IndicatorColours dataPointIndicatorColours(bool darkTheme);
+
+// The contrast ratio of two "#rrggbb" colours as WCAG defines it, from 1
+// (alike) to 21 (black on white).
+double contrastRatio(const std::string& first, const std::string& second);
+
+// The text colour of a label drawn on a fill of the given "#rrggbb" colour:
+// black or white, whichever stands out more from it. The pie's slices are
+// light and dark in both themes, so the theme's text colour will not do.
+std::string labelColourOn(const std::string& fill);
+
 // Text colour of a fit status in the results table.
 std::string resultStatusColour(const std::string& statusText, bool darkTheme);
 

@@ -72,6 +72,7 @@ class QwtPlotCurve;
 class QwtPlotLegendItem;
 class QwtPlotMarker;
 class QwtScaleWidget;
+class QwtSymbol;
 
 // The one plot component of every view (global namespace, built by the views).
 class PlotWidget;
@@ -472,6 +473,8 @@ private:
     void addStatusCurve(const std::vector<double>& x, const std::vector<double>& y, const QColor& colour,
                         const QString& text);
     void updateDataPointIndicators();
+    // The ringed dot of the data-point indicators on a map of that many points.
+    QwtSymbol* dataPointIndicatorSymbol(std::size_t pointCount) const;
     void updateSelectedSampleMarker(bool show);
     void styleLegend(QwtPlotLegendItem* legend);
     // Result and parameter tables (gui/analysis/ApplicationGUITables.cpp)

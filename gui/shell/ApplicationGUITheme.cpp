@@ -19,7 +19,6 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_legenditem.h>
-#include <qwt_symbol.h>
 #include <qwt_text.h>
 
 #include <iostream>
@@ -147,10 +146,7 @@ void ApplicationGUI::toggleDarkMode() {
         if (isFitStatusView()) updateFitStatusMap();
         if (isCrossSectionView()) {
             for (QwtPlotCurve* indicator : m_dataPointIndicators) {
-                if (!indicator || !indicator->symbol()) continue;
-                auto* symbol = new QwtSymbol(indicator->symbol()->style(), QBrush(foreground), QPen(foreground),
-                                             indicator->symbol()->size());
-                indicator->setSymbol(symbol);
+                if (indicator) indicator->setSymbol(dataPointIndicatorSymbol(indicator->dataSize()));
             }
             for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
                 if (map) map->plot()->replot();

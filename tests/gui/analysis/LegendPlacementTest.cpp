@@ -39,6 +39,17 @@ DrawnData everywhere(const PixelRect& canvas) {
     return line(points);
 }
 
+// A legend's rectangle, 50 x 50 at (100, 100), and what a check says of the
+// data drawn around it.
+const PixelRect kRect{100.0, 100.0, 50.0, 50.0};
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct RectCase {
+    const char* what;
+    DrawnData data;
+    bool expected;
+};
+
 struct PlaceCase {
     const char* what;
     DrawnData data;
@@ -66,14 +77,7 @@ TEST(LegendPlacement, RectsOfThePlaces) {
 }
 
 TEST(LegendPlacement, CoversDataTable) {
-    const PixelRect rect{100.0, 100.0, 50.0, 50.0};
-    struct Case {
-        const char* what;
-        DrawnData data;
-        bool covered;
-    };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<Case> cases{
+    const std::vector<RectCase> cases{
         {"nothing drawn", DrawnData{}, false},
         {"a line crossing the rect without a point in it", line({{50.0, 50.0}, {200.0, 200.0}}), true},
         {"a step passing over the rect", line({{0.0, 120.0}, {400.0, 120.0}}), true},
@@ -83,9 +87,23 @@ TEST(LegendPlacement, CoversDataTable) {
         {"a dot whose edge reaches in", dots({{160.0, 125.0}}, 8.0), true},
         {"a dot beside the rect", dots({{170.0, 125.0}}, 8.0), false},
         {"a dot near a corner, diagonally apart", dots({{160.0, 160.0}}, 8.0), false},
-        {"a line from a point that is not finite", line({{nan, 120.0}, {120.0, 120.0}}), false},
+        {"a line from a point that is not finite", line({{kNaN, 120.0}, {120.0, 120.0}}), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(coversData(rect, c.data), c.covered) << c.what;
+    for (const RectCase& c : cases) EXPECT_EQ(coversData(kRect, c.data), c.expected) << c.what;
+}
+
+TEST(LegendPlacement, LiesAmongMarksTable) {
+    const std::vector<RectCase> cases{
+        {"nothing drawn", DrawnData{}, false},
+        {"lines around the rect are no map", line({{50.0, 125.0}, {60.0, 125.0}, {200.0, 125.0}}), false},
+        {"dots on either side, none under it", dots({{50.0, 125.0}, {200.0, 125.0}}, 2.0), true},
+        {"dots above and below, none under it", dots({{125.0, 20.0}, {125.0, 250.0}}, 2.0), true},
+        {"all dots left of the rect", dots({{20.0, 125.0}, {80.0, 125.0}}, 2.0), false},
+        {"the nearest dot's edge just outside the clearance", dots({{20.0, 125.0}, {94.0, 125.0}}, 2.0), false},
+        {"the nearest dot's edge within the clearance", dots({{20.0, 125.0}, {96.0, 125.0}}, 2.0), true},
+        {"a dot that is not finite spans nothing", dots({{kNaN, 125.0}, {20.0, 125.0}}, 2.0), false},
+    };
+    for (const RectCase& c : cases) EXPECT_EQ(liesAmongMarks(kRect, c.data), c.expected) << c.what;
 }
 
 TEST(LegendPlacement, ChoosesTheFirstFreePlace) {
@@ -101,9 +119,14 @@ TEST(LegendPlacement, ChoosesTheFirstFreePlace) {
         {"curves along the whole top", line({{0, 30}, {400, 30}}), kCanvas, kWidth, kHeight,
          LegendPlace::BottomRight},
         // The Fit Status map: a grid of dots with its largest x at the bottom right.
-        {"dots everywhere but the bottom left",
+        {"dots everywhere but the bottom left: that corner still lies in the map",
          dots({{50, 50}, {200, 50}, {350, 50}, {200, 150}, {350, 150}, {200, 250}, {350, 250}}, 5.0), kCanvas, kWidth,
-         kHeight, LegendPlace::BottomLeft},
+         kHeight, LegendPlace::StripTop},
+        {"a map's columns leave a gap in the middle: the legend goes beside the map, not between them",
+         dots({{20, 20}, {130, 20}, {270, 20}, {380, 20}, {20, 280}, {130, 280}, {270, 280}, {380, 280}}, 5.0),
+         kCanvas, 60.0, 100.0, LegendPlace::StripRight},
+        {"dots over the left half leave the top right", dots({{20, 20}, {180, 20}, {20, 280}, {180, 280}}, 5.0), kCanvas,
+         kWidth, kHeight, LegendPlace::TopRight},
         {"data everywhere, a wide legend goes above", everywhere(kCanvas), kCanvas, kWidth, kHeight, LegendPlace::StripTop},
         {"data everywhere, a tall legend goes right", everywhere(tall), tall, kWidth, 400.0, LegendPlace::StripRight},
         {"a legend larger than the canvas", DrawnData{}, kCanvas, 500.0, kHeight, LegendPlace::StripTop},

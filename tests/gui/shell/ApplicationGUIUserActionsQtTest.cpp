@@ -392,13 +392,24 @@ void checkElementColours(const Screen& screen, const char* gold, const char* sil
 }
 
 // The spectrum, the depth profile and the Fit Status map, each shown in turn:
-// no legend lies on drawn data.
+// no legend lies on drawn data, and the map's legend stands beside its points.
 void checkLegendsHideNoData(const Screen& screen) {
     QCOMPARE(dataUnderLegend(screen.spectrum()), QString());
     QCOMPARE(dataUnderLegend(screen.showDepthProfile()), QString());
     screen.select(screen.viewerMode(), "Fit Status");
     QVERIFY(screen.fitStatus()->isVisible());
     QCOMPARE(dataUnderLegend(screen.fitStatus()), QString());
+    QCOMPARE(legendAmongPoints(screen.fitStatus()), QString());
+}
+
+// At the window's size, with the element curves calculated: the legends in
+// the dark theme, then in the light one.
+void checkLegendsInBothThemes(Screen& screen, const QSize& size) {
+    screen.window.resize(size);
+    calculateSpectrum(screen);
+    checkLegendsHideNoData(screen);
+    toggleTheme(screen, false);
+    checkLegendsHideNoData(screen);
 }
 
 // Clicks the tab with the given text, as a user does.
@@ -427,21 +438,26 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
     for (QwtPlot* map : screen.heatmaps()) {
         const QString title = where + map->title().text();
         QVERIFY2(titleWhole(map->titleLabel()), qPrintable(title + " cut"));
+        QVERIFY2(titleMeasuredAsDrawn(map->titleLabel()), qPrintable(title + " measured narrower than drawn"));
         QVERIFY2(wholeIn(map->titleLabel(), area->viewport()), qPrintable(title + " title out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::xBottom), area->viewport()), qPrintable(title + " x axis out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yLeft), area->viewport()), qPrintable(title + " y axis out of sight"));
         QVERIFY2(wholeIn(map->axisWidget(QwtPlot::yRight), area->viewport()), qPrintable(title + " colour bar out of sight"));
     }
-    // A slice near 200e15 atoms/cm2 has the pie's longest title; the slider
-    // takes one step of the arrow keys.
+    // The pie's longest titles are those whose depth reads with an exponent
+    // ("1.1e+02"); the arrow keys step the slider to the first of them.
     QSlider* slider = screen.slider();
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Home);
-    QTest::keyClick(slider, Qt::Key_Right);
+    while (!screen.pie()->title().text().contains("e+") && slider->value() < slider->maximum()) {
+        QTest::keyClick(slider, Qt::Key_Right);
+    }
     QVERIFY(screen.pie()->title().text().contains(" at depth: "));
+    QVERIFY(screen.pie()->title().text().contains("e+"));
     QCoreApplication::processEvents();
     const QString pieTitle = where + screen.pie()->title().text();
     QVERIFY2(titleWhole(screen.pie()->titleLabel()), qPrintable(pieTitle + " cut"));
+    QVERIFY2(titleMeasuredAsDrawn(screen.pie()->titleLabel()), qPrintable(pieTitle + " measured narrower than drawn"));
     QVERIFY2(wholeIn(screen.pie()->titleLabel(), screen.named<QWidget>("widget_piechart")),
              qPrintable(pieTitle + " wider than the pie's area"));
 
@@ -818,13 +834,15 @@ const std::vector<Row>& rows() {
          }},
         {"dark to light in the 2D view", true,
          [](Screen& screen) {
+             // A dot of the theme's text colour in a ring of the other one.
              showThicknessMaps(screen);
              QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::white));
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::black));
              toggleTheme(screen, false);
              QVERIFY(indicator(screen.heatmaps().front()) != nullptr);
              QCOMPARE(indicator(screen.heatmaps().front())->symbol()->brush().color(), QColor(Qt::black));
-             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::black));
+             QCOMPARE(indicator(screen.heatmaps().front())->symbol()->pen().color(), QColor(Qt::white));
          }},
         {"Depth in nm on and off", true,
          [](Screen& screen) {
@@ -983,13 +1001,9 @@ const std::vector<Row>& rows() {
              checkElementColours(screen, "#ff4040", "#00e5ff");
          }},
         {"at the default size in both themes no legend hides data", true,
-         [](Screen& screen) {
-             screen.window.resize(1286, 753);
-             calculateSpectrum(screen);
-             checkLegendsHideNoData(screen);
-             toggleTheme(screen, false);
-             checkLegendsHideNoData(screen);
-         }},
+         [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1286, 753)); }},
+        {"at 1600 x 1000 in both themes no legend hides data", true,
+         [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1600, 1000)); }},
         {"at the default size and at 1600 x 1000 every title, axis and header is whole", true,
          [](Screen& screen) {
              checkEverythingWhole(screen, QSize(1286, 753));

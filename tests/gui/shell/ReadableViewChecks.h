@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of what a user can read in the main window's views: whether a legend
-// lies on drawn data, whether the mirror axes show the ranges of their twins,
+// lies on drawn data or among a map's points, whether the mirror axes show the ranges of their twins,
 // and whether a title, header, axis or field is shown whole.
 
 #include <QAbstractSpinBox>
@@ -75,6 +75,35 @@ inline QString dataUnderLegend(QwtPlot* plot) {
     return QString();
 }
 
+// A description of a legend that lies within the box the plot's symbols
+// span, on a map of points, where it reads as a part of the map; empty when
+// the legend stands apart from the points (or there is no legend).
+inline QString legendAmongPoints(QwtPlot* plot) {
+    QRectF span;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        auto* curve = static_cast<QwtPlotCurve*>(item);
+        if (!curve->symbol() || curve->symbol()->style() == QwtSymbol::NoSymbol) continue;
+        const QwtScaleMap xMap = plot->canvasMap(curve->xAxis());
+        const QwtScaleMap yMap = plot->canvasMap(curve->yAxis());
+        const QSizeF size = curve->symbol()->size();
+        for (std::size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF centre(xMap.transform(curve->sample(i).x()), yMap.transform(curve->sample(i).y()));
+            span |= QRectF(centre - QPointF(size.width(), size.height()) / 2.0, size);
+        }
+    }
+    const QRectF canvas = plot->canvas()->contentsRect();
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        if (!item->isVisible() || span.isNull()) continue;
+        const QRect legend = static_cast<QwtPlotLegendItem*>(item)->geometry(canvas);
+        if (span.intersects(legend)) {
+            return QString("the legend at (%1, %2) %3 x %4 among the points spanning (%5, %6) %7 x %8")
+                .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height())
+                .arg(span.x()).arg(span.y()).arg(span.width()).arg(span.height());
+        }
+    }
+    return QString();
+}
+
 // A description of a mirror axis whose range differs from its twin's; empty
 // when the top axis shows the bottom one's range and the right axis the left
 // one's.
@@ -101,19 +130,43 @@ inline bool wholeIn(const QWidget* widget, const QWidget* area) {
     return area->rect().contains(inArea);
 }
 
-// Whether a Qwt title shows all its text: every word fits the label's width
-// and the wrapped lines its height.
+// The label's text with the font a painter draws it in: what the text's own
+// font leaves open (family, weight, ...) comes from the label's font, so a
+// text font that sets only its size is drawn in the label's bold face.
+inline QwtText drawnText(const QwtTextLabel* label) {
+    QwtText text = label->text();
+    text.setFont(text.usedFont(label->font()).resolve(label->font()));
+    return text;
+}
+
+// Whether a Qwt title shows all its text as drawn: every word fits the
+// label's width and the wrapped lines its height.
 inline bool titleWhole(const QwtTextLabel* label) {
-    const QwtText text = label->text();
+    const QwtText text = drawnText(label);
     if (text.isEmpty()) return true;
     const QRect room = label->contentsRect();
-    const QFontMetrics metrics(text.usedFont(label->font()));
+    const QFontMetrics metrics(text.font());
     const bool wraps = text.renderFlags() & Qt::TextWordWrap;
     const QStringList words = wraps ? text.text().split(' ', Qt::SkipEmptyParts) : QStringList{text.text()};
     for (const QString& word : words) {
         if (metrics.horizontalAdvance(word) > room.width()) return false;
     }
     return text.heightForWidth(room.width(), label->font()) <= room.height() + 0.5;
+}
+
+// Whether the height the plot's layout keeps for a title holds its text as
+// drawn at every width up to the label's: the column narrows and widens with
+// the window and the splitters, and a title measured in another font than it
+// is drawn in gets one line where it wraps to two.
+inline bool titleMeasuredAsDrawn(const QwtTextLabel* label) {
+    const QwtText measured = label->text();
+    const QwtText drawn = drawnText(label);
+    for (int width = 1; width <= label->contentsRect().width(); ++width) {
+        if (drawn.heightForWidth(width, label->font()) > measured.heightForWidth(width, label->font()) + 0.5) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether every section of the header is at least as wide as its text needs.
