@@ -192,6 +192,8 @@ void ApplicationGUI::updateParameterTable(const QString& sample) {
         for (int column = 0; column < 3; ++column) {
             auto* cell = new QTableWidgetItem(texts[column]);
             cell->setFont(font);
+            // A narrow pane elides long parameter names; the tooltip shows them whole.
+            if (column == 0) cell->setToolTip(texts[column]);
             if (column > 0) cell->setTextAlignment(Qt::AlignCenter);
             table->setItem(row, column, cell);
         }

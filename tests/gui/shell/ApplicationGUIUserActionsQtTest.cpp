@@ -461,6 +461,10 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
     QVERIFY2(wholeIn(screen.pie()->titleLabel(), screen.named<QWidget>("widget_piechart")),
              qPrintable(pieTitle + " wider than the pie's area"));
 
+    QCOMPARE(screen.parameterTable()->rowCount() > 0, true);
+    const QStringList cutNames = cellsCutWithoutToolTip(screen.parameterTable());
+    QVERIFY2(cutNames.isEmpty(), qPrintable(where + "parameter table cuts " + cutNames.join(", ")));
+
     screen.action("actionDorvane_Settings")->trigger();
     auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
     QVERIFY(dialog && dialog->isVisible());

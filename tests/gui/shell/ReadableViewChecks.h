@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -183,6 +184,22 @@ inline bool fieldWhole(const QAbstractSpinBox* field) {
     if (!edit || !field->isVisible()) return false;
     // A line edit keeps a few pixels of margin on either side of its text.
     return edit->fontMetrics().horizontalAdvance(field->text()) + 4 <= edit->contentsRect().width();
+}
+
+// The texts of the table's cells that are too wide for their column and
+// carry no tooltip that shows them whole.
+inline QStringList cellsCutWithoutToolTip(const QTableWidget* table) {
+    QStringList cut;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* cell = table->item(row, column);
+            if (!cell) continue;
+            // A cell keeps a few pixels of margin on either side of its text.
+            const int needed = QFontMetrics(cell->font()).horizontalAdvance(cell->text()) + 8;
+            if (needed > table->columnWidth(column) && cell->toolTip() != cell->text()) cut << cell->text();
+        }
+    }
+    return cut;
 }
 
 }  // namespace dorvane::guitest
