@@ -70,7 +70,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 
     m_iconDir = m_settings.iconFolder.empty() ? baseDir + QStringLiteral("/icons/")
                                               : QString::fromStdString(m_settings.iconFolder);
-    setWindowIcon(QIcon(m_iconDir + QStringLiteral("/app.ico")));
+    setWindowIcon(iconFromFile(m_iconDir + QStringLiteral("/app.ico")));
     // The theme code sets the icons of buttons and actions from m_iconDir here.
     applyIcons(m_iconDir);
 

@@ -1,6 +1,7 @@
 #include "gui/shell/ProgramStartup.h"
 
 #include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ int runProgram(QApplication& application, const ApplicationSettings& settings, c
     const QString baseDir = findBaseFolder(QCoreApplication::applicationDirPath());
 
     std::unique_ptr<QSplashScreen> splash;
-    const QPixmap splashImage(baseDir + QStringLiteral("/icons/splash.png"));
+    const QPixmap splashImage = pixmapFromFile(baseDir + QStringLiteral("/icons/splash.png"));
     if (!splashImage.isNull()) {
         splash = std::make_unique<QSplashScreen>(splashImage);
         QFont font = splash->font();

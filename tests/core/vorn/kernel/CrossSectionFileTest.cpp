@@ -1,11 +1,15 @@
 #include "core/vorn/kernel/CrossSections.h"
 
+#include "tests/config/HangWatchdog.h"
 #include "tests/core/vorn/kernel/TempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace vorn::kernel {
 namespace {
@@ -97,6 +101,30 @@ TEST(CrossSectionFile, MissingEmptyAndUnreadableFiles) {
     FAIL() << "expected an exception";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()), "Unable to open cross-section data file: " + missing);
+  }
+}
+
+// A FIFO as the data file would block the simulation (and, through the
+// cache's lock, every other one) until a writer came.
+TEST(CrossSectionFile, FifoIsRefusedAtOnce) {
+  const TempFile neighbour("neighbour.r33", "");
+  const std::string fifo = (neighbour.dir() / "xs.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "direct");
+    std::string message;
+    ASSERT_TRUE(dorvane::testing::endsWithin(dorvane::testing::kHangBound, fifo, [&] {
+      try {
+        if (cached) {
+          loadCrossSectionTableCached(fifo);
+        } else {
+          loadCrossSectionTable(fifo);
+        }
+      } catch (const std::runtime_error& error) {
+        message = error.what();
+      }
+    }));
+    EXPECT_EQ(message, "Unable to read cross-section data file: Not a regular file: " + fifo);
   }
 }
 

@@ -1,9 +1,13 @@
 #include "core/vorn/kernel/StoppingCurveFile.h"
 
 #include "core/vorn/kernel/Nuclides.h"
+#include "tests/config/HangWatchdog.h"
 #include "tests/core/vorn/kernel/TempFile.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +76,30 @@ values = [7, 8]
   EXPECT_EQ(third.component, StoppingComponent::Nuclear);
   EXPECT_TRUE(third.perAmu);
   EXPECT_EQ(third.energies, (std::vector<double>{1000, 1000})) << "booleans count as numbers, MeV/u becomes keV/u";
+}
+
+// A FIFO as the data file would block the simulation (and, through the
+// cache's lock, every other one) until a writer came.
+TEST(StoppingCurveFile, FifoIsRefusedAtOnce) {
+  const TempFile neighbour("neighbour.toml", "");
+  const std::string fifo = (neighbour.dir() / "curves.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "direct");
+    std::string message;
+    ASSERT_TRUE(dorvane::testing::endsWithin(dorvane::testing::kHangBound, fifo, [&] {
+      try {
+        if (cached) {
+          loadStoppingCurveSetCached(fifo);
+        } else {
+          parseStoppingCurveFile(fifo);
+        }
+      } catch (const toml::parse_error& error) {
+        message = std::string(error.description());
+      }
+    }));
+    EXPECT_EQ(message, "Not a regular file: " + fifo);
+  }
 }
 
 TEST(StoppingCurveFile, DropsUnusableCurves) {
