@@ -9,6 +9,7 @@
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QSignalBlocker>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qwt_legend_data.h>
 #include <qwt_plot.h>
@@ -27,6 +30,8 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 
 namespace dorvane {
@@ -149,7 +154,19 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
     }
     m_reportedMissingSpectra.remove(path);
 
-    const std::vector<double> counts = m_measuredSpectrumCache.counts(path.toStdString(), parserId, readMeasuredCounts);
+    const std::string file = path.toStdString();
+    const MeasuredSpectrumCache::FileStamp stamp = MeasuredSpectrumCache::stampOf(file);
+    std::optional<std::vector<double>> cachedCounts = m_measuredSpectrumCache.cached(file, parserId, stamp);
+    if (!cachedCounts && stamp.isLarge()) {
+        // The plot keeps what it shows until the counts arrive.
+        readSpectrumAside(file, parserId, stamp, sample, method);
+        return {};
+    }
+    if (!cachedCounts) {
+        cachedCounts = readMeasuredCounts(file, parserId);
+        m_measuredSpectrumCache.store(file, parserId, *cachedCounts, stamp);
+    }
+    const std::vector<double>& counts = *cachedCounts;
 
     QwtPlot* plot = m_spectrumPlot->plot();
     const bool logX = m_spectrumPlot->logX();
@@ -254,6 +271,38 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
     m_rescaleSpectrum = false;
     plot->replot();
     return {};
+}
+
+void ApplicationGUI::readSpectrumAside(const std::string& path, const std::string& parserId,
+                                       const MeasuredSpectrumCache::FileStamp& stamp, const QString& sample,
+                                       const QString& method) {
+    if (!m_spectrumReadsAside.insert(MeasuredSpectrumCache::key(path, parserId)).second) return;
+    std::cout << "[Spectrum Viewer] Reading " << path << " (" << stamp.size / (1024 * 1024) << " MiB) in the background"
+              << std::endl;
+    using Counts = std::shared_ptr<const std::vector<double>>;
+    auto* watcher = new QFutureWatcher<Counts>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, parserId, stamp, sample, method] {
+        watcher->deleteLater();
+        m_spectrumReadsAside.erase(MeasuredSpectrumCache::key(path, parserId));
+        const Counts counts = watcher->result();
+        // An unreadable spectrum leaves the plot as it was, as a read on the
+        // window's own thread does.
+        if (!counts) return;
+        m_measuredSpectrumCache.store(path, parserId, *counts, stamp);
+        const QString shownMethod = m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString();
+        if (currentItemText(m_ui.listWidget_samples) == sample && (method.isEmpty() || method == shownMethod)) {
+            updateSpectrumViewer(sample, method);
+        }
+    });
+    // The task holds copies only: it may outlive the window, whose watcher
+    // then goes with it.
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [path, parserId]() -> Counts {
+        try {
+            return std::make_shared<const std::vector<double>>(readMeasuredCounts(path, parserId));
+        } catch (...) {
+            return nullptr;
+        }
+    }));
 }
 
 void ApplicationGUI::selectRandomMethod() {

@@ -1,6 +1,7 @@
 #include "gui/analysis/MeasuredSpectrumCache.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace dorvane {
 
@@ -18,21 +19,30 @@ MeasuredSpectrumCache::FileStamp MeasuredSpectrumCache::stampOf(const std::strin
 
 std::vector<double> MeasuredSpectrumCache::counts(const std::string& path, const std::string& parserId,
                                                   const Reader& read) {
-    const std::string entryKey = key(path, parserId);
-    // Taken before reading: a file rewritten during the read then looks
-    // changed at the next look-up rather than stale for good.
     const FileStamp stamp = stampOf(path);
-    const auto cached = m_entries.find(entryKey);
-    if (cached != m_entries.end() && cached->second.stamp == stamp) return cached->second.counts;
-
+    if (std::optional<std::vector<double>> hit = cached(path, parserId, stamp)) return std::move(*hit);
     std::vector<double> fresh = read(path, parserId);
-    if (cached != m_entries.end()) {
-        cached->second = Entry{fresh, stamp};
-        return fresh;
+    store(path, parserId, fresh, stamp);
+    return fresh;
+}
+
+std::optional<std::vector<double>> MeasuredSpectrumCache::cached(const std::string& path, const std::string& parserId,
+                                                                 const FileStamp& stamp) const {
+    const auto found = m_entries.find(key(path, parserId));
+    if (found == m_entries.end() || !(found->second.stamp == stamp)) return std::nullopt;
+    return found->second.counts;
+}
+
+void MeasuredSpectrumCache::store(const std::string& path, const std::string& parserId, std::vector<double> counts,
+                                  const FileStamp& stamp) {
+    const std::string entryKey = key(path, parserId);
+    const auto existing = m_entries.find(entryKey);
+    if (existing != m_entries.end()) {
+        existing->second = Entry{std::move(counts), stamp};
+        return;
     }
     if (m_entries.size() >= m_capacity && !m_entries.empty()) m_entries.erase(m_entries.begin());
-    m_entries.emplace(entryKey, Entry{fresh, stamp});
-    return fresh;
+    m_entries.emplace(entryKey, Entry{std::move(counts), stamp});
 }
 
 }  // namespace dorvane

@@ -389,6 +389,11 @@ private:
     // The draw itself, under m_viewMutex; returns a spectrum path still to be
     // reported missing once the lock is released.
     QString drawSpectrumLocked(const QString& sample, const QString& method);
+    // Reads a large spectrum on another thread, so that the window stays
+    // responsive, and draws it when it arrives while (sample, method) is
+    // still the one shown.
+    void readSpectrumAside(const std::string& path, const std::string& parserId,
+                           const MeasuredSpectrumCache::FileStamp& stamp, const QString& sample, const QString& method);
     void selectRandomMethod();
     QString methodFileSuffix(const QString& method) const;
     std::string methodFileType(const QString& method) const;
@@ -553,6 +558,8 @@ private:
     QwtPlotLegendItem* m_depthProfileLegend = nullptr;
     QVector<QPointF> m_fitStatusPoints;
     MeasuredSpectrumCache m_measuredSpectrumCache;
+    // Cache keys of the spectra being read aside, each read once at a time.
+    std::unordered_set<std::string> m_spectrumReadsAside;
     QSet<QString> m_reportedMissingSpectra;
     bool m_darkMode = true;
     QMap<QString, QSplitter*> m_splitters;

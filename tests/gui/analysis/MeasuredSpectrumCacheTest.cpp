@@ -89,3 +89,30 @@ TEST_F(MeasuredSpectrumCacheTest, BoundIsKeptAndFailedReadsStoreNothing) {
     EXPECT_THROW(cache.counts(write("d", "x"), "id", failing), std::runtime_error);
     EXPECT_EQ(cache.size(), 2u);
 }
+
+// Counts read aside arrive later: they are stored under the file's stamp taken
+// before the read, and served only while the file keeps it.
+TEST_F(MeasuredSpectrumCacheTest, CountsStoredUnderAStampServeOnlyThatVersion) {
+    MeasuredSpectrumCache cache;
+    const std::string path = write("a.txt", "abc");
+    const MeasuredSpectrumCache::FileStamp before = MeasuredSpectrumCache::stampOf(path);
+    ASSERT_TRUE(before.known);
+    EXPECT_EQ(before.size, 3u);
+    EXPECT_FALSE(cache.cached(path, "id", before));
+    cache.store(path, "id", {1.0, 2.0}, before);
+    EXPECT_EQ(cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path)), (std::vector<double>{1.0, 2.0}));
+    EXPECT_FALSE(cache.cached(path, "other", before));
+
+    write("a.txt", "abcd");
+    EXPECT_FALSE(cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path)));
+    EXPECT_FALSE(cache.cached((folder / "missing").string(), "id", MeasuredSpectrumCache::stampOf((folder / "missing").string())));
+}
+
+TEST_F(MeasuredSpectrumCacheTest, OnlyFilesAboveTheBoundAreLarge) {
+    const std::string path = write("large.txt", "");
+    std::filesystem::resize_file(path, MeasuredSpectrumCache::kLargeFileBytes);
+    EXPECT_FALSE(MeasuredSpectrumCache::stampOf(path).isLarge());
+    std::filesystem::resize_file(path, MeasuredSpectrumCache::kLargeFileBytes + 1);
+    EXPECT_TRUE(MeasuredSpectrumCache::stampOf(path).isLarge());
+    EXPECT_FALSE(MeasuredSpectrumCache::stampOf((folder / "missing").string()).isLarge());
+}
