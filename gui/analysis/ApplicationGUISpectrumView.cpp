@@ -31,7 +31,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <random>
 
 namespace dorvane {
@@ -156,17 +155,13 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
 
     const std::string file = path.toStdString();
     const MeasuredSpectrumCache::FileStamp stamp = MeasuredSpectrumCache::stampOf(file);
-    std::optional<std::vector<double>> cachedCounts = m_measuredSpectrumCache.cached(file, parserId, stamp);
-    if (!cachedCounts && stamp.isLarge()) {
+    if (stamp.isLarge() && !m_measuredSpectrumCache.cached(file, parserId, stamp)) {
         // The plot keeps what it shows until the counts arrive.
         readSpectrumAside(file, parserId, stamp, sample, method);
         return {};
     }
-    if (!cachedCounts) {
-        cachedCounts = readMeasuredCounts(file, parserId);
-        m_measuredSpectrumCache.store(file, parserId, *cachedCounts, stamp);
-    }
-    const std::vector<double>& counts = *cachedCounts;
+    const MeasuredSpectrumCache::Counts measured = m_measuredSpectrumCache.counts(file, parserId, readMeasuredCounts);
+    const std::vector<double>& counts = *measured;
 
     QwtPlot* plot = m_spectrumPlot->plot();
     const bool logX = m_spectrumPlot->logX();
@@ -279,7 +274,7 @@ void ApplicationGUI::readSpectrumAside(const std::string& path, const std::strin
     if (!m_spectrumReadsAside.insert(MeasuredSpectrumCache::key(path, parserId)).second) return;
     std::cout << "[Spectrum Viewer] Reading " << path << " (" << stamp.size / (1024 * 1024) << " MiB) in the background"
               << std::endl;
-    using Counts = std::shared_ptr<const std::vector<double>>;
+    using Counts = MeasuredSpectrumCache::Counts;
     auto* watcher = new QFutureWatcher<Counts>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, parserId, stamp, sample, method] {
         watcher->deleteLater();
@@ -288,7 +283,7 @@ void ApplicationGUI::readSpectrumAside(const std::string& path, const std::strin
         // An unreadable spectrum leaves the plot as it was, as a read on the
         // window's own thread does.
         if (!counts) return;
-        m_measuredSpectrumCache.store(path, parserId, *counts, stamp);
+        m_measuredSpectrumCache.store(path, parserId, counts, stamp);
         const QString shownMethod = m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString();
         if (currentItemText(m_ui.listWidget_samples) == sample && (method.isEmpty() || method == shownMethod)) {
             updateSpectrumViewer(sample, method);

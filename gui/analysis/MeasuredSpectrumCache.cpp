@@ -17,23 +17,23 @@ MeasuredSpectrumCache::FileStamp MeasuredSpectrumCache::stampOf(const std::strin
     return stamp;
 }
 
-std::vector<double> MeasuredSpectrumCache::counts(const std::string& path, const std::string& parserId,
-                                                  const Reader& read) {
+MeasuredSpectrumCache::Counts MeasuredSpectrumCache::counts(const std::string& path, const std::string& parserId,
+                                                            const Reader& read) {
     const FileStamp stamp = stampOf(path);
-    if (std::optional<std::vector<double>> hit = cached(path, parserId, stamp)) return std::move(*hit);
-    std::vector<double> fresh = read(path, parserId);
+    if (Counts hit = cached(path, parserId, stamp)) return hit;
+    Counts fresh = std::make_shared<const std::vector<double>>(read(path, parserId));
     store(path, parserId, fresh, stamp);
     return fresh;
 }
 
-std::optional<std::vector<double>> MeasuredSpectrumCache::cached(const std::string& path, const std::string& parserId,
-                                                                 const FileStamp& stamp) const {
+MeasuredSpectrumCache::Counts MeasuredSpectrumCache::cached(const std::string& path, const std::string& parserId,
+                                                            const FileStamp& stamp) const {
     const auto found = m_entries.find(key(path, parserId));
-    if (found == m_entries.end() || !(found->second.stamp == stamp)) return std::nullopt;
+    if (found == m_entries.end() || !(found->second.stamp == stamp)) return nullptr;
     return found->second.counts;
 }
 
-void MeasuredSpectrumCache::store(const std::string& path, const std::string& parserId, std::vector<double> counts,
+void MeasuredSpectrumCache::store(const std::string& path, const std::string& parserId, Counts counts,
                                   const FileStamp& stamp) {
     const std::string entryKey = key(path, parserId);
     const auto existing = m_entries.find(entryKey);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +17,8 @@ namespace dorvane {
 class MeasuredSpectrumCache {
 public:
     using Reader = std::function<std::vector<double>(const std::string& path, const std::string& parserId)>;
+    // Shared, not copied: a spectrum may hold millions of channels.
+    using Counts = std::shared_ptr<const std::vector<double>>;
 
     static constexpr std::size_t kDefaultCapacity = 10000;
     // Files larger than this take the window long enough to read (over a
@@ -42,16 +44,15 @@ public:
     // The counts of path read with parserId: from the cache while the file is
     // unchanged, otherwise through read (whose exceptions pass through and
     // leave the cache as it was).
-    std::vector<double> counts(const std::string& path, const std::string& parserId, const Reader& read);
+    Counts counts(const std::string& path, const std::string& parserId, const Reader& read);
 
-    // The stored counts while the file is still as `stamp` describes it.
-    std::optional<std::vector<double>> cached(const std::string& path, const std::string& parserId,
-                                              const FileStamp& stamp) const;
+    // The stored counts while the file is still as `stamp` describes it;
+    // null otherwise.
+    Counts cached(const std::string& path, const std::string& parserId, const FileStamp& stamp) const;
     // Stores counts read from the file as `stamp` described it before the
     // read: a file rewritten during the read then looks changed at the next
     // look-up rather than stale for good.
-    void store(const std::string& path, const std::string& parserId, std::vector<double> counts,
-               const FileStamp& stamp);
+    void store(const std::string& path, const std::string& parserId, Counts counts, const FileStamp& stamp);
 
     std::size_t size() const { return m_entries.size(); }
     void clear() { m_entries.clear(); }
@@ -61,7 +62,7 @@ public:
 
 private:
     struct Entry {
-        std::vector<double> counts;
+        Counts counts;
         FileStamp stamp;
     };
 

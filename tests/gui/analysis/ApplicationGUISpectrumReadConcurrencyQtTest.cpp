@@ -32,14 +32,17 @@ int dataPoints(ApplicationGUI& window) {
     return -1;
 }
 
-// A two-column spectrum of the example's format with `channels` channels.
-void writeSpectrum(const QString& path, int channels) {
+// A two-column spectrum of the example's format with `channels` channels;
+// a note on every line makes a file of few channels large.
+void writeSpectrum(const QString& path, int channels, const QByteArray& note = QByteArray()) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QByteArray text = "Channel Counts\n";
-    for (int channel = 0; channel < channels; ++channel) text += QByteArray::number(channel) + " 10\n";
+    for (int channel = 0; channel < channels; ++channel) text += QByteArray::number(channel) + " 10" + note + "\n";
     file.write(text);
 }
+
+const QByteArray kNote = " measured-with-the-long-note-of-an-instrument";
 
 void clickSample(QListWidget* list, const QString& name) {
     QListWidgetItem* item = list->findItems(name, Qt::MatchExactly).value(0);
@@ -55,9 +58,9 @@ class ApplicationGUISpectrumReadConcurrencyQtTest : public QObject {
 private slots:
     void aLargeSpectrumIsReadAsideAndDrawnWhenItArrives() {
         QTemporaryDir folder;
-        const int largeChannels = 500000;
+        const int largeChannels = 200000;
         writeSpectrum(folder.filePath("Small_RBS165.txt"), 100);
-        writeSpectrum(folder.filePath("Large_RBS165.txt"), largeChannels);
+        writeSpectrum(folder.filePath("Large_RBS165.txt"), largeChannels, kNote);
         QVERIFY(QFileInfo(folder.filePath("Large_RBS165.txt")).size() >
                 static_cast<qint64>(MeasuredSpectrumCache::kLargeFileBytes));
 
@@ -93,7 +96,7 @@ private slots:
     void aSpectrumArrivingAfterTheUserMovedOnIsNotDrawn() {
         QTemporaryDir folder;
         writeSpectrum(folder.filePath("Small_RBS165.txt"), 100);
-        writeSpectrum(folder.filePath("Large_RBS165.txt"), 500000);
+        writeSpectrum(folder.filePath("Large_RBS165.txt"), 200000, kNote);
 
         auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
         window->resize(1400, 900);

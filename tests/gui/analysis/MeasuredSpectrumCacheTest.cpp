@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace dorvane;
 
@@ -43,8 +45,8 @@ protected:
 TEST_F(MeasuredSpectrumCacheTest, UnchangedFileIsReadOnce) {
     MeasuredSpectrumCache cache;
     const std::string path = write("a.txt", "abc");
-    EXPECT_EQ(cache.counts(path, "id", countingReader()).size(), 3u);
-    EXPECT_EQ(cache.counts(path, "id", countingReader()).size(), 3u);
+    EXPECT_EQ(cache.counts(path, "id", countingReader())->size(), 3u);
+    EXPECT_EQ(cache.counts(path, "id", countingReader())->size(), 3u);
     EXPECT_EQ(reads, 1);
 }
 
@@ -53,7 +55,7 @@ TEST_F(MeasuredSpectrumCacheTest, FileChangedOnDiskIsReadAgain) {
     const std::string path = write("a.txt", "abc");
     cache.counts(path, "id", countingReader());
     write("a.txt", "abcdef");
-    EXPECT_EQ(cache.counts(path, "id", countingReader()).size(), 6u);
+    EXPECT_EQ(cache.counts(path, "id", countingReader())->size(), 6u);
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(cache.size(), 1u);
 }
@@ -99,13 +101,16 @@ TEST_F(MeasuredSpectrumCacheTest, CountsStoredUnderAStampServeOnlyThatVersion) {
     ASSERT_TRUE(before.known);
     EXPECT_EQ(before.size, 3u);
     EXPECT_FALSE(cache.cached(path, "id", before));
-    cache.store(path, "id", {1.0, 2.0}, before);
-    EXPECT_EQ(cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path)), (std::vector<double>{1.0, 2.0}));
+    cache.store(path, "id", std::make_shared<const std::vector<double>>(std::vector<double>{1.0, 2.0}), before);
+    const MeasuredSpectrumCache::Counts hit = cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, (std::vector<double>{1.0, 2.0}));
     EXPECT_FALSE(cache.cached(path, "other", before));
 
     write("a.txt", "abcd");
     EXPECT_FALSE(cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path)));
-    EXPECT_FALSE(cache.cached((folder / "missing").string(), "id", MeasuredSpectrumCache::stampOf((folder / "missing").string())));
+    const std::string missing = (folder / "missing").string();
+    EXPECT_FALSE(cache.cached(missing, "id", MeasuredSpectrumCache::stampOf(missing)));
 }
 
 TEST_F(MeasuredSpectrumCacheTest, OnlyFilesAboveTheBoundAreLarge) {
