@@ -26,6 +26,19 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string_view trimmedText(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
 char lowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -106,17 +119,6 @@ char fieldDelimiter(const std::string& separator)
 template <typename Visit>
 void forEachField(std::string_view line, char delimiter, Visit&& visit)
 {
-    const auto trimmed = [](std::string_view text) {
-        std::size_t begin = 0;
-        std::size_t end = text.size();
-        while (begin < end && isSpace(text[begin])) {
-            ++begin;
-        }
-        while (end > begin && isSpace(text[end - 1])) {
-            --end;
-        }
-        return text.substr(begin, end - begin);
-    };
     if (delimiter != '\0') {
         std::size_t start = 0;
         while (start <= line.size()) {
@@ -124,7 +126,7 @@ void forEachField(std::string_view line, char delimiter, Visit&& visit)
             if (stop == std::string_view::npos) {
                 stop = line.size();
             }
-            const std::string_view field = trimmed(line.substr(start, stop - start));
+            const std::string_view field = trimmedText(line.substr(start, stop - start));
             if (!field.empty()) {
                 visit(field);
             }
@@ -255,15 +257,7 @@ SpectrumReader::Lines SpectrumReader::readLines(const std::string& path)
 
 std::string_view SpectrumReader::trim(std::string_view text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    return trimmedText(text);
 }
 
 std::string SpectrumReader::lower(std::string_view text)

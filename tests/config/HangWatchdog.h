@@ -11,10 +11,15 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 namespace dorvane::testing {
+
+// Generous on a loaded machine and under the sanitizers, where what these
+// tests wait for (a refused FIFO, a failed construction) still ends at once.
+constexpr std::chrono::seconds kHangBound{30};
 
 // Runs work on a thread of its own and tells whether it ended within `bound`.
 // When it has not, a reader still blocked on the FIFO at `fifo` (if any) is
@@ -41,6 +46,23 @@ inline bool endsWithin(std::chrono::seconds bound, const std::string& fifo, cons
     worker.join();
     done.get();
     return ended;
+}
+
+// Runs load(fifo) on a FIFO made at `fifo` (unless one is there) and gives
+// the message of the std::runtime_error it throws: empty when it throws none,
+// "waited for a writer" when it did not end at once.
+inline std::string refusalOfFifo(const std::string& fifo, const std::function<void(const std::string&)>& load) {
+    struct stat status {};
+    if (::stat(fifo.c_str(), &status) != 0) ::mkfifo(fifo.c_str(), 0600);
+    std::string message;
+    const bool ended = endsWithin(kHangBound, fifo, [&] {
+        try {
+            load(fifo);
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+    });
+    return ended ? message : "waited for a writer";
 }
 
 // Puts a FIFO and a regular file holding `content` at `path` in turn, each
@@ -81,8 +103,5 @@ private:
     std::thread m_thread;
 };
 
-// Generous on a loaded machine and under the sanitizers, where what these
-// tests wait for (a refused FIFO, a failed construction) still ends at once.
-constexpr std::chrono::seconds kHangBound{30};
 
 }  // namespace dorvane::testing

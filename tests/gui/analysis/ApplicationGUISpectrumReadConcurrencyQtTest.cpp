@@ -51,6 +51,20 @@ void clickSample(QListWidget* list, const QString& name) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
 }
 
+// The example's window reading spectra from folder, with the samples
+// "Small" and "Large" in its list.
+std::unique_ptr<ApplicationGUI> windowReading(const QTemporaryDir& folder) {
+    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
+    window->resize(1400, 900);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
+    Probe::loadExample(*window);
+    Probe::setSpectrumFolder(*window, folder.path());
+    Probe::samples(*window)->addItem(QStringLiteral("Small"));
+    Probe::samples(*window)->addItem(QStringLiteral("Large"));
+    return window;
+}
+
 }  // namespace
 
 class ApplicationGUISpectrumReadConcurrencyQtTest : public QObject {
@@ -64,15 +78,8 @@ private slots:
         QVERIFY(QFileInfo(folder.filePath("Large_RBS165.txt")).size() >
                 static_cast<qint64>(MeasuredSpectrumCache::kLargeFileBytes));
 
-        auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
-        window->resize(1400, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        Probe::loadExample(*window);
-        Probe::setSpectrumFolder(*window, folder.path());
+        auto window = windowReading(folder);
         QListWidget* samples = Probe::samples(*window);
-        samples->addItem(QStringLiteral("Small"));
-        samples->addItem(QStringLiteral("Large"));
 
         clickSample(samples, QStringLiteral("Small"));
         QCOMPARE(dataPoints(*window), 100);
@@ -98,15 +105,8 @@ private slots:
         writeSpectrum(folder.filePath("Small_RBS165.txt"), 100);
         writeSpectrum(folder.filePath("Large_RBS165.txt"), 200000, kNote);
 
-        auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
-        window->resize(1400, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        Probe::loadExample(*window);
-        Probe::setSpectrumFolder(*window, folder.path());
+        auto window = windowReading(folder);
         QListWidget* samples = Probe::samples(*window);
-        samples->addItem(QStringLiteral("Small"));
-        samples->addItem(QStringLiteral("Large"));
 
         clickSample(samples, QStringLiteral("Large"));
         clickSample(samples, QStringLiteral("Small"));

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -109,23 +107,10 @@ TEST(CrossSectionFile, MissingEmptyAndUnreadableFiles) {
 TEST(CrossSectionFile, FifoIsRefusedAtOnce) {
   const TempFile neighbour("neighbour.r33", "");
   const std::string fifo = (neighbour.dir() / "xs.fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const bool cached : {false, true}) {
-    SCOPED_TRACE(cached ? "cached" : "direct");
-    std::string message;
-    ASSERT_TRUE(dorvane::testing::endsWithin(dorvane::testing::kHangBound, fifo, [&] {
-      try {
-        if (cached) {
-          loadCrossSectionTableCached(fifo);
-        } else {
-          loadCrossSectionTable(fifo);
-        }
-      } catch (const std::runtime_error& error) {
-        message = error.what();
-      }
-    }));
-    EXPECT_EQ(message, "Unable to read cross-section data file: Not a regular file: " + fifo);
-  }
+  const std::string refusal = "Unable to read cross-section data file: Not a regular file: " + fifo;
+  using dorvane::testing::refusalOfFifo;
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { loadCrossSectionTable(path); }), refusal);
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { loadCrossSectionTableCached(path); }), refusal);
 }
 
 TEST(CrossSectionFile, MatchingRules) {

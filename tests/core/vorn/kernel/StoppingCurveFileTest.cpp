@@ -5,9 +5,6 @@
 #include "tests/core/vorn/kernel/TempFile.h"
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,23 +80,11 @@ values = [7, 8]
 TEST(StoppingCurveFile, FifoIsRefusedAtOnce) {
   const TempFile neighbour("neighbour.toml", "");
   const std::string fifo = (neighbour.dir() / "curves.fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const bool cached : {false, true}) {
-    SCOPED_TRACE(cached ? "cached" : "direct");
-    std::string message;
-    ASSERT_TRUE(dorvane::testing::endsWithin(dorvane::testing::kHangBound, fifo, [&] {
-      try {
-        if (cached) {
-          loadStoppingCurveSetCached(fifo);
-        } else {
-          parseStoppingCurveFile(fifo);
-        }
-      } catch (const toml::parse_error& error) {
-        message = std::string(error.description());
-      }
-    }));
-    EXPECT_EQ(message, "Not a regular file: " + fifo);
-  }
+  using dorvane::testing::refusalOfFifo;
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { parseStoppingCurveFile(path); }),
+            "Not a regular file: " + fifo);
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { loadStoppingCurveSetCached(path); }),
+            "Not a regular file: " + fifo);
 }
 
 TEST(StoppingCurveFile, DropsUnusableCurves) {
