@@ -18,8 +18,6 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QSignalBlocker>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qwt_legend_data.h>
 #include <qwt_plot.h>
@@ -32,6 +30,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <thread>
 
 namespace dorvane {
 
@@ -271,33 +271,43 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
 void ApplicationGUI::readSpectrumAside(const std::string& path, const std::string& parserId,
                                        const MeasuredSpectrumCache::FileStamp& stamp, const QString& sample,
                                        const QString& method) {
-    if (!m_spectrumReadsAside.insert(MeasuredSpectrumCache::key(path, parserId)).second) return;
+    const std::string key = MeasuredSpectrumCache::key(path, parserId);
+    if (m_spectrumReadsAside.count(key) != 0) return;
+    // The thread holds copies only and hands its counts over as its last
+    // step; they arrive through the event loop, after it is listed here.
+    std::thread reader;
+    try {
+        reader = std::thread([this, path, parserId] {
+            SpectrumArrival arrival{path, parserId, nullptr};
+            try {
+                arrival.counts = std::make_shared<const std::vector<double>>(readMeasuredCounts(path, parserId));
+            } catch (...) {
+                // An unreadable spectrum leaves the plot as it was, as a read
+                // on the window's own thread does.
+            }
+            m_spectrumMailbox.post(std::move(arrival));
+        });
+    } catch (const std::system_error& error) {
+        std::cout << "[Spectrum Viewer] Cannot read " << path << ": " << error.what() << std::endl;
+        return;
+    }
+    m_spectrumReadsAside.emplace(key, SpectrumReadAside{stamp, sample, method, std::move(reader)});
     std::cout << "[Spectrum Viewer] Reading " << path << " (" << stamp.size / (1024 * 1024) << " MiB) in the background"
               << std::endl;
-    using Counts = MeasuredSpectrumCache::Counts;
-    auto* watcher = new QFutureWatcher<Counts>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, parserId, stamp, sample, method] {
-        watcher->deleteLater();
-        m_spectrumReadsAside.erase(MeasuredSpectrumCache::key(path, parserId));
-        const Counts counts = watcher->result();
-        // An unreadable spectrum leaves the plot as it was, as a read on the
-        // window's own thread does.
-        if (!counts) return;
-        m_measuredSpectrumCache.store(path, parserId, counts, stamp);
-        const QString shownMethod = m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString();
-        if (currentItemText(m_ui.listWidget_samples) == sample && (method.isEmpty() || method == shownMethod)) {
-            updateSpectrumViewer(sample, method);
-        }
-    });
-    // The task holds copies only: it may outlive the window, whose watcher
-    // then goes with it.
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [path, parserId]() -> Counts {
-        try {
-            return std::make_shared<const std::vector<double>>(readMeasuredCounts(path, parserId));
-        } catch (...) {
-            return nullptr;
-        }
-    }));
+}
+
+void ApplicationGUI::takeSpectrumReadAside(const SpectrumArrival& arrival) {
+    const auto found = m_spectrumReadsAside.find(MeasuredSpectrumCache::key(arrival.path, arrival.parserId));
+    if (found == m_spectrumReadsAside.end()) return;
+    SpectrumReadAside read = std::move(found->second);
+    m_spectrumReadsAside.erase(found);
+    read.reader.join();
+    if (!arrival.counts) return;
+    m_measuredSpectrumCache.store(arrival.path, arrival.parserId, arrival.counts, read.stamp);
+    const QString shownMethod = m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString();
+    if (currentItemText(m_ui.listWidget_samples) == read.sample && read.method == shownMethod) {
+        updateSpectrumViewer(read.sample, read.method);
+    }
 }
 
 void ApplicationGUI::selectRandomMethod() {

@@ -389,11 +389,17 @@ private:
     // The draw itself, under m_viewMutex; returns a spectrum path still to be
     // reported missing once the lock is released.
     QString drawSpectrumLocked(const QString& sample, const QString& method);
-    // Reads a large spectrum on another thread, so that the window stays
+    // Reads a large spectrum on a thread of its own, so that the window stays
     // responsive, and draws it when it arrives while (sample, method) is
     // still the one shown.
     void readSpectrumAside(const std::string& path, const std::string& parserId,
                            const MeasuredSpectrumCache::FileStamp& stamp, const QString& sample, const QString& method);
+    struct SpectrumArrival {
+        std::string path;
+        std::string parserId;
+        MeasuredSpectrumCache::Counts counts;  // null when the file could not be read
+    };
+    void takeSpectrumReadAside(const SpectrumArrival& arrival);
     void selectRandomMethod();
     QString methodFileSuffix(const QString& method) const;
     std::string methodFileType(const QString& method) const;
@@ -558,8 +564,20 @@ private:
     QwtPlotLegendItem* m_depthProfileLegend = nullptr;
     QVector<QPointF> m_fitStatusPoints;
     MeasuredSpectrumCache m_measuredSpectrumCache;
-    // Cache keys of the spectra being read aside, each read once at a time.
-    std::unordered_set<std::string> m_spectrumReadsAside;
+    // The spectra being read aside, by cache key, each once at a time; the
+    // reading thread hands its counts over through the mailbox and ends.
+    struct SpectrumReadAside {
+        MeasuredSpectrumCache::FileStamp stamp;
+        QString sample;
+        QString method;
+        std::thread reader;
+    };
+    std::unordered_map<std::string, SpectrumReadAside> m_spectrumReadsAside;
+    GuiMailbox<SpectrumArrival> m_spectrumMailbox{[this](std::vector<SpectrumArrival> arrivals) {
+        for (const SpectrumArrival& arrival : arrivals) {
+            guarded("takeSpectrumReadAside", [&] { takeSpectrumReadAside(arrival); });
+        }
+    }};
     QSet<QString> m_reportedMissingSpectra;
     bool m_darkMode = true;
     QMap<QString, QSplitter*> m_splitters;

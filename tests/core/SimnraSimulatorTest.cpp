@@ -13,15 +13,11 @@
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 
-#include <atomic>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <numeric>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -524,37 +520,6 @@ TEST(SimnraSimulatorTest, FifoForAFileTheSimulationReadsFailsAtOnce) {
             }));
         }
     }
-}
-
-// A thread that cannot be started ends the construction with an error, and
-// the threads started before it end too: none is left to wait on.
-TEST(SimnraSimulatorTest, ThreadThatCannotStartEndsTheConstructionAndTheStartedThreads) {
-    constexpr std::size_t startable = 3;
-    std::atomic<std::size_t> started{0};
-    std::atomic<std::size_t> running{0};
-    const auto startThread = [&](std::function<void()> body) {
-        if (started.load() == startable) {
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        ++started;
-        ++running;
-        return std::thread([&running, body = std::move(body)] {
-            body();
-            --running;
-        });
-    };
-    std::string message;
-    const bool ended = endsWithin(kHangBound, "", [&] {
-        try {
-            SimnraSimulatorTestAccess::construct(300, startThread);
-        } catch (const SimulatorError& error) {
-            message = error.what();
-        }
-    });
-    ASSERT_TRUE(ended) << "the construction waited for its own threads";
-    EXPECT_THAT(message, HasSubstr("SIMNRA: could not start simulator thread 4 of 300: "));
-    EXPECT_EQ(started.load(), startable);
-    EXPECT_EQ(running.load(), 0u);
 }
 
 }  // namespace

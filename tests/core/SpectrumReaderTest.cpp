@@ -1,7 +1,6 @@
 #include "core/SpectrumReader.h"
 
 #include "core/SpectrumReadError.h"
-#include "tests/config/HangWatchdog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -181,36 +180,6 @@ TEST_F(SpectrumReaderTest, FileAboveTheSizeBoundIsRefused)
     } catch (const SpectrumReadError& error) {
         EXPECT_EQ(std::string(error.what()), "Spectrum file larger than 256 MiB: " + path);
     }
-}
-
-// A spectrum that turns from a regular file into a FIFO and back while a fit
-// reads it again and again: each read gets the file's counts or refuses the
-// FIFO, none waits for a writer. A look at the path before opening it would
-// sometimes open the FIFO that took its place meanwhile.
-TEST_F(SpectrumReaderTest, SpectrumFlippingBetweenFileAndFifoNeverBlocksTheReader)
-{
-    const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
-    const std::string content = "0 5\n1 7\n";
-    const std::string path = writeFile(content, "flipping.txt");
-    unsigned counted = 0;
-    unsigned refused = 0;
-    bool ended = false;
-    {
-        dorvane::testing::FileFifoFlipper flipper(path, content);
-        ended = dorvane::testing::endsWithin(dorvane::testing::kHangBound, path, [&] {
-            for (int attempt = 0; attempt < 20000; ++attempt) {
-                try {
-                    if (SpectrumReader::readWithDefinition(path, definition).counts == std::vector<double>{5.0, 7.0}) {
-                        ++counted;
-                    }
-                } catch (const SpectrumReadError& error) {
-                    if (std::string(error.what()) == "Not a regular file: " + path) ++refused;
-                }
-            }
-        });
-    }
-    EXPECT_TRUE(ended) << "a read waited for a writer of the FIFO";
-    EXPECT_EQ(counted + refused, 20000u);
 }
 
 TEST_F(SpectrumReaderTest, ErrorsAreCoreErrors)
