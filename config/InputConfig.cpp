@@ -283,7 +283,7 @@ ValidationReport InputConfig::parseFile(const std::string& path) {
     toml::table root;
     try {
         root = parseTomlFile(path);
-    } catch (const std::exception& error) {
+    } catch (const toml::parse_error& error) {
         resetAllSections();
         sourcePath = fs::absolute(path).string();
         ValidationReport report;
