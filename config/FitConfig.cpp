@@ -1,5 +1,6 @@
 #include "config/FitConfig.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,25 @@ void FitConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     } else if (pipeline.size() != maxEvals->size()) {
         report.addError(name, "Pipeline", "Pipeline and MaxEvals must have the same length.");
     }
+
+    // Values of another kind or outside their ranges are the per-key rules' findings.
+    const auto inRange = [this](const char* key, const std::int64_t* value) {
+        const SettingRule* rule = ruleFor(key);
+        return value != nullptr && rule != nullptr && rule->range && static_cast<double>(*value) >= rule->range->min &&
+               static_cast<double>(*value) <= rule->range->max;
+    };
+    const auto* parallels = std::get_if<std::int64_t>(&merged.at("Nparallels"));
+    const auto* threads = std::get_if<std::int64_t>(&merged.at("Nthreads"));
+    if (!inRange("Nparallels", parallels) || !inRange("Nthreads", threads)) return;
+    const std::int64_t solvers = std::min(*parallels, maxParallelSolvers);
+    if (*threads <= maxSimulatorThreadsPerMethod / solvers) return;
+    const std::string message = "Nparallels x Nthreads = " + std::to_string(solvers) + " x " + std::to_string(*threads) +
+                                " simulator threads per measurement method; at most " +
+                                std::to_string(maxSimulatorThreadsPerMethod) +
+                                " can be started (Nparallels counts up to " + std::to_string(maxParallelSolvers) + ").";
+    report.addError(name, "Nthreads", message);
+    // Where fewer solvers would do, a set that raises Nparallels is kept out too.
+    if (*threads <= maxSimulatorThreadsPerMethod) report.addError(name, "Nparallels", message);
 }
 
 }  // namespace dorvane

@@ -1,9 +1,8 @@
 #include "config/InputConfig.h"
 
 #include "config/AtomicFile.h"
-#include "config/RegularFile.h"
-
 #include "config/TomlConversion.h"
+#include "config/TomlFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -279,19 +278,11 @@ void InputConfig::copyFrom(const InputConfig& other) {
 ValidationReport InputConfig::loadConfig(const std::string& path) { return parseFile(path); }
 
 ValidationReport InputConfig::parseFile(const std::string& path) {
-    // A folder reads as an empty document, and a FIFO or device could block
-    // or never end; only a regular file is a project.
-    if (const std::string problem = nonRegularFileProblem(path); !problem.empty()) {
-        resetAllSections();
-        sourcePath = fs::absolute(path).string();
-        ValidationReport report;
-        report.addError("InputConfig", "toml_file_error", problem);
-        printReport(report, path);
-        return report;
-    }
+    // Only a regular file is a project: a folder reads as an empty document,
+    // and a FIFO or device could block or never end.
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = parseTomlFile(path);
     } catch (const toml::parse_error& error) {
         resetAllSections();
         sourcePath = fs::absolute(path).string();

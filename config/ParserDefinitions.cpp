@@ -1,5 +1,7 @@
 #include "config/ParserDefinitions.h"
 
+#include "config/TomlFile.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ std::vector<fs::path> searchDirectories() {
 
 std::optional<ParserDefinition> loadDefinitionFromFile(const fs::path& file) {
     try {
-        const toml::table root = toml::parse_file(file.string());
+        const toml::table root = parseTomlFile(file.string());
         ParserDefinition definition;
         if (const auto* id = root.get_as<std::string>("id")) {
             definition.id = id->get();

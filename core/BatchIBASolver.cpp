@@ -93,6 +93,13 @@ void BatchIBASolver::createWorkerSolvers() {
     } catch (...) {
         workerBuildError = "unknown error while building the solvers";
     }
+    // A system out of threads (or memory) after some solvers were built: the
+    // batch runs on those, and says so.
+    if (!solversCreated && !solvers.empty()) {
+        std::cout << "[BatchIBASolver] could not build solver " << solvers.size() + 1 << " of " << parallelSolvers
+                  << ": " << workerBuildError << "; the batch runs on " << solvers.size() << " solver(s)"
+                  << std::endl;
+    }
 }
 
 void BatchIBASolver::ensureWorkersStarted() {

@@ -63,7 +63,7 @@ public:
     std::vector<std::vector<double>> initialGuesses(const std::vector<std::string>& freeParameterNames) const;
 
     // Workers at most, whatever Nparallels asks for.
-    static constexpr std::uint64_t maxParallelSolvers = 64;
+    static constexpr std::uint64_t maxParallelSolvers = FitConfig::maxParallelSolvers;
 
     std::size_t parallelSolverCount() const { return static_cast<std::size_t>(parallelSolvers); }
     std::size_t simulatorThreadCount() const { return static_cast<std::size_t>(simulatorThreads); }

@@ -1,6 +1,7 @@
 #include "core/ParserDefinitionLookup.h"
 
 #include "config/ParserDefinitions.h"
+#include "config/TomlFile.h"
 
 namespace dorvane::ParserDefinitions {
 
@@ -10,9 +11,10 @@ std::optional<toml::table> loadTableById(const std::string& id)
         if (definition.id != id) {
             continue;
         }
-        // The file may have changed or vanished since it was listed.
+        // The file may have changed or vanished since it was listed, or been
+        // replaced by something that is no regular file.
         try {
-            return toml::parse_file(definition.path.string());
+            return parseTomlFile(definition.path.string());
         } catch (const toml::parse_error&) {
             return std::nullopt;
         }

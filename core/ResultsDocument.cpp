@@ -1,12 +1,11 @@
 #include "core/ResultsDocument.h"
 
-#include "config/RegularFile.h"
+#include "config/TomlFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -399,21 +398,8 @@ ResultsDocument readResultsDocument(std::string_view text, std::string_view sour
 
 ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow) {
     // A FIFO would block the read for ever, and a folder opens as a stream of
-    // no sensible size.
-    if (const std::string problem = nonRegularFileProblem(path); !problem.empty()) {
-        throw toml::parse_error(problem.c_str(), toml::source_position{}, std::make_shared<const std::string>(path));
-    }
-    // A file that cannot be opened or read whole gets toml++'s own answer.
-    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
-    if (file.is_open()) {
-        const std::streamoff size = file.tellg();
-        if (size >= 0) {
-            std::string text(static_cast<std::size_t>(size), '\0');
-            file.seekg(0);
-            if (file.read(text.data(), size)) return readResultsDocument(text, path, visitRow);
-        }
-    }
-    return visitRootRows(toml::parse_file(path), visitRow);
+    // no sensible size: both are refused as files that do not parse.
+    return readResultsDocument(readTomlFileText(path), path, visitRow);
 }
 
 toml::table toResultNumberTable(const std::unordered_map<std::string, double>& values) {

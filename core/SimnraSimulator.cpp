@@ -89,8 +89,8 @@ SimnraSimulator::Worker::Worker() : cachedRealTime(notSet), cachedLiveTime(notSe
 
 SimnraSimulator::Worker::~Worker() = default;
 
-void SimnraSimulator::Worker::start() {
-    thread = std::thread([this] {
+void SimnraSimulator::Worker::start(const ThreadStarter& startThread) {
+    thread = startThread([this] {
         {
             std::lock_guard<std::mutex> lock(mutex);
             threadId = std::this_thread::get_id();
@@ -99,6 +99,15 @@ void SimnraSimulator::Worker::start() {
         setCurrentThreadPriority(osPriority);
         run();
     });
+}
+
+void SimnraSimulator::Worker::stopAndJoin() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    cv.notify_all();
+    if (thread.joinable()) thread.join();
 }
 
 void SimnraSimulator::Worker::run() {
@@ -156,26 +165,33 @@ void SimnraSimulator::Worker::resetInstance() {
 // ---- simulator -----------------------------------------------------------------
 
 SimnraSimulator::SimnraSimulator(std::size_t workerCount, bool instanceFlag, int priority)
+    : SimnraSimulator(workerCount, instanceFlag, priority,
+                      [](std::function<void()> body) { return std::thread(std::move(body)); }) {}
+
+SimnraSimulator::SimnraSimulator(std::size_t workerCount, bool instanceFlag, int priority,
+                                 const ThreadStarter& startThread)
     : instanceFlag(instanceFlag), priority(priority) {
     const std::size_t count = workerCount == 0 ? 1 : workerCount;
     workers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        auto worker = std::make_unique<Worker>();
-        worker->osPriority = osPriorityOf(priority);
-        worker->start();
-        workers.push_back(std::move(worker));
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto worker = std::make_unique<Worker>();
+            worker->osPriority = osPriorityOf(priority);
+            worker->start(startThread);
+            workers.push_back(std::move(worker));
+        }
+    } catch (const std::exception& error) {
+        // The destructor does not run for an object whose constructor throws:
+        // the threads started so far end here, or the process would end (or
+        // wait for ever) on them.
+        for (auto& started : workers) started->stopAndJoin();
+        throw SimulatorError("SIMNRA: could not start simulator thread " + std::to_string(workers.size() + 1) +
+                             " of " + std::to_string(count) + ": " + error.what());
     }
 }
 
 SimnraSimulator::~SimnraSimulator() {
-    for (auto& worker : workers) {
-        {
-            std::lock_guard<std::mutex> lock(worker->mutex);
-            worker->stop = true;
-        }
-        worker->cv.notify_all();
-        if (worker->thread.joinable()) worker->thread.join();
-    }
+    for (auto& worker : workers) worker->stopAndJoin();
 }
 
 void SimnraSimulator::load(const std::string& path) {

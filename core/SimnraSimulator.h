@@ -28,6 +28,9 @@ namespace dorvane {
 // template); a case that departs from it fails alone.
 class SimnraSimulator : public SimulatorBase {
 public:
+    // Starts the workers; throws SimulatorError, with every worker already
+    // started stopped and joined, when the system cannot start one more
+    // thread.
     SimnraSimulator(std::size_t workerCount, bool instanceFlag, int priority);
     ~SimnraSimulator() override;
     SimnraSimulator(const SimnraSimulator&) = delete;
@@ -63,6 +66,12 @@ public:
     bool setSpectrum(int spectrumId, const std::vector<double>& spectrum);
 
 private:
+    // Starts the thread that runs a worker's body; the adapter's own starter
+    // launches a std::thread, and a test's may fail as a system out of
+    // threads does.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+    SimnraSimulator(std::size_t workerCount, bool instanceFlag, int priority, const ThreadStarter& startThread);
+
     void getInfo(std::ostream& out) const override;
 
     struct Worker {
@@ -80,7 +89,9 @@ private:
 
         Worker();
         ~Worker();
-        void start();
+        void start(const ThreadStarter& startThread);
+        // Lets the thread run what is queued, then ends and joins it.
+        void stopAndJoin();
         void run();
         void resetInstance();
         void queue(std::function<void()> task);

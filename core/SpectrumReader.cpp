@@ -1,14 +1,17 @@
 #include "core/SpectrumReader.h"
 
 #include "config/CLocaleNumber.h"
+#include "config/FileReadError.h"
 #include "config/RegularFile.h"
 #include "core/SpectrumReadError.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -23,18 +26,173 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string_view trimmedText(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether text, lower-cased, contains `lowered`, without building the
+// lower-cased copy: label searches may run over every line of a large file.
+bool containsIgnoringCase(std::string_view text, std::string_view lowered)
+{
+    if (lowered.size() > text.size()) {
+        return false;
+    }
+    for (std::size_t start = 0; start + lowered.size() <= text.size(); ++start) {
+        std::size_t matched = 0;
+        while (matched < lowered.size() && lowerAscii(text[start + matched]) == lowered[matched]) {
+            ++matched;
+        }
+        if (matched == lowered.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The numeric prefix of a field as strtod reads it in the C locale. Plain
+// digit runs, which make up almost every field of a spectrum, are converted
+// directly: up to 15 digits the integer is exact in a double, as strtod's
+// result is.
+NumberPrefix numberPrefixOf(std::string_view field)
+{
+    constexpr std::size_t exactDigits = 15;
+    if (!field.empty() && field.size() <= exactDigits &&
+        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::uint64_t value = 0;
+        for (const char c : field) {
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return NumberPrefix{static_cast<double>(value), field.size(), false};
+    }
+    // strtod needs a terminated text; fields are short, so a buffer on the
+    // stack spares an allocation per field.
+    std::array<char, 64> buffer{};
+    if (field.size() < buffer.size()) {
+        std::memcpy(buffer.data(), field.data(), field.size());
+        buffer[field.size()] = '\0';
+        return readNumberPrefix(buffer.data());
+    }
+    const std::string copy(field);
+    return readNumberPrefix(copy.c_str());
+}
+
 // Like std::stod: a numeric prefix is enough, a field without one or with a
 // value out of range for double yields nothing.
-std::optional<double> parseNumber(const std::string& field)
+std::optional<double> parseNumber(std::string_view field)
 {
-    const NumberPrefix prefix = readNumberPrefix(field.c_str());
+    const NumberPrefix prefix = numberPrefixOf(field);
     if (prefix.length == 0 || prefix.outOfRange) {
         return std::nullopt;
     }
     return prefix.value;
 }
 
+char fieldDelimiter(const std::string& separator)
+{
+    if (separator == "tab") {
+        return '\t';
+    }
+    if (separator == "comma") {
+        return ',';
+    }
+    if (separator == "semicolon") {
+        return ';';
+    }
+    return '\0';
+}
+
+// Calls visit with every field of a line (see SpectrumReader::splitFields).
+template <typename Visit>
+void forEachField(std::string_view line, char delimiter, Visit&& visit)
+{
+    if (delimiter != '\0') {
+        std::size_t start = 0;
+        while (start <= line.size()) {
+            std::size_t stop = line.find(delimiter, start);
+            if (stop == std::string_view::npos) {
+                stop = line.size();
+            }
+            const std::string_view field = trimmedText(line.substr(start, stop - start));
+            if (!field.empty()) {
+                visit(field);
+            }
+            start = stop + 1;
+        }
+        return;
+    }
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && isSpace(line[pos])) {
+            ++pos;
+        }
+        const std::size_t start = pos;
+        while (pos < line.size() && !isSpace(line[pos])) {
+            ++pos;
+        }
+        if (pos > start) {
+            visit(line.substr(start, pos - start));
+        }
+    }
+}
+
 } // namespace
+
+// Offsets rather than strings: a file of many short lines would otherwise
+// cost several times its own size.
+class SpectrumReader::Lines {
+public:
+    explicit Lines(std::string content) : m_content(std::move(content))
+    {
+        static_assert(maxFileBytes < std::numeric_limits<std::uint32_t>::max(), "line offsets are 32 bits");
+        m_starts.reserve(static_cast<std::size_t>(std::count(m_content.begin(), m_content.end(), '\n')) + 2);
+        std::size_t start = 0;
+        while (start < m_content.size()) {
+            m_starts.push_back(static_cast<std::uint32_t>(start));
+            const std::size_t end = m_content.find('\n', start);
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        m_starts.push_back(static_cast<std::uint32_t>(m_content.size()));
+    }
+
+    std::size_t size() const { return m_starts.size() - 1; }
+
+    // Line i without its line end. Files written on Windows end their lines
+    // with CR LF; the CR belongs to the line end, not to the line. The last
+    // line, when no line feed ends it, keeps every character.
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::size_t begin = m_starts[i];
+        std::size_t end = m_starts[i + 1];
+        if (end > begin && m_content[end - 1] == '\n') {
+            --end;
+            if (end > begin && m_content[end - 1] == '\r') {
+                --end;
+            }
+        }
+        return std::string_view(m_content).substr(begin, end - begin);
+    }
+
+private:
+    std::string m_content;
+    std::vector<std::uint32_t> m_starts;  // one past the last line: the content's end
+};
 
 struct SpectrumReader::DataLineRules {
     std::string startMode;
@@ -43,11 +201,14 @@ struct SpectrumReader::DataLineRules {
     std::string endMarker;
     bool stopOnBlank = false;
     bool stopOnNonNumeric = true;
+    // Read once, not per line: a definition lookup costs more than a line.
+    long long channelColumn = 0;
+    long long countsColumn = 1;
 };
 
 SpectrumData SpectrumReader::readWithDefinition(const std::string& path, const toml::table& definition)
 {
-    const std::vector<std::string> lines = readLines(path);
+    const Lines lines = readLines(path);
 
     SpectrumData data;
     if (const toml::table* timeTable = definition["time"].as_table()) {
@@ -71,118 +232,54 @@ SpectrumData SpectrumReader::readWithDefinition(const std::string& path, const t
     return data;
 }
 
-std::vector<std::string> SpectrumReader::readLines(const std::string& path)
+SpectrumReader::Lines SpectrumReader::readLines(const std::string& path)
 {
     // A FIFO or device named like a spectrum would block the reading worker
     // beyond any stop request, or never end; only regular files of a bounded
-    // size are read.
-    if (const std::string problem = nonRegularFileProblem(path); !problem.empty()) {
-        throw SpectrumReadError(problem);
-    }
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size > maxFileBytes) {
-        throw SpectrumReadError("Spectrum file larger than 256 MiB: " + path);
-    }
-    std::ifstream in(path);
-    if (!in.is_open()) {
-        throw SpectrumReadError("Failed to open spectrum file: " + path);
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    std::uintmax_t bytesRead = 0;
-    while (std::getline(in, line)) {
-        // The file may grow while it is read.
-        bytesRead += line.size() + 1;
-        if (bytesRead > maxFileBytes + 1) {
-            throw SpectrumReadError("Spectrum file larger than 256 MiB: " + path);
+    // size are read, and the content read is that of the file checked.
+    try {
+        return Lines(readRegularFile(path, maxFileBytes));
+    } catch (const FileReadError& error) {
+        switch (error.reason()) {
+            case FileReadError::Reason::Missing:
+            case FileReadError::Reason::CannotOpen:
+                throw SpectrumReadError("Failed to open spectrum file: " + path);
+            case FileReadError::Reason::TooLarge:
+                throw SpectrumReadError("Spectrum file larger than 256 MiB: " + path);
+            case FileReadError::Reason::ReadFailed:
+                throw SpectrumReadError("I/O error while reading spectrum file: " + path);
+            case FileReadError::Reason::NotRegular:
+                break;
         }
-        // Files written on Windows end their lines with CR LF; the CR belongs
-        // to the line end, not to the line.
-        const bool endedByLineFeed = !in.eof();
-        if (endedByLineFeed && !line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
+        throw SpectrumReadError(error.what());
     }
-    if (in.bad()) {
-        throw SpectrumReadError("I/O error while reading spectrum file: " + path);
-    }
-    return lines;
 }
 
-std::string SpectrumReader::trim(const std::string& text)
+std::string_view SpectrumReader::trim(std::string_view text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    return trimmedText(text);
 }
 
-std::string SpectrumReader::lower(const std::string& text)
+std::string SpectrumReader::lower(std::string_view text)
 {
-    std::string result = text;
+    std::string result(text);
     for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = lowerAscii(c);
     }
     return result;
 }
 
-std::vector<std::string> SpectrumReader::splitFields(const std::string& line, const std::string& separator)
+std::vector<std::string_view> SpectrumReader::splitFields(std::string_view line, const std::string& separator)
 {
-    std::vector<std::string> fields;
-    char delimiter = '\0';
-    if (separator == "tab") {
-        delimiter = '\t';
-    } else if (separator == "comma") {
-        delimiter = ',';
-    } else if (separator == "semicolon") {
-        delimiter = ';';
-    }
-
-    if (delimiter != '\0') {
-        std::size_t start = 0;
-        while (start <= line.size()) {
-            std::size_t stop = line.find(delimiter, start);
-            if (stop == std::string::npos) {
-                stop = line.size();
-            }
-            std::string field = trim(line.substr(start, stop - start));
-            if (!field.empty()) {
-                fields.push_back(std::move(field));
-            }
-            start = stop + 1;
-        }
-        return fields;
-    }
-
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        while (pos < line.size() && isSpace(line[pos])) {
-            ++pos;
-        }
-        const std::size_t start = pos;
-        while (pos < line.size() && !isSpace(line[pos])) {
-            ++pos;
-        }
-        if (pos > start) {
-            fields.push_back(line.substr(start, pos - start));
-        }
-    }
+    std::vector<std::string_view> fields;
+    forEachField(line, fieldDelimiter(separator), [&](std::string_view field) { fields.push_back(field); });
     return fields;
 }
 
-std::vector<double> SpectrumReader::numericFields(const std::string& line, const std::string& separator)
+std::vector<double> SpectrumReader::numericFields(std::string_view line, const std::string& separator)
 {
     std::vector<double> values;
-    for (const std::string& field : splitFields(line, separator)) {
+    for (const std::string_view field : splitFields(line, separator)) {
         if (const std::optional<double> value = parseNumber(field)) {
             values.push_back(*value);
         }
@@ -190,24 +287,24 @@ std::vector<double> SpectrumReader::numericFields(const std::string& line, const
     return values;
 }
 
-std::vector<double> SpectrumReader::dataFields(const std::string& line, const std::string& separator,
-                                               const std::string& path, std::size_t lineIndex)
+void SpectrumReader::dataFields(std::string_view line, const std::string& separator, const std::string& path,
+                                std::size_t lineIndex, std::vector<double>& values)
 {
-    std::vector<double> values;
-    for (const std::string& field : splitFields(line, separator)) {
-        if (!parseNumber(field)) {
-            continue;
+    values.clear();
+    forEachField(line, fieldDelimiter(separator), [&](std::string_view field) {
+        const NumberPrefix prefix = numberPrefixOf(field);
+        if (prefix.length == 0 || prefix.outOfRange) {
+            return;
         }
         // A field that starts like a number but goes on ("100,5" in a file
-        // split at white space) would otherwise read as its prefix.
-        const std::optional<double> value = wholeNumber(field);
-        if (!value) {
+        // split at white space) would otherwise read as its prefix. Fields
+        // carry no surrounding white space, so all of it must be the number.
+        if (prefix.length != field.size()) {
             throw SpectrumReadError("Invalid number in spectrum file: " + path + " line " +
                                     std::to_string(lineIndex + 1));
         }
-        values.push_back(*value);
-    }
-    return values;
+        values.push_back(prefix.value);
+    });
 }
 
 double SpectrumReader::checkedCount(double count, const std::string& path, std::size_t lineIndex)
@@ -219,7 +316,7 @@ double SpectrumReader::checkedCount(double count, const std::string& path, std::
     return count;
 }
 
-bool SpectrumReader::lineStartsData(const std::string& trimmedLine, const std::string& mode, const std::string& value)
+bool SpectrumReader::lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value)
 {
     if (mode == "immediate") {
         return true;
@@ -231,7 +328,7 @@ bool SpectrumReader::lineStartsData(const std::string& trimmedLine, const std::s
         return trimmedLine == value;
     }
     if (mode == "label") {
-        return lower(trimmedLine).find(lower(trim(value))) != std::string::npos;
+        return containsIgnoringCase(trimmedLine, lower(trim(value)));
     }
     return false;
 }
@@ -263,10 +360,12 @@ SpectrumReader::DataLineRules SpectrumReader::dataLineRules(const toml::table& d
     rules.endMarker = stringKey(dataTable, "end_marker").value_or("");
     rules.stopOnBlank = booleanKey(dataTable, "stop_on_blank").value_or(false);
     rules.stopOnNonNumeric = booleanKey(dataTable, "stop_on_non_numeric").value_or(true);
+    rules.channelColumn = integerKey(dataTable, "channel_column").value_or(0);
+    rules.countsColumn = integerKey(dataTable, "counts_column").value_or(1);
     return rules;
 }
 
-std::optional<std::size_t> SpectrumReader::firstDataLine(const std::vector<std::string>& lines,
+std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
                                                          const DataLineRules& rules)
 {
     if (rules.startMode == "immediate") {
@@ -281,11 +380,13 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const std::vector<std::
 }
 
 template <typename Store>
-void SpectrumReader::scanDataLines(const std::vector<std::string>& lines, std::size_t first,
-                                   const DataLineRules& rules, const std::string& path, Store&& store)
+void SpectrumReader::scanDataLines(const Lines& lines, std::size_t first, const DataLineRules& rules,
+                                   const std::string& path, Store&& store)
 {
+    std::vector<double> fields;
     for (std::size_t i = first; i < lines.size(); ++i) {
-        const std::string trimmed = trim(lines[i]);
+        const std::string_view line = lines[i];
+        const std::string_view trimmed = trim(line);
         const bool blank = trimmed.empty();
         if (rules.stopOnBlank && blank) {
             return;
@@ -295,7 +396,7 @@ void SpectrumReader::scanDataLines(const std::vector<std::string>& lines, std::s
         }
         // Surrounding white space never changes the fields of a line, so
         // the trimmed and the untrimmed line yield the same numbers.
-        const std::vector<double> fields = dataFields(lines[i], rules.separator, path, i);
+        dataFields(line, rules.separator, path, i, fields);
         if (rules.stopOnNonNumeric && !blank && fields.empty()) {
             return;
         }
@@ -309,10 +410,10 @@ void SpectrumReader::scanDataLines(const std::vector<std::string>& lines, std::s
 }
 
 void SpectrumReader::storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
-                                       const toml::table& dataTable, const std::string& path, std::size_t lineIndex)
+                                       const DataLineRules& rules, const std::string& path, std::size_t lineIndex)
 {
-    const long long channelColumn = integerKey(dataTable, "channel_column").value_or(0);
-    const long long countsColumn = integerKey(dataTable, "counts_column").value_or(1);
+    const long long channelColumn = rules.channelColumn;
+    const long long countsColumn = rules.countsColumn;
     const auto fieldCount = static_cast<long long>(fields.size());
     if (channelColumn < 0 || countsColumn < 0 || channelColumn >= fieldCount || countsColumn >= fieldCount) {
         return;
@@ -321,7 +422,7 @@ void SpectrumReader::storeExplicitPair(std::vector<double>& counts, const std::v
     storeCountAt(counts, channel, checkedCount(fields[static_cast<std::size_t>(countsColumn)], path, lineIndex));
 }
 
-void SpectrumReader::parsePairs(SpectrumData& data, const std::vector<std::string>& lines,
+void SpectrumReader::parsePairs(SpectrumData& data, const Lines& lines,
                                 const toml::table& dataTable, const std::string& path)
 {
     const DataLineRules rules = dataLineRules(dataTable, "immediate");
@@ -330,12 +431,12 @@ void SpectrumReader::parsePairs(SpectrumData& data, const std::vector<std::strin
         return;
     }
     scanDataLines(lines, *first, rules, path, [&](const std::vector<double>& fields, std::size_t lineIndex) {
-        storeExplicitPair(data.counts, fields, dataTable, path, lineIndex);
+        storeExplicitPair(data.counts, fields, rules, path, lineIndex);
         return true;
     });
 }
 
-void SpectrumReader::parseCountOnly(SpectrumData& data, const std::vector<std::string>& lines,
+void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
                                     const toml::table& dataTable, const std::string& path)
 {
     const DataLineRules rules = dataLineRules(dataTable, "marker");
@@ -377,7 +478,7 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const std::vector<std::s
             return true;
         }
         if (explicitIndex) {
-            storeExplicitPair(data.counts, fields, dataTable, path, lineIndex);
+            storeExplicitPair(data.counts, fields, rules, path, lineIndex);
             return true;
         }
         storeCountAt(data.counts, checkedChannel(nextChannel, path), checkedCount(fields[0], path, lineIndex));
@@ -386,7 +487,7 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const std::vector<std::s
     });
 }
 
-std::optional<double> SpectrumReader::readTime(const std::vector<std::string>& lines, const toml::table* timeTable)
+std::optional<double> SpectrumReader::readTime(const Lines& lines, const toml::table* timeTable)
 {
     if (timeTable == nullptr) {
         return std::nullopt;
@@ -401,7 +502,7 @@ std::optional<double> SpectrumReader::readTime(const std::vector<std::string>& l
     return std::nullopt;
 }
 
-std::optional<double> SpectrumReader::readTimeFromLabel(const std::vector<std::string>& lines,
+std::optional<double> SpectrumReader::readTimeFromLabel(const Lines& lines,
                                                         const toml::table& timeTable)
 {
     const std::optional<std::string> label = stringKey(timeTable, "label");
@@ -409,9 +510,9 @@ std::optional<double> SpectrumReader::readTimeFromLabel(const std::vector<std::s
         return std::nullopt;
     }
     const std::string wanted = lower(*label);
-    for (const std::string& line : lines) {
-        const std::string trimmed = trim(line);
-        if (lower(trimmed).find(wanted) == std::string::npos) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view trimmed = trim(lines[i]);
+        if (!containsIgnoringCase(trimmed, wanted)) {
             continue;
         }
         // Only the first labelled line counts, even when it carries no number.
@@ -424,7 +525,7 @@ std::optional<double> SpectrumReader::readTimeFromLabel(const std::vector<std::s
     return std::nullopt;
 }
 
-std::optional<double> SpectrumReader::readTimeFromMarkerValues(const std::vector<std::string>& lines,
+std::optional<double> SpectrumReader::readTimeFromMarkerValues(const Lines& lines,
                                                                const toml::table& timeTable)
 {
     const std::optional<std::string> marker = stringKey(timeTable, "marker");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorvane {
@@ -40,43 +41,46 @@ public:
     static constexpr std::uintmax_t maxFileBytes = 256u * 1024u * 1024u;
 
 private:
-    static std::vector<std::string> readLines(const std::string& path);
-    static std::string trim(const std::string& text);
-    static std::string lower(const std::string& text);
-    static std::vector<std::string> splitFields(const std::string& line, const std::string& separator);
-    static std::vector<double> numericFields(const std::string& line, const std::string& separator);
-    // The numbers of a data line; a field that starts as a number but is not
-    // wholly one is an error of that line (lineIndex counts from 0).
-    static std::vector<double> dataFields(const std::string& line, const std::string& separator,
-                                          const std::string& path, std::size_t lineIndex);
+    // The lines of a file: its content, read once, and where each line starts.
+    class Lines;
+
+    static Lines readLines(const std::string& path);
+    static std::string_view trim(std::string_view text);
+    static std::string lower(std::string_view text);
+    static std::vector<std::string_view> splitFields(std::string_view line, const std::string& separator);
+    static std::vector<double> numericFields(std::string_view line, const std::string& separator);
+    // The numbers of a data line into `values`; a field that starts as a
+    // number but is not wholly one is an error of that line (lineIndex counts
+    // from 0).
+    static void dataFields(std::string_view line, const std::string& separator, const std::string& path,
+                           std::size_t lineIndex, std::vector<double>& values);
     static double checkedCount(double count, const std::string& path, std::size_t lineIndex);
-    static bool lineStartsData(const std::string& trimmedLine, const std::string& mode, const std::string& value);
+    static bool lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value);
     static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
-    static void parsePairs(SpectrumData& data, const std::vector<std::string>& lines, const toml::table& dataTable,
+    static void parsePairs(SpectrumData& data, const Lines& lines, const toml::table& dataTable,
                            const std::string& path);
-    static void parseCountOnly(SpectrumData& data, const std::vector<std::string>& lines,
-                               const toml::table& dataTable, const std::string& path);
-    static std::optional<double> readTime(const std::vector<std::string>& lines, const toml::table* timeTable);
-    static std::optional<double> readTimeFromLabel(const std::vector<std::string>& lines, const toml::table& timeTable);
-    static std::optional<double> readTimeFromMarkerValues(const std::vector<std::string>& lines,
-                                                          const toml::table& timeTable);
+    static void parseCountOnly(SpectrumData& data, const Lines& lines, const toml::table& dataTable,
+                               const std::string& path);
+    static std::optional<double> readTime(const Lines& lines, const toml::table* timeTable);
+    static std::optional<double> readTimeFromLabel(const Lines& lines, const toml::table& timeTable);
+    static std::optional<double> readTimeFromMarkerValues(const Lines& lines, const toml::table& timeTable);
     static double timeScaleToSeconds(const toml::table& timeTable);
 
     // Where the data start and what ends them, shared by both layouts.
     struct DataLineRules;
     static DataLineRules dataLineRules(const toml::table& dataTable, const std::string& defaultStartMode);
     // Index of the first line after the start line, or nothing when no line starts the data.
-    static std::optional<std::size_t> firstDataLine(const std::vector<std::string>& lines, const DataLineRules& rules);
+    static std::optional<std::size_t> firstDataLine(const Lines& lines, const DataLineRules& rules);
     // Feeds the numeric fields of every data line from `first` on to `store`
     // until a stop rule fires or `store` returns false.
     template <typename Store>
-    static void scanDataLines(const std::vector<std::string>& lines, std::size_t first, const DataLineRules& rules,
+    static void scanDataLines(const Lines& lines, std::size_t first, const DataLineRules& rules,
                               const std::string& path, Store&& store);
 
     // Shared by both layouts: stores one numeric data line with its own
     // channel number, taken from the configured columns.
     static void storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
-                                  const toml::table& dataTable, const std::string& path, std::size_t lineIndex);
+                                  const DataLineRules& rules, const std::string& path, std::size_t lineIndex);
     // Every channel number passes here before it may index or grow the counts.
     static std::size_t checkedChannel(double channel, const std::string& path);
 

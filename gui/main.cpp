@@ -8,11 +8,16 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <iostream>
 #include <memory>
+#include <string>
 
 int main(int argc, char** argv) {
     dorvane::ApplicationSettings settings;
-    settings.load();
+    std::string unreadPreferences;
+    if (!settings.load(&unreadPreferences) && !unreadPreferences.empty()) {
+        std::cerr << "Preferences not read, the defaults apply: " << unreadPreferences << std::endl;
+    }
     dorvane::publishScaleFactor(settings);
 
     QApplication application(argc, argv);

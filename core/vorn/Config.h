@@ -10,6 +10,8 @@
 #include "core/vorn/SimulationConfig.h"
 #include "core/vorn/ValidationConfig.h"
 
+#include <toml++/toml.h>
+
 #include <cstdint>
 #include <string>
 
@@ -34,7 +36,12 @@ public:
     // standard output.
     static Config loadFromFile(const std::string& path);
     // The same, handing the warnings to the caller instead of printing them.
+    // Anything but a regular file (a FIFO would block the reader) is refused
+    // as a file that does not parse.
     static Config loadFromFile(const std::string& path, dorvane::ValidationReport& warnings);
+    // The same for a document already read from the file at path, for a
+    // reader that needs more of the file and reads it only once.
+    static Config fromDocument(const toml::table& root, const std::string& path, dorvane::ValidationReport& warnings);
 
     // Writes the configuration as a file that loadFromFile reads back into an
     // equal configuration. The file is written next to its destination under

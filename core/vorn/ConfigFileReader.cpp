@@ -2,6 +2,7 @@
 
 #include "core/vorn/Config.h"
 
+#include "config/TomlFile.h"
 #include "core/vorn/EnumText.h"
 #include "core/vorn/IneffectiveSettings.h"
 
@@ -749,8 +750,11 @@ void printWarnings(const std::string& path, const ValidationReport& warnings) {
 }  // namespace
 
 Config Config::loadFromFile(const std::string& path, ValidationReport& warnings) {
+    return fromDocument(dorvane::parseTomlFile(path), path, warnings);
+}
+
+Config Config::fromDocument(const toml::table& root, const std::string& path, ValidationReport& warnings) {
     Config config;
-    const toml::table root = toml::parse_file(path);
     FileReader reader(fs::absolute(fs::path(path)).parent_path(), warnings);
     reader.readRoot(root, config);
     warnAboutIneffectiveSettings(config, warnings);

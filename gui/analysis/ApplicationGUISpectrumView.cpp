@@ -9,6 +9,7 @@
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,10 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
+#include <system_error>
+#include <thread>
 
 namespace dorvane {
 
@@ -114,10 +118,14 @@ void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& 
             problem = tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, QString::fromUtf8(error.what()));
         }
     }
-    if (problem.isEmpty() || problem == m_reportedSpectrumProblem) return;
-    m_reportedSpectrumProblem = problem;
     // Shown only after the view lock is released: the box runs a nested event
     // loop in which timers may redraw views, which take the same lock.
+    reportSpectrumProblem(problem);
+}
+
+void ApplicationGUI::reportSpectrumProblem(const QString& problem) {
+    if (problem.isEmpty() || problem == m_reportedSpectrumProblem) return;
+    m_reportedSpectrumProblem = problem;
     QMessageBox::warning(this, tr("Spectrum Viewer"), problem, QMessageBox::Ok);
 }
 
@@ -169,14 +177,25 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
         removeSpectrumCurves(true);
         return tr("Spectrum file not found:\n%1").arg(path);
     }
-    std::vector<double> counts;
+    const std::string file = path.toStdString();
+    const MeasuredSpectrumCache::FileStamp stamp = MeasuredSpectrumCache::stampOf(file);
+    if (stamp.isLarge() && !m_measuredSpectrumCache.cached(file, parserId, stamp)) {
+        // Until the counts arrive the plot shows nothing rather than the
+        // curves of the sample shown before.
+        removeSpectrumCurves(true);
+        m_reportedSpectrumProblem.clear();
+        readSpectrumAside(file, parserId, stamp, sample, method);
+        return {};
+    }
+    MeasuredSpectrumCache::Counts measured;
     try {
-        counts = m_measuredSpectrumCache.counts(path.toStdString(), parserId, readMeasuredCounts);
+        measured = m_measuredSpectrumCache.counts(file, parserId, readMeasuredCounts);
     } catch (const std::exception& error) {
         removeSpectrumCurves(true);
-        return tr("Spectrum file could not be read:\n%1\n\n%2").arg(path, QString::fromUtf8(error.what()));
+        return spectrumUnreadable(path, QString::fromUtf8(error.what()));
     }
     m_reportedSpectrumProblem.clear();
+    const std::vector<double>& counts = *measured;
 
     QwtPlot* plot = m_spectrumPlot->plot();
     const bool logX = m_spectrumPlot->logX();
@@ -284,6 +303,58 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
 void ApplicationGUI::recolourElementSpectra() {
     std::size_t colour = 0;
     for (QwtPlotCurve* curve : m_elementSpectrumCurves) curve->setPen(elementSpectrumPen(colour++, m_darkMode));
+}
+
+void ApplicationGUI::readSpectrumAside(const std::string& path, const std::string& parserId,
+                                       const MeasuredSpectrumCache::FileStamp& stamp, const QString& sample,
+                                       const QString& method) {
+    const std::string key = MeasuredSpectrumCache::key(path, parserId);
+    if (m_spectrumReadsAside.count(key) != 0) return;
+    // The thread holds copies only and hands its counts over as its last
+    // step; they arrive through the event loop, after it is listed here.
+    std::thread reader;
+    try {
+        reader = std::thread([this, path, parserId] {
+            SpectrumArrival arrival{path, parserId, nullptr, {}};
+            try {
+                arrival.counts = std::make_shared<const std::vector<double>>(readMeasuredCounts(path, parserId));
+            } catch (const std::exception& error) {
+                arrival.error = error.what();
+            }
+            m_spectrumMailbox.post(std::move(arrival));
+        });
+    } catch (const std::system_error& error) {
+        std::cout << "[Spectrum Viewer] Cannot read " << path << ": " << error.what() << std::endl;
+        return;
+    }
+    m_spectrumReadsAside.emplace(key, SpectrumReadAside{stamp, sample, method, std::move(reader)});
+    std::cout << "[Spectrum Viewer] Reading " << path << " (" << stamp.size / (1024 * 1024) << " MiB) in the background"
+              << std::endl;
+}
+
+void ApplicationGUI::takeSpectrumReadAside(const SpectrumArrival& arrival) {
+    const auto found = m_spectrumReadsAside.find(MeasuredSpectrumCache::key(arrival.path, arrival.parserId));
+    if (found == m_spectrumReadsAside.end()) return;
+    SpectrumReadAside read = std::move(found->second);
+    m_spectrumReadsAside.erase(found);
+    read.reader.join();
+    const QString shownMethod = m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString();
+    const bool stillShown = currentItemText(m_ui.listWidget_samples) == read.sample && read.method == shownMethod;
+    if (!arrival.counts) {
+        // Said only while the user is still on that sample, as a read on
+        // the window's own thread would have.
+        if (stillShown) {
+            reportSpectrumProblem(spectrumUnreadable(QString::fromStdString(arrival.path),
+                                                     QString::fromStdString(arrival.error)));
+        }
+        return;
+    }
+    m_measuredSpectrumCache.store(arrival.path, arrival.parserId, arrival.counts, read.stamp);
+    if (stillShown) updateSpectrumViewer(read.sample, read.method);
+}
+
+QString ApplicationGUI::spectrumUnreadable(const QString& path, const QString& reason) {
+    return tr("Spectrum file could not be read:\n%1\n\n%2").arg(path, reason);
 }
 
 void ApplicationGUI::selectRandomMethod() {

@@ -1,6 +1,7 @@
 #include "gui/analysis/MeasuredSpectrumCache.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace dorvane {
 
@@ -16,23 +17,32 @@ MeasuredSpectrumCache::FileStamp MeasuredSpectrumCache::stampOf(const std::strin
     return stamp;
 }
 
-std::vector<double> MeasuredSpectrumCache::counts(const std::string& path, const std::string& parserId,
-                                                  const Reader& read) {
-    const std::string entryKey = key(path, parserId);
-    // Taken before reading: a file rewritten during the read then looks
-    // changed at the next look-up rather than stale for good.
+MeasuredSpectrumCache::Counts MeasuredSpectrumCache::counts(const std::string& path, const std::string& parserId,
+                                                            const Reader& read) {
     const FileStamp stamp = stampOf(path);
-    const auto cached = m_entries.find(entryKey);
-    if (cached != m_entries.end() && cached->second.stamp == stamp) return cached->second.counts;
+    if (Counts hit = cached(path, parserId, stamp)) return hit;
+    Counts fresh = std::make_shared<const std::vector<double>>(read(path, parserId));
+    store(path, parserId, fresh, stamp);
+    return fresh;
+}
 
-    std::vector<double> fresh = read(path, parserId);
-    if (cached != m_entries.end()) {
-        cached->second = Entry{fresh, stamp};
-        return fresh;
+MeasuredSpectrumCache::Counts MeasuredSpectrumCache::cached(const std::string& path, const std::string& parserId,
+                                                            const FileStamp& stamp) const {
+    const auto found = m_entries.find(key(path, parserId));
+    if (found == m_entries.end() || !(found->second.stamp == stamp)) return nullptr;
+    return found->second.counts;
+}
+
+void MeasuredSpectrumCache::store(const std::string& path, const std::string& parserId, Counts counts,
+                                  const FileStamp& stamp) {
+    const std::string entryKey = key(path, parserId);
+    const auto existing = m_entries.find(entryKey);
+    if (existing != m_entries.end()) {
+        existing->second = Entry{std::move(counts), stamp};
+        return;
     }
     if (m_entries.size() >= m_capacity && !m_entries.empty()) m_entries.erase(m_entries.begin());
-    m_entries.emplace(entryKey, Entry{fresh, stamp});
-    return fresh;
+    m_entries.emplace(entryKey, Entry{std::move(counts), stamp});
 }
 
 }  // namespace dorvane

@@ -1,10 +1,12 @@
 #include "gui/analysis/SimnraProcesses.h"
 
+#include "config/FileReadError.h"
+#include "config/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -19,19 +21,21 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string firstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+// The text of a file up to the first `end`; empty when the file cannot be
+// read (the process ended meanwhile).
+std::string textUpTo(const fs::path& file, char end) {
+    try {
+        std::string text = readRegularFile(file.string());
+        text.erase(std::min(text.find(end), text.size()));
+        return text;
+    } catch (const FileReadError&) {
+        return {};
+    }
 }
 
-std::string firstArgument(const fs::path& cmdline) {
-    std::ifstream in(cmdline, std::ios::binary);
-    std::string argument;
-    std::getline(in, argument, '\0');
-    return argument;
-}
+std::string firstLine(const fs::path& file) { return textUpTo(file, '\n'); }
+
+std::string firstArgument(const fs::path& cmdline) { return textUpTo(cmdline, '\0'); }
 
 }  // namespace
 

@@ -53,11 +53,42 @@ double logSafe(double value, bool logAxis, double floor) {
 
 void spectrumCurvePoints(const std::vector<double>& counts, bool logX, bool logY, double floor,
                          std::vector<double>& x, std::vector<double>& y) {
-    x.resize(counts.size());
-    y.resize(counts.size());
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        x[i] = logSafe(static_cast<double>(i), logX, floor);
-        y[i] = logSafe(counts[i], logY, floor);
+    const std::size_t channels = counts.size();
+    const bool envelope = channels > kMaxSpectrumCurvePoints;
+    x.clear();
+    y.clear();
+    x.reserve(envelope ? kMaxSpectrumCurvePoints : channels);
+    y.reserve(envelope ? kMaxSpectrumCurvePoints : channels);
+    const auto countAt = [&](std::size_t channel) { return logSafe(counts[channel], logY, floor); };
+    const auto add = [&](std::size_t channel) {
+        x.push_back(logSafe(static_cast<double>(channel), logX, floor));
+        y.push_back(countAt(channel));
+    };
+    if (!envelope) {
+        for (std::size_t channel = 0; channel < channels; ++channel) add(channel);
+        return;
+    }
+    const std::size_t runs = kMaxSpectrumCurvePoints / 2;
+    for (std::size_t run = 0; run < runs; ++run) {
+        const std::size_t begin = run * channels / runs;
+        const std::size_t end = (run + 1) * channels / runs;
+        std::size_t lowest = begin;
+        std::size_t highest = begin;
+        double low = countAt(begin);
+        double high = low;
+        for (std::size_t channel = begin + 1; channel < end; ++channel) {
+            const double count = countAt(channel);
+            if (count < low || std::isnan(low)) {
+                low = count;
+                lowest = channel;
+            }
+            if (count > high || std::isnan(high)) {
+                high = count;
+                highest = channel;
+            }
+        }
+        add(std::min(lowest, highest));
+        if (lowest != highest) add(std::max(lowest, highest));
     }
 }
 

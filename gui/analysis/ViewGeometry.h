@@ -38,8 +38,16 @@ std::pair<double, double> viewAxisRange(double largestValue, bool logAxis, doubl
 // the floor. Linear axes take every value unchanged.
 double logSafe(double value, bool logAxis, double floor);
 
+// Most points a spectrum curve gets: a curve of a million points holds the
+// window for about a second at every redraw.
+constexpr std::size_t kMaxSpectrumCurvePoints = 262144;
+
 // Channel-indexed curve of a spectrum (x = 0, 1, 2, ...) with both log
-// substitutions applied.
+// substitutions applied. A spectrum of more than kMaxSpectrumCurvePoints
+// channels is drawn by its envelope: the channels fall into
+// kMaxSpectrumCurvePoints / 2 runs of neighbours, and each run gives its
+// lowest and its highest point, in channel order, so that every peak and
+// dip stays visible.
 void spectrumCurvePoints(const std::vector<double>& counts, bool logX, bool logY, double floor,
                          std::vector<double>& x, std::vector<double>& y);
 

@@ -70,7 +70,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 
     m_iconDir = m_settings.iconFolder.empty() ? baseDir + QStringLiteral("/icons/")
                                               : QString::fromStdString(m_settings.iconFolder);
-    setWindowIcon(QIcon(m_iconDir + QStringLiteral("/app.ico")));
+    setWindowIcon(iconFromFile(m_iconDir + QStringLiteral("/app.ico")));
     // The theme code sets the icons of buttons and actions from m_iconDir here.
     applyIcons(m_iconDir);
 
@@ -123,6 +123,7 @@ ApplicationGUI::~ApplicationGUI() {
     }
     // The scan posts into a mailbox of this window: it ends before the window.
     if (m_liveScanThread.joinable()) m_liveScanThread.join();
+    for (auto& [key, read] : m_spectrumReadsAside) read.reader.join();
     if (m_heatmapWatcher.isRunning()) {
         m_heatmapGenerations.advance();  // the task ends at its next poll
         m_heatmapWatcher.cancel();

@@ -441,6 +441,21 @@ private:
     QString drawSpectrumLocked(const QString& sample, const QString& method);
     // Takes the fit's curves, and the measured one too when asked, off the spectrum plot.
     void removeSpectrumCurves(bool measuredToo);
+    // Says why the spectrum shown cannot be drawn, unless that was the last thing said.
+    void reportSpectrumProblem(const QString& problem);
+    static QString spectrumUnreadable(const QString& path, const QString& reason);
+    // Reads a large spectrum on a thread of its own, so that the window stays
+    // responsive, and draws it when it arrives while (sample, method) is
+    // still the one shown.
+    void readSpectrumAside(const std::string& path, const std::string& parserId,
+                           const MeasuredSpectrumCache::FileStamp& stamp, const QString& sample, const QString& method);
+    struct SpectrumArrival {
+        std::string path;
+        std::string parserId;
+        MeasuredSpectrumCache::Counts counts;  // null when the file could not be read
+        std::string error;                     // why it could not
+    };
+    void takeSpectrumReadAside(const SpectrumArrival& arrival);
     void selectRandomMethod();
     // Gives the element curves on the plot the colours of the current theme,
     // each by its place in the drawing order, as a draw would.
@@ -615,6 +630,20 @@ private:
     // the same sample (the result flush, say) do not repeat it; another
     // sample's, or a drawn spectrum, clears it.
     QString m_reportedSpectrumProblem;
+    // The spectra being read aside, by cache key, each once at a time; the
+    // reading thread hands its counts over through the mailbox and ends.
+    struct SpectrumReadAside {
+        MeasuredSpectrumCache::FileStamp stamp;
+        QString sample;
+        QString method;
+        std::thread reader;
+    };
+    std::unordered_map<std::string, SpectrumReadAside> m_spectrumReadsAside;
+    GuiMailbox<SpectrumArrival> m_spectrumMailbox{[this](std::vector<SpectrumArrival> arrivals) {
+        for (const SpectrumArrival& arrival : arrivals) {
+            guarded("takeSpectrumReadAside", [&] { takeSpectrumReadAside(arrival); });
+        }
+    }};
     bool m_darkMode = true;
     QMap<QString, QSplitter*> m_splitters;
     ApplicationSettings m_settings;

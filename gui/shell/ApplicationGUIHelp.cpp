@@ -1,13 +1,13 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include "config/FileReadError.h"
 #include "gui/shell/DialogAbout.h"
 #include "gui/shell/HelpFiles.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFile>
-#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <optional>
 
 namespace dorvane {
 
@@ -39,20 +40,23 @@ void ApplicationGUI::showMarkdownDocument(const QString& title, const QString& f
     // A name found nowhere is reported as the program folder's file, the place
     // where an installation keeps it.
     const QString path = pathText(found.value_or(name.is_absolute() ? name : programFolder() / name));
-    QFile file(path);
-    if (!found || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    std::optional<QString> text;
+    try {
+        if (found) text = QString::fromUtf8(readFileContent(path));
+    } catch (const FileReadError&) {
+    }
+    if (!text) {
         QMessageBox::warning(this, title, tr("Failed to open %1").arg(path));
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
 
     QDialog dialog(this);
     dialog.setWindowTitle(title);
     dialog.setMinimumSize(400, 600);
-    if (!m_iconDir.isEmpty()) dialog.setWindowIcon(QIcon(m_iconDir + QStringLiteral("/app.ico")));
+    if (!m_iconDir.isEmpty()) dialog.setWindowIcon(iconFromFile(m_iconDir + QStringLiteral("/app.ico")));
     auto* layout = new QVBoxLayout(&dialog);
     auto* browser = new QTextBrowser(&dialog);
-    browser->setMarkdown(text);
+    browser->setMarkdown(*text);
     layout->addWidget(browser);
     auto* close = new QPushButton(tr("Close"), &dialog);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -84,7 +88,7 @@ void ApplicationGUI::showAbout() {
     form.setupUi(&dialog);
     const auto [version, date] = versionInfo();
     form.label_3->setText(QStringLiteral("%1 (%2)").arg(version, date));
-    if (!m_iconDir.isEmpty()) dialog.setWindowIcon(QIcon(m_iconDir + QStringLiteral("/app.ico")));
+    if (!m_iconDir.isEmpty()) dialog.setWindowIcon(iconFromFile(m_iconDir + QStringLiteral("/app.ico")));
     dialog.exec();
 }
 

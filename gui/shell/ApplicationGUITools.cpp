@@ -1,6 +1,7 @@
 #include "gui/shell/ApplicationGUI.h"
 
 #include "config/AtomicFile.h"
+#include "config/FileReadError.h"
 #include "config/ParserDefinitions.h"
 #include "gui/analysis/ProcessEndWatch.h"
 #include "gui/analysis/SimnraProcesses.h"
@@ -9,6 +10,7 @@
 #include "gui/shell/ParserDefinitionFiles.h"
 #include "gui/shell/UpdateChecker.h"
 #include "gui/shell/UpdateSettings.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -286,13 +288,13 @@ void ApplicationGUI::editSelectedParserDefinition(QListWidget* list) {
 void ApplicationGUI::editParserDefinition(const QString& path) {
     const fs::path editable = editableDefinitionPath(fs::u8path(path.toStdString()), userParserDefinitionDir());
     const QString editablePath = QString::fromStdString(editable.u8string());
-    QFile file(editablePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString text;
+    try {
+        text = QString::fromUtf8(readFileContent(editablePath));
+    } catch (const FileReadError&) {
         QMessageBox::warning(this, tr("Parser Definitions"), tr("Failed to open parser definition:\n%1").arg(editablePath));
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
 
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Edit Parser Definition"));

@@ -1,6 +1,8 @@
 #include "gui/shell/ApplicationSettings.h"
 
 #include "config/AtomicFile.h"
+#include "config/FileReadError.h"
+#include "config/RegularFile.h"
 #include "gui/shell/RecentProjectList.h"
 
 #include <toml++/toml.h>
@@ -174,13 +176,20 @@ std::string ApplicationSettings::filePath() {
     return (folder / kFileName).u8string();
 }
 
-bool ApplicationSettings::load() {
+bool ApplicationSettings::load(std::string* failureReason) {
     try {
-        const fs::path path = fs::u8path(filePath());
-        if (!fs::exists(path)) {
+        // Read through the regular-file check: a FIFO in the file's place
+        // would block the program's start before any window appears.
+        const std::string path = filePath();
+        std::string text;
+        try {
+            text = readRegularFile(path);
+        } catch (const FileReadError& error) {
+            // No file yet is the first start, nothing to report.
+            if (error.reason() != FileReadError::Reason::Missing && failureReason) *failureReason = error.what();
             return false;
         }
-        const toml::table table = toml::parse_file(path.u8string());
+        const toml::table table = toml::parse(text, path);
 
         readFlag(table, "finishFit", finishFit);
         readFlag(table, "darkMode", darkMode);
@@ -219,7 +228,8 @@ bool ApplicationSettings::load() {
         readIntArray(table, "centralPane_ratio", centralPane_ratio);
         readIntArray(table, "rightPane_ratio", rightPane_ratio);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        if (failureReason) *failureReason = error.what();
         return false;
     }
 }

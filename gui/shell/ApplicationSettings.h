@@ -47,9 +47,10 @@ struct ApplicationSettings {
     static constexpr double kMaxScalingFactor = 4.0;
 
     // Reads the file over the current values. False when there is no file or
-    // it could not be read or parsed; fields read before a failure keep their
-    // new values, and a file that does not parse changes nothing.
-    bool load();
+    // it could not be read or parsed, with the reason in `failureReason` when
+    // given (none for a missing file); fields read before a failure keep
+    // their new values, and a file that does not parse changes nothing.
+    bool load(std::string* failureReason = nullptr);
     // Writes every stored field; the file is replaced only by a completely
     // written one. False on failure, with the reason in `failureReason` when
     // given.

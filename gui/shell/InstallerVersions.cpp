@@ -1,9 +1,12 @@
 #include "gui/shell/InstallerVersions.h"
 
+#include "config/FileReadError.h"
+#include "config/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace dorvane {
@@ -106,9 +109,12 @@ VersionInfo readVersionInfo(const std::string& programFolder) {
     std::vector<std::filesystem::path> candidates{folder / ".version"};
     if (folder.has_parent_path() && folder.parent_path() != folder) candidates.push_back(folder.parent_path() / ".version");
     for (const auto& candidate : candidates) {
-        if (!std::filesystem::is_regular_file(candidate)) continue;
-        std::ifstream in(candidate);
-        if (in) return parseVersionFile(in);
+        // Anything but a readable regular file is passed over.
+        try {
+            std::istringstream in(readRegularFile(candidate.string()));
+            return parseVersionFile(in);
+        } catch (const FileReadError&) {
+        }
     }
     return {};
 }

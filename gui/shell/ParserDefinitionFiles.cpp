@@ -1,6 +1,9 @@
 #include "gui/shell/ParserDefinitionFiles.h"
 
+#include "config/AtomicFile.h"
+#include "config/FileReadError.h"
 #include "config/ParserDefinitions.h"
+#include "config/RegularFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +102,12 @@ fs::path editableDefinitionPath(const fs::path& definition, const fs::path& user
     fs::create_directories(userFolder, error);
     const fs::path copy = userFolder / fs::absolute(definition).filename();
     if (fs::exists(copy, error)) return copy;
-    if (fs::copy_file(definition, copy, error) && !error) return copy;
+    // Read through the regular-file check, as every definition is: a FIFO
+    // swapped in for the definition must not block the window.
+    try {
+        if (writeFileAtomically(copy.string(), readRegularFile(definition.string())).empty()) return copy;
+    } catch (const FileReadError&) {
+    }
     return definition;
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ int runProgram(QApplication& application, const ApplicationSettings& settings, c
     const QString baseDir = findBaseFolder(QCoreApplication::applicationDirPath());
 
     std::unique_ptr<QSplashScreen> splash;
-    const QPixmap splashImage(baseDir + QStringLiteral("/icons/splash.png"));
+    const QPixmap splashImage = pixmapFromFile(baseDir + QStringLiteral("/icons/splash.png"));
     if (!splashImage.isNull()) {
         splash = std::make_unique<QSplashScreen>(splashImage);
         QFont font = splash->font();

@@ -1,5 +1,8 @@
 #include "gui/shell/UpdateSettings.h"
 
+#include "config/FileReadError.h"
+#include "config/RegularFile.h"
+
 #include <toml++/toml.h>
 
 #include <sys/stat.h>
@@ -20,26 +23,34 @@ bool isAllowedEndpoint(const std::string& url) {
 }  // namespace
 
 std::optional<UpdateSettings> loadUpdateSettings(const std::string& path, std::string& problem) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        problem = "No update settings file: " + path;
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        problem = "The update settings are not a regular file: " + path;
-        return std::nullopt;
-    }
-    if (info.st_uid != ::getuid()) {
-        problem = "The update settings file belongs to another user: " + path;
-        return std::nullopt;
-    }
-    if (info.st_mode & (S_IRWXG | S_IRWXO)) {
-        problem = "The update settings file holds a key and must be private to its owner (chmod 600): " + path;
-        return std::nullopt;
-    }
+    // The owner and permissions are those of the opened file, and the text is
+    // read from it: nothing can be swapped in between. A link is refused, as
+    // it could lead to a file of another user.
     toml::table table;
     try {
-        table = toml::parse_file(path);
+        RegularFile file(path, RegularFile::Links::Refuse);
+        if (file.ownerId() != ::getuid()) {
+            problem = "The update settings file belongs to another user: " + path;
+            return std::nullopt;
+        }
+        if (file.permissionBits() & (S_IRWXG | S_IRWXO)) {
+            problem = "The update settings file holds a key and must be private to its owner (chmod 600): " + path;
+            return std::nullopt;
+        }
+        table = toml::parse(file.readAll(), path);
+    } catch (const FileReadError& error) {
+        switch (error.reason()) {
+            case FileReadError::Reason::Missing:
+                problem = "No update settings file: " + path;
+                break;
+            case FileReadError::Reason::NotRegular:
+                problem = "The update settings are not a regular file: " + path;
+                break;
+            default:
+                problem = error.what();
+                break;
+        }
+        return std::nullopt;
     } catch (const toml::parse_error& error) {
         problem = "The update settings file is not valid TOML: " + path + " (line " +
                   std::to_string(error.source().begin.line) + ")";

@@ -1,6 +1,7 @@
 #include "platform/simnra/SIMNRA.h"
 
 #include "config/AtomicFile.h"
+#include "config/TomlFile.h"
 #include "config/ValidationReport.h"
 #include "core/species/IsotopMass.h"
 #include "core/vorn/RuntimeCase.h"
@@ -438,18 +439,20 @@ bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
     if (!path) return fail("open: no file name given");
     const std::string file = narrowPath(path);
     try {
-        dorvane::ValidationReport warnings;  // keys of a state file the engine does not know
-        vorn::Config loaded = vorn::Config::loadFromFile(file, warnings);
-        Setup loadedSetup = setupOf(loaded);
-        std::vector<Layer> loadedLayers;
-        bool loadedIsotopes = true;
-        std::map<int, std::vector<double>> loadedSpectra;
-        const toml::table root = toml::parse_file(file);
+        // Read once: the engine configuration and the state table come from
+        // the same content, whatever happens to the file meanwhile.
+        const toml::table root = dorvane::parseTomlFile(file);
         if (!holdsSimulationTables(root)) {
             throw std::runtime_error(
                 "it holds no simulation setup (none of the tables [setup], [detector], [target] ... of an engine "
                 "configuration): it is empty or not a reference file");
         }
+        dorvane::ValidationReport warnings;  // keys of a state file the engine does not know
+        vorn::Config loaded = vorn::Config::fromDocument(root, file, warnings);
+        Setup loadedSetup = setupOf(loaded);
+        std::vector<Layer> loadedLayers;
+        bool loadedIsotopes = true;
+        std::map<int, std::vector<double>> loadedSpectra;
         if (!readStateTable(root, loadedSetup, loadedLayers, loadedIsotopes, loadedSpectra)) {
             loadedLayers = layersOfTarget(loaded);
         }

@@ -135,6 +135,52 @@ TEST(FitCrossCheck, PipelineAndMaxEvalsMustMatch) {
     EXPECT_TRUE(fit.set({{"Pipeline", Strings{}}, {"MaxEvals", Ints{}}}, false).diagnostics.empty());
 }
 
+// Every solver worker simulates each method on Nthreads threads of its own; a
+// batch that asks for more threads than a system gives cannot start.
+TEST(FitCrossCheck, SimulatorThreadsPerMethodAreBounded) {
+    struct Case {
+        std::int64_t parallels;
+        std::int64_t threads;
+        Strings errorKeys;  // empty: accepted
+        std::string message;
+    };
+    const std::string bound = " simulator threads per measurement method; at most 1024 can be started "
+                              "(Nparallels counts up to 64).";
+    const Case cases[] = {
+        {4, 10, {}, ""},
+        {64, 16, {}, ""},
+        {1, 1024, {}, ""},
+        {100000, 16, {}, ""},  // the batch caps the solvers at 64
+        {3, 342, {"Nthreads", "Nparallels"}, "Nparallels x Nthreads = 3 x 342" + bound},
+        {64, 300, {"Nthreads", "Nparallels"}, "Nparallels x Nthreads = 64 x 300" + bound},
+        {100000, 100000, {"Nthreads"}, "Nparallels x Nthreads = 64 x 100000" + bound},
+        {1, 1025, {"Nthreads"}, "Nparallels x Nthreads = 1 x 1025" + bound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parallels) + " x " + std::to_string(c.threads));
+        FitConfig fit;
+        const auto report = fit.set({{"Nparallels", c.parallels}, {"Nthreads", c.threads}}, false);
+        EXPECT_EQ(keysOf(report), c.errorKeys);
+        for (const std::string& message : messagesOf(report)) EXPECT_EQ(message, c.message);
+        const bool accepted = c.errorKeys.empty();
+        EXPECT_EQ(std::get<std::int64_t>(fit.get("Nthreads")), accepted ? c.threads : 10);
+        const bool parallelsKept = accepted || c.errorKeys.size() == 1;
+        EXPECT_EQ(std::get<std::int64_t>(fit.get("Nparallels")), parallelsKept ? c.parallels : 4);
+    }
+}
+
+// A set that changes only one of the two keys is checked against the other
+// as stored, and the changed one is kept out.
+TEST(FitCrossCheck, RaisingEitherKeyAloneIsCheckedAgainstTheOther) {
+    FitConfig fit;
+    ASSERT_FALSE(fit.set({{"Nparallels", std::int64_t{1}}, {"Nthreads", std::int64_t{1000}}}, false).hasErrors());
+    EXPECT_TRUE(fit.set({{"Nparallels", std::int64_t{2}}}, false).hasErrors());
+    EXPECT_EQ(std::get<std::int64_t>(fit.get("Nparallels")), 1);
+    ASSERT_FALSE(fit.set({{"Nthreads", std::int64_t{10}}, {"Nparallels", std::int64_t{64}}}, false).hasErrors());
+    EXPECT_TRUE(fit.set({{"Nthreads", std::int64_t{17}}}, false).hasErrors());
+    EXPECT_EQ(std::get<std::int64_t>(fit.get("Nthreads")), 10);
+}
+
 class AnalysisCrossCheck : public ::testing::Test {
 protected:
     ScratchFolder scratch;

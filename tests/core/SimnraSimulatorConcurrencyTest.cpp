@@ -1,13 +1,20 @@
 #include "core/SimnraSimulator.h"
 
+#include "core/SimulatorError.h"
 #include "core/SimulatorEvalCounter.h"
 #include "core/species/SpeciesRegistry.h"
+#include "tests/config/HangWatchdog.h"
 #include "tests/core/SimnraSimulatorTestAccess.h"
 #include "tests/platform/simnra/SimnraTestFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace dorvane::testing {
@@ -96,4 +103,35 @@ TEST(SimnraSimulatorConcurrencyTest, SimulatorsOnSeveralThreadsAgree) {
 }
 
 }  // namespace
+// A thread that cannot be started ends the construction with an error, and
+// the threads started before it end too: none is left to wait on.
+TEST(SimnraSimulatorTest, ThreadThatCannotStartEndsTheConstructionAndTheStartedThreads) {
+    constexpr std::size_t startable = 3;
+    std::atomic<std::size_t> started{0};
+    std::atomic<std::size_t> running{0};
+    const auto startThread = [&](std::function<void()> body) {
+        if (started.load() == startable) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        ++started;
+        ++running;
+        return std::thread([&running, body = std::move(body)] {
+            body();
+            --running;
+        });
+    };
+    std::string message;
+    const bool ended = endsWithin(kHangBound, "", [&] {
+        try {
+            SimnraSimulatorTestAccess::construct(300, startThread);
+        } catch (const SimulatorError& error) {
+            message = error.what();
+        }
+    });
+    ASSERT_TRUE(ended) << "the construction waited for its own threads";
+    EXPECT_THAT(message, ::testing::HasSubstr("SIMNRA: could not start simulator thread 4 of 300: "));
+    EXPECT_EQ(started.load(), startable);
+    EXPECT_EQ(running.load(), 0u);
+}
+
 }  // namespace dorvane::testing

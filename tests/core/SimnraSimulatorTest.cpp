@@ -4,6 +4,7 @@
 #include "core/SimulatorEvalCounter.h"
 #include "core/species/SpeciesRegistry.h"
 #include "platform/simnra/SIMNRA.h"
+#include "tests/config/HangWatchdog.h"
 #include "tests/config/ScratchFolder.h"
 #include "tests/core/SimnraSimulatorTestAccess.h"
 #include "tests/platform/simnra/SimnraTestFiles.h"
@@ -13,8 +14,12 @@
 #include <toml++/toml.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace dorvane {
 
@@ -468,6 +473,53 @@ TEST(SimnraSimulatorTest, EmptyFirstBatchMakesNoTemplate) {
     const SimulatedSpectra spectra = simulator.simulateBatch({item(goldOnSilicon(100))}, true, false);
     EXPECT_TRUE(simulated(spectra[0]));
     EXPECT_EQ(simulator.getElementalSpectra()[0]->size(), 2u);
+}
+
+// The reference file, or an engine data file it names, replaced by a FIFO:
+// every case fails at once instead of waiting for a writer, and so does the
+// setup read.
+TEST(SimnraSimulatorTest, FifoForAFileTheSimulationReadsFailsAtOnce) {
+    std::ifstream referenceStream(reference);
+    const std::string referenceText{std::istreambuf_iterator<char>(referenceStream), std::istreambuf_iterator<char>()};
+    struct Case {
+        std::string title;
+        std::string dataKey;  // empty: the reference itself is the FIFO
+    };
+    const Case cases[] = {{"reference file", ""},
+                          {"cross-section data file", "cross_section_data_file"},
+                          {"stopping data file", "stopping_data_file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        const std::string fifo = (folder.path() / "data.fifo").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string file =
+            c.dataKey.empty()
+                ? fifo
+                : folder.write("reference.toml", referenceText + "\n[calculation.parameter]\n" + c.dataKey +
+                                                     " = \"data.fifo\"\n")
+                      .string();
+        SimnraSimulator simulator(2, true, 0);
+        simulator.load(file);
+        SimulatedSpectra spectra;
+        ::testing::internal::CaptureStdout();
+        const bool ended = endsWithin(kHangBound, fifo, [&] {
+            spectra = simulator.simulateBatch({item(goldOnSilicon(100)), item(goldOnSilicon(100))}, false, false);
+        });
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended) << "the simulation waited for a writer of the FIFO";
+        ASSERT_EQ(spectra.size(), 2u);
+        EXPECT_TRUE(allNaN(spectra[0]));
+        EXPECT_TRUE(allNaN(spectra[1]));
+        EXPECT_THAT(output, HasSubstr(c.dataKey.empty() ? "failed to open reference file: " + fifo
+                                                        : "Not a regular file: " + fifo));
+        if (c.dataKey.empty()) {
+            ASSERT_TRUE(endsWithin(kHangBound, fifo, [&] {
+                EXPECT_THAT([&] { simulator.getSetupParameters(); },
+                            ::testing::ThrowsMessage<SimulatorError>(HasSubstr("Not a regular file: " + fifo)));
+            }));
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,12 @@ public:
     static int isotopeMassNumber(const IsotopeFraction& isotope) { return SimnraSimulator::isotopeMassNumber(isotope); }
     static std::string isotopeElementSymbol(const IsotopeFraction& isotope) {
         return SimnraSimulator::isotopeElementSymbol(isotope);
+    }
+
+    // A simulator whose worker threads are started by startThread.
+    static std::unique_ptr<SimnraSimulator> construct(std::size_t workerCount,
+                                                      const SimnraSimulator::ThreadStarter& startThread) {
+        return std::unique_ptr<SimnraSimulator>(new SimnraSimulator(workerCount, true, 0, startThread));
     }
 
     // Keeps worker `index` busy until `release` holds, so that the cases of

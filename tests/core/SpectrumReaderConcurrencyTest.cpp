@@ -1,5 +1,8 @@
 #include "core/SpectrumReader.h"
 
+#include "core/SpectrumReadError.h"
+#include "tests/config/HangWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -63,6 +66,40 @@ label = "live time"
         }
         EXPECT_EQ(results[t].liveTime, t + 1.0);
     }
+}
+
+// A spectrum that turns from a regular file into a FIFO and back while a fit
+// reads it again and again: each read gets the file's counts or refuses the
+// FIFO, none waits for a writer. A look at the path before opening it would
+// sometimes open the FIFO that took its place meanwhile.
+TEST(SpectrumReaderConcurrencyTest, SpectrumFlippingBetweenFileAndFifoNeverBlocksTheReader)
+{
+    const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
+    const std::string content = "0 5\n1 7\n";
+    const fs::path dir = fs::temp_directory_path() / ("dorvane_reader_flipping_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "flipping.txt").string();
+    std::ofstream(path) << content;
+    unsigned counted = 0;
+    unsigned refused = 0;
+    bool ended = false;
+    {
+        dorvane::testing::FileFifoFlipper flipper(path, content);
+        ended = dorvane::testing::endsWithin(dorvane::testing::kHangBound, path, [&] {
+            for (int attempt = 0; attempt < 20000; ++attempt) {
+                try {
+                    if (SpectrumReader::readWithDefinition(path, definition).counts == std::vector<double>{5.0, 7.0}) {
+                        ++counted;
+                    }
+                } catch (const SpectrumReadError& error) {
+                    if (std::string(error.what()) == "Not a regular file: " + path) ++refused;
+                }
+            }
+        });
+    }
+    fs::remove_all(dir);
+    EXPECT_TRUE(ended) << "a read waited for a writer of the FIFO";
+    EXPECT_EQ(counted + refused, 20000u);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 #include "core/vorn/kernel/PairCrossSection.h"
 #include "core/vorn/EnumText.h"
 
+#include "config/FileReadError.h"
+#include "config/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -233,11 +235,33 @@ double averageDifferentialCrossSectionCm2PerSr(int z1, double m1, int z2, double
   return PairCrossSection(z1, m1, z2, m2, theta, model, table, mode).average(energyA, energyB, sigma, weighting);
 }
 
-std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("Unable to open cross-section data file: " + path);
+namespace {
 
+// The data file through the regular-file check (a FIFO would block the
+// reading simulation, and the cache's lock with it), in the engine's words;
+// `shown` is the path as the configuration names it.
+dorvane::RegularFile openDataFile(const std::string& path, const std::string& shown) {
+  try {
+    return dorvane::RegularFile(path);
+  } catch (const dorvane::FileReadError& error) {
+    if (error.reason() == dorvane::FileReadError::Reason::Missing ||
+        error.reason() == dorvane::FileReadError::Reason::CannotOpen) {
+      throw std::runtime_error("Unable to open cross-section data file: " + shown);
+    }
+    throw std::runtime_error("Unable to read cross-section data file: " + std::string(error.what()));
+  }
+}
+
+std::string contentOf(dorvane::RegularFile& file) {
+  try {
+    return file.readAll();
+  } catch (const dorvane::FileReadError& error) {
+    throw std::runtime_error("Unable to read cross-section data file: " + std::string(error.what()));
+  }
+}
+
+std::optional<CrossSectionTable> parseCrossSectionText(const std::string& text) {
+  std::istringstream file(text);
   CrossSectionTable table;
   bool inData = false;
   std::string raw;
@@ -302,16 +326,24 @@ std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) 
   return table;
 }
 
+}  // namespace
+
+std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  dorvane::RegularFile file = openDataFile(path, path);
+  return parseCrossSectionText(contentOf(file));
+}
+
 const CrossSectionTable* loadCrossSectionTableCached(const std::string& path) {
   if (path.empty()) return nullptr;
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   const std::string name = error ? path : canonical.string();
-  const auto size = std::filesystem::file_size(name, error);
-  const auto written = std::filesystem::last_write_time(name, error);
-  if (error) throw std::runtime_error("Unable to open cross-section data file: " + path);
+  // The version is that of the opened file, so the table read below is the
+  // one the key names.
+  dorvane::RegularFile file = openDataFile(name, path);
   const std::string key =
-      name + '\n' + std::to_string(size) + '\n' + std::to_string(written.time_since_epoch().count());
+      name + '\n' + std::to_string(file.size()) + '\n' + std::to_string(file.modifiedNanoseconds());
 
   // Tables of earlier versions of a file stay: a running batch may still read them.
   static std::mutex mutex;
@@ -319,7 +351,7 @@ const CrossSectionTable* loadCrossSectionTableCached(const std::string& path) {
   const std::lock_guard<std::mutex> lock(mutex);
   auto found = cache.find(key);
   if (found == cache.end()) {
-    auto table = std::make_unique<const std::optional<CrossSectionTable>>(loadCrossSectionTable(name));
+    auto table = std::make_unique<const std::optional<CrossSectionTable>>(parseCrossSectionText(contentOf(file)));
     found = cache.emplace(key, std::move(table)).first;
   }
   return *found->second ? &**found->second : nullptr;

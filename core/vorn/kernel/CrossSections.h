@@ -51,7 +51,8 @@ double averageDifferentialCrossSectionCm2PerSr(int z1, double m1, int z2, double
                                                ReactionMode mode = ReactionMode::ElasticProjectile);
 
 // Reads a cross-section data file; empty for an empty path or a file without
-// data lines. Throws std::runtime_error when the file cannot be opened.
+// data lines. Throws std::runtime_error when the file cannot be opened or is
+// no regular file (a FIFO or a device would block or never end).
 std::optional<CrossSectionTable> loadCrossSectionTable(const std::string& path);
 
 // The same, parsed once per process and file version: a file is read again

@@ -1,4 +1,6 @@
 #include "core/vorn/kernel/StoppingCurveFile.h"
+
+#include "config/TomlFile.h"
 #include "core/vorn/EnumText.h"
 
 #include "core/vorn/kernel/Nuclides.h"
@@ -111,7 +113,7 @@ bool readCurve(const toml::table& table, StoppingCurveEntry& entry) {
 }  // namespace
 
 StoppingCurveSet parseStoppingCurveFile(const std::string& path) {
-  const toml::table document = toml::parse_file(path);
+  const toml::table document = dorvane::parseTomlFile(path);
   StoppingCurveSet set;
   const toml::array* entries = document["entries"].as_array();
   if (entries == nullptr) return set;

@@ -8,7 +8,8 @@ namespace vorn::kernel {
 
 // Reads a stopping-curve file (TOML, array of tables "entries"). Curves that
 // cannot be used are dropped without a message; toml++'s parse error
-// propagates for a file that cannot be read or parsed.
+// propagates for a file that cannot be read (also for anything but a regular
+// file, which is refused without waiting) or parsed.
 StoppingCurveSet parseStoppingCurveFile(const std::string& path);
 
 // The curve set of a file, read once per process and shared read-only; null

@@ -156,6 +156,7 @@ public:
         window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
     }
     static QListWidget* samples(ApplicationGUI& window) { return window.m_ui.listWidget_samples; }
+    static std::size_t measuredSpectraCached(ApplicationGUI& window) { return window.m_measuredSpectrumCache.size(); }
 };
 
 }  // namespace dorvane

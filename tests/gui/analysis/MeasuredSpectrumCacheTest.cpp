@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace dorvane;
 
@@ -43,8 +45,8 @@ protected:
 TEST_F(MeasuredSpectrumCacheTest, UnchangedFileIsReadOnce) {
     MeasuredSpectrumCache cache;
     const std::string path = write("a.txt", "abc");
-    EXPECT_EQ(cache.counts(path, "id", countingReader()).size(), 3u);
-    EXPECT_EQ(cache.counts(path, "id", countingReader()).size(), 3u);
+    EXPECT_EQ(cache.counts(path, "id", countingReader())->size(), 3u);
+    EXPECT_EQ(cache.counts(path, "id", countingReader())->size(), 3u);
     EXPECT_EQ(reads, 1);
 }
 
@@ -53,7 +55,7 @@ TEST_F(MeasuredSpectrumCacheTest, FileChangedOnDiskIsReadAgain) {
     const std::string path = write("a.txt", "abc");
     cache.counts(path, "id", countingReader());
     write("a.txt", "abcdef");
-    EXPECT_EQ(cache.counts(path, "id", countingReader()).size(), 6u);
+    EXPECT_EQ(cache.counts(path, "id", countingReader())->size(), 6u);
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(cache.size(), 1u);
 }
@@ -88,4 +90,34 @@ TEST_F(MeasuredSpectrumCacheTest, BoundIsKeptAndFailedReadsStoreNothing) {
     };
     EXPECT_THROW(cache.counts(write("d", "x"), "id", failing), std::runtime_error);
     EXPECT_EQ(cache.size(), 2u);
+}
+
+// Counts read aside arrive later: they are stored under the file's stamp taken
+// before the read, and served only while the file keeps it.
+TEST_F(MeasuredSpectrumCacheTest, CountsStoredUnderAStampServeOnlyThatVersion) {
+    MeasuredSpectrumCache cache;
+    const std::string path = write("a.txt", "abc");
+    const MeasuredSpectrumCache::FileStamp before = MeasuredSpectrumCache::stampOf(path);
+    ASSERT_TRUE(before.known);
+    EXPECT_EQ(before.size, 3u);
+    EXPECT_FALSE(cache.cached(path, "id", before));
+    cache.store(path, "id", std::make_shared<const std::vector<double>>(std::vector<double>{1.0, 2.0}), before);
+    const MeasuredSpectrumCache::Counts hit = cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, (std::vector<double>{1.0, 2.0}));
+    EXPECT_FALSE(cache.cached(path, "other", before));
+
+    write("a.txt", "abcd");
+    EXPECT_FALSE(cache.cached(path, "id", MeasuredSpectrumCache::stampOf(path)));
+    const std::string missing = (folder / "missing").string();
+    EXPECT_FALSE(cache.cached(missing, "id", MeasuredSpectrumCache::stampOf(missing)));
+}
+
+TEST_F(MeasuredSpectrumCacheTest, OnlyFilesAboveTheBoundAreLarge) {
+    const std::string path = write("large.txt", "");
+    std::filesystem::resize_file(path, MeasuredSpectrumCache::kLargeFileBytes);
+    EXPECT_FALSE(MeasuredSpectrumCache::stampOf(path).isLarge());
+    std::filesystem::resize_file(path, MeasuredSpectrumCache::kLargeFileBytes + 1);
+    EXPECT_TRUE(MeasuredSpectrumCache::stampOf(path).isLarge());
+    EXPECT_FALSE(MeasuredSpectrumCache::stampOf((folder / "missing").string()).isLarge());
 }

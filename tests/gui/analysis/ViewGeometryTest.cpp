@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -55,6 +57,43 @@ TEST(ViewGeometry, LogAxesMoveNonPositiveAndNonFiniteValuesToTheFloor) {
 
     EXPECT_TRUE(std::isinf(logSafe(std::numeric_limits<double>::infinity(), false, 0.1)));
     EXPECT_DOUBLE_EQ(logSafe(std::numeric_limits<double>::infinity(), true, 0.1), 0.1);
+}
+
+// A spectrum of more channels than a curve takes is drawn by its envelope:
+// fewer points, in channel order, every peak and dip kept.
+TEST(ViewGeometry, SpectrumOfManyChannelsIsDrawnByItsEnvelope) {
+    const std::size_t channels = 3 * kMaxSpectrumCurvePoints + 7;
+    std::vector<double> counts(channels, 10.0);
+    counts[123457] = 1000.0;
+    counts[600001] = 0.0;
+    std::vector<double> x;
+    std::vector<double> y;
+    spectrumCurvePoints(counts, false, false, 0.1, x, y);
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_LE(x.size(), kMaxSpectrumCurvePoints);
+    EXPECT_TRUE(std::is_sorted(x.begin(), x.end()));
+    EXPECT_EQ(std::adjacent_find(x.begin(), x.end()), x.end()) << "a channel drawn twice";
+    const auto peak = std::max_element(y.begin(), y.end());
+    EXPECT_EQ(*peak, 1000.0);
+    EXPECT_EQ(x[static_cast<std::size_t>(peak - y.begin())], 123457.0);
+    const auto dip = std::min_element(y.begin(), y.end());
+    EXPECT_EQ(*dip, 0.0);
+    EXPECT_EQ(x[static_cast<std::size_t>(dip - y.begin())], 600001.0);
+
+    // On a log axis the dip sits at the floor, as every zero count does.
+    spectrumCurvePoints(counts, true, true, 0.1, x, y);
+    EXPECT_EQ(*std::min_element(y.begin(), y.end()), 0.1);
+    EXPECT_EQ(x.front(), 0.1);
+
+    // A flat run gives one point: its first channel.
+    spectrumCurvePoints(std::vector<double>(channels, 3.0), false, false, 0.1, x, y);
+    EXPECT_EQ(x.size(), kMaxSpectrumCurvePoints / 2);
+    EXPECT_EQ(x.front(), 0.0);
+
+    // Up to the bound every channel is drawn.
+    spectrumCurvePoints(std::vector<double>(kMaxSpectrumCurvePoints, 3.0), false, false, 0.1, x, y);
+    EXPECT_EQ(x.size(), kMaxSpectrumCurvePoints);
+    EXPECT_EQ(x.back(), static_cast<double>(kMaxSpectrumCurvePoints - 1));
 }
 
 TEST(ViewGeometry, AllFinite) {

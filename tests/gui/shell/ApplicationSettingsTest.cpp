@@ -1,4 +1,5 @@
 #include "gui/shell/ApplicationSettings.h"
+#include "tests/config/HangWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -147,6 +149,27 @@ TEST_F(ApplicationSettingsTest, MissingFileLeavesDefaults) {
     settings.darkMode = false;
     EXPECT_FALSE(settings.load());
     EXPECT_FALSE(settings.darkMode);
+}
+
+// The program reads its preferences before any window exists: a FIFO in the
+// file's place must neither block it nor pass unsaid.
+TEST_F(ApplicationSettingsTest, FifoInPlaceOfTheFileIsReportedAndLeavesDefaults) {
+    fs::create_directories(file().parent_path());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    ApplicationSettings settings;
+    settings.darkMode = false;
+    bool loaded = true;
+    std::string reason;
+    ASSERT_TRUE(dorvane::testing::endsWithin(dorvane::testing::kHangBound, file().string(),
+                                             [&] { loaded = settings.load(&reason); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(reason, "Not a regular file: " + file().string());
+    EXPECT_FALSE(settings.darkMode);
+
+    std::string noReason = "unchanged";
+    fs::remove(file());
+    EXPECT_FALSE(settings.load(&noReason));
+    EXPECT_EQ(noReason, "unchanged") << "a first start without preferences is nothing to report";
 }
 
 TEST_F(ApplicationSettingsTest, MalformedFileChangesNothing) {

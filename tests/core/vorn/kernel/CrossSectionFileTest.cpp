@@ -1,11 +1,13 @@
 #include "core/vorn/kernel/CrossSections.h"
 
+#include "tests/config/HangWatchdog.h"
 #include "tests/core/vorn/kernel/TempFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace vorn::kernel {
 namespace {
@@ -98,6 +100,17 @@ TEST(CrossSectionFile, MissingEmptyAndUnreadableFiles) {
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()), "Unable to open cross-section data file: " + missing);
   }
+}
+
+// A FIFO as the data file would block the simulation (and, through the
+// cache's lock, every other one) until a writer came.
+TEST(CrossSectionFile, FifoIsRefusedAtOnce) {
+  const TempFile neighbour("neighbour.r33", "");
+  const std::string fifo = (neighbour.dir() / "xs.fifo").string();
+  const std::string refusal = "Unable to read cross-section data file: Not a regular file: " + fifo;
+  using dorvane::testing::refusalOfFifo;
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { loadCrossSectionTable(path); }), refusal);
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { loadCrossSectionTableCached(path); }), refusal);
 }
 
 TEST(CrossSectionFile, MatchingRules) {

@@ -1,6 +1,7 @@
 #include "core/vorn/kernel/StoppingCurveFile.h"
 
 #include "core/vorn/kernel/Nuclides.h"
+#include "tests/config/HangWatchdog.h"
 #include "tests/core/vorn/kernel/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,18 @@ values = [7, 8]
   EXPECT_EQ(third.component, StoppingComponent::Nuclear);
   EXPECT_TRUE(third.perAmu);
   EXPECT_EQ(third.energies, (std::vector<double>{1000, 1000})) << "booleans count as numbers, MeV/u becomes keV/u";
+}
+
+// A FIFO as the data file would block the simulation (and, through the
+// cache's lock, every other one) until a writer came.
+TEST(StoppingCurveFile, FifoIsRefusedAtOnce) {
+  const TempFile neighbour("neighbour.toml", "");
+  const std::string fifo = (neighbour.dir() / "curves.fifo").string();
+  using dorvane::testing::refusalOfFifo;
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { parseStoppingCurveFile(path); }),
+            "Not a regular file: " + fifo);
+  EXPECT_EQ(refusalOfFifo(fifo, [](const std::string& path) { loadStoppingCurveSetCached(path); }),
+            "Not a regular file: " + fifo);
 }
 
 TEST(StoppingCurveFile, DropsUnusableCurves) {
