@@ -85,10 +85,10 @@ private slots:
         QCOMPARE(dataPoints(*window), 100);
 
         // The click returns before the spectrum is read: the window has not
-        // read it itself, and the plot still shows the sample before.
+        // read it itself, and the plot no longer shows the sample before.
         clickSample(samples, QStringLiteral("Large"));
         QCOMPARE(samples->currentItem()->text(), QStringLiteral("Large"));
-        QCOMPARE(dataPoints(*window), 100);
+        QCOMPARE(dataPoints(*window), -1);
         QTRY_COMPARE_WITH_TIMEOUT(dataPoints(*window), largeChannels, 120000);
 
         // Read once: the next click draws it from the cache at once.
@@ -113,6 +113,36 @@ private slots:
         QCOMPARE(dataPoints(*window), 100);
         QTRY_VERIFY_WITH_TIMEOUT(Probe::measuredSpectraCached(*window) == 2, 120000);
         QCOMPARE(dataPoints(*window), 100);
+    }
+
+    // A large file that is no spectrum is said to be so once it has been
+    // read, as a small one is at once.
+    void aLargeFileThatIsNoSpectrumSaysWhy() {
+        QTemporaryDir folder;
+        writeSpectrum(folder.filePath("Small_RBS165.txt"), 100);
+        {
+            QFile file(folder.filePath("Large_RBS165.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray line = "not a spectrum line" + kNote + "\n";
+            for (qint64 written = 0; written <= static_cast<qint64>(MeasuredSpectrumCache::kLargeFileBytes);
+                 written += line.size()) {
+                file.write(line);
+            }
+        }
+        auto window = windowReading(folder);
+        QListWidget* samples = Probe::samples(*window);
+        clickSample(samples, QStringLiteral("Small"));
+        QCOMPARE(dataPoints(*window), 100);
+
+        dorvane::guitest::ModalDriver driver;
+        clickSample(samples, QStringLiteral("Large"));
+        QCOMPARE(dataPoints(*window), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(driver.seen().size()), 1, 120000);
+        QCOMPARE(driver.seen()[0].title, QStringLiteral("Spectrum Viewer"));
+        QVERIFY2(driver.seen()[0].text.startsWith(
+                     QStringLiteral("Spectrum file could not be read:\n%1").arg(folder.filePath("Large_RBS165.txt"))),
+                 qPrintable(driver.seen()[0].text));
+        QCOMPARE(dataPoints(*window), -1);
     }
 };
 
