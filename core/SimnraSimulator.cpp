@@ -9,6 +9,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "core/species/IsotopMass.h"
@@ -205,16 +206,26 @@ void SimnraSimulator::load(const std::string& path) {
 
 template <typename Result>
 Result SimnraSimulator::runOnWorker(Worker& worker, std::function<Result()> task) const {
-    std::promise<Result> answer;
-    std::future<Result> answered = answer.get_future();
-    worker.queue([&task, &answer] {
+    // The worker leaves its answer here and lets go of everything it holds
+    // before it says so: a failure is then freed on this thread, which reads
+    // it. (Handed over inside a promise, the worker's own copy could be the
+    // last one, and the standard library's uncounted reference counting would
+    // show the caller's read and the worker's free as a race.)
+    std::optional<Result> value;
+    std::exception_ptr failure;
+    std::promise<void> done;
+    std::future<void> answered = done.get_future();
+    worker.queue([&task, &value, &failure, &done] {
         try {
-            answer.set_value(task());
+            value.emplace(task());
         } catch (...) {
-            answer.set_exception(std::current_exception());
+            failure = std::current_exception();
         }
+        done.set_value();
     });
-    return answered.get();
+    answered.get();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*value);
 }
 
 void SimnraSimulator::setRealTime(double seconds) {
