@@ -45,6 +45,7 @@ void ApplicationGUI::clearProject() {
     const UnsavedChoice choice =
         askBeforeDroppingProject(box, QStringLiteral("Yes clears the project without saving them."));
     if (!mayDropUnsavedWork(choice, [this] { return saveBeforeDroppingProject(); })) return;
+    ++m_projectGeneration;
     // Otherwise the next poll would write the folder's files into the new project.
     stopLiveAnalysis();
     if (m_analysisRunning) {
@@ -130,15 +131,24 @@ void ApplicationGUI::clearProject() {
 }
 
 void ApplicationGUI::clearResults() {
-    if (m_analysisRunning) {
+    const auto refuseWhileRunning = [this] {
         QMessageBox::warning(this, QStringLiteral("Clear Results"),
                              QStringLiteral("Please abort the running analysis before clearing results."));
+    };
+    if (m_analysisRunning) {
+        refuseWhileRunning();
         return;
     }
     if (QMessageBox::question(this, QStringLiteral("Clear Results"),
                               QStringLiteral("This removes all stored fit results, simulated spectra, and cached "
                                              "heatmaps.\nAre you sure you want to proceed?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    // Nothing starts a run under the question, but the answer is for a
+    // project without one.
+    if (m_analysisRunning) {
+        refuseWhileRunning();
         return;
     }
     // Live batches would keep writing results into the cleared store.

@@ -19,6 +19,8 @@ namespace dorvane {
 
 namespace {
 
+const QString kExportingStatus = QStringLiteral("Exporting results...");
+
 void logExportFailures(const ResultExportOutcome& outcome) {
     for (const ExportFileFailure& failure : outcome.failed) {
         std::cout << "[Export] Could not write " << failure.path << ": " << failure.reason << "\n";
@@ -40,15 +42,26 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     job.exportXlsx = exportXlsx;
     job.rows = collectFinishedResults();
     if (m_config) job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
-    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Exporting results..."));
+    if (m_ui.statusText) m_ui.statusText->setText(kExportingStatus);
     const std::string stamped =
         resultExportBaseName(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
     job.baseName = reserveResultExportName(job.directory, stamped);
 
+    // What the run's end says, fixed now: by the time the files are written
+    // another run may have started, or another project be open.
+    ResultExportFinish finish;
+    finish.notify = notify;
+    finish.title = title;
+    finish.message = message;
+    finish.abortRequested = m_abortRequested;
+    finish.projectGeneration = m_projectGeneration;
+    finish.status = m_abortRequested     ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
+                    : m_everyPointFailed ? everyPointFailedText()
+                                         : QStringLiteral("Analysis finished.");
     auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, notify, title, message] {
-        guarded("onResultExportFinished",
-                [this, watcher, notify, &title, &message] { onResultExportFinished(watcher, notify, title, message); });
+    finish.watcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
+        guarded("onResultExportFinished", [this, &finish] { onResultExportFinished(finish); });
     });
     // The task's function object is copied on its way to the pool; shared,
     // the rows of a large map are not copied with it.
@@ -56,22 +69,24 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shared] { return runResultExport(*shared); }));
 }
 
-void ApplicationGUI::onResultExportFinished(QFutureWatcher<ResultExportOutcome>* watcher, bool notify,
-                                            const QString& title, const QString& message) {
-    watcher->deleteLater();
-    const ResultExportOutcome outcome = watcher->result();
+void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
+    finish.watcher->deleteLater();
+    const ResultExportOutcome outcome = finish.watcher->result();
     logExportFailures(outcome);
-    if (m_ui.statusText) {
-        QString status = m_abortRequested   ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
-                         : m_everyPointFailed ? everyPointFailedText()
-                                              : QStringLiteral("Analysis finished.");
+    // The status line is the open project's: only the text this export put
+    // there is replaced, and not once another project is open or a run
+    // started since says what it does.
+    if (m_ui.statusText && finish.projectGeneration == m_projectGeneration &&
+        m_ui.statusText->text() == kExportingStatus) {
+        QString status = finish.status;
         if (!outcome.failed.empty()) status += QStringLiteral(" Some result files were not written.");
         m_ui.statusText->setText(status);
     }
-    if (!notify || (outcome.written.empty() && outcome.failed.empty())) return;
+    if (!finish.notify || (outcome.written.empty() && outcome.failed.empty())) return;
     // The notice of saved files comes once per run; a failure is always shown.
     if (m_exportNoticeShown && outcome.failed.empty()) return;
-    const ResultExportNotice notice = resultExportNotice(title, message, m_abortRequested, outcome);
+    // The box names the files it speaks of, so it is true in any project.
+    const ResultExportNotice notice = resultExportNotice(finish.title, finish.message, finish.abortRequested, outcome);
     m_exportNoticeShown = true;
     if (notice.warning) {
         QMessageBox::warning(this, notice.title, notice.text, QMessageBox::Ok);

@@ -55,7 +55,8 @@ void ApplicationGUI::toggleLiveAnalysis() {
     if (!m_config) return;
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select live analysis folder"),
                                                              QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return;
+    // The chooser's event loop may have seen a run start or a session begin.
+    if (folder.isEmpty() || !m_config || m_analysisRunning || m_liveMode) return;
     m_liveMode = true;
     m_exportNoticeShown = false;
     m_liveFolder = folder;
@@ -66,6 +67,7 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_livePendingSamples.clear();
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
+    m_heldLiveScan.reset();
     ++m_liveSession;
     // The export of the whole live session happens once, when it is stopped.
     m_runExportRequested = false;
@@ -88,6 +90,7 @@ void ApplicationGUI::stopLiveAnalysis() {
     m_liveKnownSamples.clear();
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
+    m_heldLiveScan.reset();
     ++m_liveSession;
     m_liveFolder.clear();
     setRunControlsEnabled(true);
@@ -139,6 +142,13 @@ void ApplicationGUI::pollLiveFolder() {
     // A poll during an abort, or inside a box of an earlier poll, starts
     // nothing; nor does one while the previous scan still reads the folder.
     if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy || m_liveScanPending) return;
+    // What the folder showed while the user was asked is taken up once the
+    // question is answered; until then the scans go on and the newest waits.
+    if (m_heldLiveScan && !isAskingUser()) {
+        const std::shared_ptr<LiveFolderScan> held = std::move(m_heldLiveScan);
+        applyLiveScan(*held);
+        return;
+    }
 
     QString error;
     const std::vector<std::string> suffixes = liveMethodSuffixes(&error);
@@ -168,7 +178,13 @@ void ApplicationGUI::takeLiveScan(std::shared_ptr<LiveFolderScan> scan) {
     if (!m_liveScanPending) return;
     m_liveScanPending = false;
     if (m_liveScanSession != m_liveSession) return;
-    if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy || !scan) return;
+    if (!m_liveMode || !m_config || m_abortInProgress || !scan) return;
+    // A box of the window (one of an earlier scan's batch among them) waits
+    // for an answer: the scan is kept for the first poll after it.
+    if (m_livePollBusy || isAskingUser()) {
+        m_heldLiveScan = std::move(scan);
+        return;
+    }
     applyLiveScan(*scan);
 }
 

@@ -149,6 +149,8 @@ void ApplicationGUI::fitSamples(const QStringList& samples) {
         if (QPushButton* save = buttons->button(QDialogButtonBox::Save)) save->setText(QStringLiteral("Fit"));
     }
     if (dialog.exec() != QDialog::Accepted) return;
+    // The dialog's event loop may have seen a run start.
+    if (m_analysisRunning || m_liveMode || !m_config) return;
     m_tempConfig.reset();
     m_tempConfig = std::make_unique<InputConfig>();
     m_tempConfig->copyFrom(copy);
@@ -161,6 +163,8 @@ void ApplicationGUI::setRunControlsEnabled(bool enabled) {
     setEnabledIfPresent(m_ui.pushButton_spectrum, enabled);
     setEnabledIfPresent(m_ui.button_open, enabled);
     setEnabledIfPresent(m_ui.actionOpen_File, enabled);
+    // A recent project opens as Files > Open does.
+    setEnabledIfPresent(m_ui.actionRecent_Project, enabled && !m_settings.recentProjects.empty());
     setEnabledIfPresent(m_ui.actionClear_Project, enabled);
     setEnabledIfPresent(m_ui.actionClear_Old_Results, enabled);
     setEnabledIfPresent(m_ui.actionCalculate_Spectrum, enabled);
@@ -483,9 +487,6 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
         redrawAfterResultFlush();
     }
 
-    if (!errorText.empty()) {
-        QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
-    }
     // A run whose every point failed has no result to speak of: it is not
     // announced as finished. A live batch is left out: a file caught in mid-write
     // fails and is fitted again once complete, and a box per batch would stand
@@ -493,10 +494,6 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     m_everyPointFailed = !m_liveMode && !m_abortRequested && m_runSampleCount > 0 && m_finishedThisRun.empty() &&
                          m_failedThisRun.size() == static_cast<std::size_t>(m_runSampleCount);
     const QString failure = everyPointFailedText();
-    if (m_everyPointFailed) {
-        QMessageBox::warning(this, QStringLiteral("Analysis failed"),
-                             failure + QStringLiteral("\nThe console shows the reason for each point."));
-    }
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
     setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
@@ -530,6 +527,15 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
+    // Told once the run has ended in full: the boxes' event loop must not
+    // meet a run half ended.
+    if (!errorText.empty()) {
+        QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
+    }
+    if (m_everyPointFailed) {
+        QMessageBox::warning(this, QStringLiteral("Analysis failed"),
+                             failure + QStringLiteral("\nThe console shows the reason for each point."));
+    }
 }
 
 QString ApplicationGUI::everyPointFailedText() const {

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <qwt_legend_data.h>
 #include <qwt_plot.h>
@@ -126,7 +127,15 @@ void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& 
 void ApplicationGUI::reportSpectrumProblem(const QString& problem) {
     if (problem.isEmpty() || problem == m_reportedSpectrumProblem) return;
     m_reportedSpectrumProblem = problem;
-    QMessageBox::warning(this, tr("Spectrum Viewer"), problem, QMessageBox::Ok);
+    // Said once the step that drew is over: by then every view shows the
+    // sample, and no step (opening a project, say) waits half done under the box.
+    QTimer::singleShot(0, this, [this, problem] {
+        guarded("reportSpectrumProblem", [&] {
+            // The user moved on to a spectrum that was drawn, or to another problem.
+            if (problem != m_reportedSpectrumProblem) return;
+            QMessageBox::warning(this, tr("Spectrum Viewer"), problem, QMessageBox::Ok);
+        });
+    });
 }
 
 void ApplicationGUI::removeSpectrumCurves(bool measuredToo) {

@@ -123,6 +123,11 @@ private:
     bool guarded(const char* where, Action&& action) noexcept {
         return runGuarded(this, m_ui.textEdit_status, where, std::forward<Action>(action));
     }
+    // True while a box, dialog or menu waits for the user. Its event loop
+    // keeps timers, polls and run ends going, but the step that opened it
+    // decides on what it showed: under it no batch starts and the sample
+    // list, the project and the solver stay as they are.
+    bool isAskingUser() const;
     // Copies the check boxes, grid actions and interpolation into m_settings.
     void storeWidgetStatesInPreferences();
     // Saves m_settings; a failure is shown in a warning box naming the file.
@@ -171,6 +176,9 @@ public:
 
 private:
     void connectProjectActions();
+    // The views, title and progress of a project that openProject has just
+    // put in place; sampleList is its list as read.
+    void showOpenedProject(const std::vector<std::string>& sampleList);
     // Writes the project to a UTF-8 path; a failure is shown in a warning box
     // and leaves the window's state as it was. True when the file was written.
     bool writeProjectTo(const std::string& path);
@@ -196,6 +204,10 @@ private:
         FileStamp stamp;
     };
     std::optional<KnownProjectFile> m_projectFileOnDisk;
+    // Counts the projects this window has held (opening, Clear Project): work
+    // that ends after its project was replaced tells the old project's news
+    // to the log view, not to the new project's status line.
+    std::uint64_t m_projectGeneration = 0;
     // Results stored since the project was opened or saved, by a run, a live
     // session or a single-sample evaluation.
     bool m_resultsUnsaved = false;
@@ -346,6 +358,9 @@ private:
             guarded("takeLiveScan", [&] { takeLiveScan(std::move(scans.back())); });
         }};
     bool m_liveScanPending = false;
+    // The newest scan that arrived while the user was being asked: the first
+    // poll after the question takes it up.
+    std::shared_ptr<LiveFolderScan> m_heldLiveScan;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
     // The stamps of each sample's files when it was handed to a batch: a
@@ -545,8 +560,17 @@ private:
     // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)
     void scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
                               const QString& title, const QString& message);
-    void onResultExportFinished(QFutureWatcher<ResultExportOutcome>* watcher, bool notify, const QString& title,
-                                const QString& message);
+    // What the end of a run export reports, fixed when it was scheduled.
+    struct ResultExportFinish {
+        QFutureWatcher<ResultExportOutcome>* watcher = nullptr;
+        bool notify = false;
+        QString title;
+        QString message;
+        bool abortRequested = false;
+        QString status;  // the run's closing status line
+        std::uint64_t projectGeneration = 0;
+    };
+    void onResultExportFinished(const ResultExportFinish& finish);
     void autosaveResults();
     std::string resultDirectory() const;
     // Depth-profile workbook (gui/analysis/ApplicationGUIExportWorkbook.cpp)

@@ -80,6 +80,43 @@ QString firstNonEmpty(const std::string& first, const std::string& second) {
     return QString::fromStdString(!first.empty() ? first : second);
 }
 
+// Makes a folder the current one for as long as the object lives.
+class CurrentFolderScope {
+public:
+    explicit CurrentFolderScope(const QString& folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolderScope() { QDir::setCurrent(m_previous); }
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    QString m_previous;
+};
+
+struct ProjectReading {
+    ValidationReport report;
+    std::vector<ResultRow> rows;
+};
+
+// Reads and checks a project file. Its relative paths mean its own folder,
+// which is the current one while it is read and checked; the previous one is
+// current again before anything else runs, since the questions that follow
+// run the event loop, and whatever runs in it must not meet another
+// project's folder. The file is parsed once for the configuration and the
+// results: a map of many thousand points makes a file of many megabytes.
+ProjectReading readProjectInItsFolder(const std::string& utf8Path, const QString& folder, InputConfig& config) {
+    const CurrentFolderScope inProjectFolder(folder);
+    std::optional<ProjectResults> project;
+    try {
+        project = readProjectFile(utf8Path);
+    } catch (const toml::parse_error&) {
+        // Left to loadConfig below, which reports the file as unreadable.
+    }
+    ProjectReading reading;
+    reading.report = project ? config.loadParsedDocument(project->document, utf8Path) : config.loadConfig(utf8Path);
+    if (project) reading.rows = projectResults(*project);
+    return reading;
+}
+
 // The same file is named by the same text, however the path was written.
 std::string absoluteUtf8Path(const std::string& path) {
     std::error_code ignored;
@@ -110,7 +147,9 @@ void ApplicationGUI::openProjectWithDialog() {
 }
 
 bool ApplicationGUI::openProject(const QString& path) {
-    if (path.isEmpty() || m_analysisRunning) return false;
+    // A live session is an analysis too: its next batch would run on the
+    // project that opening replaces.
+    if (path.isEmpty() || m_analysisRunning || m_liveMode) return false;
     if (!fileExists(path)) {
         const QString reason =
             passesUndecodableName(path)
@@ -124,14 +163,11 @@ bool ApplicationGUI::openProject(const QString& path) {
         return false;
     }
     if (!settleUnsavedWorkBeforeOpening()) return false;
-    // The question's event loop may have let a live poll start a batch, which
-    // uses the project that opening would replace.
-    if (m_analysisRunning) return false;
-    // A project names its spectra, reference files and formats relative to
-    // its own folder: that folder is the current one while the project is open.
-    const QString previousFolder = QDir::currentPath();
+
+    // First everything is asked and read, while the current project stays as
+    // it is; then the window changes over to the new one in one step.
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
-    QDir::setCurrent(QFileInfo(absolutePath).absolutePath());
+    const QString projectFolder = QFileInfo(absolutePath).absolutePath();
     const std::string utf8Path = absolutePath.toStdString();
     // Taken before the file is read: should it change meanwhile, the next
     // Save asks rather than overwriting what it never read.
@@ -140,44 +176,41 @@ bool ApplicationGUI::openProject(const QString& path) {
     BusyDialog busy(this, QStringLiteral("Loading file..."));
     auto config = std::make_unique<InputConfig>();
     busy.setLabel(QStringLiteral("Parsing configuration..."));
-    // The file is parsed once for the configuration and the results: a map of
-    // many thousand points makes a file of many megabytes.
-    std::optional<ProjectResults> project;
-    try {
-        project = readProjectFile(utf8Path);
-    } catch (const toml::parse_error&) {
-        // Left to loadConfig below, which reports the file as unreadable.
-    }
-    const ValidationReport report =
-        project ? config->loadParsedDocument(project->document, utf8Path) : config->loadConfig(utf8Path);
-    const QString findings = validationText(report);
-    if (hasError(report)) busy.close();
+    ProjectReading reading = readProjectInItsFolder(utf8Path, projectFolder, *config);
+    const QString findings = validationText(reading.report);
+    if (hasError(reading.report)) busy.close();
     if (!findings.isEmpty()) warnWithFindings(this, QStringLiteral("Validation"), findings.split('\n'));
     // A file that could not be read at all would open as a default project
     // under the user's file name, and the next Save would overwrite that file
     // with defaults: keep the current project instead.
-    if (fileWasUnreadable(report)) {
-        QDir::setCurrent(previousFolder);
-        return false;
-    }
-    // Every row is kept, also of samples the list no longer names: the next
-    // Save writes them again instead of erasing them.
-    std::vector<ResultRow> rows = project ? projectResults(*project) : std::vector<ResultRow>{};
-    project.reset();
+    if (fileWasUnreadable(reading.report)) return false;
     const std::vector<std::string> sampleList = sampleListOf(config.get());
-    if (const std::optional<RefusedSampleName> refused = firstRefusedSampleName(sampleList, rows)) {
+    if (const std::optional<RefusedSampleName> refused = firstRefusedSampleName(sampleList, reading.rows)) {
         busy.close();
         QMessageBox::warning(this, QStringLiteral("Open Config"),
                              QStringLiteral("The sample name \"%1\" cannot be used: %2. "
                                             "Correct the name in the project file and open it again.")
                                  .arg(QString::fromStdString(printableSampleName(refused->name)),
                                       QString::fromStdString(refused->fault)));
-        QDir::setCurrent(previousFolder);
         return false;
     }
+    busy.setLabel(QStringLiteral("Rebuilding caches..."));
+    // Nothing the boxes let happen may have started an analysis, but what
+    // was decided before them is not taken on trust.
+    if (m_analysisRunning || m_liveMode) return false;
 
-    // A live poll would write the watched folder's files into the new project.
-    if (m_liveMode) stopLiveAnalysis();
+    // From here to the views nothing runs the event loop.
+    ++m_projectGeneration;
+    // A project names its spectra, reference files and formats relative to
+    // its own folder: that folder is the current one while the project is open.
+    QDir::setCurrent(projectFolder);
+    // A run that ended may still owe its completion and reports; they belong
+    // to the old project.
+    if (m_worker.joinable()) m_worker.join();
+    ++m_runId;
+    m_progressMailbox.discard();
+    discardResultUpdates();
+    m_solver.reset();
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();
@@ -188,14 +221,17 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_rescaleFitStatus = true;
     m_heatmapSampleCount = 0;
     m_fitStatusSampleCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        m_simulatedSpectraCache.clear();
+        m_elementSpectraCache.clear();
+    }
 
-    busy.setLabel(QStringLiteral("Reading results..."));
-
-    busy.setLabel(QStringLiteral("Rebuilding caches..."));
     m_config = std::move(config);
     if (m_repository) {
-        m_repository->clear();
-        for (auto& [sample, entry] : rows) {
+        // Every row is kept, also of samples the list no longer names: the
+        // next Save writes them again instead of erasing them.
+        for (auto& [sample, entry] : reading.rows) {
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
             entry.y = y;
@@ -206,15 +242,8 @@ bool ApplicationGUI::openProject(const QString& path) {
         }
         m_repository->snapshot();
     }
-
+    reading.rows.clear();
     updateSampleCounts();
-    if (QProgressBar* progress = m_ui.progressBar; progress && !sampleList.empty() && m_repository) {
-        const int finished = countFinishedSamples(m_repository->snapshot().get(), sampleList);
-        const double percent = std::round(finished * 100.0 / static_cast<double>(sampleList.size()));
-        progress->setRange(0, 100);
-        progress->setValue(static_cast<int>(std::min(percent, 100.0)));
-    }
-
     rebuildLayerModel();
     if (m_layerModel && m_repository) {
         const std::unordered_map<std::string, double> base = m_layerModel->parameters;
@@ -225,6 +254,35 @@ bool ApplicationGUI::openProject(const QString& path) {
             m_repository->updateLayerCache(sample, entry->parameters, *m_layerModel, base);
         }
     }
+    m_projectPath = utf8Path;
+    // The new project is its file as read.
+    m_resultsUnsaved = false;
+    m_projectFileOnDisk.reset();
+    if (openedStamp) m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(utf8Path), *openedStamp};
+    // What the status line said was of the previous project's run.
+    resetRunStatusTexts();
+    const QFileInfo file(absolutePath);
+    m_settings.lastOpenFolder = file.absolutePath().toStdString();
+    m_settings.lastFolder = m_settings.lastOpenFolder;
+    addRecentProject(file.absoluteFilePath());
+
+    // The views of the new project; a box they show (a spectrum that cannot
+    // be read, say) finds the project complete.
+    busy.close();
+    showOpenedProject(sampleList);
+    return true;
+}
+
+void ApplicationGUI::showOpenedProject(const std::vector<std::string>& sampleList) {
+    updateWindowTitle();
+    if (QProgressBar* progress = m_ui.progressBar; progress && !sampleList.empty() && m_repository) {
+        const int finished = countFinishedSamples(m_repository->snapshot().get(), sampleList);
+        const double percent = std::round(finished * 100.0 / static_cast<double>(sampleList.size()));
+        progress->setRange(0, 100);
+        progress->setValue(static_cast<int>(std::min(percent, 100.0)));
+    } else {
+        updateProgressBar();
+    }
     if (QSlider* depth = m_ui.horizontalSlider; depth && m_repository && m_repository->getMaxDepth() > 0.0) {
         depth->setRange(0, 100);
         depth->setSingleStep(1);
@@ -232,40 +290,19 @@ bool ApplicationGUI::openProject(const QString& path) {
         updateDepthSliderToolTip(m_repository->getMedianDepth());
         depth->setValue(0);
     }
-
-    busy.setLabel(QStringLiteral("Updating GUI..."));
-    busy.close();
     populateQuantitySelector();
-    m_solver.reset();
-    // The new project is its file as read.
-    m_resultsUnsaved = false;
-    m_projectFileOnDisk.reset();
-    if (openedStamp) m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(utf8Path), *openedStamp};
-    {
-        std::lock_guard<std::mutex> lock(m_cacheMutex);
-        m_simulatedSpectraCache.clear();
-        m_elementSpectraCache.clear();
-    }
-    m_projectPath = utf8Path;
     populateMethodSelector();
-    // Draws the views of the first sample.
     reloadSampleList();
+    // Writing the list back into the project counted as an edit; the project
+    // is still its file as read.
     m_modified = false;
-    // What the status line said was of the previous project's run.
-    resetRunStatusTexts();
+    updateWindowTitle();
 
     if (isFitStatusView()) updateFitStatusMap();
     updatePieChart(QString());
     const QString viewerMode = m_ui.comboBox ? m_ui.comboBox->currentText() : QString();
     const QString viewType = m_ui.comboBox_viewtype ? m_ui.comboBox_viewtype->currentText() : QString();
     if (!viewerMode.isEmpty() || !viewType.isEmpty()) switchView(viewerMode.toStdString(), viewType.toStdString());
-
-    updateWindowTitle();
-    const QFileInfo file(absolutePath);
-    m_settings.lastOpenFolder = file.absolutePath().toStdString();
-    m_settings.lastFolder = m_settings.lastOpenFolder;
-    addRecentProject(file.absoluteFilePath());
-    return true;
 }
 
 void ApplicationGUI::openProjectLater(const QString& path) {
@@ -466,7 +503,8 @@ void ApplicationGUI::updateRecentProjectsMenu() {
         m_recentMenu->addAction(QStringLiteral("(No recent projects)"))->setEnabled(false);
         return;
     }
-    recentAction->setEnabled(true);
+    // A recent project opens as Files > Open does, so it is offered when Open is.
+    recentAction->setEnabled(!m_ui.actionOpen_File || m_ui.actionOpen_File->isEnabled());
     for (const std::string& entry : m_settings.recentProjects) {
         const QString path = QString::fromStdString(entry);
         const QString fileName = QFileInfo(path).fileName();

@@ -8,6 +8,7 @@
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/ShownSamples.h"
+#include "gui/shell/SampleDeletion.h"
 #include "gui/shell/SamplePositionRules.h"
 #include "gui/shell/WidgetHelpers.h"
 
@@ -43,6 +44,13 @@ void selectExactText(QComboBox* box, const QString& text) {
     } else if (box->count() > 0) {
         box->setCurrentIndex(0);
     }
+}
+
+std::vector<std::string> listedSampleNames(const QListWidget* list) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(list->count()));
+    for (int row = 0; row < list->count(); ++row) names.push_back(list->item(row)->text().toStdString());
+    return names;
 }
 
 void clearTable(QTableWidget* table) {
@@ -233,23 +241,29 @@ void ApplicationGUI::removeAllSamples() {
 void ApplicationGUI::deleteSelectedSamples() {
     QListWidget* list = m_ui.listWidget_samples;
     if (!list) return;
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty()) return;
-    const QString question = selected.size() == 1
-                                 ? QStringLiteral("Delete sample \"%1\"?").arg(selected.front()->text())
-                                 : QStringLiteral("Delete %1 samples?").arg(selected.size());
+    // Texts and rows, not items: the question's event loop may see the list
+    // rebuilt, and its items with it.
+    const std::vector<std::string> asked = listedSampleNames(list);
+    std::vector<std::size_t> selectedRows;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->isSelected()) selectedRows.push_back(static_cast<std::size_t>(row));
+    }
+    if (selectedRows.empty()) return;
+    const QString question =
+        selectedRows.size() == 1
+            ? QStringLiteral("Delete sample \"%1\"?").arg(QString::fromStdString(asked[selectedRows.front()]))
+            : QStringLiteral("Delete %1 samples?").arg(selectedRows.size());
     if (QMessageBox::question(this, QStringLiteral("Delete Samples"), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
+    const std::vector<std::string> kept = samplesKeptAfterDeleting(asked, selectedRows, listedSampleNames(list));
     if (m_repository) {
-        for (const QListWidgetItem* item : selected) m_repository->remove(item->text().toStdString());
+        for (const std::size_t row : selectedRows) m_repository->remove(asked[row]);
     }
-    QStringList kept;
-    for (int row = 0; row < list->count(); ++row) {
-        if (!list->item(row)->isSelected()) kept << list->item(row)->text();
-    }
-    setSampleList(kept);
+    QStringList names;
+    for (const std::string& name : kept) names << QString::fromStdString(name);
+    setSampleList(names);
     list->clearSelection();
     forgetSampleViews();
     // Forgetting the views takes the measured spectrum and the map marker

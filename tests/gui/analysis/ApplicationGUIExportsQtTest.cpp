@@ -430,8 +430,8 @@ private slots:
         auto window = exampleWindow();
         ViewsProbe::samples(*window)->addItem("Nowhere_1_X_1_Y");
         ViewsProbe::samples(*window)->setCurrentRow(ViewsProbe::samples(*window)->count() - 1);
-        // The point became current: the viewer said its spectrum is missing.
-        QCOMPARE(int(boxes(driver).size()), 1);
+        // The point became current: the viewer says its spectrum is missing.
+        QTRY_COMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Spectrum Viewer"));
         Probe::calculate(*window);
         FINISH_TASKS(*window);

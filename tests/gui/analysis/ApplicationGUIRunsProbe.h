@@ -197,6 +197,13 @@ public:
     // A batch running meanwhile: polls gather new samples without starting one.
     static void setAnalysisRunning(ApplicationGUI& window, bool running) { window.m_analysisRunning = running; }
     static bool liveScanPending(const ApplicationGUI& window) { return window.m_liveScanPending; }
+    // The samples of the scan kept while the user was being asked; none when no scan is kept.
+    static std::vector<std::string> heldLiveScanSamples(const ApplicationGUI& window) {
+        std::vector<std::string> names;
+        if (!window.m_heldLiveScan) return names;
+        for (const LiveSample& sample : window.m_heldLiveScan->samples) names.push_back(sample.name);
+        return names;
+    }
     // The file stamps the live scans see, instead of the files' own.
     static void setLiveFileStamps(ApplicationGUI& window, LiveFileStampSource stamps) {
         window.m_liveFileStamps = std::move(stamps);

@@ -189,7 +189,7 @@ private slots:
             }
         });
         Probe::select(*window, "Missing_0_X_0_Y");
-        QCOMPARE(int(driver.seen().size()), 1);
+        QTRY_COMPARE(int(driver.seen().size()), 1);
         QCOMPARE(driver.seen()[0].title, QString("Spectrum Viewer"));
         QVERIFY(driver.seen()[0].text.startsWith("Spectrum file not found:\n"));
         QVERIFY(driver.seen()[0].text.endsWith("Missing_0_X_0_Y_RBS165.txt"));
@@ -197,6 +197,8 @@ private slots:
         QVERIFY(redrawn);
 
         Probe::select(*window, "Missing_0_X_0_Y");
+        // A box would be shown, and answered, within this turn of the event loop.
+        QCoreApplication::processEvents();
         QCOMPARE(int(driver.seen().size()), 1);
     }
 

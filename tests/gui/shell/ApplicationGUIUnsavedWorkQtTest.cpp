@@ -5,6 +5,7 @@
 // run-end export lands in the result folder of the project that ran.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "config/InputConfig.h"
 #include "gui/settings/SettingsDialog.h"
@@ -39,36 +40,16 @@ using dorvane::ApplicationSettings;
 using dorvane::FitStatus;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
+using namespace dorvane::guitest;
 using RunsProbe = dorvane::ApplicationGUIRunsProbe;
 
 namespace {
-
-const std::vector<std::string> kDemoSamples = {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y",
-                                               "Demo_500_X_500_Y"};
-const QString kFirstName = QStringLiteral("first.dorv");
-const QString kSecondName = QStringLiteral("second.dorv");
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
-
-dorvane::ResultEntry finishedEntry() {
-    dorvane::ResultEntry entry;
-    entry.status = FitStatus::Finished;
-    entry.chi2 = 1.5;
-    entry.evalCount = 40;
-    return entry;
-}
-
-// How the demo projects are written.
-struct ProjectOptions {
-    bool exportDorv = false;
-    // Evaluations of the first fit stage: the default makes runs quick.
-    std::int64_t firstStageEvaluations = 40;
-    bool fitted = false;  // every point has a Finished result
-};
 
 // Appends a line to the file as an editor or another program would; returns
 // what the file then holds.
@@ -77,72 +58,6 @@ QByteArray editElsewhere(const QString& path, const char* line) {
     if (file.open(QIODevice::Append)) file.write(line);
     file.close();
     return readAll(path);
-}
-
-// Two projects of the demo map, each in a folder of its own with its
-// spectra and reference file, named relative to that folder as users write
-// them: first.dorv with the whole map, second.dorv with two of its points.
-class TwoProjects {
-public:
-    explicit TwoProjects(const ProjectOptions& options = {}) {
-        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
-        QDir().mkpath(formats);
-        QFile::copy(RunsProbe::demoPath() + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
-        write(firstFolder(), kFirstName, kDemoSamples, options);
-        write(secondFolder(), kSecondName, {kDemoSamples[0], kDemoSamples[1]}, options);
-    }
-
-    QString firstFolder() const { return m_scratch.path() + "/first"; }
-    QString secondFolder() const { return m_scratch.path() + "/second"; }
-    QString first() const { return firstFolder() + "/" + kFirstName; }
-    QString second() const { return secondFolder() + "/" + kSecondName; }
-
-private:
-    static void write(const QString& folder, const QString& name, const std::vector<std::string>& samples,
-                      const ProjectOptions& options) {
-        QDir().mkpath(folder + "/spectra");
-        for (const QString& spectrum : QDir(RunsProbe::demoPath() + "/spectra").entryList(QDir::Files)) {
-            QFile::copy(RunsProbe::demoPath() + "/spectra/" + spectrum, folder + "/spectra/" + spectrum);
-        }
-        QFile::copy(RunsProbe::demoPath() + "/dummy_reference.txt", folder + "/dummy_reference.txt");
-        dorvane::InputConfig config;
-        config.loadConfig((RunsProbe::demoPath() + "/demo.toml").toStdString());
-        config.analysis.set({{"Sample_list", samples},
-                             {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
-                             {"Export_dorv", options.exportDorv},
-                             {"Export_xlsx", false}},
-                            false);
-        // Cheap fits: the runs here are about what happens to their results.
-        config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
-                        {"Nparallels", std::int64_t{1}},
-                        {"Nthreads", std::int64_t{1}}},
-                       false);
-        const toml::table table = config.toTomlTable();
-        const std::string path = (folder + "/" + name).toStdString();
-        std::vector<dorvane::ResultRow> rows;
-        if (options.fitted) {
-            for (const std::string& sample : samples) rows.emplace_back(sample, finishedEntry());
-        }
-        QVERIFY(dorvane::writeProjectFileFrom(path, &table, rows, std::filesystem::u8path(folder.toStdString())).empty());
-    }
-
-    QTemporaryDir m_scratch;
-};
-
-template <typename T>
-T* widget(ApplicationGUI& window, const char* name) {
-    return window.findChild<T*>(QString::fromLatin1(name));
-}
-
-QAction* action(ApplicationGUI& window, const char* name) { return widget<QAction>(window, name); }
-
-QString statusLine(ApplicationGUI& window) { return widget<QLabel>(window, "statusText")->text(); }
-
-QStringList listedSamples(ApplicationGUI& window) {
-    QStringList names;
-    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
-    for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
-    return names;
 }
 
 // What the results table says of the current sample's fit.
@@ -154,14 +69,6 @@ QString shownFitStatus(ApplicationGUI& window) {
         }
     }
     return {};
-}
-
-std::vector<ModalRecord> boxes(const ModalDriver& driver) {
-    std::vector<ModalRecord> found;
-    for (const ModalRecord& record : driver.seen()) {
-        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
-    }
-    return found;
 }
 
 int finishedRowsIn(const QString& project) {
@@ -185,22 +92,6 @@ std::size_t sampleCountIn(const QString& project) {
     dorvane::InputConfig config;
     config.loadConfig(project.toStdString());
     return std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).size();
-}
-
-// The window a user starts, with `recent` in its recent projects, and a
-// project opened through Files > Open.
-std::unique_ptr<ApplicationGUI> windowWithProject(const QString& project, const QStringList& recent = {}) {
-    ApplicationSettings settings;
-    for (const QString& path : recent) settings.recentProjects.push_back(path.toStdString());
-    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), settings, nullptr);
-    window->resize(1200, 800);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
-    ModalDriver driver;
-    driver.chooseNextFile(project);
-    action(*window, "actionOpen_File")->trigger();
-    if (!driver.allAnswered()) qWarning("The file dialog did not come.");
-    return window;
 }
 
 // The user's Run, up to its end.
@@ -452,8 +343,8 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
-    // The results of a live session count as unsaved too; Save ends the
-    // session first, so that the file has all of them.
+    // The results of a live session count as unsaved too. Open is offered
+    // once Abort has ended the session; its Save then writes all of them.
     void liveSessionResultsAreSavedBeforeOpening() {
         TwoProjects projects;
         auto window = windowWithProject(projects.first());
@@ -464,6 +355,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window) == QStringLiteral("Live analysis: waiting for new files...") &&
                                      shownFitStatus(*window) == QStringLiteral("Finished"),
                                  120000);
+        QVERIFY(!action(*window, "actionOpen_File")->isEnabled());
+        action(*window, "actionAbort_Analysis")->trigger();
+        QTRY_VERIFY(action(*window, "actionOpen_File")->isEnabled());
 
         driver.chooseNextFile(projects.second());
         driver.pressNext(QMessageBox::Save);

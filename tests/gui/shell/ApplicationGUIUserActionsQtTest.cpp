@@ -1093,7 +1093,7 @@ const std::vector<Row>& rows() {
                  return texts;
              };
              QCOMPARE(screen.samples()->currentRow(), 0);
-             QCOMPARE(viewerBoxes().size(), 1);
+             QTRY_COMPARE(viewerBoxes().size(), 1);
              QVERIFY2(viewerBoxes().back().startsWith("Spectrum file not found:\n") &&
                           viewerBoxes().back().endsWith("Map_0_X_0_Y_" + suffix),
                       qPrintable(viewerBoxes().back()));
@@ -1102,7 +1102,7 @@ const std::vector<Row>& rows() {
 
              QTest::keyClick(screen.samples(), Qt::Key_Down);
              QCOMPARE(screen.samples()->currentRow(), 1);
-             QCOMPARE(viewerBoxes().size(), 2);
+             QTRY_COMPARE(viewerBoxes().size(), 2);
              QVERIFY2(viewerBoxes().back().startsWith("Spectrum file could not be read:\n") &&
                           viewerBoxes().back().contains("Map_1000_X_0_Y_" + suffix + "\n\n"),
                       qPrintable(viewerBoxes().back()));
@@ -1110,7 +1110,7 @@ const std::vector<Row>& rows() {
 
              // Coming back to a sample says it again.
              QTest::keyClick(screen.samples(), Qt::Key_Up);
-             QCOMPARE(viewerBoxes().size(), 3);
+             QTRY_COMPARE(viewerBoxes().size(), 3);
              QVERIFY(viewerBoxes().back().startsWith("Spectrum file not found:\n"));
              QCOMPARE(curves(screen.spectrum()).size(), 0);
          }},

@@ -1,0 +1,143 @@
+#pragma once
+
+// Demo projects written as users keep them, each in a folder of its own with
+// its spectra and reference file named relative to that folder, and the
+// window a user starts with one of them opened through Files > Open.
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+
+#include "config/InputConfig.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ProjectFile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dorvane::guitest {
+
+inline const std::vector<std::string> kDemoSamples = {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y",
+                                                      "Demo_500_X_500_Y"};
+inline const QString kFirstName = QStringLiteral("first.dorv");
+inline const QString kSecondName = QStringLiteral("second.dorv");
+
+inline ResultEntry finishedEntry() {
+    ResultEntry entry;
+    entry.status = FitStatus::Finished;
+    entry.chi2 = 1.5;
+    entry.evalCount = 40;
+    return entry;
+}
+
+// How the demo projects are written.
+struct ProjectOptions {
+    bool exportDorv = false;
+    // Evaluations of the first fit stage: the default makes runs quick.
+    std::int64_t firstStageEvaluations = 40;
+    bool fitted = false;  // every point has a Finished result
+};
+
+// Two projects of the demo map: first.dorv with the whole map, second.dorv
+// with two of its points.
+class TwoProjects {
+public:
+    explicit TwoProjects(const ProjectOptions& options = {}) {
+        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+        QDir().mkpath(formats);
+        QFile::copy(ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml",
+                    formats + "/demo-two-column.toml");
+        write(firstFolder(), kFirstName, kDemoSamples, options);
+        write(secondFolder(), kSecondName, {kDemoSamples[0], kDemoSamples[1]}, options);
+    }
+
+    QString scratch() const { return m_scratch.path(); }
+    QString firstFolder() const { return m_scratch.path() + "/first"; }
+    QString secondFolder() const { return m_scratch.path() + "/second"; }
+    QString first() const { return firstFolder() + "/" + kFirstName; }
+    QString second() const { return secondFolder() + "/" + kSecondName; }
+
+private:
+    static void write(const QString& folder, const QString& name, const std::vector<std::string>& samples,
+                      const ProjectOptions& options) {
+        const QString demo = ApplicationGUIRunsProbe::demoPath();
+        QDir().mkpath(folder + "/spectra");
+        for (const QString& spectrum : QDir(demo + "/spectra").entryList(QDir::Files)) {
+            QFile::copy(demo + "/spectra/" + spectrum, folder + "/spectra/" + spectrum);
+        }
+        QFile::copy(demo + "/dummy_reference.txt", folder + "/dummy_reference.txt");
+        InputConfig config;
+        config.loadConfig((demo + "/demo.toml").toStdString());
+        config.analysis.set({{"Sample_list", samples},
+                             {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
+                             {"Export_dorv", options.exportDorv},
+                             {"Export_xlsx", false}},
+                            false);
+        // Cheap fits: the runs here are about what happens to their results.
+        config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
+                        {"Nparallels", std::int64_t{1}},
+                        {"Nthreads", std::int64_t{1}}},
+                       false);
+        const toml::table table = config.toTomlTable();
+        const std::string path = (folder + "/" + name).toStdString();
+        std::vector<ResultRow> rows;
+        if (options.fitted) {
+            for (const std::string& sample : samples) rows.emplace_back(sample, finishedEntry());
+        }
+        QVERIFY(writeProjectFileFrom(path, &table, rows, std::filesystem::u8path(folder.toStdString())).empty());
+    }
+
+    QTemporaryDir m_scratch;
+};
+
+template <typename T>
+T* widget(ApplicationGUI& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+inline QAction* action(ApplicationGUI& window, const char* name) { return widget<QAction>(window, name); }
+
+inline QString statusLine(ApplicationGUI& window) { return widget<QLabel>(window, "statusText")->text(); }
+
+inline QStringList listedSamples(ApplicationGUI& window) {
+    QStringList names;
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+    return names;
+}
+
+inline std::vector<ModalRecord> boxes(const ModalDriver& driver) {
+    std::vector<ModalRecord> found;
+    for (const ModalRecord& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
+    }
+    return found;
+}
+
+// The window a user starts, with `recent` in its recent projects, and a
+// project opened through Files > Open.
+inline std::unique_ptr<ApplicationGUI> windowWithProject(const QString& project, const QStringList& recent = {}) {
+    ApplicationSettings settings;
+    for (const QString& path : recent) settings.recentProjects.push_back(path.toStdString());
+    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), settings, nullptr);
+    window->resize(1200, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
+    ModalDriver driver;
+    driver.chooseNextFile(project);
+    action(*window, "actionOpen_File")->trigger();
+    if (!driver.allAnswered()) qWarning("The file dialog did not come.");
+    return window;
+}
+
+}  // namespace dorvane::guitest
