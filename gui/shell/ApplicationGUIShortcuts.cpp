@@ -1,5 +1,6 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include <QAction>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -14,6 +15,15 @@ void ApplicationGUI::installShortcuts() {
     connect(randomMethod, &QShortcut::activated, this,
             [this] { guarded("selectRandomMethod", [this] { selectRandomMethod(); }); });
     m_shortcuts.append(randomMethod);
+    // The Calculate menu names F10 in its entry's text; the key does what the entry does.
+    auto* calculate = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    calculate->setContext(Qt::WindowShortcut);
+    connect(calculate, &QShortcut::activated, this, [this] {
+        guarded("calculateSelectedSampleChi2", [this] {
+            if (QAction* entry = m_ui.actionCalculate_Spectrum; entry && entry->isEnabled()) entry->trigger();
+        });
+    });
+    m_shortcuts.append(calculate);
 }
 
 }  // namespace dorvane

@@ -177,14 +177,15 @@ private slots:
     }
 
     // Ctrl+D picks another method wherever the focus is in the window, and
-    // installing the shortcuts again does not stack a second one.
+    // installing the shortcuts again does not stack second ones.
     void ctrlDSelectsAnotherMethod() {
         auto window = exampleWindow();
-        QCOMPARE(Probe::shortcuts(*window).size(), 1);
+        QCOMPARE(Probe::shortcuts(*window).size(), 2);
         Probe::installShortcuts(*window);
-        QCOMPARE(Probe::shortcuts(*window).size(), 1);
-        QCOMPARE(window->findChildren<QShortcut*>().size(), 1);
+        QCOMPARE(Probe::shortcuts(*window).size(), 2);
+        QCOMPARE(window->findChildren<QShortcut*>().size(), 2);
         QCOMPARE(Probe::shortcuts(*window).at(0)->key(), QKeySequence(QStringLiteral("Ctrl+D")));
+        QCOMPARE(Probe::shortcuts(*window).at(1)->key(), QKeySequence(QStringLiteral("F10")));
 
         QComboBox* methods = ViewsProbe::methodSelector(*window);
         QCOMPARE(methods->count(), 2);

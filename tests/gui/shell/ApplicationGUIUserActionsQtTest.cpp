@@ -1130,6 +1130,17 @@ const std::vector<Row>& rows() {
              QVERIFY2(statusLine(screen).startsWith("Spectrum of Map_0_X_0_Y calculated: χ² = "),
                       qPrintable(statusLine(screen)));
          }},
+        {"F10, as the Calculate menu's entry names it, draws the simulated spectrum", true,
+         [](Screen& screen) {
+             screen.clickSample(0);
+             QVERIFY(curveTitled(screen.spectrum(), "Simulated") == nullptr);
+             screen.window.activateWindow();
+             QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+             QTest::keyClick(screen.samples(), Qt::Key_F10);
+             QTRY_VERIFY_WITH_TIMEOUT(statusLine(screen).startsWith("Spectrum of Map_0_X_0_Y calculated: χ² = "),
+                                      300000);
+             QVERIFY(curveTitled(screen.spectrum(), "Simulated") != nullptr);
+         }},
         {"an unfitted point shows no numbers in Point info", true,
          [](Screen& screen) {
              screen.clickSample(kFittedCount + 1);

@@ -21,6 +21,7 @@
 
 #include <qwt_plot.h>
 
+#include <functional>
 #include <memory>
 
 using dorvane::ApplicationGUI;
@@ -169,6 +170,28 @@ private slots:
             if (!documented.contains(key)) missing << key;
         }
         QVERIFY2(missing.isEmpty(), qPrintable("not on the shortcuts page: " + missing.join(QStringLiteral(", "))));
+    }
+
+    // A key an entry names in its text is a key the window answers to.
+    void everyKeyAMenuEntryNamesIsBound() {
+        auto window = makeWindow();
+        QStringList named;
+        std::function<void(const QMenu*)> collect = [&](const QMenu* menu) {
+            for (const QAction* action : menu->actions()) {
+                if (action->menu()) collect(action->menu());
+                if (const QString key = keyNamedInEntry(action->text()); !key.isEmpty()) named << key;
+            }
+        };
+        for (const QAction* action : window->menuBar()->actions()) {
+            if (action->menu()) collect(action->menu());
+        }
+        QVERIFY(named.contains(QStringLiteral("F10")));
+        QStringList bound;
+        for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) bound << keyText(shortcut->key());
+        for (const QAction* action : window->findChildren<QAction*>()) {
+            for (const QKeySequence& shortcut : action->shortcuts()) bound << keyText(shortcut);
+        }
+        for (const QString& key : named) QVERIFY2(bound.contains(key), qPrintable(key + " is named but not bound"));
     }
 
     void theRightClickMenusAreNamedInTheGuideAndOnTheShortcutsPage() {
