@@ -1,8 +1,7 @@
 // While the window asks a question, nothing changes under it: a live folder
 // that gains points starts no batch and rebuilds no list until the box is
 // answered; opening a project keeps the current folder until it is opened
-// and is not offered during live analysis; the end of the previous project's
-// run leaves the new project's status line alone.
+// and is not offered during live analysis.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
@@ -15,9 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <toml++/toml.h>
 
@@ -283,34 +280,6 @@ private slots:
         QCOMPARE(folderUnderTheBox, projects.firstFolder());
         QCOMPARE(QDir::currentPath(), opens ? projects.secondFolder() : projects.firstFolder());
         QCOMPARE(window->windowTitle().section(' ', 0, 0), opens ? kSecondName : kFirstName);
-    }
-
-    // The run's export is still being written when another project opens:
-    // the box names the files, the new project's status line stays its own.
-    void theOldRunsExportLeavesTheNewStatusLineAlone() {
-        ProjectOptions exporting;
-        exporting.exportDorv = true;
-        TwoProjects projects(exporting);
-        auto window = windowWithProject(projects.first());
-        QThreadPool* pool = QThreadPool::globalInstance();
-        QSemaphore release;
-        const int blockers = pool->maxThreadCount();
-        for (int task = 0; task < blockers; ++task) pool->start([&release] { release.acquire(); });
-
-        ModalDriver driver;
-        action(*window, "actionRun_Analysis")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Exporting results..."), kBoundMs);
-        driver.chooseNextFile(projects.second());
-        driver.pressNext(QMessageBox::Discard);
-        action(*window, "actionOpen_File")->trigger();
-        QVERIFY(driver.allAnswered());
-        QCOMPARE(statusLine(*window), QStringLiteral("Ready."));
-        release.release(blockers);
-
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes(driver).empty() && boxes(driver).back().title == "Analysis finished", kBoundMs);
-        QVERIFY(boxes(driver).back().text.contains(projects.firstFolder() + "/results/Result_"));
-        QCOMPARE(statusLine(*window), QStringLiteral("Ready."));
-        QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
     }
 };
 

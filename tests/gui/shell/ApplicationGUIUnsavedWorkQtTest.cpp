@@ -522,9 +522,13 @@ private slots:
         action(*window, "actionOpen_File")->trigger();
         QVERIFY(driver.allAnswered());
         QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
+        QCOMPARE(statusLine(*window), QStringLiteral("Ready."));
         release.release(blockers);
 
+        // The box names the files; the status line is the new project's.
         QTRY_VERIFY_WITH_TIMEOUT(!boxes(driver).empty() && boxes(driver).back().title == "Analysis finished", 120000);
+        QVERIFY(boxes(driver).back().text.contains(projects.firstFolder() + "/results/Result_"));
+        QCOMPARE(statusLine(*window), QStringLiteral("Ready."));
         const QStringList written = QDir(projects.firstFolder() + "/results").entryList({"Result_*.dorv"});
         QCOMPARE(written.size(), 1);
         QVERIFY(!QDir(projects.secondFolder() + "/results").exists());
