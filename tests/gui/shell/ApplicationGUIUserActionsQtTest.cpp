@@ -103,6 +103,21 @@ public:
                            .arg(fields[0], fields[1]);
         }
         write(withResults(), config + results);
+
+        // The demo project beside it, with short fits and no result project
+        // written at the end of a run.
+        const QDir demo(QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"));
+        m_folder.mkpath("demo/spectra");
+        QFile::copy(demo.filePath("dummy_reference.txt"), m_folder.filePath("demo/dummy_reference.txt"));
+        for (const QString& file : QDir(demo.filePath("spectra")).entryList(QDir::Files)) {
+            QFile::copy(demo.filePath("spectra/" + file), m_folder.filePath("demo/spectra/" + file));
+        }
+        QFile demoFile(demo.filePath("demo.toml"));
+        demoFile.open(QIODevice::ReadOnly | QIODevice::Text);
+        QString demoConfig = QString::fromUtf8(demoFile.readAll());
+        demoConfig.replace("MaxEvals = [600, 200]", "MaxEvals = [40, 10]");
+        demoConfig.replace("Export_dorv = true", "Export_dorv = false");
+        write(m_folder.filePath("demo/demo.toml"), demoConfig);
     }
 
     QString withResults() const { return m_folder.filePath("fitted.dorv"); }
@@ -675,6 +690,42 @@ void checkListedSamplesOnly(const Screen& screen) {
     QCOMPARE(allStatusDots(screen), kKeptSamples.size());
 }
 
+// The fixture's demo project, found from the folder of its map projects.
+QString demoProject() { return QDir::current().absoluteFilePath("demo/demo.toml"); }
+
+// Right-clicks the middle of the plot's canvas and picks the entry of its menu.
+void chooseInPlotMenu(QwtPlot* plot, const QString& entry) {
+    QVERIFY(plot && plot->isVisible());
+    ModalDriver driver;
+    driver.chooseNextMenuItem(entry);
+    QWidget* canvas = plot->canvas();
+    const QPoint at = canvas->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &event);
+    QVERIFY(driver.allAnswered());
+}
+
+// The spectrum shows the whole of what it draws and no more: every channel
+// of the measured spectrum, counts from 0 to the largest drawn.
+void checkSpectrumShowsAllItDraws(const Screen& screen) {
+    QwtPlot* plot = screen.spectrum();
+    const QwtPlotCurve* data = curveTitled(plot, "Data");
+    QVERIFY(data != nullptr);
+    QCOMPARE(shownRange(plot, QwtPlot::xBottom), qMakePair(0.0, double(data->dataSize() - 1)));
+    QCOMPARE(shownRange(plot, QwtPlot::yLeft), qMakePair(0.0, largestDrawnCount(plot)));
+    QCOMPARE(mirrorMismatch(plot), QString());
+}
+
+// The depth profile shows the whole of what it draws and no more.
+void checkProfileShowsAllItDraws(const Screen& screen) {
+    QwtPlot* profile = screen.depthProfile();
+    QVERIFY(profile && profile->isVisible() && !curves(profile).isEmpty());
+    double concentration = 0.0;
+    for (QwtPlotCurve* curve : curves(profile)) concentration = std::max(concentration, curve->maxYValue());
+    QCOMPARE(shownRange(profile, QwtPlot::xBottom), qMakePair(0.0, largestDepth(profile)));
+    QCOMPARE(shownRange(profile, QwtPlot::yLeft), qMakePair(0.0, concentration));
+}
+
 struct Row {
     const char* name;
     bool openWithResults;
@@ -1166,6 +1217,44 @@ const std::vector<Row>& rows() {
              QCOMPARE(statusLine(screen), QString("Ready."));
              QCOMPARE(screen.named<QLabel>("label_time")->text(), QString("00:00:00"));
              QCOMPARE(screen.named<QLabel>("label_eta")->text(), QString(" --"));
+         }},
+        {"zoom the spectrum, Reset Zoom in another project after a run, open the map again", true,
+         [](Screen& screen) {
+             const QString map = QDir::current().absoluteFilePath("fitted.dorv");
+             dragZoom(screen.spectrum());
+             openWithKeys(screen, demoProject());
+             checkSpectrumShowsAllItDraws(screen);
+             dragZoom(screen.spectrum());
+             chooseInPlotMenu(screen.spectrum(), "Reset Zoom");
+             checkSpectrumShowsAllItDraws(screen);
+             screen.action("actionRun_Analysis")->trigger();
+             QTRY_COMPARE_WITH_TIMEOUT(statusLine(screen), QString("Analysis finished."), 300000);
+             checkSpectrumShowsAllItDraws(screen);
+             openWithKeys(screen, map, "Save");
+             QCOMPARE(screen.samples()->count(), kSampleCount);
+             // The gold peaks near channel 450 whatever the demo's channels were.
+             for (int row : {0, 5, 23, 35}) {
+                 if (row != 0) screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 checkSpectrumShowsAllItDraws(screen);
+                 QVERIFY(shownRange(screen.spectrum(), QwtPlot::xBottom).second > 450);
+             }
+         }},
+        {"zoom the depth profile, Reset Zoom in another project, open the map again", true,
+         [](Screen& screen) {
+             const QString map = QDir::current().absoluteFilePath("fitted.dorv");
+             dragZoom(screen.showDepthProfile());
+             openWithKeys(screen, demoProject());
+             checkProfileShowsAllItDraws(screen);
+             dragZoom(screen.depthProfile());
+             chooseInPlotMenu(screen.depthProfile(), "Reset Zoom");
+             checkProfileShowsAllItDraws(screen);
+             openWithKeys(screen, map);
+             for (int row : {0, 5}) {
+                 if (row != 0) screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 checkProfileShowsAllItDraws(screen);
+             }
          }},
     };
     return table;
