@@ -3,6 +3,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include "gui/analysis/PieItem.h"
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/settings/SettingsDialog.h"
@@ -726,6 +727,118 @@ void checkProfileShowsAllItDraws(const Screen& screen) {
     QCOMPARE(shownRange(profile, QwtPlot::yLeft), qMakePair(0.0, concentration));
 }
 
+// Cuts the sample list to the given points with Load Samples of the settings
+// dialog, choosing both spectra of each, and saves the dialog.
+void loadSamples(const Screen& screen, const QStringList& samples) {
+    screen.action("actionDorvane_Settings")->trigger();
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog != nullptr);
+    QStringList files;
+    for (const QString& sample : samples) {
+        for (const char* method : {"RBS165", "RBS135"}) {
+            files << QDir::current().absoluteFilePath(QString("spectra/%1_%2.txt").arg(sample, method));
+        }
+    }
+    {
+        ModalDriver driver;
+        driver.chooseNextFiles(files);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadSamplesButton"), Qt::LeftButton);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(driver.seen().size()), 1);
+    }
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(screen.samples()->count(), samples.size());
+}
+
+// The points a plot's curves draw with symbols, sorted.
+QList<QPointF> drawnPoints(QwtPlot* plot) {
+    QList<QPointF> points;
+    for (QwtPlotCurve* curve : curves(plot)) {
+        if (!curve->symbol()) continue;
+        for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
+    }
+    std::sort(points.begin(), points.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    return points;
+}
+
+// The axis shows the values in the middle third of a range that reads them
+// apart: at positions of a few mm a range of a unit would show them all at 0.
+void checkAxisAround(QwtPlot* plot, int axis, const QList<double>& values) {
+    const QPair<double, double> range = shownRange(plot, axis);
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const double width = range.second - range.first;
+    const QString shown = QString("axis %1 shows %2 to %3").arg(axis).arg(range.first).arg(range.second);
+    QVERIFY2(range.first < *lowest && *highest < range.second, qPrintable(shown));
+    QVERIFY2(width <= 0.011, qPrintable(shown));
+    const double middle = (*lowest + *highest) / 2.0;
+    QVERIFY2(middle > range.first + width / 3.0 && middle < range.second - width / 3.0, qPrintable(shown));
+}
+
+void checkPointsOnTheirAxes(QwtPlot* plot, const QList<QPointF>& points) {
+    QCOMPARE(drawnPoints(plot), points);
+    QList<double> xs;
+    QList<double> ys;
+    for (const QPointF& point : points) {
+        xs << point.x();
+        ys << point.y();
+    }
+    checkAxisAround(plot, QwtPlot::xBottom, xs);
+    checkAxisAround(plot, QwtPlot::yLeft, ys);
+}
+
+const PlotNotice* noticeOf(QwtPlot* plot) {
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (const auto* notice = dynamic_cast<const PlotNotice*>(item)) return notice;
+    }
+    return nullptr;
+}
+
+// The map's notice reads in the theme (its text stands out from its box and
+// from the canvas) and hides none of the map's points.
+void checkNoticeReadable(QwtPlot* map) {
+    const PlotNotice* notice = noticeOf(map);
+    QVERIFY(notice != nullptr);
+    map->replot();
+    const QwtText text = notice->text();
+    const QColor box = text.backgroundBrush().color();
+    QVERIFY2(contrast(text.color(), box) >= 4.5, qPrintable(text.color().name() + " on " + box.name()));
+    QVERIFY2(contrast(text.color(), map->canvasBackground().color()) >= 4.5, qPrintable(text.color().name()));
+    const int margin = notice->margin();
+    const QRectF canvas = QRectF(map->canvas()->contentsRect()).adjusted(margin, margin, -margin, -margin);
+    const QRectF drawn = notice->textRect(canvas, QSizeF());
+    for (const QPointF& point : drawnPoints(map)) {
+        const QPointF at(map->canvasMap(QwtPlot::xBottom).transform(point.x()),
+                         map->canvasMap(QwtPlot::yLeft).transform(point.y()));
+        QVERIFY2(!drawn.adjusted(-4, -4, 4, 4).contains(at),
+                 qPrintable(QString("point at (%1, %2) under the notice").arg(at.x()).arg(at.y())));
+    }
+}
+
+// With too few positions for a map: the Fit Status map and the thickness
+// map draw the points at their own coordinates, in the middle of axes around
+// them, and the thickness map says why it is no map, readable in both themes.
+void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const QString& notice) {
+    screen.select(screen.viewerMode(), "Fit Status");
+    QVERIFY(screen.fitStatus()->isVisible());
+    QCOMPARE(statusDots(screen, "Finished"), points.size());
+    checkPointsOnTheirAxes(screen.fitStatus(), points);
+
+    screen.select(screen.quantity(), "Thickness_1");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    QCOMPARE(screen.heatmaps().size(), 1);
+    QwtPlot* map = screen.heatmaps().front();
+    QVERIFY(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty());
+    QVERIFY(noticeOf(map) != nullptr);
+    QCOMPARE(noticeOf(map)->message(), notice);
+    checkPointsOnTheirAxes(map, points);
+    checkNoticeReadable(map);
+    toggleTheme(screen, false);
+    checkNoticeReadable(map);
+    checkPointsOnTheirAxes(map, points);
+}
+
 struct Row {
     const char* name;
     bool openWithResults;
@@ -1255,6 +1368,17 @@ const std::vector<Row>& rows() {
                  QCOMPARE(screen.samples()->currentRow(), row);
                  checkProfileShowsAllItDraws(screen);
              }
+         }},
+        {"Load Samples of two points on one row", true,
+         [](Screen& screen) {
+             loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
+             checkPointsWithoutMap(screen, {{0.0, 0.003}, {0.005, 0.003}},
+                                   "Cannot draw a map:\nall sample points lie at Y = 0.003");
+         }},
+        {"Load Samples of one point", true,
+         [](Screen& screen) {
+             loadSamples(screen, {"Map_2000_X_3000_Y"});
+             checkPointsWithoutMap(screen, {{0.002, 0.003}}, "Cannot draw a map:\nthere is only one sample point");
          }},
     };
     return table;
