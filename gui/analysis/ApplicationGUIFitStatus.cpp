@@ -81,7 +81,7 @@ void ApplicationGUI::updateFitStatusMap() {
     legend->setTextPen(m_darkMode ? QPen(Qt::white) : QPen(Qt::black));
     legend->attach(plot);
 
-    if (const auto bounds = fitStatusBounds(allPoints)) {
+    if (const auto bounds = pointMapBounds(allPoints)) {
         const QRectF rect(bounds->left, bounds->top, bounds->width, bounds->height);
         int sampleCount = 0;
         if (m_config) {

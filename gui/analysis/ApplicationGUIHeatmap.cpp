@@ -18,6 +18,7 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 
@@ -87,6 +88,21 @@ std::vector<HeatResult> computeHeatResults(const std::vector<HeatRequest>& reque
         results.push_back(std::move(result));
     }
     return results;
+}
+
+// The box of the positions whose x and y are finite; infinite bounds (lower
+// above upper) without any.
+void setFiniteBox(const std::vector<double>& x, const std::vector<double>& y, double& xmin, double& xmax,
+                  double& ymin, double& ymax) {
+    xmin = ymin = std::numeric_limits<double>::infinity();
+    xmax = ymax = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        xmin = std::min(xmin, x[i]);
+        xmax = std::max(xmax, x[i]);
+        ymin = std::min(ymin, y[i]);
+        ymax = std::max(ymax, y[i]);
+    }
 }
 
 // Ends a dialog phase even when a dialog throws.
@@ -177,9 +193,10 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         ymin = std::min(ymin, y);
         ymax = std::max(ymax, y);
     }
-    const bool usableBox = std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) &&
-                           std::isfinite(ymax) && xmin != xmax && ymin != ymax;
-    if (m_mapSamplePoints.empty() || !usableBox) {
+    // Points on one line or at one position still get their plots: each map
+    // then says why it cannot be drawn.
+    const bool somewhere = std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) && std::isfinite(ymax);
+    if (m_mapSamplePoints.empty() || !somewhere) {
         clearHeatmaps();
         return;
     }
@@ -230,6 +247,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             // at its default size; the grid then outgrew the scroll area and
             // pushed the x axes and the right colour bar out of sight.
             plot->plot()->setMinimumSize(kSmallestMap);
+            // Set once: a notice's strip adds to these margins and takes its
+            // pixels back when it goes.
+            for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) plot->plot()->plotLayout()->setCanvasMargin(1, axis);
             plot->setGridVisible(false, false);
             plot->setLogScaleMenuEnabled(false);
             plot->plot()->enableAxis(QwtPlot::yRight, true);
@@ -265,12 +285,16 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     m_heatmapSampleCount = sampleCount;
 
     const bool boundsKnown = m_heatmapBounds.isValid();
-    m_heatmapBounds = QRectF(QPointF(xmin, ymin), QPointF(xmax, ymax));
+    const QRectF bounds(QPointF(xmin, ymin), QPointF(xmax, ymax));
+    // Another set of points (a shorter sample list, points excluded) is shown
+    // whole; the user's zoom stays while the same points are shown.
+    const bool boundsMoved = boundsKnown && bounds != m_heatmapBounds;
+    m_heatmapBounds = bounds;
 
     HeatDrawContext context;
     context.showPoints = showPoints;
     context.points = m_mapSamplePoints;
-    context.rescale = m_analysisRunning || !boundsKnown || rebuilt || m_rescaleHeatmaps;
+    context.rescale = m_analysisRunning || !boundsKnown || boundsMoved || rebuilt || m_rescaleHeatmaps;
     context.plotCount = plotCount;
 
     std::vector<HeatRequest> requests;
@@ -323,6 +347,18 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
         spec.z.push_back(data.values[i]);
     }
     if (spec.x.empty()) return;
+    // Said before the cache is asked: a map cached for other positions must
+    // not stand in for one that cannot be drawn.
+    if (const std::string notice = undrawableMapNotice(spec.x, spec.y); !notice.empty()) {
+        HeatResult result;
+        result.name = title;
+        result.index = index;
+        result.depthStep = depthStep;
+        result.notice = QString::fromStdString(notice);
+        setFiniteBox(spec.x, spec.y, result.xmin, result.xmax, result.ymin, result.ymax);
+        ready.push_back(std::move(result));
+        return;
+    }
     if (m_interpolationMode == HeatInterpolation::IDW) thinSamples(1200, spec.x, spec.y, spec.z);
 
     spec.gridSize = heatmapGridSize(m_interpolationMode, spec.x.size(), m_settings.viewer_gridSize);
@@ -341,15 +377,7 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
         return;
     }
 
-    spec.xmin = spec.ymin = std::numeric_limits<double>::infinity();
-    spec.xmax = spec.ymax = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < spec.x.size(); ++i) {
-        if (!std::isfinite(spec.x[i]) || !std::isfinite(spec.y[i])) continue;
-        spec.xmin = std::min(spec.xmin, spec.x[i]);
-        spec.xmax = std::max(spec.xmax, spec.x[i]);
-        spec.ymin = std::min(spec.ymin, spec.y[i]);
-        spec.ymax = std::max(spec.ymax, spec.y[i]);
-    }
+    setFiniteBox(spec.x, spec.y, spec.xmin, spec.xmax, spec.ymin, spec.ymax);
     if (!std::isfinite(spec.xmin) || !std::isfinite(spec.xmax) || !std::isfinite(spec.ymin) ||
         !std::isfinite(spec.ymax) || spec.xmin == spec.xmax || spec.ymin == spec.ymax) {
         return;
@@ -383,6 +411,7 @@ void ApplicationGUI::clearHeatmaps() {
         if (!plot || !plot->plot()) continue;
         QwtPlot* qwtPlot = plot->plot();
         qwtPlot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+        qwtPlot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
         qwtPlot->enableAxis(QwtPlot::yRight, false);
         qwtPlot->replot();
     }

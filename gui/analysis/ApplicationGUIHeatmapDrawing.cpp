@@ -4,7 +4,9 @@
 #include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRasterData.h"
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
 
 #include <QAction>
@@ -21,7 +23,6 @@
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
-#include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_draw.h>
@@ -68,6 +69,49 @@ constexpr InterpolationChoice kInterpolationChoices[] = {
     {"Delaunay (tricontourf-like)", HeatInterpolation::DelaunayLinear},
 };
 
+// The map's name over it, in the title font at 10 points.
+void setMapTitle(QwtPlot& plot, const QString& name) {
+    QwtText title(name);
+    if (!name.isEmpty()) {
+        QFont font = plot.titleLabel()->font();
+        font.setPointSize(10);
+        title.setFont(font);
+    }
+    // A map of an element at a depth has a long title; wrapped it stays whole.
+    title.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
+    plot.setTitle(title);
+}
+
+// Tick density for the extent shown, plain scale draws without backbones.
+void setMapAxes(QwtPlot& plot, double xmin, double xmax, double ymin, double ymax) {
+    const auto [xMajor, xMinor] = heatmapAxisTicks(xmin, xmax, 2, 1);
+    const auto [yMajor, yMinor] = heatmapAxisTicks(ymin, ymax, 4, 2);
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
+        plot.setAxisMaxMajor(axis, xMajor);
+        plot.setAxisMaxMinor(axis, xMinor);
+        plot.setAxisLabelRotation(axis, 0.0);
+        plot.setAxisScaleDraw(axis, new QwtScaleDraw);
+    }
+    for (const int axis : {QwtPlot::yLeft, QwtPlot::yRight}) {
+        plot.setAxisMaxMajor(axis, yMajor);
+        plot.setAxisMaxMinor(axis, yMinor);
+    }
+    plot.setAxisTitle(QwtPlot::xTop, QString());
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft, QwtPlot::yRight}) {
+        QwtAbstractScaleDraw* draw = plot.axisScaleDraw(axis);
+        draw->enableComponent(QwtAbstractScaleDraw::Backbone, false);
+        draw->enableComponent(QwtAbstractScaleDraw::Ticks, true);
+    }
+}
+
+// The top axis repeats the bottom one but stays hidden, with the least room.
+void finishMapAxes(QwtPlot& plot) {
+    plot.setAxisScaleDiv(QwtPlot::xTop, plot.axisScaleDiv(QwtPlot::xBottom));
+    plot.enableAxis(QwtPlot::xTop, false);
+    plot.axisWidget(QwtPlot::xTop)->setMargin(1);
+    plot.axisWidget(QwtPlot::xTop)->setSpacing(1);
+}
+
 }  // namespace
 
 void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results) {
@@ -82,6 +126,11 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
                       << result.error.toStdString() << std::endl;
         }
         if (slot < 0 || slot >= slotCount || !m_heatmapPlots[slot] || !m_heatmapPlots[slot]->plot()) continue;
+        if (!result.notice.isEmpty()) {
+            drawn[static_cast<std::size_t>(slot)] = true;
+            showHeatmapNotice(slot, context, result);
+            continue;
+        }
         if (!result.ok) {
             // A map whose gridding failed shows empty, also during a run, so
             // that no outdated picture stands in for it; the log tells why.
@@ -91,16 +140,8 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         drawn[static_cast<std::size_t>(slot)] = true;
         PlotWidget* widget = m_heatmapPlots[slot];
         QwtPlot* plot = widget->plot();
-
-        QwtText title(result.name);
-        if (!result.name.isEmpty()) {
-            QFont font = plot->titleLabel()->font();
-            font.setPointSize(10);
-            title.setFont(font);
-        }
-        // A map of an element at a depth has a long title; wrapped it stays whole.
-        title.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
-        plot->setTitle(title);
+        plot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
+        setMapTitle(*plot, result.name);
         widget->setAxisTitles(QString(), QString());
 
         QwtPlotSpectrogram* spectrogram = firstSpectrogram(plot);
@@ -134,51 +175,11 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         widget->setDataBounds(QRectF(result.xmin, result.ymin, width, height), context.rescale);
         if (context.rescale) widget->resetZoom();
 
-        const auto [xMajor, xMinor] = heatmapAxisTicks(result.xmin, result.xmax, 2, 1);
-        const auto [yMajor, yMinor] = heatmapAxisTicks(result.ymin, result.ymax, 4, 2);
-        for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
-            plot->setAxisMaxMajor(axis, xMajor);
-            plot->setAxisMaxMinor(axis, xMinor);
-            plot->setAxisLabelRotation(axis, 0.0);
-            plot->setAxisScaleDraw(axis, new QwtScaleDraw);
-        }
-        for (const int axis : {QwtPlot::yLeft, QwtPlot::yRight}) {
-            plot->setAxisMaxMajor(axis, yMajor);
-            plot->setAxisMaxMinor(axis, yMinor);
-        }
-        plot->setAxisTitle(QwtPlot::xTop, QString());
-        for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft, QwtPlot::yRight}) {
-            QwtAbstractScaleDraw* draw = plot->axisScaleDraw(axis);
-            draw->enableComponent(QwtAbstractScaleDraw::Backbone, false);
-            draw->enableComponent(QwtAbstractScaleDraw::Ticks, true);
-        }
-
+        setMapAxes(*plot, result.xmin, result.xmax, result.ymin, result.ymax);
         updateColorBar(widget, lower, upper);
-
-        delete m_dataPointIndicators[slot];
-        m_dataPointIndicators[slot] = nullptr;
-        if (context.showPoints) {
-            QVector<double> x;
-            QVector<double> y;
-            for (const MapSamplePoint& point : context.points) {
-                x.append(point.x);
-                y.append(point.y);
-            }
-            auto* curve = new QwtPlotCurve;
-            curve->setStyle(QwtPlotCurve::NoCurve);
-            curve->setSymbol(dataPointIndicatorSymbol(context.points.size()));
-            curve->setSamples(x, y);
-            curve->attach(plot);
-            m_dataPointIndicators[slot] = curve;
-        }
-
+        attachPointIndicators(slot, context);
         applyPlotTheme(widget);
-
-        plot->setAxisScaleDiv(QwtPlot::xTop, plot->axisScaleDiv(QwtPlot::xBottom));
-        plot->enableAxis(QwtPlot::xTop, false);
-        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) plot->plotLayout()->setCanvasMargin(1, axis);
-        plot->axisWidget(QwtPlot::xTop)->setMargin(1);
-        plot->axisWidget(QwtPlot::xTop)->setSpacing(1);
+        finishMapAxes(*plot);
         plot->replot();
     }
 
@@ -199,6 +200,61 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
     }
 }
 
+void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context, const HeatResult& result) {
+    PlotWidget* widget = m_heatmapPlots[slot];
+    QwtPlot* plot = widget->plot();
+    setMapTitle(*plot, result.name);
+    widget->setAxisTitles(QString(), QString());
+    plot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+    // Without a map the colour bar would give colours to nothing.
+    plot->enableAxis(QwtPlot::yRight, false);
+
+    // The samples at their own positions, in the middle of axes around them.
+    if (const auto bounds = pointMapBounds({{result.xmin, result.ymin}, {result.xmax, result.ymax}})) {
+        widget->setDataBounds(QRectF(bounds->left, bounds->top, bounds->width, bounds->height), context.rescale);
+        if (context.rescale) widget->resetZoom();
+        setMapAxes(*plot, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height);
+        // Around a shared value the labels run to six characters ("0.0018");
+        // four at most stay apart on a map half the view wide.
+        for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
+            plot->setAxisMaxMajor(axis, std::min(plot->axisMaxMajor(axis), 4));
+        }
+    }
+    attachPointIndicators(slot, context);
+
+    PlotNotice* notice = nullptr;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        notice = dynamic_cast<PlotNotice*>(item);
+        if (notice) break;
+    }
+    if (!notice) {
+        notice = new PlotNotice(result.notice);
+        notice->attach(plot);
+    }
+    notice->setMessage(result.notice);
+    applyPlotTheme(widget);
+    finishMapAxes(*plot);
+    plot->replot();
+}
+
+void ApplicationGUI::attachPointIndicators(int slot, const HeatDrawContext& context) {
+    delete m_dataPointIndicators[slot];
+    m_dataPointIndicators[slot] = nullptr;
+    if (!context.showPoints) return;
+    QVector<double> x;
+    QVector<double> y;
+    for (const MapSamplePoint& point : context.points) {
+        x.append(point.x);
+        y.append(point.y);
+    }
+    auto* curve = new QwtPlotCurve;
+    curve->setStyle(QwtPlotCurve::NoCurve);
+    curve->setSymbol(dataPointIndicatorSymbol(context.points.size()));
+    curve->setSamples(x, y);
+    curve->attach(m_heatmapPlots[slot]->plot());
+    m_dataPointIndicators[slot] = curve;
+}
+
 void ApplicationGUI::emptyHeatmapSlot(int slot) {
     if (slot < 0 || slot >= m_heatmapPlots.size() || !m_heatmapPlots[slot] || !m_heatmapPlots[slot]->plot()) return;
     if (slot < m_dataPointIndicators.size()) {
@@ -207,6 +263,7 @@ void ApplicationGUI::emptyHeatmapSlot(int slot) {
     }
     QwtPlot* plot = m_heatmapPlots[slot]->plot();
     plot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
+    plot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
     plot->replot();
 }
 

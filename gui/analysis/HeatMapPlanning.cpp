@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace dorvane {
 
@@ -46,6 +48,33 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
     if (gridSizePreference >= 1) return std::clamp(gridSizePreference, 16, 128);
     if (delaunay) return sampleCount > 1500 ? 128 : sampleCount > 700 ? 112 : sampleCount > 300 ? 96 : 80;
     return sampleCount > 1200 ? 96 : sampleCount > 500 ? 80 : sampleCount > 200 ? 72 : 64;
+}
+
+std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y) {
+    std::size_t count = 0;
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        minX = count == 0 ? x[i] : std::min(minX, x[i]);
+        maxX = count == 0 ? x[i] : std::max(maxX, x[i]);
+        minY = count == 0 ? y[i] : std::min(minY, y[i]);
+        maxY = count == 0 ? y[i] : std::max(maxY, y[i]);
+        ++count;
+    }
+    const bool sharedX = minX == maxX;
+    const bool sharedY = minY == maxY;
+    if (count == 0 || (!sharedX && !sharedY)) return {};
+    const std::string lead = "Cannot draw a map:\n";
+    if (count == 1) return lead + "there is only one sample point";
+    if (sharedX && sharedY) return lead + "all sample points lie at one position";
+    // With a decimal point whatever the locale of the process.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << lead << "all sample points lie at " << (sharedY ? "Y = " : "X = ") << (sharedY ? minY : minX);
+    return text.str();
 }
 
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) {

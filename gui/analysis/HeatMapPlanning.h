@@ -29,6 +29,12 @@ std::string heatmapCacheKey(const std::string& quantity, int depthStep, double d
 // grows with the sample count.
 int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSizePreference);
 
+// Why a map cannot be drawn over these sample positions, as the map says it
+// in two lines: a map needs positions that span an area, and one point, or
+// points that share one position or one X or Y value, span none. Empty when
+// the finite positions span an area, or when no position is finite.
+std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y);
+
 // Keeps every s-th sample (s = ceil(N / cap)) when there are more than cap.
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z);
 

@@ -36,6 +36,11 @@ struct HeatResult {
     // Why the gridding of this map failed with an exception; empty otherwise.
     // Such a map is shown empty and the text goes to the log view.
     QString error;
+    // Why no map can be drawn over the positions of its samples (one point,
+    // or points on one line); empty otherwise. Such a map shows its samples
+    // with this text instead of a map, over the box xmin..xmax, ymin..ymax of
+    // their positions.
+    QString notice;
 };
 
 }  // namespace dorvane

@@ -189,14 +189,18 @@ void PlotWidget::applyBounds(bool replot) {
         m_plot->setAxisScale(QwtPlot::xTop, m_dataBounds.left(), m_dataBounds.right());
         setAxisScaleSafe(QwtPlot::yLeft, m_dataBounds.top(), m_dataBounds.bottom());
         setAxisScaleSafe(QwtPlot::yRight, m_dataBounds.top(), m_dataBounds.bottom());
-        m_zoomer->setZoomBase(m_dataBounds);
     } else {
         m_plot->setAxisAutoScale(QwtPlot::xBottom, true);
         m_plot->setAxisAutoScale(QwtPlot::yLeft, true);
         m_plot->setAxisAutoScale(QwtPlot::xTop, true);
-        m_zoomer->setZoomBase(false);
     }
-    m_zoomer->zoom(0);
+    // The zoomer reads the scales as Qwt last computed them. Read before the
+    // new ranges are computed they are the old ones, and the zoomer makes its
+    // base the union of old and new range: a reset would keep a range that
+    // only ever grows, whatever is drawn. Computed first, the base is the
+    // range now shown, and the zoom stack starts over from it.
+    m_plot->updateAxes();
+    m_zoomer->setZoomBase(false);
     if (replot) m_plot->replot();
 }
 

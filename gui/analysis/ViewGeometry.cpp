@@ -20,23 +20,31 @@ std::optional<std::size_t> nearestPointIndex(const std::vector<PlotPoint>& point
     return best;
 }
 
-std::optional<DataRect> fitStatusBounds(const std::vector<PlotPoint>& points) {
-    if (points.empty()) return std::nullopt;
-    double minX = points.front().x;
-    double maxX = minX;
-    double minY = points.front().y;
-    double maxY = minY;
+std::optional<DataRect> pointMapBounds(const std::vector<PlotPoint>& points) {
+    bool found = false;
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
     for (const PlotPoint& point : points) {
-        minX = std::min(minX, point.x);
-        maxX = std::max(maxX, point.x);
-        minY = std::min(minY, point.y);
-        maxY = std::max(maxY, point.y);
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) continue;
+        minX = found ? std::min(minX, point.x) : point.x;
+        maxX = found ? std::max(maxX, point.x) : point.x;
+        minY = found ? std::min(minY, point.y) : point.y;
+        maxY = found ? std::max(maxY, point.y) : point.y;
+        found = true;
     }
+    if (!found) return std::nullopt;
     double width = maxX - minX;
     double height = maxY - minY;
-    if (width <= 0.0) width = 1.0;
-    if (height <= 0.0) height = 1.0;
-    return DataRect{minX - 0.05 * width, minY - 0.05 * height, 1.1 * width, 1.1 * height};
+    const double largest = std::max({std::abs(minX), std::abs(maxX), std::abs(minY), std::abs(maxY)});
+    const double decade = largest > 0.0 ? std::pow(10.0, std::floor(std::log10(largest))) : 1.0;
+    if (width <= 0.0) width = std::max(height, decade);
+    if (height <= 0.0) height = std::max(width, decade);
+    // The shared value stays in the middle of the span it was given.
+    const double left = minX - (width - (maxX - minX)) / 2.0;
+    const double top = minY - (height - (maxY - minY)) / 2.0;
+    return DataRect{left - 0.05 * width, top - 0.05 * height, 1.1 * width, 1.1 * height};
 }
 
 std::pair<double, double> viewAxisRange(double largestValue, bool logAxis, double logFloor) {

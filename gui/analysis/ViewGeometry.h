@@ -25,9 +25,15 @@ struct DataRect {
     double height = 0.0;
 };
 
-// The Fit Status map's data rectangle: the dots' extent with 5 % room on each
-// side; an extent of 0 counts as 1. Nothing without dots.
-std::optional<DataRect> fitStatusBounds(const std::vector<PlotPoint>& points);
+// The data rectangle of a map of sample points (the Fit Status map, a heat
+// map that has too few positions to draw): the points' extent with 5 % room
+// on each side. An axis on which every point has the same value is given the
+// other axis' extent, or, when that is smaller, the decade of the largest
+// coordinate (0.001 for points at a few mm, 1 for points at the origin), so
+// that the points lie in the middle of axes whose labels read their
+// coordinates. Points that are not finite lie nowhere and are left out.
+// Nothing without a finite point.
+std::optional<DataRect> pointMapBounds(const std::vector<PlotPoint>& points);
 
 // One axis of a view rectangle that starts at 0 (or at the log floor) and
 // ends at the largest plotted value (1 when there is none above 0; at least

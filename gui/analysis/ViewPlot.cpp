@@ -1,5 +1,7 @@
 #include "gui/analysis/ViewPlot.h"
 
+#include "gui/analysis/PlotNotice.h"
+
 #include <QApplication>
 #include <QPainter>
 
@@ -123,15 +125,23 @@ QwtPlotLegendItem* ViewPlot::shownLegend() const {
     return nullptr;
 }
 
+PlotNotice* ViewPlot::shownNotice() const {
+    for (QwtPlotItem* item : itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (auto* notice = dynamic_cast<PlotNotice*>(item); notice && notice->isVisible()) return notice;
+    }
+    return nullptr;
+}
+
 void ViewPlot::placeLegend() {
     QwtPlotLegendItem* legend = shownLegend();
-    if (!legend || !canvas()) {
+    PlotNotice* notice = legend ? nullptr : shownNotice();
+    if ((!legend && !notice) || !canvas()) {
         m_legendPlace = LegendPlace::TopRight;
         setStrip(m_legendPlace, 0);
         return;
     }
     const QRectF canvasRect = canvas()->contentsRect();
-    const QSize size = legend->geometry(canvasRect).size();
+    const QSizeF size = legend ? QSizeF(legend->geometry(canvasRect).size()) : notice->boxSize();
     QwtScaleMap maps[axisCnt];
     for (int axis = 0; axis < axisCnt; ++axis) maps[axis] = canvasMap(axis);
     // The place is chosen on the whole canvas, as if no strip were kept, so
@@ -143,10 +153,14 @@ void ViewPlot::placeLegend() {
         if (m_stripAxis == yRight && xAxis) map.setPaintInterval(map.p1(), map.p2() + m_stripPixels);
     }
     const PixelRect canvasPixels{canvasRect.left(), canvasRect.top(), canvasRect.width(), canvasRect.height()};
-    const double border = legend->borderDistance();
+    const double border = legend ? legend->borderDistance() : notice->margin();
     m_legendPlace =
         dorvane::chooseLegendPlace(canvasPixels, size.width(), size.height(), border, drawnData(*this, maps));
-    legend->setAlignment(alignmentOf(m_legendPlace));
+    if (legend) {
+        legend->setAlignment(alignmentOf(m_legendPlace));
+    } else {
+        notice->setPlacement(alignmentOf(m_legendPlace));
+    }
     setStrip(m_legendPlace,
              static_cast<int>(std::ceil(dorvane::stripExtent(m_legendPlace, size.width(), size.height(), border))));
 }
@@ -177,7 +191,10 @@ void ViewPlot::drawItems(QPainter* painter, const QRectF& canvasRect, const QwtS
     for (QwtPlotItem* item : itemList()) {
         if (!item || !item->isVisible()) continue;
         painter->save();
-        if (item->rtti() != QwtPlotItem::Rtti_PlotLegend) painter->setClipRect(dataRect, Qt::IntersectClip);
+        const int kind = item->rtti();
+        if (kind != QwtPlotItem::Rtti_PlotLegend && kind != QwtPlotItem::Rtti_PlotTextLabel) {
+            painter->setClipRect(dataRect, Qt::IntersectClip);
+        }
         const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
         painter->setRenderHint(QPainter::Antialiasing, antialiased);
         item->draw(painter, maps[item->xAxis()], maps[item->yAxis()], canvasRect);

@@ -541,6 +541,8 @@ private:
     // Drawing and controls (gui/analysis/ApplicationGUIHeatmapDrawing.cpp)
     void drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results);
     void emptyHeatmapSlot(int slot);
+    void showHeatmapNotice(int slot, const HeatDrawContext& context, const HeatResult& result);
+    void attachPointIndicators(int slot, const HeatDrawContext& context);
     void updateColorBar(PlotWidget* plot, double min, double max);
     void addHeatmapMenuActions(QwtScaleWidget* colorBar);
     void editColorLimits();

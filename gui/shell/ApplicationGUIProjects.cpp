@@ -219,6 +219,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_heatmapBounds = QRectF();
     m_rescaleHeatmaps = true;
     m_rescaleFitStatus = true;
+    m_rescaleSpectrum = m_rescaleDepthProfile = true;
     m_heatmapSampleCount = 0;
     m_fitStatusSampleCount = 0;
     {

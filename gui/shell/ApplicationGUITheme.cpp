@@ -1,6 +1,7 @@
 // The dark and the light theme, and the icons of buttons and actions.
 #include "gui/shell/ApplicationGUI.h"
 
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ThemePalette.h"
 #include "gui/shell/WidgetHelpers.h"
@@ -100,6 +101,14 @@ void ApplicationGUI::applyPlotTheme(PlotWidget* plot) {
     if (!qwtPlot) return;
     for (QwtPlotItem* item : qwtPlot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
         styleLegend(static_cast<QwtPlotLegendItem*>(item));
+    }
+    // A notice reads like a legend: the same text and box colours, in the
+    // axes' font.
+    for (QwtPlotItem* item : qwtPlot->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (auto* notice = dynamic_cast<PlotNotice*>(item)) {
+            notice->setColours(text, m_darkMode ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 220));
+            notice->setFont(qwtPlot->axisFont(QwtPlot::xBottom));
+        }
     }
     for (QwtPlotItem* item : qwtPlot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
         QwtText title = item->title();

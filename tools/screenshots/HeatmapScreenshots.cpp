@@ -8,11 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPixmap>
 #include <QSlider>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dorvane {
 
@@ -52,6 +55,19 @@ bool showMaps(ApplicationGUI& window, const char* quantity, int depthStep, HeatI
     return drawn;
 }
 
+// The fitted example map with its sample list cut to a few points, as Load
+// Samples cuts it, and the first of them selected.
+std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                                const std::vector<std::string>& samples) {
+    auto window = fittedMapWindow(baseDir, darkMode, size);
+    Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
+    QListWidget* list = Views::samples(*window);
+    list->clear();
+    for (const std::string& sample : samples) list->addItem(QString::fromStdString(sample));
+    Views::select(*window, QString::fromStdString(samples.front()));
+    return window;
+}
+
 bool save(QWidget& widget, const QString& target) {
     const bool saved = widget.grab().save(target, "PNG");
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
@@ -71,6 +87,32 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                  sizeName(size))) &&
                  ok;
+        }
+    }
+
+    // Too few positions for a map: the Fit Status map, the gold thickness
+    // map and the element maps of two points on one row and of one point.
+    struct FewPoints {
+        const char* name;
+        std::vector<std::string> samples;
+    };
+    const FewPoints fewPoints[] = {{"row", {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"}}, {"one", {"Map_2000_X_3000_Y"}}};
+    for (const QSize& size : screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            for (const FewPoints& few : fewPoints) {
+                auto window = fewPointsWindow(baseDir, dark, size, few.samples);
+                const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+                const QString suffix =
+                    QStringLiteral("%1-%2-%3.png").arg(QString::fromLatin1(few.name), theme, sizeName(size));
+                Views::setViewerMode(*window, QStringLiteral("Fit Status"));
+                for (int round = 0; round < 5; ++round) QApplication::processEvents();
+                ok = save(*window, output + QStringLiteral("/fit-status-few-points-") + suffix) && ok;
+                ok = showMaps(*window, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+                ok = save(*window, output + QStringLiteral("/heatmap-few-points-") + suffix) && ok;
+                // Two maps in a row, where a notice has the least room.
+                ok = showMaps(*window, "All elements", 4, HeatInterpolation::Linear) && ok;
+                ok = save(*window, output + QStringLiteral("/heatmap-few-points-elements-") + suffix) && ok;
+            }
         }
     }
 

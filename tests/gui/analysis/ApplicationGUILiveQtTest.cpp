@@ -1,10 +1,12 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 
+#include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProjectFile.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +14,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_scale_div.h>
 
 #include <QFileInfo>
 #include <QMap>
@@ -277,6 +283,54 @@ private slots:
         // The batch's completion may be handled inside the abort's wait or after it.
         QVERIFY(status(*window).startsWith(QStringLiteral("Analysis aborted: ")) ||
                 status(*window) == QStringLiteral("Live analysis stopped."));
+    }
+
+    // The first point of a session is the only one on the Fit Status map: it
+    // lies where its name puts it, in the middle of axes that read its
+    // coordinates, not at the corner of a unit square around the origin.
+    void firstPointOfASessionLiesAtItsPosition() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->resize(1286, 753);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The window starts on the viewer's first entry without showing it;
+        // the user picks another view and comes back.
+        auto* viewerMode = window->findChild<QComboBox*>(QStringLiteral("comboBox"));
+        viewerMode->setCurrentText(QStringLiteral("Point (1D)"));
+        viewerMode->setCurrentText(QStringLiteral("Fit Status"));
+        QwtPlot* map = nullptr;
+        QWidget* area = window->findChild<QWidget*>(QStringLiteral("plot_area_2"));
+        for (PlotWidget* view : area->findChildren<PlotWidget*>()) {
+            if (view->isVisible()) map = view->plot();
+        }
+        QVERIFY(map && map->axisTitle(QwtPlot::xBottom).text() == QStringLiteral("X position"));
+
+        startLive(driver, *window);
+        writeSpectrum("Map_2000_X_3000_Y", "RBS");
+        writeSpectrum("Map_2000_X_3000_Y", "NRA");
+        QTRY_COMPARE_WITH_TIMEOUT(listed(*window), QStringList{QStringLiteral("Map_2000_X_3000_Y")}, kBoundMs);
+        auto dots = [map] {
+            QList<QPointF> points;
+            for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+                const auto* curve = static_cast<QwtPlotCurve*>(item);
+                for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
+            }
+            return points;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(dots(), QList<QPointF>{QPointF(0.002, 0.003)}, kBoundMs);
+        for (const auto& [axis, value] : {std::pair<int, double>{QwtPlot::xBottom, 0.002}, {QwtPlot::yLeft, 0.003}}) {
+            const QwtScaleDiv& range = map->axisScaleDiv(axis);
+            const double third = range.range() / 3.0;
+            const QString shown =
+                QString("%1 shown on %2 to %3").arg(value).arg(range.lowerBound()).arg(range.upperBound());
+            QVERIFY2(range.lowerBound() + third < value && value < range.upperBound() - third, qPrintable(shown));
+            QVERIFY2(range.range() < 0.011, qPrintable(shown));
+        }
+
+        window->abortAnalysis();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QVERIFY(!Probe::liveMode(*window));
     }
 
     // A refused live batch shows one box however many polls fire meanwhile.

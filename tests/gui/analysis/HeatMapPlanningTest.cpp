@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace dorvane;
@@ -76,4 +77,32 @@ TEST(HeatMapPlanning, ThinningKeepsEverySthSample) {
     std::vector<double> few{1, 2, 3}, fewY{1, 2, 3}, fewZ{1, 2, 3};
     thinSamples(3, few, fewY, fewZ);
     EXPECT_EQ(few.size(), 3u);
+}
+
+TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        std::vector<double> y;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"an area", {0, 0.005, 0}, {0.003, 0.003, 0.004}, ""},
+        {"a diagonal line still spans an area", {0, 1, 2}, {0, 1, 2}, ""},
+        {"one row", {0, 0.005}, {0.003, 0.003}, "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+        {"one column", {0.002, 0.002, 0.002}, {0, 0.001, 0.004},
+         "Cannot draw a map:\nall sample points lie at X = 0.002"},
+        {"one point", {0.002}, {0.003}, "Cannot draw a map:\nthere is only one sample point"},
+        {"points at one position", {0.002, 0.002}, {0.003, 0.003},
+         "Cannot draw a map:\nall sample points lie at one position"},
+        {"a point that lies nowhere does not count", {nan, 0.002}, {nan, 0.003},
+         "Cannot draw a map:\nthere is only one sample point"},
+        {"no point that lies anywhere", {nan}, {nan}, ""},
+        {"no point", {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(undrawableMapNotice(c.x, c.y), c.notice);
+    }
 }

@@ -142,6 +142,44 @@ private slots:
         QVERIFY(!widget.showsDataBounds());
     }
 
+    // Whatever the plot showed before (the user's zoom, larger bounds of
+    // another sample), a reset shows the bounds now stored, and so do bounds
+    // applied at once.
+    void newBoundsReplaceWhatWasShown_data() {
+        QTest::addColumn<bool>("zoomFirst");
+        QTest::addColumn<bool>("apply");
+        QTest::newRow("reset after a zoom") << true << false;
+        QTest::newRow("reset without a zoom") << false << false;
+        QTest::newRow("applied after a zoom") << true << true;
+        QTest::newRow("applied without a zoom") << false << true;
+    }
+    void newBoundsReplaceWhatWasShown() {
+        QFETCH(bool, zoomFirst);
+        QFETCH(bool, apply);
+        PlotWidget widget;
+        prepare(widget);
+        widget.setMinimumY(0);
+        auto* zoomer = widget.plot()->canvas()->findChild<QwtPlotZoomer*>();
+        if (zoomFirst) zoomer->zoom(QRectF(60, 50, 30, 40));
+        widget.setDataBounds(QRectF(0, 0, 50, 20), apply);
+        if (!apply) widget.resetZoom();
+        widget.plot()->replot();
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 0.0);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 50.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).lower, 0.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 20.0);
+        QCOMPARE(zoomer->zoomBase(), QRectF(0, 0, 50, 20));
+        QVERIFY(widget.showsDataBounds());
+        // Zooming out again stops at the new bounds, not at the old ones.
+        sendWheel(widget.plot()->canvas(), QPoint(100, 100), 2);
+        sendWheel(widget.plot()->canvas(), QPoint(100, 100), -6);
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 50.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 20.0);
+        QTest::mouseDClick(widget.plot()->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+        QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 50.0);
+        QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 20.0);
+    }
+
     void rightAndMiddleClicksDoNotUnzoom() {
         PlotWidget widget;
         prepare(widget);

@@ -19,20 +19,54 @@ TEST(ViewGeometry, NearestPointTakesTheFirstOfEqualDistances) {
     EXPECT_EQ(nearestPointIndex(samePlace, 0, 0), std::optional<std::size_t>(0));
 }
 
-TEST(ViewGeometry, FitStatusBoundsHaveFivePercentRoom) {
-    const auto bounds = fitStatusBounds({{0, 10}, {10, 30}});
+TEST(ViewGeometry, PointMapBoundsHaveFivePercentRoom) {
+    const auto bounds = pointMapBounds({{0, 10}, {10, 30}});
     ASSERT_TRUE(bounds);
     EXPECT_DOUBLE_EQ(bounds->left, -0.5);
     EXPECT_DOUBLE_EQ(bounds->top, 9.0);
     EXPECT_DOUBLE_EQ(bounds->width, 11.0);
     EXPECT_DOUBLE_EQ(bounds->height, 22.0);
+    EXPECT_FALSE(pointMapBounds({}));
+}
 
-    const auto single = fitStatusBounds({{4, 4}, {4, 4}});
-    ASSERT_TRUE(single);
-    EXPECT_DOUBLE_EQ(single->width, 1.1);
-    EXPECT_DOUBLE_EQ(single->height, 1.1);
-    EXPECT_DOUBLE_EQ(single->left, 3.95);
-    EXPECT_FALSE(fitStatusBounds({}));
+// Points that share a value on an axis lie in the middle of a span that
+// tells their coordinates apart, not at the edge of a range of 1 (which at
+// positions of a few mm reads as 0).
+TEST(ViewGeometry, PointMapBoundsGiveASharedValueASpanAroundIt) {
+    struct Case {
+        const char* what;
+        std::vector<PlotPoint> points;
+        DataRect spanned;  // before the 5 % room
+    };
+    const Case cases[] = {
+        {"one row at 3 mm takes the row's length", {{0, 0.003}, {0.005, 0.003}}, {0, 0.0005, 0.005, 0.005}},
+        {"one column takes the column's height", {{0.002, 0}, {0.002, 0.004}}, {0, 0, 0.004, 0.004}},
+        {"one point at a few mm takes the millimetre", {{0.002, 0.003}}, {0.0015, 0.0025, 0.001, 0.001}},
+        {"points at one position alike", {{0.002, 0.003}, {0.002, 0.003}}, {0.0015, 0.0025, 0.001, 0.001}},
+        {"a point of a grid takes a unit", {{4, 4}}, {3.5, 3.5, 1, 1}},
+        {"the origin takes a unit", {{0, 0}}, {-0.5, -0.5, 1, 1}},
+        {"a short row takes at least the decade of its coordinates", {{0.001, 0.003}, {0.0011, 0.003}},
+         {0.001, 0.0025, 0.0001, 0.001}},
+        {"a point that lies nowhere is left out", {{std::nan(""), std::nan("")}, {0.002, 0.003}},
+         {0.0015, 0.0025, 0.001, 0.001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bounds = pointMapBounds(c.points);
+        ASSERT_TRUE(bounds);
+        EXPECT_NEAR(bounds->width, 1.1 * c.spanned.width, 1e-12);
+        EXPECT_NEAR(bounds->height, 1.1 * c.spanned.height, 1e-12);
+        EXPECT_NEAR(bounds->left, c.spanned.left - 0.05 * c.spanned.width, 1e-12);
+        EXPECT_NEAR(bounds->top, c.spanned.top - 0.05 * c.spanned.height, 1e-12);
+        for (const PlotPoint& point : c.points) {
+            if (!std::isfinite(point.x)) continue;
+            EXPECT_GT(point.x, bounds->left);
+            EXPECT_LT(point.x, bounds->left + bounds->width);
+            EXPECT_GT(point.y, bounds->top);
+            EXPECT_LT(point.y, bounds->top + bounds->height);
+        }
+    }
+    EXPECT_FALSE(pointMapBounds({{std::nan(""), 1.0}}));
 }
 
 TEST(ViewGeometry, ViewAxisRange) {

@@ -3,6 +3,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include "gui/analysis/PieItem.h"
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/settings/SettingsDialog.h"
@@ -103,6 +104,21 @@ public:
                            .arg(fields[0], fields[1]);
         }
         write(withResults(), config + results);
+
+        // The demo project beside it, with short fits and no result project
+        // written at the end of a run.
+        const QDir demo(QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"));
+        m_folder.mkpath("demo/spectra");
+        QFile::copy(demo.filePath("dummy_reference.txt"), m_folder.filePath("demo/dummy_reference.txt"));
+        for (const QString& file : QDir(demo.filePath("spectra")).entryList(QDir::Files)) {
+            QFile::copy(demo.filePath("spectra/" + file), m_folder.filePath("demo/spectra/" + file));
+        }
+        QFile demoFile(demo.filePath("demo.toml"));
+        demoFile.open(QIODevice::ReadOnly | QIODevice::Text);
+        QString demoConfig = QString::fromUtf8(demoFile.readAll());
+        demoConfig.replace("MaxEvals = [600, 200]", "MaxEvals = [40, 10]");
+        demoConfig.replace("Export_dorv = true", "Export_dorv = false");
+        write(m_folder.filePath("demo/demo.toml"), demoConfig);
     }
 
     QString withResults() const { return m_folder.filePath("fitted.dorv"); }
@@ -675,6 +691,154 @@ void checkListedSamplesOnly(const Screen& screen) {
     QCOMPARE(allStatusDots(screen), kKeptSamples.size());
 }
 
+// The fixture's demo project, found from the folder of its map projects.
+QString demoProject() { return QDir::current().absoluteFilePath("demo/demo.toml"); }
+
+// Right-clicks the middle of the plot's canvas and picks the entry of its menu.
+void chooseInPlotMenu(QwtPlot* plot, const QString& entry) {
+    QVERIFY(plot && plot->isVisible());
+    ModalDriver driver;
+    driver.chooseNextMenuItem(entry);
+    QWidget* canvas = plot->canvas();
+    const QPoint at = canvas->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &event);
+    QVERIFY(driver.allAnswered());
+}
+
+// The spectrum shows the whole of what it draws and no more: every channel
+// of the measured spectrum, counts from 0 to the largest drawn.
+void checkSpectrumShowsAllItDraws(const Screen& screen) {
+    QwtPlot* plot = screen.spectrum();
+    const QwtPlotCurve* data = curveTitled(plot, "Data");
+    QVERIFY(data != nullptr);
+    QCOMPARE(shownRange(plot, QwtPlot::xBottom), qMakePair(0.0, double(data->dataSize() - 1)));
+    QCOMPARE(shownRange(plot, QwtPlot::yLeft), qMakePair(0.0, largestDrawnCount(plot)));
+    QCOMPARE(mirrorMismatch(plot), QString());
+}
+
+// The depth profile shows the whole of what it draws and no more.
+void checkProfileShowsAllItDraws(const Screen& screen) {
+    QwtPlot* profile = screen.depthProfile();
+    QVERIFY(profile && profile->isVisible() && !curves(profile).isEmpty());
+    double concentration = 0.0;
+    for (QwtPlotCurve* curve : curves(profile)) concentration = std::max(concentration, curve->maxYValue());
+    QCOMPARE(shownRange(profile, QwtPlot::xBottom), qMakePair(0.0, largestDepth(profile)));
+    QCOMPARE(shownRange(profile, QwtPlot::yLeft), qMakePair(0.0, concentration));
+}
+
+// Cuts the sample list to the given points with Load Samples of the settings
+// dialog, choosing both spectra of each, and saves the dialog.
+void loadSamples(const Screen& screen, const QStringList& samples) {
+    screen.action("actionDorvane_Settings")->trigger();
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog != nullptr);
+    QStringList files;
+    for (const QString& sample : samples) {
+        for (const char* method : {"RBS165", "RBS135"}) {
+            files << QDir::current().absoluteFilePath(QString("spectra/%1_%2.txt").arg(sample, method));
+        }
+    }
+    {
+        ModalDriver driver;
+        driver.chooseNextFiles(files);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadSamplesButton"), Qt::LeftButton);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(driver.seen().size()), 1);
+    }
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(screen.samples()->count(), samples.size());
+}
+
+// The points a plot's curves draw with symbols, sorted.
+QList<QPointF> drawnPoints(QwtPlot* plot) {
+    QList<QPointF> points;
+    for (QwtPlotCurve* curve : curves(plot)) {
+        if (!curve->symbol()) continue;
+        for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
+    }
+    std::sort(points.begin(), points.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    return points;
+}
+
+// The axis shows the values in the middle third of a range that reads them
+// apart: at positions of a few mm a range of a unit would show them all at 0.
+void checkAxisAround(QwtPlot* plot, int axis, const QList<double>& values) {
+    const QPair<double, double> range = shownRange(plot, axis);
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const double width = range.second - range.first;
+    const QString shown = QString("axis %1 shows %2 to %3").arg(axis).arg(range.first).arg(range.second);
+    QVERIFY2(range.first < *lowest && *highest < range.second, qPrintable(shown));
+    QVERIFY2(width <= 0.011, qPrintable(shown));
+    const double middle = (*lowest + *highest) / 2.0;
+    QVERIFY2(middle > range.first + width / 3.0 && middle < range.second - width / 3.0, qPrintable(shown));
+}
+
+void checkPointsOnTheirAxes(QwtPlot* plot, const QList<QPointF>& points) {
+    QCOMPARE(drawnPoints(plot), points);
+    QList<double> xs;
+    QList<double> ys;
+    for (const QPointF& point : points) {
+        xs << point.x();
+        ys << point.y();
+    }
+    checkAxisAround(plot, QwtPlot::xBottom, xs);
+    checkAxisAround(plot, QwtPlot::yLeft, ys);
+}
+
+const PlotNotice* noticeOf(QwtPlot* plot) {
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (const auto* notice = dynamic_cast<const PlotNotice*>(item)) return notice;
+    }
+    return nullptr;
+}
+
+// The map's notice reads in the theme (its text stands out from its box and
+// from the canvas) and hides none of the map's points.
+void checkNoticeReadable(QwtPlot* map) {
+    const PlotNotice* notice = noticeOf(map);
+    QVERIFY(notice != nullptr);
+    map->replot();
+    const QwtText text = notice->text();
+    const QColor box = text.backgroundBrush().color();
+    QVERIFY2(contrast(text.color(), box) >= 4.5, qPrintable(text.color().name() + " on " + box.name()));
+    QVERIFY2(contrast(text.color(), map->canvasBackground().color()) >= 4.5, qPrintable(text.color().name()));
+    const int margin = notice->margin();
+    const QRectF canvas = QRectF(map->canvas()->contentsRect()).adjusted(margin, margin, -margin, -margin);
+    const QRectF drawn = notice->textRect(canvas, QSizeF());
+    for (const QPointF& point : drawnPoints(map)) {
+        const QPointF at(map->canvasMap(QwtPlot::xBottom).transform(point.x()),
+                         map->canvasMap(QwtPlot::yLeft).transform(point.y()));
+        QVERIFY2(!drawn.adjusted(-4, -4, 4, 4).contains(at),
+                 qPrintable(QString("point at (%1, %2) under the notice").arg(at.x()).arg(at.y())));
+    }
+}
+
+// With too few positions for a map: the Fit Status map and the thickness
+// map draw the points at their own coordinates, in the middle of axes around
+// them, and the thickness map says why it is no map, readable in both themes.
+void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const QString& notice) {
+    screen.select(screen.viewerMode(), "Fit Status");
+    QVERIFY(screen.fitStatus()->isVisible());
+    QCOMPARE(statusDots(screen, "Finished"), points.size());
+    checkPointsOnTheirAxes(screen.fitStatus(), points);
+
+    screen.select(screen.quantity(), "Thickness_1");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    QCOMPARE(screen.heatmaps().size(), 1);
+    QwtPlot* map = screen.heatmaps().front();
+    QVERIFY(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty());
+    QVERIFY(noticeOf(map) != nullptr);
+    QCOMPARE(noticeOf(map)->message(), notice);
+    checkPointsOnTheirAxes(map, points);
+    checkNoticeReadable(map);
+    toggleTheme(screen, false);
+    checkNoticeReadable(map);
+    checkPointsOnTheirAxes(map, points);
+}
+
 struct Row {
     const char* name;
     bool openWithResults;
@@ -1177,6 +1341,55 @@ const std::vector<Row>& rows() {
              QCOMPARE(statusLine(screen), QString("Ready."));
              QCOMPARE(screen.named<QLabel>("label_time")->text(), QString("00:00:00"));
              QCOMPARE(screen.named<QLabel>("label_eta")->text(), QString(" --"));
+         }},
+        {"zoom the spectrum, Reset Zoom in another project after a run, open the map again", true,
+         [](Screen& screen) {
+             const QString map = QDir::current().absoluteFilePath("fitted.dorv");
+             dragZoom(screen.spectrum());
+             openWithKeys(screen, demoProject());
+             checkSpectrumShowsAllItDraws(screen);
+             dragZoom(screen.spectrum());
+             chooseInPlotMenu(screen.spectrum(), "Reset Zoom");
+             checkSpectrumShowsAllItDraws(screen);
+             screen.action("actionRun_Analysis")->trigger();
+             QTRY_COMPARE_WITH_TIMEOUT(statusLine(screen), QString("Analysis finished."), 300000);
+             checkSpectrumShowsAllItDraws(screen);
+             openWithKeys(screen, map, "Save");
+             QCOMPARE(screen.samples()->count(), kSampleCount);
+             // The gold peaks near channel 450 whatever the demo's channels were.
+             for (int row : {0, 5, 23, 35}) {
+                 if (row != 0) screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 checkSpectrumShowsAllItDraws(screen);
+                 QVERIFY(shownRange(screen.spectrum(), QwtPlot::xBottom).second > 450);
+             }
+         }},
+        {"zoom the depth profile, Reset Zoom in another project, open the map again", true,
+         [](Screen& screen) {
+             const QString map = QDir::current().absoluteFilePath("fitted.dorv");
+             dragZoom(screen.showDepthProfile());
+             openWithKeys(screen, demoProject());
+             checkProfileShowsAllItDraws(screen);
+             dragZoom(screen.depthProfile());
+             chooseInPlotMenu(screen.depthProfile(), "Reset Zoom");
+             checkProfileShowsAllItDraws(screen);
+             openWithKeys(screen, map);
+             for (int row : {0, 5}) {
+                 if (row != 0) screen.clickSample(row);
+                 QCOMPARE(screen.samples()->currentRow(), row);
+                 checkProfileShowsAllItDraws(screen);
+             }
+         }},
+        {"Load Samples of two points on one row", true,
+         [](Screen& screen) {
+             loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
+             checkPointsWithoutMap(screen, {{0.0, 0.003}, {0.005, 0.003}},
+                                   "Cannot draw a map:\nall sample points lie at Y = 0.003");
+         }},
+        {"Load Samples of one point", true,
+         [](Screen& screen) {
+             loadSamples(screen, {"Map_2000_X_3000_Y"});
+             checkPointsWithoutMap(screen, {{0.002, 0.003}}, "Cannot draw a map:\nthere is only one sample point");
          }},
     };
     return table;
