@@ -13,10 +13,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fallbackFolder() { return fs::temp_directory_path() / "Dorvane"; }
+// The system's folder for temporary files; "/tmp" when TMPDIR names
+// something that is not a folder.
+fs::path temporaryFolder() {
+    std::error_code error;
+    const fs::path folder = fs::temp_directory_path(error);
+    return error ? fs::path("/tmp") : folder;
+}
+
+fs::path fallbackFolder() { return temporaryFolder() / "Dorvane"; }
 
 // Makes the folder under key usable: an unset folder becomes the fallback
 // folder, a configured one stays as written even when it does not exist yet.
+// One that cannot be examined (a name too long, a folder on the way the user
+// may not enter) is reported and also stays: it may be reachable where the
+// project runs, and an error would keep the project's value from being stored.
 void settleFolder(ValidationReport& report, SettingMap& merged, const std::string& key) {
     std::string configured;
     auto it = merged.find(key);
@@ -25,8 +36,12 @@ void settleFolder(ValidationReport& report, SettingMap& merged, const std::strin
     }
     const fs::path fallback = fallbackFolder();
     const fs::path examined = configured.empty() ? fallback : fs::path(configured);
-    const bool present = fs::exists(examined);
-    if (!present && configured.empty()) {
+    std::error_code error;
+    const bool present = fs::exists(examined, error);
+    if (error) {
+        report.addWarning("Analysis", key,
+                          "The folder cannot be examined (" + error.message() + "): " + examined.string());
+    } else if (!present && configured.empty()) {
         std::cout << "[AnalysisConfig] Path check failed for " << key << ": " << examined.string() << "\n";
         report.addWarning("Analysis", key, "Path invalid or not set; using " + fallback.string());
     }
@@ -42,7 +57,7 @@ AnalysisConfig::AnalysisConfig() : ConfigBase("Analysis") {
 }
 
 void AnalysisConfig::defineDefaults() {
-    const fs::path temporary = fs::temp_directory_path();
+    const fs::path temporary = temporaryFolder();
     defaults["Spectrum_dir"] = temporary.string();
     defaults["Result_dir"] = (temporary / "Dorvane").string();
     defaults["Positioning_mode"] = std::string("Scan");

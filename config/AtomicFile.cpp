@@ -59,20 +59,57 @@ std::string writeAll(int descriptor, const std::string& content) {
     return {};
 }
 
+mode_t permissionBits(const struct stat& status) { return status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO); }
+
 // Why the name at `path` may not be replaced; otherwise the permission bits
-// that the new file keeps, when a file is there. A link keeps no bits worth
-// keeping: it is replaced like a missing file.
+// that the new file keeps, when there are any to keep. A link is replaced like
+// a missing file, but the file that replaces it takes the bits of the regular
+// file the link led to: a project kept private behind a link stays private.
+// A dangling link, or one to anything else, leaves the bits of a new file.
 std::string replacementProblem(const std::string& path, std::optional<mode_t>& keptMode) {
     keptMode.reset();
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) != 0 || S_ISLNK(existing.st_mode)) return {};
+    if (::lstat(path.c_str(), &existing) != 0) return {};
+    if (S_ISLNK(existing.st_mode)) {
+        struct stat linked {};
+        if (::stat(path.c_str(), &linked) == 0 && S_ISREG(linked.st_mode)) keptMode = permissionBits(linked);
+        return {};
+    }
     if (!S_ISREG(existing.st_mode)) return notARegularFile(existing);
     if (ownerMayNotWrite(existing)) return "the file is read-only";
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
         return "no permission to write the file";
     }
-    keptMode = existing.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+    keptMode = permissionBits(existing);
     return {};
+}
+
+// Writes what the file system still holds of the descriptor's file to the disk.
+bool flushToDisk(int descriptor) {
+    int result = 0;
+    do {
+        result = ::fsync(descriptor);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Puts the folder's new entry on the disk, so that a power cut after a save
+// cannot bring back the old file (or no file). Empty when done, or when the
+// folder cannot be flushed at all: a file system that refuses to sync a
+// folder, or a folder the user may write but not read (the save is as safe
+// as that system makes it). A failing disk is reported.
+std::string flushFolderOf(const std::string& path) {
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    std::string failure;
+    if (!flushToDisk(descriptor) && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        const std::string reason = lastErrorText();
+        failure = "the file was replaced, but its folder could not be written to the disk: " + reason;
+    }
+    ::close(descriptor);
+    return failure;
 }
 
 }  // namespace
@@ -88,7 +125,11 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     if (m_descriptor < 0) {
         m_problem = lastErrorText();
         m_temporary.clear();
+        return;
     }
+    // Before any content is written: the content is never readable by more
+    // users than the file it replaces.
+    if (keptMode && ::fchmod(m_descriptor, *keptMode) != 0) m_problem = lastErrorText();
 }
 
 AtomicFile::~AtomicFile() {
@@ -106,14 +147,20 @@ std::string AtomicFile::commit() {
     std::optional<mode_t> keptMode;
     std::string failure = replacementProblem(m_path, keptMode);
     if (failure.empty() && keptMode && ::fchmod(m_descriptor, *keptMode) != 0) failure = lastErrorText();
+    // The content is on the disk before the path leads to it: a power cut
+    // after the rename must not leave an empty or partly written file.
+    if (failure.empty() && !flushToDisk(m_descriptor)) failure = lastErrorText();
     // Some file systems report a failed write only when the file is closed.
     const int descriptor = m_descriptor;
     m_descriptor = -1;
     if (::close(descriptor) != 0 && failure.empty()) failure = lastErrorText();
     // rename() replaces the name at the path, a link included, and never follows it.
     if (failure.empty() && ::rename(m_temporary.c_str(), m_path.c_str()) != 0) failure = lastErrorText();
-    if (failure.empty()) m_committed = true;
-    else m_problem = failure;
+    if (failure.empty()) {
+        m_committed = true;
+        failure = flushFolderOf(m_path);
+    }
+    if (!failure.empty()) m_problem = failure;
     return failure;
 }
 

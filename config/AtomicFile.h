@@ -14,9 +14,15 @@ namespace dorvane {
 // the path becomes a regular file and the file it pointed to stays as it was
 // (a link planted in a shared folder must not redirect a save elsewhere).
 // A new file gets the usual permission bits (the umask applies); a file that
-// exists keeps its permission bits. A file without write permission for its
-// owner is refused (also when running as root, who could write it anyway), as
-// is one the user may not write and anything that is not a regular file.
+// exists keeps its permission bits, and one that replaces a link takes those
+// of the regular file the link led to. A file without write permission for
+// its owner is refused (also when running as root, who could write it
+// anyway), as is one the user may not write and anything that is not a
+// regular file.
+//
+// A commit puts the content on the disk before the rename and the folder's
+// new entry after it, so that a save that reported success survives a power
+// cut.
 class AtomicFile {
 public:
     // Checks that `path` may be replaced and opens the temporary file for
@@ -36,7 +42,9 @@ public:
     // otherwise the reason (a full disk says so).
     std::string write(const std::string& content);
     // Replaces the path with the temporary file, checking the path again as it
-    // is now. Empty on success, otherwise the reason; nothing is changed then.
+    // is now. Empty on success, otherwise the reason; nothing is changed then,
+    // except when only the folder could not be written to the disk after the
+    // rename (the path holds the new file, which a power cut may undo).
     std::string commit();
 
 private:

@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The project's path from the root; as given when the current folder, which a
+// relative path is taken from, is gone.
+std::string absolutePathText(const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
 // The empty list of the kind a rule expects. An empty TOML array carries no
 // element kind, so it is read as the empty list its key needs; that keeps
 // everything the writer produces loadable.
@@ -285,7 +293,7 @@ ValidationReport InputConfig::parseFile(const std::string& path) {
         root = parseTomlFile(path);
     } catch (const toml::parse_error& error) {
         resetAllSections();
-        sourcePath = fs::absolute(path).string();
+        sourcePath = absolutePathText(path);
         ValidationReport report;
         report.addError("InputConfig", "toml_file_error", error.what());
         printReport(report, path);
@@ -297,7 +305,7 @@ ValidationReport InputConfig::parseFile(const std::string& path) {
 ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const std::string& path) {
     ValidationReport report;
     resetAllSections();
-    sourcePath = fs::absolute(path).string();
+    sourcePath = absolutePathText(path);
     const toml::node* configNode = root.get("Config");
     const toml::table* config = configNode == nullptr ? nullptr : configNode->as_table();
     if (configNode != nullptr && config == nullptr) {

@@ -24,6 +24,35 @@ std::shared_ptr<SettingTable> makeTable(const Entries& entries) {
 SettingValue integer(std::int64_t value) { return value; }
 SettingValue text(const char* value) { return std::string(value); }
 
+// The most candidates a population may hold. Every fit worker keeps its
+// whole population in memory (each candidate's point, trial and archive
+// entries over all free parameters) and simulates it in one call that keeps
+// each candidate's spectra; the standard sizes stay in the tens to a few
+// thousand (at most 18 per free parameter), so this leaves room for any
+// deliberate choice while a mistyped size is refused before a batch runs
+// out of memory.
+constexpr std::int64_t kLargestPopulation = 100000;
+// DMSPSO's standard swarm has three particles per subswarm.
+constexpr std::int64_t kParticlesPerSubswarm = 3;
+
+// Why an integer setting sizes more than a fit can hold in memory; empty when
+// it does not.
+std::string populationProblem(const std::string& key, std::int64_t value) {
+    const std::string largest = std::to_string(kLargestPopulation);
+    if (key == "population_size" || key == "minimum_population_size") {
+        if (value <= kLargestPopulation) return {};
+        return std::to_string(value) + " is above " + largest + ", the largest population a fit holds in memory.";
+    }
+    if (key == "subswarm_count") {
+        const std::int64_t most = kLargestPopulation / kParticlesPerSubswarm;
+        if (value <= most) return {};
+        return std::to_string(value) + " is above " + std::to_string(most) + ": at " +
+               std::to_string(kParticlesPerSubswarm) + " particles per subswarm the swarm would exceed " + largest +
+               ", the largest population a fit holds in memory.";
+    }
+    return {};
+}
+
 Entries quasiNewtonDefaults() {
     return {{"max_iterations", integer(15000)}, {"m", integer(15)},
             {"g_epsilon", 1e-8},                {"g_epsilon_rel", 0.0},
@@ -116,19 +145,22 @@ void OptimizerConfig::furtherCheck(ValidationReport& report, SettingMap& merged)
             continue;
         }
         if (*table == nullptr) continue;
-        // The optimiser takes integer settings as 32-bit ints; a wider value
-        // would silently become another number.
         for (const auto& [key, value] : (*table)->map) {
             const auto* integer = std::get_if<std::int64_t>(&value);
-            if (integer == nullptr || (*integer >= std::numeric_limits<std::int32_t>::min() &&
-                                       *integer <= std::numeric_limits<std::int32_t>::max())) {
+            if (integer == nullptr) continue;
+            const std::string setting = "Methods." + algorithm + "." + key + ": ";
+            // The optimiser takes integer settings as 32-bit ints; a wider value
+            // would silently become another number.
+            if (*integer < std::numeric_limits<std::int32_t>::min() ||
+                *integer > std::numeric_limits<std::int32_t>::max()) {
+                report.addError(name, "Methods",
+                                setting + std::to_string(*integer) + " is outside the integer range " +
+                                    std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+                                    std::to_string(std::numeric_limits<std::int32_t>::max()) + ".");
                 continue;
             }
-            report.addError(name, "Methods",
-                            "Methods." + algorithm + "." + key + ": " + std::to_string(*integer) +
-                                " is outside the integer range " +
-                                std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
-                                std::to_string(std::numeric_limits<std::int32_t>::max()) + ".");
+            const std::string problem = populationProblem(key, *integer);
+            if (!problem.empty()) report.addError(name, "Methods", setting + problem);
         }
     }
 }

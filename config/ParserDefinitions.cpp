@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -19,11 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path programFolder() {
+// The running program's folder; the current folder when the system does not
+// tell, and none when that is gone too.
+std::optional<fs::path> programFolder() {
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || executable.empty()) return fs::current_path();
-    return executable.parent_path();
+    if (!error && !executable.empty()) return executable.parent_path();
+    const fs::path current = fs::current_path(error);
+    if (error) return std::nullopt;
+    return current;
 }
 
 const char* nonEmptyEnv(const char* variable) {
@@ -61,8 +66,12 @@ void warnOfUnreadableFolder(const fs::path& folder, const std::error_code& error
 std::vector<fs::path> searchDirectories() {
     std::vector<fs::path> folders;
     if (auto user = userFolder()) folders.push_back(*user / "Dorvane" / "formats");
-    folders.push_back(programFolder() / "Formats");
-    const fs::path current = fs::current_path();
+    if (auto program = programFolder()) folders.push_back(*program / "Formats");
+    // A current folder that is gone (the project's folder, removed while the
+    // project is open) has no definitions to offer.
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error) return folders;
     folders.push_back(current / "formats");
     folders.push_back(current / "config" / "formats");
     folders.push_back(current / "Test_data" / "formats");

@@ -15,6 +15,8 @@ struct ParserDefinition {
 };
 
 // The folders searched for definitions, in search order; none is tested.
+// Those below the program's or the current folder are left out when that
+// folder cannot be told (the current folder was removed).
 std::vector<std::filesystem::path> searchDirectories();
 
 // Every valid definition in the search folders, one per id (the first found

@@ -7,7 +7,8 @@
 // Relative paths inside a project (spectrum and result folders, reference
 // files) are meant relative to the project's folder, so the program works
 // from there. Exit status: 0 when the project loads and checks without
-// errors and every sample's fit finishes, 1 otherwise, 2 on wrong usage.
+// errors, every spectrum can be looked for and every sample's fit finishes,
+// 1 otherwise, 2 on wrong usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
@@ -81,8 +82,11 @@ void printFit(const FitConfig& fit) {
               << std::get<std::string>(fit.get("InitialValues")) << "\n";
 }
 
-// Lists the methods and, per sample, whether each method's spectrum file is there.
-void printMethodsAndSamples(const IBAConfig& iba, const AnalysisConfig& analysis) {
+// Lists the methods and, per sample, whether each method's spectrum file is
+// there. A spectrum that cannot even be looked for (a name too long, a folder
+// the user may not enter) is a finding under the method and sample.
+ValidationReport printMethodsAndSamples(const IBAConfig& iba, const AnalysisConfig& analysis) {
+    ValidationReport findings;
     const TablePtr& methods = std::get<TablePtr>(iba.get("Methods"));
     std::vector<std::pair<std::string, std::string>> suffixes;
     std::cout << "\nMeasurement methods: " << (methods ? methods->map.size() : 0) << "\n";
@@ -115,11 +119,20 @@ void printMethodsAndSamples(const IBAConfig& iba, const AnalysisConfig& analysis
     for (const auto& sample : samples) {
         std::cout << "  " << sample;
         for (const auto& [name, suffix] : suffixes) {
-            const bool present = fs::is_regular_file(spectra / (sample + "_" + suffix));
+            const fs::path spectrum = spectra / (sample + "_" + suffix);
+            std::error_code error;
+            const bool present = fs::is_regular_file(spectrum, error);
+            if (error) {
+                std::cout << "  " << name << ": CANNOT BE EXAMINED";
+                findings.addError(name, sample,
+                                  "the spectrum " + spectrum.string() + " cannot be examined: " + error.message());
+                continue;
+            }
             std::cout << "  " << name << (present ? ": found" : ": MISSING");
         }
         std::cout << "\n";
     }
+    return findings;
 }
 
 void printParameters(const AnalysisConfig& analysis) {
@@ -205,8 +218,12 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0] << " <project.toml>\n";
         return 2;
     }
-    const fs::path project = fs::absolute(argv[1]);
     std::error_code error;
+    const fs::path project = fs::absolute(argv[1], error);
+    if (error) {
+        std::cerr << "Cannot find the project " << argv[1] << ": " << error.message() << "\n";
+        return 1;
+    }
     fs::current_path(project.parent_path(), error);
     if (error) {
         std::cerr << "Cannot open the project folder " << project.parent_path().string() << ": " << error.message()
@@ -234,13 +251,14 @@ int main(int argc, char** argv) {
     std::cout << "\n";
     printLayers(config.layers);
     printFit(config.fit);
-    printMethodsAndSamples(config.iba, config.analysis);
+    const ValidationReport spectra = printMethodsAndSamples(config.iba, config.analysis);
     printParameters(config.analysis);
     std::cout << "\n";
     printDiagnostics("Load", loaded);
     printDiagnostics("Precheck", checked);
+    printDiagnostics("Spectra", spectra);
 
-    if (loaded.hasErrors() || checked.hasErrors()) return 1;
+    if (loaded.hasErrors() || checked.hasErrors() || spectra.hasErrors()) return 1;
     // The checks above catch what they can; anything that still fails is
     // reported rather than ending the program with an abort.
     try {

@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The project's relative paths are meant from its folder.
-    std::filesystem::current_path(argv[1]);
+    std::error_code error;
+    std::filesystem::current_path(argv[1], error);
+    if (error) {
+        std::cerr << "cannot enter " << argv[1] << ": " << error.message() << "\n";
+        return 2;
+    }
     std::map<std::string, double> truth;
     {
         std::ifstream in("truth.csv");

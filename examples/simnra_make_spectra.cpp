@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder / "spectra");
+    std::error_code error;
+    std::filesystem::create_directories(folder / "spectra", error);
+    if (error) {
+        std::cerr << "cannot create " << (folder / "spectra").string() << ": " << error.message() << "\n";
+        return 1;
+    }
     const struct {
         const char* method;
         const char* reference;

@@ -755,7 +755,11 @@ Config Config::loadFromFile(const std::string& path, ValidationReport& warnings)
 
 Config Config::fromDocument(const toml::table& root, const std::string& path, ValidationReport& warnings) {
     Config config;
-    FileReader reader(fs::absolute(fs::path(path)).parent_path(), warnings);
+    // Relative paths inside are meant from the file's folder; when the
+    // current folder is gone, from the file's path as given.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    FileReader reader((error ? fs::path(path) : absolute).parent_path(), warnings);
     reader.readRoot(root, config);
     warnAboutIneffectiveSettings(config, warnings);
     return config;

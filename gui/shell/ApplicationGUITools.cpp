@@ -17,7 +17,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -269,13 +268,14 @@ void ApplicationGUI::addParserDefinition() {
         QMessageBox::warning(this, caption, tr("Parser definition already exists:\n%1").arg(targetText));
         return;
     }
-    QFile file(targetText);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        QMessageBox::warning(this, caption, tr("Failed to create parser definition:\n%1").arg(targetText));
+    const std::string failure =
+        writeFileAtomically(target.string(), parserDefinitionTemplate(id.toStdString(), id.toStdString()));
+    if (!failure.empty()) {
+        QMessageBox::warning(this, caption,
+                             tr("Failed to create parser definition:\n%1\n%2")
+                                 .arg(targetText, QString::fromStdString(failure)));
         return;
     }
-    file.write(QByteArray::fromStdString(parserDefinitionTemplate(id.toStdString(), id.toStdString())));
-    file.close();
     editParserDefinition(targetText);
 }
 

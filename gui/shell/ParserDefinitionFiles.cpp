@@ -42,7 +42,11 @@ fs::path userParserDefinitionDir() {
     const bool hasUserFolder = std::getenv("APPDATA") || (std::getenv("XDG_CONFIG_HOME") && *std::getenv("XDG_CONFIG_HOME")) ||
                                (std::getenv("HOME") && *std::getenv("HOME"));
     if (hasUserFolder) return ParserDefinitions::searchDirectories().front();
-    return fs::current_path() / "formats";
+    // A current folder that is gone leaves the name relative: creating a
+    // definition there then fails with a message.
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    return error ? fs::path("formats") : current / "formats";
 }
 
 std::string parserIdProblem(const std::string& id) {

@@ -97,6 +97,70 @@ TEST(AtomicFile, AFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
     }
 }
 
+// A file that replaces a link is as private as the file the link led to;
+// what the link led to is neither written nor changed. -1: no regular file
+// behind the link, so the bits of a new file (umask 022).
+TEST(AtomicFile, AFileThatReplacesALinkTakesTheBitsOfTheFileItLedTo) {
+    enum class Target { File, ChainedFile, Missing, Fifo, Folder };
+    const struct {
+        Target target;
+        int targetMode;
+        mode_t expected;
+    } cases[] = {
+        {Target::File, 0600, 0600},        {Target::File, 0640, 0640},       {Target::File, 0755, 0755},
+        {Target::ChainedFile, 0600, 0600}, {Target::Missing, -1, 0644},      {Target::Fifo, 0600, 0644},
+        {Target::Folder, 0700, 0644},
+    };
+    const ScopedUmask umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "target " << static_cast<int>(c.target) << std::oct << ", mode "
+                                          << c.targetMode);
+        ScratchFolder scratch;
+        const fs::path target = scratch.path() / "private" / "target";
+        fs::create_directories(target.parent_path());
+        switch (c.target) {
+        case Target::File:
+        case Target::ChainedFile: scratch.write("private/target", "private\n"); break;
+        case Target::Missing: break;
+        case Target::Fifo: ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); break;
+        case Target::Folder: fs::create_directory(target); break;
+        }
+        if (c.targetMode >= 0) {
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.targetMode)), 0);
+        }
+        const fs::path link = scratch.path() / "project.dorv";
+        if (c.target == Target::ChainedFile) {
+            fs::create_symlink(target, scratch.path() / "chain");
+            fs::create_symlink("chain", link);
+        } else {
+            fs::create_symlink(target, link);
+        }
+
+        AtomicFile file(link.string());
+        ASSERT_EQ(file.problem(), "");
+        // The content is never more readable than the file it replaces, not
+        // even while it is written.
+        struct stat temporary {};
+        ASSERT_EQ(::fstat(file.descriptor(), &temporary), 0);
+        EXPECT_EQ(temporary.st_mode & 07777, c.expected);
+        ASSERT_EQ(file.write("saved\n"), "");
+        ASSERT_EQ(file.commit(), "");
+
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+        EXPECT_EQ(permissionBits(link), c.expected);
+        EXPECT_EQ(readFile(link), "saved\n");
+        if (c.targetMode >= 0) {
+            EXPECT_EQ(permissionBits(target), static_cast<mode_t>(c.targetMode));
+        }
+        if (c.target == Target::File || c.target == Target::ChainedFile) {
+            EXPECT_EQ(readFile(target), "private\n");
+        }
+        if (c.target == Target::Missing) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+    }
+}
+
 // Whoever runs the program (root may write any file), a file its owner may
 // not write is left as it is, and nothing else is left behind.
 TEST(AtomicFile, AFileItsOwnerMayNotWriteIsRefused) {

@@ -237,6 +237,35 @@ TEST_F(AnalysisCrossCheck, ConfiguredFolderIsKeptEvenWhenMissing) {
     EXPECT_EQ(std::get<std::string>(analysis.get("Result_dir")), missing);
 }
 
+// A folder that cannot be examined is said so in a warning naming the key,
+// and its value is stored as for a missing folder: an error would keep the
+// project's folder out and the next save would lose it. The other checks of
+// the section still run.
+TEST_F(AnalysisCrossCheck, AFolderThatCannotBeExaminedIsKeptWithAWarning) {
+    AnalysisConfig analysis;
+    const std::string tooLong = (scratch.path() / std::string(300, 'd')).string();
+    SettingMap batch = existingFolders();
+    batch["Spectrum_dir"] = tooLong;
+    batch["Parameters"] = std::vector<ParameterEntry>{{"high", 3, 0, 2, "FREE"}};
+    const auto report = analysis.set(batch, false);
+    ASSERT_EQ(report.diagnostics.size(), 2u);
+    EXPECT_EQ(report.diagnostics[0].level, 0);
+    EXPECT_EQ(report.diagnostics[0].key, "Spectrum_dir");
+    EXPECT_EQ(report.diagnostics[0].message, "The folder cannot be examined (File name too long): " + tooLong);
+    EXPECT_EQ(report.diagnostics[1].message, "Value out of bounds for high");
+    EXPECT_EQ(std::get<std::string>(analysis.get("Spectrum_dir")), tooLong);
+}
+
+// TMPDIR naming no folder leaves the system's own temporary folder.
+TEST(AnalysisDefaults, ATemporaryFolderThatIsNoFolderLeavesTheSystemOne) {
+    ScratchFolder scratch;
+    const fs::path file = scratch.write("not-a-folder", "x");
+    ScopedEnvironment tmpdir{"TMPDIR", file.string()};
+    const AnalysisConfig analysis;
+    EXPECT_EQ(std::get<std::string>(analysis.get("Spectrum_dir")), "/tmp");
+    EXPECT_EQ(std::get<std::string>(analysis.get("Result_dir")), "/tmp/Dorvane");
+}
+
 TEST_F(AnalysisCrossCheck, ParameterBoundsWarnPerParameter) {
     AnalysisConfig analysis;
     SettingMap batch = existingFolders();

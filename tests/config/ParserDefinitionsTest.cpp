@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 using namespace dorvane;
@@ -50,6 +51,19 @@ TEST(ParserDefinitions, SearchOrder) {
                                          work.parent_path() / "config" / "formats",
                                          work.parent_path() / "Test_data" / "formats"};
     EXPECT_EQ(ParserDefinitions::searchDirectories(), expected);
+}
+
+// The project's folder, current while the project is open, may be removed
+// meanwhile: the search then goes on in the folders it can still tell.
+TEST(ParserDefinitions, ACurrentFolderThatIsGoneLeavesTheOtherFolders) {
+    SearchSandbox sandbox;
+    fs::create_directories(sandbox.user / "Dorvane" / "formats");
+    std::ofstream(sandbox.user / "Dorvane" / "formats" / "mine.toml") << "id = \"mine\"\n";
+    fs::remove(sandbox.work);
+    const std::vector<fs::path> expected{sandbox.user / "Dorvane" / "formats", programFolder() / "Formats"};
+    EXPECT_EQ(ParserDefinitions::searchDirectories(), expected);
+    const std::vector<std::string> ids = idsOf(ParserDefinitions::listInstalled());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "mine"), ids.end());
 }
 
 TEST(ParserDefinitions, UserFolderFallsBackToTheXdgConfigurationFolder) {

@@ -182,11 +182,64 @@ TEST(SectionSchema, OptimizerIntegerBeyondItsRangeIsRefused) {
         EXPECT_EQ(std::get<std::int64_t>(stored.at("population_size")), 0);
     }
     OptimizerConfig optimizer;
-    auto cmaes = std::make_shared<SettingTable>();
-    cmaes->map["population_size"] = std::int64_t{2147483647};
+    auto bipop = std::make_shared<SettingTable>();
+    bipop->map["max_iterations"] = std::int64_t{2147483647};
     auto incoming = std::make_shared<SettingTable>();
-    incoming->map["CMAES"] = cmaes;
+    incoming->map["BIPOP_aCMAES"] = bipop;
     EXPECT_TRUE(optimizer.set({{"Methods", incoming}}, false).diagnostics.empty());
+}
+
+// A population is held whole in memory by every fit worker: a size no fit
+// can hold is refused by name, at any algorithm, instead of a batch running
+// out of memory. The largest size passes.
+TEST(SectionSchema, OptimizerPopulationThatCannotBeHeldIsRefused) {
+    const std::string populationLimit = ", the largest population a fit holds in memory.";
+    const struct {
+        const char* algorithm;
+        const char* key;
+        std::int64_t largest;
+        std::string tail;
+    } cases[] = {
+        {"ARRDE", "population_size", 100000, populationLimit},
+        {"JADE", "population_size", 100000, populationLimit},
+        {"LSHADE", "population_size", 100000, populationLimit},
+        {"LSHADE_cnEpSin", "population_size", 100000, populationLimit},
+        {"CMAES", "population_size", 100000, populationLimit},
+        {"BIPOP_aCMAES", "population_size", 100000, populationLimit},
+        {"SPSO2011", "population_size", 100000, populationLimit},
+        {"DMSPSO", "population_size", 100000, populationLimit},
+        {"JADE", "minimum_population_size", 100000, populationLimit},
+        {"LSHADE", "minimum_population_size", 100000, populationLimit},
+        {"LSHADE_cnEpSin", "minimum_population_size", 100000, populationLimit},
+        {"DMSPSO", "subswarm_count", 33333,
+         ": at 3 particles per subswarm the swarm would exceed 100000" + populationLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.algorithm) + "." + c.key);
+        const auto methodsWith = [&c](std::int64_t value) {
+            auto settings = std::make_shared<SettingTable>();
+            settings->map[c.key] = value;
+            auto incoming = std::make_shared<SettingTable>();
+            incoming->map[c.algorithm] = settings;
+            return incoming;
+        };
+        OptimizerConfig optimizer;
+        const SettingValue before = optimizer.get("Methods");
+        const ValidationReport refused = optimizer.set({{"Methods", methodsWith(c.largest + 1)}}, false);
+        ASSERT_EQ(refused.diagnostics.size(), 1u);
+        EXPECT_EQ(refused.diagnostics[0].level, 1);
+        EXPECT_EQ(refused.diagnostics[0].section, "Optimizer");
+        EXPECT_EQ(refused.diagnostics[0].key, "Methods");
+        EXPECT_EQ(refused.diagnostics[0].message, std::string("Methods.") + c.algorithm + "." + c.key + ": " +
+                                                      std::to_string(c.largest + 1) + " is above " +
+                                                      std::to_string(c.largest) + c.tail);
+        EXPECT_EQ(std::get<TablePtr>(optimizer.get("Methods")), std::get<TablePtr>(before)) << "nothing stored";
+
+        EXPECT_TRUE(optimizer.set({{"Methods", methodsWith(c.largest)}}, false).diagnostics.empty());
+        const auto& stored =
+            std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at(c.algorithm))->map;
+        EXPECT_EQ(std::get<std::int64_t>(stored.at(c.key)), c.largest);
+    }
 }
 
 // Each rule's bounds: a value just inside passes, a value just outside gives

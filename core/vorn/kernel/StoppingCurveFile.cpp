@@ -128,7 +128,11 @@ StoppingCurveSet parseStoppingCurveFile(const std::string& path) {
 
 const StoppingCurveSet* loadStoppingCurveSetCached(const std::string& path) {
   if (path.empty()) return nullptr;
-  const std::string key = std::filesystem::weakly_canonical(path).string();
+  // A path that cannot be resolved (a name too long, a folder the user may
+  // not enter) is read as written, where its own failure is reported.
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  const std::string key = error ? path : canonical.string();
 
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<const StoppingCurveSet>> cache;

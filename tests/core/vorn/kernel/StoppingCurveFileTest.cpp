@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <toml++/toml.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -140,6 +142,23 @@ TEST(StoppingCurveFile, CacheReadsEachFileOnce) {
   const StoppingCurveSet* later = loadStoppingCurveSetCached(missing);
   ASSERT_NE(later, nullptr) << "a failed read is not cached";
   EXPECT_TRUE(later->entries.empty());
+}
+
+// A name no file system takes is refused by the reader, naming the file, as
+// any file that cannot be opened is; resolving the name first must not
+// throw a file-system error of its own.
+TEST(StoppingCurveFile, ANameTooLongIsTheReadersRefusal) {
+  const TempFile file("curves.toml", "entries = []\n");
+  const std::string tooLong = (file.dir() / (std::string(300, 'n') + ".toml")).string();
+  try {
+    loadStoppingCurveSetCached(tooLong);
+    ADD_FAILURE() << "read a file of a name too long";
+  } catch (const std::filesystem::filesystem_error& error) {
+    ADD_FAILURE() << error.what();
+  } catch (const toml::parse_error& error) {
+    ASSERT_NE(error.source().path, nullptr);
+    EXPECT_EQ(*error.source().path, tooLong);
+  }
 }
 
 }  // namespace
