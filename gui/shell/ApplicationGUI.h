@@ -85,6 +85,7 @@ class LayerModel;
 class ResultRepository;
 class SettingsDialog;
 class ShownSamples;
+struct SampleChi2Outcome;
 
 // The main window and the central object of the desktop program. It owns the
 // current project (configuration, result store, layer model), the batch
@@ -555,7 +556,7 @@ private:
     struct WorkbookExportFinish;
     void onDepthProfilesExported(const WorkbookExportFinish& finish);
     // Single-sample chi-square and state files (gui/analysis/ApplicationGUIExportStates.cpp)
-    using Chi2Done = std::function<void(bool ok, const QString& message)>;
+    using Chi2Done = std::function<void(const SampleChi2Outcome& outcome)>;
     void computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
                                    bool applyResult, const QString& stateFolder, Chi2Done done);
     struct Chi2Finish;
@@ -564,6 +565,9 @@ private:
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
+    // Ends a state export at the chain's current point: the status line says
+    // why, and a box lists the state files that were not written.
+    void stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome);
     friend class ApplicationGUIExportsProbe;
 
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
