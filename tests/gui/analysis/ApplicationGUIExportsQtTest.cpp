@@ -544,6 +544,37 @@ private slots:
         QCOMPARE(boxes(driver).at(1).text, QStringLiteral("No data available to export."));
     }
 
+    // A name typed without an extension gets ".xlsx", and the dialog asks
+    // before that workbook is replaced.
+    void theWorkbookActionAddsTheExtensionToABareName() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        QAction* action = window->findChild<QAction*>(QStringLiteral("actionExport_xlsx"));
+        const QString bare = scratch.path() + "/profiles";
+        const QString workbook = bare + ".xlsx";
+        driver.chooseNextFile(bare);
+        action->trigger();
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QVERIFY(boxes(driver).empty());
+        QCOMPARE(filesIn(scratch.path()), QStringList({"profiles.xlsx"}));
+        QVERIFY(QFileInfo(workbook).size() > 0);
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Export finished."));
+
+        QVERIFY(QFile::resize(workbook, 0));
+        driver.chooseNextFile(bare);
+        driver.pressNext(QMessageBox::Yes);
+        action->trigger();
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QVERIFY2(boxes(driver).at(0).text.startsWith("profiles.xlsx already exists."), qPrintable(boxes(driver).at(0).text));
+        QCOMPARE(filesIn(scratch.path()), QStringList({"profiles.xlsx"}));
+        QVERIFY(QFileInfo(workbook).size() > 0);
+    }
+
     void withoutAProjectNothingIsComputed() {
         ModalDriver driver;
         auto window = exampleWindow();
