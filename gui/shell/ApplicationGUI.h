@@ -223,6 +223,10 @@ public:
 private:
     // The project's name as the window title shows it.
     QString projectDisplayName() const;
+    // Leaves no sample current: the list keeps its names, and the spectrum,
+    // both tables (and the free-parameter count), the depth profile and the
+    // maps' marker of the current sample show nothing until one is current again.
+    void clearSampleViews();
     void forgetSampleViews();
     void movePositionsIfModeChanged();
     // The samples of the list that are not excluded: all that the maps and the pie show.
@@ -436,6 +440,10 @@ private:
     void onDepthProfileLogScaleChanged();
     // Spectrum viewer (gui/analysis/ApplicationGUISpectrumView.cpp)
     void updateSpectrumViewer(const QString& sample, const QString& method);
+    // The draw of updateSpectrumViewer without its report: returns why the
+    // spectrum could not be drawn, for a caller that first draws its other
+    // views (reportSpectrumProblem then says it).
+    QString drawSpectrum(const QString& sample, const QString& method);
     // The draw itself, under m_viewMutex; returns why the sample's spectrum
     // could not be drawn, to be reported once the lock is released, or
     // nothing when it was drawn or there is nothing to tell.
