@@ -270,7 +270,7 @@ bool SimnraSimulator::save(const std::string& path) {
             std::cout << "[SimnraSimulator] cannot write the state file " << path << ": " << error.what() << "\n";
             first.instance.reset();
             first.structureBuilt = false;
-            return error.what();
+            return "cannot write '" + path + "': " + error.what();
         }
     });
     return lastSaveFailure.empty();
