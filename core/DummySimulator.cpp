@@ -29,6 +29,8 @@ void DummySimulator::setLiveTime(double) {}
 
 void DummySimulator::requestStop() {}
 
+std::string DummySimulator::saveFailure() const { return "the Dummy simulator writes no state files"; }
+
 SimulatedSpectra DummySimulator::simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
                                                bool /*elementalSpectra32*/) {
     std::shared_ptr<const std::function<void()>> hook;

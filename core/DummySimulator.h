@@ -20,6 +20,8 @@ public:
                                    bool elementalSpectra32) override;
     void getInfo(std::ostream& out) const override;
     SetupParameters getSetupParameters() const override;
+    // It keeps no state to write: save always fails, and this says so.
+    std::string saveFailure() const override;
 
     // Called on the calling thread before every batch of every Dummy
     // simulator, while set: tests hold a fit in mid-run with it (a call that

@@ -14,6 +14,7 @@
 #include "core/IBAMethod.h"
 #include "core/MethodSpectra.h"
 #include "core/SimulationBatch.h"
+#include "core/StateFileFailure.h"
 
 namespace dorvane {
 
@@ -69,9 +70,10 @@ public:
     // Leaves every method's simulator at this parameter set.
     MethodSpectra calcSpectrum(const std::vector<double>& values, const std::vector<std::string>& paramNames);
 
-    // Writes one simulator state file per method into folder; a file that
-    // cannot be written is reported on standard output and in the Logger.
-    void exportStates(const std::string& sample, const std::string& folder) const;
+    // Writes one simulator state file per method into folder. Returns the
+    // files that were not written, with the simulator's reason; each is also
+    // reported on standard output and in the Logger.
+    std::vector<StateFileFailure> exportStates(const std::string& sample, const std::string& folder) const;
     void requestStop();
     MethodSpectra measuredData() const;
     // Every method's setup fit parameters with the values its simulations

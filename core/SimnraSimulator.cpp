@@ -40,6 +40,12 @@ std::string narrow(const std::wstring& text) {
     return bytes;
 }
 
+// The instance's reason for a call that failed; one that gave none still failed.
+std::string failureOf(const SIMNRA& instance, const char* call) {
+    const std::string reason = narrow(instance.getLastMessage());
+    return reason.empty() ? std::string(call) + " failed" : reason;
+}
+
 int osPriorityOf(int priority) {
     switch (priority) {
         case -3: return -15;
@@ -246,24 +252,31 @@ void SimnraSimulator::setLiveTime(double seconds) {
 // instance may have gone on to later cases: the case is sent to worker 0's
 // instance again (no calculation) so that the file always holds it.
 bool SimnraSimulator::save(const std::string& path) {
-    if (workers.empty() || !workers[0] || !exportCase) return false;
+    if (workers.empty() || !workers[0] || !exportCase) {
+        lastSaveFailure = "no case was simulated yet, so there is no state to write";
+        return false;
+    }
     Worker& first = *workers[0];
-    return runOnWorker<bool>(first, [&]() -> bool {
+    lastSaveFailure = runOnWorker<std::string>(first, [&]() -> std::string {
         try {
             if (!first.instance) openInstance(first);
             applyCase(first, exportCase->first, alignToTemplate(exportCase->second));
             for (const auto& [id, spectrum] : exportSpectra) {
-                if (!first.instance->setSpectrum(id, spectrum)) return false;
+                if (!first.instance->setSpectrum(id, spectrum)) return failureOf(*first.instance, "setSpectrum");
             }
-            return first.instance->saveAs(widen(path).c_str(), 2);
+            if (!first.instance->saveAs(widen(path).c_str(), 2)) return failureOf(*first.instance, "saveAs");
+            return {};
         } catch (const std::exception& error) {
             std::cout << "[SimnraSimulator] cannot write the state file " << path << ": " << error.what() << "\n";
             first.instance.reset();
             first.structureBuilt = false;
-            return false;
+            return "cannot write '" + path + "': " + error.what();
         }
     });
+    return lastSaveFailure.empty();
 }
+
+std::string SimnraSimulator::saveFailure() const { return lastSaveFailure; }
 
 bool SimnraSimulator::setSpectrum(int spectrumId, const std::vector<double>& spectrum) {
     if (!exportCase || (spectrumId != 1 && spectrumId != simulatedSpectrumId)) return false;

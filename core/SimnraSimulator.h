@@ -46,6 +46,7 @@ public:
     // the spectra given to setSpectrum since that batch. False before any
     // case was simulated or when the file cannot be written.
     bool save(const std::string& path) override;
+    std::string saveFailure() const override;
     void requestStop() override;
     void resetStop() override;
     // Never throws for a single case: failed cases come back NaN-filled,
@@ -137,6 +138,7 @@ private:
     // The case save writes and the spectra it carries.
     std::optional<SimulationBatchItem> exportCase;
     std::map<int, std::vector<double>> exportSpectra;
+    std::string lastSaveFailure;
     std::vector<std::string> allElementNames;
     std::string referenceFile;
     bool instanceFlag;

@@ -10,6 +10,8 @@ void SimulatorBase::setLiveTime(double) {}
 
 bool SimulatorBase::save(const std::string&) { return false; }
 
+std::string SimulatorBase::saveFailure() const { return "this simulator writes no state files"; }
+
 void SimulatorBase::requestStop() {}
 
 void SimulatorBase::resetStop() {}

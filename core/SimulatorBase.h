@@ -17,6 +17,8 @@ public:
     virtual void load(const std::string& path) = 0;
     virtual void setRealTime(double seconds);
     virtual void setLiveTime(double seconds);
+    // Writes the simulator's state file; false when nothing was written,
+    // and saveFailure then says why.
     virtual bool save(const std::string& path);
     // A requested stop holds for every later batch until resetStop.
     virtual void requestStop();
@@ -40,6 +42,9 @@ public:
     // collectBatch, on the thread that calls it, as simulateBatch would.
     virtual void submitBatch(const SimulationBatch& batch, bool elementalSpectra, bool elementalSpectra32);
     virtual SimulatedSpectra collectBatch();
+    // Why the last save wrote nothing, as a phrase that follows the method's
+    // name ("the Dummy simulator writes no state files"). The base writes none.
+    virtual std::string saveFailure() const;
 
     static std::vector<float> toSpectrum32(const std::vector<double>& spectrum);
 

@@ -41,7 +41,14 @@ void VORNSimulator::setLiveTime(double seconds) {
     lastSetup.liveTime = seconds;
 }
 
-bool VORNSimulator::save(const std::string& path) { return engine.saveConfig(path); }
+bool VORNSimulator::save(const std::string& path) {
+    std::string failure;
+    const bool saved = engine.saveConfig(path, failure);
+    lastSaveFailure = saved ? std::string() : "cannot write '" + path + "': " + failure;
+    return saved;
+}
+
+std::string VORNSimulator::saveFailure() const { return lastSaveFailure; }
 
 void VORNSimulator::requestStop() { engine.requestStop(); }
 

@@ -24,6 +24,7 @@ public:
     void setRealTime(double seconds) override;
     void setLiveTime(double seconds) override;
     bool save(const std::string& path) override;
+    std::string saveFailure() const override;
     void requestStop() override;
     void resetStop() override;
     SimulatedSpectra simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
@@ -38,6 +39,7 @@ private:
 
     vorn::VornEngine engine;
     std::string configPath;
+    std::string lastSaveFailure;
     SetupParameters lastSetup;
     std::uint64_t threadRequest;
 };

@@ -42,6 +42,10 @@ void VornEngine::loadConfig(const std::string& path) {
 
 bool VornEngine::saveConfig(const std::string& path) const { return config.saveToFile(path); }
 
+bool VornEngine::saveConfig(const std::string& path, std::string& failure) const {
+    return config.saveToFile(path, failure);
+}
+
 CaseSpectrum VornEngine::simulateCase(const Config& config, const RuntimeCase& runtimeCase,
                                       const kernel::StoppingCalculator& calculator,
                                       const kernel::CrossSectionTable* table, const std::atomic<bool>* stop,

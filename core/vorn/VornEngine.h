@@ -27,6 +27,8 @@ public:
     // Reads a configuration file; on any error the previous configuration stays.
     void loadConfig(const std::string& path);
     bool saveConfig(const std::string& path) const;
+    // The same; when nothing was written, failure holds the reason.
+    bool saveConfig(const std::string& path, std::string& failure) const;
     const Config& configuration() const { return config; }
 
     std::vector<std::vector<double>> simulateBatch(const std::vector<RuntimeCase>& cases) const;

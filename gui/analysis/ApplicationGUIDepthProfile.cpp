@@ -32,7 +32,14 @@ constexpr const char* kDepthUnitProperty = "dorvaneDepthInNm";
 void ApplicationGUI::updateDepthProfilePlot(const QString& sample) {
     QMutexLocker lock(&m_viewMutex);
     PlotWidget* view = m_views.value(tr("Point (1D)"), nullptr);
-    if (!view || !view->plot() || sample.isEmpty()) return;
+    if (!view || !view->plot()) return;
+    if (sample.isEmpty()) {
+        // No sample is current, so no profile is shown.
+        qDeleteAll(m_depthProfileCurves);
+        m_depthProfileCurves.clear();
+        view->plot()->replot();
+        return;
+    }
     QListWidget* samples = m_ui.listWidget_samples;
     if (samples && samples->currentItem() && samples->currentItem()->text() != sample) return;
     if (!m_config) return;

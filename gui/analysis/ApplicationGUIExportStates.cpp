@@ -43,9 +43,11 @@ struct ApplicationGUI::StateExportChain {
 void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
                                                bool applyResult, const QString& stateFolder, Chi2Done done) {
     if (!m_config) {
-        const QString failure = QStringLiteral("No configuration available.");
-        if (showErrors) QMessageBox::warning(this, QStringLiteral("Chi2 failed"), failure);
-        if (done) done(false, failure);
+        SampleChi2Outcome failed;
+        failed.sample = sample.toStdString();
+        failed.error = "No configuration available.";
+        if (done) done(failed);
+        if (showErrors) QMessageBox::warning(this, QStringLiteral("Chi2 failed"), QString::fromStdString(failed.error));
         return;
     }
     if (!m_repository) m_repository = std::make_unique<ResultRepository>(m_config.get());
@@ -82,9 +84,10 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
     if (finish.dialog) finish.dialog->close();
     const SampleChi2Outcome outcome = finish.watcher->result();
     if (!outcome.ok) {
+        // The caller's views (the status line) are brought up to date before the box says why.
+        if (finish.done) finish.done(outcome);
         const QString failure = QString::fromStdString(outcome.error);
         if (finish.showErrors && !failure.isEmpty()) QMessageBox::warning(this, QStringLiteral("Chi2 failed"), failure);
-        if (finish.done) finish.done(false, failure);
         return;
     }
     if (finish.applyResult) {
@@ -103,7 +106,7 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
         }
         updateSpectrumViewer(finish.sample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
     }
-    if (finish.done) finish.done(true, QString());
+    if (finish.done) finish.done(outcome);
 }
 
 void ApplicationGUI::calculateSelectedSampleChi2() {
@@ -150,18 +153,51 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
                                  .arg(chain->counter + 1)
                                  .arg(chain->names.size());
     computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, true, false, chain->folder,
-                              [this, chain](bool ok, const QString&) {
-                                  // A failing point ends the export; its box was shown already.
-                                  if (!ok) return;
+                              [this, chain](const SampleChi2Outcome& outcome) {
+                                  // The points after one that failed are not computed: a
+                                  // simulator or folder that failed once fails again.
+                                  if (!outcome.ok || !outcome.stateFailures.empty()) {
+                                      stopStateExport(*chain, outcome);
+                                      return;
+                                  }
                                   ++chain->counter;
                                   if (chain->counter < chain->names.size()) {
                                       exportNextSampleState(chain);
                                       return;
                                   }
+                                  if (m_ui.statusText) {
+                                      m_ui.statusText->setText(
+                                          QStringLiteral("State files written to %1.").arg(chain->folder));
+                                  }
                                   const std::string parent = QFileInfo(chain->folder).absolutePath().toStdString();
                                   m_settings.lastSaveFolder = parent;
                                   m_settings.lastFolder = parent;
                               });
+}
+
+void ApplicationGUI::stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome) {
+    const QString sample = chain.names.at(chain.counter);
+    // A failed calculation gets its box from onChi2Computed.
+    if (!outcome.ok) {
+        if (m_ui.statusText) {
+            m_ui.statusText->setText(QStringLiteral("Export states stopped at %1: %2")
+                                         .arg(sample, QString::fromStdString(outcome.error).section('\n', 0, 0)));
+        }
+        return;
+    }
+    QStringList reasons;
+    QStringList lines;
+    for (const StateFileFailure& failure : outcome.stateFailures) {
+        const QString reason = QString::fromStdString(failure.reason);
+        if (!reasons.contains(reason)) reasons << reason;
+        lines << QString::fromStdString(failure.method) + QStringLiteral(": ") + reason;
+    }
+    if (m_ui.statusText) {
+        m_ui.statusText->setText(QStringLiteral("Export states stopped at %1: %2").arg(sample, reasons.join("; ")));
+    }
+    QMessageBox::warning(this, QStringLiteral("Export states"),
+                         QStringLiteral("Not every state file of %1 could be written to\n%2\n\n%3")
+                             .arg(sample, chain.folder, lines.join('\n')));
 }
 
 }  // namespace dorvane

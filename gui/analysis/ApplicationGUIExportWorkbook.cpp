@@ -71,9 +71,17 @@ void ApplicationGUI::exportDepthProfilesXlsx() {
     }
     const QString startFolder = !m_settings.lastSaveFolder.empty() ? QString::fromStdString(m_settings.lastSaveFolder)
                                                                    : QString::fromStdString(resultDirectory());
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export depth profiles"),
-                                                      startFolder + "/DepthProfiles.xlsx",
-                                                      QStringLiteral("Excel Workbook (*.xlsx)"));
+    QString path;
+    {
+        QFileDialog chooser(this, QStringLiteral("Export depth profiles"), startFolder + "/DepthProfiles.xlsx",
+                            QStringLiteral("Excel Workbook (*.xlsx)"));
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without an extension becomes an ".xlsx" file, and the
+        // dialog asks before that file is replaced.
+        chooser.setDefaultSuffix(QStringLiteral("xlsx"));
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+        path = chooser.selectedFiles().constFirst();
+    }
     if (path.isEmpty()) return;
     const QDir folder = QFileInfo(path).absoluteDir();
     if (folder.exists()) {

@@ -61,6 +61,9 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_exportNoticeShown = false;
     m_liveFolder = folder;
     m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+    // The views were drawn from the previous spectrum folder: they show
+    // nothing until a sample of the live folder is current.
+    clearSampleViews();
     m_modified = true;
     updateWindowTitle();
     m_liveKnownSamples.clear();

@@ -219,20 +219,21 @@ void ApplicationGUI::onSampleClicked(QListWidgetItem* item) {
     if (!item) return;
     const QString sample = item->text();
     m_selectedSample = sample;
-    updateSpectrumViewer(sample, currentText(m_ui.comboBox_3));
+    // Every view shows the sample before a box says why its spectrum cannot
+    // be drawn: behind the box, nothing may still show the previous one.
+    const QString spectrumProblem = drawSpectrum(sample, currentText(m_ui.comboBox_3));
     updateParameterTable(sample);
     updateResultsTable(sample);
     updatePieChart(sample);
+    const QString mode = currentText(m_ui.comboBox);
     if (isFitStatusView()) {
         updateFitStatusMap();
-        return;
-    }
-    const QString mode = currentText(m_ui.comboBox);
-    if (mode == tr("Point (1D)")) {
+    } else if (mode == tr("Point (1D)")) {
         updateDepthProfilePlot(sample);
     } else if (mode == tr("Cross Section (2D)")) {
         updateSelectedSampleMarker(m_ui.checkBox && m_ui.checkBox->isChecked());
     }
+    reportSpectrumProblem(spectrumProblem);
 }
 
 void ApplicationGUI::onSpectrumLogScaleChanged() {

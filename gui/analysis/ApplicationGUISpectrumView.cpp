@@ -108,20 +108,20 @@ std::string ApplicationGUI::methodFileType(const QString& method) const {
 }
 
 void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& method) {
-    QString problem;
-    {
-        QMutexLocker lock(&m_viewMutex);
-        try {
-            problem = drawSpectrumLocked(sample, method);
-        } catch (const std::exception& error) {
-            // Half a drawing would show curves of two samples at once.
-            removeSpectrumCurves(true);
-            problem = tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, QString::fromUtf8(error.what()));
-        }
-    }
     // Shown only after the view lock is released: the box runs a nested event
     // loop in which timers may redraw views, which take the same lock.
-    reportSpectrumProblem(problem);
+    reportSpectrumProblem(drawSpectrum(sample, method));
+}
+
+QString ApplicationGUI::drawSpectrum(const QString& sample, const QString& method) {
+    QMutexLocker lock(&m_viewMutex);
+    try {
+        return drawSpectrumLocked(sample, method);
+    } catch (const std::exception& error) {
+        // Half a drawing would show curves of two samples at once.
+        removeSpectrumCurves(true);
+        return tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, QString::fromUtf8(error.what()));
+    }
 }
 
 void ApplicationGUI::reportSpectrumProblem(const QString& problem) {

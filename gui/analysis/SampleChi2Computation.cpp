@@ -70,7 +70,7 @@ SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string
         if (elementSpectra && !evaluator.rowElementalSpectra.empty() && !evaluator.rowElementalSpectra.front().empty()) {
             outcome.elementSpectra = std::make_shared<const MethodElementalSpectra>(evaluator.rowElementalSpectra.front());
         }
-        if (!stateFolder.empty()) evaluator.exportStates(sample, stateFolder);
+        if (!stateFolder.empty()) outcome.stateFailures = evaluator.exportStates(sample, stateFolder);
         outcome.ok = true;
     } catch (const std::exception& error) {
         outcome.ok = false;

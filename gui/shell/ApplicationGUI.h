@@ -85,6 +85,7 @@ class LayerModel;
 class ResultRepository;
 class SettingsDialog;
 class ShownSamples;
+struct SampleChi2Outcome;
 
 // The main window and the central object of the desktop program. It owns the
 // current project (configuration, result store, layer model), the batch
@@ -234,6 +235,10 @@ public:
 private:
     // The project's name as the window title shows it.
     QString projectDisplayName() const;
+    // Leaves no sample current: the list keeps its names, and the spectrum,
+    // both tables (and the free-parameter count), the depth profile and the
+    // maps' marker of the current sample show nothing until one is current again.
+    void clearSampleViews();
     void forgetSampleViews();
     void movePositionsIfModeChanged();
     // The samples of the list that are not excluded: all that the maps and the pie show.
@@ -450,6 +455,10 @@ private:
     void onDepthProfileLogScaleChanged();
     // Spectrum viewer (gui/analysis/ApplicationGUISpectrumView.cpp)
     void updateSpectrumViewer(const QString& sample, const QString& method);
+    // The draw of updateSpectrumViewer without its report: returns why the
+    // spectrum could not be drawn, for a caller that first draws its other
+    // views (reportSpectrumProblem then says it).
+    QString drawSpectrum(const QString& sample, const QString& method);
     // The draw itself, under m_viewMutex; returns why the sample's spectrum
     // could not be drawn, to be reported once the lock is released, or
     // nothing when it was drawn or there is nothing to tell.
@@ -581,7 +590,7 @@ private:
     struct WorkbookExportFinish;
     void onDepthProfilesExported(const WorkbookExportFinish& finish);
     // Single-sample chi-square and state files (gui/analysis/ApplicationGUIExportStates.cpp)
-    using Chi2Done = std::function<void(bool ok, const QString& message)>;
+    using Chi2Done = std::function<void(const SampleChi2Outcome& outcome)>;
     void computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
                                    bool applyResult, const QString& stateFolder, Chi2Done done);
     struct Chi2Finish;
@@ -590,6 +599,9 @@ private:
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
+    // Ends a state export at the chain's current point: the status line says
+    // why, and a box lists the state files that were not written.
+    void stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome);
     friend class ApplicationGUIExportsProbe;
 
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)

@@ -84,9 +84,8 @@ void ApplicationGUI::setSampleList(const QStringList& names) {
     if (list && list->count() > 0) {
         onSampleClicked(list->item(0));
     } else {
-        clearTable(m_ui.tableWidget);
-        clearTable(m_ui.tableWidget_2);
-        if (isFitStatusView()) updateFitStatusMap();
+        clearSampleViews();
+        updatePieChart(QString());
     }
     m_modified = true;
     updateWindowTitle();
@@ -269,6 +268,23 @@ void ApplicationGUI::deleteSelectedSamples() {
     // Forgetting the views takes the measured spectrum and the map marker
     // away, but the first remaining sample is current and must stay drawn.
     if (QListWidgetItem* current = list->currentItem()) onSampleClicked(current);
+}
+
+void ApplicationGUI::clearSampleViews() {
+    if (QListWidget* list = m_ui.listWidget_samples) {
+        list->setCurrentItem(nullptr);
+        list->clearSelection();
+    }
+    m_selectedSample.clear();
+    // Nothing is shown, so a sample shown again says again what is wrong with it.
+    m_reportedSpectrumProblem.clear();
+    removeSpectrumCurves(true);
+    clearTable(m_ui.tableWidget);
+    clearTable(m_ui.tableWidget_2);
+    if (m_ui.pushButton_2) m_ui.pushButton_2->setText(tr("Parameter Viewer"));
+    updateDepthProfilePlot(QString());
+    updateSelectedSampleMarker(false);
+    if (isFitStatusView()) updateFitStatusMap();
 }
 
 void ApplicationGUI::forgetSampleViews() {

@@ -92,6 +92,7 @@ TEST(DummySimulator, InfoSetupAndSave) {
     EXPECT_EQ(setup.beamEnergy, 2950.0);
     EXPECT_EQ(setup.realTime, 0.0);
     EXPECT_FALSE(simulator.save("/nonexistent/dummy.xnra"));
+    EXPECT_EQ(simulator.saveFailure(), "the Dummy simulator writes no state files");
 }
 
 // A simulator without threads of its own runs a submitted batch when it is

@@ -374,13 +374,18 @@ TEST_F(IBAChi2Test, StateFilesThatCannotBeWrittenAreReported) {
     Logger::clear();
     ::testing::internal::CaptureStdout();
     // The dummy simulator writes no state files, so every export fails.
-    chi2.exportStates("S", project.results.string());
+    const std::vector<StateFileFailure> failures = chi2.exportStates("S", project.results.string());
     const std::string console = ::testing::internal::GetCapturedStdout();
     const std::string path = (project.results / "S_RBS.txt.xnra").string();
-    EXPECT_THAT(console, HasSubstr("'S'"));
-    EXPECT_THAT(console, HasSubstr(path));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].method, "RBS");
+    EXPECT_EQ(failures[0].path, path);
+    EXPECT_EQ(failures[0].reason, "the Dummy simulator writes no state files");
+    const std::string line = "[IBAChi2::exportStates] Could not write the state file of sample 'S' to " + path +
+                             " (method RBS): the Dummy simulator writes no state files";
+    EXPECT_EQ(console, line + "\n");
     ASSERT_EQ(Logger::entries().size(), 1u);
-    EXPECT_THAT(Logger::entries()[0], HasSubstr(path));
+    EXPECT_EQ(Logger::entries()[0], line);
 }
 
 TEST_F(IBAChi2Test, StopIsFinal) {

@@ -317,6 +317,7 @@ TEST(SimnraSimulatorTest, StateFileHoldsTheLastCaseAndTheExportedSpectra) {
     simulator.load(simnraDataFile("ThreeLayers.toml"));
     const std::string file = (folder.path() / "S1_rbs.xnra").string();
     EXPECT_FALSE(simulator.save(file));  // no instance yet
+    EXPECT_EQ(simulator.saveFailure(), "no case was simulated yet, so there is no state to write");
     EXPECT_FALSE(simulator.setSpectrum(1, {1.0}));
 
     SetupParameters timed;
@@ -339,7 +340,13 @@ TEST(SimnraSimulatorTest, StateFileHoldsTheLastCaseAndTheExportedSpectra) {
     ASSERT_TRUE(reopened.calculateSpectrum());
     EXPECT_EQ(reopened.getSpectrum(2), spectra[0]);
 
-    EXPECT_FALSE(simulator.save((folder.path() / "missing" / "x.xnra").string()));
+    const std::string unreachable = (folder.path() / "missing" / "x.xnra").string();
+    EXPECT_FALSE(simulator.save(unreachable));
+    const std::string failure = simulator.saveFailure();
+    EXPECT_EQ(failure.rfind("cannot write '" + unreachable + "': ", 0), 0u) << failure;
+    EXPECT_GT(failure.size(), ("cannot write '" + unreachable + "': ").size()) << failure;
+    ASSERT_TRUE(simulator.save(file));
+    EXPECT_EQ(simulator.saveFailure(), "");
 }
 
 // The state file holds the first case of the last batch, the one whose

@@ -112,6 +112,11 @@ TEST(VORNSimulator, LoadAppliesTheThreadRequestAndFailedLoadsKeepTheConfiguratio
     simulator.load(good);
     ASSERT_TRUE(simulator.save(saved));
     EXPECT_EQ(vorn::Config::loadFromFile(saved).simulation.data().batchNthreads, 4);
+    const std::string unreachable = folder.file("missing") + "/saved.toml";
+    EXPECT_FALSE(simulator.save(unreachable));
+    const std::string failure = simulator.saveFailure();
+    EXPECT_EQ(failure.rfind("cannot write '" + unreachable + "': ", 0), 0u) << failure;
+    EXPECT_GT(failure.size(), ("cannot write '" + unreachable + "': ").size()) << failure;
 
     std::ofstream(folder.file("bad.toml")) << "[setup]\nBeamEnergyKeV = -1\n";
     EXPECT_THROW(simulator.load(folder.file("bad.toml")), SimulatorError);

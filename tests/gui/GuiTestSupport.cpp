@@ -79,7 +79,10 @@ void ModalDriver::chooseNextMenuItem(const QString& text) {
             for (QAction* action : menu->actions()) {
                 if (action->text() == text && action->isEnabled()) {
                     menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
+                    // Pressed from the event loop, not from inside the driver's
+                    // poll: a dialog the entry opens is met by the next poll,
+                    // which Qt does not run while this one is running.
+                    QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
                     return;
                 }
             }

@@ -117,6 +117,11 @@ TEST(VornEngine, ConfigurationLoadsAndSaves) {
     const std::string file = (folder.path() / "engine.toml").string();
     ASSERT_TRUE(engine.saveConfig(file));
     EXPECT_FALSE(engine.saveConfig((folder.path() / "missing" / "engine.toml").string()));
+    std::string failure;
+    EXPECT_FALSE(engine.saveConfig((folder.path() / "missing" / "engine.toml").string(), failure));
+    EXPECT_FALSE(failure.empty());
+    EXPECT_TRUE(engine.saveConfig(file, failure));
+    EXPECT_EQ(failure, "");
 
     VornEngine other;
     other.loadConfig(file);

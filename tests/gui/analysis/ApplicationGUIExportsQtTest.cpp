@@ -6,6 +6,8 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -136,6 +138,22 @@ void chooseFolderInNextDialog(ModalDriver& driver, const QString& folder) {
 }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+// Right-clicks the row of the sample list, as the platform hands the click
+// to the list: the list's context menu opens.
+void openSampleMenu(QListWidget* list, const QString& sample) {
+    QListWidgetItem* item = list->findItems(sample, Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+// Answers the sample list's menu with Export states and its folder dialog with folder.
+void chooseExportStates(ModalDriver& driver, const QString& folder) {
+    driver.chooseNextMenuItem(QStringLiteral("Export states"));
+    driver.chooseNextFile(folder);
+}
 
 void selectRows(QListWidget* list, const QStringList& names) {
     list->clearSelection();
@@ -376,6 +394,7 @@ private slots:
             const std::wstring path = (folder + "/" + file).toStdWString();
             QVERIFY2(simnra.open(path.c_str(), -1), qPrintable(QString::fromStdWString(simnra.getLastMessage())));
         }
+        QCOMPARE(Probe::statusText(*window), "State files written to " + folder + ".");
         // Computing for the states stores nothing.
         QVERIFY(!Probe::entry(*window, kSecond.toStdString()));
         QCOMPARE(Probe::settings(*window).lastSaveFolder, scratch.path().toStdString());
@@ -400,6 +419,8 @@ private slots:
             QCOMPARE(int(boxes(driver).size()), 1);
             QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
             QVERIFY2(boxes(driver).at(0).text.contains(badName), qPrintable(boxes(driver).at(0).text));
+            QVERIFY2(Probe::statusText(*window).startsWith("Export states stopped at " + badName + ": "),
+                     qPrintable(Probe::statusText(*window)));
             QCOMPARE(filesIn(folder).size(), 2);
             for (const QString& file : filesIn(folder)) QVERIFY(file.startsWith(kFirst + "_"));
             QVERIFY(filesIn(folder + "/a").isEmpty());
@@ -408,20 +429,69 @@ private slots:
         }
     }
 
-    void theDummySimulatorWritesAndReportsNothing() {
+    // The demo's methods both simulate with the Dummy simulator, which keeps
+    // no state to write: the export says so instead of writing nothing.
+    void exportStatesSaysTheDummySimulatorWritesNoStateFiles() {
         QTemporaryDir scratch;
         const QString before = QDir::currentPath();
         ModalDriver driver;
         auto window = exampleWindow();
         Probe::loadDemo(*window);
-        selectRows(ViewsProbe::samples(*window), {"Demo_0_X_0_Y", "Demo_500_X_0_Y"});
-        chooseFolderInNextDialog(driver, scratch.path());
-        Probe::exportStates(*window, "Demo_0_X_0_Y");
+        QListWidget* list = ViewsProbe::samples(*window);
+        selectRows(list, {"Demo_0_X_0_Y", "Demo_500_X_0_Y"});
+        chooseExportStates(driver, scratch.path());
+        QString statusBehindTheBox;
+        driver.answerNext([&statusBehindTheBox, &window](QWidget* box) {
+            statusBehindTheBox = Probe::statusText(*window);
+            box->close();
+        });
+        openSampleMenu(list, "Demo_0_X_0_Y");
         FINISH_TASKS(*window);
         QDir::setCurrent(before);
-        QVERIFY(boxes(driver).empty());
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
+        QCOMPARE(boxes(driver).at(0).text, "Not every state file of Demo_0_X_0_Y could be written to\n" + scratch.path() +
+                                               "\n\nNRA: the Dummy simulator writes no state files"
+                                               "\nRBS: the Dummy simulator writes no state files");
+        QCOMPARE(statusBehindTheBox,
+                 QStringLiteral("Export states stopped at Demo_0_X_0_Y: the Dummy simulator writes no state files"));
+        QCOMPARE(Probe::statusText(*window), statusBehindTheBox);
         QVERIFY(filesIn(scratch.path()).isEmpty());
-        QCOMPARE(Probe::settings(*window).lastSaveFolder, QFileInfo(scratch.path()).absolutePath().toStdString());
+        // The second point is not computed: its simulators write none either.
+        QVERIFY(Probe::settings(*window).lastSaveFolder.empty());
+    }
+
+    // A state file the folder refuses: the reason of the write, and the
+    // export ends at that point.
+    void exportStatesSaysWhyAStateFileWasNotWritten() {
+        const ExampleFolder exampleFolder;
+        QTemporaryDir scratch;
+        const QString folder = scratch.path() + "/states";
+        QVERIFY(QDir().mkpath(folder));
+        // Replacing a file its owner made read-only is refused, also for the superuser.
+        const QString refused = folder + "/" + kFirst + "_RBS135.txt.xnra";
+        QFile file(refused);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+        ModalDriver driver;
+        auto window = exampleWindow();
+        QListWidget* list = ViewsProbe::samples(*window);
+        selectRows(list, {kFirst, kSecond});
+        chooseExportStates(driver, folder);
+        openSampleMenu(list, kFirst);
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
+        const QString reason = "cannot write '" + refused + "': the file is read-only";
+        QCOMPARE(boxes(driver).at(0).text,
+                 "Not every state file of " + kFirst + " could be written to\n" + folder + "\n\nRBS135: " + reason);
+        QCOMPARE(Probe::statusText(*window), "Export states stopped at " + kFirst + ": " + reason);
+        QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra"}));
+        QCOMPARE(QFileInfo(refused).size(), 0);
+        QVERIFY(Probe::settings(*window).lastSaveFolder.empty());
     }
 
     void anUnknownSampleFailsWithTheReaderMessage() {
@@ -472,6 +542,37 @@ private slots:
         Probe::exportWorkbook(*window);
         QCOMPARE(int(boxes(driver).size()), 2);
         QCOMPARE(boxes(driver).at(1).text, QStringLiteral("No data available to export."));
+    }
+
+    // A name typed without an extension gets ".xlsx", and the dialog asks
+    // before that workbook is replaced.
+    void theWorkbookActionAddsTheExtensionToABareName() {
+        QTemporaryDir scratch;
+        ModalDriver driver;
+        auto window = exampleWindow();
+        ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
+        QAction* action = window->findChild<QAction*>(QStringLiteral("actionExport_xlsx"));
+        const QString bare = scratch.path() + "/profiles";
+        const QString workbook = bare + ".xlsx";
+        driver.chooseNextFile(bare);
+        action->trigger();
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QVERIFY(boxes(driver).empty());
+        QCOMPARE(filesIn(scratch.path()), QStringList({"profiles.xlsx"}));
+        QVERIFY(QFileInfo(workbook).size() > 0);
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Export finished."));
+
+        QVERIFY(QFile::resize(workbook, 0));
+        driver.chooseNextFile(bare);
+        driver.pressNext(QMessageBox::Yes);
+        action->trigger();
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QVERIFY2(boxes(driver).at(0).text.startsWith("profiles.xlsx already exists."), qPrintable(boxes(driver).at(0).text));
+        QCOMPARE(filesIn(scratch.path()), QStringList({"profiles.xlsx"}));
+        QVERIFY(QFileInfo(workbook).size() > 0);
     }
 
     void withoutAProjectNothingIsComputed() {

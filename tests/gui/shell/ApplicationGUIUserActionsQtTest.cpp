@@ -550,6 +550,18 @@ QStringList sampleViews(const Screen& screen) {
     return shown;
 }
 
+// Nothing of a sample is shown: no spectrum, both tables empty, no count of
+// free parameters, and no depth profile or marker in the view that shows.
+void checkNoSampleShown(const Screen& screen) {
+    QCOMPARE(curves(screen.spectrum()).size(), 0);
+    QCOMPARE(screen.resultTable()->rowCount(), 0);
+    QCOMPARE(screen.parameterTable()->rowCount(), 0);
+    QCOMPARE(screen.named<QPushButton>("pushButton_2")->text(), QString("Parameter Viewer"));
+    if (screen.fitStatus()->isVisible()) QCOMPARE(markerText(screen.fitStatus(), "selected"), QString());
+    if (screen.depthProfile()->isVisible()) QCOMPARE(curves(screen.depthProfile()).size(), 0);
+    for (QwtPlot* map : screen.heatmaps()) QCOMPARE(markerText(map, QString()), QString());
+}
+
 // The views after clicking the row, coming from another one: what a click
 // shows of that sample.
 QStringList viewsAfterClicking(const Screen& screen, int row) {
@@ -1102,6 +1114,88 @@ const std::vector<Row>& rows() {
              QCOMPARE(screen.parameterTable()->rowCount(), 0);
              QCOMPARE(allStatusDots(screen), 0);
              QCOMPARE(pieFirstSlice(screen), QString("N/A"));
+         }},
+        {"Clear Project", true,
+         [](Screen& screen) {
+             QwtPlot* profile = screen.showDepthProfile();
+             screen.clickSample(5);
+             QVERIFY(!curves(profile).isEmpty());
+             QVERIFY(screen.named<QPushButton>("pushButton_2")->text().startsWith("Free Parameters: "));
+             ModalDriver driver;
+             driver.pressNext(QMessageBox::Yes);
+             screen.action("actionClear_Project")->trigger();
+             QVERIFY(driver.allAnswered());
+             QCOMPARE(screen.samples()->count(), 0);
+             checkNoSampleShown(screen);
+             if (QTest::currentTestFailed()) return;
+             QCOMPARE(pieFirstSlice(screen), QString("N/A"));
+             screen.select(screen.viewerMode(), "Fit Status");
+             QCOMPARE(allStatusDots(screen), 0);
+             checkNoSampleShown(screen);
+         }},
+        {"start live analysis on an empty folder", true,
+         [](Screen& screen) {
+             QwtPlot* profile = screen.showDepthProfile();
+             screen.clickSample(5);
+             QVERIFY(!curves(profile).isEmpty());
+             const QString live = QDir::current().absoluteFilePath("empty-live-folder");
+             QVERIFY(QDir().mkpath(live));
+             ModalDriver driver;
+             driver.chooseNextFile(live);
+             screen.action("actionLive_Analysis")->trigger();
+             QVERIFY(driver.allAnswered());
+             // The folder is still being read: the listed samples' views were
+             // drawn from the previous spectrum folder, and none is current.
+             QVERIFY(screen.samples()->currentItem() == nullptr);
+             checkNoSampleShown(screen);
+             if (QTest::currentTestFailed()) return;
+             QTRY_COMPARE_WITH_TIMEOUT(screen.samples()->count(), 0, 20000);
+             QCOMPARE(statusLine(screen), QString("Live analysis: waiting for new files..."));
+             checkNoSampleShown(screen);
+             if (QTest::currentTestFailed()) return;
+             QCOMPARE(pieFirstSlice(screen), QString("N/A"));
+             screen.select(screen.viewerMode(), "Fit Status");
+             QCOMPARE(allStatusDots(screen), 0);
+             checkNoSampleShown(screen);
+             if (QTest::currentTestFailed()) return;
+             screen.action("actionAbort_Analysis")->trigger();
+             QCOMPARE(statusLine(screen), QString("Live analysis stopped."));
+         }},
+        {"step onto samples whose spectra are missing: every view shows the sample before the box says why", true,
+         [](Screen& screen) {
+             const QDir folder = QDir::current();
+             QVERIFY(folder.mkpath("no-spectra"));
+             const QString project = folder.absoluteFilePath("no-spectra.dorv");
+             QString text = readText(folder.filePath("fitted.dorv"));
+             QVERIFY(text.contains("Spectrum_dir = \"spectra\""));
+             writeText(project, text.replace("Spectrum_dir = \"spectra\"", "Spectrum_dir = \"no-spectra\""));
+             openWithKeys(screen, project);
+             if (QTest::currentTestFailed()) return;
+             for (const QString& mode : QStringList{"Fit Status", "Point (1D)", "Cross Section (2D)"}) {
+                 if (mode == "Cross Section (2D)") {
+                     showThicknessMaps(screen);
+                 } else {
+                     screen.select(screen.viewerMode(), mode);
+                 }
+                 const int row = screen.samples()->currentRow();
+                 const QStringList before = sampleViews(screen);
+                 QStringList behindTheBox;
+                 QString said;
+                 ModalDriver driver;
+                 // What the window shows while the box is open.
+                 driver.answerNext([&](QWidget* box) {
+                     behindTheBox = sampleViews(screen);
+                     const auto* message = qobject_cast<QMessageBox*>(box);
+                     said = box->windowTitle() + ": " + (message ? message->text() : QString());
+                     box->close();
+                 });
+                 QTest::keyClick(screen.samples(), Qt::Key_Down);
+                 QVERIFY(driver.allAnswered());
+                 QCOMPARE(screen.samples()->currentRow(), row + 1);
+                 QVERIFY2(said.startsWith("Spectrum Viewer: Spectrum file not found:\n"), qPrintable(said));
+                 QVERIFY2(behindTheBox != before, qPrintable(mode + ":\n" + behindTheBox.join('\n')));
+                 QCOMPARE(behindTheBox, sampleViews(screen));
+             }
          }},
         {"delete one sample", true,
          [](Screen& screen) {
