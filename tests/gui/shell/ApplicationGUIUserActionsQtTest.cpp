@@ -1190,7 +1190,7 @@ const std::vector<Row>& rows() {
                      box->close();
                  });
                  QTest::keyClick(screen.samples(), Qt::Key_Down);
-                 QVERIFY(driver.allAnswered());
+                 QTRY_VERIFY(driver.allAnswered());
                  QCOMPARE(screen.samples()->currentRow(), row + 1);
                  QVERIFY2(said.startsWith("Spectrum Viewer: Spectrum file not found:\n"), qPrintable(said));
                  QVERIFY2(behindTheBox != before, qPrintable(mode + ":\n" + behindTheBox.join('\n')));
