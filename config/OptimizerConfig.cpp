@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,9 @@ const std::vector<std::string> kBoundStrategies{"reflect-random", "random", "per
 namespace {
 
 using Entries = std::vector<std::pair<std::string, SettingValue>>;
+using TablePtr = std::shared_ptr<SettingTable>;
 
-std::shared_ptr<SettingTable> makeTable(const Entries& entries) {
+TablePtr makeTable(const Entries& entries) {
     auto table = std::make_shared<SettingTable>();
     for (const auto& [key, value] : entries) table->map[key] = value;
     return table;
@@ -51,6 +53,54 @@ std::string populationProblem(const std::string& key, std::int64_t value) {
                ", the largest population a fit holds in memory.";
     }
     return {};
+}
+
+// Why an integer hyper-parameter cannot be used; empty when it can.
+std::string integerProblem(const std::string& key, std::int64_t value) {
+    // The optimiser takes integer settings as 32-bit ints; a wider value
+    // would silently become another number.
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::to_string(value) + " is outside the integer range " +
+               std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+               std::to_string(std::numeric_limits<std::int32_t>::max()) + ".";
+    }
+    return populationProblem(key, value);
+}
+
+struct RefusedSetting {
+    std::string algorithm;
+    std::string key;
+};
+
+// The value the section holds for one hyper-parameter, or null.
+const SettingValue* storedSetting(const TablePtr& storedMethods, const RefusedSetting& setting) {
+    if (!storedMethods) return nullptr;
+    const auto algorithm = storedMethods->map.find(setting.algorithm);
+    if (algorithm == storedMethods->map.end()) return nullptr;
+    const auto* table = std::get_if<TablePtr>(&algorithm->second);
+    if (table == nullptr || !*table) return nullptr;
+    const auto found = (*table)->map.find(setting.key);
+    return found == (*table)->map.end() ? nullptr : &found->second;
+}
+
+// The algorithm tables with every refused setting back at the value the
+// section holds for it (absent where it holds none, so the optimiser's own
+// default applies). The tables passed in may be the caller's or those of a
+// copy of this section: they are copied, never changed.
+TablePtr keepingStoredSettings(const TablePtr& methods, const TablePtr& storedMethods,
+                               const std::vector<RefusedSetting>& refused) {
+    auto kept = std::make_shared<SettingTable>(*methods);
+    std::set<std::string> copiedAlgorithms;
+    for (const RefusedSetting& setting : refused) {
+        TablePtr& table = std::get<TablePtr>(kept->map.at(setting.algorithm));
+        if (copiedAlgorithms.insert(setting.algorithm).second) table = std::make_shared<SettingTable>(*table);
+        if (const SettingValue* stored = storedSetting(storedMethods, setting)) {
+            table->map[setting.key] = *stored;
+        } else {
+            table->map.erase(setting.key);
+        }
+    }
+    return kept;
 }
 
 Entries quasiNewtonDefaults() {
@@ -136,10 +186,11 @@ void OptimizerConfig::defineRules() {
 void OptimizerConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     auto it = merged.find("Methods");
     if (it == merged.end()) return;
-    const auto* methods = std::get_if<std::shared_ptr<SettingTable>>(&it->second);
+    const auto* methods = std::get_if<TablePtr>(&it->second);
     if (methods == nullptr || !*methods) return;
+    std::vector<RefusedSetting> refused;
     for (const auto& [algorithm, settings] : (*methods)->map) {
-        const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&settings);
+        const auto* table = std::get_if<TablePtr>(&settings);
         if (table == nullptr) {
             report.addError(name, algorithm, "Method entry must be a table.");
             continue;
@@ -148,21 +199,19 @@ void OptimizerConfig::furtherCheck(ValidationReport& report, SettingMap& merged)
         for (const auto& [key, value] : (*table)->map) {
             const auto* integer = std::get_if<std::int64_t>(&value);
             if (integer == nullptr) continue;
-            const std::string setting = "Methods." + algorithm + "." + key + ": ";
-            // The optimiser takes integer settings as 32-bit ints; a wider value
-            // would silently become another number.
-            if (*integer < std::numeric_limits<std::int32_t>::min() ||
-                *integer > std::numeric_limits<std::int32_t>::max()) {
-                report.addError(name, "Methods",
-                                setting + std::to_string(*integer) + " is outside the integer range " +
-                                    std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
-                                    std::to_string(std::numeric_limits<std::int32_t>::max()) + ".");
-                continue;
-            }
-            const std::string problem = populationProblem(key, *integer);
-            if (!problem.empty()) report.addError(name, "Methods", setting + problem);
+            const std::string problem = integerProblem(key, *integer);
+            if (problem.empty()) continue;
+            // Named by its algorithm rather than by "Methods", which would
+            // withhold the whole table: one bad value must not cost the
+            // project every other algorithm's settings.
+            report.addError(name, algorithm, "Methods." + algorithm + "." + key + ": " + problem);
+            refused.push_back({algorithm, key});
         }
     }
+    if (refused.empty()) return;
+    const auto stored = values.find("Methods");
+    const auto* storedMethods = stored == values.end() ? nullptr : std::get_if<TablePtr>(&stored->second);
+    it->second = keepingStoredSettings(*methods, storedMethods == nullptr ? nullptr : *storedMethods, refused);
 }
 
 }  // namespace dorvane

@@ -19,6 +19,8 @@ public:
 protected:
     void defineDefaults() override;
     void defineRules() override;
+    // Refuses each hyper-parameter a fit cannot use on its own: that one keeps
+    // the value the section holds, while the rest of the table is taken.
     void furtherCheck(ValidationReport& report, SettingMap& merged) override;
 };
 

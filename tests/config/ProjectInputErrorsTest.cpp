@@ -143,6 +143,38 @@ TEST_F(ProjectInputErrors, WrongKindOfValueNamesKeyAndIsNeverStored) {
     }
 }
 
+// A project whose optimiser settings hold one value a fit cannot use opens
+// with that value refused by name and every other optimiser setting as the
+// file holds it; saving then keeps them, where defaults for every algorithm
+// would have overwritten the user's settings.
+TEST_F(ProjectInputErrors, OneBadOptimizerValueCostsOnlyItself) {
+    const std::string sound = "[Config.Optimizer.Methods.JADE]\npopulation_size = 40\nc = 0.25\n"
+                              "[Config.Optimizer.Methods.DA]\nuse_local_search = true\ninitial_temp = 6000.0\n"
+                              "[Config.Optimizer.Methods.L-BFGS-B]\nmax_iterations = 900\n";
+    const std::string arrde = "[Config.Optimizer.Methods.ARRDE]\nbound_strategy = \"clip\"\n";
+    InputConfig config;
+    const auto report = load(config, "optimizer.toml", sound + arrde + "population_size = 100000000\n");
+    ASSERT_EQ(report.diagnostics.size(), 1u) << describe(report);
+    EXPECT_EQ(report.diagnostics[0].level, 1);
+    EXPECT_EQ(report.diagnostics[0].section, "Optimizer");
+    EXPECT_EQ(report.diagnostics[0].key, "ARRDE");
+    EXPECT_EQ(report.diagnostics[0].message,
+              "Methods.ARRDE.population_size: 100000000 is above 100000, the largest population a fit holds in "
+              "memory.");
+
+    // The same project without the refused value: the population keeps its default.
+    InputConfig expected;
+    ASSERT_FALSE(load(expected, "expected.toml", sound + arrde).hasErrors());
+    EXPECT_TRUE(sameValues(config.optimizer.all(), expected.optimizer.all()));
+
+    const fs::path saved = scratch.path() / "saved.toml";
+    ASSERT_TRUE(config.save(saved.string()));
+    InputConfig reloaded;
+    const auto reloadReport = load(reloaded, saved);
+    EXPECT_FALSE(reloadReport.hasErrors()) << describe(reloadReport);
+    EXPECT_TRUE(sameValues(reloaded.optimizer.all(), expected.optimizer.all()));
+}
+
 TEST_F(ProjectInputErrors, NaNSatisfiesNoNumericRule) {
     struct Case {
         std::string section;

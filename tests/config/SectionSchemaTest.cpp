@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -164,6 +165,7 @@ TEST(SectionSchema, OptimizerEntryThatIsNotATable) {
 
 // The optimiser takes its integer settings as 32-bit ints: a wider value is an
 // error naming the setting, and the override is refused rather than narrowed.
+// The finding names the algorithm, so the rest of the table is still taken.
 TEST(SectionSchema, OptimizerIntegerBeyondItsRangeIsRefused) {
     for (const std::int64_t value : {std::int64_t{4294967297}, std::int64_t{-2147483649}}) {
         SCOPED_TRACE(value);
@@ -175,7 +177,7 @@ TEST(SectionSchema, OptimizerIntegerBeyondItsRangeIsRefused) {
         const ValidationReport report = optimizer.set({{"Methods", incoming}}, false);
         ASSERT_EQ(report.diagnostics.size(), 1u);
         EXPECT_EQ(report.diagnostics[0].level, 1);
-        EXPECT_EQ(report.diagnostics[0].key, "Methods");
+        EXPECT_EQ(report.diagnostics[0].key, "CMAES");
         EXPECT_EQ(report.diagnostics[0].message, "Methods.CMAES.population_size: " + std::to_string(value) +
                                                      " is outside the integer range -2147483648 to 2147483647.");
         const auto& stored = std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at("CMAES"))->map;
@@ -229,17 +231,75 @@ TEST(SectionSchema, OptimizerPopulationThatCannotBeHeldIsRefused) {
         ASSERT_EQ(refused.diagnostics.size(), 1u);
         EXPECT_EQ(refused.diagnostics[0].level, 1);
         EXPECT_EQ(refused.diagnostics[0].section, "Optimizer");
-        EXPECT_EQ(refused.diagnostics[0].key, "Methods");
+        EXPECT_EQ(refused.diagnostics[0].key, c.algorithm);
         EXPECT_EQ(refused.diagnostics[0].message, std::string("Methods.") + c.algorithm + "." + c.key + ": " +
                                                       std::to_string(c.largest + 1) + " is above " +
                                                       std::to_string(c.largest) + c.tail);
-        EXPECT_EQ(std::get<TablePtr>(optimizer.get("Methods")), std::get<TablePtr>(before)) << "nothing stored";
+        EXPECT_TRUE(sameValue(optimizer.get("Methods"), before)) << "the refused size is not stored";
 
         EXPECT_TRUE(optimizer.set({{"Methods", methodsWith(c.largest)}}, false).diagnostics.empty());
         const auto& stored =
             std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at(c.algorithm))->map;
         EXPECT_EQ(std::get<std::int64_t>(stored.at(c.key)), c.largest);
     }
+}
+
+// One refused hyper-parameter keeps the value the section holds for it (none,
+// where the section holds none) and costs nothing else: every other
+// algorithm's and setting's new value is stored.
+TEST(SectionSchema, OptimizerRefusesOnlyTheBadValue) {
+    const auto algorithmTable = [](std::initializer_list<std::pair<const std::string, SettingValue>> entries) {
+        auto table = std::make_shared<SettingTable>();
+        table->map = entries;
+        return SettingValue(table);
+    };
+    OptimizerConfig optimizer;
+    auto earlier = std::make_shared<SettingTable>();
+    earlier->map["ARRDE"] = algorithmTable({{"population_size", std::int64_t{500}}});
+    ASSERT_TRUE(optimizer.set({{"Methods", earlier}}, false).diagnostics.empty());
+
+    auto incoming = std::make_shared<SettingTable>();
+    incoming->map["ARRDE"] = algorithmTable(
+        {{"population_size", std::int64_t{100000000}}, {"bound_strategy", std::string("clip")}});
+    incoming->map["CMAES"] =
+        algorithmTable({{"max_iterations", std::int64_t{4294967297}}, {"population_size", std::int64_t{64}}});
+    incoming->map["JADE"] = algorithmTable({{"population_size", std::int64_t{40}}, {"c", 0.25}});
+    incoming->map["DA"] = algorithmTable({{"use_local_search", true}});
+    incoming->map["Nelder-Mead"] = algorithmTable({{"locality_factor", 2.0}});
+
+    OptimizerConfig strict;
+    const SettingValue strictBefore = strict.get("Methods");
+    EXPECT_TRUE(strict.set({{"Methods", incoming}}, true).hasErrors());
+    EXPECT_TRUE(sameValue(strict.get("Methods"), strictBefore)) << "a strict set stores nothing";
+
+    ValidationReport report = optimizer.set({{"Methods", incoming}}, false);
+    std::sort(report.diagnostics.begin(), report.diagnostics.end(),
+              [](const Diagnostic& a, const Diagnostic& b) { return a.key < b.key; });
+    ASSERT_EQ(report.diagnostics.size(), 2u);
+    EXPECT_EQ(report.diagnostics[0].section, "Optimizer");
+    EXPECT_EQ(report.diagnostics[0].key, "ARRDE");
+    EXPECT_EQ(report.diagnostics[0].message,
+              "Methods.ARRDE.population_size: 100000000 is above 100000, the largest population a fit holds in "
+              "memory.");
+    EXPECT_EQ(report.diagnostics[1].section, "Optimizer");
+    EXPECT_EQ(report.diagnostics[1].key, "CMAES");
+    EXPECT_EQ(report.diagnostics[1].message,
+              "Methods.CMAES.max_iterations: 4294967297 is outside the integer range -2147483648 to 2147483647.");
+
+    OptimizerConfig expected;
+    auto sound = std::make_shared<SettingTable>();
+    sound->map["ARRDE"] =
+        algorithmTable({{"population_size", std::int64_t{500}}, {"bound_strategy", std::string("clip")}});
+    sound->map["CMAES"] = algorithmTable({{"population_size", std::int64_t{64}}});
+    sound->map["JADE"] = incoming->map.at("JADE");
+    sound->map["DA"] = incoming->map.at("DA");
+    sound->map["Nelder-Mead"] = incoming->map.at("Nelder-Mead");
+    ASSERT_TRUE(expected.set({{"Methods", sound}}, false).diagnostics.empty());
+    EXPECT_TRUE(sameValue(optimizer.get("Methods"), expected.get("Methods")));
+
+    const auto& callersArrde = std::get<TablePtr>(incoming->map.at("ARRDE"))->map;
+    EXPECT_EQ(std::get<std::int64_t>(callersArrde.at("population_size")), 100000000) << "the caller's table is kept";
+    EXPECT_TRUE(optimizer.set(optimizer.all(), false).diagnostics.empty()) << "nothing refused is stored";
 }
 
 // Each rule's bounds: a value just inside passes, a value just outside gives

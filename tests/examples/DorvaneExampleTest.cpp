@@ -117,6 +117,6 @@ TEST(DorvaneExample, ASpectrumFolderTheUserMayNotEnterIsAFinding) {
 TEST(DorvaneExample, APopulationThatCannotBeHeldIsAFinding) {
     ScratchFolder scratch;
     const ProgramRun run = runExample(demoWith(scratch.path(), "population_size", "population_size = 100000000"));
-    expectFindingsAndExitOne(run, "[Error] Optimizer.Methods: Methods.ARRDE.population_size: 100000000 is above "
+    expectFindingsAndExitOne(run, "[Error] Optimizer.ARRDE: Methods.ARRDE.population_size: 100000000 is above "
                                   "100000, the largest population a fit holds in memory.");
 }
