@@ -851,6 +851,105 @@ void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const Q
     checkPointsOnTheirAxes(map, points);
 }
 
+
+// ---- The maps of an emptied list.
+
+// What each heat map shows: its title, its map, its notice, its dots, its
+// ring and whether it has a colour bar.
+QStringList heatmapViews(const Screen& screen) {
+    QStringList shown;
+    for (QwtPlot* map : screen.heatmaps()) {
+        const PlotNotice* notice = noticeOf(map);
+        shown << QString("title \"%1\", %2 maps, notice \"%3\", %4 dots, ring at \"%5\", %6")
+                     .arg(map->title().text())
+                     .arg(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).size())
+                     .arg(notice ? notice->message() : QString())
+                     .arg(drawnPoints(map).size())
+                     .arg(markerText(map, QString()))
+                     .arg(map->axisEnabled(QwtPlot::yRight) ? "colour bar" : "no colour bar");
+    }
+    return shown;
+}
+
+// The maps of two elements the user chooses in the element dialogs.
+void showTwoElementMaps(const Screen& screen) {
+    showThicknessMaps(screen);
+    ModalDriver driver;
+    driver.fillNextInput("Au");
+    driver.fillNextInput("Si");
+    screen.select(screen.quantity(), "Two elements");
+    QVERIFY(driver.allAnswered());
+    const auto bothDrawn = [&screen] {
+        const QList<QwtPlot*> maps = screen.heatmaps();
+        return maps.size() == 2 && !maps[0]->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty() &&
+               !maps[1]->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bothDrawn(), 20000);
+}
+
+// The ways a user empties the sample list; the driver meets every box on the way.
+using EmptyingStep = std::function<void(const Screen&, ModalDriver&)>;
+
+void removeAllWithTheContextMenu(const Screen& screen, ModalDriver& driver) {
+    driver.chooseNextMenuItem("Remove All Samples");
+    screen.openContextMenuOnSamples(0);
+    QVERIFY(driver.allAnswered());
+}
+
+void startLiveOnAnEmptyFolder(const Screen& screen, ModalDriver& driver) {
+    const QString live = QDir::current().absoluteFilePath("empty-live-folder");
+    QVERIFY(QDir().mkpath(live));
+    driver.chooseNextFile(live);
+    screen.action("actionLive_Analysis")->trigger();
+    QVERIFY(driver.allAnswered());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.samples()->count(), 0, 20000);
+    QCOMPARE(screen.named<QLabel>("statusText")->text(), QString("Live analysis: waiting for new files..."));
+    screen.action("actionAbort_Analysis")->trigger();
+}
+
+void removeAllInTheSettingsDialog(const Screen& screen, ModalDriver& driver) {
+    // The dialog is modal itself; the test works it.
+    driver.answerNext([](QWidget*) {});
+    screen.action("actionDorvane_Settings")->trigger();
+    QTRY_VERIFY(driver.allAnswered());
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton*>("removeAllSamplesButton"), Qt::LeftButton);
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+}
+
+void clearTheProject(const Screen& screen, ModalDriver& driver) {
+    driver.pressNext(QMessageBox::Yes);
+    screen.action("actionClear_Project")->trigger();
+    QVERIFY(driver.allAnswered());
+}
+
+// After the list is emptied in the 2D view the maps show nothing of the old
+// list, as for a project without results; no element is asked for, there
+// being nothing to map.
+void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, const EmptyingStep& empty) {
+    if (quantity == "Two elements") {
+        showTwoElementMaps(screen);
+    } else {
+        showThicknessMaps(screen);
+    }
+    if (QTest::currentTestFailed()) return;
+    const int maps = screen.heatmaps().size();
+    ModalDriver driver;
+    empty(screen, driver);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(screen.samples()->count(), 0);
+    QStringList asked;
+    for (const ModalRecord& seen : driver.seen()) {
+        if (seen.title == "Select element") asked << seen.text;
+    }
+    QCOMPARE(asked, QStringList());
+    QCOMPARE(heatmapViews(screen),
+             QStringList(QVector<QString>(maps, "title \"\", 0 maps, notice \"\", 0 dots, ring at \"\", no colour bar")
+                             .toList()));
+}
+
 struct Row {
     const char* name;
     bool openWithResults;
@@ -1248,6 +1347,22 @@ const std::vector<Row>& rows() {
              QCOMPARE(allStatusDots(screen), 0);
              QVERIFY(screen.window.windowTitle().contains(QChar(0x25C9)));
          }},
+        {"Remove All Samples in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", removeAllWithTheContextMenu); }},
+        {"Remove All Samples in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", removeAllWithTheContextMenu); }},
+        {"start live analysis on an empty folder in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", startLiveOnAnEmptyFolder); }},
+        {"start live analysis on an empty folder in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", startLiveOnAnEmptyFolder); }},
+        {"Clear Project in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", clearTheProject); }},
+        {"Clear Project in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", clearTheProject); }},
+        {"empty the list in the settings dialog in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", removeAllInTheSettingsDialog); }},
+        {"empty the list in the settings dialog in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", removeAllInTheSettingsDialog); }},
         {"zoom the spectrum and the depth profile: the mirror axes follow", true,
          [](Screen& screen) {
              checkMirrorAxesFollowZooms(screen.spectrum());
