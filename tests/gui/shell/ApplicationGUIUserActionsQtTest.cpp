@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -852,7 +853,7 @@ void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const Q
 }
 
 
-// ---- The maps of an emptied list.
+// ---- The maps of an emptied list, and of a list in Batch positioning.
 
 // What each heat map shows: its title, its map, its notice, its dots, its
 // ring and whether it has a colour bar.
@@ -948,6 +949,54 @@ void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, c
     QCOMPARE(heatmapViews(screen),
              QStringList(QVector<QString>(maps, "title \"\", 0 maps, notice \"\", 0 dots, ring at \"\", no colour bar")
                              .toList()));
+}
+
+// Positioning mode "Batch", chosen in the settings dialog.
+void chooseBatchPositioning(const Screen& screen) {
+    screen.action("actionDorvane_Settings")->trigger();
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog != nullptr);
+    dialog->findChild<QComboBox*>("Analysis.Positioning_mode")->setCurrentText("Batch");
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+}
+
+// In Batch mode the sample of row i of a list of n lies at (i mod c, i div c)
+// with c = ceil(sqrt(n)): the places of the listed samples with results, sorted.
+QList<QPointF> gridPlacesOfFitted(const Screen& screen) {
+    const std::vector<std::string> names = exampleSampleNames();
+    QSet<QString> fitted;
+    for (int i = 0; i < kFittedCount; ++i) fitted.insert(QString::fromStdString(names[static_cast<std::size_t>(i)]));
+    QListWidget* list = screen.samples();
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(list->count()))));
+    QList<QPointF> places;
+    for (int row = 0; row < list->count(); ++row) {
+        if (fitted.contains(list->item(row)->text())) places << QPointF(row % columns, row / columns);
+    }
+    std::sort(places.begin(), places.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    return places;
+}
+
+// The thickness map and the Fit Status map draw every fitted point where
+// the list, as it is now, places it.
+void checkMapsPlacePointsByTheList(const Screen& screen) {
+    const QList<QPointF> places = gridPlacesOfFitted(screen);
+    QVERIFY(!places.isEmpty());
+    screen.select(screen.quantity(), "Thickness_1");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    const auto mapDots = [&screen] {
+        return screen.heatmaps().isEmpty() ? QList<QPointF>() : drawnPoints(screen.heatmaps().front());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mapDots(), places, 20000);
+    screen.select(screen.viewerMode(), "Fit Status");
+    const QwtPlotCurve* finished = curveTitled(screen.fitStatus(), "Finished");
+    QVERIFY(finished != nullptr);
+    QList<QPointF> finishedDots;
+    for (std::size_t i = 0; i < finished->dataSize(); ++i) finishedDots << finished->sample(i);
+    std::sort(finishedDots.begin(), finishedDots.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    QCOMPARE(finishedDots, places);
 }
 
 struct Row {
@@ -1363,6 +1412,26 @@ const std::vector<Row>& rows() {
          [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", removeAllInTheSettingsDialog); }},
         {"empty the list in the settings dialog in the 2D view of two elements", true,
          [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", removeAllInTheSettingsDialog); }},
+        {"Batch positioning, then Load Samples cuts the list", true,
+         [](Screen& screen) {
+             chooseBatchPositioning(screen);
+             showThicknessMaps(screen);
+             // Four fitted points from all over the 6 x 6 grid of the full list.
+             loadSamples(screen, {"Map_2000_X_1000_Y", "Map_4000_X_2000_Y", "Map_1000_X_3000_Y", "Map_5000_X_4000_Y"});
+             checkMapsPlacePointsByTheList(screen);
+         }},
+        {"Batch positioning, then delete one sample", true,
+         [](Screen& screen) {
+             chooseBatchPositioning(screen);
+             showThicknessMaps(screen);
+             screen.clickSample(2);
+             ModalDriver driver;
+             driver.pressNext(QMessageBox::Yes);
+             QTest::keyClick(screen.samples(), Qt::Key_Delete);
+             QVERIFY(driver.allAnswered());
+             QCOMPARE(screen.samples()->count(), kSampleCount - 1);
+             checkMapsPlacePointsByTheList(screen);
+         }},
         {"zoom the spectrum and the depth profile: the mirror axes follow", true,
          [](Screen& screen) {
              checkMirrorAxesFollowZooms(screen.spectrum());
