@@ -1737,11 +1737,33 @@ private slots:
         const QColor background = QApplication::palette().color(QPalette::Window);
         const QColor canvas = dark ? background.lighter(125) : background.darker(103);
         const QColor text = QApplication::palette().color(QPalette::WindowText);
-        for (QwtPlot* plot : {screen.view("Depth"), screen.spectrum()}) {
+        for (QwtPlot* plot : {screen.fitStatus(), screen.spectrum()}) {
             QVERIFY(plot && plot->isVisible());
             QCOMPARE(plot->canvasBackground().color(), canvas);
             QCOMPARE(plot->axisWidget(QwtPlot::xBottom)->palette().color(QPalette::WindowText), text);
         }
+    }
+
+    // The Viewer Mode selector of a new window names "Fit Status": that view,
+    // and no other, shows from the first paint on.
+    void aNewWindowShowsTheViewItsSelectorNames() {
+        ApplicationGUI window(QDir::currentPath(), ApplicationSettings(), nullptr);
+        const Screen screen(window);
+        QCOMPARE(screen.viewerMode()->currentText(), QString("Fit Status"));
+        QWidget* area = screen.named<QWidget>("plot_area_2");
+        const auto shownViews = [&] {
+            QStringList shown;
+            for (PlotWidget* plot : area->findChildren<PlotWidget*>()) {
+                if (plot->isVisibleTo(&window)) shown << plot->plot()->axisTitle(QwtPlot::xBottom).text();
+            }
+            return shown;
+        };
+        QCOMPARE(shownViews(), QStringList{"X position"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(shownViews(), QStringList{"X position"});
+        QVERIFY(screen.fitStatus()->isVisible());
+        QVERIFY(!area->findChild<QScrollArea*>()->isVisible());
     }
 
     void saveAndOpenHaveThePlatformsKeys() {
