@@ -121,6 +121,8 @@ void ApplicationGUI::clearProject() {
     populateQuantitySelector();
     updatePieChart(QString());
     updateFitStatusMap();
+    // The maps' titles and colour bars were of the old project.
+    if (isCrossSectionView()) updateCrossSectionHeatmap();
 
     m_projectPath = "Untitled";
     m_modified = false;

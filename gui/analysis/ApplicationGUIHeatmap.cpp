@@ -105,6 +105,12 @@ void setFiniteBox(const std::vector<double>& x, const std::vector<double>& y, do
     }
 }
 
+bool holdsShownResult(const ResultRepository::Snapshot& snapshot, const ShownSamples& shown) {
+    if (!snapshot) return false;
+    return std::any_of(snapshot->begin(), snapshot->end(),
+                       [&shown](const auto& stored) { return stored.second && shown.contains(stored.first); });
+}
+
 // Ends a dialog phase even when a dialog throws.
 class FlagScope {
 public:
@@ -140,6 +146,12 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     // and timers redraw other views under m_viewMutex: ask before locking.
     const QString asked = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
     if (asked == kTwoElements || asked == kThreeElements) {
+        // An emptied list or store has no map to choose elements for.
+        if (!holdsShownResult(m_repository ? m_repository->snapshot() : nullptr, shownSamples())) {
+            QMutexLocker lock(&m_viewMutex);
+            clearHeatmaps();
+            return;
+        }
         const FlagScope choosing(m_choosingElements);
         chooseElements(asked == kTwoElements ? 2 : 3);
     }
@@ -403,6 +415,8 @@ void ApplicationGUI::onHeatmapComputed(int generation, const HeatDrawContext& co
 }
 
 void ApplicationGUI::clearHeatmaps() {
+    // A map still being computed is of the points just taken away.
+    m_heatmapGeneration = m_heatmapGenerations.advance();
     qDeleteAll(m_dataPointIndicators);
     m_dataPointIndicators.clear();
     qDeleteAll(m_selectedSampleMarkers);
@@ -410,6 +424,7 @@ void ApplicationGUI::clearHeatmaps() {
     for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
         if (!plot || !plot->plot()) continue;
         QwtPlot* qwtPlot = plot->plot();
+        qwtPlot->setTitle(QString());
         qwtPlot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
         qwtPlot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
         qwtPlot->enableAxis(QwtPlot::yRight, false);

@@ -220,6 +220,8 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
                     list->setCurrentRow(list->count() - 1);
                 }
             }
+            // The maps show the samples the folder holds now, where its list places them.
+            if (isCrossSectionView()) updateCrossSectionHeatmap();
         }
     } else {
         setSampleList(listed);

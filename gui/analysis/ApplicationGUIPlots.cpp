@@ -56,14 +56,6 @@ void ApplicationGUI::setupPlots() {
         const bool depthGrid = m_settings.showDepthGrid;
         const bool concentrationGrid = m_settings.showConcentrationGrid;
 
-        auto* defaultView = new PlotWidget(area);
-        defaultView->setAxisTitles(tr("Depth"), tr("Concentration"));
-        defaultView->setGridVisible(depthGrid, concentrationGrid);
-        defaultView->setLogScaleMenuEnabled(false);
-        layout->addWidget(defaultView);
-        m_views.insert(QStringLiteral("Default"), defaultView);
-        m_plotWidgets.append(defaultView);
-
         auto* pointView = new PlotWidget(area);
         pointView->setAxisTitles(depthAxisTitle(), tr("Concentration"));
         pointView->setGridVisible(depthGrid, concentrationGrid);
@@ -136,6 +128,9 @@ void ApplicationGUI::setupPlots() {
     connectViewControls();
     connectHeatmapControls();
     updatePieChart(QString());
+    // The area shows the view the Viewer Mode selector names from the first
+    // paint on, not only once the selection changes.
+    switchView(currentText(m_ui.comboBox).toStdString(), currentText(m_ui.comboBox_viewtype).toStdString());
 }
 
 void ApplicationGUI::connectViewControls() {

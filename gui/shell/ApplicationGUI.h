@@ -241,6 +241,9 @@ private:
     void clearSampleViews();
     void forgetSampleViews();
     void movePositionsIfModeChanged();
+    // Forgets the cached positions and moves every stored result to where
+    // the positioning rule puts it now.
+    void placeStoredResults();
     // The samples of the list that are not excluded: all that the maps and the pie show.
     ShownSamples shownSamples() const;
 

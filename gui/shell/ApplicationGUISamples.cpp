@@ -78,6 +78,9 @@ void ApplicationGUI::setSampleList(const QStringList& names) {
     } catch (const std::exception&) {
         // The list widget already shows the names; the configuration keeps its checked values.
     }
+    // On the grid a sample's place follows from the whole list: every map
+    // below draws the stored results where the new list puts them.
+    if (isGridPositioning(positioningMode())) placeStoredResults();
     if (m_ui.pushButton) m_ui.pushButton->setText(QStringLiteral("Sample Points: %1").arg(names.size()));
     // The maps show the listed samples only.
     m_heatmapCache.clear();
@@ -361,17 +364,23 @@ void ApplicationGUI::onConfigApplied() {
 
 void ApplicationGUI::movePositionsIfModeChanged() {
     if (!positioningModeChanged(m_positioningModeBeforeEdit, positioningMode())) return;
-    m_positionCache.clear();
-    if (m_repository) {
-        const ResultRepository::Snapshot snapshot = m_repository->snapshot();
-        for (const auto& [sample, entry] : *snapshot) {
-            const auto [x, y] = samplePosition(sample);
-            m_repository->setPosition(sample, x, y);
-        }
-    }
+    placeStoredResults();
     m_rescaleHeatmaps = true;
     m_rescaleFitStatus = true;
     if (isFitStatusView()) updateFitStatusMap();
+}
+
+void ApplicationGUI::placeStoredResults() {
+    m_positionCache.clear();
+    if (!m_repository) return;
+    const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+    for (const auto& [sample, entry] : *snapshot) {
+        const auto [x, y] = samplePosition(sample);
+        // A result in place stays untouched, so the maps' data of the
+        // store need not be refreshed for it.
+        if (entry && entry->x == x && entry->y == y) continue;
+        m_repository->setPosition(sample, x, y);
+    }
 }
 
 std::string ApplicationGUI::positioningMode() const {

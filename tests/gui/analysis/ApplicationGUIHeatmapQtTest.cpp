@@ -248,6 +248,20 @@ private slots:
         QCOMPARE(titleOf(plot), QString("Thickness_1"));
     }
 
+    void aMapStillComputedWhenTheListEmptiesIsNeverDrawn() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Thickness_1");
+        QVERIFY(Maps::task(*window).isStarted());
+        // Before the task's finished notice is taken, as when a live folder
+        // is found empty while a result flush's maps are computed.
+        window->removeAllSamples();
+        QVERIFY(Maps::waitForMaps(*window));
+        const auto plots = Maps::plots(*window);
+        QCOMPARE(plots.size(), 1);
+        QVERIFY(!spectrogramOf(plots[0]));
+        QCOMPARE(titleOf(plots[0]), QString());
+    }
+
     void aFailedMapShowsEmptyWithItsMessageInTheLog() {
         auto window = fittedExampleWindow();
         Maps::show(*window, "Thickness_1");

@@ -311,7 +311,7 @@ private slots:
         Probe::setViewerMode(*window, "Point (1D)");
         QVERIFY(Probe::view(*window, "Point (1D)")->isVisible());
         Probe::setViewerMode(*window, "Scatter (3D)");
-        for (const char* name : {"Default", "Point (1D)", "Fit Status", "Cross Section (2D)"}) {
+        for (const char* name : {"Point (1D)", "Fit Status", "Cross Section (2D)"}) {
             QVERIFY2(!Probe::view(*window, name)->isVisible(), name);
         }
         Probe::setViewerMode(*window, "Cross Section (2D)");

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -851,6 +852,153 @@ void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const Q
     checkPointsOnTheirAxes(map, points);
 }
 
+
+// ---- The maps of an emptied list, and of a list in Batch positioning.
+
+// What each heat map shows: its title, its map, its notice, its dots, its
+// ring and whether it has a colour bar.
+QStringList heatmapViews(const Screen& screen) {
+    QStringList shown;
+    for (QwtPlot* map : screen.heatmaps()) {
+        const PlotNotice* notice = noticeOf(map);
+        shown << QString("title \"%1\", %2 maps, notice \"%3\", %4 dots, ring at \"%5\", %6")
+                     .arg(map->title().text())
+                     .arg(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).size())
+                     .arg(notice ? notice->message() : QString())
+                     .arg(drawnPoints(map).size())
+                     .arg(markerText(map, QString()))
+                     .arg(map->axisEnabled(QwtPlot::yRight) ? "colour bar" : "no colour bar");
+    }
+    return shown;
+}
+
+// The maps of two elements the user chooses in the element dialogs.
+void showTwoElementMaps(const Screen& screen) {
+    showThicknessMaps(screen);
+    ModalDriver driver;
+    driver.fillNextInput("Au");
+    driver.fillNextInput("Si");
+    screen.select(screen.quantity(), "Two elements");
+    QVERIFY(driver.allAnswered());
+    const auto bothDrawn = [&screen] {
+        const QList<QwtPlot*> maps = screen.heatmaps();
+        return maps.size() == 2 && !maps[0]->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty() &&
+               !maps[1]->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bothDrawn(), 20000);
+}
+
+// The ways a user empties the sample list; the driver meets every box on the way.
+using EmptyingStep = std::function<void(const Screen&, ModalDriver&)>;
+
+void removeAllWithTheContextMenu(const Screen& screen, ModalDriver& driver) {
+    driver.chooseNextMenuItem("Remove All Samples");
+    screen.openContextMenuOnSamples(0);
+    QVERIFY(driver.allAnswered());
+}
+
+void startLiveOnAnEmptyFolder(const Screen& screen, ModalDriver& driver) {
+    const QString live = QDir::current().absoluteFilePath("empty-live-folder");
+    QVERIFY(QDir().mkpath(live));
+    driver.chooseNextFile(live);
+    screen.action("actionLive_Analysis")->trigger();
+    QVERIFY(driver.allAnswered());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.samples()->count(), 0, 20000);
+    QCOMPARE(screen.named<QLabel>("statusText")->text(), QString("Live analysis: waiting for new files..."));
+    screen.action("actionAbort_Analysis")->trigger();
+}
+
+void removeAllInTheSettingsDialog(const Screen& screen, ModalDriver& driver) {
+    // The dialog is modal itself; the test works it.
+    driver.answerNext([](QWidget*) {});
+    screen.action("actionDorvane_Settings")->trigger();
+    QTRY_VERIFY(driver.allAnswered());
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton*>("removeAllSamplesButton"), Qt::LeftButton);
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+}
+
+void clearTheProject(const Screen& screen, ModalDriver& driver) {
+    driver.pressNext(QMessageBox::Yes);
+    screen.action("actionClear_Project")->trigger();
+    QVERIFY(driver.allAnswered());
+}
+
+// After the list is emptied in the 2D view the maps show nothing of the old
+// list, as for a project without results; no element is asked for, there
+// being nothing to map.
+void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, const EmptyingStep& empty) {
+    if (quantity == "Two elements") {
+        showTwoElementMaps(screen);
+    } else {
+        showThicknessMaps(screen);
+    }
+    if (QTest::currentTestFailed()) return;
+    const int maps = screen.heatmaps().size();
+    ModalDriver driver;
+    empty(screen, driver);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(screen.samples()->count(), 0);
+    QStringList asked;
+    for (const ModalRecord& seen : driver.seen()) {
+        if (seen.title == "Select element") asked << seen.text;
+    }
+    QCOMPARE(asked, QStringList());
+    QCOMPARE(heatmapViews(screen),
+             QStringList(QVector<QString>(maps, "title \"\", 0 maps, notice \"\", 0 dots, ring at \"\", no colour bar")
+                             .toList()));
+}
+
+// Positioning mode "Batch", chosen in the settings dialog.
+void chooseBatchPositioning(const Screen& screen) {
+    screen.action("actionDorvane_Settings")->trigger();
+    auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog != nullptr);
+    dialog->findChild<QComboBox*>("Analysis.Positioning_mode")->setCurrentText("Batch");
+    dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+}
+
+// In Batch mode the sample of row i of a list of n lies at (i mod c, i div c)
+// with c = ceil(sqrt(n)): the places of the listed samples with results, sorted.
+QList<QPointF> gridPlacesOfFitted(const Screen& screen) {
+    const std::vector<std::string> names = exampleSampleNames();
+    QSet<QString> fitted;
+    for (int i = 0; i < kFittedCount; ++i) fitted.insert(QString::fromStdString(names[static_cast<std::size_t>(i)]));
+    QListWidget* list = screen.samples();
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(list->count()))));
+    QList<QPointF> places;
+    for (int row = 0; row < list->count(); ++row) {
+        if (fitted.contains(list->item(row)->text())) places << QPointF(row % columns, row / columns);
+    }
+    std::sort(places.begin(), places.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    return places;
+}
+
+// The thickness map and the Fit Status map draw every fitted point where
+// the list, as it is now, places it.
+void checkMapsPlacePointsByTheList(const Screen& screen) {
+    const QList<QPointF> places = gridPlacesOfFitted(screen);
+    QVERIFY(!places.isEmpty());
+    screen.select(screen.quantity(), "Thickness_1");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    const auto mapDots = [&screen] {
+        return screen.heatmaps().isEmpty() ? QList<QPointF>() : drawnPoints(screen.heatmaps().front());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mapDots(), places, 20000);
+    screen.select(screen.viewerMode(), "Fit Status");
+    const QwtPlotCurve* finished = curveTitled(screen.fitStatus(), "Finished");
+    QVERIFY(finished != nullptr);
+    QList<QPointF> finishedDots;
+    for (std::size_t i = 0; i < finished->dataSize(); ++i) finishedDots << finished->sample(i);
+    std::sort(finishedDots.begin(), finishedDots.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    QCOMPARE(finishedDots, places);
+}
+
 struct Row {
     const char* name;
     bool openWithResults;
@@ -1248,6 +1396,42 @@ const std::vector<Row>& rows() {
              QCOMPARE(allStatusDots(screen), 0);
              QVERIFY(screen.window.windowTitle().contains(QChar(0x25C9)));
          }},
+        {"Remove All Samples in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", removeAllWithTheContextMenu); }},
+        {"Remove All Samples in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", removeAllWithTheContextMenu); }},
+        {"start live analysis on an empty folder in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", startLiveOnAnEmptyFolder); }},
+        {"start live analysis on an empty folder in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", startLiveOnAnEmptyFolder); }},
+        {"Clear Project in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", clearTheProject); }},
+        {"Clear Project in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", clearTheProject); }},
+        {"empty the list in the settings dialog in the 2D view", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Thickness_1", removeAllInTheSettingsDialog); }},
+        {"empty the list in the settings dialog in the 2D view of two elements", true,
+         [](Screen& screen) { checkEmptiedListShowsNoMap(screen, "Two elements", removeAllInTheSettingsDialog); }},
+        {"Batch positioning, then Load Samples cuts the list", true,
+         [](Screen& screen) {
+             chooseBatchPositioning(screen);
+             showThicknessMaps(screen);
+             // Four fitted points from all over the 6 x 6 grid of the full list.
+             loadSamples(screen, {"Map_2000_X_1000_Y", "Map_4000_X_2000_Y", "Map_1000_X_3000_Y", "Map_5000_X_4000_Y"});
+             checkMapsPlacePointsByTheList(screen);
+         }},
+        {"Batch positioning, then delete one sample", true,
+         [](Screen& screen) {
+             chooseBatchPositioning(screen);
+             showThicknessMaps(screen);
+             screen.clickSample(2);
+             ModalDriver driver;
+             driver.pressNext(QMessageBox::Yes);
+             QTest::keyClick(screen.samples(), Qt::Key_Delete);
+             QVERIFY(driver.allAnswered());
+             QCOMPARE(screen.samples()->count(), kSampleCount - 1);
+             checkMapsPlacePointsByTheList(screen);
+         }},
         {"zoom the spectrum and the depth profile: the mirror axes follow", true,
          [](Screen& screen) {
              checkMirrorAxesFollowZooms(screen.spectrum());
@@ -1553,11 +1737,33 @@ private slots:
         const QColor background = QApplication::palette().color(QPalette::Window);
         const QColor canvas = dark ? background.lighter(125) : background.darker(103);
         const QColor text = QApplication::palette().color(QPalette::WindowText);
-        for (QwtPlot* plot : {screen.view("Depth"), screen.spectrum()}) {
+        for (QwtPlot* plot : {screen.fitStatus(), screen.spectrum()}) {
             QVERIFY(plot && plot->isVisible());
             QCOMPARE(plot->canvasBackground().color(), canvas);
             QCOMPARE(plot->axisWidget(QwtPlot::xBottom)->palette().color(QPalette::WindowText), text);
         }
+    }
+
+    // The Viewer Mode selector of a new window names "Fit Status": that view,
+    // and no other, shows from the first paint on.
+    void aNewWindowShowsTheViewItsSelectorNames() {
+        ApplicationGUI window(QDir::currentPath(), ApplicationSettings(), nullptr);
+        const Screen screen(window);
+        QCOMPARE(screen.viewerMode()->currentText(), QString("Fit Status"));
+        QWidget* area = screen.named<QWidget>("plot_area_2");
+        const auto shownViews = [&] {
+            QStringList shown;
+            for (PlotWidget* plot : area->findChildren<PlotWidget*>()) {
+                if (plot->isVisibleTo(&window)) shown << plot->plot()->axisTitle(QwtPlot::xBottom).text();
+            }
+            return shown;
+        };
+        QCOMPARE(shownViews(), QStringList{"X position"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(shownViews(), QStringList{"X position"});
+        QVERIFY(screen.fitStatus()->isVisible());
+        QVERIFY(!area->findChild<QScrollArea*>()->isVisible());
     }
 
     void saveAndOpenHaveThePlatformsKeys() {
