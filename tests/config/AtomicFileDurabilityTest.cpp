@@ -11,20 +11,12 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 using namespace dorvane;
 using namespace dorvane::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::size_t entriesIn(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -56,7 +48,7 @@ TEST(AtomicFileDurability, TheContentReachesTheDiskBeforeTheRenameAndTheFolderAf
         DiskCallRecording recording;
         ASSERT_EQ(writeFileAtomically(target.string(), content), "");
         expectDurableReplacement(recording.callsBelow(scratch.path().string()), target, content.size());
-        EXPECT_EQ(readFile(target), content);
+        EXPECT_EQ(readWholeFile(target), content);
     }
 }
 
@@ -77,7 +69,7 @@ TEST(AtomicFileDurability, AFailingFlushOfTheContentIsAFailedSave) {
         const std::vector<DiskCall> calls = recording.callsBelow(scratch.path().string());
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].kind, DiskCall::Kind::FileSync);
-        EXPECT_EQ(readFile(target), "old\n");
+        EXPECT_EQ(readWholeFile(target), "old\n");
         EXPECT_EQ(entriesIn(scratch.path()), 1u);
     }
 }
@@ -101,7 +93,7 @@ TEST(AtomicFileDurability, TheFolderFlushFailsTheSaveOnlyWhenTheDiskFails) {
         DiskCallRecording recording;
         recording.failFolderSyncWith(c.error);
         EXPECT_EQ(writeFileAtomically(target.string(), "new\n"), c.expected);
-        EXPECT_EQ(readFile(target), "new\n");
+        EXPECT_EQ(readWholeFile(target), "new\n");
         EXPECT_EQ(entriesIn(scratch.path()), 1u);
     }
 }
@@ -117,7 +109,7 @@ TEST(AtomicFileDurability, AFolderThatCannotBeReadStillTakesTheSave) {
     DiskCallRecording recording;
     EXPECT_EQ(writeFileAtomically(target.string(), "new\n"), "");
     fs::permissions(folder, fs::perms::owner_all);
-    EXPECT_EQ(readFile(target), "new\n");
+    EXPECT_EQ(readWholeFile(target), "new\n");
 }
 
 TEST(AtomicFileDurability, ASavedProjectReachesTheDisk) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,17 +13,6 @@
 using namespace dorvane;
 using namespace dorvane::testing;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 // A link planted where a file is saved must not send the content elsewhere:
 // the link is replaced by the file, and what it pointed to is left alone.
@@ -47,8 +35,8 @@ TEST(AtomicFile, ALinkAtThePathIsReplacedAndWhatItPointsToIsKept) {
         const std::string text = std::string("saved as ") + link.name + "\n";
         ASSERT_EQ(writeFileAtomically(path.string(), text), "") << link.name;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << link.name;
-        EXPECT_EQ(readFile(path), text) << link.name;
-        EXPECT_EQ(readFile(victim), "victim\n") << link.name;
+        EXPECT_EQ(readWholeFile(path), text) << link.name;
+        EXPECT_EQ(readWholeFile(victim), "victim\n") << link.name;
     }
     EXPECT_FALSE(fs::exists(scratch.path() / "data" / "created-through-the-link.toml"));
     EXPECT_TRUE(fs::is_symlink(scratch.path() / "relative-for-chain.toml"));
@@ -93,7 +81,7 @@ TEST(AtomicFile, AFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
         const ScopedUmask umask(c.umask);
         ASSERT_EQ(writeFileAtomically(path.string(), "new\n"), "");
         EXPECT_EQ(permissionBits(path), c.expected);
-        EXPECT_EQ(readFile(path), "new\n");
+        EXPECT_EQ(readWholeFile(path), "new\n");
     }
 }
 
@@ -148,12 +136,12 @@ TEST(AtomicFile, AFileThatReplacesALinkTakesTheBitsOfTheFileItLedTo) {
 
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
         EXPECT_EQ(permissionBits(link), c.expected);
-        EXPECT_EQ(readFile(link), "saved\n");
+        EXPECT_EQ(readWholeFile(link), "saved\n");
         if (c.targetMode >= 0) {
             EXPECT_EQ(permissionBits(target), static_cast<mode_t>(c.targetMode));
         }
         if (c.target == Target::File || c.target == Target::ChainedFile) {
-            EXPECT_EQ(readFile(target), "private\n");
+            EXPECT_EQ(readWholeFile(target), "private\n");
         }
         if (c.target == Target::Missing) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
@@ -174,7 +162,7 @@ TEST(AtomicFile, AFileItsOwnerMayNotWriteIsRefused) {
         EXPECT_EQ(permissionBits(path), mode);
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-        EXPECT_EQ(readFile(path), "kept\n");
+        EXPECT_EQ(readWholeFile(path), "kept\n");
     }
 }
 
@@ -197,13 +185,13 @@ TEST(AtomicFile, AppendingAddsToTheFileButNeverThroughALink) {
     const fs::path log = scratch.path() / "dorvane_log.txt";
     EXPECT_EQ(appendToFile(log.string(), "first\n"), "");
     EXPECT_EQ(appendToFile(log.string(), "second\n"), "");
-    EXPECT_EQ(readFile(log), "first\nsecond\n");
+    EXPECT_EQ(readWholeFile(log), "first\nsecond\n");
 
     const fs::path victim = scratch.write("victim.txt", "victim\n");
     const fs::path link = scratch.path() / "linked_log.txt";
     fs::create_symlink(victim, link);
     EXPECT_EQ(appendToFile(link.string(), "appended\n"), "it is a symbolic link");
-    EXPECT_EQ(readFile(victim), "victim\n");
+    EXPECT_EQ(readWholeFile(victim), "victim\n");
 }
 
 TEST(AtomicFile, LongestFileNameCanBeSaved) {
@@ -211,7 +199,7 @@ TEST(AtomicFile, LongestFileNameCanBeSaved) {
     const fs::path target = scratch.path() / (std::string(249, 'n') + ".toml");
     ASSERT_EQ(target.filename().string().size(), 254u);
     EXPECT_EQ(writeFileAtomically(target.string(), "text\n"), "");
-    EXPECT_EQ(readFile(target), "text\n");
+    EXPECT_EQ(readWholeFile(target), "text\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
 }
 
@@ -231,6 +219,6 @@ TEST(AtomicFile, ConfigurationSavedOverALinkReplacesTheLink) {
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(saved);
     EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_NE(readFile(link).find("[Layers]"), std::string::npos);
-    EXPECT_EQ(readFile(victim), "victim\n");
+    EXPECT_NE(readWholeFile(link).find("[Layers]"), std::string::npos);
+    EXPECT_EQ(readWholeFile(victim), "victim\n");
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 using namespace dorvane;
 using namespace dorvane::testing;
@@ -15,13 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using TablePtr = std::shared_ptr<SettingTable>;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void expectSameConfig(const InputConfig& a, const InputConfig& b) {
     EXPECT_TRUE(sameValues(a.layers.all(), b.layers.all())) << "Layers";
@@ -121,7 +113,7 @@ TEST_F(InputConfigTest, MalformedFileIsReportedAndLeftIntact) {
     ASSERT_EQ(report.diagnostics.size(), 1u);
     EXPECT_EQ(report.diagnostics[0].key, "toml_file_error");
     EXPECT_FALSE(report.diagnostics[0].message.empty());
-    EXPECT_EQ(readFile(file), text);
+    EXPECT_EQ(readWholeFile(file), text);
     EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 10);
 }
 
@@ -177,7 +169,7 @@ TEST_F(InputConfigTest, DefaultConfigurationRoundTripsThroughAFile) {
                                             << report.diagnostics.front().message;
     expectSameConfig(original, reloaded);
 
-    const std::string text = readFile(file);
+    const std::string text = readWholeFile(file);
     EXPECT_LT(text.find("[Analysis]"), text.find("[Fit]"));
     EXPECT_LT(text.find("[Layers]"), text.find("[Optimizer"));
 }
@@ -236,7 +228,7 @@ TEST_F(InputConfigTest, SaveReportsFailureAndNeverLeavesAPartialFile) {
     const fs::path good = scratch.path() / "good.toml";
     scratch.write("good.toml", "old content");
     EXPECT_TRUE(config.save(good.string()));
-    EXPECT_NE(readFile(good), "old content");
+    EXPECT_NE(readWholeFile(good), "old content");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) ++entries;
     EXPECT_EQ(entries, 3u) << "Dorvane, occupied and good.toml only";

@@ -41,6 +41,15 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file, empty when it cannot be read.
+inline std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 // Sets (or, with nullopt, removes) an environment variable for one scope.
 class ScopedEnvironment {
 public:

@@ -1480,24 +1480,8 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              const QString fitted = QDir::current().absoluteFilePath("fitted.dorv");
              showThicknessMaps(screen);
-             screen.action("actionDorvane_Settings")->trigger();
-             auto* dialog = screen.window.findChild<dorvane::SettingsDialog*>();
-             QVERIFY(dialog != nullptr);
-             {
-                 QStringList files;
-                 for (const QString& sample : kKeptSamples) {
-                     for (const char* method : {"RBS165", "RBS135"}) {
-                         files << QDir::current().absoluteFilePath(QString("spectra/%1_%2.txt").arg(sample, method));
-                     }
-                 }
-                 ModalDriver driver;
-                 driver.chooseNextFiles(files);
-                 QTest::mouseClick(dialog->findChild<QPushButton*>("loadSamplesButton"), Qt::LeftButton);
-                 QVERIFY(driver.allAnswered());
-                 QCOMPARE(int(driver.seen().size()), 1);
-             }
-             dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
-             QVERIFY(!dialog->isVisible());
+             loadSamples(screen, kKeptSamples);
+             if (QTest::currentTestFailed()) return;
              checkListedSamplesOnly(screen);
              if (QTest::currentTestFailed()) return;
 
