@@ -281,6 +281,41 @@ private slots:
         QCOMPARE(QDir::currentPath(), opens ? projects.secondFolder() : projects.firstFolder());
         QCOMPARE(window->windowTitle().section(' ', 0, 0), opens ? kSecondName : kFirstName);
     }
+
+    // A project named on the command line, with a finding and without its
+    // spectra: every box that speaks once it is open finds it titled and listed.
+    void aProjectFromTheCommandLineIsTitledBeforeItsViewsSpeak() {
+        TwoProjects projects;
+        setInSecondProject(projects, {"IBA", "Methods", "RBS"}, "Reference_file",
+                           toml::value<std::string>("no_such_reference.txt"));
+        QVERIFY(QDir(projects.secondFolder() + "/spectra").removeRecursively());
+        auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), dorvane::ApplicationSettings{}, nullptr);
+        window->show();
+
+        struct Seen {
+            QString box;
+            QString title;
+            QStringList listed;
+        };
+        std::vector<Seen> seen;
+        const auto record = [&](QWidget* box) {
+            seen.push_back({box->windowTitle(), window->windowTitle(), listedSamples(*window)});
+            press(box, QMessageBox::Ok);
+        };
+        ModalDriver driver;
+        driver.answerNext(record);
+        driver.answerNext(record);
+        window->openProjectLater(projects.second());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        QCOMPARE(int(seen.size()), 2);
+        QCOMPARE(seen[0].box, QStringLiteral("Validation"));
+        QCOMPARE(seen[0].title, QStringLiteral("Untitled -- Dorvane"));
+        QVERIFY(seen[0].listed.isEmpty());
+        QCOMPARE(seen[1].box, QStringLiteral("Spectrum Viewer"));
+        QCOMPARE(seen[1].title, kSecondName + " -- Dorvane");
+        QCOMPARE(seen[1].listed, names({kDemoSamples[0], kDemoSamples[1]}));
+        QCOMPARE(window->windowTitle(), kSecondName + " -- Dorvane");
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUIQuestionsConcurrencyQtTest)
