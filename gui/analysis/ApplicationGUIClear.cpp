@@ -45,7 +45,6 @@ void ApplicationGUI::clearProject() {
     const UnsavedChoice choice =
         askBeforeDroppingProject(box, QStringLiteral("Yes clears the project without saving them."));
     if (!mayDropUnsavedWork(choice, [this] { return saveBeforeDroppingProject(); })) return;
-    ++m_projectGeneration;
     // Otherwise the next poll would write the folder's files into the new project.
     stopLiveAnalysis();
     if (m_analysisRunning) {
@@ -54,12 +53,7 @@ void ApplicationGUI::clearProject() {
         m_solver->requestStop();
         m_solver.reset();
     }
-    if (m_worker.joinable()) m_worker.join();
-    m_solver.reset();
-    // The completion of the aborted run, and reports it posted just before it
-    // ended, still wait for the GUI thread; they belong to the old project.
-    ++m_runId;
-    m_progressMailbox.discard();
+    forgetRunsOfReplacedProject();
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
     if (m_heatmapWatcher.isRunning()) {
@@ -78,7 +72,6 @@ void ApplicationGUI::clearProject() {
     m_runTimer.invalidate();
     m_speedWindowTimer.invalidate();
     resetSimulatorEvalCounter();
-    discardResultUpdates();
 
     if (QProgressBar* progress = m_ui.progressBar) {
         progress->setMaximum(1);

@@ -4,11 +4,11 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/DepthProfileSheets.h"
 #include "gui/analysis/XlsxWriter.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -71,17 +71,9 @@ void ApplicationGUI::exportDepthProfilesXlsx() {
     }
     const QString startFolder = !m_settings.lastSaveFolder.empty() ? QString::fromStdString(m_settings.lastSaveFolder)
                                                                    : QString::fromStdString(resultDirectory());
-    QString path;
-    {
-        QFileDialog chooser(this, QStringLiteral("Export depth profiles"), startFolder + "/DepthProfiles.xlsx",
-                            QStringLiteral("Excel Workbook (*.xlsx)"));
-        chooser.setAcceptMode(QFileDialog::AcceptSave);
-        // A name typed without an extension becomes an ".xlsx" file, and the
-        // dialog asks before that file is replaced.
-        chooser.setDefaultSuffix(QStringLiteral("xlsx"));
-        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
-        path = chooser.selectedFiles().constFirst();
-    }
+    const QString path = chooseFileToWrite(this, QStringLiteral("Export depth profiles"),
+                                           startFolder + "/DepthProfiles.xlsx",
+                                           QStringLiteral("Excel Workbook (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty()) return;
     const QDir folder = QFileInfo(path).absoluteDir();
     if (folder.exists()) {

@@ -90,21 +90,6 @@ std::vector<HeatResult> computeHeatResults(const std::vector<HeatRequest>& reque
     return results;
 }
 
-// The box of the positions whose x and y are finite; infinite bounds (lower
-// above upper) without any.
-void setFiniteBox(const std::vector<double>& x, const std::vector<double>& y, double& xmin, double& xmax,
-                  double& ymin, double& ymax) {
-    xmin = ymin = std::numeric_limits<double>::infinity();
-    xmax = ymax = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
-        xmin = std::min(xmin, x[i]);
-        xmax = std::max(xmax, x[i]);
-        ymin = std::min(ymin, y[i]);
-        ymax = std::max(ymax, y[i]);
-    }
-}
-
 bool holdsShownResult(const ResultRepository::Snapshot& snapshot, const ShownSamples& shown) {
     if (!snapshot) return false;
     return std::any_of(snapshot->begin(), snapshot->end(),
@@ -367,7 +352,11 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
         result.index = index;
         result.depthStep = depthStep;
         result.notice = QString::fromStdString(notice);
-        setFiniteBox(spec.x, spec.y, result.xmin, result.xmax, result.ymin, result.ymax);
+        const FinitePositionBox box = finitePositionBox(spec.x, spec.y);
+        result.xmin = box.xmin;
+        result.xmax = box.xmax;
+        result.ymin = box.ymin;
+        result.ymax = box.ymax;
         ready.push_back(std::move(result));
         return;
     }
@@ -389,7 +378,11 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
         return;
     }
 
-    setFiniteBox(spec.x, spec.y, spec.xmin, spec.xmax, spec.ymin, spec.ymax);
+    const FinitePositionBox box = finitePositionBox(spec.x, spec.y);
+    spec.xmin = box.xmin;
+    spec.xmax = box.xmax;
+    spec.ymin = box.ymin;
+    spec.ymax = box.ymax;
     if (!std::isfinite(spec.xmin) || !std::isfinite(spec.xmax) || !std::isfinite(spec.ymin) ||
         !std::isfinite(spec.ymax) || spec.xmin == spec.xmax || spec.ymin == spec.ymax) {
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -50,30 +51,32 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
     return sampleCount > 1200 ? 96 : sampleCount > 500 ? 80 : sampleCount > 200 ? 72 : 64;
 }
 
-std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y) {
-    std::size_t count = 0;
-    double minX = 0.0;
-    double maxX = 0.0;
-    double minY = 0.0;
-    double maxY = 0.0;
+FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    FinitePositionBox box{infinity, -infinity, infinity, -infinity};
     for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
-        minX = count == 0 ? x[i] : std::min(minX, x[i]);
-        maxX = count == 0 ? x[i] : std::max(maxX, x[i]);
-        minY = count == 0 ? y[i] : std::min(minY, y[i]);
-        maxY = count == 0 ? y[i] : std::max(maxY, y[i]);
-        ++count;
+        box.xmin = std::min(box.xmin, x[i]);
+        box.xmax = std::max(box.xmax, x[i]);
+        box.ymin = std::min(box.ymin, y[i]);
+        box.ymax = std::max(box.ymax, y[i]);
+        ++box.count;
     }
-    const bool sharedX = minX == maxX;
-    const bool sharedY = minY == maxY;
-    if (count == 0 || (!sharedX && !sharedY)) return {};
+    return box;
+}
+
+std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y) {
+    const FinitePositionBox box = finitePositionBox(x, y);
+    const bool sharedX = box.xmin == box.xmax;
+    const bool sharedY = box.ymin == box.ymax;
+    if (box.count == 0 || (!sharedX && !sharedY)) return {};
     const std::string lead = "Cannot draw a map:\n";
-    if (count == 1) return lead + "there is only one sample point";
+    if (box.count == 1) return lead + "there is only one sample point";
     if (sharedX && sharedY) return lead + "all sample points lie at one position";
     // With a decimal point whatever the locale of the process.
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << lead << "all sample points lie at " << (sharedY ? "Y = " : "X = ") << (sharedY ? minY : minX);
+    text << lead << "all sample points lie at " << (sharedY ? "Y = " : "X = ") << (sharedY ? box.ymin : box.xmin);
     return text.str();
 }
 

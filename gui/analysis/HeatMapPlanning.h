@@ -29,6 +29,17 @@ std::string heatmapCacheKey(const std::string& quantity, int depthStep, double d
 // grows with the sample count.
 int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSizePreference);
 
+// The box of the positions whose x and y are both finite, and their number;
+// without any, the bounds are infinite with the lower above the upper.
+struct FinitePositionBox {
+    double xmin;
+    double xmax;
+    double ymin;
+    double ymax;
+    std::size_t count = 0;
+};
+FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y);
+
 // Why a map cannot be drawn over these sample positions, as the map says it
 // in two lines: a map needs positions that span an area, and one point, or
 // points that share one position or one X or Y value, span none. Empty when

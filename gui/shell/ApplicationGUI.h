@@ -177,6 +177,10 @@ public:
 
 private:
     void connectProjectActions();
+    // Opening and Clear Project let go of the project's runs: the ended run's
+    // completion and reports are dropped, its solver deleted, and work still
+    // under way for it no longer speaks to the status line. No run may be going.
+    void forgetRunsOfReplacedProject();
     // The views, title and progress of a project that openProject has just
     // put in place; sampleList is its list as read.
     void showOpenedProject(const std::vector<std::string>& sampleList);

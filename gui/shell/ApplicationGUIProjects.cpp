@@ -11,6 +11,7 @@
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
 #include "gui/shell/UndecodablePath.h"
+#include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -200,17 +201,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     if (m_analysisRunning || m_liveMode) return false;
 
     // From here to the views nothing runs the event loop.
-    ++m_projectGeneration;
+    forgetRunsOfReplacedProject();
     // A project names its spectra, reference files and formats relative to
     // its own folder: that folder is the current one while the project is open.
     QDir::setCurrent(projectFolder);
-    // A run that ended may still owe its completion and reports; they belong
-    // to the old project.
-    if (m_worker.joinable()) m_worker.join();
-    ++m_runId;
-    m_progressMailbox.discard();
-    discardResultUpdates();
-    m_solver.reset();
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();
@@ -272,6 +266,17 @@ bool ApplicationGUI::openProject(const QString& path) {
     busy.close();
     showOpenedProject(sampleList);
     return true;
+}
+
+void ApplicationGUI::forgetRunsOfReplacedProject() {
+    ++m_projectGeneration;
+    // A run that ended may still owe its completion and reports, and its
+    // solver reads the store about to be emptied.
+    if (m_worker.joinable()) m_worker.join();
+    m_solver.reset();
+    ++m_runId;
+    m_progressMailbox.discard();
+    discardResultUpdates();
 }
 
 void ApplicationGUI::showOpenedProject(const std::vector<std::string>& sampleList) {
@@ -347,14 +352,9 @@ bool ApplicationGUI::saveProject() {
 
 void ApplicationGUI::saveProjectAs() {
     if (!m_config) return;
-    QFileDialog dialog(this, QStringLiteral("Save Config"),
-                       firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder), kProjectFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without an extension becomes a ".dorv" file, and the
-    // dialog asks before that file is replaced.
-    dialog.setDefaultSuffix(QStringLiteral("dorv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = chooseFileToWrite(this, QStringLiteral("Save Config"),
+                                           firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
+                                           kProjectFilter, QStringLiteral("dorv"));
     if (path.isEmpty()) return;
     if (writeProjectTo(path.toStdString())) {
         m_projectPath = path.toStdString();

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
@@ -77,6 +78,15 @@ void setIconIfExists(QObject* target, const QString& path) {
     } else if (auto* action = qobject_cast<QAction*>(target)) {
         action->setIcon(icon);
     }
+}
+
+QString chooseFileToWrite(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                          const QString& defaultSuffix) {
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace dorvane

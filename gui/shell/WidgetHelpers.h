@@ -8,6 +8,7 @@ class QComboBox;
 class QListWidget;
 class QObject;
 class QString;
+class QWidget;
 
 namespace dorvane {
 
@@ -26,6 +27,12 @@ QByteArray readFileContent(const QString& path);
 QIcon iconFromFile(const QString& path);
 // The image in the file at path; a null pixmap when it cannot be read.
 QPixmap pixmapFromFile(const QString& path);
+
+// Asks for the name of a file to write, as a save dialog does: a name typed
+// without an extension gets defaultSuffix, and the dialog asks before an
+// existing file is replaced. Empty when the user cancels.
+QString chooseFileToWrite(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                          const QString& defaultSuffix);
 
 // Loads the icon file at path onto a button, a list widget (as its window
 // icon) or an action; nothing when the target is null or there is no file.

@@ -1,7 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
 
-#include "core/DummySimulator.h"
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAction>
@@ -17,10 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <condition_variable>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +27,7 @@ using dorvane::ApplicationGUIRunsProbe;
 using dorvane::FitStatus;
 using dorvane::guitest::ModalDriver;
 using Probe = ApplicationGUIRunsProbe;
+using dorvane::guitest::BatchHold;
 
 namespace {
 
@@ -36,49 +35,6 @@ const std::string kA = "Demo_0_X_0_Y";
 const std::string kB = "Demo_500_X_0_Y";
 const std::string kC = "Demo_0_X_500_Y";
 const std::string kD = "Demo_500_X_500_Y";
-
-// Holds every batch of the Dummy simulator until released, so a test can act
-// while a sample is in the middle of its fit. It lets go when it goes out of
-// scope at the latest: declared after the window, it is released before the
-// window's destructor joins the analysis thread, so a failing test never
-// leaves that thread waiting. The hook shares the state, which outlives the
-// hold for threads still inside it.
-class BatchHold {
-public:
-    BatchHold() : m_state(std::make_shared<State>()) {
-        dorvane::DummySimulator::setBatchStartHook([state = m_state] {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            ++state->entered;
-            state->changed.wait(lock, [&] { return state->released; });
-        });
-    }
-    ~BatchHold() {
-        release();
-        dorvane::DummySimulator::setBatchStartHook({});
-    }
-    BatchHold(const BatchHold&) = delete;
-    BatchHold& operator=(const BatchHold&) = delete;
-
-    void release() {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
-    // Batches that reached the hold so far.
-    int entered() const {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        return m_state->entered;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int entered = 0;
-        bool released = false;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 dorvane::ResultUpdate finishedReport(const std::string& sample, double chi2) {
     dorvane::ResultUpdate update;

@@ -4,6 +4,7 @@
 // and is not offered during live analysis.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include <QAction>
@@ -13,7 +14,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <toml++/toml.h>
@@ -189,6 +192,56 @@ private slots:
         }
         action(window, "actionAbort_Analysis")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::liveMode(window), kBoundMs);
+    }
+
+    void aRunThatEndsUnderABoxLeavesTheWindowWhole_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"quit, No", "Save project as, cancelled", "Viewer Settings, cancelled"}) {
+            QTest::newRow(step) << QString::fromLatin1(step);
+        }
+    }
+
+    // The run is held in mid-fit while the box opens, then let go: it ends
+    // while the box is still open. Once the box is answered the window shows
+    // the run as ended, with every point fitted.
+    void aRunThatEndsUnderABoxLeavesTheWindowWhole() {
+        QFETCH(QString, step);
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        const QuestionStep question = questionStep(step);
+        BatchHold hold;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+        QVERIFY(RunsProbe::running(*window));
+
+        QString statusUnderTheBox;
+        ModalDriver driver;
+        driver.answerNext([&](QWidget* box) {
+            hold.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(*window), kBoundMs);
+            statusUnderTheBox = statusLine(*window);
+            question.answer(box);
+        });
+        question.ask(*window);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        QCOMPARE(statusUnderTheBox, QStringLiteral("Analysis finished."));
+
+        QVERIFY(window->isVisible());
+        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(action(*window, "actionOpen_File")->isEnabled());
+        QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
+        for (const std::string& sample : kDemoSamples) QVERIFY2(finished(*window, sample), sample.c_str());
+        // The views of the current point show its fit.
+        auto* results = widget<QTableWidget>(*window, "tableWidget_2");
+        QStringList shown;
+        for (int row = 0; row < results->rowCount(); ++row) {
+            if (results->item(row, 0) && results->item(row, 1)) {
+                shown << results->item(row, 0)->text() + "=" + results->item(row, 1)->text();
+            }
+        }
+        QVERIFY2(shown.contains("Fit Status=Finished"), qPrintable(shown.join(", ")));
+        QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 100);
     }
 
     // Recent projects opens a project as Files > Open does, so it is offered

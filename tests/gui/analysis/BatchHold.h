@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/DummySimulator.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace dorvane::guitest {
+
+// Holds every batch of the Dummy simulator until released, so a test can act
+// while a sample is in the middle of its fit. It lets go when it goes out of
+// scope at the latest: declared after the window, it is released before the
+// window's destructor joins the analysis thread, so a failing test never
+// leaves that thread waiting. The hook shares the state, which outlives the
+// hold for threads still inside it.
+class BatchHold {
+public:
+    BatchHold() : m_state(std::make_shared<State>()) {
+        DummySimulator::setBatchStartHook([state = m_state] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->entered;
+            state->changed.wait(lock, [&] { return state->released; });
+        });
+    }
+    ~BatchHold() {
+        release();
+        DummySimulator::setBatchStartHook({});
+    }
+    BatchHold(const BatchHold&) = delete;
+    BatchHold& operator=(const BatchHold&) = delete;
+
+    void release() {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+    // Batches that reached the hold so far.
+    int entered() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->entered;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace dorvane::guitest
