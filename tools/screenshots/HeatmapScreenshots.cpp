@@ -4,11 +4,11 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tools/screenshots/ListedSamples.h"
 #include "tools/screenshots/ScreenshotSizes.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
 #include <QPixmap>
 #include <QSlider>
 
@@ -38,6 +38,7 @@ std::unique_ptr<ApplicationGUI> fittedMapWindow(const QString& baseDir, bool dar
     QDir::setCurrent(Views::examplePath());
     Views::loadExample(*window);
     Maps::fitExampleMap(*window);
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
     return window;
 }
 
@@ -61,10 +62,7 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
                                                 const std::vector<std::string>& samples) {
     auto window = fittedMapWindow(baseDir, darkMode, size);
     Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
-    QListWidget* list = Views::samples(*window);
-    list->clear();
-    for (const std::string& sample : samples) list->addItem(QString::fromStdString(sample));
-    Views::select(*window, QString::fromStdString(samples.front()));
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
     return window;
 }
 

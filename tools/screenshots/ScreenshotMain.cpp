@@ -12,6 +12,7 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tools/screenshots/HeatmapScreenshots.h"
+#include "tools/screenshots/ListedSamples.h"
 #include "tools/screenshots/ScreenshotSizes.h"
 
 #include <QAction>
@@ -101,6 +102,7 @@ bool saveViews(const QString& baseDir, bool darkMode, const QSize& size, const Q
     chi2.calcChi2({{goldThickness}}, {"Thickness_1"}, true);
     Probe::setSpectra(*window, sample, std::make_shared<dorvane::MethodSpectra>(chi2.rowSpectra.at(0)),
                       std::make_shared<dorvane::MethodElementalSpectra>(chi2.rowElementalSpectra.at(0)));
+    dorvane::listSamplesAsTheWindowDoes(*window, Probe::config(*window));
 
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     bool ok = true;
