@@ -118,9 +118,17 @@ QuestionStep questionStep(const QString& name) {
                     static_cast<QDialog*>(dialog)->reject();
                 }};
     }
+    const auto close = [](QWidget* dialog) {
+        QVERIFY(qobject_cast<QDialog*>(dialog) != nullptr);
+        static_cast<QDialog*>(dialog)->reject();
+    };
+    // The settings dialog does not block the window's own code, but it shows
+    // the sample list and may write it back.
+    if (name == "Dorvane Settings, closed") {
+        return {[](ApplicationGUI& window) { action(window, "actionDorvane_Settings")->trigger(); }, close};
+    }
     // "Viewer Settings, cancelled"
-    return {[](ApplicationGUI& window) { action(window, "actionViewer_Settings")->trigger(); },
-            [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); }};
+    return {[](ApplicationGUI& window) { action(window, "actionViewer_Settings")->trigger(); }, close};
 }
 
 // Sets a value of the second project's configuration in its file: `table`
@@ -151,7 +159,8 @@ private slots:
 
     void aLiveFolderWaitsForTheAnswer_data() {
         QTest::addColumn<QString>("step");
-        for (const char* step : {"Delete key, Yes", "quit, No", "Save project as, cancelled", "Viewer Settings, cancelled"}) {
+        for (const char* step : {"Delete key, Yes", "quit, No", "Save project as, cancelled", "Viewer Settings, cancelled",
+                                 "Dorvane Settings, closed"}) {
             QTest::newRow(step) << QString::fromLatin1(step);
         }
     }
