@@ -3,7 +3,9 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/ShownSamples.h"
+#include "gui/shell/SamplePositionRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
+#include <unordered_set>
+#include <utility>
 
 namespace dorvane {
 
@@ -130,13 +133,10 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     // The element dialogs run their own event loop, in which result flushes
     // and timers redraw other views under m_viewMutex: ask before locking.
     const QString asked = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
-    if (asked == kTwoElements || asked == kThreeElements) {
-        // An emptied list or store has no map to choose elements for.
-        if (!holdsShownResult(m_repository ? m_repository->snapshot() : nullptr, shownSamples())) {
-            QMutexLocker lock(&m_viewMutex);
-            clearHeatmaps();
-            return;
-        }
+    // Without a result there is nothing to choose elements for: the frames
+    // that say so keep the elements chosen before.
+    if ((asked == kTwoElements || asked == kThreeElements) &&
+        holdsShownResult(m_repository ? m_repository->snapshot() : nullptr, shownSamples())) {
         const FlagScope choosing(m_choosingElements);
         chooseElements(asked == kTwoElements ? 2 : 3);
     }
@@ -162,43 +162,51 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         elementView = true;
     }
 
-    const ResultRepository::Snapshot snapshot = m_repository ? m_repository->snapshot() : nullptr;
-    if (!snapshot || snapshot->empty()) {
-        clearHeatmaps();
-        return;
-    }
-
     // The store also keeps results of samples the list no longer names.
+    const ResultRepository::Snapshot snapshot = m_repository ? m_repository->snapshot() : nullptr;
+    const std::vector<std::string> listed = sampleListOf(m_config.get());
     const ShownSamples shown = shownSamples();
     m_mapSamplePoints.clear();
-    double xmin = std::numeric_limits<double>::infinity();
-    double xmax = -xmin;
-    double ymin = xmin;
-    double ymax = -xmin;
-    for (const auto& [name, entry] : *snapshot) {
-        if (!entry || !shown.contains(name)) continue;
-        double x = entry->x;
-        double y = entry->y;
-        if (std::isnan(x) || std::isnan(y)) {
-            const auto [nameX, nameY] = samplePosition(name);
-            if (std::isnan(x)) x = nameX;
-            if (std::isnan(y)) y = nameY;
+    if (snapshot) {
+        for (const auto& [name, entry] : *snapshot) {
+            if (!entry || !shown.contains(name)) continue;
+            double x = entry->x;
+            double y = entry->y;
+            if (std::isnan(x) || std::isnan(y)) {
+                const auto [nameX, nameY] = samplePosition(name);
+                if (std::isnan(x)) x = nameX;
+                if (std::isnan(y)) y = nameY;
+            }
+            m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
         }
-        m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
+    }
+    ListedPointCounts counts;
+    counts.listed = listed.size();
+    counts.shown = shown.size();
+    counts.withResult = m_mapSamplePoints.size();
+    if (m_mapSamplePoints.empty()) {
+        // Without results the maps show where the listed points lie, so that
+        // no frame of another list stays and hovering names the points.
+        std::unordered_set<std::string> placed;
+        for (const std::string& name : listed) {
+            if (!shown.contains(name) || !placed.insert(name).second) continue;
+            const auto [x, y] = samplePosition(name);
+            m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
+        }
+    }
+    std::vector<double> pointsX;
+    std::vector<double> pointsY;
+    for (const MapSamplePoint& point : m_mapSamplePoints) {
+        pointsX.push_back(point.x);
+        pointsY.push_back(point.y);
     }
     // Points on one line or at one position still get their plots: each map
     // then says why it cannot be drawn.
-    const bool somewhere = std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) && std::isfinite(ymax);
-    if (m_mapSamplePoints.empty() || !somewhere) {
-        clearHeatmaps();
-        return;
-    }
+    const FinitePositionBox box = finitePositionBox(pointsX, pointsY);
+    counts.placed = box.count;
+    const QString withoutValues = QString::fromStdString(mapsWithoutValuesNotice(counts));
 
-    const double maxDepth = m_repository->getMaxDepth();
+    const double maxDepth = m_repository ? m_repository->getMaxDepth() : 0.0;
     QSlider* slider = m_ui.horizontalSlider;
     if (slider && maxDepth > 0.0) {
         const QSignalBlocker blocker(slider);
@@ -224,7 +232,25 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         }
     }
 
-    const int plotCount = elementView ? static_cast<int>(elementMaps.size()) : 1;
+    // The maps asked for, in slot order: title and quantity.
+    std::vector<std::pair<QString, QString>> maps;
+    if (elementView) {
+        for (const QString& element : elementMaps) {
+            maps.emplace_back(depthText.isEmpty() ? element : element + tr(" at depth: %1").arg(depthText), element);
+        }
+    } else if (!quantity.isEmpty()) {
+        maps.emplace_back(quantity, quantity);
+    }
+    std::vector<std::string> frameTitles;
+    if (!withoutValues.isEmpty()) {
+        std::vector<std::string> mapTitles;
+        for (const auto& map : maps) mapTitles.push_back(map.first.toStdString());
+        frameTitles = framesWithoutValues(mapTitles, quantity.toStdString());
+    }
+
+    const int plotCount = !withoutValues.isEmpty() ? static_cast<int>(frameTitles.size())
+                          : elementView           ? static_cast<int>(elementMaps.size())
+                                                  : 1;
     const int columns = plotCount >= 2 ? 2 : 1;
     const bool rebuilt = plotCount != m_heatmapPlots.size();
     if (rebuilt) {
@@ -246,7 +272,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             plot->plot()->setMinimumSize(kSmallestMap);
             // Set once: a notice's strip adds to these margins and takes its
             // pixels back when it goes.
-            for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) plot->plot()->plotLayout()->setCanvasMargin(1, axis);
+            for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
+                plot->plot()->plotLayout()->setCanvasMargin(heatmapCanvasMargin(), axis);
+            }
             plot->setGridVisible(false, false);
             plot->setLogScaleMenuEnabled(false);
             plot->plot()->enableAxis(QwtPlot::yRight, true);
@@ -282,7 +310,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     m_heatmapSampleCount = sampleCount;
 
     const bool boundsKnown = m_heatmapBounds.isValid();
-    const QRectF bounds(QPointF(xmin, ymin), QPointF(xmax, ymax));
+    const QRectF bounds =
+        box.count > 0 ? QRectF(QPointF(box.xmin, box.ymin), QPointF(box.xmax, box.ymax)) : QRectF();
     // Another set of points (a shorter sample list, points excluded) is shown
     // whole; the user's zoom stays while the same points are shown.
     const bool boundsMoved = boundsKnown && bounds != m_heatmapBounds;
@@ -294,16 +323,32 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     context.rescale = m_analysisRunning || !boundsKnown || boundsMoved || rebuilt || m_rescaleHeatmaps;
     context.plotCount = plotCount;
 
+    if (!withoutValues.isEmpty()) {
+        std::vector<HeatResult> frames;
+        for (int slot = 0; slot < plotCount; ++slot) {
+            HeatResult frame;
+            frame.name = QString::fromStdString(frameTitles[static_cast<std::size_t>(slot)]);
+            frame.index = slot;
+            frame.notice = withoutValues;
+            frame.xmin = box.xmin;
+            frame.xmax = box.xmax;
+            frame.ymin = box.ymin;
+            frame.ymax = box.ymax;
+            frames.push_back(std::move(frame));
+        }
+        drawHeatmaps(context, frames);
+        return;
+    }
+
     std::vector<HeatRequest> requests;
     std::vector<HeatResult> ready;
-    if (elementView) {
-        for (int slot = 0; slot < elementMaps.size(); ++slot) {
-            const QString& element = elementMaps[slot];
-            const QString title = depthText.isEmpty() ? element : element + tr(" at depth: %1").arg(depthText);
-            addHeatmapRequest(title, element, depth, depthStep, slot, shown, requests, ready);
+    for (int slot = 0; slot < static_cast<int>(maps.size()); ++slot) {
+        const auto& [title, mapQuantity] = maps[static_cast<std::size_t>(slot)];
+        if (elementView) {
+            addHeatmapRequest(title, mapQuantity, depth, depthStep, slot, shown, requests, ready);
+        } else {
+            addHeatmapRequest(title, mapQuantity, 0.0, -1, slot, shown, requests, ready);
         }
-    } else if (!quantity.isEmpty()) {
-        addHeatmapRequest(quantity, quantity, 0.0, -1, 0, shown, requests, ready);
     }
 
     if (requests.empty()) {
@@ -346,7 +391,7 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     if (spec.x.empty()) return;
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
-    if (const std::string notice = undrawableMapNotice(spec.x, spec.y); !notice.empty()) {
+    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z); !notice.empty()) {
         HeatResult result;
         result.name = title;
         result.index = index;
@@ -405,29 +450,6 @@ void ApplicationGUI::onHeatmapComputed(int generation, const HeatDrawContext& co
         results.push_back(result);
     }
     drawHeatmaps(context, results);
-}
-
-void ApplicationGUI::clearHeatmaps() {
-    // A map still being computed is of the points just taken away.
-    m_heatmapGeneration = m_heatmapGenerations.advance();
-    qDeleteAll(m_dataPointIndicators);
-    m_dataPointIndicators.clear();
-    qDeleteAll(m_selectedSampleMarkers);
-    m_selectedSampleMarkers.clear();
-    for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
-        if (!plot || !plot->plot()) continue;
-        QwtPlot* qwtPlot = plot->plot();
-        qwtPlot->setTitle(QString());
-        qwtPlot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
-        qwtPlot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
-        qwtPlot->enableAxis(QwtPlot::yRight, false);
-        qwtPlot->replot();
-    }
-    m_mapSamplePoints.clear();
-    m_selectedSample.clear();
-    m_heatmapBounds = QRectF();
-    m_heatmapSampleCount = 0;
-    m_rescaleHeatmaps = true;
 }
 
 void ApplicationGUI::chooseElements(int count) {

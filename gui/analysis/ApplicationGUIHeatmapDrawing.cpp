@@ -82,18 +82,22 @@ void setMapTitle(QwtPlot& plot, const QString& name) {
     plot.setTitle(title);
 }
 
-// Tick density for the extent shown, plain scale draws without backbones.
-void setMapAxes(QwtPlot& plot, double xmin, double xmax, double ymin, double ymax) {
+// Tick density for the extent shown, at most as many labels as stand apart
+// at the map's size, plain scale draws without backbones.
+void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, double ymax) {
+    QwtPlot& plot = *widget.plot();
     const auto [xMajor, xMinor] = heatmapAxisTicks(xmin, xmax, 2, 1);
     const auto [yMajor, yMinor] = heatmapAxisTicks(ymin, ymax, 4, 2);
     for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
-        plot.setAxisMaxMajor(axis, xMajor);
         plot.setAxisMaxMinor(axis, xMinor);
         plot.setAxisLabelRotation(axis, 0.0);
         plot.setAxisScaleDraw(axis, new QwtScaleDraw);
     }
+    // The top axis only repeats the bottom one's ticks, hidden.
+    widget.setMostMajorTicks(QwtPlot::xBottom, xMajor);
+    plot.setAxisMaxMajor(QwtPlot::xTop, xMajor);
     for (const int axis : {QwtPlot::yLeft, QwtPlot::yRight}) {
-        plot.setAxisMaxMajor(axis, yMajor);
+        widget.setMostMajorTicks(axis, yMajor);
         plot.setAxisMaxMinor(axis, yMinor);
     }
     plot.setAxisTitle(QwtPlot::xTop, QString());
@@ -141,6 +145,8 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         PlotWidget* widget = m_heatmapPlots[slot];
         QwtPlot* plot = widget->plot();
         plot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
+        plot->enableAxis(QwtPlot::xBottom, true);
+        plot->enableAxis(QwtPlot::yLeft, true);
         setMapTitle(*plot, result.name);
         widget->setAxisTitles(QString(), QString());
 
@@ -175,7 +181,7 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         widget->setDataBounds(QRectF(result.xmin, result.ymin, width, height), context.rescale);
         if (context.rescale) widget->resetZoom();
 
-        setMapAxes(*plot, result.xmin, result.xmax, result.ymin, result.ymax);
+        setMapAxes(*widget, result.xmin, result.xmax, result.ymin, result.ymax);
         updateColorBar(widget, lower, upper);
         attachPointIndicators(slot, context);
         applyPlotTheme(widget);
@@ -209,16 +215,15 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
     // Without a map the colour bar would give colours to nothing.
     plot->enableAxis(QwtPlot::yRight, false);
 
-    // The samples at their own positions, in the middle of axes around them.
-    if (const auto bounds = pointMapBounds({{result.xmin, result.ymin}, {result.xmax, result.ymax}})) {
+    // The samples at their own positions, in the middle of axes around them;
+    // without a position to read, no axes: none of another list may stay.
+    const auto bounds = pointMapBounds({{result.xmin, result.ymin}, {result.xmax, result.ymax}});
+    plot->enableAxis(QwtPlot::xBottom, bounds.has_value());
+    plot->enableAxis(QwtPlot::yLeft, bounds.has_value());
+    if (bounds) {
         widget->setDataBounds(QRectF(bounds->left, bounds->top, bounds->width, bounds->height), context.rescale);
         if (context.rescale) widget->resetZoom();
-        setMapAxes(*plot, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height);
-        // Around a shared value the labels run to six characters ("0.0018");
-        // four at most stay apart on a map half the view wide.
-        for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
-            plot->setAxisMaxMajor(axis, std::min(plot->axisMaxMajor(axis), 4));
-        }
+        setMapAxes(*widget, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height);
     }
     attachPointIndicators(slot, context);
 

@@ -6,13 +6,16 @@
 #include "gui/analysis/ParameterTableRows.h"
 #include "gui/analysis/ViewStyle.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <map>
 
 namespace dorvane {
@@ -48,6 +51,19 @@ QString fitStatusCellText(FitStatus status) {
     return QObject::tr("Running");
 }
 
+// The width a cell needs to show the text whole: the text and the few
+// pixels of margin the style keeps on either side of it.
+int cellTextWidth(const QString& text, const QFont& font) {
+    return QFontMetrics(font).horizontalAdvance(text) + 8;
+}
+
+// The labels take the width they need ("Time Elapsed (s)" whole), the
+// values the rest: their numbers are short.
+void setResultColumnWidths(QTableWidget* table) {
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+}
+
 QTableWidgetItem* centredCell(QTableWidget* table, int row, int column) {
     QTableWidgetItem* cell = table->item(row, column);
     if (!cell) {
@@ -79,12 +95,19 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
         table->setColumnCount(2);
         table->setRowCount(n + 4);
         table->setHorizontalHeaderLabels({tr("Metric"), tr("Value")});
-        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        setResultColumnWidths(table);
         table->verticalHeader()->setVisible(false);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionMode(QAbstractItemView::NoSelection);
         table->setShowGrid(false);
         table->horizontalHeader()->setFont(tableFont());
+        table->setWordWrap(false);
+        // Rows as tall as their text needs, all of them in sight: in a small
+        // window "Fit Status" must not lie below the table's edge.
+        QHeaderView* rowHeader = table->verticalHeader();
+        rowHeader->setMinimumSectionSize(1);
+        rowHeader->setDefaultSectionSize(QFontMetrics(tableFont()).height() + 6);
+        rowHeader->setSectionResizeMode(QHeaderView::Fixed);
         QStringList labels{QStringLiteral("χ²")};
         for (const std::string& method : methods) labels << QStringLiteral("χ²-") + QString::fromStdString(method);
         labels << tr("Evaluations") << tr("Fit Status") << tr("Time Elapsed (s)");
@@ -95,6 +118,8 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
             centredCell(table, row, 1);
         }
         m_resultTableMethods = methods;
+        table->setMinimumHeight(2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height() +
+                                table->rowCount() * rowHeader->defaultSectionSize());
     }
 
     const auto result = findResult(sample.toStdString());
@@ -118,7 +143,7 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
     centredCell(table, n + 3, 1)->setText(number(entry ? entry->elapsedSeconds : 0.0));
 
     statusCell->setForeground(QColor(QString::fromStdString(resultStatusColour(status.toStdString(), m_darkMode))));
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    setResultColumnWidths(table);
 }
 
 std::vector<ParameterEntry> ApplicationGUI::configuredParameters() {
@@ -174,14 +199,17 @@ void ApplicationGUI::updateParameterTable(const QString& sample) {
         table->setProperty("dorvaneHeaderReady", true);
     }
 
+    // A wrapped cell shows its first line only: "1." of 1.105718641e+11.
+    table->setWordWrap(false);
     table->setRowCount(static_cast<int>(rows.size()));
-    int viewportWidth = table->viewport()->width();
-    if (viewportWidth < 1) viewportWidth = table->width();
-    const std::vector<int> widths = parameterColumnWidths(table->columnCount(), viewportWidth);
-    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
-        table->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    // The status and value columns are as wide as their widest text, the
+    // name column gives way.
+    std::vector<int> needed(static_cast<std::size_t>(table->columnCount()), 0);
+    for (int column = 1; column < std::min(3, table->columnCount()); ++column) {
+        if (const QTableWidgetItem* header = table->horizontalHeaderItem(column)) {
+            needed[static_cast<std::size_t>(column)] = cellTextWidth(header->text(), table->horizontalHeader()->font());
+        }
     }
-
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const ParameterEntry& parameter = rows[static_cast<std::size_t>(row)];
         const std::string status = parameterStatusText(parameter.status);
@@ -192,11 +220,28 @@ void ApplicationGUI::updateParameterTable(const QString& sample) {
         for (int column = 0; column < 3; ++column) {
             auto* cell = new QTableWidgetItem(texts[column]);
             cell->setFont(font);
-            // A narrow pane elides long parameter names; the tooltip shows them whole.
-            if (column == 0) cell->setToolTip(texts[column]);
+            // A narrow pane elides long parameter names; the tooltip shows
+            // them, and values, whole.
+            if (column != 1) cell->setToolTip(texts[column]);
             if (column > 0) cell->setTextAlignment(Qt::AlignCenter);
             table->setItem(row, column, cell);
+            if (column == 0) continue;
+            int& widest = needed[static_cast<std::size_t>(column)];
+            widest = std::max(widest, cellTextWidth(texts[column], font));
         }
+    }
+    int viewportWidth = table->viewport()->width();
+    if (viewportWidth < 1) viewportWidth = table->width();
+    // Rows just added bring the vertical scroll bar only at the next layout;
+    // its room is kept now, or the value column would run under it.
+    const QScrollBar* scrollBar = table->verticalScrollBar();
+    if (!scrollBar->isVisible() && table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        table->verticalHeader()->length() > table->viewport()->height()) {
+        viewportWidth -= table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar);
+    }
+    const std::vector<int> widths = parameterColumnWidths(table->columnCount(), viewportWidth, needed);
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+        table->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
     }
     if (QPushButton* button = m_ui.pushButton_2) {
         button->setText(tr("Free Parameters: %1").arg(freeParameterCount(rows)));

@@ -45,6 +45,12 @@ std::pair<int, int> heatmapAxisTicks(double lower, double upper, int narrowMajor
     return {8, 4};
 }
 
+int heatmapCanvasMargin() {
+    // The ring's pen is centred on its outline; one pixel more for the
+    // antialiased edge.
+    return static_cast<int>(std::ceil(kSelectedRingDiameter / 2.0 + kSelectedRingPenWidth / 2.0)) + 1;
+}
+
 int heatmapKernel(HeatInterpolation mode, bool triangulated) {
     switch (mode) {
     case HeatInterpolation::Upsampling:

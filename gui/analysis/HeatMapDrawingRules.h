@@ -39,6 +39,16 @@ double storedColourMaximum(double minimum, double maximum);
 // minor 1 or 2 by axis), else 8 and 4.
 std::pair<int, int> heatmapAxisTicks(double lower, double upper, int narrowMajor, int narrowMinor);
 
+// The ring around the selected sample on the maps: diameter and pen width,
+// in pixels.
+constexpr int kSelectedRingDiameter = 12;
+constexpr int kSelectedRingPenWidth = 3;
+
+// Pixels kept free inside a map's canvas on every side of the range its
+// axes show: a sample on the edge of the range, and the ring around it,
+// stay whole.
+int heatmapCanvasMargin();
+
 // The kernel that samples a computed map in a mode: the upsampled grid is
 // shown cell by cell, IDW grids bilinearly, a Delaunay map by its triangles
 // (or cell by cell on its nearest-sample fallback grid).

@@ -80,6 +80,32 @@ std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<
     return text.str();
 }
 
+std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+    const std::size_t count = std::min({x.size(), y.size(), z.size()});
+    bool placed = false;
+    bool valued = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        placed = true;
+        valued = valued || std::isfinite(z[i]);
+    }
+    if (placed && !valued) return "Cannot draw a map:\nno sample point has a value";
+    return undrawableMapNotice(x, y);
+}
+
+std::string mapsWithoutValuesNotice(const ListedPointCounts& counts) {
+    if (counts.listed == 0) return "No map:\nthe sample list is empty";
+    if (counts.shown == 0) return "No map:\nevery sample point is excluded";
+    if (counts.withResult == 0) return "No map yet:\nno sample point has a fit result";
+    if (counts.placed == 0) return "Cannot draw a map:\nno sample point has a position";
+    return {};
+}
+
+std::vector<std::string> framesWithoutValues(const std::vector<std::string>& mapTitles, const std::string& quantity) {
+    if (mapTitles.empty()) return {quantity};
+    return mapTitles;
+}
+
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) {
     const std::size_t count = x.size();
     if (cap == 0 || count <= cap || y.size() != count || z.size() != count) return;

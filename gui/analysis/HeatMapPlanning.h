@@ -46,6 +46,33 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
 // the finite positions span an area, or when no position is finite.
 std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y);
 
+// Why one map cannot show the values of its samples (positions x, y and
+// values z, NaN where a sample holds none), in two lines: no sample at a
+// finite position holds a value, or the positions span no area
+// (undrawableMapNotice). Empty when the map can be drawn, or when no
+// position is finite.
+std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
+
+// The sample points of the list as the maps see them, counted.
+struct ListedPointCounts {
+    std::size_t listed = 0;      // names in the sample list
+    std::size_t shown = 0;       // of them, those not excluded from the views
+    std::size_t withResult = 0;  // of those, the ones the result store holds
+    std::size_t placed = 0;      // of the points the maps show, those at a finite position
+};
+
+// Why the maps cannot show the values of any quantity, in two lines: the
+// list is empty, every point is excluded, no listed point has a result yet,
+// or none lies at a position. Empty when the points with results can be
+// mapped; each map may then still say why it cannot be drawn (mapNotice).
+std::string mapsWithoutValuesNotice(const ListedPointCounts& counts);
+
+// The titles of the frames that say why the maps show no values: one frame
+// per map the quantity asks for, under that map's title, or, when it asks
+// for none (no element chosen yet), one under the quantity's own name, so
+// that the reason is always said.
+std::vector<std::string> framesWithoutValues(const std::vector<std::string>& mapTitles, const std::string& quantity);
+
 // Keeps every s-th sample (s = ceil(N / cap)) when there are more than cap.
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z);
 

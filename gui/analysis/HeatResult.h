@@ -36,10 +36,10 @@ struct HeatResult {
     // Why the gridding of this map failed with an exception; empty otherwise.
     // Such a map is shown empty and the text goes to the log view.
     QString error;
-    // Why no map can be drawn over the positions of its samples (one point,
-    // or points on one line); empty otherwise. Such a map shows its samples
-    // with this text instead of a map, over the box xmin..xmax, ymin..ymax of
-    // their positions.
+    // Why no map can be drawn (no result or no value yet, one point, points
+    // on one line, ...); empty otherwise. Such a map shows its samples with
+    // this text instead of a map, over the box xmin..xmax, ymin..ymax of
+    // their positions (no axes when that box is not finite).
     QString notice;
 };
 

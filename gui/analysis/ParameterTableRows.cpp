@@ -113,7 +113,8 @@ std::size_t freeParameterCount(const std::vector<ParameterEntry>& rows) {
     }));
 }
 
-std::vector<int> parameterColumnWidths(int columnCount, int viewportWidth) {
+std::vector<int> parameterColumnWidths(int columnCount, int viewportWidth, const std::vector<int>& needed) {
+    constexpr int kNarrowest = 40;
     std::vector<double> weights;
     for (int column = 0; column < columnCount; ++column) weights.push_back(column == 0 ? 2.0 : 1.0);
     double sum = 0.0;
@@ -121,7 +122,17 @@ std::vector<int> parameterColumnWidths(int columnCount, int viewportWidth) {
     if (!(sum > 0.0)) sum = 1.0;
     std::vector<int> widths;
     for (double weight : weights) {
-        widths.push_back(std::max(40, static_cast<int>(std::lround(weight / sum * viewportWidth))));
+        // Rounded down: together never wider than the viewport, which would
+        // bring a horizontal scroll bar for a pixel.
+        widths.push_back(std::max(kNarrowest, static_cast<int>(std::floor(weight / sum * viewportWidth))));
+    }
+    for (std::size_t column = 1; column < widths.size() && column < needed.size(); ++column) {
+        const int missing = needed[column] - widths[column];
+        const int spare = widths[0] - kNarrowest;
+        if (missing <= 0 || spare <= 0) continue;
+        const int taken = std::min(missing, spare);
+        widths[column] += taken;
+        widths[0] -= taken;
     }
     return widths;
 }

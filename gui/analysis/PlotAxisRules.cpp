@@ -73,4 +73,21 @@ bool usableDataBounds(double left, double top, double width, double height) {
            width > 0.0 && height > 0.0;
 }
 
+bool tickLabelsApart(std::vector<TickLabelSpan> labels, double gap) {
+    std::sort(labels.begin(), labels.end(),
+              [](const TickLabelSpan& a, const TickLabelSpan& b) { return a.centre < b.centre; });
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        const double room = labels[i].centre - labels[i - 1].centre;
+        if (room < (labels[i].extent + labels[i - 1].extent) / 2.0 + gap) return false;
+    }
+    return true;
+}
+
+int mostMajorTicksApart(int most, const std::function<std::vector<TickLabelSpan>(int)>& labelsFor, double gap) {
+    for (int count = most; count > 1; --count) {
+        if (tickLabelsApart(labelsFor(count), gap)) return count;
+    }
+    return 1;
+}
+
 }  // namespace dorvane

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace dorvane {
 
@@ -52,5 +54,22 @@ bool showsBoundsRange(double shownLower, double shownUpper, double lower, double
 // Data bounds are usable when all four edges are finite and both extents are
 // positive.
 bool usableDataBounds(double left, double top, double width, double height);
+
+// One tick label along its axis, in pixels: where its middle lies and how
+// far it reaches along the axis (its width on a horizontal axis, its height
+// on a vertical one).
+struct TickLabelSpan {
+    double centre = 0.0;
+    double extent = 0.0;
+};
+
+// Whether every two neighbouring labels, in any order given, leave at least
+// gap pixels between them.
+bool tickLabelsApart(std::vector<TickLabelSpan> labels, double gap);
+
+// The most major ticks, at most `most` and at least 1, whose labels stand
+// apart: labelsFor(n) gives the labels an axis shows with at most n major
+// ticks. With no count whose labels stand apart, 1.
+int mostMajorTicksApart(int most, const std::function<std::vector<TickLabelSpan>(int)>& labelsFor, double gap);
 
 }  // namespace dorvane

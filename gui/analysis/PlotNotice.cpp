@@ -16,7 +16,7 @@ constexpr double kBorderRadius = 6.0;
 PlotNotice::PlotNotice(const QString& message) {
     QwtText text(message);
     // Centred in its box, whose padding textRect adds around the text.
-    text.setRenderFlags(Qt::AlignCenter);
+    text.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
     text.setBorderRadius(kBorderRadius);
     setText(text);
     setMargin(6);
@@ -48,7 +48,12 @@ void PlotNotice::setFont(const QFont& font) {
 
 QSizeF PlotNotice::boxSize() const {
     const QwtText shown = text();
-    return shown.textSize(shown.font()) + QSizeF(2.0 * kPadding, 2.0 * kPadding);
+    QSizeF size = shown.textSize(shown.font());
+    const double room = m_availableWidth - 2.0 * kPadding;
+    if (m_availableWidth > 0.0 && size.width() > room && room > 0.0) {
+        size = QSizeF(room, shown.heightForWidth(room, shown.font()));
+    }
+    return size + QSizeF(2.0 * kPadding, 2.0 * kPadding);
 }
 
 QRectF PlotNotice::textRect(const QRectF& canvasRect, const QSizeF& /*textSize*/) const {

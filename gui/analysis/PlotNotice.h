@@ -24,6 +24,10 @@ public:
     void setPlacement(Qt::Alignment placement) { m_placement = placement; }
     Qt::Alignment placement() const { return m_placement; }
 
+    // The widest box the canvas has room for; a longer line wraps. Not
+    // above 0: no limit.
+    void setAvailableWidth(double width) { m_availableWidth = width; }
+
     // The box the notice takes in the canvas: its text with room around it.
     QSizeF boxSize() const;
 
@@ -31,4 +35,5 @@ public:
 
 private:
     Qt::Alignment m_placement = Qt::AlignTop | Qt::AlignRight;
+    double m_availableWidth = 0.0;
 };

@@ -204,6 +204,10 @@ void PlotWidget::applyBounds(bool replot) {
     if (replot) m_plot->replot();
 }
 
+void PlotWidget::setMostMajorTicks(int axis, int most) {
+    if (auto* plot = static_cast<ViewPlot*>(m_plot.data())) plot->setMostMajorTicks(axis, most);
+}
+
 void PlotWidget::setMinimumX(double value) {
     m_hasMinimumX = true;
     m_minimumX = value;

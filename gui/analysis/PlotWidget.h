@@ -44,6 +44,10 @@ public:
     // away. False without data bounds.
     bool showsDataBounds() const;
 
+    // At most `most` major ticks on the axis, fewer while their labels would
+    // run into each other at the axis' length (see ViewPlot).
+    void setMostMajorTicks(int axis, int most);
+
     void setMinimumX(double value);
     void setMinimumY(double value);
     void setLogScaleMenuEnabled(bool enabled) { m_logMenuEnabled = enabled; }

@@ -3,12 +3,15 @@
 #include "gui/analysis/PlotNotice.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_legenditem.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
@@ -21,6 +24,8 @@ using dorvane::LegendPlace;
 using dorvane::PixelMark;
 using dorvane::PixelPoint;
 using dorvane::PixelRect;
+using dorvane::TickLabelSpan;
+using dorvane::mostMajorTicksApart;
 
 namespace {
 
@@ -97,7 +102,10 @@ void ViewPlot::replot() {
     // Tick labels of the new scales may widen an axis; the maps the legend is
     // placed on must be those of the layout that will be painted.
     QApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    keepTickLabelsApart();
     placeLegend();
+    // A strip kept for the legend shortens the axes beside it.
+    if (keepTickLabelsApart()) placeLegend();
     QwtPlot::replot();
 }
 
@@ -108,6 +116,13 @@ void ViewPlot::resizeEvent(QResizeEvent* event) {
     replot();
 }
 
+void ViewPlot::showEvent(QShowEvent* event) {
+    QwtPlot::showEvent(event);
+    // A plot drawn while hidden learns the lengths of its axes only now:
+    // their tick labels are counted again for them.
+    replot();
+}
+
 void ViewPlot::mirrorAxes() {
     if (axisScaleDiv(xTop) != axisScaleDiv(xBottom)) setAxisScaleDiv(xTop, axisScaleDiv(xBottom));
     const QwtScaleWidget* right = axisWidget(yRight);
@@ -115,6 +130,65 @@ void ViewPlot::mirrorAxes() {
     if (!colourBar && axisScaleDiv(yRight) != axisScaleDiv(yLeft)) setAxisScaleDiv(yRight, axisScaleDiv(yLeft));
     // Only the mirrors changed: their widgets take the new scales now.
     updateAxes();
+}
+
+void ViewPlot::setMostMajorTicks(int axis, int most) {
+    if (axis < 0 || axis >= axisCnt) return;
+    m_mostMajorTicks[axis] = std::max(most, 0);
+    m_tickFits[axis] = TickFit();
+    if (most > 0) setAxisMaxMajor(axis, most);
+}
+
+std::vector<TickLabelSpan> ViewPlot::tickLabels(int axis) const {
+    std::vector<TickLabelSpan> labels;
+    const QwtScaleWidget* widget = axisWidget(axis);
+    if (!widget) return labels;
+    const QwtScaleDraw* draw = widget->scaleDraw();
+    const QwtScaleDiv& scale = axisScaleDiv(axis);
+    const bool horizontal = axis == xBottom || axis == xTop;
+    for (const double value : scale.ticks(QwtScaleDiv::MajorTick)) {
+        if (!scale.contains(value)) continue;
+        const QSizeF size = draw->labelSize(widget->font(), value);
+        labels.push_back({draw->scaleMap().transform(value), horizontal ? size.width() : size.height()});
+    }
+    return labels;
+}
+
+bool ViewPlot::keepTickLabelsApart() {
+    bool recounted = false;
+    // The vertical axes first: fewer labels there may narrow them and so
+    // lengthen the horizontal ones.
+    for (const int axis : {yLeft, yRight, xBottom, xTop}) {
+        const int most = m_mostMajorTicks[axis];
+        const QwtScaleWidget* widget = axisWidget(axis);
+        if (most <= 0 || !widget || !axisEnabled(axis)) continue;
+        // Replots that change neither the range, the length nor the font
+        // (a hover ring, a new marker) keep the count found before.
+        const QwtScaleDiv& scale = axisScaleDiv(axis);
+        const TickFit fit{most, scale.lowerBound(), scale.upperBound(), widget->scaleDraw()->length(),
+                          widget->font().toString()};
+        if (fit == m_tickFits[axis]) continue;
+        m_tickFits[axis] = fit;
+        recounted = true;
+        // Before its first layout an axis has no length to fit labels into.
+        int count = most;
+        if (fit.length > 0.0) {
+            const double gap = QFontMetricsF(widget->font()).averageCharWidth();
+            count = mostMajorTicksApart(
+                most,
+                [this, axis](int tried) {
+                    setAxisMaxMajor(axis, tried);
+                    updateAxes();
+                    return tickLabels(axis);
+                },
+                gap);
+        }
+        setAxisMaxMajor(axis, count);
+        updateAxes();
+        mirrorAxes();
+        QApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    }
+    return recounted;
 }
 
 QwtPlotLegendItem* ViewPlot::shownLegend() const {
@@ -141,6 +215,8 @@ void ViewPlot::placeLegend() {
         return;
     }
     const QRectF canvasRect = canvas()->contentsRect();
+    // A notice wider than the canvas wraps its lines.
+    if (notice) notice->setAvailableWidth(canvasRect.width() - 2.0 * notice->margin());
     const QSizeF size = legend ? QSizeF(legend->geometry(canvasRect).size()) : notice->boxSize();
     QwtScaleMap maps[axisCnt];
     for (int axis = 0; axis < axisCnt; ++axis) maps[axis] = canvasMap(axis);

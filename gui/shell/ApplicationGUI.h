@@ -549,7 +549,6 @@ private:
                            const ShownSamples& shown, std::vector<HeatRequest>& requests,
                            std::vector<HeatResult>& ready);
     void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
-    void clearHeatmaps();
     void chooseElements(int count);
     QStringList selectedElements() const;
     void connectHeatmapControls();

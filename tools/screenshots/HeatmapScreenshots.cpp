@@ -9,8 +9,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QSlider>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -66,6 +70,65 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
     return window;
 }
 
+QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"); }
+
+// A window of the given size that has opened a project by its path, as a
+// user does, with both plot control panels open; the project's relative
+// folders are found from its own folder.
+std::unique_ptr<ApplicationGUI> openedProjectWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                                    const QString& project) {
+    ApplicationSettings settings;
+    settings.darkMode = darkMode;
+    settings.checkBox_edp = true;
+    settings.checkBox_spectrum = true;
+    auto window = std::make_unique<ApplicationGUI>(baseDir, settings, nullptr);
+    window->resize(size);
+    window->show();
+    QApplication::processEvents();
+    QDir::setCurrent(QFileInfo(project).absolutePath());
+    if (!window->openProject(project)) return nullptr;
+    return window;
+}
+
+// Results for the demo's points, the first `count` of them: a titanium
+// oxide layer that thickens and holds more titanium from point to point,
+// so that at a depth inside the thicker layers the silicon under the
+// thinner ones shows.
+void fitDemoPoints(ApplicationGUI& window, std::size_t count) {
+    const char* samples[] = {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y", "Demo_500_X_500_Y"};
+    for (std::size_t i = 0; i < count && i < 4; ++i) {
+        ResultEntry entry;
+        entry.status = FitStatus::Finished;
+        entry.chi2 = 2.0 + static_cast<double>(i);
+        entry.breakdown = {{"RBS", 1.0 + static_cast<double>(i)}, {"NRA", 1.0}};
+        entry.evalCount = 800;
+        entry.elapsedSeconds = 12.75 + static_cast<double>(i);
+        // Fitted values as long as a fit gives them.
+        entry.parameters = {{"Thickness_1", 700.0 + 150.0 * static_cast<double>(i)},
+                            {"Cons_1_Ti", 0.2 + 0.05 * static_cast<double>(i)},
+                            {"NRA_particlesSr", 1.105718641e11 + 2.5e8 * static_cast<double>(i)},
+                            {"RBS_particlesSr", 9.876543217e10}};
+        Views::store(window, samples[i], entry);
+    }
+    // The first point's tables show its fitted values.
+    Views::select(window, QString::fromLatin1(samples[0]));
+}
+
+// Opens another project in the window, discarding what the window holds
+// when it asks, as the user who looks at the other project does.
+bool openDiscarding(ApplicationGUI& window, const QString& project) {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->button(QMessageBox::Discard)) return;
+        answer.stop();
+        box->button(QMessageBox::Discard)->click();
+    });
+    answer.start(10);
+    QDir::setCurrent(QFileInfo(project).absolutePath());
+    return window.openProject(project);
+}
+
 bool save(QWidget& widget, const QString& target) {
     const bool saved = widget.grab().save(target, "PNG");
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(target));
@@ -114,7 +177,62 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
         }
     }
 
-    // The view in every mode, in the smaller window.
+    // Three maps, the demo's elements, each with points on its corners.
+    for (const QSize& size : screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            auto window = openedProjectWindow(baseDir, dark, size, demoPath() + QStringLiteral("/demo.toml"));
+            if (!window) return false;
+            fitDemoPoints(*window, 4);
+            // Step 15 of 100 lies inside the thicker oxide layers only.
+            ok = showMaps(*window, "All elements", 15, HeatInterpolation::Linear) && ok;
+            ok = save(*window, output + QStringLiteral("/heatmap-three-maps-%1-%2.png").arg(theme, sizeName(size))) &&
+                 ok;
+        }
+    }
+
+    // Lists whose maps have no values to show: the points where they lie,
+    // with the reason on every map.
+    for (const QSize& size : screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            const auto shot = [&](const char* name) {
+                return output + QStringLiteral("/heatmap-without-values-%1-%2-%3.png")
+                                    .arg(QString::fromLatin1(name), theme, sizeName(size));
+            };
+            // The example map opened before any run.
+            auto unfitted = openedProjectWindow(baseDir, dark, size, Views::examplePath() + "/simnra_map.toml");
+            if (!unfitted) return false;
+            ok = showMaps(*unfitted, "All elements", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*unfitted, shot("map-before-a-run")) && ok;
+
+            // The demo opened over the fitted map's element maps.
+            auto other = fittedMapWindow(baseDir, dark, size);
+            ok = showMaps(*other, "All elements", 4, HeatInterpolation::Linear) && ok;
+            ok = openDiscarding(*other, demoPath() + QStringLiteral("/demo.toml")) && ok;
+            ok = Maps::waitForMaps(*other) && ok;
+            ok = save(*other, shot("demo-opened-after-the-map")) && ok;
+
+            // Two fitted points of the demo cut to one without a result.
+            auto cut = openedProjectWindow(baseDir, dark, size, demoPath() + QStringLiteral("/demo.toml"));
+            if (!cut) return false;
+            fitDemoPoints(*cut, 2);
+            ok = showMaps(*cut, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            Views::config(*cut).analysis.set({{"Sample_list", std::vector<std::string>{"Demo_500_X_500_Y"}}}, false);
+            listSamplesAsTheWindowDoes(*cut, Views::config(*cut));
+            // Saving the settings dialog redraws the maps of the new list.
+            Maps::redraw(*cut);
+            ok = Maps::waitForMaps(*cut) && ok;
+            ok = save(*cut, shot("cut-to-an-unfitted-point")) && ok;
+
+            // The fitted map's list emptied.
+            auto emptied = fewPointsWindow(baseDir, dark, size, {});
+            ok = showMaps(*emptied, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*emptied, shot("emptied-list")) && ok;
+        }
+    }
+
+    // The view in every mode, at the window's default size.
     auto window = fittedMapWindow(baseDir, true, screenshotSizes().front());
     struct Shot {
         const char* file;

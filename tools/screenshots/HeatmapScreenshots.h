@@ -12,7 +12,12 @@ namespace dorvane {
 // Status map, the gold thickness map and the element maps at every size in
 // both themes (fit-status-few-points-<case>-<theme>-<size>.png,
 // heatmap-few-points-<case>-<theme>-<size>.png,
-// heatmap-few-points-elements-<case>-<theme>-<size>.png).
+// heatmap-few-points-elements-<case>-<theme>-<size>.png). The demo's three
+// element maps are shown at every size in both themes
+// (heatmap-three-maps-<theme>-<size>.png), and so are the maps of lists
+// without values: the map before a run, the demo opened after the fitted
+// map, two fitted points cut to one without a result, and an emptied list
+// (heatmap-without-values-<case>-<theme>-<size>.png).
 bool saveHeatmapScreenshots(const QString& baseDir, const QString& output);
 
 }  // namespace dorvane

@@ -1,5 +1,5 @@
-// Renders the main window, in the dark and in the light theme at the default
-// and a larger size, to PNG files so that a reviewer can see the program
+// Renders the main window, in the dark and in the light theme at the default,
+// a smaller and a larger size, to PNG files so that a reviewer can see the program
 // without a desktop.
 // Usage: dorvane_screenshots <output folder>
 // Run it under a display server (scripts/screenshots uses xvfb-run).
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
             ok = saveExampleProject(baseDir, dark, size, output) && ok;
         }
     }
-    // A run takes a while; the smaller window shows it, where space is tightest.
+    // A run takes a while; the window at its default size shows it.
     ok = saveRunningExample(baseDir, true, dorvane::screenshotSizes().front(), output) && ok;
     ok = saveRunningExample(baseDir, false, dorvane::screenshotSizes().front(), output) && ok;
     ok = dorvane::saveHeatmapScreenshots(baseDir, output) && ok;

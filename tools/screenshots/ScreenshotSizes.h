@@ -7,10 +7,11 @@
 
 namespace dorvane {
 
-// The window sizes every picture is taken at: the window's default size,
-// where space is tightest, and a common larger screen.
+// The window sizes every picture is taken at: the window's default size
+// first, a small laptop screen, where space is tightest, and a common
+// larger screen.
 inline const std::vector<QSize>& screenshotSizes() {
-    static const std::vector<QSize> sizes{QSize(1286, 753), QSize(1600, 1000)};
+    static const std::vector<QSize> sizes{QSize(1286, 753), QSize(1024, 640), QSize(1600, 1000)};
     return sizes;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRasterData.h"
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
@@ -51,6 +52,14 @@ QwtPlotSpectrogram* spectrogramOf(PlotWidget* plot) {
 }
 
 QString titleOf(PlotWidget* plot) { return plot->plot()->title().text(); }
+
+// The text of the notice that says why the plot shows no map; empty without one.
+QString noticeOf(PlotWidget* plot) {
+    for (QwtPlotItem* item : plot->plot()->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (const auto* notice = dynamic_cast<const PlotNotice*>(item)) return notice->message();
+    }
+    return QString();
+}
 
 QwtInterval colourScale(PlotWidget* plot) {
     const QwtScaleDiv& scale = plot->plot()->axisScaleDiv(QwtPlot::yRight);
@@ -259,7 +268,7 @@ private slots:
         const auto plots = Maps::plots(*window);
         QCOMPARE(plots.size(), 1);
         QVERIFY(!spectrogramOf(plots[0]));
-        QCOMPARE(titleOf(plots[0]), QString());
+        QCOMPARE(noticeOf(plots[0]), QString("No map:\nthe sample list is empty"));
     }
 
     void aFailedMapShowsEmptyWithItsMessageInTheLog() {

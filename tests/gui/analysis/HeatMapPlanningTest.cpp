@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace dorvane;
@@ -105,4 +106,52 @@ TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(undrawableMapNotice(c.x, c.y), c.notice);
     }
+}
+
+TEST(HeatMapPlanning, MapsWithoutValuesSayWhy) {
+    struct Case {
+        const char* what;
+        ListedPointCounts counts;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"an empty list", {0, 0, 0, 0}, "No map:\nthe sample list is empty"},
+        {"every point excluded", {36, 0, 0, 0}, "No map:\nevery sample point is excluded"},
+        {"a list before any run", {36, 36, 0, 36}, "No map yet:\nno sample point has a fit result"},
+        {"a list just loaded whose points have no result", {1, 1, 0, 1}, "No map yet:\nno sample point has a fit result"},
+        {"results without a position", {4, 4, 4, 0}, "Cannot draw a map:\nno sample point has a position"},
+        {"results at their positions", {36, 30, 2, 2}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mapsWithoutValuesNotice(c.counts), c.notice) << c.what;
+}
+
+TEST(HeatMapPlanning, AMapOfSamplesWithoutAValueSaysSo) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<double> z;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"no value", {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, "Cannot draw a map:\nno sample point has a value"},
+        {"the value of a point that lies nowhere does not count", {nan, 0.005, 0}, {nan, 0, 0.005}, {1, nan, nan},
+         "Cannot draw a map:\nno sample point has a value"},
+        {"one value among points that span an area", {0, 0.005, 0}, {0, 0, 0.005}, {nan, 2, nan}, ""},
+        {"values on one row", {0, 0.005}, {0.003, 0.003}, {1, 2},
+         "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+        {"values over an area", {0, 0.005, 0}, {0, 0, 0.005}, {1, 2, 3}, ""},
+        {"no point that lies anywhere", {nan}, {nan}, {1}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z), c.notice) << c.what;
+}
+
+TEST(HeatMapPlanning, FramesWithoutValuesAreThoseOfTheMapsAskedFor) {
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(framesWithoutValues({"Ti", "O", "Si"}, "All elements"), (Titles{"Ti", "O", "Si"}));
+    EXPECT_EQ(framesWithoutValues({"Thickness_1"}, "Thickness_1"), (Titles{"Thickness_1"}));
+    // No element chosen yet: the reason is still said, under the quantity.
+    EXPECT_EQ(framesWithoutValues({}, "Two elements"), (Titles{"Two elements"}));
+    EXPECT_EQ(framesWithoutValues({}, ""), (Titles{""}));
 }

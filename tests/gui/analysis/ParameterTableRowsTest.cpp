@@ -92,3 +92,26 @@ TEST(ParameterTableRows, StatusTextAndColumnWidths) {
     EXPECT_EQ(parameterColumnWidths(4, 400), (std::vector<int>{200, 100, 100, 100}));
     EXPECT_EQ(parameterColumnWidths(3, 100), (std::vector<int>{50, 40, 40}));
 }
+
+TEST(ParameterTableRows, ColumnsNeverTogetherWiderThanTheViewport) {
+    // 275 / 4 = 68.75: rounding would make 138 + 69 + 69 = 276.
+    EXPECT_EQ(parameterColumnWidths(3, 275), (std::vector<int>{137, 68, 68}));
+}
+
+TEST(ParameterTableRows, TheValueColumnWidensToItsWidestValueAtTheNamesCost) {
+    struct Case {
+        const char* what;
+        int viewportWidth;
+        std::vector<int> needed;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"values that fit", 280, {0, 50, 60}, {140, 70, 70}},
+        {"a fitted value such as 1.105718641e+11", 280, {0, 50, 108}, {102, 70, 108}},
+        {"status and value both wider", 280, {0, 80, 108}, {92, 80, 108}},
+        {"the names keep 40 pixels", 200, {0, 50, 200}, {40, 50, 110}},
+        {"the name column's own need is not asked", 280, {500, 0, 0}, {140, 70, 70}},
+        {"nothing known", 280, {}, {140, 70, 70}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parameterColumnWidths(3, c.viewportWidth, c.needed), c.widths) << c.what;
+}

@@ -140,3 +140,50 @@ TEST(PlotAxisRules, UpperAboveMinimum) {
     EXPECT_DOUBLE_EQ(upperAboveMinimum(10, 0), 10);
     EXPECT_DOUBLE_EQ(upperAboveMinimum(-1, 0), 1e-6);
 }
+
+TEST(PlotAxisRules, TickLabelsStandApartByTheGap) {
+    struct Case {
+        const char* what;
+        std::vector<TickLabelSpan> labels;
+        bool apart;
+    };
+    const Case cases[] = {
+        {"no label", {}, true},
+        {"one label", {{10, 40}}, true},
+        {"a gap of 5 between 30 pixels wide labels 35 apart", {{0, 30}, {35, 30}, {70, 30}}, true},
+        {"a gap of 4", {{0, 30}, {34, 30}}, false},
+        {"touching", {{0, 30}, {30, 30}}, false},
+        {"overlapping labels given in any order", {{70, 30}, {0, 30}, {36, 40}}, false},
+        {"wide and narrow neighbours", {{0, 50}, {35, 10}}, true},
+        {"vertical labels from the top down", {{100, 16}, {79, 16}, {58, 16}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tickLabelsApart(c.labels, 5.0), c.apart) << c.what;
+}
+
+namespace {
+
+// Labels of one width along an axis of the given length, a tick every
+// 1/count of it: as a scale engine lays them out with count major steps.
+std::vector<TickLabelSpan> evenLabels(int count, double length, double width) {
+    std::vector<TickLabelSpan> labels;
+    for (int tick = 0; tick <= count; ++tick) labels.push_back({length * tick / count, width});
+    return labels;
+}
+
+}  // namespace
+
+TEST(PlotAxisRules, MostMajorTicksWhoseLabelsStandApart) {
+    std::vector<int> asked;
+    const auto labelsFor = [&asked](int count) {
+        asked.push_back(count);
+        return evenLabels(count, 120.0, 36.0);
+    };
+    // 120 / n >= 36 + 6 holds up to n = 2.
+    EXPECT_EQ(mostMajorTicksApart(8, labelsFor, 6.0), 2);
+    EXPECT_EQ(asked, (std::vector<int>{8, 7, 6, 5, 4, 3, 2}));
+    // Room for all that were asked for.
+    EXPECT_EQ(mostMajorTicksApart(3, [](int count) { return evenLabels(count, 600.0, 36.0); }, 6.0), 3);
+    // Labels that never stand apart leave one major tick.
+    EXPECT_EQ(mostMajorTicksApart(8, [](int count) { return evenLabels(count, 20.0, 36.0); }, 6.0), 1);
+    EXPECT_EQ(mostMajorTicksApart(1, labelsFor, 6.0), 1);
+}

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QRegion>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -45,6 +46,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
@@ -106,20 +108,27 @@ public:
         }
         write(withResults(), config + results);
 
-        // The demo project beside it, with short fits and no result project
-        // written at the end of a run.
+        // The demo project beside it.
+        copyDemoProject(m_folder.filePath("demo"));
+    }
+
+    // A copy of the demo project in the folder, with short fits and no result
+    // project written at the end of a run; returns the project's path.
+    static QString copyDemoProject(const QString& folder) {
         const QDir demo(QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"));
-        m_folder.mkpath("demo/spectra");
-        QFile::copy(demo.filePath("dummy_reference.txt"), m_folder.filePath("demo/dummy_reference.txt"));
+        const QDir target(folder);
+        target.mkpath("spectra");
+        QFile::copy(demo.filePath("dummy_reference.txt"), target.filePath("dummy_reference.txt"));
         for (const QString& file : QDir(demo.filePath("spectra")).entryList(QDir::Files)) {
-            QFile::copy(demo.filePath("spectra/" + file), m_folder.filePath("demo/spectra/" + file));
+            QFile::copy(demo.filePath("spectra/" + file), target.filePath("spectra/" + file));
         }
         QFile demoFile(demo.filePath("demo.toml"));
         demoFile.open(QIODevice::ReadOnly | QIODevice::Text);
         QString demoConfig = QString::fromUtf8(demoFile.readAll());
         demoConfig.replace("MaxEvals = [600, 200]", "MaxEvals = [40, 10]");
         demoConfig.replace("Export_dorv = true", "Export_dorv = false");
-        write(m_folder.filePath("demo/demo.toml"), demoConfig);
+        write(target.filePath("demo.toml"), demoConfig);
+        return target.filePath("demo.toml");
     }
 
     QString withResults() const { return m_folder.filePath("fitted.dorv"); }
@@ -707,6 +716,13 @@ void checkListedSamplesOnly(const Screen& screen) {
 // The fixture's demo project, found from the folder of its map projects.
 QString demoProject() { return QDir::current().absoluteFilePath("demo/demo.toml"); }
 
+// A demo project of its own beside the fixture's, which other steps save
+// results into: without results whatever ran before.
+QString freshDemoProject() {
+    static int copies = 0;
+    return ExampleProjects::copyDemoProject(QDir::current().absoluteFilePath(QString("demo-%1").arg(++copies)));
+}
+
 // Right-clicks the middle of the plot's canvas and picks the entry of its menu.
 void chooseInPlotMenu(QwtPlot* plot, const QString& entry) {
     QVERIFY(plot && plot->isVisible());
@@ -853,6 +869,61 @@ void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const Q
 }
 
 
+// ---- Maps that cannot show values: the listed points where they lie, and why.
+
+// The positions of the example map's points, sorted as drawnPoints sorts them.
+QList<QPointF> examplePositions() {
+    QList<QPointF> positions;
+    for (const std::string& name : exampleSampleNames()) {
+        const QStringList fields = QString::fromStdString(name).split('_');
+        positions << QPointF(fields[1].toDouble() * 1e-6, fields[3].toDouble() * 1e-6);
+    }
+    std::sort(positions.begin(), positions.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    return positions;
+}
+
+const QList<QPointF> kDemoPositions{{0.0, 0.0}, {0.0, 0.0005}, {0.0005, 0.0}, {0.0005, 0.0005}};
+const QString kNoResultYet("No map yet:\nno sample point has a fit result");
+
+// The 2D view shows one frame per title: no map and no colour bar, the
+// reason, and the points drawn at their positions, in the middle of axes
+// around them.
+void checkFramesWithoutValues(const Screen& screen, const QStringList& titles, const QList<QPointF>& points,
+                              const QString& reason) {
+    QTRY_COMPARE_WITH_TIMEOUT(screen.heatmaps().size(), int(titles.size()), 20000);
+    QStringList shownTitles;
+    for (QwtPlot* frame : screen.heatmaps()) {
+        shownTitles << frame->title().text();
+        QVERIFY(frame->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty());
+        QVERIFY(!frame->axisEnabled(QwtPlot::yRight));
+        QVERIFY(frame->axisEnabled(QwtPlot::xBottom) && frame->axisEnabled(QwtPlot::yLeft));
+        QVERIFY(noticeOf(frame) != nullptr);
+        QCOMPARE(noticeOf(frame)->message(), reason);
+        checkPointsOnTheirAxes(frame, points);
+    }
+    QCOMPARE(shownTitles, titles);
+}
+
+// The element maps of the fitted map, both drawn.
+void showElementMaps(const Screen& screen) {
+    screen.select(screen.quantity(), "All elements");
+    screen.select(screen.viewerMode(), "Cross Section (2D)");
+    const auto drawn = [&screen] {
+        const QList<QwtPlot*> maps = screen.heatmaps();
+        return !maps.isEmpty() && std::all_of(maps.begin(), maps.end(), [](QwtPlot* map) {
+            return !map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty();
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(), 20000);
+}
+
+// Runs the open project's analysis to its end.
+void runToTheEnd(const Screen& screen) {
+    screen.action("actionRun_Analysis")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.named<QLabel>("statusText")->text(), QString("Analysis finished."), 300000);
+}
+
 // ---- The maps of an emptied list, and of a list in Batch positioning.
 
 // What each heat map shows: its title, its map, its notice, its dots, its
@@ -927,8 +998,8 @@ void clearTheProject(const Screen& screen, ModalDriver& driver) {
 }
 
 // After the list is emptied in the 2D view the maps show nothing of the old
-// list, as for a project without results; no element is asked for, there
-// being nothing to map.
+// list, neither its values, dots and ring nor the axes of its positions, and
+// each says why; no element is asked for, there being nothing to map.
 void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, const EmptyingStep& empty) {
     if (quantity == "Two elements") {
         showTwoElementMaps(screen);
@@ -936,7 +1007,6 @@ void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, c
         showThicknessMaps(screen);
     }
     if (QTest::currentTestFailed()) return;
-    const int maps = screen.heatmaps().size();
     ModalDriver driver;
     empty(screen, driver);
     if (QTest::currentTestFailed()) return;
@@ -946,9 +1016,17 @@ void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, c
         if (seen.title == "Select element") asked << seen.text;
     }
     QCOMPARE(asked, QStringList());
-    QCOMPARE(heatmapViews(screen),
-             QStringList(QVector<QString>(maps, "title \"\", 0 maps, notice \"\", 0 dots, ring at \"\", no colour bar")
-                             .toList()));
+    const QList<QwtPlot*> frames = screen.heatmaps();
+    QVERIFY(!frames.isEmpty());
+    QStringList expected;
+    for (QwtPlot* frame : frames) {
+        expected << QString("title \"%1\", 0 maps, notice \"No map:\nthe sample list is empty\", 0 dots, ring at \"\", "
+                            "no colour bar")
+                        .arg(frame->title().text());
+        QVERIFY2(!frame->axisEnabled(QwtPlot::xBottom) && !frame->axisEnabled(QwtPlot::yLeft),
+                 "axes of the emptied list's positions");
+    }
+    QCOMPARE(heatmapViews(screen), expected);
 }
 
 // Positioning mode "Batch", chosen in the settings dialog.
@@ -1653,8 +1731,115 @@ const std::vector<Row>& rows() {
              loadSamples(screen, {"Map_2000_X_3000_Y"});
              checkPointsWithoutMap(screen, {{0.002, 0.003}}, "Cannot draw a map:\nthere is only one sample point");
          }},
+        {"open the demo over the map's element maps", true,
+         [](Screen& screen) {
+             showElementMaps(screen);
+             openWithKeys(screen, freshDemoProject());
+             checkFramesWithoutValues(screen, {"Ti", "O", "Si"}, kDemoPositions, kNoResultYet);
+         }},
+        {"open the map before a run over the demo's element maps after a run", true,
+         [](Screen& screen) {
+             // Opening a project makes its folder the current one.
+             const QString map = QDir::current().absoluteFilePath("unfitted.dorv");
+             openWithKeys(screen, freshDemoProject());
+             runToTheEnd(screen);
+             showElementMaps(screen);
+             QCOMPARE(screen.heatmaps().size(), 3);
+             openWithKeys(screen, map, "Discard");
+             checkFramesWithoutValues(screen, {"Au", "Si"}, examplePositions(), kNoResultYet);
+         }},
+        {"Load Samples from two fitted points to one without a result in the 2D view", true,
+         [](Screen& screen) {
+             loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
+             checkPointsWithoutMap(screen, {{0.0, 0.003}, {0.005, 0.003}},
+                                   "Cannot draw a map:\nall sample points lie at Y = 0.003");
+             loadSamples(screen, {"Map_5000_X_5000_Y"});
+             checkFramesWithoutValues(screen, {"Thickness_1"}, {{0.005, 0.005}}, kNoResultYet);
+         }},
     };
     return table;
+}
+
+// ---- The layout at the window's default size and at a small one.
+
+// The first two labels of the axis' major ticks that run into each other,
+// where its scale draw puts them; empty when they all stand apart.
+QString tickLabelsRunTogether(QwtPlot* plot, int axis) {
+    const QwtScaleWidget* widget = plot->axisWidget(axis);
+    const QwtScaleDraw* draw = widget->scaleDraw();
+    const QwtScaleDiv& scale = plot->axisScaleDiv(axis);
+    QList<QPair<double, QRect>> labels;
+    for (const double value : scale.ticks(QwtScaleDiv::MajorTick)) {
+        if (scale.contains(value)) labels << qMakePair(value, draw->boundingLabelRect(widget->font(), value));
+    }
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 1; i < labels.size(); ++i) {
+        // A pixel at least between two labels.
+        if (labels[i - 1].second.adjusted(-1, -1, 1, 1).intersects(labels[i].second)) {
+            return QString("\"%1\" and \"%2\" on axis %3 of \"%4\"")
+                .arg(draw->label(labels[i - 1].first).text(), draw->label(labels[i].first).text())
+                .arg(axis)
+                .arg(plot->title().text());
+        }
+    }
+    return QString();
+}
+
+// The first dot or ring of the map that the canvas shows only in part;
+// empty when all are whole.
+QString marksCutByTheCanvas(QwtPlot* map) {
+    const QRectF canvas = map->canvas()->contentsRect();
+    const auto cut = [&](const QwtSymbol* symbol, const QPointF& value) {
+        const QPointF at(map->canvasMap(QwtPlot::xBottom).transform(value.x()),
+                         map->canvasMap(QwtPlot::yLeft).transform(value.y()));
+        const double radius = std::max(symbol->size().width(), symbol->size().height()) / 2.0 +
+                              std::max(symbol->pen().widthF(), 1.0) / 2.0;
+        const QRectF drawn(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+        return canvas.contains(drawn) ? QString()
+                                      : QString("(%1, %2) drawn at (%3, %4) in the canvas (%5, %6) %7 x %8 of \"%9\"")
+                                            .arg(value.x()).arg(value.y()).arg(at.x()).arg(at.y())
+                                            .arg(canvas.x()).arg(canvas.y()).arg(canvas.width()).arg(canvas.height())
+                                            .arg(map->title().text());
+    };
+    for (QwtPlotCurve* curve : curves(map)) {
+        if (!curve->symbol()) continue;
+        for (std::size_t i = 0; i < curve->dataSize(); ++i) {
+            if (const QString where = cut(curve->symbol(), curve->sample(i)); !where.isEmpty()) return "dot " + where;
+        }
+    }
+    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotMarker)) {
+        const auto* marker = static_cast<QwtPlotMarker*>(item);
+        if (!marker->symbol()) continue;
+        if (const QString where = cut(marker->symbol(), marker->value()); !where.isEmpty()) return "ring " + where;
+    }
+    return QString();
+}
+
+// The texts of the column's cells that its width, or the viewport, shows
+// only in part, and whether the table would wrap them.
+QStringList cellsNotWhole(const QTableWidget* table, int column) {
+    QStringList cut;
+    if (table->wordWrap()) cut << "(the table wraps its cells)";
+    const int right = table->columnViewportPosition(column) + table->columnWidth(column);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* cell = table->item(row, column);
+        if (!cell) continue;
+        const int needed = QFontMetrics(cell->font()).horizontalAdvance(cell->text()) + 8;
+        if (needed > table->columnWidth(column) || right > table->viewport()->width()) cut << cell->text();
+    }
+    return cut;
+}
+
+// Whether the row labelled so shows whole in the table as the window lays it
+// out, without scrolling.
+bool rowInSight(const QTableWidget* table, const QString& label) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* cell = table->item(row, 0);
+        if (!cell || cell->text() != label) continue;
+        const QRect shown = table->visualItemRect(cell);
+        return table->isVisible() && (QRegion(shown) - table->viewport()->visibleRegion()).isEmpty();
+    }
+    return false;
 }
 
 }  // namespace
@@ -1748,6 +1933,53 @@ private slots:
         QCOMPARE(shownViews(), QStringList{"X position"});
         QVERIFY(screen.fitStatus()->isVisible());
         QVERIFY(!area->findChild<QScrollArea*>()->isVisible());
+    }
+
+    // With the demo's three element maps after a run, at the window's
+    // default size and on a small screen: the tick labels of every axis
+    // stand apart, every dot and the ring are whole, the fitted values show
+    // whole, and Point info shows its Fit Status without scrolling.
+    void theLayoutHoldsAtTheDefaultAndASmallSize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1286 x 753") << QSize(1286, 753);
+        QTest::newRow("1024 x 640") << QSize(1024, 640);
+    }
+
+    void theLayoutHoldsAtTheDefaultAndASmallSize() {
+        QFETCH(QSize, size);
+        ApplicationSettings settings;
+        settings.darkMode = true;
+        settings.checkBox_edp = true;
+        settings.checkBox_spectrum = true;
+        ApplicationGUI window(QDir::currentPath(), settings, nullptr);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Screen screen(window);
+        openWithKeys(screen, freshDemoProject());
+        runToTheEnd(screen);
+        screen.clickSample(1);
+        screen.clickSample(0);
+        showElementMaps(screen);
+        QCOMPARE(screen.heatmaps().size(), 3);
+        QCoreApplication::processEvents();
+
+        for (QwtPlot* map : screen.heatmaps()) {
+            for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft, QwtPlot::yRight}) {
+                QCOMPARE(tickLabelsRunTogether(map, axis), QString());
+            }
+            QCOMPARE(marksCutByTheCanvas(map), QString());
+        }
+        // The first point lies on a corner of the maps, with the ring.
+        QCOMPARE(markerText(screen.heatmaps().front(), QString()), QString("0, 0"));
+
+        QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
+        QCOMPARE(cellsNotWhole(screen.resultTable(), 1), QStringList());
+        QCOMPARE(resultValue(screen, "Fit Status"), QString("Finished"));
+        QVERIFY(rowInSight(screen.resultTable(), "Fit Status"));
+        QVERIFY(rowInSight(screen.resultTable(), "Time Elapsed (s)"));
     }
 
     void saveAndOpenHaveThePlatformsKeys() {
