@@ -93,4 +93,18 @@ void warnWithFindings(QWidget* parent, const QString& title, const QStringList& 
     box.exec();
 }
 
+void warnWithList(QWidget* parent, const QString& title, const QString& heading, const QStringList& lines) {
+    constexpr int shownLines = 10;
+    if (lines.size() <= shownLines) {
+        QMessageBox::warning(parent, title, heading + '\n' + lines.join('\n'), QMessageBox::Ok);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title,
+                    heading + '\n' + lines.mid(0, shownLines).join('\n') +
+                        QStringLiteral("\n... and %1 more: Show Details lists all of them.").arg(lines.size() - shownLines),
+                    QMessageBox::Ok, parent);
+    box.setDetailedText(lines.join('\n'));
+    box.exec();
+}
+
 }  // namespace dorvane

@@ -48,4 +48,9 @@ void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, con
 // scrollable view: hundreds of lines would make a box taller than the screen.
 void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines);
 
+// Shows a heading and under it one line per item (what was left out, and
+// why) in a warning box; a long list shows its first lines and how many
+// more there are, and the box's details hold every line.
+void warnWithList(QWidget* parent, const QString& title, const QString& heading, const QStringList& lines);
+
 }  // namespace dorvane
