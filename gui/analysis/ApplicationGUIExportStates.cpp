@@ -203,7 +203,7 @@ void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
                                 .arg(chain.folder);
     // The status line says it before the box does, and after it is closed.
     if (m_ui.statusText) m_ui.statusText->setText(summary);
-    warnWithList(this, QStringLiteral("Export states"), summary, chain.leftOut);
+    warnWithLeftOut(this, QStringLiteral("Export states"), summary, {{QString(), chain.leftOut}});
 }
 
 }  // namespace dorvane

@@ -421,7 +421,7 @@ private slots:
             FINISH_TASKS(*window);
             QCOMPARE(int(boxes(driver).size()), 1);
             QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
-            const QStringList lines = boxes(driver).at(0).text.split('\n');
+            const QStringList lines = boxes(driver).at(0).text.split("\n\n");
             QCOMPARE(lines.size(), 2);
             QCOMPARE(lines.at(0), "The state files of 1 of 3 points were not all written to " + folder + ".");
             QVERIFY2(lines.at(1).startsWith(badName + ": Sample name '" + badName + "' refused"), qPrintable(lines.at(1)));
@@ -458,7 +458,7 @@ private slots:
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
         const QString summary = "The state files of 2 of 2 points were not all written to " + scratch.path() + ".";
         QCOMPARE(boxes(driver).at(0).text, summary +
-                                               "\nDemo_0_X_0_Y: NRA: the Dummy simulator writes no state files; "
+                                               "\n\nDemo_0_X_0_Y: NRA: the Dummy simulator writes no state files; "
                                                "RBS: the Dummy simulator writes no state files"
                                                "\nDemo_500_X_0_Y: NRA: the Dummy simulator writes no state files; "
                                                "RBS: the Dummy simulator writes no state files");
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
         const QString summary = "The state files of 1 of 2 points were not all written to " + folder + ".";
         QCOMPARE(boxes(driver).at(0).text,
-                 summary + "\n" + kFirst + ": RBS135: cannot write '" + refused + "': the file is read-only");
+                 summary + "\n\n" + kFirst + ": RBS135: cannot write '" + refused + "': the file is read-only");
         QCOMPARE(Probe::statusText(*window), summary);
         QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra",
                                                kSecond + "_RBS135.txt.xnra", kSecond + "_RBS165.txt.xnra"}));
@@ -528,7 +528,7 @@ private slots:
         const QString summary = QStringLiteral("The state files of 1 of %1 points were not all written to %2.")
                                     .arg(list->count())
                                     .arg(folder);
-        const QStringList lines = boxes(driver).at(0).text.split('\n');
+        const QStringList lines = boxes(driver).at(0).text.split("\n\n");
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), summary);
         QVERIFY2(lines.at(1).startsWith(QStringLiteral("Map_0_X_1000_Y: ")) && lines.at(1).contains(moved),
@@ -568,13 +568,14 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         const QString text = boxes(driver).at(0).text;
-        QVERIFY2(text.startsWith(QStringLiteral("The state files of %1 of %1 points were not all written to %2.\n")
+        QVERIFY2(text.startsWith(QStringLiteral("The state files of %1 of %1 points were not all written to %2.\n\n")
                                      .arg(names.size())
                                      .arg(folder)),
                  qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral("\n... and %1 more: Show Details lists all of them.").arg(names.size() - 10)),
                  qPrintable(text));
-        const QStringList detailLines = details.split('\n');
+        QCOMPARE(details.section("\n\n", 0, 0), text.section("\n\n", 0, 0));
+        const QStringList detailLines = details.section("\n\n", 1).split('\n');
         QCOMPARE(detailLines.size(), names.size());
         for (int row = 0; row < names.size(); ++row) {
             QVERIFY2(detailLines.at(row).startsWith(names.at(row) + ": "), qPrintable(detailLines.at(row)));
