@@ -118,6 +118,7 @@ void ApplicationGUI::clearProject() {
     if (isCrossSectionView()) updateCrossSectionHeatmap();
 
     m_projectPath = "Untitled";
+    m_exportFolder.clear();
     m_modified = false;
     m_resultsUnsaved = false;
     m_projectFileOnDisk.reset();

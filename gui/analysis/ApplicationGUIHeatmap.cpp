@@ -249,6 +249,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) plot->plot()->plotLayout()->setCanvasMargin(1, axis);
             plot->setGridVisible(false, false);
             plot->setLogScaleMenuEnabled(false);
+            plot->setImageFolderSource([this] { return exportStartFolder(); });
             plot->plot()->enableAxis(QwtPlot::yRight, true);
             QwtScaleWidget* colorBar = plot->plot()->axisWidget(QwtPlot::yRight);
             colorBar->setColorBarEnabled(true);

@@ -421,7 +421,8 @@ void PlotWidget::showContextMenu(const QPoint& canvasPosition) {
     m_openMenu = nullptr;
     m_menuOpeningPress = {};
     if (chosen == saveAction) {
-        const QString name = QFileDialog::getSaveFileName(this, tr("Save Plot"), QString(), tr("PNG Files (*.png)"));
+        const QString folder = m_imageFolderSource ? m_imageFolderSource() : QString();
+        const QString name = QFileDialog::getSaveFileName(this, tr("Save Plot"), folder, tr("PNG Files (*.png)"));
         if (!name.isEmpty()) savePlotImage(name);
     } else if (chosen == resetAction) {
         resetZoom();

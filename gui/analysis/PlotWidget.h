@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QColor;
 class QMenu;
 class QwtPlot;
@@ -58,6 +61,10 @@ public:
     double logXFloor() const { return m_logXFloor; }
     double logYFloor() const { return m_logYFloor; }
 
+    // The folder the "Save as PNG..." dialog starts in, asked each time it
+    // opens; without one the dialog picks its own.
+    void setImageFolderSource(std::function<QString()> source) { m_imageFolderSource = std::move(source); }
+
     // Writes the plot as an image. A name without an image suffix gets ".png";
     // a write that fails is reported in a warning box. Returns whether the file
     // was written.
@@ -98,6 +105,7 @@ private:
     double m_logXFloor = 0.1;
     double m_logYFloor = 0.1;
     bool m_logMenuEnabled = true;
+    std::function<QString()> m_imageFolderSource;
 
     // A right double click resets the zoom, but the platform opens the menu
     // at the first right press (or release), and the open menu then takes

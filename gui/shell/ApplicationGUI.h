@@ -607,6 +607,11 @@ private:
     void onResultExportFinished(const ResultExportFinish& finish);
     void autosaveResults();
     std::string resultDirectory() const;
+    // Where the export dialogs start: the folder last exported into for the
+    // current project, else its result folder when that exists, else the
+    // project's own folder, so that a folder of a project opened before is
+    // not offered; a project without a file starts where the preferences say.
+    QString exportStartFolder() const;
     // Depth-profile workbook (gui/analysis/ApplicationGUIExportWorkbook.cpp)
     void connectExportActions();
     void exportDepthProfilesXlsx();
@@ -753,6 +758,9 @@ private:
     std::unordered_set<std::string> m_liveKnownSamples;
     std::unordered_set<std::string> m_livePendingSamples;
     std::string m_projectPath = "Untitled";
+    // The folder the user last exported into while the current project is
+    // open; emptied when another project replaces it.
+    QString m_exportFolder;
     QList<QShortcut*> m_shortcuts;  // owned; rebuilt by installShortcuts
     QString m_previousViewerMode;
     bool m_modified = false;

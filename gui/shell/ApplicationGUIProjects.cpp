@@ -250,6 +250,7 @@ bool ApplicationGUI::openProject(const QString& path) {
         }
     }
     m_projectPath = utf8Path;
+    m_exportFolder.clear();
     // The new project is its file as read.
     m_resultsUnsaved = false;
     m_projectFileOnDisk.reset();
@@ -352,9 +353,11 @@ bool ApplicationGUI::saveProject() {
 
 void ApplicationGUI::saveProjectAs() {
     if (!m_config) return;
-    const QString path = chooseFileToWrite(this, QStringLiteral("Save Config"),
-                                           firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
-                                           kProjectFilter, QStringLiteral("dorv"));
+    // A project with a file starts beside it, not where another project was saved.
+    const QString start = isUntitled(m_projectPath) ? firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder)
+                                                    : QFileInfo(QString::fromStdString(m_projectPath)).absolutePath();
+    const QString path = chooseFileToWrite(this, QStringLiteral("Save Config"), start, kProjectFilter,
+                                           QStringLiteral("dorv"));
     if (path.isEmpty()) return;
     if (writeProjectTo(path.toStdString())) {
         m_projectPath = path.toStdString();
