@@ -304,8 +304,16 @@ public:
 
 private:
     void connectRunActions();
-    void run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
-                                  bool temporaryConfig);
+    // Why a run cannot start, as the warning box that says so.
+    struct RunRefusal {
+        QString title;
+        QString text;
+        bool operator==(const RunRefusal& other) const { return title == other.title && text == other.text; }
+    };
+    // Starts the run; true when it started. A refusal is shown in a warning
+    // box, or handed back through `refusal` when one is given.
+    bool run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                  bool temporaryConfig, std::optional<RunRefusal>* refusal = nullptr);
     // Stops the run's clocks and gives the controls back after a run that
     // could not start.
     void cancelRunStart(const QString& status);
@@ -335,6 +343,10 @@ private:
     void takeLiveScan(std::shared_ptr<LiveFolderScan> scan);
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
+    // Hands the pending samples to a batch. A batch the project refuses
+    // leaves them pending, to be taken again once the cause is gone; its
+    // reason is shown once, and again only when it changes.
+    void startLiveBatch();
     // Says in the message view which of the folder's files were left out,
     // once for each change in this session.
     void reportLeftOutLiveFiles(const LiveFolderScan& scan);
@@ -375,6 +387,9 @@ private:
     std::shared_ptr<LiveFolderScan> m_heldLiveScan;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
+    // The last reason this live session was told why a batch could not
+    // start; cleared when a batch starts.
+    std::optional<RunRefusal> m_liveToldRefusal;
     // The stamps of each sample's files when it was handed to a batch: a
     // sample whose files change afterwards is fitted again.
     std::unordered_map<std::string, std::vector<LiveFileStability::FileState>> m_liveFittedStamps;
@@ -758,6 +773,8 @@ private:
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
     };
     std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
+    // Samples the user deleted since the run started: their later reports are dropped.
+    std::unordered_set<std::string> m_deletedDuringRun;
     // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
     std::unordered_set<std::string> m_failedThisRun;
     bool m_everyPointFailed = false;

@@ -461,7 +461,12 @@ bool ApplicationGUI::saveBeforeDroppingProject() {
 std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
     if (!m_repository) return {};
     const ResultRepository::Snapshot snapshot = m_repository->snapshot();
-    return finishedResultRows(snapshot.get(), sampleListOf(m_config.get()));
+    // A point that a run fits again holds its earlier result until the new
+    // fit ends: the file is what the window holds, not the run's queue.
+    EarlierResults earlier;
+    earlier.reserve(m_samplesBeforeRun.size());
+    for (const auto& [sample, before] : m_samplesBeforeRun) earlier.emplace(sample, before.entry);
+    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), earlier, m_finishedThisRun);
 }
 
 toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {
