@@ -70,7 +70,7 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_livePendingSamples.clear();
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
-    m_heldLiveScan.reset();
+    m_waitingLiveScan.reset();
     m_liveToldRefusal.reset();
     ++m_liveSession;
     // The export of the whole live session happens once, when it is stopped.
@@ -94,7 +94,7 @@ void ApplicationGUI::stopLiveAnalysis() {
     m_liveKnownSamples.clear();
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
-    m_heldLiveScan.reset();
+    m_waitingLiveScan.reset();
     ++m_liveSession;
     m_liveFolder.clear();
     setRunControlsEnabled(true);
@@ -145,14 +145,8 @@ std::vector<std::string> ApplicationGUI::scanSampleFiles(const QString& folder, 
 void ApplicationGUI::pollLiveFolder() {
     // A poll during an abort, or inside a box of an earlier poll, starts
     // nothing; nor does one while the previous scan still reads the folder.
+    // Under a box of the user's the scans go on, and the newest waits at the gate.
     if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy || m_liveScanPending) return;
-    // What the folder showed while the user was asked is taken up once the
-    // question is answered; until then the scans go on and the newest waits.
-    if (m_heldLiveScan && !isAskingUser()) {
-        const std::shared_ptr<LiveFolderScan> held = std::move(m_heldLiveScan);
-        applyLiveScan(*held);
-        return;
-    }
 
     QString error;
     const std::vector<std::string> suffixes = liveMethodSuffixes(&error);
@@ -183,12 +177,15 @@ void ApplicationGUI::takeLiveScan(std::shared_ptr<LiveFolderScan> scan) {
     m_liveScanPending = false;
     if (m_liveScanSession != m_liveSession) return;
     if (!m_liveMode || !m_config || m_abortInProgress || !scan) return;
-    // A box of the window (one of an earlier scan's batch among them) waits
-    // for an answer: the scan is kept for the first poll after it.
-    if (m_livePollBusy || isAskingUser()) {
-        m_heldLiveScan = std::move(scan);
-        return;
-    }
+    m_waitingLiveScan = std::move(scan);
+    admitArrival(kLiveScanArrival, ArrivalGate::Repeats::NewestApplied, "applyWaitingLiveScan",
+                 [this] { applyWaitingLiveScan(); });
+}
+
+void ApplicationGUI::applyWaitingLiveScan() {
+    // Taken away when the session ended or another one began.
+    const std::shared_ptr<LiveFolderScan> scan = std::move(m_waitingLiveScan);
+    if (!scan || !m_liveMode || !m_config || m_abortInProgress) return;
     applyLiveScan(*scan);
 }
 

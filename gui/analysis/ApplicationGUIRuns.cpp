@@ -284,15 +284,17 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
 
     if (!m_statusTimer) {
         m_statusTimer = new QTimer(this);
-        connect(m_statusTimer, &QTimer::timeout, this,
-                [this] { guarded("updateRunStatus", [this] { updateRunStatus(); }); });
+        connect(m_statusTimer, &QTimer::timeout, this, [this] {
+            admitArrival(kStatusTickArrival, ArrivalGate::Repeats::NewestApplied, "updateRunStatus",
+                         [this] { updateRunStatus(); });
+        });
     }
     m_statusTimer->start(kStatusTickMs);
     if (!m_autosaveTimer) {
         m_autosaveTimer = new QTimer(this);
         m_autosaveTimer->setSingleShot(false);
         connect(m_autosaveTimer, &QTimer::timeout, this, [this] {
-            guarded("autosaveResults", [this] {
+            admitArrival(kAutosaveArrival, ArrivalGate::Repeats::NewestApplied, "autosaveResults", [this] {
                 if (!m_analysisRunning) return;
                 autosaveResults();
             });
@@ -422,8 +424,10 @@ void ApplicationGUI::analysisThreadMain(BatchIBASolver* solver, std::vector<std:
 }
 
 void ApplicationGUI::onRunEnd(const RunEnd& end) {
-    // That run's thread was joined and its state reset already.
+    // That run's thread was joined and its state reset already, or its end
+    // was applied (the abort takes it as soon as the thread has ended).
     if (end.runId != m_runId) return;
+    ++m_runId;
     guarded("onAnalysisFinished", [&] { onAnalysisFinished(end.errorText, end.temporaryConfig); });
 }
 
@@ -601,12 +605,15 @@ void ApplicationGUI::abortAnalysis() {
         }
         if (m_worker.joinable()) m_worker.join();
     }
+    // The run's end is what this step waits for: the gate, which holds it
+    // under the busy dialog, hands it over now. It gives the points the abort
+    // cut off their earlier results back before anything is exported or saved.
+    m_runEndMailbox.deliver();
+    m_arrivalGate.applyNow(kRunEndArrival);
+    // A run end that waited for its flush's slices is completed now.
     drainResultUpdates();
     busy.close();
     m_solver.reset();
-    // Stopping a live session exports it: its last batch ends first, so that
-    // its points have their earlier results back when the export collects them.
-    if (wasLive) m_runEndMailbox.deliver();
     stopLiveAnalysis();
     m_abortInProgress = false;
     if (wasLive) {

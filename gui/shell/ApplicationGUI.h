@@ -15,6 +15,7 @@
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ArrivalGate.h"
 #include "gui/shell/FileStamp.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/GuiMailbox.h"
@@ -124,11 +125,23 @@ private:
     bool guarded(const char* where, Action&& action) noexcept {
         return runGuarded(this, m_ui.textEdit_status, where, std::forward<Action>(action));
     }
-    // True while a box, dialog or menu waits for the user. Its event loop
-    // keeps timers, polls and run ends going, but the step that opened it
-    // decides on what it showed: under it no batch starts and the sample
-    // list, the project and the solver stay as they are.
-    bool isAskingUser() const;
+    // Lets what arrives on its own into the window through m_arrivalGate:
+    // at once, or once the boxes, dialogs and menus open now are closed.
+    template <typename Apply>
+    void admitArrival(const char* kind, ArrivalGate::Repeats repeats, const char* where, Apply apply) {
+        m_arrivalGate.admit(kind, repeats, [this, where, apply = std::move(apply)]() mutable { guarded(where, apply); });
+    }
+    // The kinds of arrival, as the gate tells them apart.
+    static constexpr const char* kLiveScanArrival = "live scan";
+    static constexpr const char* kResultFlushArrival = "result flush";
+    static constexpr const char* kFlushSliceArrival = "result flush slice";
+    static constexpr const char* kRunEndArrival = "run end";
+    static constexpr const char* kStatusTickArrival = "status tick";
+    static constexpr const char* kAutosaveArrival = "autosave";
+    static constexpr const char* kHeatmapsComputedArrival = "heat maps computed";
+    static constexpr const char* kResultExportArrival = "result export";
+    static constexpr const char* kSpectrumReadArrival = "spectrum read aside";
+    static constexpr const char* kSpectrumProblemArrival = "spectrum problem";
     // Copies the check boxes, grid actions and interpolation into m_settings.
     void storeWidgetStatesInPreferences();
     // Saves m_settings; a failure is shown in a warning box naming the file.
@@ -341,6 +354,9 @@ private:
     // Hands a finished folder scan of the current live session to
     // applyLiveScan; a scan still reading, or already taken, is left alone.
     void takeLiveScan(std::shared_ptr<LiveFolderScan> scan);
+    // Applies the scan that waits in m_waitingLiveScan, when it is still of
+    // the current live session.
+    void applyWaitingLiveScan();
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
     // Hands the pending samples to a batch. A batch the project refuses
@@ -356,7 +372,7 @@ private:
     friend class ApplicationGUIHandOverProbe;
 
     // Run state beyond the window's declared members.
-    std::uint64_t m_runId = 0;              // the run whose completion is awaited
+    std::uint64_t m_runId = 0;              // the run whose completion is awaited, until it is applied
     bool m_abortInProgress = false;         // abortAnalysis is waiting for the analysis thread
     bool m_livePollBusy = false;            // a poll is running (its boxes run the event loop)
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
@@ -382,9 +398,9 @@ private:
             guarded("takeLiveScan", [&] { takeLiveScan(std::move(scans.back())); });
         }};
     bool m_liveScanPending = false;
-    // The newest scan that arrived while the user was being asked: the first
-    // poll after the question takes it up.
-    std::shared_ptr<LiveFolderScan> m_heldLiveScan;
+    // The newest scan of the folder, until the gate lets it in: a scan holds
+    // the whole folder, so a newer one stands for the older.
+    std::shared_ptr<LiveFolderScan> m_waitingLiveScan;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
     // The last reason this live session was told why a batch could not
@@ -621,9 +637,10 @@ private:
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
-    // Ends a state export at the chain's current point: the status line says
-    // why, and a box lists the state files that were not written.
-    void stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome);
+    // Ends a state export once every point was tried: the status line says
+    // how it went, and a box names each point whose files were not all
+    // written, with the reason.
+    void finishStateExport(const StateExportChain& chain);
     friend class ApplicationGUIExportsProbe;
 
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
@@ -662,6 +679,9 @@ private:
     bool toggleLegendItemAt(QwtPlot* plot, QwtPlotLegendItem* legend, const QPoint& canvasPosition);
 
     // ---- Data members, in this order (initialisation and destruction follow it)
+    // Built first and destroyed last of the members: every mailbox and
+    // watcher below hands what it receives to it.
+    ArrivalGate m_arrivalGate;
     int m_heatmapGeneration = 0;
     QFutureWatcher<std::vector<HeatResult>> m_heatmapWatcher;
     MainWindow m_ui;
@@ -700,8 +720,9 @@ private:
     };
     std::unordered_map<std::string, SpectrumReadAside> m_spectrumReadsAside;
     GuiMailbox<SpectrumArrival> m_spectrumMailbox{[this](std::vector<SpectrumArrival> arrivals) {
-        for (const SpectrumArrival& arrival : arrivals) {
-            guarded("takeSpectrumReadAside", [&] { takeSpectrumReadAside(arrival); });
+        for (SpectrumArrival& arrival : arrivals) {
+            admitArrival(kSpectrumReadArrival, ArrivalGate::Repeats::EachApplied, "takeSpectrumReadAside",
+                         [this, arrival = std::move(arrival)] { takeSpectrumReadAside(arrival); });
         }
     }};
     bool m_darkMode = true;
@@ -789,11 +810,16 @@ private:
     std::atomic<bool> m_workerDone{true};
     // What the analysis threads hand to the GUI thread. Progress is posted
     // before the batch ends, so its wake-up is delivered before the run end's.
+    // A report only joins the queue of the next flush, which is what the gate
+    // lets in; the run's end passes the gate itself.
     GuiMailbox<ResultUpdate> m_progressMailbox{[this](std::vector<ResultUpdate> updates) {
         for (ResultUpdate& update : updates) onSampleProgress(std::move(update));
     }};
     GuiMailbox<RunEnd> m_runEndMailbox{[this](std::vector<RunEnd> ends) {
-        for (const RunEnd& end : ends) onRunEnd(end);
+        for (RunEnd& end : ends) {
+            admitArrival(kRunEndArrival, ArrivalGate::Repeats::EachApplied, "onRunEnd",
+                         [this, end = std::move(end)] { onRunEnd(end); });
+        }
     }};
     int m_methodCount = 0;
     QSet<QString> m_excludedSamples;

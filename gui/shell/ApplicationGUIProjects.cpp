@@ -449,12 +449,9 @@ UnsavedChoice ApplicationGUI::askBeforeDroppingProject(QMessageBox& box, const Q
 }
 
 bool ApplicationGUI::saveBeforeDroppingProject() {
-    if (m_analysisRunning || m_liveMode) {
-        abortAnalysis();
-        // The run's completion gives the points the abort cut off their
-        // earlier results back; the file must not hold them half fitted.
-        m_runEndMailbox.deliver();
-    }
+    // The abort applies the run's end, which gives the points it cut off
+    // their earlier results back: the file must not hold them half fitted.
+    if (m_analysisRunning || m_liveMode) abortAnalysis();
     return saveProject();
 }
 

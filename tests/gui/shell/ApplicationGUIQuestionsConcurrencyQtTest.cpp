@@ -1,6 +1,6 @@
 // While the window asks a question, nothing changes under it: a live folder
-// that gains points starts no batch and rebuilds no list until the box is
-// answered; opening a project keeps the current folder until it is opened
+// that gains points starts no batch and rebuilds no list, and a run that ends
+// is not shown as ended, until the box is answered; opening a project keeps the current folder until it is opened
 // and is not offered during live analysis.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
@@ -210,9 +210,10 @@ private slots:
         }
     }
 
-    // The run is held in mid-fit while the box opens, then let go: it ends
-    // while the box is still open. Once the box is answered the window shows
-    // the run as ended, with every point fitted.
+    // The run is held in mid-fit while the box opens, then let go: its
+    // thread ends while the box is still open, and its end waits for the
+    // answer. Once the box is answered the window shows the run as ended,
+    // with every point fitted.
     void aRunThatEndsUnderABoxLeavesTheWindowWhole() {
         QFETCH(QString, step);
         TwoProjects projects;
@@ -223,20 +224,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
         QVERIFY(RunsProbe::running(*window));
 
+        QString statusBeforeTheEnd;
         QString statusUnderTheBox;
+        bool runningUnderTheBox = false;
         ModalDriver driver;
         driver.answerNext([&](QWidget* box) {
+            statusBeforeTheEnd = statusLine(*window);
             hold.release();
-            QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(*window), kBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
             statusUnderTheBox = statusLine(*window);
+            runningUnderTheBox = RunsProbe::running(*window);
             question.answer(box);
         });
         question.ask(*window);
         QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
-        QCOMPARE(statusUnderTheBox, QStringLiteral("Analysis finished."));
+        QCOMPARE(statusUnderTheBox, statusBeforeTheEnd);
+        QVERIFY(runningUnderTheBox);
 
         QVERIFY(window->isVisible());
-        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
         QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
         QVERIFY(action(*window, "actionOpen_File")->isEnabled());
         QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
