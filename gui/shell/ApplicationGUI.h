@@ -634,9 +634,10 @@ private:
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
-    // Ends a state export at the chain's current point: the status line says
-    // why, and a box lists the state files that were not written.
-    void stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome);
+    // Ends a state export once every point was tried: the status line says
+    // how it went, and a box names each point whose files were not all
+    // written, with the reason.
+    void finishStateExport(const StateExportChain& chain);
     friend class ApplicationGUIExportsProbe;
 
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
