@@ -197,6 +197,17 @@ private:
     // The views, title and progress of a project that openProject has just
     // put in place; sampleList is its list as read.
     void showOpenedProject(const std::vector<std::string>& sampleList);
+    // Where a save writes, once the user answered every question of it.
+    struct SaveTarget {
+        std::string path;           // UTF-8
+        bool namesProject = false;  // Save As: the project takes this name once written
+    };
+    // Asks what a save needs to know: the file (chooseName: as Save As
+    // does), and whether to overwrite a project file someone else changed.
+    // Nothing when the user cancelled any of it.
+    std::optional<SaveTarget> askSaveTarget(bool chooseName);
+    // Writes the project there and names it, asking nothing more; true when written.
+    bool saveProjectTo(const SaveTarget& target);
     // Writes the project to a UTF-8 path; a failure is shown in a warning box
     // and leaves the window's state as it was. True when the file was written.
     bool writeProjectTo(const std::string& path);
@@ -212,8 +223,9 @@ private:
     // keeps it; with unsaved work the box also offers Save and says what Yes
     // would lose (yesDrops: what Yes does, e.g. "Yes quits without saving them.").
     UnsavedChoice askBeforeDroppingProject(QMessageBox& box, const QString& yesDrops);
-    // The Save answer of those questions: what Files > Save does, after a run
-    // or live session still going is ended, so that the file holds all of it.
+    // The Save answer of those questions: what Files > Save does. Once its
+    // own questions are answered, a run or live session still going is ended,
+    // so that the file holds all of it; a Cancel leaves them going.
     bool saveBeforeDroppingProject();
 
     // The project file as this window last read or wrote it.
