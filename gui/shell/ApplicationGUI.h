@@ -197,6 +197,17 @@ private:
     // The views, title and progress of a project that openProject has just
     // put in place; sampleList is its list as read.
     void showOpenedProject(const std::vector<std::string>& sampleList);
+    // Where a save writes, once the user answered every question of it.
+    struct SaveTarget {
+        std::string path;           // UTF-8
+        bool namesProject = false;  // Save As: the project takes this name once written
+    };
+    // Asks what a save needs to know: the file (chooseName: as Save As
+    // does), and whether to overwrite a project file someone else changed.
+    // Nothing when the user cancelled any of it.
+    std::optional<SaveTarget> askSaveTarget(bool chooseName);
+    // Writes the project there and names it, asking nothing more; true when written.
+    bool saveProjectTo(const SaveTarget& target);
     // Writes the project to a UTF-8 path; a failure is shown in a warning box
     // and leaves the window's state as it was. True when the file was written.
     bool writeProjectTo(const std::string& path);
@@ -212,8 +223,9 @@ private:
     // keeps it; with unsaved work the box also offers Save and says what Yes
     // would lose (yesDrops: what Yes does, e.g. "Yes quits without saving them.").
     UnsavedChoice askBeforeDroppingProject(QMessageBox& box, const QString& yesDrops);
-    // The Save answer of those questions: what Files > Save does, after a run
-    // or live session still going is ended, so that the file holds all of it.
+    // The Save answer of those questions: what Files > Save does. Once its
+    // own questions are answered, a run or live session still going is ended,
+    // so that the file holds all of it; a Cancel leaves them going.
     bool saveBeforeDroppingProject();
 
     // The project file as this window last read or wrote it.
@@ -317,8 +329,16 @@ public:
 
 private:
     void connectRunActions();
-    void run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
-                                  bool temporaryConfig);
+    // Why a run cannot start, as the warning box that says so.
+    struct RunRefusal {
+        QString title;
+        QString text;
+        bool operator==(const RunRefusal& other) const { return title == other.title && text == other.text; }
+    };
+    // Starts the run; true when it started. A refusal is shown in a warning
+    // box, or handed back through `refusal` when one is given.
+    bool run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                  bool temporaryConfig, std::optional<RunRefusal>* refusal = nullptr);
     // Stops the run's clocks and gives the controls back after a run that
     // could not start.
     void cancelRunStart(const QString& status);
@@ -351,6 +371,10 @@ private:
     void applyWaitingLiveScan();
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
+    // Hands the pending samples to a batch. A batch the project refuses
+    // leaves them pending, to be taken again once the cause is gone; its
+    // reason is shown once, and again only when it changes.
+    void startLiveBatch();
     // Says in the message view which of the folder's files were left out,
     // once for each change in this session.
     void reportLeftOutLiveFiles(const LiveFolderScan& scan);
@@ -391,6 +415,9 @@ private:
     std::shared_ptr<LiveFolderScan> m_waitingLiveScan;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
+    // The last reason this live session was told why a batch could not
+    // start; cleared when a batch starts.
+    std::optional<RunRefusal> m_liveToldRefusal;
     // The stamps of each sample's files when it was handed to a batch: a
     // sample whose files change afterwards is fitted again.
     std::unordered_map<std::string, std::vector<LiveFileStability::FileState>> m_liveFittedStamps;
@@ -787,6 +814,8 @@ private:
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
     };
     std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
+    // Samples the user deleted since the run started: their later reports are dropped.
+    std::unordered_set<std::string> m_deletedDuringRun;
     // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
     std::unordered_set<std::string> m_failedThisRun;
     bool m_everyPointFailed = false;
