@@ -62,9 +62,16 @@ public:
     // was written.
     bool savePlotImage(const QString& fileName);
 
+    // True while the plot's own menu or one of its dialogs is open: they run
+    // on this widget's stack and are its children, so whoever replaces the
+    // plot meanwhile must not delete it before doneAsking.
+    bool isAsking() const { return m_askingDepth > 0; }
+
 signals:
     void contextMenuAboutToShow(QMenu* menu);
     void logScaleChanged(bool logX, bool logY);
+    // The last of the plot's menus and dialogs has closed.
+    void doneAsking();
 
 protected:
     bool event(QEvent* event) override;
@@ -82,6 +89,18 @@ private:
     void applyBounds(bool replot);
     void setLog(bool xAxes, bool on);
 
+    // Counts the plot as asking for as long as it lives.
+    class AskingScope {
+    public:
+        explicit AskingScope(PlotWidget& plot);
+        ~AskingScope();
+        AskingScope(const AskingScope&) = delete;
+        AskingScope& operator=(const AskingScope&) = delete;
+
+    private:
+        PlotWidget& m_plot;
+    };
+
     QPointer<QwtPlot> m_plot;
     QwtPlotGrid* m_grid = nullptr;
     QwtPlotZoomer* m_zoomer = nullptr;
@@ -96,4 +115,5 @@ private:
     double m_logXFloor = 0.1;
     double m_logYFloor = 0.1;
     bool m_logMenuEnabled = true;
+    int m_askingDepth = 0;
 };
