@@ -61,7 +61,8 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
     finish.watcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
-        guarded("onResultExportFinished", [this, &finish] { onResultExportFinished(finish); });
+        admitArrival(kResultExportArrival, ArrivalGate::Repeats::EachApplied, "onResultExportFinished",
+                     [this, finish] { onResultExportFinished(finish); });
     });
     // The task's function object is copied on its way to the pool; shared,
     // the rows of a large map are not copied with it.

@@ -323,7 +323,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     m_heatmapWatcher.disconnect();
     connect(&m_heatmapWatcher, &QFutureWatcher<std::vector<HeatResult>>::finished, this,
             [this, generation, context, ready] {
-                guarded("onHeatmapComputed", [&] { onHeatmapComputed(generation, context, ready); });
+                admitArrival(kHeatmapsComputedArrival, ArrivalGate::Repeats::NewestApplied, "onHeatmapComputed",
+                             [this, generation, context, ready] { onHeatmapComputed(generation, context, ready); });
             });
     m_heatmapWatcher.setFuture(task);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -85,6 +86,7 @@ private:
     void zoomAt(const QPoint& canvasPosition, double factor);
     void onZoomed(const QRectF& rect);
     void showContextMenu(const QPoint& canvasPosition);
+    bool menuEventFilter(QEvent* event);
     void editAxisLimits();
     void applyBounds(bool replot);
     void setLog(bool xAxes, bool on);
@@ -116,4 +118,18 @@ private:
     double m_logYFloor = 0.1;
     bool m_logMenuEnabled = true;
     int m_askingDepth = 0;
+
+    // A right double click resets the zoom, but the platform opens the menu
+    // at the first right press (or release), and the open menu then takes
+    // the second click. The press that opened the menu is kept, so that a
+    // second one within the double-click time, at about its place, is seen
+    // as the double click it is.
+    struct RightPress {
+        bool valid = false;
+        ulong timestamp = 0;
+        QPoint globalPosition;
+    };
+    RightPress m_lastRightPress;
+    RightPress m_menuOpeningPress;
+    QPointer<QMenu> m_openMenu;
 };
