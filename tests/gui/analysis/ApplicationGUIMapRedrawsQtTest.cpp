@@ -318,14 +318,15 @@ private slots:
         QPointer<PlotWidget> owner = qobject_cast<PlotWidget*>(maps(*window)[0]->parentWidget());
         QVERIFY(owner);
         bool ownerAliveUnderTheDialog = false;
-        QStringList subjectsUnderTheDialog;
+        int mapsUnderTheDialog = 0;
         ModalDriver driver;
         driver.chooseNextMenuItem("Set Axes Limits...");
         driver.answerNext([&](QWidget* dialog) {
             QTimer::singleShot(0, dialog, [&, dialog] {
                 shownQuantity(*window)->setCurrentText("Chi2");
-                // The new map is drawn once the dialog is answered.
-                subjectsUnderTheDialog = mapSubjects(*window);
+                // The new map shows at once; it is drawn once the dialog is answered.
+                QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+                mapsUnderTheDialog = maps(*window).size();
                 ownerAliveUnderTheDialog = !owner.isNull();
                 const auto boxes = dialog->findChildren<QDoubleSpinBox*>();
                 if (!boxes.isEmpty()) boxes.front()->setValue(100.0);
@@ -337,7 +338,7 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
         QApplication::sendEvent(canvas, &event);
         QVERIFY(driver.allAnswered());
-        QCOMPARE(subjectsUnderTheDialog.size(), 1);
+        QCOMPARE(mapsUnderTheDialog, 1);
         QVERIFY(ownerAliveUnderTheDialog);
         QTRY_VERIFY(owner.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
