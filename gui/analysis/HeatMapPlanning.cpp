@@ -81,8 +81,8 @@ std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<
 }
 
 std::string missingElementNotice(const std::string& element, const std::string& mode) {
-    return "Cannot draw a map:\nthe project's layers hold no " + element + ";\npick \"" + mode +
-           "\" in Show to choose again";
+    // Short lines: the map may be half the view wide.
+    return "Cannot draw a map:\nno " + element + " in the project;\npick \"" + mode + "\" again";
 }
 
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) {
