@@ -71,7 +71,6 @@ class QTimer;
 class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotLegendItem;
-class QwtPlotMarker;
 class QwtScaleWidget;
 class QwtSymbol;
 
@@ -611,10 +610,6 @@ private:
     // Shares the redraw count with the gridding tasks, which poll it to end
     // early once a newer redraw has started (m_heatmapGeneration mirrors it).
     HeatmapGeneration m_heatmapGenerations;
-    // The element dialogs run a nested event loop outside m_viewMutex; a
-    // heat-map redraw asked for meanwhile (a result flush, say) is left to
-    // the redraw that opened them, which goes on once they close.
-    bool m_choosingElements = false;
     friend class ApplicationGUIHeatmapProbe;
 
     // ---- Exports: results, workbooks, states
@@ -710,10 +705,13 @@ private:
     QScrollArea* m_heatmapScrollArea = nullptr;
     QWidget* m_heatmapContainer = nullptr;
     QGridLayout* m_heatmapGrid = nullptr;
+    // Each map's plot owns its sample dots and selected-sample ring
+    // (SampleDotsCurve, SelectedSampleRing): they are found through it.
     QList<QPointer<PlotWidget>> m_heatmapPlots;
-    QList<QwtPlotCurve*> m_dataPointIndicators;
-    QList<QwtPlotMarker*> m_selectedSampleMarkers;
     QString m_selectedSample;
+    // The elements of the last "Two elements" / "Three elements" pick, kept
+    // for every redraw and another project opened, until the user picks
+    // again or clears the project.
     QStringList m_chosenElements;
     QList<PlotWidget*> m_plotWidgets;
     QList<QwtPlotCurve*> m_depthProfileCurves;
