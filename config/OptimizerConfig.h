@@ -19,8 +19,10 @@ public:
 protected:
     void defineDefaults() override;
     void defineRules() override;
-    // Refuses each hyper-parameter a fit cannot use on its own: that one keeps
-    // the value the section holds, while the rest of the table is taken.
+    // Refuses each hyper-parameter a fit cannot use on its own, or that sizes
+    // more than a fit holds together with the algorithm's other settings:
+    // that one keeps the value the section holds, while the rest of the table
+    // is taken.
     void furtherCheck(ValidationReport& report, SettingMap& merged) override;
 };
 

@@ -162,6 +162,9 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
             }
             vessik::Minimizer minimizer(objective, parameters.bounds, x0, this, {}, algorithm, 0.0, limit, seed,
                                         algorithmSettings(*config, algorithm));
+            // Between evaluations the objective sees a stop; this lets the
+            // optimiser see it where it works long without evaluating.
+            minimizer.setStopCheck([this] { return stopRequested.load(); });
             result = minimizer.optimize();
             if (stopRequested.load()) break;
             x0 = {result.xbest};

@@ -7,8 +7,8 @@
 // Relative paths inside a project (spectrum and result folders, reference
 // files) are meant relative to the project's folder, so the program works
 // from there. Exit status: 0 when the project loads and checks without
-// errors, every spectrum can be looked for and every sample's fit finishes,
-// 1 otherwise, 2 on wrong usage.
+// errors, every spectrum can be looked for, its sample list names at least
+// one sample and every sample's fit finishes; 1 otherwise, 2 on wrong usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
@@ -259,6 +259,11 @@ int main(int argc, char** argv) {
     printDiagnostics("Spectra", spectra);
 
     if (loaded.hasErrors() || checked.hasErrors() || spectra.hasErrors()) return 1;
+    // A run that fits nothing has not done what it was started for.
+    if (std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).empty()) {
+        std::cerr << "Nothing to fit: Analysis.Sample_list is missing or empty.\n";
+        return 1;
+    }
     // The checks above catch what they can; anything that still fails is
     // reported rather than ending the program with an abort.
     try {

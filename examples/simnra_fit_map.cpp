@@ -4,22 +4,91 @@
 //
 //   simnra_fit_map <examples/simnra folder>
 //
-// Exit status: 0 when every point is within 2 % of its truth, 1 otherwise,
-// 2 on wrong usage or an unreadable project.
+// Exit status: 0 when every point is fitted within 2 % of its truth; 1 when
+// a point is not, or when the project, its sample list or the truth table
+// cannot be used (said on standard error before anything is fitted); 2 on
+// wrong usage.
 
+#include "config/CLocaleNumber.h"
+#include "config/FileReadError.h"
 #include "config/InputConfig.h"
+#include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/ResultRepository.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+const char* const kTruthFile = "truth.csv";
+// The table has one short line per point; anything far larger is no truth
+// table of a map.
+constexpr std::uintmax_t kLargestTruthFile = 16u << 20;
+
+struct TruthTable {
+    bool read = false;
+    std::map<std::string, double> thickness;
+    std::map<std::string, std::size_t> firstLine;  // of every sample named, usable or not
+    std::vector<std::string> findings;
+};
+
+// The gold thickness of every point as truth.csv gives it: a header line,
+// then one "sample,thickness" line per point. A line it cannot use is a
+// finding naming the file, the line and what it holds.
+TruthTable readTruth() {
+    TruthTable truth;
+    std::string text;
+    try {
+        text = dorvane::readRegularFile(kTruthFile, kLargestTruthFile);
+    } catch (const dorvane::FileReadError& error) {
+        truth.findings.push_back(error.what());
+        return truth;
+    }
+    truth.read = true;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (std::size_t number = 2; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        const std::string where = std::string(kTruthFile) + ":" + std::to_string(number) + ": ";
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) {
+            truth.findings.push_back(where + "\"" + line + "\" is no line \"sample,thickness\"");
+            continue;
+        }
+        const std::string sample = line.substr(0, comma);
+        const std::string value = line.substr(comma + 1);
+        const auto [first, inserted] = truth.firstLine.emplace(sample, number);
+        if (!inserted) {
+            truth.findings.push_back(where + sample + " is listed again (first on line " +
+                                     std::to_string(first->second) + ")");
+            continue;
+        }
+        const std::optional<double> thickness = dorvane::wholeNumber(value);
+        // The deviation is taken relative to the truth.
+        if (!thickness || !std::isfinite(*thickness) || !(*thickness > 0)) {
+            truth.findings.push_back(where + "the gold thickness \"" + value + "\" of " + sample +
+                                     " is not a finite positive number");
+            continue;
+        }
+        truth.thickness[sample] = *thickness;
+    }
+    return truth;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -31,36 +100,48 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(argv[1], error);
     if (error) {
         std::cerr << "cannot enter " << argv[1] << ": " << error.message() << "\n";
-        return 2;
-    }
-    std::map<std::string, double> truth;
-    {
-        std::ifstream in("truth.csv");
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            const auto comma = line.find(',');
-            if (comma != std::string::npos) truth[line.substr(0, comma)] = std::stod(line.substr(comma + 1));
-        }
+        return 1;
     }
     dorvane::InputConfig config;
-    if (config.loadConfig("simnra_map.toml").hasErrors() || truth.empty()) {
-        std::cerr << "cannot read simnra_map.toml or truth.csv in " << argv[1] << "\n";
-        return 2;
+    if (config.loadConfig("simnra_map.toml").hasErrors()) {
+        std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
+        return 1;
     }
     const auto samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
+    // A run that fits nothing has not done what it was started for.
+    if (samples.empty()) {
+        std::cerr << "Nothing to fit: Analysis.Sample_list is missing or empty.\n";
+        return 1;
+    }
+    TruthTable truth = readTruth();
+    for (const std::string& sample : samples) {
+        if (truth.read && truth.firstLine.count(sample) == 0) {
+            truth.findings.push_back(std::string(kTruthFile) + " gives no gold thickness for " + sample);
+        }
+    }
+    if (!truth.findings.empty()) {
+        for (const std::string& finding : truth.findings) std::cerr << finding << "\n";
+        std::cerr << "The fit is not compared with a truth table it cannot read; nothing was fitted.\n";
+        return 1;
+    }
 
-    dorvane::ResultRepository repository(&config);
-    dorvane::BatchIBASolver solver(config, &repository);
+    std::vector<VessikResult> results;
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<VessikResult> results = solver.batchSolve(samples, false);
+    try {
+        dorvane::ResultRepository repository(&config);
+        dorvane::BatchIBASolver solver(config, &repository);
+        results = solver.batchSolve(samples, false);
+    } catch (const std::exception& failure) {
+        std::cerr << "The fit failed: " << failure.what() << "\n";
+        return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     bool allClose = true;
     std::printf("%-20s %10s %10s %9s\n", "Sample", "Truth", "Fitted", "Dev. %");
-    for (std::size_t i = 0; i < samples.size() && i < results.size(); ++i) {
-        const double expected = truth.count(samples[i]) ? truth.at(samples[i]) : NAN;
-        const double fitted = results[i].xbest.empty() ? NAN : results[i].xbest[0];
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double expected = truth.thickness.at(samples[i]);
+        const double fitted = i < results.size() && !results[i].xbest.empty() ? results[i].xbest[0] : NAN;
         const double deviation = 100.0 * (fitted - expected) / expected;
         allClose = allClose && std::fabs(deviation) <= 2.0;
         std::printf("%-20s %10.2f %10.2f %+9.2f\n", samples[i].c_str(), expected, fitted, deviation);

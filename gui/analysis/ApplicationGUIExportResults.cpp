@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QThreadPool>
@@ -61,7 +62,8 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
     finish.watcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
-        guarded("onResultExportFinished", [this, &finish] { onResultExportFinished(finish); });
+        admitArrival(kResultExportArrival, ArrivalGate::Repeats::EachApplied, "onResultExportFinished",
+                     [this, finish] { onResultExportFinished(finish); });
     });
     // The task's function object is copied on its way to the pool; shared,
     // the rows of a large map are not copied with it.
@@ -109,6 +111,19 @@ void ApplicationGUI::autosaveResults() {
     // the run, so a failure goes to the log view.
     const std::string failure = writeProjectFile(path, table ? &*table : nullptr, rows);
     if (!failure.empty()) std::cout << "[Autosave] Could not write " << path << ": " << failure << "\n";
+}
+
+QString ApplicationGUI::exportStartFolder() const {
+    if (!m_exportFolder.isEmpty() && QFileInfo(m_exportFolder).isDir()) return m_exportFolder;
+    if (m_projectPath.empty() || m_projectPath == "Untitled") {
+        const std::string& remembered = !m_settings.lastSaveFolder.empty() ? m_settings.lastSaveFolder : m_settings.lastFolder;
+        return remembered.empty() ? QDir::currentPath() : QString::fromStdString(remembered);
+    }
+    // A relative result folder is meant from the project's folder, which is
+    // the current one while the project is open: the run-end export writes there.
+    const QString results = QDir(QString::fromStdString(resultDirectory())).absolutePath();
+    if (QFileInfo(results).isDir()) return results;
+    return QFileInfo(QString::fromStdString(m_projectPath)).absolutePath();
 }
 
 std::string ApplicationGUI::resultDirectory() const {

@@ -3,6 +3,7 @@
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/SampleChi2Computation.h"
+#include "gui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,26 @@ struct ApplicationGUI::StateExportChain {
     QStringList names;
     int counter = 0;
     QString folder;
+    // "<point>: <why>", one line per point whose state files were not all written.
+    QStringList leftOut;
 };
+
+namespace {
+
+// Why the state files of a point were not all written; empty when they were.
+QString stateExportShortfall(const SampleChi2Outcome& outcome) {
+    if (!outcome.ok) {
+        const QString error = QString::fromStdString(outcome.error).simplified();
+        return error.isEmpty() ? QStringLiteral("Unknown error.") : error;
+    }
+    QStringList missing;
+    for (const StateFileFailure& failure : outcome.stateFailures) {
+        missing << QString::fromStdString(failure.method) + QStringLiteral(": ") + QString::fromStdString(failure.reason);
+    }
+    return missing.join(QStringLiteral("; "));
+}
+
+}  // namespace
 
 void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
                                                bool applyResult, const QString& stateFolder, Chi2Done done) {
@@ -130,8 +150,7 @@ void ApplicationGUI::exportSampleStates(const QString& sample) {
     QListWidget* list = m_ui.listWidget_samples;
     if (!list) return;
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose Folder to Export States"),
-                                                             QString::fromStdString(resultDirectory()),
-                                                             QFileDialog::ShowDirsOnly);
+                                                             exportStartFolder(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     if (!m_config) {
@@ -152,52 +171,39 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
     const QString progress = QStringLiteral("Calculating χ² and exporting states (%1/%2)...")
                                  .arg(chain->counter + 1)
                                  .arg(chain->names.size());
-    computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, true, false, chain->folder,
+    // A point that fails is named with the others when the export ends: a
+    // box per point would stop the export at each.
+    computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, false, false, chain->folder,
                               [this, chain](const SampleChi2Outcome& outcome) {
-                                  // The points after one that failed are not computed: a
-                                  // simulator or folder that failed once fails again.
-                                  if (!outcome.ok || !outcome.stateFailures.empty()) {
-                                      stopStateExport(*chain, outcome);
-                                      return;
+                                  const QString shortfall = stateExportShortfall(outcome);
+                                  if (!shortfall.isEmpty()) {
+                                      chain->leftOut << chain->names.at(chain->counter) + QStringLiteral(": ") + shortfall;
                                   }
                                   ++chain->counter;
                                   if (chain->counter < chain->names.size()) {
                                       exportNextSampleState(chain);
                                       return;
                                   }
-                                  if (m_ui.statusText) {
-                                      m_ui.statusText->setText(
-                                          QStringLiteral("State files written to %1.").arg(chain->folder));
-                                  }
-                                  const std::string parent = QFileInfo(chain->folder).absolutePath().toStdString();
-                                  m_settings.lastSaveFolder = parent;
-                                  m_settings.lastFolder = parent;
+                                  finishStateExport(*chain);
                               });
 }
 
-void ApplicationGUI::stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome) {
-    const QString sample = chain.names.at(chain.counter);
-    // A failed calculation gets its box from onChi2Computed.
-    if (!outcome.ok) {
-        if (m_ui.statusText) {
-            m_ui.statusText->setText(QStringLiteral("Export states stopped at %1: %2")
-                                         .arg(sample, QString::fromStdString(outcome.error).section('\n', 0, 0)));
-        }
+void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
+    // The next export starts beside the folder chosen, where another one can be made.
+    m_exportFolder = QFileInfo(chain.folder).absolutePath();
+    m_settings.lastSaveFolder = m_exportFolder.toStdString();
+    m_settings.lastFolder = m_settings.lastSaveFolder;
+    if (chain.leftOut.isEmpty()) {
+        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("State files written to %1.").arg(chain.folder));
         return;
     }
-    QStringList reasons;
-    QStringList lines;
-    for (const StateFileFailure& failure : outcome.stateFailures) {
-        const QString reason = QString::fromStdString(failure.reason);
-        if (!reasons.contains(reason)) reasons << reason;
-        lines << QString::fromStdString(failure.method) + QStringLiteral(": ") + reason;
-    }
-    if (m_ui.statusText) {
-        m_ui.statusText->setText(QStringLiteral("Export states stopped at %1: %2").arg(sample, reasons.join("; ")));
-    }
-    QMessageBox::warning(this, QStringLiteral("Export states"),
-                         QStringLiteral("Not every state file of %1 could be written to\n%2\n\n%3")
-                             .arg(sample, chain.folder, lines.join('\n')));
+    const QString summary = QStringLiteral("The state files of %1 of %2 points were not all written to %3.")
+                                .arg(chain.leftOut.size())
+                                .arg(chain.names.size())
+                                .arg(chain.folder);
+    // The status line says it before the box does, and after it is closed.
+    if (m_ui.statusText) m_ui.statusText->setText(summary);
+    warnWithLeftOut(this, QStringLiteral("Export states"), summary, {{QString(), chain.leftOut}});
 }
 
 }  // namespace dorvane

@@ -1,9 +1,11 @@
 #include "gui/shell/ApplicationGUI.h"
 
 #include "core/ResultRepository.h"
+#include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/PlotWidget.h"
-#include "gui/analysis/HeatMapDrawingRules.h"
+#include "gui/analysis/SampleDotsCurve.h"
+#include "gui/analysis/SelectedSampleRing.h"
 #include "gui/analysis/ShownSamples.h"
 #include "gui/shell/SamplePositionRules.h"
 
@@ -19,9 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qwt_plot.h>
-#include <qwt_plot_curve.h>
 #include <qwt_plot_layout.h>
-#include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
@@ -93,23 +93,17 @@ std::vector<HeatResult> computeHeatResults(const std::vector<HeatRequest>& reque
     return results;
 }
 
-bool holdsShownResult(const ResultRepository::Snapshot& snapshot, const ShownSamples& shown) {
-    if (!snapshot) return false;
-    return std::any_of(snapshot->begin(), snapshot->end(),
-                       [&shown](const auto& stored) { return stored.second && shown.contains(stored.first); });
+// A plot whose own menu or dialog is open runs it on its stack and owns it:
+// it leaves the view at once but is deleted only once that has closed.
+void retireMapPlot(QWidget* widget) {
+    auto* plot = qobject_cast<PlotWidget*>(widget);
+    if (plot && plot->isAsking()) {
+        plot->hide();
+        QObject::connect(plot, &PlotWidget::doneAsking, plot, &QObject::deleteLater);
+        return;
+    }
+    delete widget;
 }
-
-// Ends a dialog phase even when a dialog throws.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 }  // namespace
 
@@ -121,25 +115,23 @@ void ApplicationGUI::connectHeatmapControls() {
     if (QComboBox* quantity = m_ui.comboBox_2) {
         connect(quantity, &QComboBox::currentTextChanged, this,
                 [this] { guarded("updateCrossSectionHeatmap", [this] { updateCrossSectionHeatmap(); }); });
+        // Only the user's own pick asks which elements to map (picking the
+        // same entry again asks anew); every redraw after it, a run's or a
+        // live folder's included, maps the elements chosen then.
+        connect(quantity, &QComboBox::textActivated, this, [this](const QString& picked) {
+            if (picked != kTwoElements && picked != kThreeElements) return;
+            guarded("chooseElements", [this, &picked] {
+                chooseElements(picked == kTwoElements ? 2 : 3);
+                updateCrossSectionHeatmap();
+            });
+        });
     }
 }
 
 void ApplicationGUI::updateCrossSectionHeatmap() {
     if (!m_heatmapScrollArea || !m_heatmapContainer || !m_heatmapGrid) return;
-    if (m_choosingElements) return;
     m_colorBarWidgets.clear();
     if (!isCrossSectionView()) return;
-
-    // The element dialogs run their own event loop, in which result flushes
-    // and timers redraw other views under m_viewMutex: ask before locking.
-    const QString asked = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
-    // Without a result there is nothing to choose elements for: the frames
-    // that say so keep the elements chosen before.
-    if ((asked == kTwoElements || asked == kThreeElements) &&
-        holdsShownResult(m_repository ? m_repository->snapshot() : nullptr, shownSamples())) {
-        const FlagScope choosing(m_choosingElements);
-        chooseElements(asked == kTwoElements ? 2 : 3);
-    }
 
     QMutexLocker lock(&m_viewMutex);
     const QString quantity = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
@@ -254,12 +246,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     const int columns = plotCount >= 2 ? 2 : 1;
     const bool rebuilt = plotCount != m_heatmapPlots.size();
     if (rebuilt) {
-        qDeleteAll(m_dataPointIndicators);
-        m_dataPointIndicators.clear();
-        qDeleteAll(m_selectedSampleMarkers);
-        m_selectedSampleMarkers.clear();
+        // The sample dots and rings go with their plots, which own them.
         while (QLayoutItem* item = m_heatmapGrid->takeAt(0)) {
-            delete item->widget();
+            retireMapPlot(item->widget());
             delete item;
         }
         m_heatmapPlots.clear();
@@ -277,6 +266,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             }
             plot->setGridVisible(false, false);
             plot->setLogScaleMenuEnabled(false);
+            plot->setImageFolderSource([this] { return exportStartFolder(); });
             plot->plot()->enableAxis(QwtPlot::yRight, true);
             QwtScaleWidget* colorBar = plot->plot()->axisWidget(QwtPlot::yRight);
             colorBar->setColorBarEnabled(true);
@@ -287,8 +277,6 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             });
             plot->plot()->canvas()->installEventFilter(this);
             m_heatmapPlots.append(plot);
-            m_dataPointIndicators.append(nullptr);
-            m_selectedSampleMarkers.append(nullptr);
         }
     }
     while (QLayoutItem* item = m_heatmapGrid->takeAt(0)) delete item;
@@ -297,6 +285,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         if (!plot) continue;
         m_heatmapGrid->addWidget(plot, slot / columns, slot % columns);
         plot->plot()->canvas()->installEventFilter(this);
+        // Shown with the view at once, not when the layout gets round to it:
+        // the old plots are gone already.
+        if (rebuilt) plot->show();
     }
     m_heatmapGrid->setColumnStretch(0, 1);
     m_heatmapGrid->setColumnStretch(1, columns == 2 ? 1 : 0);
@@ -344,6 +335,22 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     std::vector<HeatResult> ready;
     for (int slot = 0; slot < static_cast<int>(maps.size()); ++slot) {
         const auto& [title, mapQuantity] = maps[static_cast<std::size_t>(slot)];
+        if (elementView && !elements.contains(mapQuantity)) {
+            // Chosen for an earlier project: the map says so rather than
+            // asking again under whatever the user is doing.
+            HeatResult missing;
+            missing.name = mapQuantity;
+            missing.index = slot;
+            missing.depthStep = depthStep;
+            missing.notice =
+                QString::fromStdString(missingElementNotice(mapQuantity.toStdString(), quantity.toStdString()));
+            missing.xmin = box.xmin;
+            missing.xmax = box.xmax;
+            missing.ymin = box.ymin;
+            missing.ymax = box.ymax;
+            ready.push_back(std::move(missing));
+            continue;
+        }
         if (elementView) {
             addHeatmapRequest(title, mapQuantity, depth, depthStep, slot, shown, requests, ready);
         } else {
@@ -368,7 +375,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     m_heatmapWatcher.disconnect();
     connect(&m_heatmapWatcher, &QFutureWatcher<std::vector<HeatResult>>::finished, this,
             [this, generation, context, ready] {
-                guarded("onHeatmapComputed", [&] { onHeatmapComputed(generation, context, ready); });
+                admitArrival(kHeatmapsComputedArrival, ArrivalGate::Repeats::NewestApplied, "onHeatmapComputed",
+                             [this, generation, context, ready] { onHeatmapComputed(generation, context, ready); });
             });
     m_heatmapWatcher.setFuture(task);
 }
@@ -455,15 +463,16 @@ void ApplicationGUI::onHeatmapComputed(int generation, const HeatDrawContext& co
 void ApplicationGUI::chooseElements(int count) {
     const QStringList elements = configuredElements();
     if (!m_ui.comboBox_2 || elements.isEmpty()) return;
-    m_chosenElements.clear();
+    // Taken over whole once the last dialog is answered: a redraw meanwhile
+    // still maps the earlier choice.
+    QStringList chosen;
     for (int i = 1; i <= count; ++i) {
         bool ok = false;
         const QString element = QInputDialog::getItem(this, tr("Select element"), tr("Element %1").arg(i), elements,
                                                       0, false, &ok);
-        if (ok && !element.isEmpty() && !m_chosenElements.contains(element, Qt::CaseSensitive)) {
-            m_chosenElements.append(element);
-        }
+        if (ok && !element.isEmpty() && !chosen.contains(element, Qt::CaseSensitive)) chosen.append(element);
     }
+    m_chosenElements = chosen;
 }
 
 QStringList ApplicationGUI::selectedElements() const {

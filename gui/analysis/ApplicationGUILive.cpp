@@ -70,7 +70,8 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_livePendingSamples.clear();
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
-    m_heldLiveScan.reset();
+    m_waitingLiveScan.reset();
+    m_liveToldRefusal.reset();
     ++m_liveSession;
     // The export of the whole live session happens once, when it is stopped.
     m_runExportRequested = false;
@@ -93,7 +94,7 @@ void ApplicationGUI::stopLiveAnalysis() {
     m_liveKnownSamples.clear();
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
-    m_heldLiveScan.reset();
+    m_waitingLiveScan.reset();
     ++m_liveSession;
     m_liveFolder.clear();
     setRunControlsEnabled(true);
@@ -144,14 +145,8 @@ std::vector<std::string> ApplicationGUI::scanSampleFiles(const QString& folder, 
 void ApplicationGUI::pollLiveFolder() {
     // A poll during an abort, or inside a box of an earlier poll, starts
     // nothing; nor does one while the previous scan still reads the folder.
+    // Under a box of the user's the scans go on, and the newest waits at the gate.
     if (!m_liveMode || !m_config || m_abortInProgress || m_livePollBusy || m_liveScanPending) return;
-    // What the folder showed while the user was asked is taken up once the
-    // question is answered; until then the scans go on and the newest waits.
-    if (m_heldLiveScan && !isAskingUser()) {
-        const std::shared_ptr<LiveFolderScan> held = std::move(m_heldLiveScan);
-        applyLiveScan(*held);
-        return;
-    }
 
     QString error;
     const std::vector<std::string> suffixes = liveMethodSuffixes(&error);
@@ -182,12 +177,15 @@ void ApplicationGUI::takeLiveScan(std::shared_ptr<LiveFolderScan> scan) {
     m_liveScanPending = false;
     if (m_liveScanSession != m_liveSession) return;
     if (!m_liveMode || !m_config || m_abortInProgress || !scan) return;
-    // A box of the window (one of an earlier scan's batch among them) waits
-    // for an answer: the scan is kept for the first poll after it.
-    if (m_livePollBusy || isAskingUser()) {
-        m_heldLiveScan = std::move(scan);
-        return;
-    }
+    m_waitingLiveScan = std::move(scan);
+    admitArrival(kLiveScanArrival, ArrivalGate::Repeats::NewestApplied, "applyWaitingLiveScan",
+                 [this] { applyWaitingLiveScan(); });
+}
+
+void ApplicationGUI::applyWaitingLiveScan() {
+    // Taken away when the session ended or another one began.
+    const std::shared_ptr<LiveFolderScan> scan = std::move(m_waitingLiveScan);
+    if (!scan || !m_liveMode || !m_config || m_abortInProgress) return;
     applyLiveScan(*scan);
 }
 
@@ -251,6 +249,10 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
         if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: waiting for new files..."));
         return;
     }
+    startLiveBatch();
+}
+
+void ApplicationGUI::startLiveBatch() {
     std::vector<std::string> batch(m_livePendingSamples.begin(), m_livePendingSamples.end());
     std::sort(batch.begin(), batch.end());
     for (const std::string& name : batch) m_liveKnownSamples.insert(name);
@@ -258,7 +260,25 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
     if (m_ui.statusText) {
         m_ui.statusText->setText(QStringLiteral("Live analysis: running %1 new samples...").arg(batch.size()));
     }
-    run_analysis_with_config(*m_config, batch, false);
+    std::optional<RunRefusal> refusal;
+    if (run_analysis_with_config(*m_config, batch, false, &refusal)) {
+        m_liveToldRefusal.reset();
+        return;
+    }
+    // The samples are not lost to a project that cannot be fitted yet: every
+    // poll tries them again, and they are fitted once the user has mended
+    // the project (in the settings, or by bringing a reference file back).
+    for (const std::string& name : batch) {
+        m_liveKnownSamples.erase(name);
+        m_livePendingSamples.insert(name);
+    }
+    if (m_ui.statusText) {
+        m_ui.statusText->setText(
+            QStringLiteral("Live analysis: %1 samples wait until the project can be fitted.").arg(batch.size()));
+    }
+    if (!refusal || m_liveToldRefusal == refusal) return;
+    m_liveToldRefusal = refusal;
+    QMessageBox::warning(this, refusal->title, refusal->text);
 }
 
 void ApplicationGUI::reportLeftOutLiveFiles(const LiveFolderScan& scan) {

@@ -75,8 +75,10 @@ void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
         m_flushTimer = new QTimer(this);
         m_flushTimer->setInterval(kFlushDelayMs);
         m_flushTimer->setSingleShot(true);
-        connect(m_flushTimer, &QTimer::timeout, this,
-                [this] { guarded("flushResultUpdates", [this] { flushResultUpdates(); }); });
+        connect(m_flushTimer, &QTimer::timeout, this, [this] {
+            admitArrival(kResultFlushArrival, ArrivalGate::Repeats::NewestApplied, "flushResultUpdates",
+                         [this] { flushResultUpdates(); });
+        });
     }
     // A running timer is left alone, so steady reports never delay the flush.
     if (!m_flushTimer->isActive()) m_flushTimer->start();
@@ -90,8 +92,11 @@ void ApplicationGUI::flushResultUpdates() {
         m_flushSliceTimer = new QTimer(this);
         m_flushSliceTimer->setInterval(0);
         m_flushSliceTimer->setSingleShot(true);
-        connect(m_flushSliceTimer, &QTimer::timeout, this,
-                [this] { guarded("continueResultFlush", [this] { continueResultFlush(); }); });
+        // A slice or the redraw due under a box waits for it like the flush.
+        connect(m_flushSliceTimer, &QTimer::timeout, this, [this] {
+            admitArrival(kFlushSliceArrival, ArrivalGate::Repeats::NewestApplied, "continueResultFlush",
+                         [this] { continueResultFlush(); });
+        });
     }
     // Armed first, so that a slice that fails leaves the rest to the next turn.
     m_flushSliceTimer->start();
@@ -117,8 +122,9 @@ void ApplicationGUI::drainResultUpdates() {
     // to this drain too.
     m_progressMailbox.deliver();
     if (m_flushTimer) m_flushTimer->stop();
-    // A flush in progress may still owe its redraw, even with nothing left.
-    const bool flushInProgress = m_flushSliceTimer && m_flushSliceTimer->isActive();
+    // A flush in progress may still owe its redraw, even with nothing left;
+    // its next turn may be armed or wait at the gate.
+    const bool flushInProgress = m_pendingFrontSequence != m_flushEndSequence || m_flushRedraws.applied;
     if (m_flushSliceTimer) m_flushSliceTimer->stop();
     if (!m_pendingUpdates.empty() || flushInProgress) {
         const FlushStepClock clock(m_longestFlushMicroseconds);
@@ -137,8 +143,10 @@ void ApplicationGUI::discardResultUpdates() {
     m_pendingFrontSequence = 0;
     m_flushEndSequence = 0;
     m_flushRedraws = FlushRedraws{};
-    // The run whose end waited for these reports is being replaced or cleared.
+    // The run whose end waited for these reports is being replaced or cleared,
+    // and with it the store its points' earlier results would go back to.
     m_runEndAfterFlush.reset();
+    m_samplesBeforeRun.clear();
 }
 
 void ApplicationGUI::beginResultFlush() {
@@ -168,6 +176,8 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
         // An older report of a sample that reported again is left out.
         if (newest == m_pendingIndex.end() || newest->second != sequence) continue;
         m_pendingIndex.erase(newest);
+        // The user deleted the sample while its fit went on.
+        if (m_deletedDuringRun.count(update.sample) != 0) continue;
         progressChanged = applyResultUpdate(update) || progressChanged;
         m_flushRedraws.heatmap = m_flushRedraws.heatmap || crossSectionShown;
         m_flushRedraws.currentSample = m_flushRedraws.currentSample || (!current.empty() && current == update.sample);

@@ -128,9 +128,10 @@ void ApplicationGUI::reportSpectrumProblem(const QString& problem) {
     if (problem.isEmpty() || problem == m_reportedSpectrumProblem) return;
     m_reportedSpectrumProblem = problem;
     // Said once the step that drew is over: by then every view shows the
-    // sample, and no step (opening a project, say) waits half done under the box.
+    // sample, and no step (opening a project, say) waits half done under the
+    // box; nor does the box come up over another one.
     QTimer::singleShot(0, this, [this, problem] {
-        guarded("reportSpectrumProblem", [&] {
+        admitArrival(kSpectrumProblemArrival, ArrivalGate::Repeats::EachApplied, "reportSpectrumProblem", [this, problem] {
             // The user moved on to a spectrum that was drawn, or to another problem.
             if (problem != m_reportedSpectrumProblem) return;
             QMessageBox::warning(this, tr("Spectrum Viewer"), problem, QMessageBox::Ok);

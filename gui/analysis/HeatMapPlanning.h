@@ -73,6 +73,11 @@ std::string mapsWithoutValuesNotice(const ListedPointCounts& counts);
 // that the reason is always said.
 std::vector<std::string> framesWithoutValues(const std::vector<std::string>& mapTitles, const std::string& quantity);
 
+// What the map of a chosen element says when the project's layers no longer
+// hold it (another project was opened since it was chosen), in the words of
+// undrawableMapNotice; mode is the Show entry it was chosen with.
+std::string missingElementNotice(const std::string& element, const std::string& mode);
+
 // Keeps every s-th sample (s = ceil(N / cap)) when there are more than cap.
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z);
 

@@ -1,6 +1,6 @@
 #include "gui/analysis/LiveFolderScan.h"
 
-#include "core/SampleName.h"
+#include "gui/analysis/SampleFileSets.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <optional>
-#include <set>
 #include <system_error>
 
 namespace dorvane {
@@ -55,32 +53,12 @@ LiveFolderListing listLiveFolder(const QString& folder) {
 }
 
 LiveSampleNames findLiveSamples(const std::vector<std::string>& files, const std::vector<std::string>& suffixes) {
+    // A sample still missing a file is waiting for it, not left out.
+    SampleFileSets sets = groupSampleFiles(files, suffixes);
     LiveSampleNames found;
-    std::map<std::string, std::set<std::string>> suffixesByBase;
-    std::set<std::string> refusals;
-    for (const std::string& name : files) {
-        for (const std::string& suffix : suffixes) {
-            const std::string tail = "_" + suffix;
-            if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
-                continue;
-            }
-            if (!isValidUtf8(name)) {
-                ++found.leftOut.filesNotUtf8;
-                break;
-            }
-            std::string base = name.substr(0, name.size() - tail.size());
-            if (const std::optional<std::string> fault = sampleNameCharacterFault(base)) {
-                refusals.insert(sampleNameRefusal(base, *fault));
-                continue;
-            }
-            suffixesByBase[std::move(base)].insert(suffix);
-        }
-    }
-    // Sorted by name: every poll must list the same folder the same way.
-    for (const auto& [base, matched] : suffixesByBase) {
-        if (matched.size() == suffixes.size()) found.names.push_back(base);
-    }
-    found.leftOut.refusals.assign(refusals.begin(), refusals.end());
+    found.names = std::move(sets.complete);
+    found.leftOut.filesNotUtf8 = sets.filesNotUtf8;
+    found.leftOut.refusals = std::move(sets.refusals);
     return found;
 }
 
@@ -94,7 +72,7 @@ std::vector<std::string> leftOutFileMessages(const LiveLeftOutFiles& told, const
     }
     for (const std::string& refusal : now.refusals) {
         if (!std::binary_search(told.refusals.begin(), told.refusals.end(), refusal)) {
-            messages.push_back(refusal + "; its files are left out.");
+            messages.push_back(refusedSampleMessage(refusal));
         }
     }
     return messages;

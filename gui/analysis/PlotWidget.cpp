@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
+#include <QStyleHints>
 #include <QThread>
 #include <QWheelEvent>
 
@@ -86,6 +88,12 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
 }
 
 PlotWidget::~PlotWidget() = default;
+
+PlotWidget::AskingScope::AskingScope(PlotWidget& plot) : m_plot(plot) { ++m_plot.m_askingDepth; }
+
+PlotWidget::AskingScope::~AskingScope() {
+    if (--m_plot.m_askingDepth == 0) emit m_plot.doneAsking();
+}
 
 QwtPlot* PlotWidget::plot() const { return m_plot.data(); }
 
@@ -348,23 +356,57 @@ bool PlotWidget::event(QEvent* event) {
 }
 
 bool PlotWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (m_openMenu && watched == m_openMenu) return menuEventFilter(event);
     if (m_plot && watched == m_plot->canvas()) {
-        if (event->type() == QEvent::Wheel) {
+        switch (event->type()) {
+        case QEvent::Wheel: {
             const auto* wheel = static_cast<QWheelEvent*>(event);
             zoomAt(wheel->position().toPoint(), dorvane::wheelZoomFactor(wheel->angleDelta().y()));
             return true;
         }
-        if (event->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            resetZoom();
-            return true;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                m_lastRightPress = {true, mouse->timestamp(), mouse->globalPos()};
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                resetZoom();
+                return true;
+            }
+            break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
+bool PlotWidget::menuEventFilter(QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton || !m_menuOpeningPress.valid) return false;
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    // The windowing system's own clock, as Qt's double-click detection reads it.
+    const ulong elapsed = mouse->timestamp() - m_menuOpeningPress.timestamp;
+    const int distance = (mouse->globalPos() - m_menuOpeningPress.globalPosition).manhattanLength();
+    if (elapsed >= static_cast<ulong>(hints->mouseDoubleClickInterval()) ||
+        distance > hints->mouseDoubleClickDistance()) {
+        return false;
+    }
+    // The click closes the menu; handed on to the canvas, it would open another.
+    m_openMenu->setAttribute(Qt::WA_NoMouseReplay);
+    m_openMenu->close();
+    resetZoom();
+    return true;
+}
+
 void PlotWidget::showContextMenu(const QPoint& canvasPosition) {
     if (!m_plot) return;
+    // Covers the menu and the dialog its entry opens.
+    const AskingScope asking(*this);
     QMenu menu;
     QAction* saveAction = menu.addAction(tr("Save as PNG..."));
     QAction* resetAction = menu.addAction(tr("Reset Zoom"));
@@ -381,9 +423,18 @@ void PlotWidget::showContextMenu(const QPoint& canvasPosition) {
     }
     emit contextMenuAboutToShow(&menu);
 
+    // Each press opens at most one menu; a menu opened from the keyboard
+    // has no press.
+    m_menuOpeningPress = m_lastRightPress;
+    m_lastRightPress = {};
+    m_openMenu = &menu;
+    menu.installEventFilter(this);
     const QAction* chosen = menu.exec(m_plot->canvas()->mapToGlobal(canvasPosition));
+    m_openMenu = nullptr;
+    m_menuOpeningPress = {};
     if (chosen == saveAction) {
-        const QString name = QFileDialog::getSaveFileName(this, tr("Save Plot"), QString(), tr("PNG Files (*.png)"));
+        const QString folder = m_imageFolderSource ? m_imageFolderSource() : QString();
+        const QString name = QFileDialog::getSaveFileName(this, tr("Save Plot"), folder, tr("PNG Files (*.png)"));
         if (!name.isEmpty()) savePlotImage(name);
     } else if (chosen == resetAction) {
         resetZoom();
@@ -412,6 +463,7 @@ bool PlotWidget::savePlotImage(const QString& fileName) {
         renderer.render(m_plot, &painter, QRectF(0, 0, image.width(), image.height()));
     }
     if (image.save(target)) return true;
+    const AskingScope asking(*this);
     QMessageBox::warning(this, tr("Save Plot"), tr("The plot could not be written to:\n%1").arg(target));
     return false;
 }

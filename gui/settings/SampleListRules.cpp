@@ -1,12 +1,8 @@
 #include "gui/settings/SampleListRules.h"
 
-#include "core/SampleName.h"
 #include "core/species/NumberText.h"
 
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <set>
+#include <exception>
 
 namespace dorvane {
 
@@ -59,33 +55,14 @@ SampleListFingerprint sampleListFingerprint(const std::vector<std::string>& name
 SampleScan scanSampleFiles(const std::vector<std::string>& fileNames, const std::vector<std::string>& suffixes,
                            bool scanCheck) {
     SampleScan scan;
-    std::map<std::string, std::set<std::string>> suffixesBySample;
-    std::set<std::string> rejected;
-    std::set<std::string> refused;
-    for (const std::string& file : fileNames) {
-        for (const std::string& suffix : suffixes) {
-            const std::string pattern = "_" + suffix;
-            if (file.size() <= pattern.size() || file.compare(file.size() - pattern.size(), pattern.size(), pattern) != 0) {
-                continue;
-            }
-            const std::string sample = file.substr(0, file.size() - pattern.size());
-            if (const std::optional<std::string> fault = sampleNameCharacterFault(sample)) {
-                refused.insert(sampleNameRefusal(sample, *fault));
-                continue;
-            }
-            if (scanCheck && (rejected.count(sample) != 0 || !isScanSampleName(sample))) {
-                rejected.insert(sample);
-                scan.ignoredFiles.push_back(file);
-                continue;
-            }
-            suffixesBySample[sample].insert(suffix);
-        }
-    }
-    const std::set<std::string> distinctSuffixes(suffixes.begin(), suffixes.end());
-    for (const auto& [sample, found] : suffixesBySample) {
-        if (found.size() == distinctSuffixes.size()) scan.samples.push_back(sample);
-    }
-    scan.refusedNames.assign(refused.begin(), refused.end());
+    SampleFileSets sets = groupSampleFiles(fileNames, suffixes, [&](const std::string& sample, const std::string& file) {
+        if (!scanCheck || isScanSampleName(sample)) return true;
+        scan.ignoredFiles.push_back(file);
+        return false;
+    });
+    scan.samples = std::move(sets.complete);
+    scan.refusedNames = std::move(sets.refusals);
+    scan.incomplete = std::move(sets.incomplete);
     return scan;
 }
 

@@ -3,6 +3,8 @@
 // How the settings dialog turns spectrum file names into sample points, and
 // how it notices that a stored sample list equals the one it shows.
 
+#include "gui/analysis/SampleFileSets.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,11 +29,13 @@ struct SampleScan {
     std::vector<std::string> samples;       // sorted, each once
     std::vector<std::string> ignoredFiles;  // broke the scan naming
     std::vector<std::string> refusedNames;  // one refusal per name whose characters cannot be kept, sorted
+    std::vector<IncompleteSample> incomplete;  // lack a method's file, sorted by name
 };
 // A sample is taken when a file "<sample>_<suffix>" was chosen for every
-// suffix (one file per measurement method). Names whose characters cannot be
-// kept (sampleNameCharacterFault) are refused; with scanCheck, sample names
-// that are not scan names are ignored.
+// suffix (one file per measurement method); one with files for some methods
+// only is incomplete. Names whose characters cannot be kept
+// (sampleNameCharacterFault) are refused; with scanCheck, sample names that
+// are not scan names are ignored.
 SampleScan scanSampleFiles(const std::vector<std::string>& fileNames, const std::vector<std::string>& suffixes,
                            bool scanCheck);
 

@@ -4,6 +4,7 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "core/Logger.h"
+#include "gui/analysis/SampleFileSets.h"
 #include "gui/settings/SampleListRules.h"
 #include "gui/settings/SettingsWidgets.h"
 
@@ -453,23 +454,22 @@ void SettingsDialog::loadSampleListFromFile() {
     const QStringList files = m_choosers.openFiles(this, tr("Select spectrum files"), start, tr("Data files (*.*)"));
     if (files.isEmpty()) return;
 
-    const QString folder = QFileInfo(files.front()).absoluteDir().absolutePath();
-    for (const QPointer<QLineEdit>& field : m_dirFields) {
-        if (field && field->property("configPath").toString() == "Analysis.Spectrum_dir") field->setText(folder);
-    }
-
+    std::vector<std::string> methods;
     std::vector<std::string> suffixes;
-    if (const SettingValue* methods = edited.iba.getPtr("Methods")) {
-        if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(methods); table && *table) {
+    if (const SettingValue* table = edited.iba.getPtr("Methods")) {
+        if (const auto* entries = std::get_if<std::shared_ptr<SettingTable>>(table); entries && *entries) {
             std::vector<std::string> names;
-            for (const auto& entry : (*table)->map) names.push_back(entry.first);
+            for (const auto& entry : (*entries)->map) names.push_back(entry.first);
             std::sort(names.begin(), names.end());
             for (const std::string& name : names) {
-                const auto* method = std::get_if<SettingIBAMethod>(&(*table)->map.at(name));
+                const auto* method = std::get_if<SettingIBAMethod>(&(*entries)->map.at(name));
                 if (method == nullptr) continue;
                 const auto suffix = method->map.find("File_Suffix");
                 if (suffix == method->map.end()) continue;
-                if (const auto* text = std::get_if<std::string>(&suffix->second)) suffixes.push_back(*text);
+                if (const auto* text = std::get_if<std::string>(&suffix->second)) {
+                    methods.push_back(name);
+                    suffixes.push_back(*text);
+                }
             }
         }
     }
@@ -487,23 +487,49 @@ void SettingsDialog::loadSampleListFromFile() {
     for (const QString& file : files) fileNames.push_back(toUtf8(QFileInfo(file).fileName()));
     const SampleScan scan = scanSampleFiles(fileNames, suffixes, scanCheck);
 
-    showSampleNames(scan.samples);
+    std::vector<LeftOutItems> leftOut;
+    if (!scan.incomplete.empty()) {
+        QStringList lines;
+        for (const IncompleteSample& sample : scan.incomplete) {
+            lines << fromUtf8(incompleteSampleMessage(sample, methods, suffixes));
+        }
+        leftOut.push_back({tr("Some sample points lack a spectrum of a measurement method:"), lines});
+    }
     if (!scan.refusedNames.empty()) {
-        QStringList refused;
-        for (const std::string& refusal : scan.refusedNames) refused << fromUtf8(refusal);
-        QMessageBox::warning(this, tr("Load Samples"),
-                             tr("Some sample names cannot be used. Their files were ignored:\n%1").arg(refused.join("\n")),
-                             QMessageBox::Ok);
+        QStringList lines;
+        for (const std::string& refusal : scan.refusedNames) lines << fromUtf8(refusal);
+        leftOut.push_back({tr("Some sample names cannot be used. Their files were ignored:"), lines});
     }
     if (!scan.ignoredFiles.empty()) {
-        QStringList ignored;
-        for (const std::string& file : scan.ignoredFiles) ignored << fromUtf8(file);
-        QMessageBox::warning(this, tr("Load Samples"),
-                             tr("Some files matched a method suffix but do not conform to the Scan naming convention. "
-                                "They were ignored:\n%1")
-                                 .arg(ignored.join("\n")),
-                             QMessageBox::Ok);
+        QStringList lines;
+        for (const std::string& file : scan.ignoredFiles) lines << fromUtf8(file);
+        leftOut.push_back({tr("Some files matched a method suffix but do not conform to the Scan naming convention. "
+                              "They were ignored:"),
+                           lines});
     }
+
+    // A load that finds no point changes nothing: the list and the folder
+    // the user had stay, and the box says why.
+    if (scan.samples.empty()) {
+        if (leftOut.empty()) {
+            QStringList endings;
+            for (const std::string& suffix : suffixes) endings << fromUtf8("_" + suffix);
+            leftOut.push_back(
+                {tr("None of the chosen files ends in a measurement method's suffix:"), {endings.join(", ")}});
+        }
+        warnWithLeftOut(this, tr("Load Samples"),
+                           tr("No sample point could be loaded from the chosen files; the sample list and the "
+                              "spectrum folder are unchanged."),
+                           leftOut);
+        return;
+    }
+
+    const QString folder = QFileInfo(files.front()).absoluteDir().absolutePath();
+    for (const QPointer<QLineEdit>& field : m_dirFields) {
+        if (field && field->property("configPath").toString() == "Analysis.Spectrum_dir") field->setText(folder);
+    }
+    showSampleNames(scan.samples);
+    if (!leftOut.empty()) warnWithLeftOut(this, tr("Load Samples"), QString(), leftOut);
 }
 
 }  // namespace dorvane

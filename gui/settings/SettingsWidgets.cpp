@@ -93,4 +93,31 @@ void warnWithFindings(QWidget* parent, const QString& title, const QStringList& 
     box.exec();
 }
 
+void warnWithLeftOut(QWidget* parent, const QString& title, const QString& heading,
+                     const std::vector<LeftOutItems>& paragraphs) {
+    constexpr int shownLines = 10;
+    QStringList shown;
+    QStringList everything;
+    if (!heading.isEmpty()) {
+        shown << heading;
+        everything << heading;
+    }
+    bool shortened = false;
+    for (const LeftOutItems& paragraph : paragraphs) {
+        const QString reason = paragraph.reason.isEmpty() ? QString() : paragraph.reason + '\n';
+        everything << reason + paragraph.lines.join('\n');
+        if (paragraph.lines.size() <= shownLines) {
+            shown << everything.back();
+            continue;
+        }
+        shortened = true;
+        shown << reason + paragraph.lines.mid(0, shownLines).join('\n') +
+                     QStringLiteral("\n... and %1 more: Show Details lists all of them.")
+                         .arg(paragraph.lines.size() - shownLines);
+    }
+    QMessageBox box(QMessageBox::Warning, title, shown.join(QStringLiteral("\n\n")), QMessageBox::Ok, parent);
+    if (shortened) box.setDetailedText(everything.join(QStringLiteral("\n\n")));
+    box.exec();
+}
+
 }  // namespace dorvane

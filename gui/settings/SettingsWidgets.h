@@ -10,6 +10,7 @@ class QTableWidget;
 class QWidget;
 
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -47,5 +48,18 @@ void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, con
 // with its count and first lines, and the box's details hold every line in a
 // scrollable view: hundreds of lines would make a box taller than the screen.
 void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines);
+
+// What an action left out for one reason: the reason (may be empty) and one
+// line per item.
+struct LeftOutItems {
+    QString reason;
+    QStringList lines;
+};
+
+// Shows the heading (when there is one) and a paragraph per reason in one
+// warning box. A long paragraph shows its first lines and how many more
+// there are; the box's details then hold every line.
+void warnWithLeftOut(QWidget* parent, const QString& title, const QString& heading,
+                     const std::vector<LeftOutItems>& paragraphs);
 
 }  // namespace dorvane

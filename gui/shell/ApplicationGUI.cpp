@@ -173,12 +173,6 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
     }
 }
 
-bool ApplicationGUI::isAskingUser() const {
-    // Every box and dialog that waits for an answer is modal, and every menu
-    // a popup; the settings dialog too, while it is open.
-    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
-}
-
 void ApplicationGUI::storeWidgetStatesInPreferences() {
     copyCheckedState(m_ui.checkBox_edp, m_settings.checkBox_edp);
     copyCheckedState(m_ui.checkBox_spectrum, m_settings.checkBox_spectrum);

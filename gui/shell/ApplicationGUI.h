@@ -15,6 +15,7 @@
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/ArrivalGate.h"
 #include "gui/shell/FileStamp.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/GuiMailbox.h"
@@ -70,7 +71,6 @@ class QTimer;
 class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotLegendItem;
-class QwtPlotMarker;
 class QwtScaleWidget;
 class QwtSymbol;
 
@@ -124,11 +124,23 @@ private:
     bool guarded(const char* where, Action&& action) noexcept {
         return runGuarded(this, m_ui.textEdit_status, where, std::forward<Action>(action));
     }
-    // True while a box, dialog or menu waits for the user. Its event loop
-    // keeps timers, polls and run ends going, but the step that opened it
-    // decides on what it showed: under it no batch starts and the sample
-    // list, the project and the solver stay as they are.
-    bool isAskingUser() const;
+    // Lets what arrives on its own into the window through m_arrivalGate:
+    // at once, or once the boxes, dialogs and menus open now are closed.
+    template <typename Apply>
+    void admitArrival(const char* kind, ArrivalGate::Repeats repeats, const char* where, Apply apply) {
+        m_arrivalGate.admit(kind, repeats, [this, where, apply = std::move(apply)]() mutable { guarded(where, apply); });
+    }
+    // The kinds of arrival, as the gate tells them apart.
+    static constexpr const char* kLiveScanArrival = "live scan";
+    static constexpr const char* kResultFlushArrival = "result flush";
+    static constexpr const char* kFlushSliceArrival = "result flush slice";
+    static constexpr const char* kRunEndArrival = "run end";
+    static constexpr const char* kStatusTickArrival = "status tick";
+    static constexpr const char* kAutosaveArrival = "autosave";
+    static constexpr const char* kHeatmapsComputedArrival = "heat maps computed";
+    static constexpr const char* kResultExportArrival = "result export";
+    static constexpr const char* kSpectrumReadArrival = "spectrum read aside";
+    static constexpr const char* kSpectrumProblemArrival = "spectrum problem";
     // Copies the check boxes, grid actions and interpolation into m_settings.
     void storeWidgetStatesInPreferences();
     // Saves m_settings; a failure is shown in a warning box naming the file.
@@ -184,6 +196,17 @@ private:
     // The views, title and progress of a project that openProject has just
     // put in place; sampleList is its list as read.
     void showOpenedProject(const std::vector<std::string>& sampleList);
+    // Where a save writes, once the user answered every question of it.
+    struct SaveTarget {
+        std::string path;           // UTF-8
+        bool namesProject = false;  // Save As: the project takes this name once written
+    };
+    // Asks what a save needs to know: the file (chooseName: as Save As
+    // does), and whether to overwrite a project file someone else changed.
+    // Nothing when the user cancelled any of it.
+    std::optional<SaveTarget> askSaveTarget(bool chooseName);
+    // Writes the project there and names it, asking nothing more; true when written.
+    bool saveProjectTo(const SaveTarget& target);
     // Writes the project to a UTF-8 path; a failure is shown in a warning box
     // and leaves the window's state as it was. True when the file was written.
     bool writeProjectTo(const std::string& path);
@@ -199,8 +222,9 @@ private:
     // keeps it; with unsaved work the box also offers Save and says what Yes
     // would lose (yesDrops: what Yes does, e.g. "Yes quits without saving them.").
     UnsavedChoice askBeforeDroppingProject(QMessageBox& box, const QString& yesDrops);
-    // The Save answer of those questions: what Files > Save does, after a run
-    // or live session still going is ended, so that the file holds all of it.
+    // The Save answer of those questions: what Files > Save does. Once its
+    // own questions are answered, a run or live session still going is ended,
+    // so that the file holds all of it; a Cancel leaves them going.
     bool saveBeforeDroppingProject();
 
     // The project file as this window last read or wrote it.
@@ -304,8 +328,16 @@ public:
 
 private:
     void connectRunActions();
-    void run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
-                                  bool temporaryConfig);
+    // Why a run cannot start, as the warning box that says so.
+    struct RunRefusal {
+        QString title;
+        QString text;
+        bool operator==(const RunRefusal& other) const { return title == other.title && text == other.text; }
+    };
+    // Starts the run; true when it started. A refusal is shown in a warning
+    // box, or handed back through `refusal` when one is given.
+    bool run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                  bool temporaryConfig, std::optional<RunRefusal>* refusal = nullptr);
     // Stops the run's clocks and gives the controls back after a run that
     // could not start.
     void cancelRunStart(const QString& status);
@@ -333,8 +365,15 @@ private:
     // Hands a finished folder scan of the current live session to
     // applyLiveScan; a scan still reading, or already taken, is left alone.
     void takeLiveScan(std::shared_ptr<LiveFolderScan> scan);
+    // Applies the scan that waits in m_waitingLiveScan, when it is still of
+    // the current live session.
+    void applyWaitingLiveScan();
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
+    // Hands the pending samples to a batch. A batch the project refuses
+    // leaves them pending, to be taken again once the cause is gone; its
+    // reason is shown once, and again only when it changes.
+    void startLiveBatch();
     // Says in the message view which of the folder's files were left out,
     // once for each change in this session.
     void reportLeftOutLiveFiles(const LiveFolderScan& scan);
@@ -344,7 +383,7 @@ private:
     friend class ApplicationGUIHandOverProbe;
 
     // Run state beyond the window's declared members.
-    std::uint64_t m_runId = 0;              // the run whose completion is awaited
+    std::uint64_t m_runId = 0;              // the run whose completion is awaited, until it is applied
     bool m_abortInProgress = false;         // abortAnalysis is waiting for the analysis thread
     bool m_livePollBusy = false;            // a poll is running (its boxes run the event loop)
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
@@ -370,11 +409,14 @@ private:
             guarded("takeLiveScan", [&] { takeLiveScan(std::move(scans.back())); });
         }};
     bool m_liveScanPending = false;
-    // The newest scan that arrived while the user was being asked: the first
-    // poll after the question takes it up.
-    std::shared_ptr<LiveFolderScan> m_heldLiveScan;
+    // The newest scan of the folder, until the gate lets it in: a scan holds
+    // the whole folder, so a newer one stands for the older.
+    std::shared_ptr<LiveFolderScan> m_waitingLiveScan;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
+    // The last reason this live session was told why a batch could not
+    // start; cleared when a batch starts.
+    std::optional<RunRefusal> m_liveToldRefusal;
     // The stamps of each sample's files when it was handed to a batch: a
     // sample whose files change afterwards is fitted again.
     std::unordered_map<std::string, std::vector<LiveFileStability::FileState>> m_liveFittedStamps;
@@ -567,10 +609,6 @@ private:
     // Shares the redraw count with the gridding tasks, which poll it to end
     // early once a newer redraw has started (m_heatmapGeneration mirrors it).
     HeatmapGeneration m_heatmapGenerations;
-    // The element dialogs run a nested event loop outside m_viewMutex; a
-    // heat-map redraw asked for meanwhile (a result flush, say) is left to
-    // the redraw that opened them, which goes on once they close.
-    bool m_choosingElements = false;
     friend class ApplicationGUIHeatmapProbe;
 
     // ---- Exports: results, workbooks, states
@@ -590,6 +628,11 @@ private:
     void onResultExportFinished(const ResultExportFinish& finish);
     void autosaveResults();
     std::string resultDirectory() const;
+    // Where the export dialogs start: the folder last exported into for the
+    // current project, else its result folder when that exists, else the
+    // project's own folder, so that a folder of a project opened before is
+    // not offered; a project without a file starts where the preferences say.
+    QString exportStartFolder() const;
     // Depth-profile workbook (gui/analysis/ApplicationGUIExportWorkbook.cpp)
     void connectExportActions();
     void exportDepthProfilesXlsx();
@@ -605,9 +648,10 @@ private:
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
-    // Ends a state export at the chain's current point: the status line says
-    // why, and a box lists the state files that were not written.
-    void stopStateExport(const StateExportChain& chain, const SampleChi2Outcome& outcome);
+    // Ends a state export once every point was tried: the status line says
+    // how it went, and a box names each point whose files were not all
+    // written, with the reason.
+    void finishStateExport(const StateExportChain& chain);
     friend class ApplicationGUIExportsProbe;
 
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
@@ -646,6 +690,9 @@ private:
     bool toggleLegendItemAt(QwtPlot* plot, QwtPlotLegendItem* legend, const QPoint& canvasPosition);
 
     // ---- Data members, in this order (initialisation and destruction follow it)
+    // Built first and destroyed last of the members: every mailbox and
+    // watcher below hands what it receives to it.
+    ArrivalGate m_arrivalGate;
     int m_heatmapGeneration = 0;
     QFutureWatcher<std::vector<HeatResult>> m_heatmapWatcher;
     MainWindow m_ui;
@@ -657,10 +704,13 @@ private:
     QScrollArea* m_heatmapScrollArea = nullptr;
     QWidget* m_heatmapContainer = nullptr;
     QGridLayout* m_heatmapGrid = nullptr;
+    // Each map's plot owns its sample dots and selected-sample ring
+    // (SampleDotsCurve, SelectedSampleRing): they are found through it.
     QList<QPointer<PlotWidget>> m_heatmapPlots;
-    QList<QwtPlotCurve*> m_dataPointIndicators;
-    QList<QwtPlotMarker*> m_selectedSampleMarkers;
     QString m_selectedSample;
+    // The elements of the last "Two elements" / "Three elements" pick, kept
+    // for every redraw and another project opened, until the user picks
+    // again or clears the project.
     QStringList m_chosenElements;
     QList<PlotWidget*> m_plotWidgets;
     QList<QwtPlotCurve*> m_depthProfileCurves;
@@ -684,8 +734,9 @@ private:
     };
     std::unordered_map<std::string, SpectrumReadAside> m_spectrumReadsAside;
     GuiMailbox<SpectrumArrival> m_spectrumMailbox{[this](std::vector<SpectrumArrival> arrivals) {
-        for (const SpectrumArrival& arrival : arrivals) {
-            guarded("takeSpectrumReadAside", [&] { takeSpectrumReadAside(arrival); });
+        for (SpectrumArrival& arrival : arrivals) {
+            admitArrival(kSpectrumReadArrival, ArrivalGate::Repeats::EachApplied, "takeSpectrumReadAside",
+                         [this, arrival = std::move(arrival)] { takeSpectrumReadAside(arrival); });
         }
     }};
     bool m_darkMode = true;
@@ -731,6 +782,9 @@ private:
     std::unordered_set<std::string> m_liveKnownSamples;
     std::unordered_set<std::string> m_livePendingSamples;
     std::string m_projectPath = "Untitled";
+    // The folder the user last exported into while the current project is
+    // open; emptied when another project replaces it.
+    QString m_exportFolder;
     QList<QShortcut*> m_shortcuts;  // owned; rebuilt by installShortcuts
     QString m_previousViewerMode;
     bool m_modified = false;
@@ -757,6 +811,8 @@ private:
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
     };
     std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
+    // Samples the user deleted since the run started: their later reports are dropped.
+    std::unordered_set<std::string> m_deletedDuringRun;
     // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
     std::unordered_set<std::string> m_failedThisRun;
     bool m_everyPointFailed = false;
@@ -771,11 +827,16 @@ private:
     std::atomic<bool> m_workerDone{true};
     // What the analysis threads hand to the GUI thread. Progress is posted
     // before the batch ends, so its wake-up is delivered before the run end's.
+    // A report only joins the queue of the next flush, which is what the gate
+    // lets in; the run's end passes the gate itself.
     GuiMailbox<ResultUpdate> m_progressMailbox{[this](std::vector<ResultUpdate> updates) {
         for (ResultUpdate& update : updates) onSampleProgress(std::move(update));
     }};
     GuiMailbox<RunEnd> m_runEndMailbox{[this](std::vector<RunEnd> ends) {
-        for (const RunEnd& end : ends) onRunEnd(end);
+        for (RunEnd& end : ends) {
+            admitArrival(kRunEndArrival, ArrivalGate::Repeats::EachApplied, "onRunEnd",
+                         [this, end = std::move(end)] { onRunEnd(end); });
+        }
     }};
     int m_methodCount = 0;
     QSet<QString> m_excludedSamples;

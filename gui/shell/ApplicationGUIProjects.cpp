@@ -250,6 +250,7 @@ bool ApplicationGUI::openProject(const QString& path) {
         }
     }
     m_projectPath = utf8Path;
+    m_exportFolder.clear();
     // The new project is its file as read.
     m_resultsUnsaved = false;
     m_projectFileOnDisk.reset();
@@ -334,14 +335,40 @@ void ApplicationGUI::forgetMissingRecentProject(const QString& path) {
 
 bool ApplicationGUI::saveProject() {
     if (!m_config) return false;
-    if (isUntitled(m_projectPath)) {
-        saveProjectAs();
-        // Save As names the project only once it has written its file.
-        return !isUntitled(m_projectPath);
+    const std::optional<SaveTarget> target = askSaveTarget(isUntitled(m_projectPath));
+    return target && saveProjectTo(*target);
+}
+
+void ApplicationGUI::saveProjectAs() {
+    if (!m_config) return;
+    if (const std::optional<SaveTarget> target = askSaveTarget(true)) saveProjectTo(*target);
+}
+
+std::optional<ApplicationGUI::SaveTarget> ApplicationGUI::askSaveTarget(bool chooseName) {
+    SaveTarget target;
+    if (chooseName) {
+        // A project with a file starts beside it, not where another project was saved.
+        const QString start = isUntitled(m_projectPath)
+                                  ? firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder)
+                                  : QFileInfo(QString::fromStdString(m_projectPath)).absolutePath();
+        const QString path =
+            chooseFileToWrite(this, QStringLiteral("Save Config"), start, kProjectFilter, QStringLiteral("dorv"));
+        if (path.isEmpty()) return std::nullopt;
+        target.path = path.toStdString();
+        target.namesProject = true;
+    } else {
+        target.path = m_projectPath;
     }
-    const bool saved = writeProjectTo(m_projectPath);
+    if (!mayOverwriteProjectFile(target.path)) return std::nullopt;
+    return target;
+}
+
+bool ApplicationGUI::saveProjectTo(const SaveTarget& target) {
+    const bool saved = writeProjectTo(target.path);
     if (saved) {
-        const QFileInfo file(QString::fromStdString(m_projectPath));
+        // Save As names the project only once it has written its file.
+        if (target.namesProject) m_projectPath = target.path;
+        const QFileInfo file(QString::fromStdString(target.path));
         m_settings.lastSaveFolder = file.absolutePath().toStdString();
         m_settings.lastFolder = m_settings.lastSaveFolder;
         addRecentProject(file.absoluteFilePath());
@@ -350,24 +377,7 @@ bool ApplicationGUI::saveProject() {
     return saved;
 }
 
-void ApplicationGUI::saveProjectAs() {
-    if (!m_config) return;
-    const QString path = chooseFileToWrite(this, QStringLiteral("Save Config"),
-                                           firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
-                                           kProjectFilter, QStringLiteral("dorv"));
-    if (path.isEmpty()) return;
-    if (writeProjectTo(path.toStdString())) {
-        m_projectPath = path.toStdString();
-        const QFileInfo file(path);
-        m_settings.lastSaveFolder = file.absolutePath().toStdString();
-        m_settings.lastFolder = m_settings.lastSaveFolder;
-        addRecentProject(file.absoluteFilePath());
-    }
-    updateWindowTitle();
-}
-
 bool ApplicationGUI::writeProjectTo(const std::string& path) {
-    if (!mayOverwriteProjectFile(path)) return false;
     BusyDialog busy(this, QStringLiteral("Saving project..."));
     QString failure;
     try {
@@ -449,19 +459,26 @@ UnsavedChoice ApplicationGUI::askBeforeDroppingProject(QMessageBox& box, const Q
 }
 
 bool ApplicationGUI::saveBeforeDroppingProject() {
-    if (m_analysisRunning || m_liveMode) {
-        abortAnalysis();
-        // The run's completion gives the points the abort cut off their
-        // earlier results back; the file must not hold them half fitted.
-        m_runEndMailbox.deliver();
-    }
-    return saveProject();
+    if (!m_config) return false;
+    // Every question of the save first: a Cancel among them leaves the run
+    // and the live session going, as if the step had not been taken.
+    const std::optional<SaveTarget> target = askSaveTarget(isUntitled(m_projectPath));
+    if (!target) return false;
+    // The abort applies the run's end, which gives the points it cut off
+    // their earlier results back: the file must not hold them half fitted.
+    if (m_analysisRunning || m_liveMode) abortAnalysis();
+    return saveProjectTo(*target);
 }
 
 std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
     if (!m_repository) return {};
     const ResultRepository::Snapshot snapshot = m_repository->snapshot();
-    return finishedResultRows(snapshot.get(), sampleListOf(m_config.get()));
+    // A point that a run fits again holds its earlier result until the new
+    // fit ends: the file is what the window holds, not the run's queue.
+    EarlierResults earlier;
+    earlier.reserve(m_samplesBeforeRun.size());
+    for (const auto& [sample, before] : m_samplesBeforeRun) earlier.emplace(sample, before.entry);
+    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), earlier, m_finishedThisRun);
 }
 
 toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {

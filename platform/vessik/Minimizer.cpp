@@ -34,6 +34,7 @@ VessikResult Minimizer::optimize() {
 
   Problem problem(objective_, data_, callback_, bounds_, startPoints_, algorithm_, defaults, settings_,
                   relativeTolerance_, maxEvaluations_, seed_);
+  problem.setStopCheck(stopCheck_);
 
   if (problem.exhausted()) {
     problem.setMessage("Evaluation limit is zero; nothing was evaluated");

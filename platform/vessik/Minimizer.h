@@ -19,6 +19,11 @@ using PopulationObjective = std::function<std::vector<double>(const std::vector<
 // record as it stands at that moment. May be empty.
 using ResultCallback = std::function<void(VessikResult*)>;
 
+// Asked by an algorithm during work that evaluates nothing for a long time
+// (e.g. building a large swarm topology); true ends the run early. Called on
+// the optimising thread. May be empty.
+using StopCheck = std::function<bool()>;
+
 // One bounded minimisation run with one of the twelve algorithms.
 //
 // The objective is only ever called from the thread that runs optimize(), one
@@ -40,6 +45,10 @@ public:
   // kind; exceptions thrown by the objective pass through unchanged.
   VessikResult optimize();
 
+  // Lets the run end early once the check returns true; the result then
+  // holds the best point found so far.
+  void setStopCheck(StopCheck check) { stopCheck_ = std::move(check); }
+
 private:
   PopulationObjective objective_;
   std::vector<std::pair<double, double>> bounds_;
@@ -51,6 +60,7 @@ private:
   std::uint64_t maxEvaluations_;
   int seed_;
   Settings settings_;
+  StopCheck stopCheck_;
 };
 
 // Applies the checks that a run of the algorithm makes of its settings, on a

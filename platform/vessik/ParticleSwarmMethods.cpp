@@ -114,6 +114,7 @@ void driveSwarms(Problem& problem, const std::function<bool(bool, std::uint64_t)
   unsigned runs = 0;
   bool polished = false;
   while (!problem.exhausted()) {
+    if (problem.stopRequested()) return problem.setMessage("Stopped on request after " + std::to_string(runs) + " swarm run(s)");
     if (!polished && problem.evaluations() >= polishAt) {
       polishBest(problem);
       polished = true;
@@ -163,6 +164,12 @@ std::vector<double> pointInBall(Problem& problem, const std::vector<double>& cen
 // links alone). population_size 0 is the standard swarm of 40. A swarm
 // that has collapsed onto one point starts afresh while budget remains; the
 // last 10% of the budget polishes the best point (driveSwarms).
+//
+// Only the random links are held (population_size x informant_degree
+// indices): the ring follows from a particle's index, and a ring wider than
+// the swarm holds every particle already, so it is walked only as far as the
+// swarm reaches. Drawing the links asks the caller's stop check between
+// particles, since with many links it takes a while without evaluating.
 void runSpso2011(Problem& problem) {
   const std::size_t n = problem.dimension();
   const std::size_t size = populationSizeSetting(problem, "population_size", 40, 2);
@@ -171,32 +178,41 @@ void runSpso2011(Problem& problem) {
   const double c2 = coefficientSetting(problem, "social_coefficient");
   const double phiP = coefficientSetting(problem, "phi_personal");
   const double phiS = coefficientSetting(problem, "phi_social");
-  const std::size_t ring = static_cast<std::size_t>(positiveIntSetting(problem, "neighborhood_size"));
+  const std::size_t ring =
+      std::min(size, static_cast<std::size_t>(positiveIntSetting(problem, "neighborhood_size")));
   const int informantDegree = problem.getInt("informant_degree");
   if (informantDegree < 0) throw std::invalid_argument("vessik: informant_degree of SPSO2011 must not be negative");
   const std::size_t degree = static_cast<std::size_t>(informantDegree);
   const double relTol = problem.relativeTolerance();
 
+  // The k-th ring neighbour of particle i (k >= 1), alternately ahead and
+  // behind, nearest first.
+  const auto ringNeighbour = [size](std::size_t i, std::size_t k) {
+    const std::size_t offset = (k + 1) / 2;
+    return k % 2 == 1 ? (i + offset) % size : (i + size - offset % size) % size;
+  };
+
   auto runSwarm = [&](bool first, std::uint64_t stopAt) -> bool {
     Swarm swarm = initialSwarm(problem, size, first, 1.0);
-    std::vector<std::vector<std::size_t>> informants(size);
+    std::vector<std::vector<std::size_t>> randomInformants(size);
+    // Returns false when a stop was asked for before every link was drawn.
     auto drawTopology = [&]() {
-      for (auto& list : informants) list.clear();
-      for (std::size_t i = 0; i < size; ++i) {
-        informants[i].push_back(i);
-        for (std::size_t k = 1; k < ring; ++k) {
-          const std::size_t offset = (k + 1) / 2;
-          informants[i].push_back(k % 2 == 1 ? (i + offset) % size : (i + size - offset % size) % size);
-        }
+      for (auto& list : randomInformants) list.clear();
+      for (std::size_t j = 0; j < size; ++j) {
+        if (problem.stopRequested()) return false;
+        for (std::size_t k = 0; k < degree; ++k) randomInformants[problem.randomIndex(size)].push_back(j);
       }
-      for (std::size_t j = 0; j < size; ++j)
-        for (std::size_t k = 0; k < degree; ++k) informants[problem.randomIndex(size)].push_back(j);
+      return true;
     };
-    drawTopology();
+    if (!drawTopology()) return false;
     while (!problem.exhausted() && problem.evaluations() < stopAt) {
       for (std::size_t i = 0; i < size; ++i) {
         std::size_t l = i;
-        for (std::size_t k : informants[i])
+        for (std::size_t k = 1; k < ring; ++k) {
+          const std::size_t neighbour = ringNeighbour(i, k);
+          if (swarm.bestValue[neighbour] < swarm.bestValue[l]) l = neighbour;
+        }
+        for (std::size_t k : randomInformants[i])
           if (swarm.bestValue[k] < swarm.bestValue[l]) l = k;
         const std::vector<double>& x = swarm.x[i];
         const std::vector<double>& p = swarm.best[i];
@@ -219,7 +235,7 @@ void runSpso2011(Problem& problem) {
       const bool improved = moveAndScore(problem, swarm);
       problem.nextIteration();
       if (problem.exhausted()) break;
-      if (!improved) drawTopology();
+      if (!improved && !drawTopology()) return false;
       if (relTol > 0 && swarmCollapsed(problem, swarm, relTol)) return true;
       if (swarmCollapsed(problem, swarm, kCollapsedSpread)) break;
     }

@@ -121,6 +121,10 @@ public:
   // to the larger magnitude (absolute near zero).
   bool reachedTolerance(double a, double b) const;
   void setMessage(std::string message) { message_ = std::move(message); }
+  // Whether the caller asked the run to end (see StopCheck); an algorithm
+  // asks this where it may work long without evaluating.
+  bool stopRequested() const { return stopCheck_ && stopCheck_(); }
+  void setStopCheck(StopCheck check) { stopCheck_ = std::move(check); }
   const std::string& message() const { return message_; }
 
   // --- random numbers ----------------------------------------------------
@@ -161,6 +165,7 @@ private:
   std::vector<double> bestPoint_;
   double bestValue_;
   std::string message_;
+  StopCheck stopCheck_;
   std::mt19937_64 rng_;
   std::normal_distribution<double> normal_{0.0, 1.0};
 };

@@ -191,11 +191,19 @@ TEST(SectionSchema, OptimizerIntegerBeyondItsRangeIsRefused) {
     EXPECT_TRUE(optimizer.set({{"Methods", incoming}}, false).diagnostics.empty());
 }
 
-// A population is held whole in memory by every fit worker: a size no fit
-// can hold is refused by name, at any algorithm, instead of a batch running
-// out of memory. The largest size passes.
-TEST(SectionSchema, OptimizerPopulationThatCannotBeHeldIsRefused) {
+// A population is held whole in memory by every fit worker, and other
+// settings size memory per unit (success-history slots, informant links,
+// correction pairs, archives) or double the population (restarts): a value
+// no fit can hold is refused by name, at any algorithm, instead of a batch
+// running out of memory. The largest value passes (BIPOP_aCMAES's population
+// only without restarts: see the next test).
+TEST(SectionSchema, OptimizerSettingThatCannotBeHeldIsRefused) {
     const std::string populationLimit = ", the largest population a fit holds in memory.";
+    const std::string slots = ", the largest population: each trial draws one slot, so no generation can use more.";
+    const std::string archive =
+        " beaten parents kept per population member, the largest archive a fit holds in memory.";
+    const std::string pairs =
+        ", the most correction pairs a fit holds: the quasi-Newton model grows with their square.";
     const struct {
         const char* algorithm;
         const char* key;
@@ -207,7 +215,6 @@ TEST(SectionSchema, OptimizerPopulationThatCannotBeHeldIsRefused) {
         {"LSHADE", "population_size", 100000, populationLimit},
         {"LSHADE_cnEpSin", "population_size", 100000, populationLimit},
         {"CMAES", "population_size", 100000, populationLimit},
-        {"BIPOP_aCMAES", "population_size", 100000, populationLimit},
         {"SPSO2011", "population_size", 100000, populationLimit},
         {"DMSPSO", "population_size", 100000, populationLimit},
         {"JADE", "minimum_population_size", 100000, populationLimit},
@@ -215,6 +222,19 @@ TEST(SectionSchema, OptimizerPopulationThatCannotBeHeldIsRefused) {
         {"LSHADE_cnEpSin", "minimum_population_size", 100000, populationLimit},
         {"DMSPSO", "subswarm_count", 33333,
          ": at 3 particles per subswarm the swarm would exceed 100000" + populationLimit},
+        {"LSHADE", "memory_size", 100000, slots},
+        {"LSHADE_cnEpSin", "memory_size", 100000, slots},
+        {"SPSO2011", "neighborhood_size", 100000,
+         ", the largest population: a wider ring only goes round to particles it holds already."},
+        {"SPSO2011", "informant_degree", 100000, ", the largest population: more links only repeat its particles."},
+        {"L-BFGS-B", "m", 1000, pairs},
+        {"L-BFGS", "m", 1000, pairs},
+        {"BIPOP_aCMAES", "max_restarts", 12,
+         ": each large restart doubles the population, and the standard one (up to 24) doubled more often would "
+         "exceed 100000" + populationLimit},
+        {"JADE", "archive_size_ratio", 10, archive},
+        {"LSHADE", "archive_size_ratio", 10, archive},
+        {"LSHADE_cnEpSin", "archive_rate", 10, archive},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.algorithm) + "." + c.key);
@@ -241,6 +261,93 @@ TEST(SectionSchema, OptimizerPopulationThatCannotBeHeldIsRefused) {
         const auto& stored =
             std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at(c.algorithm))->map;
         EXPECT_EQ(std::get<std::int64_t>(stored.at(c.key)), c.largest);
+    }
+}
+
+// Settings sound alone may size too much together: SPSO2011 holds
+// population x informant_degree links, BIPOP_aCMAES doubles its population
+// at every large restart. The setting that differs from what the section
+// holds is refused, the more likely mistyped one first, until the rest fits;
+// the algorithm's other settings are taken.
+TEST(SectionSchema, OptimizerSettingsThatTogetherCannotBeHeldAreRefused) {
+    using Settings = std::vector<std::pair<std::string, SettingValue>>;
+    const auto methodsWith = [](const char* algorithm, const Settings& settings) {
+        auto table = std::make_shared<SettingTable>();
+        for (const auto& [key, value] : settings) table->map[key] = value;
+        auto methods = std::make_shared<SettingTable>();
+        methods->map[algorithm] = table;
+        return methods;
+    };
+    const std::string links = " would hold more than 10000000 informant links, the most a fit holds in memory.";
+    const std::string doubled = " exceeds 100000, the largest population a fit holds in memory.";
+    const struct {
+        const char* name;
+        const char* algorithm;
+        Settings earlier;  // stored first, without findings
+        Settings incoming;
+        std::vector<std::string> findings;
+        Settings kept;
+    } cases[] = {
+        {"links at the limit", "SPSO2011", {}, {{"population_size", std::int64_t{100000}},
+                                              {"informant_degree", std::int64_t{100}}},
+         {}, {{"population_size", std::int64_t{100000}}, {"informant_degree", std::int64_t{100}}}},
+        {"a new degree is refused first", "SPSO2011", {},
+         {{"population_size", std::int64_t{100000}}, {"informant_degree", std::int64_t{1000}},
+          {"inertia_weight", 0.5}},
+         {"Methods.SPSO2011.informant_degree: 1000 is above 100: 100000 particles each informing that many others" +
+          links},
+         {{"population_size", std::int64_t{100000}}, {"informant_degree", std::int64_t{3}}, {"inertia_weight", 0.5}}},
+        {"a new swarm beside a stored degree", "SPSO2011", {{"informant_degree", std::int64_t{1000}}},
+         {{"population_size", std::int64_t{100000}}},
+         {"Methods.SPSO2011.population_size: 100000 is above 10000: a larger swarm whose particles each inform 1000 "
+          "others" + links},
+         {{"population_size", std::int64_t{0}}, {"informant_degree", std::int64_t{1000}}}},
+        {"restarts within the largest population", "BIPOP_aCMAES", {},
+         {{"population_size", std::int64_t{500}}, {"max_restarts", std::int64_t{7}}},
+         {}, {{"population_size", std::int64_t{500}}, {"max_restarts", std::int64_t{7}}}},
+        {"the largest population without restarts", "BIPOP_aCMAES", {},
+         {{"population_size", std::int64_t{100000}}, {"max_restarts", std::int64_t{0}}},
+         {}, {{"population_size", std::int64_t{100000}}, {"max_restarts", std::int64_t{0}}}},
+        {"a population above the largest", "BIPOP_aCMAES", {},
+         {{"population_size", std::int64_t{100001}}, {"max_restarts", std::int64_t{0}}},
+         {"Methods.BIPOP_aCMAES.population_size: 100001 is above 100000, the largest population a fit holds in "
+          "memory."},
+         {{"population_size", std::int64_t{0}}, {"max_restarts", std::int64_t{0}}}},
+        {"a population doubled past it at the standard restarts", "BIPOP_aCMAES", {},
+         {{"population_size", std::int64_t{500}}, {"initial_step", 0.2}},
+         {"Methods.BIPOP_aCMAES.population_size: 500 is above 390: each of the 8 large restarts doubles the "
+          "population, and 500 doubled 8 times" + doubled},
+         {{"population_size", std::int64_t{0}}, {"max_restarts", std::int64_t{8}}, {"initial_step", 0.2}}},
+        {"both refused when the stored restarts do not fit either", "BIPOP_aCMAES", {},
+         {{"population_size", std::int64_t{500}}, {"max_restarts", std::int64_t{9}}},
+         {"Methods.BIPOP_aCMAES.max_restarts: 9 is above 7: each large restart doubles the population, and 500 "
+          "doubled 9 times" + doubled,
+          "Methods.BIPOP_aCMAES.population_size: 500 is above 390: each of the 8 large restarts doubles the "
+          "population, and 500 doubled 8 times" + doubled},
+         {{"population_size", std::int64_t{0}}, {"max_restarts", std::int64_t{8}}}},
+        {"a fractional archive ratio", "JADE", {}, {{"archive_size_ratio", 10.5}, {"c", 0.2}},
+         {"Methods.JADE.archive_size_ratio: 10.5 is above 10 beaten parents kept per population member, the "
+          "largest archive a fit holds in memory."},
+         {{"archive_size_ratio", 1.0}, {"c", 0.2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptimizerConfig optimizer;
+        ASSERT_TRUE(optimizer.set({{"Methods", methodsWith(c.algorithm, c.earlier)}}, false).diagnostics.empty());
+        const ValidationReport report = optimizer.set({{"Methods", methodsWith(c.algorithm, c.incoming)}}, false);
+        std::vector<std::string> findings;
+        for (const Diagnostic& d : report.diagnostics) {
+            EXPECT_EQ(d.level, 1);
+            EXPECT_EQ(d.section, "Optimizer");
+            EXPECT_EQ(d.key, c.algorithm);
+            findings.push_back(d.message);
+        }
+        EXPECT_EQ(findings, c.findings);
+        const auto& stored = std::get<TablePtr>(std::get<TablePtr>(optimizer.get("Methods"))->map.at(c.algorithm))->map;
+        for (const auto& [key, value] : c.kept) {
+            EXPECT_TRUE(sameValue(stored.at(key), value)) << key;
+        }
+        EXPECT_TRUE(optimizer.set(optimizer.all(), false).diagnostics.empty()) << "what is kept fits";
     }
 }
 

@@ -273,6 +273,26 @@ TEST_F(IBASolverTest, AStoppedEvaluatorStopsTheFit) {
     EXPECT_LE(solver.evaluationCount.load(), 16u);
 }
 
+// A stop that arrives while the optimiser works without evaluating (a
+// swarm drawing its informant links) reaches it there: the stage ends after
+// its first scoring instead of spending its budget on refused evaluations.
+TEST_F(IBASolverTest, AStopReachesTheOptimizerBetweenEvaluations) {
+    project.writeSpectrum("S", "RBS.txt", 1000.0);
+    load("[\"SPSO2011\"]", "[2000]");
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    solver.setImprovementCallback([&](double, const std::vector<double>&, const std::vector<std::string>&,
+                                      std::shared_ptr<const MethodSpectra>,
+                                      std::shared_ptr<const MethodElementalSpectra>) {
+        solver.stopRequested.store(true);
+    });
+    ::testing::internal::CaptureStdout();
+    const VessikResult result = solver.solve("S", {}, false);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result.nfev, 40u) << "one scoring of the standard swarm";
+    EXPECT_EQ(solver.evaluationCount.load(), 40u);
+}
+
 // A stop sent before solve is kept: the fit evaluates nothing, reports no
 // error and stays stopped for the next sample until the owner clears it.
 TEST_F(IBASolverTest, StopSentBeforeSolveIsKept) {

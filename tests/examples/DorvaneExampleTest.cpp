@@ -1,29 +1,23 @@
 // The batch program on the demo project with one setting changed: a project
 // it cannot work with ends in findings and exit status 1, never in an abort.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using dorvane::testing::ProgramRun;
 using dorvane::testing::ScratchFolder;
 
 namespace {
 
 const fs::path kDemoFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,33 +45,17 @@ fs::path demoWith(const fs::path& folder, const std::string& line, const std::st
     return folder / "demo.toml";
 }
 
-struct ProgramRun {
-    bool exited = false;
-    int status = -1;  // the exit status, or the signal that ended the program
-    std::string output;  // standard output and error
-};
-
 ProgramRun runExample(const fs::path& project) {
-    const fs::path output = project.parent_path() / "output.txt";
-    const std::string command = quoted(DORVANE_EXAMPLE_PROGRAM) + " " + quoted(project.string()) + " >" +
-                                quoted(output.string()) + " 2>&1";
-    const int status = std::system(command.c_str());
-    ProgramRun run;
-    run.exited = status != -1 && WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-    run.output = readFile(output);
-    return run;
+    return ProgramRun::of(DORVANE_EXAMPLE_PROGRAM, project.string(), project.parent_path() / "output.txt");
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void expectFindingsAndExitOne(const ProgramRun& run, const std::string& finding) {
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_FALSE(contains(run.output, "terminate called")) << run.output;
-    EXPECT_TRUE(contains(run.output, finding)) << run.output;
+    EXPECT_FALSE(run.printed("terminate called")) << run.output;
+    EXPECT_TRUE(run.printed(finding)) << run.output;
     // Found before any fit starts.
-    EXPECT_FALSE(contains(run.output, "Fitting ")) << run.output;
+    EXPECT_FALSE(run.printed("Fitting ")) << run.output;
 }
 
 }  // namespace
@@ -98,7 +76,7 @@ TEST(DorvaneExample, ASpectrumNameTooLongIsAFinding) {
         ScratchFolder scratch;
         const ProgramRun run = runExample(demoWith(scratch.path(), c.line, c.replacement));
         expectFindingsAndExitOne(run, c.finding);
-        EXPECT_TRUE(contains(run.output, "cannot be examined: File name too long")) << run.output;
+        EXPECT_TRUE(run.printed("cannot be examined: File name too long")) << run.output;
     }
 }
 
@@ -114,9 +92,44 @@ TEST(DorvaneExample, ASpectrumFolderTheUserMayNotEnterIsAFinding) {
                                   "cannot be examined: Permission denied");
 }
 
-TEST(DorvaneExample, APopulationThatCannotBeHeldIsAFinding) {
-    ScratchFolder scratch;
-    const ProgramRun run = runExample(demoWith(scratch.path(), "population_size", "population_size = 100000000"));
-    expectFindingsAndExitOne(run, "[Error] Optimizer.ARRDE: Methods.ARRDE.population_size: 100000000 is above "
-                                  "100000, the largest population a fit holds in memory.");
+// Optimiser settings that size more memory than a fit holds are refused by
+// name at load, whether or not the pipeline runs their algorithm.
+TEST(DorvaneExample, AnOptimizerSettingThatCannotBeHeldIsAFinding) {
+    const struct {
+        std::string settings;
+        std::string finding;
+    } cases[] = {
+        {"population_size = 100000000",
+         "[Error] Optimizer.ARRDE: Methods.ARRDE.population_size: 100000000 is above 100000, the largest population a "
+         "fit holds in memory."},
+        {"[Config.Optimizer.Methods.LSHADE]\nmemory_size = 100000000",
+         "[Error] Optimizer.LSHADE: Methods.LSHADE.memory_size: 100000000 is above 100000, the largest population: "
+         "each trial draws one slot, so no generation can use more."},
+        {"[Config.Optimizer.Methods.SPSO2011]\nneighborhood_size = 100000000",
+         "[Error] Optimizer.SPSO2011: Methods.SPSO2011.neighborhood_size: 100000000 is above 100000, the largest "
+         "population: a wider ring only goes round to particles it holds already."},
+        {"[Config.Optimizer.Methods.SPSO2011]\ninformant_degree = 2147483647",
+         "[Error] Optimizer.SPSO2011: Methods.SPSO2011.informant_degree: 2147483647 is above 100000, the largest "
+         "population: more links only repeat its particles."},
+        {"[Config.Optimizer.Methods.L-BFGS-B]\nm = 100000000",
+         "[Error] Optimizer.L-BFGS-B: Methods.L-BFGS-B.m: 100000000 is above 1000, the most correction pairs a fit "
+         "holds: the quasi-Newton model grows with their square."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        ScratchFolder scratch;
+        const ProgramRun run = runExample(demoWith(scratch.path(), "population_size", c.settings));
+        expectFindingsAndExitOne(run, c.finding);
+    }
+}
+
+// A project that lists no sample gives the program nothing to do: it says so
+// and fails rather than reporting an empty run as done.
+TEST(DorvaneExample, NothingToFitIsAFailure) {
+    for (const char* sampleList : {"", "Sample_list = []"}) {
+        SCOPED_TRACE(sampleList);
+        ScratchFolder scratch;
+        const ProgramRun run = runExample(demoWith(scratch.path(), "Sample_list", sampleList));
+        expectFindingsAndExitOne(run, "Nothing to fit: Analysis.Sample_list is missing or empty.");
+    }
 }

@@ -43,6 +43,9 @@ public:
     static void setResultDir(ApplicationGUI& window, const QString& folder) {
         window.m_config->analysis.set({{"Result_dir", folder.toStdString()}}, false);
     }
+    static void setSpectrumDir(ApplicationGUI& window, const QString& folder) {
+        window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+    }
     static void setAbortRequested(ApplicationGUI& window, bool on) { window.m_abortRequested = on; }
     static bool exportNoticeShown(ApplicationGUI& window) { return window.m_exportNoticeShown; }
     static QString statusText(ApplicationGUI& window) { return window.m_ui.statusText->text(); }
@@ -411,26 +414,28 @@ private slots:
             auto window = exampleWindow();
             QListWidget* list = ViewsProbe::samples(*window);
             list->insertItem(1, badName);
-            // The chain stops at the failing point: the third is never computed.
+            // The point that fails is named; the one after it is written.
             selectRows(list, {kFirst, badName, kSecond});
             chooseFolderInNextDialog(driver, folder);
             Probe::exportStates(*window, kFirst);
             FINISH_TASKS(*window);
             QCOMPARE(int(boxes(driver).size()), 1);
-            QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Chi2 failed"));
-            QVERIFY2(boxes(driver).at(0).text.contains(badName), qPrintable(boxes(driver).at(0).text));
-            QVERIFY2(Probe::statusText(*window).startsWith("Export states stopped at " + badName + ": "),
-                     qPrintable(Probe::statusText(*window)));
-            QCOMPARE(filesIn(folder).size(), 2);
-            for (const QString& file : filesIn(folder)) QVERIFY(file.startsWith(kFirst + "_"));
+            QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
+            const QStringList lines = boxes(driver).at(0).text.split("\n\n");
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.at(0), "The state files of 1 of 3 points were not all written to " + folder + ".");
+            QVERIFY2(lines.at(1).startsWith(badName + ": Sample name '" + badName + "' refused"), qPrintable(lines.at(1)));
+            QCOMPARE(Probe::statusText(*window), lines.at(0));
+            QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra",
+                                                   kSecond + "_RBS135.txt.xnra", kSecond + "_RBS165.txt.xnra"}));
             QVERIFY(filesIn(folder + "/a").isEmpty());
             QCOMPARE(filesIn(scratch.path()), QStringList());
-            QVERIFY(Probe::settings(*window).lastSaveFolder.empty());
         }
     }
 
     // The demo's methods both simulate with the Dummy simulator, which keeps
-    // no state to write: the export says so instead of writing nothing.
+    // no state to write: the export says so for every point instead of
+    // writing nothing.
     void exportStatesSaysTheDummySimulatorWritesNoStateFiles() {
         QTemporaryDir scratch;
         const QString before = QDir::currentPath();
@@ -451,19 +456,19 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
-        QCOMPARE(boxes(driver).at(0).text, "Not every state file of Demo_0_X_0_Y could be written to\n" + scratch.path() +
-                                               "\n\nNRA: the Dummy simulator writes no state files"
-                                               "\nRBS: the Dummy simulator writes no state files");
-        QCOMPARE(statusBehindTheBox,
-                 QStringLiteral("Export states stopped at Demo_0_X_0_Y: the Dummy simulator writes no state files"));
-        QCOMPARE(Probe::statusText(*window), statusBehindTheBox);
+        const QString summary = "The state files of 2 of 2 points were not all written to " + scratch.path() + ".";
+        QCOMPARE(boxes(driver).at(0).text, summary +
+                                               "\n\nDemo_0_X_0_Y: NRA: the Dummy simulator writes no state files; "
+                                               "RBS: the Dummy simulator writes no state files"
+                                               "\nDemo_500_X_0_Y: NRA: the Dummy simulator writes no state files; "
+                                               "RBS: the Dummy simulator writes no state files");
+        QCOMPARE(statusBehindTheBox, summary);
+        QCOMPARE(Probe::statusText(*window), summary);
         QVERIFY(filesIn(scratch.path()).isEmpty());
-        // The second point is not computed: its simulators write none either.
-        QVERIFY(Probe::settings(*window).lastSaveFolder.empty());
     }
 
     // A state file the folder refuses: the reason of the write, and the
-    // export ends at that point.
+    // export goes on with the other methods and points.
     void exportStatesSaysWhyAStateFileWasNotWritten() {
         const ExampleFolder exampleFolder;
         QTemporaryDir scratch;
@@ -485,13 +490,97 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
-        const QString reason = "cannot write '" + refused + "': the file is read-only";
+        const QString summary = "The state files of 1 of 2 points were not all written to " + folder + ".";
         QCOMPARE(boxes(driver).at(0).text,
-                 "Not every state file of " + kFirst + " could be written to\n" + folder + "\n\nRBS135: " + reason);
-        QCOMPARE(Probe::statusText(*window), "Export states stopped at " + kFirst + ": " + reason);
-        QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra"}));
+                 summary + "\n\n" + kFirst + ": RBS135: cannot write '" + refused + "': the file is read-only");
+        QCOMPARE(Probe::statusText(*window), summary);
+        QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra",
+                                               kSecond + "_RBS135.txt.xnra", kSecond + "_RBS165.txt.xnra"}));
         QCOMPARE(QFileInfo(refused).size(), 0);
-        QVERIFY(Probe::settings(*window).lastSaveFolder.empty());
+    }
+
+    // All points of a map, one of which lacks a spectrum: every other point
+    // is written, and the box names the one left out with the reason.
+    void exportStatesGoesOnPastAPointWithoutItsSpectrum() {
+        const ExampleFolder exampleFolder;
+        QTemporaryDir scratch;
+        const QString spectra = scratch.path() + "/spectra";
+        const QString folder = scratch.path() + "/states";
+        QVERIFY(QDir().mkpath(spectra));
+        QVERIFY(QDir().mkpath(folder));
+        const QString moved = QStringLiteral("Map_0_X_1000_Y_RBS135.txt");
+        for (const QString& name : filesIn(ViewsProbe::examplePath() + "/spectra")) {
+            if (name != moved) QVERIFY(QFile::copy(ViewsProbe::examplePath() + "/spectra/" + name, spectra + "/" + name));
+        }
+        ModalDriver driver;
+        auto window = exampleWindow();
+        Probe::setSpectrumDir(*window, spectra);
+        QListWidget* list = ViewsProbe::samples(*window);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(list->selectedItems().size(), list->count());
+        chooseExportStates(driver, folder);
+        openSampleMenu(list, kFirst);
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
+        const QString summary = QStringLiteral("The state files of 1 of %1 points were not all written to %2.")
+                                    .arg(list->count())
+                                    .arg(folder);
+        const QStringList lines = boxes(driver).at(0).text.split("\n\n");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), summary);
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Map_0_X_1000_Y: ")) && lines.at(1).contains(moved),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(Probe::statusText(*window), summary);
+        const QStringList written = filesIn(folder);
+        QCOMPARE(written.size(), 2 * (list->count() - 1));
+        QVERIFY(written.filter(QStringLiteral("Map_0_X_1000_Y_")).isEmpty());
+        QVERIFY(written.contains(QStringLiteral("Map_5000_X_5000_Y_RBS165.txt.xnra")));
+    }
+
+    // A long list of points left out stays readable: the box shows the first
+    // and its details name every one.
+    void everyPointLeftOutIsNamedWhenTheyAreMany() {
+        const ExampleFolder exampleFolder;
+        QTemporaryDir scratch;
+        const QString folder = scratch.path() + "/states";
+        QVERIFY(QDir().mkpath(folder));
+        ModalDriver driver;
+        auto window = exampleWindow();
+        QListWidget* list = ViewsProbe::samples(*window);
+        // The point shown was read before the spectra went away.
+        list->setCurrentRow(0);
+        Probe::setSpectrumDir(*window, scratch.path() + "/no spectra");
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        chooseExportStates(driver, folder);
+        QString details;
+        driver.answerNext([&details](QWidget* box) {
+            details = qobject_cast<QMessageBox*>(box)->detailedText();
+            box->close();
+        });
+        openSampleMenu(list, kFirst);
+        FINISH_TASKS(*window);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 1);
+        const QString text = boxes(driver).at(0).text;
+        QVERIFY2(text.startsWith(QStringLiteral("The state files of %1 of %1 points were not all written to %2.\n\n")
+                                     .arg(names.size())
+                                     .arg(folder)),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("\n... and %1 more: Show Details lists all of them.").arg(names.size() - 10)),
+                 qPrintable(text));
+        QCOMPARE(details.section("\n\n", 0, 0), text.section("\n\n", 0, 0));
+        const QStringList detailLines = details.section("\n\n", 1).split('\n');
+        QCOMPARE(detailLines.size(), names.size());
+        for (int row = 0; row < names.size(); ++row) {
+            QVERIFY2(detailLines.at(row).startsWith(names.at(row) + ": "), qPrintable(detailLines.at(row)));
+        }
+        QVERIFY(filesIn(folder).isEmpty());
     }
 
     void anUnknownSampleFailsWithTheReaderMessage() {

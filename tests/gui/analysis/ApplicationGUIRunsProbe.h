@@ -197,12 +197,26 @@ public:
     // A batch running meanwhile: polls gather new samples without starting one.
     static void setAnalysisRunning(ApplicationGUI& window, bool running) { window.m_analysisRunning = running; }
     static bool liveScanPending(const ApplicationGUI& window) { return window.m_liveScanPending; }
-    // The samples of the scan kept while the user was being asked; none when no scan is kept.
+    // The samples of the scan that waits at the gate while the user is being
+    // asked; none when no scan waits.
     static std::vector<std::string> heldLiveScanSamples(const ApplicationGUI& window) {
         std::vector<std::string> names;
-        if (!window.m_heldLiveScan) return names;
-        for (const LiveSample& sample : window.m_heldLiveScan->samples) names.push_back(sample.name);
+        if (!window.m_waitingLiveScan) return names;
+        for (const LiveSample& sample : window.m_waitingLiveScan->samples) names.push_back(sample.name);
         return names;
+    }
+    // The kinds of arrival at the window's gate.
+    static constexpr const char* kLiveScan = ApplicationGUI::kLiveScanArrival;
+    static constexpr const char* kResultFlush = ApplicationGUI::kResultFlushArrival;
+    static constexpr const char* kRunEnd = ApplicationGUI::kRunEndArrival;
+    static constexpr const char* kResultExport = ApplicationGUI::kResultExportArrival;
+    // The kinds of what waits at the window's gate, oldest first.
+    static std::vector<std::string> heldArrivals(const ApplicationGUI& window) {
+        return window.m_arrivalGate.heldKinds();
+    }
+    static bool holdsArrival(const ApplicationGUI& window, const char* kind) {
+        const std::vector<std::string> kinds = heldArrivals(window);
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
     }
     // The file stamps the live scans see, instead of the files' own.
     static void setLiveFileStamps(ApplicationGUI& window, LiveFileStampSource stamps) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -61,6 +62,17 @@ QStringList menuEntries(PlotWidget& widget) {
     });
     emit widget.plot()->canvas()->customContextMenuRequested(QPoint(10, 10));
     return entries;
+}
+
+// A right-button event as the windowing system hands it to Qt: for the
+// window, which turns it into a press, a double click or a menu request for
+// the widget under the pointer, or gives it to the open menu.
+void platformRightButton(QWidget* canvas, const QPoint& at, QEvent::Type type) {
+    QWindow* window = canvas->window()->windowHandle();
+    const QPoint global = canvas->mapToGlobal(at);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton;
+    qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::RightButton, type, Qt::NoModifier,
+                        ++QTest::lastMouseTimestamp);
 }
 
 }  // namespace
@@ -178,6 +190,61 @@ private slots:
         QTest::mouseDClick(widget.plot()->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
         QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 50.0);
         QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 20.0);
+    }
+
+    // The first press of a double click opens the plot's menu on its own;
+    // the rest of the click reaches that menu, as it does under a user's
+    // pointer, and still resets the zoom.
+    void aRightDoubleClickResetsTheZoomThroughTheMenuItOpens_data() {
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<bool>("resets");
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTest::newRow("40 ms apart") << 40 << true;
+        QTest::newRow("120 ms apart") << 120 << true;
+        QTest::newRow("slower than a double click") << interval << false;
+    }
+    void aRightDoubleClickResetsTheZoomThroughTheMenuItOpens() {
+        QFETCH(int, gap);
+        QFETCH(bool, resets);
+        PlotWidget widget;
+        prepare(widget);
+        QWidget* canvas = widget.plot()->canvas();
+        sendWheel(canvas, QPoint(100, 100), 4);
+        const Range zoomed = axisRange(widget, QwtPlot::xBottom);
+        QVERIFY(zoomed.upper < 100.0);
+
+        const QPoint at(50, 50);
+        int menusShown = 0;
+        connect(&widget, &PlotWidget::contextMenuAboutToShow, &widget, [&](QMenu* menu) {
+            if (++menusShown > 1) {
+                QTimer::singleShot(0, menu, &QMenu::close);
+                return;
+            }
+            QTimer::singleShot(0, menu, [&, menu] {
+                platformRightButton(canvas, at, QEvent::MouseButtonRelease);
+                QTest::lastMouseTimestamp += gap;
+                platformRightButton(canvas, at, QEvent::MouseButtonPress);
+                platformRightButton(canvas, at, QEvent::MouseButtonRelease);
+                menu->close();
+            });
+        });
+        platformRightButton(canvas, at, QEvent::MouseButtonPress);
+        // The second click opened no menu of its own.
+        QCOMPARE(menusShown, 1);
+        if (resets) {
+            QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, 0.0);
+            QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, 100.0);
+            QCOMPARE(axisRange(widget, QwtPlot::yLeft).upper, 100.0);
+        } else {
+            QCOMPARE(axisRange(widget, QwtPlot::xBottom).lower, zoomed.lower);
+            QCOMPARE(axisRange(widget, QwtPlot::xBottom).upper, zoomed.upper);
+        }
+
+        // The next click is a click of its own: it opens the menu.
+        QTest::lastMouseTimestamp += 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        platformRightButton(canvas, at, QEvent::MouseButtonPress);
+        platformRightButton(canvas, at, QEvent::MouseButtonRelease);
+        QCOMPARE(menusShown, 2);
     }
 
     void rightAndMiddleClicksDoNotUnzoom() {

@@ -860,7 +860,11 @@ private slots:
         QCOMPARE(list->item(0)->text(), QString("P_0_X_0_Y"));
         QCOMPARE(driver.seen().size(), std::size_t{1});
         QCOMPARE(driver.seen()[0].title, QString("Load Samples"));
-        QVERIFY(driver.seen()[0].text.endsWith("Odd_RBS.dat\nOdd_ERDA.dat"));
+        QCOMPARE(driver.seen()[0].text,
+                 QString("Some sample points lack a spectrum of a measurement method:\n"
+                         "Sample 'P_1_X_0_Y' has no ERDA spectrum (P_1_X_0_Y_ERDA.dat); its files are left out.\n\n"
+                         "Some files matched a method suffix but do not conform to the Scan naming convention. "
+                         "They were ignored:\nOdd_RBS.dat\nOdd_ERDA.dat"));
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(), QDir(spectra.path()).absolutePath());
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->text(), QString("1"));
         QVERIFY(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->isReadOnly());
@@ -872,6 +876,109 @@ private slots:
         QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{1});
         QCOMPARE(std::get<std::string>(config.analysis.get("Spectrum_dir")),
                  QDir(spectra.path()).absolutePath().toStdString());
+    }
+
+    // Files from which no point can be loaded leave the list and the
+    // spectrum folder as they were, and the box says why.
+    void aLoadThatFindsNoPointChangesNothing_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("one method's files only")
+            << QStringList{"P_0_X_0_Y_RBS.dat", "P_1_X_0_Y_RBS.dat", "Q_0_X_0_Y_ERDA.dat"}
+            << QString("Some sample points lack a spectrum of a measurement method:\n"
+                       "Sample 'P_0_X_0_Y' has no ERDA spectrum (P_0_X_0_Y_ERDA.dat); its files are left out.\n"
+                       "Sample 'P_1_X_0_Y' has no ERDA spectrum (P_1_X_0_Y_ERDA.dat); its files are left out.\n"
+                       "Sample 'Q_0_X_0_Y' has no RBS spectrum (Q_0_X_0_Y_RBS.dat); its files are left out.");
+        QTest::newRow("no method's files") << QStringList{"P_0_X_0_Y.txt", "notes.md"}
+                                           << QString("None of the chosen files ends in a measurement method's "
+                                                      "suffix:\n_ERDA.dat, _RBS.dat");
+        QTest::newRow("names off the scan naming")
+            << QStringList{"Odd_RBS.dat", "Odd_ERDA.dat"}
+            << QString("Some files matched a method suffix but do not conform to the Scan naming convention. They "
+                       "were ignored:\nOdd_RBS.dat\nOdd_ERDA.dat");
+    }
+    void aLoadThatFindsNoPointChangesNothing() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, reason);
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const std::string before = tomlText(config);
+        QTemporaryDir spectra;
+        QStringList files;
+        for (const QString& name : names) {
+            QFile file(spectra.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            files << file.fileName();
+        }
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        editor<QComboBox>(dialog, "Analysis.Positioning_mode")->setCurrentText("Scan");
+        auto* list = editor<QListWidget>(dialog, "sampleList");
+        QStringList listed;
+        for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+        const QString folder = editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text();
+
+        ModalDriver driver;
+        driver.chooseNextFiles(files);
+        editor<QPushButton>(dialog, "loadSamplesButton")->click();
+        QVERIFY(driver.allAnswered());
+        std::vector<dorvane::guitest::ModalRecord> boxes;
+        for (const auto& record : driver.seen()) {
+            if (record.className == "QMessageBox") boxes.push_back(record);
+        }
+        QCOMPARE(boxes.size(), std::size_t{1});
+        QCOMPARE(boxes[0].title, QString("Load Samples"));
+        QCOMPARE(boxes[0].text, "No sample point could be loaded from the chosen files; the sample list and the "
+                                "spectrum folder are unchanged.\n\n" +
+                                    reason);
+        QStringList after;
+        for (int row = 0; row < list->count(); ++row) after << list->item(row)->text();
+        QCOMPARE(after, listed);
+        QCOMPARE(editor<QLabel>(dialog, "sampleCountLabel")->text(),
+                 QString("Number of sample points: %1").arg(listed.size()));
+        QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(), folder);
+        QCOMPARE(tomlText(config), before);
+    }
+
+    // Hundreds of points without their second method's file: the box stays
+    // readable, and its details name every one.
+    void manyIncompletePointsAreAllNamed() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        QStringList files;
+        for (int point = 0; point < 300; ++point) files << QString("/spectra/P_%1_X_0_Y_RBS.dat").arg(point);
+        files << "/spectra/P_0_X_0_Y_ERDA.dat";
+        SettingsDialog::Choosers choosers;
+        choosers.openFiles = [&](QWidget*, const QString&, const QString&, const QString&) { return files; };
+        dialog.setChoosers(choosers);
+        ModalDriver driver;
+        QString shown;
+        QString details;
+        driver.answerNext([&](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box)->text();
+            details = qobject_cast<QMessageBox*>(box)->detailedText();
+            box->close();
+        });
+        editor<QPushButton>(dialog, "loadSamplesButton")->click();
+        QVERIFY(driver.allAnswered());
+        auto* list = editor<QListWidget>(dialog, "sampleList");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QString("P_0_X_0_Y"));
+        QStringList shownLines = shown.split('\n');
+        QCOMPARE(shownLines.size(), 12);
+        QCOMPARE(shownLines.at(0), QString("Some sample points lack a spectrum of a measurement method:"));
+        QCOMPARE(shownLines.at(11), QString("... and 289 more: Show Details lists all of them."));
+        const QStringList detailLines = details.split('\n');
+        QCOMPARE(detailLines.size(), 300);
+        QCOMPARE(detailLines.filter("has no ERDA spectrum").size(), 299);
+        QVERIFY(detailLines.contains("Sample 'P_299_X_0_Y' has no ERDA spectrum (P_299_X_0_Y_ERDA.dat); its files are "
+                                     "left out."));
     }
 
     void loadSamplesRefusesInvalidEditsBeforeAskingForFiles() {
@@ -984,6 +1091,56 @@ private slots:
         QCOMPARE(tomlText(config), before);
 
         running = false;
+        saveButton(dialog)->click();
+        QVERIFY(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).empty());
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
+    }
+
+    // The window changes the project while the dialog is open (a live folder
+    // adds a point and names its folder): Save writes the values the user
+    // changed onto the project as it is then, and keeps everything else.
+    void saveWritesTheEditsOntoTheProjectAsItIsAtSave() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const auto arrive = [&config](const std::string& sample) {
+            auto names = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
+            names.push_back(sample);
+            config.analysis.set({{"Sample_list", names},
+                                 {"Number_of_samples", static_cast<std::int64_t>(names.size())},
+                                 {"Spectrum_dir", std::string("live_" + sample)}},
+                                false);
+        };
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        arrive("P_4_X_4_Y");
+        const std::string meanwhile = tomlText(config);
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(tomlText(config), meanwhile);
+
+        // An edit in the dialog is written; what arrived meanwhile stays.
+        dialog.loadFromConfig(&config);
+        editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("7");
+        editor<QComboBox>(dialog, "Analysis.Positioning_mode")->setCurrentText("Scan");
+        arrive("P_5_X_5_Y");
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QCOMPARE(std::get<std::int64_t>(config.fit.get("Nthreads")), std::int64_t{7});
+        QCOMPARE(std::get<std::string>(config.analysis.get("Positioning_mode")), std::string("Scan"));
+        const std::vector<std::string> samples{"S_0_X_0_Y", "S, with comma_1_X_2_Y", " edge blank ", "P_4_X_4_Y",
+                                               "P_5_X_5_Y"};
+        QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")), samples);
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{5});
+        QCOMPARE(std::get<std::string>(config.analysis.get("Spectrum_dir")), std::string("live_P_5_X_5_Y"));
+
+        // The user's own change of a key the window changed too wins.
+        dialog.loadFromConfig(&config);
+        editor<QPushButton>(dialog, "removeAllSamplesButton")->click();
+        arrive("P_6_X_6_Y");
         saveButton(dialog)->click();
         QVERIFY(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).empty());
         QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});

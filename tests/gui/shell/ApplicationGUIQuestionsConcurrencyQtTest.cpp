@@ -1,6 +1,6 @@
 // While the window asks a question, nothing changes under it: a live folder
-// that gains points starts no batch and rebuilds no list until the box is
-// answered; opening a project keeps the current folder until it is opened
+// that gains points starts no batch and rebuilds no list, and a run that ends
+// is not shown as ended, until the box is answered; opening a project keeps the current folder until it is opened
 // and is not offered during live analysis.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
@@ -145,6 +145,168 @@ void setInSecondProject(const TwoProjects& projects, const std::vector<std::stri
     QVERIFY(file.good());
 }
 
+
+// ---- Question chains: each ends as one decision
+
+// What the user is doing when the chain starts.
+enum class Activity { None, LiveSession, Run };
+// The step whose questions make the chain.
+enum class Chain { ClearProject, Quit, FilesOpen, RecentProject, SaveProjectAs };
+// Where the user cancels: the step's first question, the Save As chooser
+// that saving an untitled project opens, or "Project Changed on Disk".
+enum class CancelAt { FirstQuestion, SaveAsChooser, ChangedOnDisk };
+
+struct ChainRow {
+    const char* name;
+    Chain chain;
+    Activity activity;
+    CancelAt cancelAt;
+};
+
+const std::vector<ChainRow>& chainRows() {
+    static const std::vector<ChainRow> rows{
+        {"Clear Project, No, live session", Chain::ClearProject, Activity::LiveSession, CancelAt::FirstQuestion},
+        {"Clear Project, Save, changed on disk, Cancel, live session", Chain::ClearProject, Activity::LiveSession,
+         CancelAt::ChangedOnDisk},
+        {"Clear Project, Save, Save As cancelled, live session", Chain::ClearProject, Activity::LiveSession,
+         CancelAt::SaveAsChooser},
+        {"Clear Project, Save, changed on disk, Cancel, run", Chain::ClearProject, Activity::Run,
+         CancelAt::ChangedOnDisk},
+        {"quit, No, run", Chain::Quit, Activity::Run, CancelAt::FirstQuestion},
+        {"quit, Save, changed on disk, Cancel, live session", Chain::Quit, Activity::LiveSession,
+         CancelAt::ChangedOnDisk},
+        {"quit, Save, changed on disk, Cancel, run", Chain::Quit, Activity::Run, CancelAt::ChangedOnDisk},
+        {"quit, Save, Save As cancelled, run", Chain::Quit, Activity::Run, CancelAt::SaveAsChooser},
+        {"Files > Open, Cancel", Chain::FilesOpen, Activity::None, CancelAt::FirstQuestion},
+        {"Files > Open, Save, changed on disk, Cancel", Chain::FilesOpen, Activity::None, CancelAt::ChangedOnDisk},
+        {"Files > Open, Save, Save As cancelled", Chain::FilesOpen, Activity::None, CancelAt::SaveAsChooser},
+        {"Recent project, Save, changed on disk, Cancel", Chain::RecentProject, Activity::None,
+         CancelAt::ChangedOnDisk},
+        {"Save project as, cancelled, run", Chain::SaveProjectAs, Activity::Run, CancelAt::FirstQuestion},
+        {"Save project as, own file changed on disk, Cancel, live session", Chain::SaveProjectAs,
+         Activity::LiveSession, CancelAt::ChangedOnDisk},
+    };
+    return rows;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// Another program writes into the project file.
+void editElsewhere(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("# edited elsewhere\n") > 0);
+}
+
+// Deletes the first listed point with the Delete key: an edit not yet saved.
+void deleteFirstSample(ApplicationGUI& window) {
+    auto* list = widget<QListWidget>(window, "listWidget_samples");
+    list->setFocus();
+    list->setCurrentRow(0);
+    ModalDriver driver;
+    driver.pressNext(QMessageBox::Yes);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(driver.allAnswered());
+}
+
+// What a user sees of the window and its project; a cancelled chain leaves all of it.
+struct WindowState {
+    QString title;
+    QStringList listed;
+    QString status;
+    bool liveMode = false;
+    bool running = false;
+    bool abortOffered = false;
+    bool runOffered = false;
+
+    static WindowState of(ApplicationGUI& window) {
+        return {window.windowTitle(),
+                listedSamples(window),
+                statusLine(window),
+                RunsProbe::liveMode(window),
+                RunsProbe::running(window),
+                action(window, "actionAbort_Analysis")->isEnabled(),
+                action(window, "actionRun_Analysis")->isEnabled()};
+    }
+    bool operator==(const WindowState& other) const {
+        return title == other.title && listed == other.listed && status == other.status &&
+               liveMode == other.liveMode && running == other.running && abortOffered == other.abortOffered &&
+               runOffered == other.runOffered;
+    }
+};
+
+char* toString(const WindowState& state) {
+    return QTest::toString(QStringLiteral("title \"%1\", listed [%2], status \"%3\", live %4, running %5, "
+                                          "Abort %6, Run %7")
+                               .arg(state.title, state.listed.join(", "), state.status)
+                               .arg(state.liveMode)
+                               .arg(state.running)
+                               .arg(state.abortOffered)
+                               .arg(state.runOffered));
+}
+
+void rejectDialog(QWidget* dialog) {
+    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
+    static_cast<QDialog*>(dialog)->reject();
+}
+
+// Queues the answers that walk the chain up to its Cancel.
+void queueChainAnswers(ModalDriver& driver, const ChainRow& row, const TwoProjects& projects) {
+    const bool dropsProject = row.chain == Chain::ClearProject || row.chain == Chain::Quit;
+    if (row.chain == Chain::FilesOpen) driver.chooseNextFile(projects.second());
+    if (row.chain == Chain::SaveProjectAs) {
+        if (row.cancelAt == CancelAt::FirstQuestion) {
+            driver.answerNext(rejectDialog);
+            return;
+        }
+        // The project's own file, which someone else changed: the chooser
+        // asks whether to replace it, then the window asks about the change.
+        driver.chooseNextFile(projects.first());
+        driver.pressNext(QMessageBox::Yes);
+        driver.pressNext(QMessageBox::Cancel);
+        return;
+    }
+    if (row.cancelAt == CancelAt::FirstQuestion) {
+        driver.pressNext(dropsProject ? QMessageBox::No : QMessageBox::Cancel);
+        return;
+    }
+    driver.pressNext(QMessageBox::Save);
+    if (row.cancelAt == CancelAt::SaveAsChooser) {
+        driver.answerNext(rejectDialog);
+    } else {
+        driver.pressNext(QMessageBox::Cancel);
+    }
+}
+
+void takeChainStep(ApplicationGUI& window, Chain chain) {
+    switch (chain) {
+    case Chain::ClearProject:
+        action(window, "actionClear_Project")->trigger();
+        break;
+    case Chain::Quit:
+        window.close();
+        break;
+    case Chain::FilesOpen:
+        action(window, "actionOpen_File")->trigger();
+        break;
+    case Chain::RecentProject: {
+        QAction* entry = nullptr;
+        for (QAction* item : action(window, "actionRecent_Project")->menu()->actions()) {
+            if (item->text() == kSecondName) entry = item;
+        }
+        QVERIFY(entry != nullptr);
+        entry->trigger();
+        break;
+    }
+    case Chain::SaveProjectAs:
+        action(window, "actionSave_project_as")->trigger();
+        break;
+    }
+}
 }  // namespace
 
 class ApplicationGUIQuestionsConcurrencyQtTest : public QObject {
@@ -210,9 +372,10 @@ private slots:
         }
     }
 
-    // The run is held in mid-fit while the box opens, then let go: it ends
-    // while the box is still open. Once the box is answered the window shows
-    // the run as ended, with every point fitted.
+    // The run is held in mid-fit while the box opens, then let go: its
+    // thread ends while the box is still open, and its end waits for the
+    // answer. Once the box is answered the window shows the run as ended,
+    // with every point fitted.
     void aRunThatEndsUnderABoxLeavesTheWindowWhole() {
         QFETCH(QString, step);
         TwoProjects projects;
@@ -223,20 +386,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
         QVERIFY(RunsProbe::running(*window));
 
+        QString statusBeforeTheEnd;
         QString statusUnderTheBox;
+        bool runningUnderTheBox = false;
         ModalDriver driver;
         driver.answerNext([&](QWidget* box) {
+            statusBeforeTheEnd = statusLine(*window);
             hold.release();
-            QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(*window), kBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
             statusUnderTheBox = statusLine(*window);
+            runningUnderTheBox = RunsProbe::running(*window);
             question.answer(box);
         });
         question.ask(*window);
         QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
-        QCOMPARE(statusUnderTheBox, QStringLiteral("Analysis finished."));
+        QCOMPARE(statusUnderTheBox, statusBeforeTheEnd);
+        QVERIFY(runningUnderTheBox);
 
         QVERIFY(window->isVisible());
-        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
         QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
         QVERIFY(action(*window, "actionOpen_File")->isEnabled());
         QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
@@ -251,6 +419,96 @@ private slots:
         }
         QVERIFY2(shown.contains("Fit Status=Finished"), qPrintable(shown.join(", ")));
         QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 100);
+    }
+
+    void aCancelledChainLeavesEverythingAsItWas_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t row = 0; row < chainRows().size(); ++row) {
+            QTest::newRow(chainRows()[row].name) << static_cast<int>(row);
+        }
+    }
+
+    // Clear Project, quit, Open, Recent projects and Save As take effect only
+    // once the last question of their chain is answered: a Cancel anywhere
+    // in it leaves the window, the project file, the run and the live session
+    // as they were, and the run and the session go on afterwards.
+    void aCancelledChainLeavesEverythingAsItWas() {
+        QFETCH(int, row);
+        const ChainRow& step = chainRows()[static_cast<std::size_t>(row)];
+        ProjectOptions options;
+        // A run that refits finished points leaves results the file does not hold.
+        options.fitted = step.activity == Activity::Run;
+        TwoProjects projects(options);
+        // Saving a project without a file goes through Save As.
+        const bool untitled = step.cancelAt == CancelAt::SaveAsChooser;
+        QTemporaryDir untitledFolder;
+        std::unique_ptr<ApplicationGUI> window;
+        if (untitled) {
+            window = RunsProbe::demoWindow(untitledFolder.path());
+            window->show();
+        } else {
+            window = windowWithProject(projects.first(), {projects.second()});
+        }
+        std::unique_ptr<BatchHold> hold;
+        const QString liveFolder = projects.scratch() + "/live";
+        switch (step.activity) {
+        case Activity::None:
+            deleteFirstSample(*window);
+            break;
+        case Activity::LiveSession:
+            QVERIFY(QDir().mkpath(liveFolder));
+            addLivePoint(liveFolder, kDemoSamples[0]);
+            addLivePoint(liveFolder, kDemoSamples[1]);
+            startLive(*window, liveFolder);
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
+                                         !RunsProbe::running(*window),
+                                     kBoundMs);
+            break;
+        case Activity::Run:
+            if (untitled) deleteFirstSample(*window);
+            hold = std::make_unique<BatchHold>();
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(hold->entered() > 0, kBoundMs);
+            // The status tick has said what it says while the fit is held.
+            QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window).contains("Current and average analysis speed"), kBoundMs);
+            break;
+        }
+        if (step.cancelAt == CancelAt::ChangedOnDisk) editElsewhere(projects.first());
+        const QByteArray onDisk = fileBytes(projects.first());
+        const WindowState before = WindowState::of(*window);
+
+        ModalDriver driver;
+        queueChainAnswers(driver, step, projects);
+        takeChainStep(*window, step.chain);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        if (step.cancelAt == CancelAt::ChangedOnDisk) {
+            QCOMPARE(driver.seen().back().title, QStringLiteral("Project Changed on Disk"));
+        }
+
+        QVERIFY(window->isVisible());
+        QCOMPARE(WindowState::of(*window), before);
+        QCOMPARE(fileBytes(projects.first()), onDisk);
+
+        switch (step.activity) {
+        case Activity::None:
+            break;
+        case Activity::LiveSession: {
+            // Points written afterwards are listed and fitted.
+            const std::string third = kDemoSamples[2];
+            addLivePoint(liveFolder, third);
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, third) && !RunsProbe::running(*window), kBoundMs);
+            QVERIFY(listedSamples(*window).contains(QString::fromStdString(third)));
+            QVERIFY(RunsProbe::liveMode(*window));
+            break;
+        }
+        case Activity::Run:
+            hold->release();
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+            for (const QString& sample : listedSamples(*window)) {
+                QVERIFY2(finished(*window, sample.toStdString()), qPrintable(sample));
+            }
+            break;
+        }
     }
 
     // Recent projects opens a project as Files > Open does, so it is offered

@@ -11,9 +11,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -158,6 +162,105 @@ private slots:
         QVERIFY(gridded.has_value());
         QCOMPARE(gridded->first, 1.0);
         QCOMPARE(gridded->second, 1.0);
+    }
+
+    // Settings > Dorvane Settings, Analysis tab, Load Samples... over the demo
+    // project, whose points need an RBS and an NRA spectrum each: points that
+    // lack one are named with the method, and when no point is left the
+    // list and the spectrum folder stay as they were.
+    void loadSamplesNamesThePointsThatLackAMethodsFile_data() {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QString>("box");
+        const QStringList rbs{"Demo_0_X_0_Y_RBS.txt", "Demo_0_X_500_Y_RBS.txt", "Demo_500_X_0_Y_RBS.txt",
+                              "Demo_500_X_500_Y_RBS.txt"};
+        const auto lacks = [](const QString& sample) {
+            return "Sample '" + sample + "' has no NRA spectrum (" + sample + "_NRA.txt); its files are left out.";
+        };
+        QTest::newRow("RBS spectra only")
+            << rbs << QStringList()
+            << "No sample point could be loaded from the chosen files; the sample list and the spectrum folder "
+               "are unchanged.\n\nSome sample points lack a spectrum of a measurement method:\n" +
+                   QStringList{lacks("Demo_0_X_0_Y"), lacks("Demo_0_X_500_Y"), lacks("Demo_500_X_0_Y"),
+                               lacks("Demo_500_X_500_Y")}
+                       .join('\n');
+        QTest::newRow("two points complete")
+            << rbs + QStringList{"Demo_0_X_0_Y_NRA.txt", "Demo_500_X_0_Y_NRA.txt"}
+            << QStringList{"Demo_0_X_0_Y", "Demo_500_X_0_Y"}
+            << "Some sample points lack a spectrum of a measurement method:\n" + lacks("Demo_0_X_500_Y") + "\n" +
+                   lacks("Demo_500_X_500_Y");
+    }
+    void loadSamplesNamesThePointsThatLackAMethodsFile() {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, loaded);
+        QFETCH(QString, box);
+        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
+        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
+        QVERIFY(QDir().mkpath(formats));
+        QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        // Opening the demo makes its folder current.
+        const struct RestoreFolder {
+            QString folder = QDir::currentPath();
+            ~RestoreFolder() { QDir::setCurrent(folder); }
+        } restoreFolder;
+
+        ApplicationGUI window(QDir::currentPath(), ApplicationSettings(), nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ModalDriver driver;
+        driver.chooseNextFile(demo + "/demo.toml");
+        window.findChild<QAction*>("actionOpen_File")->trigger();
+        QVERIFY(driver.allAnswered());
+        const std::vector<std::string> before = configuredSamples(window);
+        QCOMPARE(before.size(), std::size_t{4});
+
+        Probe::settingsAction(window, false)->trigger();
+        SettingsDialog* dialog = Probe::dialog(window);
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->tabText(index) == "Analysis") tabs->setCurrentIndex(index);
+        }
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QString("Analysis"));
+        auto* folderField = dialog->findChild<QLineEdit*>("Analysis.Spectrum_dir");
+        auto* list = dialog->findChild<QListWidget*>("sampleList");
+        auto* countLabel = dialog->findChild<QLabel*>("sampleCountLabel");
+        QVERIFY(folderField && list && countLabel && countLabel->isVisible());
+        const QString folderBefore = folderField->text();
+        QCOMPARE(folderBefore, QString("spectra"));
+
+        QStringList paths;
+        for (const QString& name : chosen) paths << demo + "/spectra/" + name;
+        driver.clearSeen();
+        driver.chooseNextFiles(paths);
+        dialog->findChild<QPushButton*>("loadSamplesButton")->click();
+        QVERIFY(driver.allAnswered());
+        std::vector<dorvane::guitest::ModalRecord> boxes;
+        for (const auto& record : driver.seen()) {
+            if (record.className == "QMessageBox") boxes.push_back(record);
+        }
+        QCOMPARE(boxes.size(), std::size_t{1});
+        QCOMPARE(boxes[0].title, QString("Load Samples"));
+        QCOMPARE(boxes[0].text, box);
+
+        QStringList listed;
+        for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+        QStringList expected = loaded;
+        if (loaded.isEmpty()) {
+            for (const std::string& name : before) expected << QString::fromStdString(name);
+        }
+        QCOMPARE(listed, expected);
+        QCOMPARE(countLabel->text(), QString("Number of sample points: %1").arg(expected.size()));
+        QCOMPARE(folderField->text(), loaded.isEmpty() ? folderBefore : QDir(demo + "/spectra").absolutePath());
+
+        saveButton(*dialog)->click();
+        QVERIFY(!dialog->isVisible());
+        QStringList windowList;
+        for (int row = 0; row < ViewsProbe::samples(window)->count(); ++row) {
+            windowList << ViewsProbe::samples(window)->item(row)->text();
+        }
+        QCOMPARE(windowList, expected);
+        QCOMPARE(QString::fromStdString(std::get<std::string>(ViewsProbe::config(window).analysis.get("Spectrum_dir"))),
+                 folderField->text());
     }
 
     // The example names its spectra, references and format relative to its

@@ -231,6 +231,43 @@ TEST(PopulationMethods, OutOfRangeSettingsAreClearErrorsBeforeAnyEvaluation) {
   }
 }
 
+// A ring of informants wider than the swarm holds every particle, as a ring
+// as wide as the swarm does: the run is the same, and the width costs
+// nothing (the ring is not held particle by particle).
+TEST(PopulationMethods, ASwarmRingWiderThanTheSwarmIsTheWholeSwarm) {
+  const auto runWithRing = [](int ring) {
+    RecordingSphere sphere{{0.5, -0.5, 0.25}};
+    return run("SPSO2011", sphere.objective(), box(3, -1, 1), 600, 5,
+               {{"population_size", 12}, {"neighborhood_size", ring}});
+  };
+  const VessikResult whole = runWithRing(12);
+  const VessikResult wider = runWithRing(std::numeric_limits<int>::max());
+  EXPECT_EQ(wider.xbest, whole.xbest);
+  EXPECT_EQ(wider.fbest, whole.fbest);
+  EXPECT_EQ(wider.nfev, whole.nfev);
+  EXPECT_NE(runWithRing(3).xbest, whole.xbest) << "the ring's width matters below the swarm's size";
+}
+
+// A stop asked for while a swarm's informant links are drawn (a while, with
+// many links) ends the run there: nothing more is scored, and the best point
+// of the swarm's first scoring is the result.
+TEST(PopulationMethods, ASwarmSetUpHonoursAStop) {
+  RecordingSphere sphere{{0.5, -0.5}};
+  bool stopAsked = false;
+  const vessik::PopulationObjective scoreThenStop = [&](const Population& population, void* data) {
+    stopAsked = true;
+    return sphere.objective()(population, data);
+  };
+  Minimizer minimizer(scoreThenStop, box(2, -1, 1), {}, nullptr, {}, "SPSO2011", 0.0, 100000, 3,
+                      {{"population_size", 100}, {"informant_degree", 100000}});
+  minimizer.setStopCheck([&] { return stopAsked; });
+  const VessikResult result = minimizer.optimize();
+  EXPECT_EQ(sphere.calls.size(), 1u);
+  EXPECT_EQ(result.nfev, 100u);
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(result.message, "Stopped on request after 1 swarm run(s)");
+}
+
 TEST_P(PopulationMethod, RunsConcurrentlyWithoutSharedState) {
   auto once = [&]() {
     RecordingSphere sphere{{0.5, -0.5, 0.25, 0.0, 0.1, -0.2}};
