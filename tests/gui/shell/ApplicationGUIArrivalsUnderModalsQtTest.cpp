@@ -3,6 +3,10 @@
 // of arrival (a live point, a run's progress flush, a run's end, an export's
 // report): under the widget nothing of the window changes and nothing else
 // pops up; once it is answered, everything that arrived is applied, once.
+//
+// Not a test of the hand-overs between threads: the heat maps and the export
+// run as Qt concurrent tasks, whose hand-over through Qt's pool the thread
+// sanitizer cannot see, so this program stays out of the "concurrency" label.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
@@ -407,7 +411,7 @@ void openModal(ApplicationGUI& window, Modal modal, ModalDriver& driver, const M
 
 }  // namespace
 
-class ApplicationGUIArrivalsUnderModalsConcurrencyQtTest : public QObject {
+class ApplicationGUIArrivalsUnderModalsQtTest : public QObject {
     Q_OBJECT
 
     // Opening a project makes its folder current; each test starts outside
@@ -460,5 +464,5 @@ private slots:
     }
 };
 
-DORVANE_GUI_TEST_MAIN(ApplicationGUIArrivalsUnderModalsConcurrencyQtTest)
-#include "ApplicationGUIArrivalsUnderModalsConcurrencyQtTest.moc"
+DORVANE_GUI_TEST_MAIN(ApplicationGUIArrivalsUnderModalsQtTest)
+#include "ApplicationGUIArrivalsUnderModalsQtTest.moc"
