@@ -6,6 +6,8 @@
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
+#include "gui/analysis/SelectedSampleRing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,24 +21,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <qwt_plot.h>
-#include <qwt_plot_curve.h>
 #include <qwt_plot_item.h>
-#include <qwt_plot_marker.h>
 
 namespace dorvane {
-
-namespace {
-
-template <typename Item>
-void deleteAll(QList<Item*>& items) {
-    for (Item* item : items) {
-        item->detach();
-        delete item;
-    }
-    items.clear();
-}
-
-}  // namespace
 
 void ApplicationGUI::clearProject() {
     QString text = QStringLiteral("This will remove all loaded samples, cached spectra, and fit results from the current session.");
@@ -118,6 +105,7 @@ void ApplicationGUI::clearProject() {
     if (isCrossSectionView()) updateCrossSectionHeatmap();
 
     m_projectPath = "Untitled";
+    m_exportFolder.clear();
     m_modified = false;
     m_resultsUnsaved = false;
     m_projectFileOnDisk.reset();
@@ -197,10 +185,10 @@ void ApplicationGUI::clearResults() {
 
 void ApplicationGUI::clearDrawnResults(bool includingMeasuredSpectrum) {
     removeSpectrumCurves(includingMeasuredSpectrum);
-    deleteAll(m_dataPointIndicators);
-    deleteAll(m_selectedSampleMarkers);
     for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
         if (!plot || !plot->plot()) continue;
+        SampleDotsCurve::removeFrom(*plot->plot());
+        SelectedSampleRing::removeFrom(*plot->plot());
         plot->plot()->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
         plot->plot()->replot();
     }

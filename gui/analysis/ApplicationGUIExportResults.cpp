@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QThreadPool>
@@ -110,6 +111,19 @@ void ApplicationGUI::autosaveResults() {
     // the run, so a failure goes to the log view.
     const std::string failure = writeProjectFile(path, table ? &*table : nullptr, rows);
     if (!failure.empty()) std::cout << "[Autosave] Could not write " << path << ": " << failure << "\n";
+}
+
+QString ApplicationGUI::exportStartFolder() const {
+    if (!m_exportFolder.isEmpty() && QFileInfo(m_exportFolder).isDir()) return m_exportFolder;
+    if (m_projectPath.empty() || m_projectPath == "Untitled") {
+        const std::string& remembered = !m_settings.lastSaveFolder.empty() ? m_settings.lastSaveFolder : m_settings.lastFolder;
+        return remembered.empty() ? QDir::currentPath() : QString::fromStdString(remembered);
+    }
+    // A relative result folder is meant from the project's folder, which is
+    // the current one while the project is open: the run-end export writes there.
+    const QString results = QDir(QString::fromStdString(resultDirectory())).absolutePath();
+    if (QFileInfo(results).isDir()) return results;
+    return QFileInfo(QString::fromStdString(m_projectPath)).absolutePath();
 }
 
 std::string ApplicationGUI::resultDirectory() const {

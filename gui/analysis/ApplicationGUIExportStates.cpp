@@ -150,8 +150,7 @@ void ApplicationGUI::exportSampleStates(const QString& sample) {
     QListWidget* list = m_ui.listWidget_samples;
     if (!list) return;
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose Folder to Export States"),
-                                                             QString::fromStdString(resultDirectory()),
-                                                             QFileDialog::ShowDirsOnly);
+                                                             exportStartFolder(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     if (!m_config) {
@@ -190,9 +189,10 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
 }
 
 void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
-    const std::string parent = QFileInfo(chain.folder).absolutePath().toStdString();
-    m_settings.lastSaveFolder = parent;
-    m_settings.lastFolder = parent;
+    // The next export starts beside the folder chosen, where another one can be made.
+    m_exportFolder = QFileInfo(chain.folder).absolutePath();
+    m_settings.lastSaveFolder = m_exportFolder.toStdString();
+    m_settings.lastFolder = m_settings.lastSaveFolder;
     if (chain.leftOut.isEmpty()) {
         if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("State files written to %1.").arg(chain.folder));
         return;

@@ -69,14 +69,13 @@ void ApplicationGUI::exportDepthProfilesXlsx() {
         QMessageBox::information(this, QStringLiteral("Export xlsx"), QStringLiteral("No data available to export."));
         return;
     }
-    const QString startFolder = !m_settings.lastSaveFolder.empty() ? QString::fromStdString(m_settings.lastSaveFolder)
-                                                                   : QString::fromStdString(resultDirectory());
     const QString path = chooseFileToWrite(this, QStringLiteral("Export depth profiles"),
-                                           startFolder + "/DepthProfiles.xlsx",
+                                           exportStartFolder() + "/DepthProfiles.xlsx",
                                            QStringLiteral("Excel Workbook (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty()) return;
     const QDir folder = QFileInfo(path).absoluteDir();
     if (folder.exists()) {
+        m_exportFolder = folder.absolutePath();
         m_settings.lastSaveFolder = folder.absolutePath().toStdString();
         savePreferences();
     }

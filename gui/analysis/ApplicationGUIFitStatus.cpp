@@ -3,6 +3,8 @@
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
+#include "gui/analysis/SelectedSampleRing.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
 
@@ -139,22 +141,18 @@ void ApplicationGUI::addStatusCurve(const std::vector<double>& x, const std::vec
 
 void ApplicationGUI::updateDataPointIndicators() {
     if (m_mapSamplePoints.empty()) return;
-    while (m_dataPointIndicators.size() < m_heatmapPlots.size()) m_dataPointIndicators.append(nullptr);
-
     std::vector<double> x;
     std::vector<double> y;
     for (const MapSamplePoint& point : m_mapSamplePoints) {
         x.push_back(point.x);
         y.push_back(point.y);
     }
-    for (int i = 0; i < m_heatmapPlots.size(); ++i) {
-        if (m_dataPointIndicators[i] || !m_heatmapPlots[i] || !m_heatmapPlots[i]->plot()) continue;
-        auto* curve = new QwtPlotCurve;
-        curve->setStyle(QwtPlotCurve::NoCurve);
-        curve->setSymbol(dataPointIndicatorSymbol(x.size()));
-        curve->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
-        curve->attach(m_heatmapPlots[i]->plot());
-        m_dataPointIndicators[i] = curve;
+    for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
+        if (!map || !map->plot() || SampleDotsCurve::of(*map->plot())) continue;
+        auto* dots = new SampleDotsCurve;
+        dots->setSymbol(dataPointIndicatorSymbol(x.size()));
+        dots->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
+        dots->attach(map->plot());
     }
 }
 
@@ -168,8 +166,6 @@ QwtSymbol* ApplicationGUI::dataPointIndicatorSymbol(std::size_t pointCount) cons
 }
 
 void ApplicationGUI::updateSelectedSampleMarker(bool show) {
-    while (m_selectedSampleMarkers.size() < m_heatmapPlots.size()) m_selectedSampleMarkers.append(nullptr);
-
     const MapSamplePoint* selected = nullptr;
     if (!m_selectedSample.isEmpty()) {
         for (const MapSamplePoint& point : m_mapSamplePoints) {
@@ -179,18 +175,13 @@ void ApplicationGUI::updateSelectedSampleMarker(bool show) {
             }
         }
     }
-    for (int i = 0; i < m_heatmapPlots.size(); ++i) {
-        delete m_selectedSampleMarkers[i];
-        m_selectedSampleMarkers[i] = nullptr;
-        if (!show || !selected || !m_heatmapPlots[i] || !m_heatmapPlots[i]->plot()) continue;
-        auto* ring = new QwtPlotMarker;
-        ring->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::NoBrush),
-                                      QPen(QBrush(Qt::red), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
-                                      QSize(12, 12)));
-        ring->setValue(selected->x, selected->y);
-        ring->attach(m_heatmapPlots[i]->plot());
-        m_selectedSampleMarkers[i] = ring;
-        m_heatmapPlots[i]->plot()->replot();
+    for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
+        if (!map || !map->plot()) continue;
+        QwtPlot* plot = map->plot();
+        const bool ringed = SelectedSampleRing::of(*plot) != nullptr;
+        SelectedSampleRing::removeFrom(*plot);
+        if (show && selected) (new SelectedSampleRing(selected->x, selected->y))->attach(plot);
+        if (ringed || (show && selected)) plot->replot();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
+#include "gui/analysis/SelectedSampleRing.h"
 #include "gui/analysis/ShownSamples.h"
 
 #include <QCheckBox>
@@ -17,9 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qwt_plot.h>
-#include <qwt_plot_curve.h>
 #include <qwt_plot_layout.h>
-#include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
@@ -90,23 +90,17 @@ std::vector<HeatResult> computeHeatResults(const std::vector<HeatRequest>& reque
     return results;
 }
 
-bool holdsShownResult(const ResultRepository::Snapshot& snapshot, const ShownSamples& shown) {
-    if (!snapshot) return false;
-    return std::any_of(snapshot->begin(), snapshot->end(),
-                       [&shown](const auto& stored) { return stored.second && shown.contains(stored.first); });
+// A plot whose own menu or dialog is open runs it on its stack and owns it:
+// it leaves the view at once but is deleted only once that has closed.
+void retireMapPlot(QWidget* widget) {
+    auto* plot = qobject_cast<PlotWidget*>(widget);
+    if (plot && plot->isAsking()) {
+        plot->hide();
+        QObject::connect(plot, &PlotWidget::doneAsking, plot, &QObject::deleteLater);
+        return;
+    }
+    delete widget;
 }
-
-// Ends a dialog phase even when a dialog throws.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 }  // namespace
 
@@ -118,28 +112,23 @@ void ApplicationGUI::connectHeatmapControls() {
     if (QComboBox* quantity = m_ui.comboBox_2) {
         connect(quantity, &QComboBox::currentTextChanged, this,
                 [this] { guarded("updateCrossSectionHeatmap", [this] { updateCrossSectionHeatmap(); }); });
+        // Only the user's own pick asks which elements to map (picking the
+        // same entry again asks anew); every redraw after it, a run's or a
+        // live folder's included, maps the elements chosen then.
+        connect(quantity, &QComboBox::textActivated, this, [this](const QString& picked) {
+            if (picked != kTwoElements && picked != kThreeElements) return;
+            guarded("chooseElements", [this, &picked] {
+                chooseElements(picked == kTwoElements ? 2 : 3);
+                updateCrossSectionHeatmap();
+            });
+        });
     }
 }
 
 void ApplicationGUI::updateCrossSectionHeatmap() {
     if (!m_heatmapScrollArea || !m_heatmapContainer || !m_heatmapGrid) return;
-    if (m_choosingElements) return;
     m_colorBarWidgets.clear();
     if (!isCrossSectionView()) return;
-
-    // The element dialogs run their own event loop, in which result flushes
-    // and timers redraw other views under m_viewMutex: ask before locking.
-    const QString asked = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
-    if (asked == kTwoElements || asked == kThreeElements) {
-        // An emptied list or store has no map to choose elements for.
-        if (!holdsShownResult(m_repository ? m_repository->snapshot() : nullptr, shownSamples())) {
-            QMutexLocker lock(&m_viewMutex);
-            clearHeatmaps();
-            return;
-        }
-        const FlagScope choosing(m_choosingElements);
-        chooseElements(asked == kTwoElements ? 2 : 3);
-    }
 
     QMutexLocker lock(&m_viewMutex);
     const QString quantity = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
@@ -228,12 +217,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     const int columns = plotCount >= 2 ? 2 : 1;
     const bool rebuilt = plotCount != m_heatmapPlots.size();
     if (rebuilt) {
-        qDeleteAll(m_dataPointIndicators);
-        m_dataPointIndicators.clear();
-        qDeleteAll(m_selectedSampleMarkers);
-        m_selectedSampleMarkers.clear();
+        // The sample dots and rings go with their plots, which own them.
         while (QLayoutItem* item = m_heatmapGrid->takeAt(0)) {
-            delete item->widget();
+            retireMapPlot(item->widget());
             delete item;
         }
         m_heatmapPlots.clear();
@@ -249,6 +235,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) plot->plot()->plotLayout()->setCanvasMargin(1, axis);
             plot->setGridVisible(false, false);
             plot->setLogScaleMenuEnabled(false);
+            plot->setImageFolderSource([this] { return exportStartFolder(); });
             plot->plot()->enableAxis(QwtPlot::yRight, true);
             QwtScaleWidget* colorBar = plot->plot()->axisWidget(QwtPlot::yRight);
             colorBar->setColorBarEnabled(true);
@@ -259,8 +246,6 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             });
             plot->plot()->canvas()->installEventFilter(this);
             m_heatmapPlots.append(plot);
-            m_dataPointIndicators.append(nullptr);
-            m_selectedSampleMarkers.append(nullptr);
         }
     }
     while (QLayoutItem* item = m_heatmapGrid->takeAt(0)) delete item;
@@ -299,6 +284,22 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     if (elementView) {
         for (int slot = 0; slot < elementMaps.size(); ++slot) {
             const QString& element = elementMaps[slot];
+            if (!elements.contains(element)) {
+                // Chosen for an earlier project: the map says so rather than
+                // asking again under whatever the user is doing.
+                HeatResult missing;
+                missing.name = element;
+                missing.index = slot;
+                missing.depthStep = depthStep;
+                missing.notice =
+                    QString::fromStdString(missingElementNotice(element.toStdString(), quantity.toStdString()));
+                missing.xmin = xmin;
+                missing.xmax = xmax;
+                missing.ymin = ymin;
+                missing.ymax = ymax;
+                ready.push_back(std::move(missing));
+                continue;
+            }
             const QString title = depthText.isEmpty() ? element : element + tr(" at depth: %1").arg(depthText);
             addHeatmapRequest(title, element, depth, depthStep, slot, shown, requests, ready);
         }
@@ -411,13 +412,11 @@ void ApplicationGUI::onHeatmapComputed(int generation, const HeatDrawContext& co
 void ApplicationGUI::clearHeatmaps() {
     // A map still being computed is of the points just taken away.
     m_heatmapGeneration = m_heatmapGenerations.advance();
-    qDeleteAll(m_dataPointIndicators);
-    m_dataPointIndicators.clear();
-    qDeleteAll(m_selectedSampleMarkers);
-    m_selectedSampleMarkers.clear();
     for (const QPointer<PlotWidget>& plot : m_heatmapPlots) {
         if (!plot || !plot->plot()) continue;
         QwtPlot* qwtPlot = plot->plot();
+        SampleDotsCurve::removeFrom(*qwtPlot);
+        SelectedSampleRing::removeFrom(*qwtPlot);
         qwtPlot->setTitle(QString());
         qwtPlot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
         qwtPlot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
@@ -434,15 +433,16 @@ void ApplicationGUI::clearHeatmaps() {
 void ApplicationGUI::chooseElements(int count) {
     const QStringList elements = configuredElements();
     if (!m_ui.comboBox_2 || elements.isEmpty()) return;
-    m_chosenElements.clear();
+    // Taken over whole once the last dialog is answered: a redraw meanwhile
+    // still maps the earlier choice.
+    QStringList chosen;
     for (int i = 1; i <= count; ++i) {
         bool ok = false;
         const QString element = QInputDialog::getItem(this, tr("Select element"), tr("Element %1").arg(i), elements,
                                                       0, false, &ok);
-        if (ok && !element.isEmpty() && !m_chosenElements.contains(element, Qt::CaseSensitive)) {
-            m_chosenElements.append(element);
-        }
+        if (ok && !element.isEmpty() && !chosen.contains(element, Qt::CaseSensitive)) chosen.append(element);
     }
+    m_chosenElements = chosen;
 }
 
 QStringList ApplicationGUI::selectedElements() const {

@@ -6,6 +6,7 @@
 #include "gui/analysis/HeatRasterData.h"
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
 
@@ -22,8 +23,6 @@
 #include <qwt_interval.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
-#include <qwt_plot_curve.h>
-#include <qwt_plot_marker.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
@@ -116,7 +115,6 @@ void finishMapAxes(QwtPlot& plot) {
 
 void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results) {
     const int slotCount = std::min(static_cast<int>(m_heatmapPlots.size()), context.plotCount);
-    while (m_dataPointIndicators.size() < slotCount) m_dataPointIndicators.append(nullptr);
 
     std::vector<bool> drawn(static_cast<std::size_t>(std::max(slotCount, 0)), false);
     for (const HeatResult& result : results) {
@@ -238,8 +236,8 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
 }
 
 void ApplicationGUI::attachPointIndicators(int slot, const HeatDrawContext& context) {
-    delete m_dataPointIndicators[slot];
-    m_dataPointIndicators[slot] = nullptr;
+    QwtPlot* plot = m_heatmapPlots[slot]->plot();
+    SampleDotsCurve::removeFrom(*plot);
     if (!context.showPoints) return;
     QVector<double> x;
     QVector<double> y;
@@ -247,21 +245,16 @@ void ApplicationGUI::attachPointIndicators(int slot, const HeatDrawContext& cont
         x.append(point.x);
         y.append(point.y);
     }
-    auto* curve = new QwtPlotCurve;
-    curve->setStyle(QwtPlotCurve::NoCurve);
-    curve->setSymbol(dataPointIndicatorSymbol(context.points.size()));
-    curve->setSamples(x, y);
-    curve->attach(m_heatmapPlots[slot]->plot());
-    m_dataPointIndicators[slot] = curve;
+    auto* dots = new SampleDotsCurve;
+    dots->setSymbol(dataPointIndicatorSymbol(context.points.size()));
+    dots->setSamples(x, y);
+    dots->attach(plot);
 }
 
 void ApplicationGUI::emptyHeatmapSlot(int slot) {
     if (slot < 0 || slot >= m_heatmapPlots.size() || !m_heatmapPlots[slot] || !m_heatmapPlots[slot]->plot()) return;
-    if (slot < m_dataPointIndicators.size()) {
-        delete m_dataPointIndicators[slot];
-        m_dataPointIndicators[slot] = nullptr;
-    }
     QwtPlot* plot = m_heatmapPlots[slot]->plot();
+    SampleDotsCurve::removeFrom(*plot);
     plot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
     plot->detachItems(QwtPlotItem::Rtti_PlotTextLabel, true);
     plot->replot();

@@ -71,6 +71,7 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_liveFittedStamps.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
     m_waitingLiveScan.reset();
+    m_liveToldRefusal.reset();
     ++m_liveSession;
     // The export of the whole live session happens once, when it is stopped.
     m_runExportRequested = false;
@@ -248,6 +249,10 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
         if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: waiting for new files..."));
         return;
     }
+    startLiveBatch();
+}
+
+void ApplicationGUI::startLiveBatch() {
     std::vector<std::string> batch(m_livePendingSamples.begin(), m_livePendingSamples.end());
     std::sort(batch.begin(), batch.end());
     for (const std::string& name : batch) m_liveKnownSamples.insert(name);
@@ -255,7 +260,25 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
     if (m_ui.statusText) {
         m_ui.statusText->setText(QStringLiteral("Live analysis: running %1 new samples...").arg(batch.size()));
     }
-    run_analysis_with_config(*m_config, batch, false);
+    std::optional<RunRefusal> refusal;
+    if (run_analysis_with_config(*m_config, batch, false, &refusal)) {
+        m_liveToldRefusal.reset();
+        return;
+    }
+    // The samples are not lost to a project that cannot be fitted yet: every
+    // poll tries them again, and they are fitted once the user has mended
+    // the project (in the settings, or by bringing a reference file back).
+    for (const std::string& name : batch) {
+        m_liveKnownSamples.erase(name);
+        m_livePendingSamples.insert(name);
+    }
+    if (m_ui.statusText) {
+        m_ui.statusText->setText(
+            QStringLiteral("Live analysis: %1 samples wait until the project can be fitted.").arg(batch.size()));
+    }
+    if (!refusal || m_liveToldRefusal == refusal) return;
+    m_liveToldRefusal = refusal;
+    QMessageBox::warning(this, refusal->title, refusal->text);
 }
 
 void ApplicationGUI::reportLeftOutLiveFiles(const LiveFolderScan& scan) {

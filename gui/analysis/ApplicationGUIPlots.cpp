@@ -125,6 +125,9 @@ void ApplicationGUI::setupPlots() {
         layout->addWidget(m_piePlot);
     }
 
+    for (const auto& plot : m_plotWidgets) {
+        if (plot) plot->setImageFolderSource([this] { return exportStartFolder(); });
+    }
     connectViewControls();
     connectHeatmapControls();
     updatePieChart(QString());

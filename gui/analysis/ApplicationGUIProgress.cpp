@@ -143,8 +143,10 @@ void ApplicationGUI::discardResultUpdates() {
     m_pendingFrontSequence = 0;
     m_flushEndSequence = 0;
     m_flushRedraws = FlushRedraws{};
-    // The run whose end waited for these reports is being replaced or cleared.
+    // The run whose end waited for these reports is being replaced or cleared,
+    // and with it the store its points' earlier results would go back to.
     m_runEndAfterFlush.reset();
+    m_samplesBeforeRun.clear();
 }
 
 void ApplicationGUI::beginResultFlush() {
@@ -174,6 +176,8 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
         // An older report of a sample that reported again is left out.
         if (newest == m_pendingIndex.end() || newest->second != sequence) continue;
         m_pendingIndex.erase(newest);
+        // The user deleted the sample while its fit went on.
+        if (m_deletedDuringRun.count(update.sample) != 0) continue;
         progressChanged = applyResultUpdate(update) || progressChanged;
         m_flushRedraws.heatmap = m_flushRedraws.heatmap || crossSectionShown;
         m_flushRedraws.currentSample = m_flushRedraws.currentSample || (!current.empty() && current == update.sample);

@@ -185,12 +185,20 @@ void ApplicationGUI::cancelRunStart(const QString& status) {
     if (m_autosaveTimer) m_autosaveTimer->stop();
 }
 
-void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
-                                              bool temporaryConfig) {
+bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                              bool temporaryConfig, std::optional<RunRefusal>* refusal) {
     if (samples.empty()) {
         QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("No samples to analyze."));
-        return;
+        return false;
     }
+    const auto refuse = [this, refusal](const QString& title, const QString& text) {
+        if (refusal) {
+            *refusal = RunRefusal{title, text};
+        } else {
+            QMessageBox::warning(this, title, text);
+        }
+        return false;
+    };
     InputConfig runConfig;
     runConfig.copyFrom(config);
 
@@ -206,17 +214,15 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
                                  QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
                                  QString::fromStdString(diagnostic.message));
             }
-            QMessageBox::warning(this, QStringLiteral("Validation"), text.trimmed());
-            return;
+            return refuse(QStringLiteral("Validation"), text.trimmed());
         }
     }
 
     const SettingValue* parametersValue = runConfig.analysis.getPtr("Parameters");
     const auto* parameters = parametersValue ? std::get_if<std::vector<ParameterEntry>>(parametersValue) : nullptr;
     if (!parameters || parameters->empty()) {
-        QMessageBox::warning(this, QStringLiteral("Invalid config"),
-                             QStringLiteral("Analysis.Parameters is missing or empty. Please refresh parameters from config."));
-        return;
+        return refuse(QStringLiteral("Invalid config"),
+                      QStringLiteral("Analysis.Parameters is missing or empty. Please refresh parameters from config."));
     }
     {
         std::set<std::string> modelNames;
@@ -236,8 +242,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             for (const Diagnostic& diagnostic : unknown.diagnostics) {
                 text += QString::fromStdString(diagnostic.message) + QLatin1Char('\n');
             }
-            QMessageBox::warning(this, QStringLiteral("Invalid config"), text.trimmed());
-            return;
+            return refuse(QStringLiteral("Invalid config"), text.trimmed());
         }
     }
 
@@ -272,6 +277,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_runTimer.restart();
     m_finishedThisRun.clear();
     m_samplesBeforeRun.clear();
+    m_deletedDuringRun.clear();
     m_failedThisRun.clear();
     m_runSampleCount = static_cast<int>(samples.size());
     m_runDoneCount = 0;
@@ -308,8 +314,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             solver = std::make_unique<BatchIBASolver>(runConfig, m_repository.get());
         } catch (const std::exception& error) {
             cancelRunStart(QStringLiteral("Analysis stopped."));
-            QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromUtf8(error.what()));
-            return;
+            return refuse(QStringLiteral("Analysis failed"), QString::fromUtf8(error.what()));
         }
         m_solver = std::move(solver);
         m_solverConfigKey = key;
@@ -317,10 +322,8 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
 
     const std::vector<std::string> sampleList = stringListOf(runConfig.analysis, "Sample_list");
     if (sampleList.empty()) {
-        QMessageBox::warning(this, QStringLiteral("Invalid config"),
-                             QStringLiteral("Analysis.Sample_list is missing or empty."));
         cancelRunStart(QStringLiteral("Analysis stopped."));
-        return;
+        return refuse(QStringLiteral("Invalid config"), QStringLiteral("Analysis.Sample_list is missing or empty."));
     }
 
     m_totalSamples = static_cast<int>(sampleList.size());
@@ -402,6 +405,7 @@ void ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_workerDone.store(false);
     m_worker = std::thread(&ApplicationGUI::analysisThreadMain, this, m_solver.get(), samples, elementSpectra,
                            temporaryConfig, m_runId);
+    return true;
 }
 
 void ApplicationGUI::analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
@@ -456,17 +460,18 @@ void ApplicationGUI::completeRunEndIfDue() {
 }
 
 void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporaryConfig) {
-    if (m_abortRequested && m_repository && !m_samplesBeforeRun.empty()) {
-        // A sample whose fit the abort cut off, or never started, gets back
-        // the result it had; a partial fit never replaces a finished one.
+    bool restored = false;
+    if (m_repository && !m_samplesBeforeRun.empty()) {
+        // A sample whose fit the abort cut off, or never started (also in a
+        // batch that failed), gets back the result it had; a partial fit
+        // never replaces a finished one.
         const std::unordered_map<std::string, double> base =
             m_layerModel ? m_layerModel->parameters : std::unordered_map<std::string, double>{};
         for (const auto& [name, before] : m_samplesBeforeRun) {
-            if (before.entry->status != FitStatus::Finished || m_finishedThisRun.count(name)) continue;
             const auto entry = m_repository->get(name);
             if (!entry || !*entry) continue;
-            const FitStatus now = (*entry)->status;
-            if (now != FitStatus::InQueue && now != FitStatus::Running && now != FitStatus::Aborted) continue;
+            if (!keepsEarlierResult(*before.entry, (*entry)->status, m_finishedThisRun.count(name) != 0)) continue;
+            restored = true;
             m_repository->addOrUpdate(name, *before.entry);
             if (m_layerModel) m_repository->updateLayerCache(name, before.entry->parameters, *m_layerModel, base);
             {
@@ -484,6 +489,10 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
             }
             ++m_finishedSamples;
         }
+    }
+    // The earlier results are given back: from here on the store holds what the window shows.
+    m_samplesBeforeRun.clear();
+    if (restored) {
         m_heatmapCache.clear();
         m_flushRedraws.applied = true;
         m_flushRedraws.currentSample = true;

@@ -80,6 +80,11 @@ std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<
     return text.str();
 }
 
+std::string missingElementNotice(const std::string& element, const std::string& mode) {
+    // Short lines: the map may be half the view wide.
+    return "Cannot draw a map:\nno " + element + " in the project;\npick \"" + mode + "\" again";
+}
+
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) {
     const std::size_t count = x.size();
     if (cap == 0 || count <= cap || y.size() != count || z.size() != count) return;

@@ -46,6 +46,11 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
 // the finite positions span an area, or when no position is finite.
 std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y);
 
+// What the map of a chosen element says when the project's layers no longer
+// hold it (another project was opened since it was chosen), in the words of
+// undrawableMapNotice; mode is the Show entry it was chosen with.
+std::string missingElementNotice(const std::string& element, const std::string& mode);
+
 // Keeps every s-th sample (s = ceil(N / cap)) when there are more than cap.
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z);
 

@@ -89,6 +89,12 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
 
 PlotWidget::~PlotWidget() = default;
 
+PlotWidget::AskingScope::AskingScope(PlotWidget& plot) : m_plot(plot) { ++m_plot.m_askingDepth; }
+
+PlotWidget::AskingScope::~AskingScope() {
+    if (--m_plot.m_askingDepth == 0) emit m_plot.doneAsking();
+}
+
 QwtPlot* PlotWidget::plot() const { return m_plot.data(); }
 
 void PlotWidget::setGridVisible(bool x, bool y) {
@@ -395,6 +401,8 @@ bool PlotWidget::menuEventFilter(QEvent* event) {
 
 void PlotWidget::showContextMenu(const QPoint& canvasPosition) {
     if (!m_plot) return;
+    // Covers the menu and the dialog its entry opens.
+    const AskingScope asking(*this);
     QMenu menu;
     QAction* saveAction = menu.addAction(tr("Save as PNG..."));
     QAction* resetAction = menu.addAction(tr("Reset Zoom"));
@@ -421,7 +429,8 @@ void PlotWidget::showContextMenu(const QPoint& canvasPosition) {
     m_openMenu = nullptr;
     m_menuOpeningPress = {};
     if (chosen == saveAction) {
-        const QString name = QFileDialog::getSaveFileName(this, tr("Save Plot"), QString(), tr("PNG Files (*.png)"));
+        const QString folder = m_imageFolderSource ? m_imageFolderSource() : QString();
+        const QString name = QFileDialog::getSaveFileName(this, tr("Save Plot"), folder, tr("PNG Files (*.png)"));
         if (!name.isEmpty()) savePlotImage(name);
     } else if (chosen == resetAction) {
         resetZoom();
@@ -450,6 +459,7 @@ bool PlotWidget::savePlotImage(const QString& fileName) {
         renderer.render(m_plot, &painter, QRectF(0, 0, image.width(), image.height()));
     }
     if (image.save(target)) return true;
+    const AskingScope asking(*this);
     QMessageBox::warning(this, tr("Save Plot"), tr("The plot could not be written to:\n%1").arg(target));
     return false;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QColor;
 class QMenu;
 class QwtPlot;
@@ -58,14 +61,25 @@ public:
     double logXFloor() const { return m_logXFloor; }
     double logYFloor() const { return m_logYFloor; }
 
+    // The folder the "Save as PNG..." dialog starts in, asked each time it
+    // opens; without one the dialog picks its own.
+    void setImageFolderSource(std::function<QString()> source) { m_imageFolderSource = std::move(source); }
+
     // Writes the plot as an image. A name without an image suffix gets ".png";
     // a write that fails is reported in a warning box. Returns whether the file
     // was written.
     bool savePlotImage(const QString& fileName);
 
+    // True while the plot's own menu or one of its dialogs is open: they run
+    // on this widget's stack and are its children, so whoever replaces the
+    // plot meanwhile must not delete it before doneAsking.
+    bool isAsking() const { return m_askingDepth > 0; }
+
 signals:
     void contextMenuAboutToShow(QMenu* menu);
     void logScaleChanged(bool logX, bool logY);
+    // The last of the plot's menus and dialogs has closed.
+    void doneAsking();
 
 protected:
     bool event(QEvent* event) override;
@@ -84,6 +98,18 @@ private:
     void applyBounds(bool replot);
     void setLog(bool xAxes, bool on);
 
+    // Counts the plot as asking for as long as it lives.
+    class AskingScope {
+    public:
+        explicit AskingScope(PlotWidget& plot);
+        ~AskingScope();
+        AskingScope(const AskingScope&) = delete;
+        AskingScope& operator=(const AskingScope&) = delete;
+
+    private:
+        PlotWidget& m_plot;
+    };
+
     QPointer<QwtPlot> m_plot;
     QwtPlotGrid* m_grid = nullptr;
     QwtPlotZoomer* m_zoomer = nullptr;
@@ -98,6 +124,8 @@ private:
     double m_logXFloor = 0.1;
     double m_logYFloor = 0.1;
     bool m_logMenuEnabled = true;
+    std::function<QString()> m_imageFolderSource;
+    int m_askingDepth = 0;
 
     // A right double click resets the zoom, but the platform opens the menu
     // at the first right press (or release), and the open menu then takes

@@ -6,6 +6,7 @@
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorTextError.h"
 #include "gui/settings/SettingValueEquality.h"
+#include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 
@@ -156,6 +157,11 @@ void SettingsDialog::loadFromConfig(const InputConfig* config) {
     m_parametersHeldByLinks.clear();
     clearForm(m_parallelForm);
     m_loadedWithConfig = config != nullptr;
+    m_loadedConfig.reset();
+    if (config != nullptr) {
+        m_loadedConfig = std::make_unique<InputConfig>();
+        m_loadedConfig->copyFrom(*config);
+    }
 
     if (config != nullptr) {
         loadLayerModel(&config->layers);
@@ -204,7 +210,38 @@ void SettingsDialog::loadFromConfig(const InputConfig* config) {
     captureLoadedState();
 }
 
+namespace {
+
+// The findings with repeats removed; the first of each stays, in order.
+std::vector<Diagnostic> withoutRepeats(const std::vector<Diagnostic>& findings) {
+    std::vector<Diagnostic> unique;
+    std::set<std::string> seen;
+    for (const Diagnostic& diagnostic : findings) {
+        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message + "|" +
+                                std::to_string(diagnostic.level);
+        if (seen.insert(key).second) unique.push_back(diagnostic);
+    }
+    return unique;
+}
+
+}  // namespace
+
 std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool precheck) {
+    std::vector<Diagnostic> result = writeEditors(config);
+    if (precheck) checkWhole(config, result);
+    return withoutRepeats(result);
+}
+
+void SettingsDialog::checkWhole(InputConfig& config, std::vector<Diagnostic>& findings) {
+    const ValidationReport checked = config.precheck();
+    findings.insert(findings.end(), checked.diagnostics.begin(), checked.diagnostics.end());
+    // The optimiser refuses some values only when a run starts, and then
+    // every point of the run fails: they are refused here with its words.
+    const ValidationReport optimizer = checkOptimizerSettings(config);
+    findings.insert(findings.end(), optimizer.diagnostics.begin(), optimizer.diagnostics.end());
+}
+
+std::vector<Diagnostic> SettingsDialog::writeEditors(InputConfig& config) {
     std::vector<Diagnostic> result;
 
     std::map<std::string, SettingMap> grouped;
@@ -236,24 +273,7 @@ std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool 
     applySection("Optimizer", config.optimizer, grouped, result);
     applySection("IBA", config.iba, grouped, result);
     applySection("Analysis", config.analysis, grouped, result);
-
-    if (precheck) {
-        const ValidationReport checked = config.precheck();
-        result.insert(result.end(), checked.diagnostics.begin(), checked.diagnostics.end());
-        // The optimiser refuses some values only when a run starts, and then
-        // every point of the run fails: they are refused here with its words.
-        const ValidationReport optimizer = checkOptimizerSettings(config);
-        result.insert(result.end(), optimizer.diagnostics.begin(), optimizer.diagnostics.end());
-    }
-
-    std::vector<Diagnostic> unique;
-    std::set<std::string> seen;
-    for (const Diagnostic& diagnostic : result) {
-        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message + "|" +
-                                std::to_string(diagnostic.level);
-        if (seen.insert(key).second) unique.push_back(diagnostic);
-    }
-    return unique;
+    return result;
 }
 
 void SettingsDialog::applySection(const std::string& section, ConfigBase& target,
@@ -462,12 +482,21 @@ void SettingsDialog::saveSettings() {
         }
         std::vector<Diagnostic> diagnostics;
         if (m_config != nullptr) {
-            // Everything is written into a copy first, so that a refused Save
-            // leaves the project exactly as it was.
+            // What the user changed is what differs from the configuration as
+            // it was loaded; everything else keeps what the project holds now.
+            const InputConfig& loaded = m_loadedConfig ? *m_loadedConfig : *m_config;
             InputConfig edited;
-            edited.copyFrom(*m_config);
-            diagnostics = applyToConfig(edited, true);
-            if (diagnostics.empty()) m_config->copyFrom(edited);
+            edited.copyFrom(loaded);
+            diagnostics = writeEditors(edited);
+            // Written into a copy first, so that a refused Save leaves the
+            // project exactly as it was.
+            InputConfig saved;
+            saved.copyFrom(*m_config);
+            const std::vector<Diagnostic> written = writeChangedSettings(changedSettings(loaded, edited), saved);
+            diagnostics.insert(diagnostics.end(), written.begin(), written.end());
+            checkWhole(saved, diagnostics);
+            diagnostics = withoutRepeats(diagnostics);
+            if (diagnostics.empty()) m_config->copyFrom(saved);
         }
         if (diagnostics.empty()) {
             emit configApplied();

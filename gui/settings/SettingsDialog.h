@@ -46,8 +46,10 @@ using SettingGetter = std::function<SettingValue()>;
 // measurement methods, analysis).
 //
 // The opener assigns m_config, calls loadFromConfig with it and shows the
-// dialog. Save writes every edit into a copy of the configuration, checks the
-// copy as a whole and only then copies it into m_config and emits
+// dialog. Save finds what the user changed against the configuration as it
+// was loaded, writes those values onto a copy of m_config as it is at Save
+// (the window may have changed it meanwhile: a live folder adds samples),
+// checks the copy as a whole and only then copies it into m_config and emits
 // configApplied(); a refused Save leaves the configuration as it was. An
 // editor whose value was not changed gives back the stored value itself, so
 // opening and saving without an edit changes nothing.
@@ -118,6 +120,11 @@ private:
     // Runs the body of a slot; a failure becomes a box titled title instead
     // of leaving the event loop.
     void guarded(const QString& title, const std::function<void()>& body);
+    // What applyToConfig does before its precheck: every editor's value
+    // written into config; the findings, repeats not yet removed.
+    std::vector<Diagnostic> writeEditors(InputConfig& config);
+    // The checks of the whole configuration that a Save runs after writing.
+    static void checkWhole(InputConfig& config, std::vector<Diagnostic>& findings);
     void applySection(const std::string& section, ConfigBase& target,
                       const std::map<std::string, SettingMap>& grouped, std::vector<Diagnostic>& result);
     void applyIbaSection(ConfigBase& target, const SettingMap& values, std::vector<Diagnostic>& result);
@@ -257,6 +264,9 @@ private:
     std::uint64_t m_sampleListCount = 0;
 
     bool m_loadedWithConfig = false;
+    // The configuration as loadFromConfig showed it: Save writes only what
+    // differs from it.
+    std::unique_ptr<InputConfig> m_loadedConfig;
     Choosers m_choosers;
     std::function<bool()> m_isAnalysisRunning;
     SimulatorFactory m_simulatorFactory;

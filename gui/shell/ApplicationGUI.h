@@ -71,7 +71,6 @@ class QTimer;
 class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotLegendItem;
-class QwtPlotMarker;
 class QwtScaleWidget;
 class QwtSymbol;
 
@@ -329,8 +328,16 @@ public:
 
 private:
     void connectRunActions();
-    void run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
-                                  bool temporaryConfig);
+    // Why a run cannot start, as the warning box that says so.
+    struct RunRefusal {
+        QString title;
+        QString text;
+        bool operator==(const RunRefusal& other) const { return title == other.title && text == other.text; }
+    };
+    // Starts the run; true when it started. A refusal is shown in a warning
+    // box, or handed back through `refusal` when one is given.
+    bool run_analysis_with_config(const InputConfig& config, const std::vector<std::string>& samples,
+                                  bool temporaryConfig, std::optional<RunRefusal>* refusal = nullptr);
     // Stops the run's clocks and gives the controls back after a run that
     // could not start.
     void cancelRunStart(const QString& status);
@@ -363,6 +370,10 @@ private:
     void applyWaitingLiveScan();
     // Takes the names and stamps out of the scan.
     void applyLiveScan(LiveFolderScan& scan);
+    // Hands the pending samples to a batch. A batch the project refuses
+    // leaves them pending, to be taken again once the cause is gone; its
+    // reason is shown once, and again only when it changes.
+    void startLiveBatch();
     // Says in the message view which of the folder's files were left out,
     // once for each change in this session.
     void reportLeftOutLiveFiles(const LiveFolderScan& scan);
@@ -403,6 +414,9 @@ private:
     std::shared_ptr<LiveFolderScan> m_waitingLiveScan;
     std::uint64_t m_liveSession = 0;      // counts live sessions; a scan of an earlier one is dropped
     std::uint64_t m_liveScanSession = 0;  // the session the pending scan belongs to
+    // The last reason this live session was told why a batch could not
+    // start; cleared when a batch starts.
+    std::optional<RunRefusal> m_liveToldRefusal;
     // The stamps of each sample's files when it was handed to a batch: a
     // sample whose files change afterwards is fitted again.
     std::unordered_map<std::string, std::vector<LiveFileStability::FileState>> m_liveFittedStamps;
@@ -596,10 +610,6 @@ private:
     // Shares the redraw count with the gridding tasks, which poll it to end
     // early once a newer redraw has started (m_heatmapGeneration mirrors it).
     HeatmapGeneration m_heatmapGenerations;
-    // The element dialogs run a nested event loop outside m_viewMutex; a
-    // heat-map redraw asked for meanwhile (a result flush, say) is left to
-    // the redraw that opened them, which goes on once they close.
-    bool m_choosingElements = false;
     friend class ApplicationGUIHeatmapProbe;
 
     // ---- Exports: results, workbooks, states
@@ -619,6 +629,11 @@ private:
     void onResultExportFinished(const ResultExportFinish& finish);
     void autosaveResults();
     std::string resultDirectory() const;
+    // Where the export dialogs start: the folder last exported into for the
+    // current project, else its result folder when that exists, else the
+    // project's own folder, so that a folder of a project opened before is
+    // not offered; a project without a file starts where the preferences say.
+    QString exportStartFolder() const;
     // Depth-profile workbook (gui/analysis/ApplicationGUIExportWorkbook.cpp)
     void connectExportActions();
     void exportDepthProfilesXlsx();
@@ -690,10 +705,13 @@ private:
     QScrollArea* m_heatmapScrollArea = nullptr;
     QWidget* m_heatmapContainer = nullptr;
     QGridLayout* m_heatmapGrid = nullptr;
+    // Each map's plot owns its sample dots and selected-sample ring
+    // (SampleDotsCurve, SelectedSampleRing): they are found through it.
     QList<QPointer<PlotWidget>> m_heatmapPlots;
-    QList<QwtPlotCurve*> m_dataPointIndicators;
-    QList<QwtPlotMarker*> m_selectedSampleMarkers;
     QString m_selectedSample;
+    // The elements of the last "Two elements" / "Three elements" pick, kept
+    // for every redraw and another project opened, until the user picks
+    // again or clears the project.
     QStringList m_chosenElements;
     QList<PlotWidget*> m_plotWidgets;
     QList<QwtPlotCurve*> m_depthProfileCurves;
@@ -765,6 +783,9 @@ private:
     std::unordered_set<std::string> m_liveKnownSamples;
     std::unordered_set<std::string> m_livePendingSamples;
     std::string m_projectPath = "Untitled";
+    // The folder the user last exported into while the current project is
+    // open; emptied when another project replaces it.
+    QString m_exportFolder;
     QList<QShortcut*> m_shortcuts;  // owned; rebuilt by installShortcuts
     QString m_previousViewerMode;
     bool m_modified = false;
@@ -791,6 +812,8 @@ private:
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
     };
     std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
+    // Samples the user deleted since the run started: their later reports are dropped.
+    std::unordered_set<std::string> m_deletedDuringRun;
     // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
     std::unordered_set<std::string> m_failedThisRun;
     bool m_everyPointFailed = false;

@@ -2,6 +2,7 @@
 
 #include "core/ResultRepository.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
 #include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
@@ -14,9 +15,6 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <qwt_plot.h>
-#include <qwt_plot_curve.h>
-
-#include <algorithm>
 
 #include <iostream>
 
@@ -197,16 +195,13 @@ void ApplicationGUI::onDepthInNmToggled(bool on) {
 
 void ApplicationGUI::onDataPointIndicatorChanged() {
     const bool shown = m_ui.checkBox && m_ui.checkBox->isChecked();
-    const bool incomplete = m_dataPointIndicators.size() < m_heatmapPlots.size() ||
-                            std::any_of(m_dataPointIndicators.cbegin(), m_dataPointIndicators.cend(),
-                                        [](const QwtPlotCurve* curve) { return curve == nullptr; });
-    if (shown && incomplete) updateDataPointIndicators();
-    const int count = std::min(m_dataPointIndicators.size(), m_heatmapPlots.size());
-    for (int i = 0; i < count; ++i) {
-        QwtPlotCurve* indicator = m_dataPointIndicators[i];
-        if (!indicator) continue;
-        indicator->setVisible(shown);
-        if (m_heatmapPlots[i] && m_heatmapPlots[i]->plot()) m_heatmapPlots[i]->plot()->replot();
+    if (shown) updateDataPointIndicators();
+    for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
+        if (!map || !map->plot()) continue;
+        SampleDotsCurve* dots = SampleDotsCurve::of(*map->plot());
+        if (!dots) continue;
+        dots->setVisible(shown);
+        map->plot()->replot();
     }
     updateSelectedSampleMarker(shown);
 }

@@ -250,6 +250,7 @@ bool ApplicationGUI::openProject(const QString& path) {
         }
     }
     m_projectPath = utf8Path;
+    m_exportFolder.clear();
     // The new project is its file as read.
     m_resultsUnsaved = false;
     m_projectFileOnDisk.reset();
@@ -346,9 +347,12 @@ void ApplicationGUI::saveProjectAs() {
 std::optional<ApplicationGUI::SaveTarget> ApplicationGUI::askSaveTarget(bool chooseName) {
     SaveTarget target;
     if (chooseName) {
-        const QString path = chooseFileToWrite(this, QStringLiteral("Save Config"),
-                                               firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder),
-                                               kProjectFilter, QStringLiteral("dorv"));
+        // A project with a file starts beside it, not where another project was saved.
+        const QString start = isUntitled(m_projectPath)
+                                  ? firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder)
+                                  : QFileInfo(QString::fromStdString(m_projectPath)).absolutePath();
+        const QString path =
+            chooseFileToWrite(this, QStringLiteral("Save Config"), start, kProjectFilter, QStringLiteral("dorv"));
         if (path.isEmpty()) return std::nullopt;
         target.path = path.toStdString();
         target.namesProject = true;
@@ -469,7 +473,12 @@ bool ApplicationGUI::saveBeforeDroppingProject() {
 std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
     if (!m_repository) return {};
     const ResultRepository::Snapshot snapshot = m_repository->snapshot();
-    return finishedResultRows(snapshot.get(), sampleListOf(m_config.get()));
+    // A point that a run fits again holds its earlier result until the new
+    // fit ends: the file is what the window holds, not the run's queue.
+    EarlierResults earlier;
+    earlier.reserve(m_samplesBeforeRun.size());
+    for (const auto& [sample, before] : m_samplesBeforeRun) earlier.emplace(sample, before.entry);
+    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), earlier, m_finishedThisRun);
 }
 
 toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {

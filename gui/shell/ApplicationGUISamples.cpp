@@ -263,6 +263,12 @@ void ApplicationGUI::deleteSelectedSamples() {
     if (m_repository) {
         for (const std::size_t row : selectedRows) m_repository->remove(asked[row]);
     }
+    // A run may still be fitting them: what it reports later is not stored,
+    // and the result they had before it is not given back.
+    for (const std::size_t row : selectedRows) {
+        m_deletedDuringRun.insert(asked[row]);
+        m_samplesBeforeRun.erase(asked[row]);
+    }
     QStringList names;
     for (const std::string& name : kept) names << QString::fromStdString(name);
     setSampleList(names);

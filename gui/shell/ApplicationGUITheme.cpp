@@ -3,6 +3,7 @@
 
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
 #include "gui/shell/ThemePalette.h"
 #include "gui/shell/WidgetHelpers.h"
 
@@ -154,11 +155,12 @@ void ApplicationGUI::toggleDarkMode() {
         updateResultsTable(currentItemText(m_ui.listWidget_samples));
         if (isFitStatusView()) updateFitStatusMap();
         if (isCrossSectionView()) {
-            for (QwtPlotCurve* indicator : m_dataPointIndicators) {
-                if (indicator) indicator->setSymbol(dataPointIndicatorSymbol(indicator->dataSize()));
-            }
             for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
-                if (map) map->plot()->replot();
+                if (!map || !map->plot()) continue;
+                if (SampleDotsCurve* dots = SampleDotsCurve::of(*map->plot())) {
+                    dots->setSymbol(dataPointIndicatorSymbol(dots->dataSize()));
+                }
+                map->plot()->replot();
             }
         }
     } catch (const std::exception& error) {

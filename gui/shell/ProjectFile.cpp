@@ -128,25 +128,47 @@ const toml::array* batchResultsOf(const toml::table& root) {
 
 }  // namespace
 
-std::vector<ResultRow> finishedResultRows(const ResultRepository::EntryMap* snapshot,
-                                          const std::vector<std::string>& sampleList) {
+bool keepsEarlierResult(const ResultEntry& earlier, FitStatus now, bool finishedThisRun) {
+    if (earlier.status != FitStatus::Finished || finishedThisRun) return false;
+    return now == FitStatus::InQueue || now == FitStatus::Running || now == FitStatus::Aborted;
+}
+
+std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
+                                      const std::vector<std::string>& sampleList, const EarlierResults& earlier,
+                                      const std::unordered_set<std::string>& finishedThisRun) {
     std::vector<ResultRow> rows;
     if (snapshot == nullptr) return rows;
+    // The result a point holds now; null when it has none to write.
+    const auto held = [&](const std::string& sample, const ResultEntry* entry) -> const ResultEntry* {
+        if (entry == nullptr) return nullptr;
+        const auto before = earlier.find(sample);
+        if (before != earlier.end() && before->second != nullptr &&
+            keepsEarlierResult(*before->second, entry->status, finishedThisRun.count(sample) != 0)) {
+            return before->second.get();
+        }
+        return entry->status == FitStatus::Finished ? entry : nullptr;
+    };
     std::unordered_set<std::string> listed;
     for (const std::string& sample : sampleList) {
-        if (!isFinished(*snapshot, sample)) continue;
-        rows.emplace_back(sample, *snapshot->at(sample));
+        const auto found = snapshot->find(sample);
+        const ResultEntry* entry = held(sample, found == snapshot->end() ? nullptr : found->second.get());
+        if (entry == nullptr) continue;
+        rows.emplace_back(sample, *entry);
         listed.insert(sample);
     }
     const std::size_t firstUnlisted = rows.size();
-    for (const auto& [sample, entry] : *snapshot) {
-        if (entry != nullptr && entry->status == FitStatus::Finished && listed.count(sample) == 0) {
-            rows.emplace_back(sample, *entry);
-        }
+    for (const auto& [sample, stored] : *snapshot) {
+        if (listed.count(sample) != 0) continue;
+        if (const ResultEntry* entry = held(sample, stored.get())) rows.emplace_back(sample, *entry);
     }
     std::sort(rows.begin() + static_cast<std::ptrdiff_t>(firstUnlisted), rows.end(),
               [](const ResultRow& a, const ResultRow& b) { return a.first < b.first; });
     return rows;
+}
+
+std::vector<ResultRow> finishedResultRows(const ResultRepository::EntryMap* snapshot,
+                                          const std::vector<std::string>& sampleList) {
+    return heldResultRows(snapshot, sampleList, {}, {});
 }
 
 int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& sampleList) {

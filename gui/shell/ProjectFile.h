@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -26,6 +28,23 @@ using ResultRow = std::pair<std::string, ResultEntry>;
 // that the same results always give the same file.
 std::vector<ResultRow> finishedResultRows(const ResultRepository::EntryMap* snapshot,
                                           const std::vector<std::string>& sampleList);
+
+// The result each point of a run had when the run started, by sample name.
+using EarlierResults = std::unordered_map<std::string, std::shared_ptr<const ResultEntry>>;
+
+// Whether a point that a run fits again still holds the result it had: that
+// result was Finished and its new fit has not finished (the point waits in
+// the queue, is being fitted, or its fit was cut off), and no fit of this run
+// finished it. The end of such a run gives the point its earlier result back;
+// until then a save or an export writes that result.
+bool keepsEarlierResult(const ResultEntry& earlier, FitStatus now, bool finishedThisRun);
+
+// The rows of finishedResultRows while a run fits points again: a point that
+// keepsEarlierResult is written with its earlier result, so that a save during
+// a run never holds fewer results than the project did.
+std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
+                                      const std::vector<std::string>& sampleList, const EarlierResults& earlier,
+                                      const std::unordered_set<std::string>& finishedThisRun);
 
 // Number of names in the sample list (each occurrence) whose result is Finished.
 int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& sampleList);

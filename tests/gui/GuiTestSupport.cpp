@@ -1,5 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -138,6 +139,18 @@ void ModalDriver::chooseNextFiles(const QStringList& paths) {
 }
 
 void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answer)); }
+
+void pickInSelector(QComboBox* selector, const QString& text) {
+    const int index = selector->findText(text);
+    if (index < 0) {
+        QTest::qFail(qPrintable(QStringLiteral("The selector has no entry \"%1\".").arg(text)), __FILE__, __LINE__);
+        return;
+    }
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    list->setCurrentIndex(list->model()->index(index, selector->modelColumn(), selector->rootModelIndex()));
+    QTest::keyClick(list, Qt::Key_Return);
+}
 
 void ModalDriver::poll() {
     QWidget* modal = QApplication::activeModalWidget();

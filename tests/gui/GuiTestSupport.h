@@ -5,6 +5,7 @@
 // modal boxes and input dialogs.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -91,6 +92,12 @@ private:
     std::vector<ModalRecord> m_seen;
     std::vector<QPointer<QWidget>> m_handled;
 };
+
+// Picks the entry with this text in a selector as a user does: opens its
+// list, moves to the entry and presses Return. Unlike setting the current
+// entry, this tells the selector's owner that the user picked it, also when
+// it was already the current one. Boxes the pick opens are met by a driver.
+void pickInSelector(QComboBox* selector, const QString& text);
 
 }  // namespace dorvane::guitest
 

@@ -6,6 +6,7 @@
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -280,19 +281,21 @@ private slots:
         QVERIFY(log->toPlainText().contains("Heat map \"Thickness_1\" could not be computed: std::bad_alloc"));
     }
 
-    void elementDialogsRunOutsideTheViewLock() {
+    // Picking "Two elements" asks which two; every redraw after it maps them
+    // without asking again.
+    void onlyThePickAsksForElements() {
         auto window = fittedExampleWindow();
         Maps::show(*window, "Chi2");
         QVERIFY(Maps::waitForMaps(*window));
-        Maps::selectQuantity(*window, "Two elements");
+        auto* quantity = window->findChild<QComboBox*>("comboBox_2");
         ModalDriver driver;
         driver.fillNextInput("Si");
         driver.fillNextInput("Au");
         bool lockWasFree = false;
-        bool redrawn = false;
+        int plotsUnderTheDialog = -1;
         // A timer firing inside the first dialog's event loop, as a result
-        // flush would: it finds the lock free, and its heat-map redraw is
-        // left to the redraw that opened the dialog instead of opening more.
+        // flush would: it finds the view lock free, and its redraw maps the
+        // choice made before, asking nothing.
         QTimer::singleShot(0, window.get(), [&] {
             QMutex& lock = Maps::viewMutex(*window);
             lockWasFree = lock.tryLock();
@@ -300,25 +303,35 @@ private slots:
             lock.unlock();
             Views::redrawPie(*window);
             Maps::redraw(*window);
-            redrawn = true;
+            plotsUnderTheDialog = Maps::plots(*window).size();
         });
-        Maps::redraw(*window);
+        dorvane::guitest::pickInSelector(quantity, "Two elements");
+        QVERIFY(driver.allAnswered());
         QVERIFY(lockWasFree);
-        QVERIFY(redrawn);
+        // No element was chosen before: no element map.
+        QCOMPARE(plotsUnderTheDialog, 0);
         QCOMPARE(int(driver.seen().size()), 2);
         QCOMPARE(driver.seen()[0].title, QString("Select element"));
         QCOMPARE(driver.seen()[0].text, QString("Element 1"));
         QCOMPARE(driver.seen()[1].text, QString("Element 2"));
         QVERIFY(Maps::waitForMaps(*window));
-        const auto plots = Maps::plots(*window);
-        QCOMPARE(plots.size(), 2);
-        QVERIFY(titleOf(plots[0]).startsWith("Si"));
-        QVERIFY(titleOf(plots[1]).startsWith("Au"));
+        auto titles = [&window] {
+            QStringList shown;
+            for (PlotWidget* plot : Maps::plots(*window)) shown << titleOf(plot).section(' ', 0, 0);
+            return shown;
+        };
+        QCOMPARE(titles(), QStringList({"Si", "Au"}));
 
-        // Cancelling both dialogs leaves no element map.
         driver.clearSeen();
-        for (int i = 0; i < 2; ++i) driver.answerNext([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
         Maps::redraw(*window);
+        QVERIFY(Maps::waitForMaps(*window));
+        QCOMPARE(int(driver.seen().size()), 0);
+        QCOMPARE(titles(), QStringList({"Si", "Au"}));
+
+        // Picking the entry again asks again; cancelling both leaves no element map.
+        for (int i = 0; i < 2; ++i) driver.answerNext([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        dorvane::guitest::pickInSelector(quantity, "Two elements");
+        QVERIFY(driver.allAnswered());
         QCOMPARE(int(driver.seen().size()), 2);
         QCOMPARE(Maps::plots(*window).size(), 0);
     }

@@ -1,17 +1,22 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
 
+#include "config/InputConfig.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProjectFile.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -30,6 +35,7 @@
 
 using dorvane::ApplicationGUI;
 using dorvane::FitStatus;
+using dorvane::guitest::BatchHold;
 using dorvane::guitest::ModalDriver;
 using Probe = dorvane::ApplicationGUIRunsProbe;
 
@@ -94,6 +100,24 @@ class ApplicationGUILiveQtTest : public QObject {
 
     QString status(ApplicationGUI& window) {
         return window.findChild<QLabel*>(QStringLiteral("statusText"))->text();
+    }
+
+    QAction* action(ApplicationGUI& window, const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // Stop, as the user ends the session.
+    void stopLive(ApplicationGUI& window) {
+        action(window, "actionAbort_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!Probe::liveMode(window) && !Probe::running(window), kBoundMs);
+    }
+
+    // Sample and status of every row of a project file, in file order.
+    static std::vector<std::pair<std::string, FitStatus>> resultRowsIn(const QString& path) {
+        dorvane::ProjectResults file = dorvane::readProjectFile(path.toStdString());
+        std::vector<std::pair<std::string, FitStatus>> rows;
+        for (const dorvane::ResultRow& row : dorvane::projectResults(file)) rows.emplace_back(row.first, row.second.status);
+        return rows;
     }
 
     QTemporaryDir m_folder;
@@ -353,6 +377,152 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
         QVERIFY(!Probe::running(*window));
         QVERIFY(Probe::liveMode(*window));
+    }
+
+    // A point whose file changed is being fitted again when the user stops the
+    // session: the session's result project holds it with its earlier
+    // result, as the window does once the stop has given that back.
+    void stopDuringARefitExportsEveryPoint() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        const QString results = m_folder.path() + "/results-of-refit";
+        Probe::config(*window).analysis.set({{"Export_dorv", true}, {"Result_dir", results.toStdString()}}, false);
+        startLive(driver, *window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
+                                 kBoundMs);
+        const double earlierChi2 = Probe::entry(*window, "P1")->chi2;
+
+        BatchHold hold;
+        writeSpectrum("P1", "RBS", kB);  // the instrument wrote the file again
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+        QCOMPARE(*Probe::status(*window, "P1"), FitStatus::InQueue);
+        QTimer::singleShot(0, window.get(), [&hold] { hold.release(); });
+        stopLive(*window);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!Probe::boxTexts(driver).isEmpty(), kBoundMs);
+        const QStringList boxes = Probe::boxTexts(driver);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().startsWith(QStringLiteral("Live analysis finished: Live analysis finished. Fit results "
+                                                         "are saved in:\n") + results + "/Result_"),
+                 qPrintable(boxes.front()));
+        const QStringList written = QDir(results).entryList({"Result_*.dorv"}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(resultRowsIn(results + "/" + written.front()),
+                 (std::vector<std::pair<std::string, FitStatus>>{{"P1", FitStatus::Finished},
+                                                                 {"P2", FitStatus::Finished}}));
+        QCOMPARE(*Probe::status(*window, "P1"), FitStatus::Finished);
+        QCOMPARE(Probe::entry(*window, "P1")->chi2, earlierChi2);
+        // Once the export is written, the status line says how the last batch ended.
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Analysis aborted: 2 of 2 samples finished (100 %)."),
+                                  kBoundMs);
+    }
+
+    // A batch the project refuses is told once; its points wait, and are
+    // fitted, with the points that came after them, once the user has mended
+    // the project.
+    void refusedLiveBatchIsFittedOnceTheProjectIsMended_data() {
+        QTest::addColumn<bool>("referenceMissing");
+        QTest::newRow("no free parameter, mended in the settings") << false;
+        QTest::newRow("reference file missing, and back") << true;
+    }
+    void refusedLiveBatchIsFittedOnceTheProjectIsMended() {
+        QFETCH(bool, referenceMissing);
+        ModalDriver driver;
+        auto window = makeWindow();
+        const QString reference = QDir::currentPath() + "/dummy_reference.txt";
+        const QString away = reference + ".away";
+        if (referenceMissing) {
+            QVERIFY(QFile::rename(reference, away));
+        } else {
+            auto parameters = std::get<std::vector<dorvane::ParameterEntry>>(
+                Probe::config(*window).analysis.get("Parameters"));
+            for (dorvane::ParameterEntry& parameter : parameters) parameter.status = "FIXED";
+            auto links = std::get<std::vector<dorvane::ParameterConstraint>>(
+                Probe::config(*window).analysis.get("Parameter_constraints"));
+            for (dorvane::ParameterConstraint& link : links) link.status = "FIXED";
+            Probe::config(*window).analysis.set({{"Parameters", parameters}, {"Parameter_constraints", links}}, false);
+        }
+        startLive(driver, *window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(!Probe::boxTexts(driver).isEmpty(), kBoundMs);
+        const QString refusal = Probe::boxTexts(driver).front();
+        QVERIFY2(refusal.startsWith(QStringLiteral("Validation: [Error] ")), qPrintable(refusal));
+
+        // Polls go on; the points that came later wait too, and nothing asks again.
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window),
+                                  QStringLiteral("Live analysis: 2 samples wait until the project can be fitted."),
+                                  kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        QVERIFY(!Probe::status(*window, "P1"));
+        QCOMPARE(Probe::boxTexts(driver), QStringList{refusal});
+
+        if (referenceMissing) {
+            QVERIFY(QFile::rename(away, reference));
+        } else {
+            driver.answerNext([](QWidget* widget) {
+                auto* dialog = qobject_cast<dorvane::SettingsDialog*>(widget);
+                QVERIFY(dialog != nullptr);
+                dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"))->item(0, 1)->setCheckState(
+                    Qt::Checked);
+                dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))
+                    ->button(QDialogButtonBox::Save)
+                    ->click();
+            });
+            action(*window, "actionDorvane_Settings")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2"), kBoundMs);
+        QCOMPARE(Probe::boxTexts(driver), QStringList{refusal});
+        stopLive(*window);
+    }
+
+    // A point arrives while the settings dialog is open over a live session,
+    // which is saved without an edit and then stopped: the window lists both
+    // points and Save project as writes both, whether the window took the new
+    // point under the dialog or once it had closed.
+    void settingsSavedDuringALiveSessionKeepTheArrivedPoint() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLive(driver, *window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && !Probe::running(*window), kBoundMs);
+
+        driver.answerNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<dorvane::SettingsDialog*>(widget);
+            QVERIFY(dialog != nullptr);
+            writeSpectrum("P2", "RBS");
+            writeSpectrum("P2", "NRA");
+            const std::vector<std::string> both{"P1", "P2"};
+            QTRY_VERIFY_WITH_TIMEOUT(listed(*window).contains("P2") || Probe::heldLiveScanSamples(*window) == both,
+                                     kBoundMs);
+            dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))
+                ->button(QDialogButtonBox::Save)
+                ->click();
+        });
+        action(*window, "actionDorvane_Settings")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P2") && !Probe::running(*window), kBoundMs);
+        stopLive(*window);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+
+        const QString saved = m_folder.path() + "/live-session.dorv";
+        driver.chooseNextFile(saved);
+        action(*window, "actionSave_project_as")->trigger();
+        QVERIFY(driver.allAnswered());
+        dorvane::InputConfig written;
+        written.loadConfig(saved.toStdString());
+        QCOMPARE(std::get<std::vector<std::string>>(written.analysis.get("Sample_list")),
+                 (std::vector<std::string>{"P1", "P2"}));
+        QCOMPARE(resultRowsIn(saved), (std::vector<std::pair<std::string, FitStatus>>{{"P1", FitStatus::Finished},
+                                                                                       {"P2", FitStatus::Finished}}));
     }
 
     // A live folder's file name is the only source of its sample's name: a

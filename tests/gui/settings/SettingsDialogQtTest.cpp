@@ -1096,6 +1096,56 @@ private slots:
         QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
     }
 
+    // The window changes the project while the dialog is open (a live folder
+    // adds a point and names its folder): Save writes the values the user
+    // changed onto the project as it is then, and keeps everything else.
+    void saveWritesTheEditsOntoTheProjectAsItIsAtSave() {
+        CurrentFolder here(fixtureFolder());
+        InputConfig config;
+        loadFixture(config);
+        const auto arrive = [&config](const std::string& sample) {
+            auto names = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
+            names.push_back(sample);
+            config.analysis.set({{"Sample_list", names},
+                                 {"Number_of_samples", static_cast<std::int64_t>(names.size())},
+                                 {"Spectrum_dir", std::string("live_" + sample)}},
+                                false);
+        };
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        arrive("P_4_X_4_Y");
+        const std::string meanwhile = tomlText(config);
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(tomlText(config), meanwhile);
+
+        // An edit in the dialog is written; what arrived meanwhile stays.
+        dialog.loadFromConfig(&config);
+        editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("7");
+        editor<QComboBox>(dialog, "Analysis.Positioning_mode")->setCurrentText("Scan");
+        arrive("P_5_X_5_Y");
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QCOMPARE(std::get<std::int64_t>(config.fit.get("Nthreads")), std::int64_t{7});
+        QCOMPARE(std::get<std::string>(config.analysis.get("Positioning_mode")), std::string("Scan"));
+        const std::vector<std::string> samples{"S_0_X_0_Y", "S, with comma_1_X_2_Y", " edge blank ", "P_4_X_4_Y",
+                                               "P_5_X_5_Y"};
+        QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")), samples);
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{5});
+        QCOMPARE(std::get<std::string>(config.analysis.get("Spectrum_dir")), std::string("live_P_5_X_5_Y"));
+
+        // The user's own change of a key the window changed too wins.
+        dialog.loadFromConfig(&config);
+        editor<QPushButton>(dialog, "removeAllSamplesButton")->click();
+        arrive("P_6_X_6_Y");
+        saveButton(dialog)->click();
+        QVERIFY(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).empty());
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
+    }
+
     // A stored project whose count lags behind its list is saved with the
     // list's count, without a warning.
     void staleSampleCountIsSavedAsTheListsCount() {

@@ -5,6 +5,7 @@
 // run-end export lands in the result folder of the project that ran.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "config/InputConfig.h"
@@ -28,11 +29,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using dorvane::ApplicationGUI;
@@ -69,6 +72,40 @@ QString shownFitStatus(ApplicationGUI& window) {
         }
     }
     return {};
+}
+
+// Sample and chi-square of every Finished row of the project file, in file order.
+std::vector<std::pair<std::string, double>> finishedResultsIn(const QString& project) {
+    dorvane::ProjectResults file = dorvane::readProjectFile(project.toStdString());
+    std::vector<std::pair<std::string, double>> results;
+    for (const dorvane::ResultRow& row : dorvane::projectResults(file)) {
+        if (row.second.status == FitStatus::Finished) results.emplace_back(row.first, row.second.chi2);
+    }
+    return results;
+}
+
+// The demo map as the fitted project holds it: every point Finished with its chi-square.
+std::vector<std::pair<std::string, double>> earlierResults(const std::vector<std::string>& samples) {
+    std::vector<std::pair<std::string, double>> results;
+    for (const std::string& sample : samples) results.emplace_back(sample, finishedEntry().chi2);
+    return results;
+}
+
+// Ctrl+S on the sample list, as the user saves.
+void pressSave(ApplicationGUI& window) {
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+}
+
+// Aborts the run as the user does, while its fits are held: the hold lets go
+// once the abort's wait turns the event loop.
+void abortHeldRun(ApplicationGUI& window, BatchHold& hold) {
+    QTimer::singleShot(0, &window, [&hold] { hold.release(); });
+    action(window, "actionAbort_Analysis")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(QStringLiteral("Analysis aborted: ")), 120000);
 }
 
 int finishedRowsIn(const QString& project) {
@@ -423,6 +460,79 @@ private slots:
         QCOMPARE(boxes(driver).front().text, QStringLiteral("Fits are still running. Are you sure you want to quit? "
                                                              "They will be aborted if you choose Yes."));
         QCOMPARE(finishedRowsIn(projects.first()), int(kDemoSamples.size()));
+    }
+
+    // Ctrl+S while the fitted map is being fitted again: each point still has
+    // the result the user had (the one an abort gives back), and the file
+    // keeps it. Once the abort has given them back, the window and the file agree.
+    void saveDuringARefitKeepsTheEarlierResults() {
+        ProjectOptions fitted;
+        fitted.fitted = true;
+        TwoProjects projects(fitted);
+        auto window = windowWithProject(projects.first());
+        BatchHold hold;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, 120000);
+        QVERIFY(RunsProbe::running(*window));
+
+        ModalDriver driver;
+        pressSave(*window);
+        QVERIFY(boxes(driver).empty());
+        QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kDemoSamples));
+        QCOMPARE(window->windowTitle(), kFirstName + " -- Dorvane");
+
+        abortHeldRun(*window, hold);
+        QCOMPARE(shownFitStatus(*window), QStringLiteral("Finished"));
+        QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 4 of 4 samples finished (100 %)."));
+        QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kDemoSamples));
+        pressSave(*window);
+        QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kDemoSamples));
+        QVERIFY(boxes(driver).empty());
+    }
+
+    // A point deleted during a run, queued or in its fit, stays deleted: its
+    // fit's report is dropped, and no save writes a result for it.
+    void aPointDeletedDuringARunStaysDeleted_data() {
+        QTest::addColumn<int>("row");
+        QTest::newRow("queued") << 2;
+        QTest::newRow("in its fit") << 0;
+    }
+    void aPointDeletedDuringARunStaysDeleted() {
+        QFETCH(int, row);
+        ProjectOptions fitted;
+        fitted.fitted = true;
+        TwoProjects projects(fitted);
+        auto window = windowWithProject(projects.first());
+        BatchHold hold;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, 120000);
+
+        const std::string deleted = kDemoSamples[static_cast<std::size_t>(row)];
+        QListWidget* list = widget<QListWidget>(*window, "listWidget_samples");
+        list->setFocus();
+        list->setCurrentRow(row);
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(boxes(driver).front().text, "Delete sample \"" + QString::fromStdString(deleted) + "\"?");
+        std::vector<std::string> kept = kDemoSamples;
+        kept.erase(kept.begin() + row);
+
+        // Saved during the run: the others' earlier results, none for the deleted point.
+        pressSave(*window);
+        QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kept));
+
+        hold.release();
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), 120000);
+        QVERIFY(!RunsProbe::status(*window, deleted));
+        QCOMPARE(listedSamples(*window).size(), int(kept.size()));
+        QVERIFY(!listedSamples(*window).contains(QString::fromStdString(deleted)));
+        pressSave(*window);
+        std::vector<std::string> written;
+        for (const auto& [sample, chi2] : finishedResultsIn(projects.first())) written.push_back(sample);
+        QCOMPARE(written, kept);
+        QCOMPARE(sampleCountIn(projects.first()), kept.size());
     }
 
     // A Save from the question that the changed-on-disk check cancels

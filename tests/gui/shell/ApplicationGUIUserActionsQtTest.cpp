@@ -878,7 +878,7 @@ void showTwoElementMaps(const Screen& screen) {
     ModalDriver driver;
     driver.fillNextInput("Au");
     driver.fillNextInput("Si");
-    screen.select(screen.quantity(), "Two elements");
+    pickInSelector(screen.quantity(), "Two elements");
     QVERIFY(driver.allAnswered());
     const auto bothDrawn = [&screen] {
         const QList<QwtPlot*> maps = screen.heatmaps();

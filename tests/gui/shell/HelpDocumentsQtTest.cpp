@@ -5,6 +5,7 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include "gui/analysis/PlotWidget.h"
+#include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 
@@ -18,9 +19,11 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QTabWidget>
 
 #include <qwt_plot.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -41,11 +44,14 @@ QString readDocument(const QString& relativePath) {
     return QString::fromUtf8(file.readAll());
 }
 
-// The text as a reader sees it: Markdown emphasis gone and every line break
-// a space, so that a name wrapped over two lines is still one name.
+// The text as a reader sees it: Markdown emphasis and escapes gone ("\<"
+// shows "<") and every line break a space, so that a name wrapped over two
+// lines is still one name.
 QString flowingText(const QString& markdown) {
+    static const QRegularExpression escaped(QStringLiteral("\\\\([!-/:-@\\[-`{-~])"));
     QString text = markdown;
     text.remove(QStringLiteral("**"));
+    text.replace(escaped, QStringLiteral("\\1"));
     return text.simplified();
 }
 
@@ -91,18 +97,38 @@ const QMenu* topMenuTitled(const QMenuBar* bar, const QString& title) {
     return nullptr;
 }
 
-// Follows "Entry > Entry..." from the start of rest through menu; empty when
-// the path holds, else the part that names no entry.
-QString unmatchedPath(const QMenu* menu, const QString& rest) {
+// Where a menu path of the text ends.
+struct PathEnd {
+    const QAction* entry = nullptr;  // the last entry the path names
+    int length = 0;                  // the characters of rest the path takes
+    QString unmatched;               // the part that names no entry; empty when the path holds
+};
+
+// Follows "Entry > Entry..." from `offset` in rest through menu.
+PathEnd followPath(const QMenu* menu, const QString& rest, int offset = 0) {
+    const QString here = rest.mid(offset);
     const QAction* longest = nullptr;
     for (const QAction* action : menu->actions()) {
-        if (action->isSeparator() || !action->isVisible() || !rest.startsWith(action->text())) continue;
+        if (action->isSeparator() || !action->isVisible() || !here.startsWith(action->text())) continue;
         if (!longest || action->text().size() > longest->text().size()) longest = action;
     }
-    if (!longest) return rest.left(40);
-    const QString after = rest.mid(longest->text().size());
-    if (longest->menu() && after.startsWith(QLatin1String(" > "))) return unmatchedPath(longest->menu(), after.mid(3));
-    return {};
+    if (!longest) return {nullptr, offset, here.left(40)};
+    const int end = offset + longest->text().size();
+    if (longest->menu() && rest.mid(end).startsWith(QLatin1String(" > "))) return followPath(longest->menu(), rest, end + 3);
+    return {longest, end, {}};
+}
+
+// The tabs of the settings dialog, as Settings > Dorvane Settings opens it.
+QStringList settingsDialogTabs(ApplicationGUI& window) {
+    window.findChild<QAction*>(QStringLiteral("actionDorvane_Settings"))->trigger();
+    QStringList tabs;
+    auto* dialog = window.findChild<dorvane::SettingsDialog*>();
+    if (!dialog) return tabs;
+    if (const auto* tabWidget = dialog->findChild<QTabWidget*>()) {
+        for (int index = 0; index < tabWidget->count(); ++index) tabs << tabWidget->tabText(index);
+    }
+    dialog->reject();
+    return tabs;
 }
 
 // Adds the entries of the next context menu that opens to entries, and closes it.
@@ -128,30 +154,115 @@ class HelpDocumentsQtTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A path may go on past Settings > Dorvane Settings to a tab of the
+    // dialog it opens ("Settings > Dorvane Settings > Analysis").
     void menuPathsInTheDocumentsNameRealEntries() {
         auto window = makeWindow();
         const QMenuBar* bar = window->menuBar();
         QStringList titles;
         for (const QAction* action : bar->actions()) titles << action->text();
+        const QAction* settingsEntry = window->findChild<QAction*>(QStringLiteral("actionDorvane_Settings"));
+        const QStringList tabs = settingsDialogTabs(*window);
+        QVERIFY(tabs.contains(QStringLiteral("Analysis")));
         // "Title > ..." where Title is one capitalised word: every menu title is one.
         static const QRegularExpression path(QStringLiteral("\\b([A-Z][A-Za-z]*) > "));
         for (const QString& document : {QStringLiteral("README.md"), QStringLiteral("resources/Documentations/User_guide.md"),
                                         QStringLiteral("resources/shortcuts.md")}) {
             const QString text = flowingText(readDocument(document));
             QStringList wrong;
-            for (auto found = path.globalMatch(text); found.hasNext();) {
-                const QRegularExpressionMatch match = found.next();
+            for (int from = 0;;) {
+                const QRegularExpressionMatch match = path.match(text, from);
+                if (!match.hasMatch()) break;
+                from = match.capturedEnd();
                 const QString title = match.captured(1);
                 const QMenu* menu = topMenuTitled(bar, title);
                 if (!menu) {
                     wrong << QStringLiteral("no menu \"%1\" (the menus are %2)").arg(title, titles.join(QStringLiteral(", ")));
                     continue;
                 }
-                const QString unmatched = unmatchedPath(menu, text.mid(match.capturedEnd()));
-                if (!unmatched.isEmpty()) wrong << QStringLiteral("%1 > %2...: no such entry").arg(title, unmatched);
+                const QString rest = text.mid(match.capturedEnd());
+                const PathEnd end = followPath(menu, rest);
+                if (!end.unmatched.isEmpty()) {
+                    wrong << QStringLiteral("%1 > %2...: no such entry").arg(title, end.unmatched);
+                    continue;
+                }
+                from += end.length;
+                if (end.entry != settingsEntry || !rest.mid(end.length).startsWith(QLatin1String(" > "))) continue;
+                const QString tabPart = rest.mid(end.length + 3);
+                const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const QString& name) { return tabPart.startsWith(name); });
+                if (tab == tabs.end()) {
+                    wrong << QStringLiteral("%1 > %2 > %3...: no such tab (the tabs are %4)")
+                                 .arg(title, settingsEntry->text(), tabPart.left(40), tabs.join(QStringLiteral(", ")));
+                    continue;
+                }
+                from += 3 + tab->size();
             }
             QVERIFY2(wrong.isEmpty(), qPrintable(document + ":\n" + wrong.join(QLatin1Char('\n'))));
         }
+    }
+
+    // Every entry of the menus is named in the guide by its path, as
+    // "Tools > Clear Results", so that a user reading the guide finds it; an
+    // entry of a submenu may be named in quotes after the submenu's path, as
+    // "View > Spectrum Viewer ("Show Channel Grid", ...)". The recent
+    // projects are the user's own files.
+    void everyMenuEntryIsNamedInTheGuide() {
+        auto window = makeWindow();
+        const QString guide = flowingText(readDocument(QStringLiteral("resources/Documentations/User_guide.md")));
+        const QAction* recent = window->findChild<QAction*>(QStringLiteral("actionRecent_Project"));
+        QStringList named;
+        QStringList missing;
+        std::function<void(const QMenu*, const QString&, bool)> check = [&](const QMenu* menu, const QString& parent,
+                                                                            bool submenu) {
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible()) continue;
+                const QString path = parent + QStringLiteral(" > ") + action->text();
+                if (action->menu() && action != recent) {
+                    check(action->menu(), path, true);
+                    continue;
+                }
+                const bool quotedUnderParent =
+                    submenu && guide.contains(parent) && guide.contains(QLatin1Char('"') + action->text() + QLatin1Char('"'));
+                (guide.contains(path) || quotedUnderParent ? named : missing) << path;
+            }
+        };
+        for (const QAction* action : window->menuBar()->actions()) {
+            if (action->menu()) check(action->menu(), action->text(), false);
+        }
+        QVERIFY(named.contains(QStringLiteral("Tools > Clear Results")));
+        QVERIFY2(missing.isEmpty(), qPrintable("not named in the user guide:\n" + missing.join(QLatin1Char('\n'))));
+    }
+
+    // "Fit This Sample" opens a dialog of its own, which the guide names by
+    // its title, a sample's name standing as "<name>".
+    void theDialogBehindFitThisSampleIsNamedInTheGuide() {
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* samples = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        const QString sample = QStringLiteral("P_0_X_0_Y");
+        {
+            // Listed without being shown: this project has no spectra.
+            const QSignalBlocker quiet(samples);
+            samples->addItem(sample);
+            samples->setCurrentRow(0);
+        }
+        ModalDriver driver;
+        driver.chooseNextMenuItem(QStringLiteral("Fit This Sample"));
+        QString title;
+        QString tab;
+        driver.answerNext([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            if (const auto* tabs = dialog->findChild<QTabWidget*>()) tab = tabs->tabText(tabs->currentIndex());
+            dialog->close();
+        });
+        rightClick(samples->viewport(), samples->visualItemRect(samples->item(0)).center());
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(title, "Fit Sample: " + sample);
+        QCOMPARE(tab, QStringLiteral("Fit"));
+        const QString guide = flowingText(readDocument(QStringLiteral("resources/Documentations/User_guide.md")));
+        const QString named = QLatin1Char('"') + QString(title).replace(sample, QStringLiteral("<name>")) + QLatin1Char('"');
+        QVERIFY2(guide.contains(named), qPrintable(named + " is not in the user guide"));
     }
 
     void everyKeyTheWindowOffersIsOnTheShortcutsPage() {

@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -69,6 +71,50 @@ TEST_F(ProjectFileTest, WritesOnlyFinishedRowsListedFirstThenTheOthersSorted) {
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b", "m_unlisted", "z_unlisted"}));
     EXPECT_EQ(countFinishedSamples(store.snapshot().get(), list), 3);
     EXPECT_TRUE(finishedResultRows(nullptr, list).empty());
+}
+
+// While a run fits points again, each holds its earlier result until its new
+// fit ends; the rows are what the window holds, never fewer than before the run.
+TEST_F(ProjectFileTest, APointFittedAgainIsWrittenWithItsEarlierResultUntilItsNewFitEnds) {
+    struct Case {
+        const char* name;
+        FitStatus earlier;
+        FitStatus now;
+        bool finishedThisRun;
+        double writtenChi2;  // 0: no row
+    };
+    const std::vector<Case> cases{
+        {"queued", FitStatus::Finished, FitStatus::InQueue, false, 1.0},
+        {"being fitted", FitStatus::Finished, FitStatus::Running, false, 1.0},
+        {"cut off by an abort", FitStatus::Finished, FitStatus::Aborted, false, 1.0},
+        {"fitted anew", FitStatus::Finished, FitStatus::Finished, true, 2.0},
+        {"failed anew", FitStatus::Finished, FitStatus::Error, false, 0.0},
+        {"finished in this run, then fitted once more", FitStatus::Finished, FitStatus::Running, true, 0.0},
+        {"earlier fit not finished", FitStatus::Aborted, FitStatus::InQueue, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultRepository store(nullptr);
+        store.addOrUpdate("p", entryWith(c.now, 2.0));
+        store.addOrUpdate("q", entryWith(FitStatus::Finished, 3.0));
+        const EarlierResults earlier{{"p", std::make_shared<const ResultEntry>(entryWith(c.earlier, 1.0))}};
+        const std::unordered_set<std::string> finished =
+            c.finishedThisRun ? std::unordered_set<std::string>{"p"} : std::unordered_set<std::string>{};
+        for (const std::vector<std::string>& list : {std::vector<std::string>{"p", "q"}, std::vector<std::string>{"q"}}) {
+            const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, earlier, finished);
+            std::vector<std::pair<std::string, double>> written;
+            for (const ResultRow& row : rows) written.emplace_back(row.first, row.second.chi2);
+            std::vector<std::pair<std::string, double>> expected;
+            if (c.writtenChi2 > 0.0 && list.front() == "p") expected.emplace_back("p", c.writtenChi2);
+            expected.emplace_back("q", 3.0);
+            if (c.writtenChi2 > 0.0 && list.front() != "p") expected.emplace_back("p", c.writtenChi2);
+            EXPECT_EQ(written, expected);
+        }
+    }
+    // A point deleted from the store has nothing to write, whatever it had before.
+    ResultRepository store(nullptr);
+    const EarlierResults earlier{{"gone", std::make_shared<const ResultEntry>(entryWith(FitStatus::Finished, 1.0))}};
+    EXPECT_TRUE(heldResultRows(store.snapshot().get(), {"gone"}, earlier, {}).empty());
 }
 
 TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {

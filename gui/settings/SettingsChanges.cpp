@@ -1,0 +1,84 @@
+#include "gui/settings/SettingsChanges.h"
+
+#include "config/InputConfig.h"
+#include "gui/settings/SettingValueEquality.h"
+
+#include <cstdint>
+#include <utility>
+#include <variant>
+
+namespace dorvane {
+
+namespace {
+
+constexpr const char* kSampleList = "Sample_list";
+constexpr const char* kSampleCount = "Number_of_samples";
+
+std::vector<std::pair<std::string, const ConfigBase*>> sectionsOf(const InputConfig& config) {
+    return {{"Layers", &config.layers},
+            {"Fit", &config.fit},
+            {"Optimizer", &config.optimizer},
+            {"IBA", &config.iba},
+            {"Analysis", &config.analysis}};
+}
+
+ConfigBase* sectionNamed(InputConfig& config, const std::string& name) {
+    if (name == "Layers") return &config.layers;
+    if (name == "Fit") return &config.fit;
+    if (name == "Optimizer") return &config.optimizer;
+    if (name == "IBA") return &config.iba;
+    if (name == "Analysis") return &config.analysis;
+    return nullptr;
+}
+
+std::int64_t sampleCountOf(const ConfigBase& analysis) {
+    const SettingValue* list = analysis.getPtr(kSampleList);
+    const auto* names = list ? std::get_if<std::vector<std::string>>(list) : nullptr;
+    return names ? static_cast<std::int64_t>(names->size()) : 0;
+}
+
+}  // namespace
+
+ChangedSettings changedSettings(const InputConfig& before, const InputConfig& edited) {
+    ChangedSettings changes;
+    const auto beforeSections = sectionsOf(before);
+    const auto editedSections = sectionsOf(edited);
+    for (std::size_t index = 0; index < editedSections.size(); ++index) {
+        const auto& [name, section] = editedSections[index];
+        const SettingMap was = beforeSections[index].second->all();
+        for (const auto& [key, value] : section->all()) {
+            if (name == "Analysis" && key == kSampleCount) continue;
+            const auto found = was.find(key);
+            if (found != was.end() && sameSettingValue(found->second, value)) continue;
+            changes[name][key] = value;
+        }
+    }
+    return changes;
+}
+
+std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target) {
+    std::vector<Diagnostic> findings;
+    for (const auto& [name, values] : changes) {
+        ConfigBase* section = sectionNamed(target, name);
+        if (section == nullptr || values.empty()) continue;
+        SettingMap written = values;
+        // A list and its count go in together, so that no write sees them disagree.
+        if (name == "Analysis" && written.count(kSampleList) != 0) {
+            const auto* names = std::get_if<std::vector<std::string>>(&written[kSampleList]);
+            written[kSampleCount] = static_cast<std::int64_t>(names ? names->size() : 0);
+        }
+        const ValidationReport report = section->set(written, false);
+        findings.insert(findings.end(), report.diagnostics.begin(), report.diagnostics.end());
+    }
+    // The count is always the list's own: a stale count read from a file is mended too.
+    const std::int64_t count = sampleCountOf(target.analysis);
+    const SettingValue* stored = target.analysis.getPtr(kSampleCount);
+    const auto* storedCount = stored ? std::get_if<std::int64_t>(stored) : nullptr;
+    if (!storedCount || *storedCount != count) {
+        const ValidationReport report = target.analysis.set({{kSampleCount, count}}, false);
+        findings.insert(findings.end(), report.diagnostics.begin(), report.diagnostics.end());
+    }
+    return findings;
+}
+
+}  // namespace dorvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "config/Diagnostic.h"
+#include "config/ConfigBase.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+class InputConfig;
+
+// What an edit of a project changed: for each section (by its name in the
+// project file, "Layers", "Fit", ...), the keys whose value differs, with
+// the edited value. Keys are compared whole: a table counts as changed when
+// anything in it changed.
+using ChangedSettings = std::map<std::string, SettingMap>;
+
+// The settings of `edited` that differ from `before`. The sample count is
+// never a change of its own: it follows the sample list (writeChangedSettings).
+ChangedSettings changedSettings(const InputConfig& before, const InputConfig& edited);
+
+// Writes the changes onto `target`, the project as it is now, section by
+// section with strict false, and keeps its sample count the size of its
+// sample list. Settings that were not changed keep the values `target` holds,
+// also those that changed in it meanwhile. Returns the findings of the writes.
+std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target);
+
+}  // namespace dorvane

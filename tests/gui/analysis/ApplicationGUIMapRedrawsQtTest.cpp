@@ -1,0 +1,350 @@
+// The maps of the 2D view through runs and project changes, as a user takes
+// the steps: the elements chosen for "Two elements" are kept by every redraw
+// that follows (a run's, a project's) and asked for only when the user picks
+// the entry; leaving a project after a run, in any viewer mode, keeps the
+// window whole; a map's own dialog outlives whatever is redrawn under it.
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/shell/DemoProjectFiles.h"
+
+#include "gui/analysis/HeatMapPlanning.h"
+#include "gui/analysis/PlotNotice.h"
+#include "gui/analysis/PlotWidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_text.h>
+
+#include <memory>
+
+using dorvane::ApplicationGUI;
+using namespace dorvane::guitest;
+using RunsProbe = dorvane::ApplicationGUIRunsProbe;
+
+namespace {
+
+// Only turns a hang into a failure.
+constexpr int kBoundMs = 120000;
+
+QComboBox* viewerMode(ApplicationGUI& window) { return widget<QComboBox>(window, "comboBox"); }
+QComboBox* shownQuantity(ApplicationGUI& window) { return widget<QComboBox>(window, "comboBox_2"); }
+
+// The maps of the 2D view in their order, as the user sees them.
+QList<QwtPlot*> maps(ApplicationGUI& window) {
+    QList<QwtPlot*> found;
+    auto* area = widget<QWidget>(window, "plot_area_2")->findChild<QScrollArea*>();
+    if (!area || !area->isVisible()) return found;
+    for (PlotWidget* plot : area->widget()->findChildren<PlotWidget*>()) {
+        if (!plot->isHidden()) found << plot->plot();
+    }
+    return found;
+}
+
+// What one map shows: its title, whether a map is drawn, its notice, its
+// dots and its ring.
+QString mapView(QwtPlot* map) {
+    if (!map) return QStringLiteral("(no map)");
+    QString notice;
+    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (const auto* label = dynamic_cast<const PlotNotice*>(item)) notice = label->message();
+    }
+    int dots = 0;
+    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        dots += static_cast<int>(static_cast<QwtPlotCurve*>(item)->dataSize());
+    }
+    return QString("\"%1\", %2, notice \"%3\", %4 dots, %5 rings")
+        .arg(map->title().text())
+        .arg(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty() ? "no map" : "map")
+        .arg(notice)
+        .arg(dots)
+        .arg(map->itemList(QwtPlotItem::Rtti_PlotMarker).size());
+}
+
+QStringList mapViews(ApplicationGUI& window) {
+    QStringList shown;
+    for (QwtPlot* map : maps(window)) shown << mapView(map);
+    return shown;
+}
+
+// The first word of each map's title: the element or quantity it maps.
+QStringList mapSubjects(ApplicationGUI& window) {
+    QStringList subjects;
+    for (QwtPlot* map : maps(window)) subjects << map->title().text().section(' ', 0, 0);
+    return subjects;
+}
+
+bool allMapsDrawn(ApplicationGUI& window, int count) {
+    const QList<QwtPlot*> shown = maps(window);
+    if (shown.size() != count) return false;
+    for (QwtPlot* map : shown) {
+        if (map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty()) return false;
+    }
+    return true;
+}
+
+int elementQuestions(const ModalDriver& driver) {
+    int asked = 0;
+    for (const ModalRecord& seen : driver.seen()) asked += seen.title == QLatin1String("Select element");
+    return asked;
+}
+
+bool sawBox(const ModalDriver& driver, const QString& title) {
+    for (const ModalRecord& seen : driver.seen()) {
+        if (seen.className == QLatin1String("QMessageBox") && seen.title == title) return true;
+    }
+    return false;
+}
+
+// The 2D view of the two elements the user picks, each map drawn.
+void showTwoElements(ApplicationGUI& window, const QString& first, const QString& second) {
+    viewerMode(window)->setCurrentText("Cross Section (2D)");
+    ModalDriver driver;
+    driver.fillNextInput(first);
+    driver.fillNextInput(second);
+    pickInSelector(shownQuantity(window), "Two elements");
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(elementQuestions(driver), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(window, 2), kBoundMs);
+    QCOMPARE(mapSubjects(window), QStringList({first, second}));
+}
+
+// Run Analysis, answered OK on "Analysis finished" (the projects export their
+// results at the end of a run, as the demo does); the driver meets every box.
+void runToTheEnd(ApplicationGUI& window, ModalDriver& driver) {
+    action(window, "actionRun_Analysis")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(sawBox(driver, "Analysis finished"), kBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(window), kBoundMs);
+}
+
+// Files > Open of the project, with a driver of its own: unsaved work of the
+// run, should the window ask about it once the file is chosen, is
+// discarded. Returns how often an element was asked for meanwhile.
+int openThroughFilesOpen(ApplicationGUI& window, const QString& project) {
+    ModalDriver opening;
+    opening.chooseNextFile(project);
+    opening.pressNext(QMessageBox::Discard);
+    action(window, "actionOpen_File")->trigger();
+    return elementQuestions(opening);
+}
+
+// The first project with Ti (a layer of TiO2) replaced by N.
+QString projectWithoutTitanium(const TwoProjects& projects) {
+    QFile source(projects.first());
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QString text = QString::fromUtf8(source.readAll());
+    text.replace("Ti:", "N:").replace("Cons_1_Ti", "Cons_1_N");
+    const QString path = projects.firstFolder() + "/nitride.dorv";
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return {};
+    target.write(text.toUtf8());
+    return path;
+}
+
+}  // namespace
+
+class ApplicationGUIMapRedrawsQtTest : public QObject {
+    Q_OBJECT
+private slots:
+    void leavingTheProjectAfterARunKeepsTheWindowWhole_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("edpControl");
+        QTest::addColumn<QString>("step");
+        const char* modes[] = {"Fit Status", "Point (1D)", "Cross Section (2D)", "Scatter (3D)"};
+        for (const char* step : {"Clear project", "Open project", "quit"}) {
+            for (const char* mode : modes) {
+                QTest::addRow("%s, %s", mode, step) << QString(mode) << true << QString(step);
+            }
+            QTest::addRow("Cross Section (2D) without EDP Control, %s", step)
+                << QString("Cross Section (2D)") << false << QString(step);
+        }
+    }
+
+    // Run, OK on "Analysis finished", then the project is left: what the
+    // view shows afterwards is of the new project only.
+    void leavingTheProjectAfterARunKeepsTheWindowWhole() {
+        QFETCH(QString, mode);
+        QFETCH(bool, edpControl);
+        QFETCH(QString, step);
+        TwoProjects projects(ProjectOptions{true, 40, false});
+        auto window = windowWithProject(projects.first());
+        widget<QCheckBox>(*window, "checkBox_edp")->setChecked(edpControl);
+        viewerMode(*window)->setCurrentText(mode);
+        QCOMPARE(viewerMode(*window)->currentText(), mode);
+        {
+            ModalDriver driver;
+            runToTheEnd(*window, driver);
+        }
+        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        const int mapsAfterRun = maps(*window).size();
+        // "All elements": a map of each of the project's three elements.
+        if (mode == "Cross Section (2D)") QVERIFY(allMapsDrawn(*window, 3));
+
+        ModalDriver driver;
+        if (step == "Clear project") {
+            driver.pressNext(QMessageBox::Yes);
+            action(*window, "actionClear_Project")->trigger();
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(listedSamples(*window), QStringList());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+            QCOMPARE(mapViews(*window),
+                     QStringList(QVector<QString>(mapsAfterRun, "\"\", no map, notice \"\", 0 dots, 0 rings").toList()));
+        } else if (step == "Open project") {
+            QCOMPARE(openThroughFilesOpen(*window, projects.second()), 0);
+            QCOMPARE(listedSamples(*window), QStringList({QString::fromStdString(kDemoSamples[0]),
+                                                          QString::fromStdString(kDemoSamples[1])}));
+            QCOMPARE(window->windowTitle().section(' ', 0, 0), kSecondName);
+            // The opened project has no results: no map, dot or ring of the run's.
+            for (const QString& shown : mapViews(*window)) {
+                QVERIFY2(shown.contains("no map") && shown.contains(" 0 dots, 0 rings"), qPrintable(shown));
+            }
+        } else {
+            driver.pressNext(QMessageBox::Yes);
+            QVERIFY(window->close());
+            QVERIFY(driver.allAnswered());
+            QVERIFY(!window->isVisible());
+            window.reset();
+        }
+        QCOMPARE(elementQuestions(driver), 0);
+    }
+
+    // The elements picked are mapped through a run (its end redraws them),
+    // a project opened meanwhile and Clear Project, without a question; a
+    // picked element the opened project does not hold says so on its map.
+    void theChosenElementsStayThroughRunsAndProjects() {
+        TwoProjects projects(ProjectOptions{true, 40, true});
+        const QString nitride = projectWithoutTitanium(projects);
+        QVERIFY(!nitride.isEmpty());
+        auto window = windowWithProject(projects.first());
+        widget<QCheckBox>(*window, "checkBox_3")->setChecked(true);
+        showTwoElements(*window, "Ti", "O");
+        if (QTest::currentTestFailed()) return;
+
+        ModalDriver driver;
+        runToTheEnd(*window, driver);
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 2), kBoundMs);
+        QCOMPARE(mapSubjects(*window), QStringList({"Ti", "O"}));
+        QCOMPARE(elementQuestions(driver), 0);
+
+        QCOMPARE(openThroughFilesOpen(*window, nitride), 0);
+        QCOMPARE(window->windowTitle().section(' ', 0, 0), QStringLiteral("nitride.dorv"));
+        QCOMPARE(shownQuantity(*window)->currentText(), QStringLiteral("Two elements"));
+        const QString missing = QString::fromStdString(dorvane::missingElementNotice("Ti", "Two elements"));
+        QTRY_COMPARE_WITH_TIMEOUT(mapView(maps(*window).value(0)),
+                                  QString("\"Ti\", no map, notice \"%1\", 4 dots, 1 rings").arg(missing), kBoundMs);
+        const QString oxygen = mapView(maps(*window).value(1));
+        QVERIFY2(oxygen.startsWith("\"O at depth: ") && oxygen.endsWith("\", map, notice \"\", 4 dots, 1 rings"),
+                 qPrintable(oxygen));
+        QCOMPARE(mapSubjects(*window), QStringList({"Ti", "O"}));
+
+        driver.pressNext(QMessageBox::Yes);
+        action(*window, "actionClear_Project")->trigger();
+        QVERIFY(driver.allAnswered());
+        const QString emptied = "\"\", no map, notice \"\", 0 dots, 0 rings";
+        QCOMPARE(mapViews(*window), QStringList({emptied, emptied}));
+        QCOMPARE(elementQuestions(driver), 0);
+    }
+
+    // "Set Axes Limits..." of a map is open while the run ends and redraws
+    // the maps: the dialog is answered, the map it belongs to is still there
+    // and no element is asked for.
+    void aMapsDialogOutlivesTheRunEndUnderIt() {
+        TwoProjects projects(ProjectOptions{true, 40, true});
+        auto window = windowWithProject(projects.first());
+        widget<QCheckBox>(*window, "checkBox_3")->setChecked(true);
+        showTwoElements(*window, "Ti", "O");
+        if (QTest::currentTestFailed()) return;
+
+        BatchHold hold;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+
+        QPointer<QWidget> owner = maps(*window)[0]->parentWidget();
+        QPointer<QDialog> limits;
+        ModalDriver driver;
+        driver.chooseNextMenuItem("Set Axes Limits...");
+        driver.answerNext([&](QWidget* dialog) {
+            limits = qobject_cast<QDialog*>(dialog);
+            // From the dialog's own event loop, not the driver's poll: the
+            // run ends while the dialog is open, its end is handed over, and
+            // only then is the dialog answered.
+            QTimer::singleShot(0, dialog, [&] {
+                hold.release();
+                QVERIFY(RunsProbe::waitForWorkerDone(*window));
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                if (limits) limits->accept();
+            });
+        });
+        QWidget* canvas = maps(*window)[0]->canvas();
+        const QPoint at = canvas->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &event);
+        QVERIFY(driver.allAnswered());
+        QVERIFY(!limits);
+
+        QTRY_VERIFY_WITH_TIMEOUT(sawBox(driver, "Analysis finished"), kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 2), kBoundMs);
+        QVERIFY(owner);
+        QCOMPARE(maps(*window)[0]->parentWidget(), owner.data());
+        QCOMPARE(mapSubjects(*window), QStringList({"Ti", "O"}));
+        QCOMPARE(elementQuestions(driver), 0);
+        QCOMPARE(driver.seen().at(1).title, QStringLiteral("Set Axes Limits"));
+    }
+
+    // Whatever changes the number of maps while a map's own dialog is open
+    // (here the Show entry, set underneath): that map leaves the view, but
+    // it and its dialog live until the dialog is answered.
+    void aMapWithItsDialogOpenIsDeletedOnlyOnceItCloses() {
+        TwoProjects projects(ProjectOptions{true, 40, true});
+        auto window = windowWithProject(projects.first());
+        showTwoElements(*window, "Ti", "O");
+        if (QTest::currentTestFailed()) return;
+
+        QPointer<PlotWidget> owner = qobject_cast<PlotWidget*>(maps(*window)[0]->parentWidget());
+        QVERIFY(owner);
+        bool ownerAliveUnderTheDialog = false;
+        int mapsUnderTheDialog = 0;
+        ModalDriver driver;
+        driver.chooseNextMenuItem("Set Axes Limits...");
+        driver.answerNext([&](QWidget* dialog) {
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                shownQuantity(*window)->setCurrentText("Chi2");
+                // The new map shows at once; it is drawn once the dialog is answered.
+                QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+                mapsUnderTheDialog = maps(*window).size();
+                ownerAliveUnderTheDialog = !owner.isNull();
+                const auto boxes = dialog->findChildren<QDoubleSpinBox*>();
+                if (!boxes.isEmpty()) boxes.front()->setValue(100.0);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        });
+        QWidget* canvas = maps(*window)[0]->canvas();
+        const QPoint at = canvas->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &event);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(mapsUnderTheDialog, 1);
+        QVERIFY(ownerAliveUnderTheDialog);
+        QTRY_VERIFY(owner.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
+        QCOMPARE(mapSubjects(*window), QStringList({"Chi2"}));
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIMapRedrawsQtTest)
+#include "ApplicationGUIMapRedrawsQtTest.moc"
