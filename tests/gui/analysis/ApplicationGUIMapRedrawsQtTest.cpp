@@ -194,8 +194,9 @@ private slots:
             runToTheEnd(*window, driver);
         }
         QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
-        // "All elements": a map of each of the project's three elements.
-        if (mode == "Cross Section (2D)") QVERIFY(allMapsDrawn(*window, 3));
+        // "All elements": a map of each of the project's three elements, once
+        // the gridding the run's end started has been drawn.
+        if (mode == "Cross Section (2D)") QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 3), kBoundMs);
 
         ModalDriver driver;
         if (step == "Clear project") {

@@ -131,6 +131,12 @@ public:
     static int endOfRunExports(const ApplicationGUI& window) { return window.m_endOfRunExportCount; }
     static std::size_t pendingUpdates(const ApplicationGUI& window) { return window.m_pendingUpdates.size(); }
     static bool flushTimerActive(const ApplicationGUI& window);
+    // Posts a progress report as the analysis thread does.
+    static void postProgress(ApplicationGUI& window, ResultUpdate update) {
+        window.m_progressMailbox.post(std::move(update));
+    }
+    // The 5 s flush timer's time is up now.
+    static void fireFlushTimer(ApplicationGUI& window);
     // Holds the next 5 s flush back, so a test decides when it comes.
     static void stopFlushTimer(ApplicationGUI& window) {
         if (window.m_flushTimer) window.m_flushTimer->stop();
@@ -268,6 +274,11 @@ public:
 
 inline bool dorvane::ApplicationGUIRunsProbe::flushTimerActive(const ApplicationGUI& window) {
     return window.m_flushTimer && window.m_flushTimer->isActive();
+}
+inline void dorvane::ApplicationGUIRunsProbe::fireFlushTimer(ApplicationGUI& window) {
+    if (!window.m_flushTimer) return;
+    window.m_flushTimer->stop();
+    QMetaObject::invokeMethod(window.m_flushTimer, "timeout");
 }
 inline bool dorvane::ApplicationGUIRunsProbe::flushContinuationArmed(const ApplicationGUI& window) {
     return window.m_flushSliceTimer && window.m_flushSliceTimer->isActive();

@@ -1,0 +1,468 @@
+// Each kind of modal widget (a message box, a file dialog, an input dialog,
+// a plot's own dialog, the settings dialog, a context menu) meets each kind
+// of arrival (a live point, a run's progress flush, a run's end, an export's
+// report): under the widget nothing of the window changes and nothing else
+// pops up; once it is answered, everything that arrived is applied, once.
+//
+// Not a test of the hand-overs between threads: the heat maps and the export
+// run as Qt concurrent tasks, whose hand-over through Qt's pool the thread
+// sanitizer cannot see, so this program stays out of the "concurrency" label.
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/shell/DemoProjectFiles.h"
+
+#include "gui/analysis/PlotWidget.h"
+#include "gui/settings/SettingsDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <qwt_plot.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using dorvane::ApplicationGUI;
+using dorvane::FitStatus;
+using dorvane::ResultUpdate;
+using namespace dorvane::guitest;
+using RunsProbe = dorvane::ApplicationGUIRunsProbe;
+using HeatmapProbe = dorvane::ApplicationGUIHeatmapProbe;
+using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
+
+namespace {
+
+// Only turns a hang into a failure.
+constexpr int kBoundMs = 120000;
+const QString kCrossSection = QStringLiteral("Cross Section (2D)");
+
+enum class Modal { MessageBox, FileDialog, InputDialog, PlotDialog, SettingsDialog, ContextMenu };
+enum class Arrival { LivePoint, RunFlush, RunEnd, Export };
+
+const char* modalName(Modal modal) {
+    switch (modal) {
+    case Modal::MessageBox:
+        return "message box";
+    case Modal::FileDialog:
+        return "file dialog";
+    case Modal::InputDialog:
+        return "input dialog";
+    case Modal::PlotDialog:
+        return "Set Axes Limits of a heat map";
+    case Modal::SettingsDialog:
+        return "settings dialog";
+    case Modal::ContextMenu:
+        return "context menu";
+    }
+    return "";
+}
+
+const char* arrivalName(Arrival arrival) {
+    switch (arrival) {
+    case Arrival::LivePoint:
+        return "live point";
+    case Arrival::RunFlush:
+        return "run flush";
+    case Arrival::RunEnd:
+        return "run end";
+    case Arrival::Export:
+        return "export";
+    }
+    return "";
+}
+
+bool finished(const ApplicationGUI& window, const std::string& sample) {
+    return RunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
+}
+
+void addLivePoint(const QString& folder, const std::string& sample) {
+    for (const char* method : {"RBS", "NRA"}) {
+        const QString from = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(sample) + "_" + method + ".txt";
+        QVERIFY(QFile::copy(from, folder + "/" + QString::fromStdString(sample) + "_" + method + ".txt"));
+    }
+}
+
+QStringList tableCells(QTableWidget* table) {
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        }
+    }
+    return cells;
+}
+
+// The value the results table shows for `metric` of the current sample.
+QString shownValue(ApplicationGUI& window, const QString& metric) {
+    QTableWidget* table = widget<QTableWidget>(window, "tableWidget_2");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == metric) {
+            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+        }
+    }
+    return {};
+}
+
+// What the window shows and holds, as far as a question must leave it.
+struct WindowView {
+    QString title;
+    QStringList listed;
+    QString current;
+    QString status;
+    int progress = 0;
+    bool runOffered = false;
+    bool abortOffered = false;
+    QStringList results;
+    int heatmapRedraws = 0;
+    QList<QPointer<PlotWidget>> heatmaps;
+
+    static WindowView of(ApplicationGUI& window) {
+        WindowView view;
+        view.title = window.windowTitle();
+        view.listed = listedSamples(window);
+        auto* list = widget<QListWidget>(window, "listWidget_samples");
+        view.current = list->currentItem() ? list->currentItem()->text() : QString();
+        view.status = statusLine(window);
+        view.progress = widget<QProgressBar>(window, "progressBar")->value();
+        view.runOffered = action(window, "actionRun_Analysis")->isEnabled();
+        view.abortOffered = action(window, "actionAbort_Analysis")->isEnabled();
+        view.results = tableCells(widget<QTableWidget>(window, "tableWidget_2"));
+        view.heatmapRedraws = HeatmapProbe::generation(window);
+        view.heatmaps = HeatmapProbe::plots(window);
+        return view;
+    }
+    bool operator==(const WindowView& other) const {
+        return title == other.title && listed == other.listed && current == other.current && status == other.status &&
+               progress == other.progress && runOffered == other.runOffered && abortOffered == other.abortOffered &&
+               results == other.results && heatmapRedraws == other.heatmapRedraws && heatmaps == other.heatmaps;
+    }
+};
+
+char* toString(const WindowView& view) {
+    return QTest::toString(QStringLiteral("title \"%1\", listed [%2], current %3, status \"%4\", progress %5, "
+                                          "Run %6, Abort %7, results [%8], heat-map redraws %9, maps %10")
+                               .arg(view.title, view.listed.join(", "), view.current, view.status)
+                               .arg(view.progress)
+                               .arg(view.runOffered)
+                               .arg(view.abortOffered)
+                               .arg(view.results.join(", "))
+                               .arg(view.heatmapRedraws)
+                               .arg(view.heatmaps.size()));
+}
+
+// Closes, and notes, every box, dialog or menu that opens while the one
+// under test is open: the old behaviour opened such boxes under it, and a
+// nested box nobody answers would hang the test instead of failing it.
+class IntruderWatch : public QObject {
+public:
+    explicit IntruderWatch(QWidget* expected) : m_expected(expected) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start(10);
+    }
+    const QStringList& intruders() const { return m_intruders; }
+
+private:
+    void look() {
+        for (QWidget* open : {QApplication::activeModalWidget(), QApplication::activePopupWidget()}) {
+            if (!open || open == m_expected || !open->isVisible() || qobject_cast<QProgressDialog*>(open)) continue;
+            m_intruders << QString::fromLatin1(open->metaObject()->className()) + ": " + open->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(open)) {
+                dialog->reject();
+            } else {
+                open->close();
+            }
+        }
+    }
+
+    QPointer<QWidget> m_expected;
+    QTimer m_timer;
+    QStringList m_intruders;
+};
+
+// A window over the demo map in Cross Section (2D), and what makes the arrival come.
+class Scene {
+public:
+    explicit Scene(Arrival arrival) : m_arrival(arrival), m_projects(optionsFor(arrival)) {
+        window = windowWithProject(m_projects.first());
+        widget<QComboBox>(*window, "comboBox")->setCurrentText(kCrossSection);
+        switch (arrival) {
+        case Arrival::LivePoint:
+            startLiveSession();
+            break;
+        case Arrival::RunFlush:
+        case Arrival::RunEnd:
+            m_hold = std::make_unique<BatchHold>();
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(m_hold->entered() > 0, kBoundMs);
+            break;
+        case Arrival::Export: {
+            // The export waits in the pool until the arrival lets it go.
+            QThreadPool* pool = QThreadPool::globalInstance();
+            m_poolBlockers = pool->maxThreadCount();
+            for (int task = 0; task < m_poolBlockers; ++task) pool->start([this] { m_poolRelease.acquire(); });
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Exporting results..."), kBoundMs);
+            break;
+        }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!HeatmapProbe::plots(*window).isEmpty(), kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::heldArrivals(*window).empty(), kBoundMs);
+    }
+    ~Scene() {
+        if (m_hold) m_hold->release();
+        releasePool();
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Makes the arrival come; returns once the window has received it.
+    void arrive() {
+        switch (m_arrival) {
+        case Arrival::LivePoint:
+            addLivePoint(m_liveFolder, kDemoSamples[2]);
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::heldLiveScanSamples(*window).size() == 3, kBoundMs);
+            break;
+        case Arrival::RunFlush: {
+            ResultUpdate update;
+            update.sample = currentSample();
+            update.chi2 = 0.125;
+            update.evaluations = 7;
+            update.status = FitStatus::Running;
+            RunsProbe::postProgress(*window, update);
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::pendingUpdates(*window) > 0, kBoundMs);
+            RunsProbe::fireFlushTimer(*window);
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kResultFlush), kBoundMs);
+            break;
+        }
+        case Arrival::RunEnd:
+            m_hold->release();
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
+            break;
+        case Arrival::Export:
+            releasePool();
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kResultExport), kBoundMs);
+            QVERIFY(!exportedProjects().isEmpty());
+            break;
+        }
+    }
+
+    // Checks that what arrived under the widget is applied now that it is
+    // answered; the driver has met every box that came since.
+    void checkApplied(const ModalDriver& driver) {
+        switch (m_arrival) {
+        case Arrival::LivePoint: {
+            const std::string third = kDemoSamples[2];
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, third) && !RunsProbe::running(*window), kBoundMs);
+            QVERIFY(listedSamples(*window).contains(QString::fromStdString(third)));
+            QVERIFY(RunsProbe::liveMode(*window));
+            break;
+        }
+        case Arrival::RunFlush:
+            QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window, "Fit Status"), QStringLiteral("Running"), kBoundMs);
+            QCOMPARE(shownValue(*window, QStringLiteral("χ²")), QStringLiteral("0.125"));
+            QCOMPARE(shownValue(*window, "Evaluations"), QStringLiteral("7"));
+            // The run itself goes on to its end.
+            m_hold->release();
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+            break;
+        case Arrival::RunEnd:
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+            for (const std::string& sample : kDemoSamples) QVERIFY2(finished(*window, sample), sample.c_str());
+            QCOMPARE(shownValue(*window, "Fit Status"), QStringLiteral("Finished"));
+            QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+            QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
+            break;
+        case Arrival::Export: {
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::heldArrivals(*window).empty(), kBoundMs);
+            const QStringList written = exportedProjects();
+            QCOMPARE(written.size(), 1);
+            int notices = 0;
+            for (const ModalRecord& record : driver.seen()) {
+                if (record.title == QLatin1String("Analysis finished") &&
+                    record.text == "Analysis finished. Fit results are saved in:\n" + written.front()) {
+                    ++notices;
+                }
+            }
+            QCOMPARE(notices, 1);
+            break;
+        }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::heldArrivals(*window).empty(), kBoundMs);
+    }
+
+    std::unique_ptr<ApplicationGUI> window;
+
+private:
+    static ProjectOptions optionsFor(Arrival arrival) {
+        ProjectOptions options;
+        // A run over fitted points has maps to show from its start.
+        options.fitted = arrival != Arrival::LivePoint;
+        options.exportDorv = arrival == Arrival::Export;
+        return options;
+    }
+
+    void startLiveSession() {
+        m_liveFolder = m_projects.scratch() + "/live";
+        QVERIFY(QDir().mkpath(m_liveFolder));
+        addLivePoint(m_liveFolder, kDemoSamples[0]);
+        addLivePoint(m_liveFolder, kDemoSamples[1]);
+        ModalDriver driver;
+        driver.chooseNextFile(m_liveFolder);
+        action(*window, "actionLive_Analysis")->trigger();
+        QVERIFY(driver.allAnswered());
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
+                                     !RunsProbe::running(*window),
+                                 kBoundMs);
+    }
+
+    std::string currentSample() {
+        auto* list = widget<QListWidget>(*window, "listWidget_samples");
+        return list->currentItem() ? list->currentItem()->text().toStdString() : std::string();
+    }
+
+    QStringList exportedProjects() const {
+        const QDir results(m_projects.firstFolder() + "/results");
+        QStringList paths;
+        for (const QString& name : results.entryList({"Result_*.dorv"}, QDir::Files)) paths << results.filePath(name);
+        return paths;
+    }
+
+    void releasePool() {
+        m_poolRelease.release(m_poolBlockers);
+        m_poolBlockers = 0;
+    }
+
+    Arrival m_arrival;
+    TwoProjects m_projects;
+    QString m_liveFolder;
+    QSemaphore m_poolRelease;
+    int m_poolBlockers = 0;
+    // Declared after the window: let go before the window joins the analysis thread.
+    std::unique_ptr<BatchHold> m_hold;
+};
+
+// The answer that closes the widget and changes nothing.
+void dismiss(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else {
+        modal->close();
+    }
+}
+
+// Opens the widget as the user does; `underIt` runs once it is open and
+// answers it.
+void openModal(ApplicationGUI& window, Modal modal, ModalDriver& driver, const ModalDriver::Answer& underIt) {
+    switch (modal) {
+    case Modal::MessageBox:
+        driver.answerNext(underIt);
+        window.close();
+        break;
+    case Modal::FileDialog:
+        driver.answerNext(underIt);
+        action(window, "actionSave_project_as")->trigger();
+        break;
+    case Modal::InputDialog:
+        driver.answerNext(underIt);
+        action(window, "actionWindow_Scaling")->trigger();
+        break;
+    case Modal::PlotDialog: {
+        const QList<QPointer<PlotWidget>> maps = HeatmapProbe::plots(window);
+        QVERIFY(!maps.isEmpty() && maps.front());
+        driver.chooseNextMenuItem(QStringLiteral("Set Axes Limits..."));
+        driver.answerNext(underIt);
+        emit maps.front()->plot()->canvas()->customContextMenuRequested(QPoint(20, 20));
+        break;
+    }
+    case Modal::SettingsDialog:
+        driver.answerNext(underIt);
+        // Shown without blocking: the driver meets it in the event loop.
+        action(window, "actionDorvane_Settings")->trigger();
+        break;
+    case Modal::ContextMenu:
+        driver.answerNext(underIt);
+        emit ViewsProbe::spectrumPlot(window)->plot()->canvas()->customContextMenuRequested(QPoint(20, 20));
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+}
+
+}  // namespace
+
+class ApplicationGUIArrivalsUnderModalsQtTest : public QObject {
+    Q_OBJECT
+
+    // Opening a project makes its folder current; each test starts outside
+    // the folders an earlier one removed.
+    QTemporaryDir m_start;
+
+private slots:
+    void init() { QVERIFY(QDir::setCurrent(m_start.path())); }
+
+    void whatArrivesUnderAModalWidgetWaitsForTheAnswer_data() {
+        QTest::addColumn<int>("modal");
+        QTest::addColumn<int>("arrival");
+        for (Modal modal : {Modal::MessageBox, Modal::FileDialog, Modal::InputDialog, Modal::PlotDialog,
+                            Modal::SettingsDialog, Modal::ContextMenu}) {
+            for (Arrival arrival : {Arrival::LivePoint, Arrival::RunFlush, Arrival::RunEnd, Arrival::Export}) {
+                QTest::addRow("%s, %s", modalName(modal), arrivalName(arrival))
+                    << static_cast<int>(modal) << static_cast<int>(arrival);
+            }
+        }
+    }
+
+    void whatArrivesUnderAModalWidgetWaitsForTheAnswer() {
+        QFETCH(int, modal);
+        QFETCH(int, arrival);
+        Scene scene(static_cast<Arrival>(arrival));
+        ApplicationGUI& window = *scene.window;
+
+        std::optional<WindowView> before;
+        std::optional<WindowView> after;
+        QStringList intruders;
+        bool plotAliveUnderIt = true;
+        ModalDriver driver;
+        openModal(window, static_cast<Modal>(modal), driver, [&](QWidget* open) {
+            IntruderWatch watch(open);
+            const QPointer<PlotWidget> firstMap = HeatmapProbe::plots(window).value(0);
+            before = WindowView::of(window);
+            scene.arrive();
+            after = WindowView::of(window);
+            plotAliveUnderIt = !firstMap.isNull();
+            intruders = watch.intruders();
+            dismiss(open);
+        });
+
+        QVERIFY(before && after);
+        QVERIFY2(intruders.isEmpty(), qPrintable(intruders.join("; ")));
+        QCOMPARE(*after, *before);
+        QVERIFY(plotAliveUnderIt);
+        QVERIFY(window.isVisible());
+        scene.checkApplied(driver);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIArrivalsUnderModalsQtTest)
+#include "ApplicationGUIArrivalsUnderModalsQtTest.moc"
