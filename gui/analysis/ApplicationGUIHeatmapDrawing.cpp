@@ -24,6 +24,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_spectrogram.h>
+#include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text_label.h>
@@ -99,12 +100,32 @@ void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, doubl
         widget.setMostMajorTicks(axis, yMajor);
         plot.setAxisMaxMinor(axis, yMinor);
     }
+    // The range shown, through ticks of its own again where a frame of
+    // points on one line had set its single tick.
+    plot.updateAxes();
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) {
+        const QwtScaleDiv& shown = plot.axisScaleDiv(axis);
+        plot.setAxisScale(axis, shown.lowerBound(), shown.upperBound());
+    }
     plot.setAxisTitle(QwtPlot::xTop, QString());
     for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft, QwtPlot::yRight}) {
         QwtAbstractScaleDraw* draw = plot.axisScaleDraw(axis);
         draw->enableComponent(QwtAbstractScaleDraw::Backbone, false);
         draw->enableComponent(QwtAbstractScaleDraw::Ticks, true);
     }
+}
+
+// An axis along which every point has the same value shows that value as
+// its one tick: the coordinate the points share is what it has to tell,
+// and a tick elsewhere, where only one label fits, reads as theirs.
+void showOnlyTick(PlotWidget& widget, int axis, double value) {
+    QwtPlot& plot = *widget.plot();
+    widget.setMostMajorTicks(axis, 0);
+    plot.updateAxes();
+    const QwtScaleDiv& shown = plot.axisScaleDiv(axis);
+    QList<double> ticks[QwtScaleDiv::NTickTypes];
+    ticks[QwtScaleDiv::MajorTick] << value;
+    plot.setAxisScaleDiv(axis, QwtScaleDiv(shown.lowerBound(), shown.upperBound(), ticks));
 }
 
 // The top axis repeats the bottom one but stays hidden, with the least room.
@@ -222,6 +243,8 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
         widget->setDataBounds(QRectF(bounds->left, bounds->top, bounds->width, bounds->height), context.rescale);
         if (context.rescale) widget->resetZoom();
         setMapAxes(*widget, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height);
+        if (result.xmin == result.xmax) showOnlyTick(*widget, QwtPlot::xBottom, result.xmin);
+        if (result.ymin == result.ymax) showOnlyTick(*widget, QwtPlot::yLeft, result.ymin);
     }
     attachPointIndicators(slot, context);
 

@@ -82,6 +82,9 @@ void ApplicationGUI::setupPlots() {
         statusView->setAxisTitles(tr("X position"), tr("Y position"));
         statusView->setGridVisible(true, true);
         statusView->setLogScaleMenuEnabled(false);
+        // Positions of a few mm have long labels ("0.0035"): no more of them
+        // than stand apart at the map's width and height.
+        for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) statusView->setMostMajorTicks(axis, 8);
         layout->addWidget(statusView);
         statusView->hide();
         statusView->plot()->canvas()->setMouseTracking(true);

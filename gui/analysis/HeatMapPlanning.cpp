@@ -89,15 +89,15 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         placed = true;
         valued = valued || std::isfinite(z[i]);
     }
-    if (placed && !valued) return "Cannot draw a map:\nno sample point has a value";
+    if (placed && !valued) return "No sample point has a value";
     return undrawableMapNotice(x, y);
 }
 
 std::string mapsWithoutValuesNotice(const ListedPointCounts& counts) {
-    if (counts.listed == 0) return "No map:\nthe sample list is empty";
-    if (counts.shown == 0) return "No map:\nevery sample point is excluded";
-    if (counts.withResult == 0) return "No map yet:\nno sample point has a fit result";
-    if (counts.placed == 0) return "Cannot draw a map:\nno sample point has a position";
+    if (counts.listed == 0) return "The sample list is empty";
+    if (counts.shown == 0) return "Every sample point is excluded";
+    if (counts.withResult == 0) return "No fit result yet";
+    if (counts.placed == 0) return "No sample point has a position";
     return {};
 }
 

@@ -47,10 +47,10 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
 std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y);
 
 // Why one map cannot show the values of its samples (positions x, y and
-// values z, NaN where a sample holds none), in two lines: no sample at a
-// finite position holds a value, or the positions span no area
-// (undrawableMapNotice). Empty when the map can be drawn, or when no
-// position is finite.
+// values z, NaN where a sample holds none): no sample at a finite position
+// holds a value (in one short line, for a map that may be small), or the
+// positions span no area (undrawableMapNotice). Empty when the map can be
+// drawn, or when no position is finite.
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
 
 // The sample points of the list as the maps see them, counted.
@@ -61,10 +61,11 @@ struct ListedPointCounts {
     std::size_t placed = 0;      // of the points the maps show, those at a finite position
 };
 
-// Why the maps cannot show the values of any quantity, in two lines: the
-// list is empty, every point is excluded, no listed point has a result yet,
-// or none lies at a position. Empty when the points with results can be
-// mapped; each map may then still say why it cannot be drawn (mapNotice).
+// Why the maps cannot show the values of any quantity, in one short line
+// that leaves a small map room for its points: the list is empty, every
+// point is excluded, no listed point has a result yet, or none lies at a
+// position. Empty when the points with results can be mapped; each map may
+// then still say why it cannot be drawn (mapNotice).
 std::string mapsWithoutValuesNotice(const ListedPointCounts& counts);
 
 // The titles of the frames that say why the maps show no values: one frame

@@ -1,5 +1,7 @@
 #include "gui/analysis/PieShares.h"
 
+#include <algorithm>
+
 #include "gui/analysis/ShownSamples.h"
 
 #include <cmath>
@@ -42,6 +44,15 @@ std::vector<PieShare> weightShares(const std::vector<PieShare>& atomic,
 
 double sharePercent(double value, double sum) { return sum > 0.0 ? value / sum * 100.0 : 0.0; }
 
-int pieLegendHeight(std::size_t sliceCount) { return static_cast<int>((sliceCount + 1) / 2) * 18 + 8; }
+int pieLegendColumns(double legendWidth, double widestEntry) {
+    // Room between an entry and the square of the next.
+    constexpr double kGap = 8.0;
+    return widestEntry + kGap <= legendWidth / 2.0 ? 2 : 1;
+}
+
+int pieLegendHeight(std::size_t sliceCount, int columns) {
+    const auto perRow = static_cast<std::size_t>(std::max(columns, 1));
+    return static_cast<int>((sliceCount + perRow - 1) / perRow) * 18 + 8;
+}
 
 }  // namespace dorvane

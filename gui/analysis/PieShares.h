@@ -33,8 +33,14 @@ std::vector<PieShare> weightShares(const std::vector<PieShare>& atomic,
 // Percentage of one share, as the legend prints it (two decimals).
 double sharePercent(double value, double sum);
 
-// Height of the legend below the pie: two entries per row, 18 pixels a row.
-int pieLegendHeight(std::size_t sliceCount);
+// Columns of the legend below the pie, over legendWidth pixels: two when
+// its widest entry (colour square and text) fits half of them with room to
+// spare, else one, so that no entry runs into the next.
+int pieLegendColumns(double legendWidth, double widestEntry);
+
+// Height of the legend below the pie: `columns` entries per row, 18 pixels a
+// row.
+int pieLegendHeight(std::size_t sliceCount, int columns);
 
 // Slices narrower than this many degrees carry no label on the pie.
 constexpr double kPieLabelMinimumDegrees = 8.0;

@@ -191,6 +191,26 @@ bool ViewPlot::keepTickLabelsApart() {
     return recounted;
 }
 
+void ViewPlot::fitLegendColumns(QwtPlotLegendItem& legend, const QRectF& canvasRect) {
+    // The count the view gave the legend is kept apart from the one fitted
+    // here, so that a canvas that grows again gets the view's count back; a
+    // count other than the one fitted last is the view's own.
+    if (legend.maxColumns() != m_fittedColumns) m_legendColumns = legend.maxColumns();
+    legend.setMaxColumns(m_legendColumns);
+    const double border = 2.0 * legend.borderDistance();
+    const auto entries = static_cast<uint>(legend.plotItems().size());
+    while (legend.maxColumns() > 0 && legend.maxColumns() < entries &&
+           legend.geometry(canvasRect).height() > canvasRect.height() - border) {
+        const uint columns = legend.maxColumns();
+        legend.setMaxColumns(columns + 1);
+        if (legend.geometry(canvasRect).width() > canvasRect.width() - border) {
+            legend.setMaxColumns(columns);
+            break;
+        }
+    }
+    m_fittedColumns = legend.maxColumns();
+}
+
 QwtPlotLegendItem* ViewPlot::shownLegend() const {
     for (QwtPlotItem* item : itemList(QwtPlotItem::Rtti_PlotLegend)) {
         auto* legend = static_cast<QwtPlotLegendItem*>(item);
@@ -217,6 +237,7 @@ void ViewPlot::placeLegend() {
     const QRectF canvasRect = canvas()->contentsRect();
     // A notice wider than the canvas wraps its lines.
     if (notice) notice->setAvailableWidth(canvasRect.width() - 2.0 * notice->margin());
+    if (legend) fitLegendColumns(*legend, canvasRect);
     const QSizeF size = legend ? QSizeF(legend->geometry(canvasRect).size()) : notice->boxSize();
     QwtScaleMap maps[axisCnt];
     for (int axis = 0; axis < axisCnt; ++axis) maps[axis] = canvasMap(axis);

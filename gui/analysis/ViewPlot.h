@@ -48,6 +48,10 @@ private:
     bool keepTickLabelsApart();
     std::vector<dorvane::TickLabelSpan> tickLabels(int axis) const;
     void placeLegend();
+    // A legend taller than the canvas would lose its last entries: it takes
+    // more columns than the view gave it, as few as bring it within the
+    // canvas, while it stays narrower than the canvas.
+    void fitLegendColumns(QwtPlotLegendItem& legend, const QRectF& canvasRect);
     void setStrip(dorvane::LegendPlace place, int pixels);
     QwtPlotLegendItem* shownLegend() const;
     PlotNotice* shownNotice() const;
@@ -64,6 +68,9 @@ private:
                    font == other.font;
         }
     };
+    // The columns the view gave its legend and those it was given here.
+    uint m_legendColumns = 0;
+    uint m_fittedColumns = 0;
     int m_mostMajorTicks[axisCnt] = {};
     TickFit m_tickFits[axisCnt];
     dorvane::LegendPlace m_legendPlace = dorvane::LegendPlace::TopRight;

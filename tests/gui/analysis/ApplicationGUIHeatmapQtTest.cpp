@@ -269,7 +269,7 @@ private slots:
         const auto plots = Maps::plots(*window);
         QCOMPARE(plots.size(), 1);
         QVERIFY(!spectrogramOf(plots[0]));
-        QCOMPARE(noticeOf(plots[0]), QString("No map:\nthe sample list is empty"));
+        QCOMPARE(noticeOf(plots[0]), QString("The sample list is empty"));
     }
 
     void aFailedMapShowsEmptyWithItsMessageInTheLog() {

@@ -42,8 +42,8 @@ namespace {
 constexpr int kBoundMs = 120000;
 
 // What the maps say when they have no values to show.
-const QString kEmptyList("No map:\nthe sample list is empty");
-const QString kNoResultYet("No map yet:\nno sample point has a fit result");
+const QString kEmptyList("The sample list is empty");
+const QString kNoResultYet("No fit result yet");
 
 QComboBox* viewerMode(ApplicationGUI& window) { return widget<QComboBox>(window, "comboBox"); }
 QComboBox* shownQuantity(ApplicationGUI& window) { return widget<QComboBox>(window, "comboBox_2"); }

@@ -115,11 +115,11 @@ TEST(HeatMapPlanning, MapsWithoutValuesSayWhy) {
         const char* notice;
     };
     const Case cases[] = {
-        {"an empty list", {0, 0, 0, 0}, "No map:\nthe sample list is empty"},
-        {"every point excluded", {36, 0, 0, 0}, "No map:\nevery sample point is excluded"},
-        {"a list before any run", {36, 36, 0, 36}, "No map yet:\nno sample point has a fit result"},
-        {"a list just loaded whose points have no result", {1, 1, 0, 1}, "No map yet:\nno sample point has a fit result"},
-        {"results without a position", {4, 4, 4, 0}, "Cannot draw a map:\nno sample point has a position"},
+        {"an empty list", {0, 0, 0, 0}, "The sample list is empty"},
+        {"every point excluded", {36, 0, 0, 0}, "Every sample point is excluded"},
+        {"a list before any run", {36, 36, 0, 36}, "No fit result yet"},
+        {"a list just loaded whose points have no result", {1, 1, 0, 1}, "No fit result yet"},
+        {"results without a position", {4, 4, 4, 0}, "No sample point has a position"},
         {"results at their positions", {36, 30, 2, 2}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(mapsWithoutValuesNotice(c.counts), c.notice) << c.what;
@@ -135,9 +135,9 @@ TEST(HeatMapPlanning, AMapOfSamplesWithoutAValueSaysSo) {
         const char* notice;
     };
     const Case cases[] = {
-        {"no value", {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, "Cannot draw a map:\nno sample point has a value"},
+        {"no value", {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, "No sample point has a value"},
         {"the value of a point that lies nowhere does not count", {nan, 0.005, 0}, {nan, 0, 0.005}, {1, nan, nan},
-         "Cannot draw a map:\nno sample point has a value"},
+         "No sample point has a value"},
         {"one value among points that span an area", {0, 0.005, 0}, {0, 0, 0.005}, {nan, 2, nan}, ""},
         {"values on one row", {0, 0.005}, {0.003, 0.003}, {1, 2},
          "Cannot draw a map:\nall sample points lie at Y = 0.003"},

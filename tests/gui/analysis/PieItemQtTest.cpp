@@ -1,6 +1,5 @@
 #include "gui/analysis/PieItem.h"
 
-#include "gui/analysis/PieShares.h"
 #include "gui/analysis/ViewStyle.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -21,13 +20,18 @@ namespace {
 const QSize kCanvas(130, 160);
 constexpr int kFontPoints = 12;
 
+// The font the pies are drawn with.
+QFont drawingFont() {
+    QFont font;
+    font.setPointSize(kFontPoints);
+    return font;
+}
+
 QImage drawPie(const QList<PieItem::Slice>& slices, const QColor& textColour, const QColor& background) {
     QImage image(kCanvas, QImage::Format_RGB32);
     image.fill(background);
     QPainter painter(&image);
-    QFont font = painter.font();
-    font.setPointSize(kFontPoints);
-    painter.setFont(font);
+    painter.setFont(drawingFont());
     PieItem pie(slices);
     pie.setTextColor(textColour);
     pie.draw(&painter, QwtScaleMap(), QwtScaleMap(), QRectF(image.rect()));
@@ -76,8 +80,8 @@ private slots:
         const QImage labelled = drawPie(c.slices, c.textColour, c.background);
         const QImage bare = drawPie(unlabelled, c.textColour, c.background);
 
-        const int legendHeight = dorvane::pieLegendHeight(static_cast<std::size_t>(c.slices.size()));
-        const QRectF area = QRectF(QPointF(0, 0), kCanvas).adjusted(20, 20, -20, -(legendHeight + 20));
+        const QRectF area = PieItem(c.slices).pieArea(drawingFont(), QRectF(QPointF(0, 0), kCanvas));
+        const int legendHeight = static_cast<int>(kCanvas.height() - area.bottom() - 20);
         const double radius = std::min(area.width(), area.height()) / 2.0;
         std::vector<double> strongest(static_cast<std::size_t>(c.slices.size()), 0.0);
         for (int y = 0; y < kCanvas.height() - legendHeight; ++y) {
@@ -102,6 +106,29 @@ private slots:
                      qPrintable(QString("%1: \"%2\" at %3:1 on its slice")
                                     .arg(c.what, c.slices[k].label).arg(strongest[static_cast<std::size_t>(k)])));
         }
+    }
+
+    // In the pie's narrow column of a small window and in a wide one, no
+    // legend entry runs into another or out of the canvas.
+    void legendEntriesStandApart_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the column of a window 1024 pixels wide") << 184;
+        QTest::newRow("the column of a window 1600 pixels wide") << 300;
+    }
+
+    void legendEntriesStandApart() {
+        QFETCH(int, width);
+        const QRectF canvas(0, 0, width, 160);
+        const PieItem pie({{"Au", 59.26, QColor("#e6194B")}, {"Si", 40.74, QColor("#3cb44b")}, {"O", 1.0, Qt::blue}});
+        const QList<QRectF> entries = pie.legendEntries(drawingFont(), canvas);
+        QCOMPARE(entries.size(), 3);
+        for (int i = 0; i < entries.size(); ++i) {
+            QVERIFY2(canvas.contains(entries[i]), qPrintable(QString("entry %1 leaves the canvas").arg(i)));
+            for (int j = i + 1; j < entries.size(); ++j) {
+                QVERIFY2(!entries[i].intersects(entries[j]), qPrintable(QString("entries %1 and %2 meet").arg(i).arg(j)));
+            }
+        }
+        QVERIFY(pie.pieArea(drawingFont(), canvas).bottom() < entries.front().top());
     }
 };
 

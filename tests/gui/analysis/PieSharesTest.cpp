@@ -55,7 +55,18 @@ TEST(PieShares, MeansCountOnlyListedSamples) {
 }
 
 TEST(PieShares, LegendHeight) {
-    EXPECT_EQ(pieLegendHeight(5), 62);
-    EXPECT_EQ(pieLegendHeight(1), 26);
-    EXPECT_EQ(pieLegendHeight(2), 26);
+    EXPECT_EQ(pieLegendHeight(5, 2), 62);
+    EXPECT_EQ(pieLegendHeight(1, 2), 26);
+    EXPECT_EQ(pieLegendHeight(2, 2), 26);
+    EXPECT_EQ(pieLegendHeight(2, 1), 44);
+    EXPECT_EQ(pieLegendHeight(3, 1), 62);
+}
+
+TEST(PieShares, TheLegendTakesTwoColumnsWhereItsEntriesFitThem) {
+    // The pie's column of a window 1024 pixels wide leaves 144 pixels for the
+    // legend; "Au: 59.26%" with its square takes about 75.
+    EXPECT_EQ(pieLegendColumns(144, 75), 1);
+    EXPECT_EQ(pieLegendColumns(200, 75), 2);
+    EXPECT_EQ(pieLegendColumns(166, 75), 2);
+    EXPECT_EQ(pieLegendColumns(165, 75), 1);
 }

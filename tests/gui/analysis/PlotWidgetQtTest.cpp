@@ -427,6 +427,55 @@ private slots:
         QCOMPARE(legend->alignment(), Qt::AlignTop | Qt::AlignRight);
     }
 
+    // A legend of more entries than the canvas holds in one column takes as
+    // many more columns as bring it whole into the canvas.
+    void aLegendTallerThanTheCanvasTakesMoreColumns() {
+        PlotWidget widget;
+        prepare(widget);
+        for (int entry = 0; entry < 24; ++entry) {
+            auto* curve = new QwtPlotCurve(QStringLiteral("entry %1").arg(entry));
+            curve->setSamples(QVector<QPointF>{{0.0, 0.0}, {10.0, 10.0}});
+            curve->attach(widget.plot());
+        }
+        auto* legend = new QwtPlotLegendItem;
+        legend->setMaxColumns(1);
+        legend->attach(widget.plot());
+        widget.plot()->replot();
+        const QRect canvas = widget.plot()->canvas()->contentsRect();
+        const QRect shown = legend->geometry(canvas);
+        QVERIFY2(canvas.contains(shown), qPrintable(QString("legend %1 x %2 in a canvas %3 x %4")
+                                                        .arg(shown.width()).arg(shown.height())
+                                                        .arg(canvas.width()).arg(canvas.height())));
+        QVERIFY(legend->maxColumns() > 1);
+    }
+
+    // An axis given a most number of major ticks shows fewer where their
+    // labels would run together, and more again once it is wider.
+    void tickLabelsStandApartAtEveryWidth() {
+        PlotWidget widget;
+        prepare(widget);
+        widget.setDataBounds(QRectF(0.0, 0.0, 0.005, 0.005), true);
+        widget.setMostMajorTicks(QwtPlot::xBottom, 8);
+        widget.plot()->replot();
+        const auto majorTicks = [&widget] {
+            const QwtScaleDiv& scale = widget.plot()->axisScaleDiv(QwtPlot::xBottom);
+            int count = 0;
+            for (const double value : scale.ticks(QwtScaleDiv::MajorTick)) count += scale.contains(value);
+            return count;
+        };
+        const int wide = majorTicks();
+        QCOMPARE(dorvane::guitest::tickLabelsRunTogether(widget.plot(), QwtPlot::xBottom), QString());
+
+        // As narrow as the widget goes.
+        widget.resize(widget.minimumSizeHint().width(), 480);
+        QTRY_VERIFY(widget.plot()->canvas()->width() < 250);
+        QCOMPARE(dorvane::guitest::tickLabelsRunTogether(widget.plot(), QwtPlot::xBottom), QString());
+        QVERIFY2(majorTicks() < wide, qPrintable(QString("%1 ticks, %2 when wide").arg(majorTicks()).arg(wide)));
+
+        widget.resize(640, 480);
+        QTRY_COMPARE(majorTicks(), wide);
+    }
+
     void themeFromAnotherThreadIsAppliedOnTheWidgetThread() {
         PlotWidget widget;
         prepare(widget);

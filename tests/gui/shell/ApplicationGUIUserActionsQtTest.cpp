@@ -44,6 +44,7 @@
 #include <qwt_abstract_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_legenditem.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
@@ -869,6 +870,16 @@ void checkPointsWithoutMap(Screen& screen, const QList<QPointF>& points, const Q
 }
 
 
+// The labels of the axis' major ticks within its range, in order.
+QStringList majorTickLabels(QwtPlot* plot, int axis) {
+    const QwtScaleDiv& scale = plot->axisScaleDiv(axis);
+    QStringList labels;
+    for (const double value : scale.ticks(QwtScaleDiv::MajorTick)) {
+        if (scale.contains(value)) labels << plot->axisScaleDraw(axis)->label(value).text();
+    }
+    return labels;
+}
+
 // ---- Maps that cannot show values: the listed points where they lie, and why.
 
 // The positions of the example map's points, sorted as drawnPoints sorts them.
@@ -884,7 +895,7 @@ QList<QPointF> examplePositions() {
 }
 
 const QList<QPointF> kDemoPositions{{0.0, 0.0}, {0.0, 0.0005}, {0.0005, 0.0}, {0.0005, 0.0005}};
-const QString kNoResultYet("No map yet:\nno sample point has a fit result");
+const QString kNoResultYet("No fit result yet");
 
 // The 2D view shows one frame per title: no map and no colour bar, the
 // reason, and the points drawn at their positions, in the middle of axes
@@ -1020,7 +1031,7 @@ void checkEmptiedListShowsNoMap(const Screen& screen, const QString& quantity, c
     QVERIFY(!frames.isEmpty());
     QStringList expected;
     for (QwtPlot* frame : frames) {
-        expected << QString("title \"%1\", 0 maps, notice \"No map:\nthe sample list is empty\", 0 dots, ring at \"\", "
+        expected << QString("title \"%1\", 0 maps, notice \"The sample list is empty\", 0 dots, ring at \"\", "
                             "no colour bar")
                         .arg(frame->title().text());
         QVERIFY2(!frame->axisEnabled(QwtPlot::xBottom) && !frame->axisEnabled(QwtPlot::yLeft),
@@ -1725,11 +1736,15 @@ const std::vector<Row>& rows() {
              loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
              checkPointsWithoutMap(screen, {{0.0, 0.003}, {0.005, 0.003}},
                                    "Cannot draw a map:\nall sample points lie at Y = 0.003");
+             // The y axis tells the one value the points share.
+             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"0.003"});
          }},
         {"Load Samples of one point", true,
          [](Screen& screen) {
              loadSamples(screen, {"Map_2000_X_3000_Y"});
              checkPointsWithoutMap(screen, {{0.002, 0.003}}, "Cannot draw a map:\nthere is only one sample point");
+             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::xBottom), QStringList{"0.002"});
+             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"0.003"});
          }},
         {"open the demo over the map's element maps", true,
          [](Screen& screen) {
@@ -1762,24 +1777,16 @@ const std::vector<Row>& rows() {
 
 // ---- The layout at the window's default size and at a small one.
 
-// The first two labels of the axis' major ticks that run into each other,
-// where its scale draw puts them; empty when they all stand apart.
-QString tickLabelsRunTogether(QwtPlot* plot, int axis) {
-    const QwtScaleWidget* widget = plot->axisWidget(axis);
-    const QwtScaleDraw* draw = widget->scaleDraw();
-    const QwtScaleDiv& scale = plot->axisScaleDiv(axis);
-    QList<QPair<double, QRect>> labels;
-    for (const double value : scale.ticks(QwtScaleDiv::MajorTick)) {
-        if (scale.contains(value)) labels << qMakePair(value, draw->boundingLabelRect(widget->font(), value));
-    }
-    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (int i = 1; i < labels.size(); ++i) {
-        // A pixel at least between two labels.
-        if (labels[i - 1].second.adjusted(-1, -1, 1, 1).intersects(labels[i].second)) {
-            return QString("\"%1\" and \"%2\" on axis %3 of \"%4\"")
-                .arg(draw->label(labels[i - 1].first).text(), draw->label(labels[i].first).text())
-                .arg(axis)
-                .arg(plot->title().text());
+// The first legend entry of the plot that its canvas does not hold whole;
+// empty when the legend lies inside it (or there is none).
+QString legendOutOfTheCanvas(QwtPlot* plot) {
+    const QRect canvas = plot->canvas()->contentsRect();
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        const QRect legend = static_cast<QwtPlotLegendItem*>(item)->geometry(canvas);
+        if (item->isVisible() && !canvas.contains(legend)) {
+            return QString("the legend at (%1, %2) %3 x %4 in the canvas %5 x %6")
+                .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height())
+                .arg(canvas.width()).arg(canvas.height());
         }
     }
     return QString();
@@ -1980,6 +1987,12 @@ private slots:
         QCOMPARE(resultValue(screen, "Fit Status"), QString("Finished"));
         QVERIFY(rowInSight(screen.resultTable(), "Fit Status"));
         QVERIFY(rowInSight(screen.resultTable(), "Time Elapsed (s)"));
+
+        // The Fit Status map of a run with every state shown keeps all of its
+        // legend's entries in sight.
+        screen.select(screen.viewerMode(), "Fit Status");
+        QVERIFY(screen.fitStatus()->isVisible());
+        QCOMPARE(legendOutOfTheCanvas(screen.fitStatus()), QString());
     }
 
     void saveAndOpenHaveThePlatformsKeys() {

@@ -2,12 +2,14 @@
 
 // Checks of what a user can read in the main window's views: whether a legend
 // lies on drawn data or among a map's points, whether the mirror axes show the ranges of their twins,
-// and whether a title, header, axis or field is shown whole.
+// whether tick labels run together, and whether a title, header, axis or field is shown whole.
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -17,9 +19,11 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_legenditem.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
+#include <qwt_scale_widget.h>
 #include <qwt_text_label.h>
 
 #include <algorithm>
@@ -118,6 +122,29 @@ inline QString mirrorMismatch(QwtPlot* plot) {
     }
     if (range(QwtPlot::yRight) != range(QwtPlot::yLeft)) {
         return QString("right %1, left %2").arg(range(QwtPlot::yRight), range(QwtPlot::yLeft));
+    }
+    return QString();
+}
+
+// The first two labels of the axis' major ticks that run into each other,
+// where its scale draw puts them; empty when they all stand apart.
+inline QString tickLabelsRunTogether(QwtPlot* plot, int axis) {
+    const QwtScaleWidget* widget = plot->axisWidget(axis);
+    const QwtScaleDraw* draw = widget->scaleDraw();
+    const QwtScaleDiv& scale = plot->axisScaleDiv(axis);
+    QList<QPair<double, QRect>> labels;
+    for (const double value : scale.ticks(QwtScaleDiv::MajorTick)) {
+        if (scale.contains(value)) labels << qMakePair(value, draw->boundingLabelRect(widget->font(), value));
+    }
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 1; i < labels.size(); ++i) {
+        // A pixel at least between two labels.
+        if (labels[i - 1].second.adjusted(-1, -1, 1, 1).intersects(labels[i].second)) {
+            return QString("\"%1\" and \"%2\" on axis %3 of \"%4\"")
+                .arg(draw->label(labels[i - 1].first).text(), draw->label(labels[i].first).text())
+                .arg(axis)
+                .arg(plot->title().text());
+        }
     }
     return QString();
 }
