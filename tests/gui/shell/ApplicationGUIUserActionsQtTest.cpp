@@ -419,14 +419,18 @@ void checkElementColours(const Screen& screen, const char* gold, const char* sil
 }
 
 // The spectrum, the depth profile and the Fit Status map, each shown in turn:
-// no legend lies on drawn data, and the map's legend stands beside its points.
+// no legend lies on drawn data or runs out of its canvas, and the map's
+// legend stands beside its points.
 void checkLegendsHideNoData(const Screen& screen) {
     QCOMPARE(dataUnderLegend(screen.spectrum()), QString());
+    QCOMPARE(legendOutOfTheCanvas(screen.spectrum()), QString());
     QCOMPARE(dataUnderLegend(screen.showDepthProfile()), QString());
+    QCOMPARE(legendOutOfTheCanvas(screen.depthProfile()), QString());
     screen.select(screen.viewerMode(), "Fit Status");
     QVERIFY(screen.fitStatus()->isVisible());
     QCOMPARE(dataUnderLegend(screen.fitStatus()), QString());
     QCOMPARE(legendAmongPoints(screen.fitStatus()), QString());
+    QCOMPARE(legendOutOfTheCanvas(screen.fitStatus()), QString());
 }
 
 // At the window's size, with the element curves calculated: the legends in
@@ -1539,9 +1543,12 @@ const std::vector<Row>& rows() {
          [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1286, 753)); }},
         {"at 1600 x 1000 in both themes no legend hides data", true,
          [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1600, 1000)); }},
-        {"at the default size and at 1600 x 1000 every title, axis and header is whole", true,
+        {"at 1024 x 640 in both themes no legend hides data", true,
+         [](Screen& screen) { checkLegendsInBothThemes(screen, QSize(1024, 640)); }},
+        {"at the default size, at 1024 x 640 and at 1600 x 1000 every title, axis and header is whole", true,
          [](Screen& screen) {
              checkEverythingWhole(screen, QSize(1286, 753));
+             checkEverythingWhole(screen, QSize(1024, 640));
              checkEverythingWhole(screen, QSize(1600, 1000));
          }},
         {"the keys move every view of the Fit Status view", true, [](Screen& screen) { checkKeysMoveEveryView(screen); }},
@@ -1776,21 +1783,6 @@ const std::vector<Row>& rows() {
 }
 
 // ---- The layout at the window's default size and at a small one.
-
-// The first legend entry of the plot that its canvas does not hold whole;
-// empty when the legend lies inside it (or there is none).
-QString legendOutOfTheCanvas(QwtPlot* plot) {
-    const QRect canvas = plot->canvas()->contentsRect();
-    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
-        const QRect legend = static_cast<QwtPlotLegendItem*>(item)->geometry(canvas);
-        if (item->isVisible() && !canvas.contains(legend)) {
-            return QString("the legend at (%1, %2) %3 x %4 in the canvas %5 x %6")
-                .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height())
-                .arg(canvas.width()).arg(canvas.height());
-        }
-    }
-    return QString();
-}
 
 // The first dot or ring of the map that the canvas shows only in part;
 // empty when all are whole.

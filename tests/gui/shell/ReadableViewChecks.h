@@ -109,6 +109,21 @@ inline QString legendAmongPoints(QwtPlot* plot) {
     return QString();
 }
 
+// The first legend entry of the plot that its canvas does not hold whole;
+// empty when the legend lies inside it (or there is none).
+inline QString legendOutOfTheCanvas(QwtPlot* plot) {
+    const QRect canvas = plot->canvas()->contentsRect();
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        const QRect legend = static_cast<QwtPlotLegendItem*>(item)->geometry(canvas);
+        if (item->isVisible() && !canvas.contains(legend)) {
+            return QString("the legend at (%1, %2) %3 x %4 in the canvas %5 x %6")
+                .arg(legend.x()).arg(legend.y()).arg(legend.width()).arg(legend.height())
+                .arg(canvas.width()).arg(canvas.height());
+        }
+    }
+    return QString();
+}
+
 // A description of a mirror axis whose range differs from its twin's; empty
 // when the top axis shows the bottom one's range and the right axis the left
 // one's.
