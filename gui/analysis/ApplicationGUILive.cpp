@@ -151,7 +151,12 @@ void ApplicationGUI::pollLiveFolder() {
     QString error;
     const std::vector<std::string> suffixes = liveMethodSuffixes(&error);
     if (suffixes.empty()) {
-        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: %1").arg(error));
+        // Said at every poll, so only the newest waits while a box is open.
+        admitArrival(kLiveStatusArrival, ArrivalGate::Repeats::NewestApplied, "pollLiveFolder",
+                     [this, error, session = m_liveSession] {
+                         if (session != m_liveSession || !m_liveMode || !m_ui.statusText) return;
+                         m_ui.statusText->setText(QStringLiteral("Live analysis: %1").arg(error));
+                     });
         return;
     }
     // Listing and stamping a folder of many thousand files takes longer than

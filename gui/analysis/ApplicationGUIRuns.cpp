@@ -512,11 +512,15 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
     setEnabledIfPresent(m_ui.actionAbort_Analysis, m_liveMode);
 
-    const double elapsed = m_runTimer.isValid() ? m_runTimer.elapsed() / 1000.0 : 0.0;
+    const qint64 runMilliseconds = m_runTimer.isValid() ? m_runTimer.elapsed() : 0;
+    const double elapsed = runMilliseconds / 1000.0;
     const double speed = elapsed > 0.0 ? static_cast<double>(getSimulatorEvalCount()) / elapsed : 0.0;
     std::cout << "[run_analysis] " << (m_abortRequested ? "aborted" : "finished") << ". Elapsed=" << elapsed
               << " s, avg speed=" << speed << " spectra/s" << std::endl;
 
+    // The second's tick that a box held comes after the run's end, when it
+    // shows nothing any more: the end shows the run's whole length itself.
+    if (m_ui.label_time) m_ui.label_time->setText(QString::fromStdString(elapsedText(runMilliseconds)));
     if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" 0 h"));
     if (!m_liveMode) setRunControlsEnabled(true);
     // An aborted run shows how much of the map is finished, not a full bar.

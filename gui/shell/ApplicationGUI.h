@@ -132,6 +132,7 @@ private:
     }
     // The kinds of arrival, as the gate tells them apart.
     static constexpr const char* kLiveScanArrival = "live scan";
+    static constexpr const char* kLiveStatusArrival = "live status";
     static constexpr const char* kResultFlushArrival = "result flush";
     static constexpr const char* kFlushSliceArrival = "result flush slice";
     static constexpr const char* kRunEndArrival = "run end";

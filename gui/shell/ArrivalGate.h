@@ -15,8 +15,8 @@ class QWidget;
 namespace dorvane {
 
 // The one door through which everything that arrives in the window on its
-// own enters: a live folder's scan (and the batch it starts), a run's
-// progress flush and its slices, a run's end, the status tick and the
+// own enters: a live folder's scan (and the batch it starts) or the reason
+// a live poll could not scan, a run's progress flush and its slices, a run's end, the status tick and the
 // autosave of a run, a heat-map gridding that finished, a run-end or
 // live-stop export's report and its box, a spectrum read aside, and a
 // spectrum problem told after the step that met it.

@@ -3,6 +3,7 @@
 #include "tests/gui/analysis/BatchHold.h"
 
 #include "config/InputConfig.h"
+#include "config/SettingTable.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -627,6 +628,33 @@ private slots:
         QCOMPARE(listed(*window), QStringList{"P1"});
         window->findChild<QAction*>(QStringLiteral("actionAbort_Analysis"))->trigger();
         QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
+    // A poll that finds no method to scan for says so on the status line;
+    // under a box that waits like a scan, and is said once the box is answered.
+    void aPollWithNothingToScanForWaitsForTheBox() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLive(driver, *window);
+        const QString waiting = QStringLiteral("Live analysis: waiting for new files...");
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), waiting, kBoundMs);
+
+        QString underTheBox;
+        driver.answerNext([&](QWidget* box) {
+            // A scan the timer started meanwhile reaches the gate first.
+            Probe::finishLiveScan(*window);
+            Probe::config(*window).iba.set({{"Methods", std::make_shared<dorvane::SettingTable>()}}, false);
+            Probe::pollLive(*window);
+            underTheBox = status(*window);
+            qobject_cast<QDialog*>(box)->reject();
+        });
+        action(*window, "actionWindow_Scaling")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        QCOMPARE(underTheBox, waiting);
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window),
+                                  QStringLiteral("Live analysis: No IBA methods with File_Suffix configured."), kBoundMs);
+        QVERIFY(Probe::liveMode(*window));
         QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 

@@ -215,6 +215,7 @@ public:
     static constexpr const char* kLiveScan = ApplicationGUI::kLiveScanArrival;
     static constexpr const char* kResultFlush = ApplicationGUI::kResultFlushArrival;
     static constexpr const char* kRunEnd = ApplicationGUI::kRunEndArrival;
+    static constexpr const char* kStatusTick = ApplicationGUI::kStatusTickArrival;
     static constexpr const char* kResultExport = ApplicationGUI::kResultExportArrival;
     // The kinds of what waits at the window's gate, oldest first.
     static std::vector<std::string> heldArrivals(const ApplicationGUI& window) {

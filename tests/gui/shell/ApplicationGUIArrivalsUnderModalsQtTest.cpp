@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -461,6 +462,45 @@ private slots:
         QVERIFY(plotAliveUnderIt);
         QVERIFY(window.isVisible());
         scene.checkApplied(driver);
+    }
+
+    // The seconds' ticks of a run that ends under a box are held with its
+    // end, and the newest comes after it, when the run is over: the Elapsed
+    // field shows the run's whole length all the same, not the time when the
+    // box opened.
+    void aRunEndedUnderABoxShowsItsWholeLength() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        auto* elapsedField = widget<QLabel>(*window, "label_time");
+        BatchHold hold;
+
+        ModalDriver driver;
+        QString shownUnderTheBox;
+        driver.answerNext([&](QWidget* box) {
+            QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+            hold.release();
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
+            // The run's seconds go on being counted until its end is applied.
+            const auto tickHeldLast = [&] {
+                const std::vector<std::string> held = RunsProbe::heldArrivals(*window);
+                return !held.empty() && held.back() == RunsProbe::kStatusTick;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(tickHeldLast(), kBoundMs);
+            shownUnderTheBox = elapsedField->text();
+            dismiss(box);
+        });
+        action(*window, "actionRun_Analysis")->trigger();
+        // "Exit or Stay", answered No while the run ends.
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        QCOMPARE(shownUnderTheBox, QStringLiteral("00:00:00"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+        // The run lasted at least until the first tick, a second after its start.
+        const QStringList parts = elapsedField->text().trimmed().split(QLatin1Char(':'));
+        QCOMPARE(parts.size(), 3);
+        const int seconds = parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
+        QVERIFY2(seconds >= 1, qPrintable(elapsedField->text()));
     }
 };
 
