@@ -385,7 +385,7 @@ private:
     // Run state beyond the window's declared members.
     std::uint64_t m_runId = 0;              // the run whose completion is awaited, until it is applied
     bool m_abortInProgress = false;         // abortAnalysis is waiting for the analysis thread
-    bool m_livePollBusy = false;            // a poll is running (its boxes run the event loop)
+    bool m_livePollBusy = false;            // a scan is being applied (its boxes run the event loop)
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
     int m_endOfRunExportCount = 0;          // exports requested since start-up
     // Spectrum files still being written; a new record per live session, as
