@@ -140,6 +140,14 @@ void ModalDriver::chooseNextFiles(const QStringList& paths) {
 
 void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answer)); }
 
+std::vector<ModalRecord> boxes(const ModalDriver& driver) {
+    std::vector<ModalRecord> found;
+    for (const ModalRecord& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
+    }
+    return found;
+}
+
 void pickInSelector(QComboBox* selector, const QString& text) {
     const int index = selector->findText(text);
     if (index < 0) {

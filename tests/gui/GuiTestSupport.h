@@ -93,6 +93,9 @@ private:
     std::vector<QPointer<QWidget>> m_handled;
 };
 
+// The message boxes among the modal widgets the driver met, in order.
+std::vector<ModalRecord> boxes(const ModalDriver& driver);
+
 // Picks the entry with this text in a selector as a user does: opens its
 // list, moves to the entry and presses Return. Unlike setting the current
 // entry, this tells the selector's owner that the user picked it, also when

@@ -116,14 +116,6 @@ inline QStringList listedSamples(ApplicationGUI& window) {
     return names;
 }
 
-inline std::vector<ModalRecord> boxes(const ModalDriver& driver) {
-    std::vector<ModalRecord> found;
-    for (const ModalRecord& record : driver.seen()) {
-        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
-    }
-    return found;
-}
-
 // The window a user starts, with `recent` in its recent projects, and a
 // project opened through Files > Open.
 inline std::unique_ptr<ApplicationGUI> windowWithProject(const QString& project, const QStringList& recent = {}) {
