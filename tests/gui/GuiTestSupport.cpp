@@ -148,6 +148,15 @@ std::vector<ModalRecord> boxes(const ModalDriver& driver) {
     return found;
 }
 
+QString valueBeside(const QTableWidget* table, const QString& label) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == label) {
+            return table->item(row, 1) ? table->item(row, 1)->text() : QStringLiteral("(none)");
+        }
+    }
+    return QStringLiteral("(no row)");
+}
+
 void pickInSelector(QComboBox* selector, const QString& text) {
     const int index = selector->findText(text);
     if (index < 0) {

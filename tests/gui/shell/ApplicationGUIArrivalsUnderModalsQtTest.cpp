@@ -113,17 +113,6 @@ QStringList tableCells(QTableWidget* table) {
     return cells;
 }
 
-// The value the results table shows for `metric` of the current sample.
-QString shownValue(ApplicationGUI& window, const QString& metric) {
-    QTableWidget* table = widget<QTableWidget>(window, "tableWidget_2");
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == metric) {
-            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
-        }
-    }
-    return {};
-}
-
 // What the window shows and holds, as far as a question must leave it.
 struct WindowView {
     QString title;
@@ -279,9 +268,9 @@ public:
             break;
         }
         case Arrival::RunFlush:
-            QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window, "Fit Status"), QStringLiteral("Running"), kBoundMs);
-            QCOMPARE(shownValue(*window, QStringLiteral("χ²")), QStringLiteral("0.125"));
-            QCOMPARE(shownValue(*window, "Evaluations"), QStringLiteral("7"));
+            QTRY_COMPARE_WITH_TIMEOUT(shownResult(*window, "Fit Status"), QStringLiteral("Running"), kBoundMs);
+            QCOMPARE(shownResult(*window, QStringLiteral("χ²")), QStringLiteral("0.125"));
+            QCOMPARE(shownResult(*window, "Evaluations"), QStringLiteral("7"));
             // The run itself goes on to its end.
             m_hold->release();
             QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
@@ -289,7 +278,7 @@ public:
         case Arrival::RunEnd:
             QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
             for (const std::string& sample : kDemoSamples) QVERIFY2(finished(*window, sample), sample.c_str());
-            QCOMPARE(shownValue(*window, "Fit Status"), QStringLiteral("Finished"));
+            QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
             QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
             QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
             break;

@@ -410,14 +410,7 @@ private slots:
         QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
         for (const std::string& sample : kDemoSamples) QVERIFY2(finished(*window, sample), sample.c_str());
         // The views of the current point show its fit.
-        auto* results = widget<QTableWidget>(*window, "tableWidget_2");
-        QStringList shown;
-        for (int row = 0; row < results->rowCount(); ++row) {
-            if (results->item(row, 0) && results->item(row, 1)) {
-                shown << results->item(row, 0)->text() + "=" + results->item(row, 1)->text();
-            }
-        }
-        QVERIFY2(shown.contains("Fit Status=Finished"), qPrintable(shown.join(", ")));
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
         QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 100);
     }
 

@@ -527,16 +527,6 @@ QStringList columnTexts(QTableWidget* table, int column) {
 }
 
 // The value the result table shows in the row with this label.
-QString resultValue(const Screen& screen, const QString& label) {
-    QTableWidget* table = screen.resultTable();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == label) {
-            return table->item(row, 1) ? table->item(row, 1)->text() : QString("(none)");
-        }
-    }
-    return QString("(no row)");
-}
-
 QString markerText(QwtPlot* plot, const QString& title) {
     QStringList markers;
     for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotMarker)) {
@@ -1640,7 +1630,7 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              QCOMPARE(screen.samples()->currentRow(), 0);
              const QStringList results = columnTexts(screen.resultTable(), 1);
-             QCOMPARE(resultValue(screen, "Evaluations"), QString("400"));
+             QCOMPARE(valueBeside(screen.resultTable(), "Evaluations"), QString("400"));
              const std::map<std::string, QString> stored = storedResults(QDir::current().filePath("fitted.dorv"));
              screen.action("actionCalculate_Spectrum")->trigger();
              QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Simulated") != nullptr, 300000);
@@ -1667,13 +1657,13 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              screen.clickSample(kFittedCount + 1);
              for (const char* label : {"χ²", "χ²-RBS165", "χ²-RBS135", "Evaluations", "Time Elapsed (s)"}) {
-                 QCOMPARE(resultValue(screen, QString::fromUtf8(label)), QString());
+                 QCOMPARE(valueBeside(screen.resultTable(), QString::fromUtf8(label)), QString());
              }
-             QCOMPARE(resultValue(screen, "Fit Status"), QString("In Queue"));
+             QCOMPARE(valueBeside(screen.resultTable(), "Fit Status"), QString("In Queue"));
              screen.clickSample(0);
-             QCOMPARE(resultValue(screen, "χ²"), QString("1.5"));
-             QCOMPARE(resultValue(screen, "χ²-RBS165"), QString("1"));
-             QCOMPARE(resultValue(screen, "Evaluations"), QString("400"));
+             QCOMPARE(valueBeside(screen.resultTable(), "χ²"), QString("1.5"));
+             QCOMPARE(valueBeside(screen.resultTable(), "χ²-RBS165"), QString("1"));
+             QCOMPARE(valueBeside(screen.resultTable(), "Evaluations"), QString("400"));
          }},
         {"open another project after a run", true,
          [](Screen& screen) {
@@ -1976,7 +1966,7 @@ private slots:
 
         QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
         QCOMPARE(cellsNotWhole(screen.resultTable(), 1), QStringList());
-        QCOMPARE(resultValue(screen, "Fit Status"), QString("Finished"));
+        QCOMPARE(valueBeside(screen.resultTable(), "Fit Status"), QString("Finished"));
         QVERIFY(rowInSight(screen.resultTable(), "Fit Status"));
         QVERIFY(rowInSight(screen.resultTable(), "Time Elapsed (s)"));
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -108,6 +109,11 @@ T* widget(ApplicationGUI& window, const char* name) {
 inline QAction* action(ApplicationGUI& window, const char* name) { return widget<QAction>(window, name); }
 
 inline QString statusLine(ApplicationGUI& window) { return widget<QLabel>(window, "statusText")->text(); }
+
+// What Point info's results table shows for `metric` of the current point.
+inline QString shownResult(ApplicationGUI& window, const QString& metric) {
+    return valueBeside(widget<QTableWidget>(window, "tableWidget_2"), metric);
+}
 
 inline QStringList listedSamples(ApplicationGUI& window) {
     QStringList names;
