@@ -92,17 +92,6 @@ const char* arrivalName(Arrival arrival) {
     return "";
 }
 
-bool finished(const ApplicationGUI& window, const std::string& sample) {
-    return RunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
-}
-
-void addLivePoint(const QString& folder, const std::string& sample) {
-    for (const char* method : {"RBS", "NRA"}) {
-        const QString from = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(sample) + "_" + method + ".txt";
-        QVERIFY(QFile::copy(from, folder + "/" + QString::fromStdString(sample) + "_" + method + ".txt"));
-    }
-}
-
 QStringList tableCells(QTableWidget* table) {
     QStringList cells;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -197,7 +186,8 @@ public:
         widget<QComboBox>(*window, "comboBox")->setCurrentText(kCrossSection);
         switch (arrival) {
         case Arrival::LivePoint:
-            startLiveSession();
+            m_liveFolder = m_projects.scratch() + "/live";
+            startLiveOnTwoPoints(*window, m_liveFolder);
             break;
         case Arrival::RunFlush:
         case Arrival::RunEnd:
@@ -310,20 +300,6 @@ private:
         options.fitted = arrival != Arrival::LivePoint;
         options.exportDorv = arrival == Arrival::Export;
         return options;
-    }
-
-    void startLiveSession() {
-        m_liveFolder = m_projects.scratch() + "/live";
-        QVERIFY(QDir().mkpath(m_liveFolder));
-        addLivePoint(m_liveFolder, kDemoSamples[0]);
-        addLivePoint(m_liveFolder, kDemoSamples[1]);
-        ModalDriver driver;
-        driver.chooseNextFile(m_liveFolder);
-        action(*window, "actionLive_Analysis")->trigger();
-        QVERIFY(driver.allAnswered());
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
-                                     !RunsProbe::running(*window),
-                                 kBoundMs);
     }
 
     std::string currentSample() {

@@ -37,31 +37,10 @@ namespace {
 // Only turns a hang into a failure: the live folder is polled every 500 ms.
 constexpr int kBoundMs = 120000;
 
-// Writes a point's spectra into the live folder as the instrument does.
-void addLivePoint(const QString& folder, const std::string& sample) {
-    for (const char* method : {"RBS", "NRA"}) {
-        const QString from = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(sample) + "_" + method + ".txt";
-        QVERIFY(QFile::copy(from, folder + "/" + QString::fromStdString(sample) + "_" + method + ".txt"));
-    }
-}
-
-bool finished(const ApplicationGUI& window, const std::string& sample) {
-    return RunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
-}
-
 QStringList names(const std::vector<std::string>& samples) {
     QStringList list;
     for (const std::string& sample : samples) list << QString::fromStdString(sample);
     return list;
-}
-
-// Starts live analysis as the user does: the Live action, then the folder.
-void startLive(ApplicationGUI& window, const QString& folder) {
-    ModalDriver driver;
-    driver.chooseNextFile(folder);
-    action(window, "actionLive_Analysis")->trigger();
-    QVERIFY(driver.allAnswered());
-    QVERIFY(RunsProbe::liveMode(window));
 }
 
 // The first project open, live analysis on a folder whose two points are
@@ -73,14 +52,9 @@ struct LiveSession {
 
     LiveSession() {
         folder = projects.scratch() + "/live";
-        QDir().mkpath(folder);
-        addLivePoint(folder, kDemoSamples[0]);
-        addLivePoint(folder, kDemoSamples[1]);
         window = windowWithProject(projects.first());
-        startLive(*window, folder);
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
-                                     !RunsProbe::running(*window),
-                                 kBoundMs);
+        startLiveOnTwoPoints(*window, folder);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(listedSamples(*window), names({kDemoSamples[0], kDemoSamples[1]}));
     }
 };
@@ -449,13 +423,8 @@ private slots:
             deleteFirstSample(*window);
             break;
         case Activity::LiveSession:
-            QVERIFY(QDir().mkpath(liveFolder));
-            addLivePoint(liveFolder, kDemoSamples[0]);
-            addLivePoint(liveFolder, kDemoSamples[1]);
-            startLive(*window, liveFolder);
-            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
-                                         !RunsProbe::running(*window),
-                                     kBoundMs);
+            startLiveOnTwoPoints(*window, liveFolder);
+            if (QTest::currentTestFailed()) return;
             break;
         case Activity::Run:
             if (untitled) deleteFirstSample(*window);

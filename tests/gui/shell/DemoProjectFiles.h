@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,43 @@ inline std::unique_ptr<ApplicationGUI> windowWithProject(const QString& project,
     action(*window, "actionOpen_File")->trigger();
     if (!driver.allAnswered()) qWarning("The file dialog did not come.");
     return window;
+}
+
+// ---- Live analysis of the demo's points
+
+inline bool finished(const ApplicationGUI& window, const std::string& sample) {
+    return ApplicationGUIRunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
+}
+
+// Writes a point's spectra into the live folder as the instrument does.
+inline void addLivePoint(const QString& folder, const std::string& sample) {
+    for (const char* method : {"RBS", "NRA"}) {
+        const QString name = QString::fromStdString(sample) + "_" + method + ".txt";
+        QVERIFY(QFile::copy(ApplicationGUIRunsProbe::demoPath() + "/spectra/" + name, folder + "/" + name));
+    }
+}
+
+// Starts live analysis as the user does: the Live action, then the folder.
+inline void startLive(ApplicationGUI& window, const QString& folder) {
+    ModalDriver driver;
+    driver.chooseNextFile(folder);
+    action(window, "actionLive_Analysis")->trigger();
+    QVERIFY(driver.allAnswered());
+    QVERIFY(ApplicationGUIRunsProbe::liveMode(window));
+}
+
+// Live analysis on a new folder that holds the demo's first two points,
+// once both are fitted and the window waits for more.
+inline void startLiveOnTwoPoints(ApplicationGUI& window, const QString& folder) {
+    QVERIFY(QDir().mkpath(folder));
+    addLivePoint(folder, kDemoSamples[0]);
+    addLivePoint(folder, kDemoSamples[1]);
+    startLive(window, folder);
+    if (QTest::currentTestFailed()) return;
+    // Only turns a hang into a failure.
+    QTRY_VERIFY_WITH_TIMEOUT(finished(window, kDemoSamples[0]) && finished(window, kDemoSamples[1]) &&
+                                 !ApplicationGUIRunsProbe::running(window),
+                             120000);
 }
 
 }  // namespace dorvane::guitest
