@@ -92,7 +92,9 @@ struct SampleChi2Outcome;
 // solver and its analysis thread, the window's copy of the preferences, the
 // plots and the views' caches. It declares no signals or slots: connections
 // bind member functions or function objects directly, each through guarded()
-// so that no exception leaves a Qt entry point.
+// so that no exception leaves a Qt entry point; what arrives on its own (a
+// run's reports and end, a live scan, a finished export or gridding) goes
+// through admitArrival, which holds it while a box, dialog or menu is open.
 //
 // Member functions are defined per area in files of their own beside this
 // class (ApplicationGUI<Area>.cpp, in gui/shell/ or gui/analysis/).
@@ -591,6 +593,8 @@ private:
                            const ShownSamples& shown, std::vector<HeatRequest>& requests,
                            std::vector<HeatResult>& ready);
     void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
+    // Asks for `count` elements when the user picks "Two elements" or "Three
+    // elements", and keeps them for every redraw; no redraw asks.
     void chooseElements(int count);
     QStringList selectedElements() const;
     void connectHeatmapControls();

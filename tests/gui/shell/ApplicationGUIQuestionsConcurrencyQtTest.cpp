@@ -1,7 +1,9 @@
 // While the window asks a question, nothing changes under it: a live folder
 // that gains points starts no batch and rebuilds no list, and a run that ends
-// is not shown as ended, until the box is answered; opening a project keeps the current folder until it is opened
-// and is not offered during live analysis.
+// is not shown as ended, until the box is answered; opening a project keeps
+// the current folder until it is opened and is not offered during live
+// analysis; a question chain that is cancelled anywhere leaves everything as
+// it was.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
@@ -118,7 +120,6 @@ void setInSecondProject(const TwoProjects& projects, const std::vector<std::stri
     file << document;
     QVERIFY(file.good());
 }
-
 
 // ---- Question chains: each ends as one decision
 
@@ -281,6 +282,7 @@ void takeChainStep(ApplicationGUI& window, Chain chain) {
         break;
     }
 }
+
 }  // namespace
 
 class ApplicationGUIQuestionsConcurrencyQtTest : public QObject {
