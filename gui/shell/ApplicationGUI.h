@@ -565,6 +565,8 @@ private:
     void updateDataPointIndicators();
     // The ringed dot of the data-point indicators on a map of that many points.
     QwtSymbol* dataPointIndicatorSymbol(std::size_t pointCount) const;
+    // Dots at the points on a map, whose plot owns them.
+    void attachSampleDots(QwtPlot& map, const std::vector<MapSamplePoint>& points) const;
     void updateSelectedSampleMarker(bool show);
     void styleLegend(QwtPlotLegendItem* legend);
     // Result and parameter tables (gui/analysis/ApplicationGUITables.cpp)
