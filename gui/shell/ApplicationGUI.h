@@ -574,6 +574,9 @@ private:
     void updateResultsTable(const QString& sample);
     std::vector<ParameterEntry> configuredParameters();
     void updateParameterTable(const QString& sample);
+    // Sizes the parameter table's columns to its width, also when the window
+    // or a panel changes it.
+    void fitParameterColumns();
     // Gives a view's plot the colours of the current theme.
     void applyPlotTheme(PlotWidget* plot);
     // Tests of the views reach the window's state through this probe.

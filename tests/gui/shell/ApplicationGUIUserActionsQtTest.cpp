@@ -730,6 +730,46 @@ void chooseInPlotMenu(QwtPlot* plot, const QString& entry) {
     QVERIFY(driver.allAnswered());
 }
 
+// Where the plot draws the value, on its canvas.
+QPoint canvasPointOf(QwtPlot* plot, const QPointF& value) {
+    return QPointF(plot->canvasMap(QwtPlot::xBottom).transform(value.x()),
+                   plot->canvasMap(QwtPlot::yLeft).transform(value.y()))
+        .toPoint();
+}
+
+// A right double click as the windowing system delivers it: both presses,
+// the second followed by the double click. (The menu that the first press
+// opens in a real session is not part of this.)
+void rightDoubleClick(QWidget* canvas, const QPoint& at) {
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseDClick(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, at);
+}
+
+// The value the parameter table shows in the row of this parameter.
+QString parameterValue(const Screen& screen, const QString& name) {
+    QTableWidget* table = screen.parameterTable();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == name) {
+            return table->item(row, 2) ? table->item(row, 2)->text() : QString("(none)");
+        }
+    }
+    return QString("(no row)");
+}
+
+// The depth at which the depth profile's gold ends; -1 without a gold curve.
+double goldEndsAt(QwtPlot* profile) {
+    const QwtPlotCurve* gold = curveTitled(profile, "Au");
+    if (!gold) return -1.0;
+    double end = -1.0;
+    for (size_t i = 0; i < gold->dataSize(); ++i) {
+        if (gold->sample(i).y() > 0.5) end = std::max(end, gold->sample(i).x());
+    }
+    return end;
+}
+
 // The spectrum shows the whole of what it draws and no more: every channel
 // of the measured spectrum, counts from 0 to the largest drawn.
 void checkSpectrumShowsAllItDraws(const Screen& screen) {
@@ -1760,6 +1800,51 @@ const std::vector<Row>& rows() {
              openWithKeys(screen, map, "Discard");
              checkFramesWithoutValues(screen, {"Au", "Si"}, examplePositions(), kNoResultYet);
          }},
+        {"a right double click on the maps resets the zoom and keeps the sample shown", true,
+         [](Screen& screen) {
+             screen.clickSample(0);
+             // Map_5000_X_0_Y lies at (0.005, 0): the right button's clicks
+             // over it open the plot's menu and reset the zoom, and pick no
+             // point; the left button's click picks it.
+             const QPointF fifth(0.005, 0.0);
+             QwtPlot* fitStatus = screen.fitStatus();
+             rightDoubleClick(fitStatus->canvas(), canvasPointOf(fitStatus, fifth));
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(markerText(fitStatus, "selected"), QString("0, 0"));
+             showThicknessMaps(screen);
+             QwtPlot* map = screen.heatmaps().front();
+             wheelZoomIn(map, 1);
+             const QPair<double, double> zoomed = shownRange(map, QwtPlot::xBottom);
+             rightDoubleClick(map->canvas(), canvasPointOf(map, fifth));
+             QVERIFY(shownRange(map, QwtPlot::xBottom).second - shownRange(map, QwtPlot::xBottom).first >
+                     zoomed.second - zoomed.first);
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(markerText(map, QString()), QString("0, 0"));
+             QTest::mouseClick(map->canvas(), Qt::LeftButton, Qt::NoModifier, canvasPointOf(map, fifth));
+             QCOMPARE(screen.samples()->currentRow(), 5);
+             QCOMPARE(markerText(map, QString()), QString("0.005, 0"));
+         }},
+        {"Clear Results: the point shown has the project's values and depth profile again", true,
+         [](Screen& screen) {
+             QwtPlot* profile = screen.showDepthProfile();
+             screen.clickSample(1);
+             screen.clickSample(0);
+             // Map_0_X_0_Y was fitted to 100e15 at/cm2 of gold; the project starts from 200.
+             QCOMPARE(parameterValue(screen, "Thickness_1"), QString("100"));
+             QCOMPARE(goldEndsAt(profile), 100.0);
+             {
+                 ModalDriver driver;
+                 driver.pressNext(QMessageBox::Yes);
+                 screen.action("actionClear_Old_Results")->trigger();
+                 QVERIFY(driver.allAnswered());
+             }
+             QCOMPARE(statusLine(screen), QString("Results cleared."));
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(valueBeside(screen.resultTable(), "Fit Status"), QString("In Queue"));
+             QCOMPARE(valueBeside(screen.resultTable(), "χ²"), QString());
+             QCOMPARE(parameterValue(screen, "Thickness_1"), QString("200"));
+             QCOMPARE(goldEndsAt(profile), 200.0);
+         }},
         {"Load Samples from two fitted points to one without a result in the 2D view", true,
          [](Screen& screen) {
              loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
@@ -1975,6 +2060,33 @@ private slots:
         screen.select(screen.viewerMode(), "Fit Status");
         QVERIFY(screen.fitStatus()->isVisible());
         QCOMPARE(legendOutOfTheCanvas(screen.fitStatus()), QString());
+    }
+
+    // A window made smaller after the values were drawn, as a user drags its
+    // corner, still shows each fitted value whole.
+    void theFittedValuesStayWholeWhenTheWindowIsMadeSmaller() {
+        ApplicationSettings settings;
+        settings.darkMode = true;
+        ApplicationGUI window(QDir::currentPath(), settings, nullptr);
+        window.resize(1286, 753);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Screen screen(window);
+        openWithKeys(screen, freshDemoProject());
+        runToTheEnd(screen);
+        screen.clickSample(1);
+        screen.clickSample(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
+        QVERIFY(parameterValue(screen, "NRA_particlesSr").contains("e+"));
+
+        const int wide = screen.parameterTable()->viewport()->width();
+        window.resize(1024, 640);
+        QTRY_VERIFY(screen.parameterTable()->viewport()->width() < wide);
+        QCoreApplication::processEvents();
+        QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
     }
 
     void saveAndOpenHaveThePlatformsKeys() {
