@@ -1800,7 +1800,7 @@ const std::vector<Row>& rows() {
              openWithKeys(screen, map, "Discard");
              checkFramesWithoutValues(screen, {"Au", "Si"}, examplePositions(), kNoResultYet);
          }},
-        {"a right double click on the maps resets the zoom and keeps the sample shown", true,
+        {"a right double click on the maps resets the zoom, keeps the colour bar and the sample shown", true,
          [](Screen& screen) {
              screen.clickSample(0);
              // Map_5000_X_0_Y lies at (0.005, 0): the right button's clicks
@@ -1813,13 +1813,25 @@ const std::vector<Row>& rows() {
              QCOMPARE(markerText(fitStatus, "selected"), QString("0, 0"));
              showThicknessMaps(screen);
              QwtPlot* map = screen.heatmaps().front();
+             // The colour bar spans the fitted thicknesses, whatever the zoom.
+             const QPair<double, double> colours = shownRange(map, QwtPlot::yRight);
+             QVERIFY2(colours.first >= 100.0 && colours.second <= 400.0,
+                      qPrintable(QString("%1 to %2").arg(colours.first).arg(colours.second)));
+             const QPair<double, double> whole = shownRange(map, QwtPlot::xBottom);
              wheelZoomIn(map, 1);
              const QPair<double, double> zoomed = shownRange(map, QwtPlot::xBottom);
+             QVERIFY(zoomed.second - zoomed.first < whole.second - whole.first);
+             QCOMPARE(shownRange(map, QwtPlot::yRight), colours);
              rightDoubleClick(map->canvas(), canvasPointOf(map, fifth));
-             QVERIFY(shownRange(map, QwtPlot::xBottom).second - shownRange(map, QwtPlot::xBottom).first >
-                     zoomed.second - zoomed.first);
+             QCOMPARE(shownRange(map, QwtPlot::xBottom), whole);
+             QCOMPARE(shownRange(map, QwtPlot::yRight), colours);
+             QVERIFY(map->axisWidget(QwtPlot::yRight)->isColorBarEnabled());
              QCOMPARE(screen.samples()->currentRow(), 0);
              QCOMPARE(markerText(map, QString()), QString("0, 0"));
+             wheelZoomIn(map, 1);
+             chooseInPlotMenu(map, "Reset Zoom");
+             QCOMPARE(shownRange(map, QwtPlot::xBottom), whole);
+             QCOMPARE(shownRange(map, QwtPlot::yRight), colours);
              QTest::mouseClick(map->canvas(), Qt::LeftButton, Qt::NoModifier, canvasPointOf(map, fifth));
              QCOMPARE(screen.samples()->currentRow(), 5);
              QCOMPARE(markerText(map, QString()), QString("0.005, 0"));
