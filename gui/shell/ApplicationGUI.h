@@ -191,6 +191,8 @@ public:
 
 private:
     void connectProjectActions();
+    // True while the project has no file of its own yet (a new or cleared one).
+    bool projectIsUntitled() const;
     // Opening and Clear Project let go of the project's runs: the ended run's
     // completion and reports are dropped, its solver deleted, and work still
     // under way for it no longer speaks to the status line. No run may be going.
