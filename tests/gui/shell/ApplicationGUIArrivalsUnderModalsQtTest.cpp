@@ -149,6 +149,15 @@ char* toString(const WindowView& view) {
                                .arg(view.heatmaps.size()));
 }
 
+// The answer that closes the widget and changes nothing.
+void dismiss(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else {
+        modal->close();
+    }
+}
+
 // Closes, and notes, every box, dialog or menu that opens while the one
 // under test is open: the old behaviour opened such boxes under it, and a
 // nested box nobody answers would hang the test instead of failing it.
@@ -165,11 +174,7 @@ private:
         for (QWidget* open : {QApplication::activeModalWidget(), QApplication::activePopupWidget()}) {
             if (!open || open == m_expected || !open->isVisible() || qobject_cast<QProgressDialog*>(open)) continue;
             m_intruders << QString::fromLatin1(open->metaObject()->className()) + ": " + open->windowTitle();
-            if (auto* dialog = qobject_cast<QDialog*>(open)) {
-                dialog->reject();
-            } else {
-                open->close();
-            }
+            dismiss(open);
         }
     }
 
@@ -327,15 +332,6 @@ private:
     // Declared after the window: let go before the window joins the analysis thread.
     std::unique_ptr<BatchHold> m_hold;
 };
-
-// The answer that closes the widget and changes nothing.
-void dismiss(QWidget* modal) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-        dialog->reject();
-    } else {
-        modal->close();
-    }
-}
 
 // Opens the widget as the user does; `underIt` runs once it is open and
 // answers it.

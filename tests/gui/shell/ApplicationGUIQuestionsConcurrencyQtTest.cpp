@@ -74,6 +74,12 @@ void press(QWidget* widget, QMessageBox::StandardButton button) {
     box->button(button)->click();
 }
 
+// Cancels a file chooser.
+void rejectFileDialog(QWidget* dialog) {
+    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
+    static_cast<QDialog*>(dialog)->reject();
+}
+
 QuestionStep questionStep(const QString& name) {
     if (name == "Delete key, Yes") {
         return {[](ApplicationGUI& window) {
@@ -88,11 +94,7 @@ QuestionStep questionStep(const QString& name) {
         return {[](ApplicationGUI& window) { window.close(); }, [](QWidget* box) { press(box, QMessageBox::No); }};
     }
     if (name == "Save project as, cancelled") {
-        return {[](ApplicationGUI& window) { action(window, "actionSave_project_as")->trigger(); },
-                [](QWidget* dialog) {
-                    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
-                    static_cast<QDialog*>(dialog)->reject();
-                }};
+        return {[](ApplicationGUI& window) { action(window, "actionSave_project_as")->trigger(); }, rejectFileDialog};
     }
     const auto close = [](QWidget* dialog) {
         QVERIFY(qobject_cast<QDialog*>(dialog) != nullptr);
@@ -224,18 +226,13 @@ char* toString(const WindowState& state) {
                                .arg(state.runOffered));
 }
 
-void rejectDialog(QWidget* dialog) {
-    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
-    static_cast<QDialog*>(dialog)->reject();
-}
-
 // Queues the answers that walk the chain up to its Cancel.
 void queueChainAnswers(ModalDriver& driver, const ChainRow& row, const TwoProjects& projects) {
     const bool dropsProject = row.chain == Chain::ClearProject || row.chain == Chain::Quit;
     if (row.chain == Chain::FilesOpen) driver.chooseNextFile(projects.second());
     if (row.chain == Chain::SaveProjectAs) {
         if (row.cancelAt == CancelAt::FirstQuestion) {
-            driver.answerNext(rejectDialog);
+            driver.answerNext(rejectFileDialog);
             return;
         }
         // The project's own file, which someone else changed: the chooser
@@ -251,7 +248,7 @@ void queueChainAnswers(ModalDriver& driver, const ChainRow& row, const TwoProjec
     }
     driver.pressNext(QMessageBox::Save);
     if (row.cancelAt == CancelAt::SaveAsChooser) {
-        driver.answerNext(rejectDialog);
+        driver.answerNext(rejectFileDialog);
     } else {
         driver.pressNext(QMessageBox::Cancel);
     }
