@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTableWidget>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -27,6 +28,13 @@ QPointF toPlot(const QwtPlot* plot, const QPoint& canvasPosition) {
 }
 
 bool isMousePress(const QEvent* event) { return event->type() == QEvent::MouseButtonPress; }
+
+// Only the left button picks a point: the right one opens the plot's menu,
+// and its double click resets the zoom, neither of which may change the
+// sample shown.
+bool isLeftPress(const QEvent* event) {
+    return isMousePress(event) && static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
 
 }  // namespace
 
@@ -52,13 +60,17 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
         if (!samples->selectedItems().isEmpty()) deleteSelectedSamples();
         return true;
     }
+    if (m_ui.tableWidget && watched == m_ui.tableWidget->viewport() && event->type() == QEvent::Resize) {
+        fitParameterColumns();
+        return false;
+    }
     PlotWidget* fitStatus = m_views.value(tr("Fit Status"), nullptr);
     if (fitStatus && fitStatus->plot() && watched == fitStatus->plot()->canvas() && m_ui.comboBox &&
         m_ui.comboBox->currentText() == tr("Fit Status")) {
         if (event->type() == QEvent::MouseMove || isMousePress(event)) {
             const QPoint position = static_cast<QMouseEvent*>(event)->pos();
             showFitStatusHover(position);
-            if (isMousePress(event) && !m_fitStatusPoints.isEmpty() && samples) {
+            if (isLeftPress(event) && !m_fitStatusPoints.isEmpty() && samples) {
                 const QPointF at = toPlot(fitStatus->plot(), position);
                 std::vector<PlotPoint> rows;
                 for (int row = 0; row < samples->count(); ++row) {
@@ -81,7 +93,7 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
         }
     }
 
-    if (isMousePress(event) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (isLeftPress(event)) {
         const QPoint position = static_cast<QMouseEvent*>(event)->pos();
         if (m_spectrumPlot && m_spectrumPlot->plot() && watched == m_spectrumPlot->plot()->canvas() &&
             m_spectrumLegend) {
@@ -93,7 +105,7 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
         }
     }
 
-    if (isMousePress(event) && m_ui.comboBox && m_ui.comboBox->currentText() == tr("Cross Section (2D)")) {
+    if (isLeftPress(event) && m_ui.comboBox && m_ui.comboBox->currentText() == tr("Cross Section (2D)")) {
         for (const QPointer<PlotWidget>& heatmap : m_heatmapPlots) {
             if (!heatmap || !heatmap->plot() || watched != heatmap->plot()->canvas()) continue;
             if (m_mapSamplePoints.empty() || !samples) return false;

@@ -175,11 +175,14 @@ void ApplicationGUI::clearResults() {
     updatePieChart(QString());
     updateFitStatusMap();
     if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Cross Section (2D)")) updateCrossSectionHeatmap();
-    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Point (1D)")) {
-        updateDepthProfilePlot(QString());
-    }
-    if (QListWidget* list = m_ui.listWidget_samples; list && list->currentItem()) {
-        updateResultsTable(list->currentItem()->text());
+    // The sample shown stays, now without a result: its profile and values
+    // are the project's own again, as for a sample not yet fitted.
+    const QListWidget* list = m_ui.listWidget_samples;
+    const QString shown = list && list->currentItem() ? list->currentItem()->text() : QString();
+    if (m_ui.comboBox && m_ui.comboBox->currentText() == QStringLiteral("Point (1D)")) updateDepthProfilePlot(shown);
+    if (!shown.isEmpty()) {
+        updateResultsTable(shown);
+        updateParameterTable(shown);
     }
 }
 

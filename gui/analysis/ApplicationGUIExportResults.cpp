@@ -115,7 +115,7 @@ void ApplicationGUI::autosaveResults() {
 
 QString ApplicationGUI::exportStartFolder() const {
     if (!m_exportFolder.isEmpty() && QFileInfo(m_exportFolder).isDir()) return m_exportFolder;
-    if (m_projectPath.empty() || m_projectPath == "Untitled") {
+    if (projectIsUntitled()) {
         const std::string& remembered = !m_settings.lastSaveFolder.empty() ? m_settings.lastSaveFolder : m_settings.lastFolder;
         return remembered.empty() ? QDir::currentPath() : QString::fromStdString(remembered);
     }

@@ -141,19 +141,23 @@ void ApplicationGUI::addStatusCurve(const std::vector<double>& x, const std::vec
 
 void ApplicationGUI::updateDataPointIndicators() {
     if (m_mapSamplePoints.empty()) return;
-    std::vector<double> x;
-    std::vector<double> y;
-    for (const MapSamplePoint& point : m_mapSamplePoints) {
-        x.push_back(point.x);
-        y.push_back(point.y);
-    }
     for (const QPointer<PlotWidget>& map : m_heatmapPlots) {
         if (!map || !map->plot() || SampleDotsCurve::of(*map->plot())) continue;
-        auto* dots = new SampleDotsCurve;
-        dots->setSymbol(dataPointIndicatorSymbol(x.size()));
-        dots->setSamples(x.data(), y.data(), static_cast<int>(x.size()));
-        dots->attach(map->plot());
+        attachSampleDots(*map->plot(), m_mapSamplePoints);
     }
+}
+
+void ApplicationGUI::attachSampleDots(QwtPlot& map, const std::vector<MapSamplePoint>& points) const {
+    QVector<double> x;
+    QVector<double> y;
+    for (const MapSamplePoint& point : points) {
+        x.append(point.x);
+        y.append(point.y);
+    }
+    auto* dots = new SampleDotsCurve;
+    dots->setSymbol(dataPointIndicatorSymbol(points.size()));
+    dots->setSamples(x, y);
+    dots->attach(&map);
 }
 
 QwtSymbol* ApplicationGUI::dataPointIndicatorSymbol(std::size_t pointCount) const {

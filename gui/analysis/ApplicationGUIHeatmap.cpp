@@ -93,6 +93,22 @@ std::vector<HeatResult> computeHeatResults(const std::vector<HeatRequest>& reque
     return results;
 }
 
+// A map that shows its samples where they lie, over the box of their
+// positions, and says why instead of showing values.
+HeatResult noticeFrame(const QString& name, int index, int depthStep, const QString& notice,
+                       const FinitePositionBox& box) {
+    HeatResult frame;
+    frame.name = name;
+    frame.index = index;
+    frame.depthStep = depthStep;
+    frame.notice = notice;
+    frame.xmin = box.xmin;
+    frame.xmax = box.xmax;
+    frame.ymin = box.ymin;
+    frame.ymax = box.ymax;
+    return frame;
+}
+
 // A plot whose own menu or dialog is open runs it on its stack and owns it:
 // it leaves the view at once but is deleted only once that has closed.
 void retireMapPlot(QWidget* widget) {
@@ -317,15 +333,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     if (!withoutValues.isEmpty()) {
         std::vector<HeatResult> frames;
         for (int slot = 0; slot < plotCount; ++slot) {
-            HeatResult frame;
-            frame.name = QString::fromStdString(frameTitles[static_cast<std::size_t>(slot)]);
-            frame.index = slot;
-            frame.notice = withoutValues;
-            frame.xmin = box.xmin;
-            frame.xmax = box.xmax;
-            frame.ymin = box.ymin;
-            frame.ymax = box.ymax;
-            frames.push_back(std::move(frame));
+            frames.push_back(noticeFrame(QString::fromStdString(frameTitles[static_cast<std::size_t>(slot)]), slot,
+                                         -1, withoutValues, box));
         }
         drawHeatmaps(context, frames);
         return;
@@ -338,17 +347,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         if (elementView && !elements.contains(mapQuantity)) {
             // Chosen for an earlier project: the map says so rather than
             // asking again under whatever the user is doing.
-            HeatResult missing;
-            missing.name = mapQuantity;
-            missing.index = slot;
-            missing.depthStep = depthStep;
-            missing.notice =
-                QString::fromStdString(missingElementNotice(mapQuantity.toStdString(), quantity.toStdString()));
-            missing.xmin = box.xmin;
-            missing.xmax = box.xmax;
-            missing.ymin = box.ymin;
-            missing.ymax = box.ymax;
-            ready.push_back(std::move(missing));
+            const std::string missing = missingElementNotice(mapQuantity.toStdString(), quantity.toStdString());
+            ready.push_back(noticeFrame(mapQuantity, slot, depthStep, QString::fromStdString(missing), box));
             continue;
         }
         if (elementView) {
@@ -400,17 +400,8 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
     if (const std::string notice = mapNotice(spec.x, spec.y, spec.z); !notice.empty()) {
-        HeatResult result;
-        result.name = title;
-        result.index = index;
-        result.depthStep = depthStep;
-        result.notice = QString::fromStdString(notice);
-        const FinitePositionBox box = finitePositionBox(spec.x, spec.y);
-        result.xmin = box.xmin;
-        result.xmax = box.xmax;
-        result.ymin = box.ymin;
-        result.ymax = box.ymax;
-        ready.push_back(std::move(result));
+        ready.push_back(
+            noticeFrame(title, index, depthStep, QString::fromStdString(notice), finitePositionBox(spec.x, spec.y)));
         return;
     }
     if (m_interpolationMode == HeatInterpolation::IDW) thinSamples(1200, spec.x, spec.y, spec.z);

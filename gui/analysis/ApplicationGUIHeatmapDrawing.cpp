@@ -266,17 +266,7 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
 void ApplicationGUI::attachPointIndicators(int slot, const HeatDrawContext& context) {
     QwtPlot* plot = m_heatmapPlots[slot]->plot();
     SampleDotsCurve::removeFrom(*plot);
-    if (!context.showPoints) return;
-    QVector<double> x;
-    QVector<double> y;
-    for (const MapSamplePoint& point : context.points) {
-        x.append(point.x);
-        y.append(point.y);
-    }
-    auto* dots = new SampleDotsCurve;
-    dots->setSymbol(dataPointIndicatorSymbol(context.points.size()));
-    dots->setSamples(x, y);
-    dots->attach(plot);
+    if (context.showPoints) attachSampleDots(*plot, context.points);
 }
 
 void ApplicationGUI::emptyHeatmapSlot(int slot) {

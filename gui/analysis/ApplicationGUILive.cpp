@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QTimer>
 
@@ -24,18 +25,6 @@ namespace dorvane {
 namespace {
 
 constexpr int kLivePollMs = 500;
-
-// Sets a flag for the lifetime of the object; nested polls see it and return.
-class BusyFlag {
-public:
-    explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BusyFlag() { m_flag = false; }
-    BusyFlag(const BusyFlag&) = delete;
-    BusyFlag& operator=(const BusyFlag&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 QString liveFolderError(LiveFolderListing::State state, const std::string& readError) {
     if (state == LiveFolderListing::State::Unreadable) {
@@ -195,7 +184,8 @@ void ApplicationGUI::applyWaitingLiveScan() {
 }
 
 void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
-    BusyFlag busy(m_livePollBusy);
+    // Polls meanwhile (in a box this scan shows, say) see it and start nothing.
+    const QScopedValueRollback<bool> busy(m_livePollBusy, true);
     // A folder that is gone or cannot be read leaves the list as it is: its
     // samples come back when the folder does.
     if (scan.folder != LiveFolderListing::State::Read) {

@@ -560,8 +560,8 @@ QString ApplicationGUI::everyPointFailedText() const {
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {
-    // A live abort exports the run before the batch's completion arrives;
-    // a second export would write the same files at the same time.
+    // At most once per run: a second export would write the same files at
+    // the same time.
     if (m_runExportRequested) return;
     m_runExportRequested = true;
     ++m_endOfRunExportCount;

@@ -196,20 +196,14 @@ void ApplicationGUI::updateParameterTable(const QString& sample) {
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionMode(QAbstractItemView::NoSelection);
         table->setShowGrid(false);
+        // A window or panel made narrower would cut the values otherwise.
+        table->viewport()->installEventFilter(this);
         table->setProperty("dorvaneHeaderReady", true);
     }
 
     // A wrapped cell shows its first line only: "1." of 1.105718641e+11.
     table->setWordWrap(false);
     table->setRowCount(static_cast<int>(rows.size()));
-    // The status and value columns are as wide as their widest text, the
-    // name column gives way.
-    std::vector<int> needed(static_cast<std::size_t>(table->columnCount()), 0);
-    for (int column = 1; column < std::min(3, table->columnCount()); ++column) {
-        if (const QTableWidgetItem* header = table->horizontalHeaderItem(column)) {
-            needed[static_cast<std::size_t>(column)] = cellTextWidth(header->text(), table->horizontalHeader()->font());
-        }
-    }
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const ParameterEntry& parameter = rows[static_cast<std::size_t>(row)];
         const std::string status = parameterStatusText(parameter.status);
@@ -225,9 +219,29 @@ void ApplicationGUI::updateParameterTable(const QString& sample) {
             if (column != 1) cell->setToolTip(texts[column]);
             if (column > 0) cell->setTextAlignment(Qt::AlignCenter);
             table->setItem(row, column, cell);
-            if (column == 0) continue;
-            int& widest = needed[static_cast<std::size_t>(column)];
-            widest = std::max(widest, cellTextWidth(texts[column], font));
+        }
+    }
+    fitParameterColumns();
+    if (QPushButton* button = m_ui.pushButton_2) {
+        button->setText(tr("Free Parameters: %1").arg(freeParameterCount(rows)));
+    }
+}
+
+void ApplicationGUI::fitParameterColumns() {
+    QTableWidget* table = m_ui.tableWidget;
+    if (!table) return;
+    // The status and value columns are as wide as their widest text, the
+    // name column gives way.
+    std::vector<int> needed(static_cast<std::size_t>(table->columnCount()), 0);
+    for (int column = 1; column < std::min(3, table->columnCount()); ++column) {
+        int& widest = needed[static_cast<std::size_t>(column)];
+        if (const QTableWidgetItem* header = table->horizontalHeaderItem(column)) {
+            widest = cellTextWidth(header->text(), table->horizontalHeader()->font());
+        }
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (const QTableWidgetItem* cell = table->item(row, column)) {
+                widest = std::max(widest, cellTextWidth(cell->text(), cell->font()));
+            }
         }
     }
     int viewportWidth = table->viewport()->width();
@@ -242,9 +256,6 @@ void ApplicationGUI::updateParameterTable(const QString& sample) {
     const std::vector<int> widths = parameterColumnWidths(table->columnCount(), viewportWidth, needed);
     for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
         table->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-    }
-    if (QPushButton* button = m_ui.pushButton_2) {
-        button->setText(tr("Free Parameters: %1").arg(freeParameterCount(rows)));
     }
 }
 

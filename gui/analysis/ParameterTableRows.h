@@ -31,11 +31,10 @@ std::size_t freeParameterCount(const std::vector<ParameterEntry>& rows);
 
 // Pixel widths of the table's columns: weights 2, 1, 1 (and 1 for every
 // further column) over the first three, rounded down, at least 40 pixels
-// each. A later
-// column narrower than the widest text it shows (needed, by column; 0 or
-// missing where not known) widens to it, taking the pixels from the name
-// column as far as that keeps 40: a value cut or wrapped reads as another
-// number, while a long name is elided and shown whole in its tooltip.
+// each. A later column narrower than the widest text it shows (needed, by
+// column; 0 or missing where not known) widens to it, taking the pixels from
+// the name column as far as that keeps 40: a value cut or wrapped reads as
+// another number, while a long name is elided and shown whole in its tooltip.
 std::vector<int> parameterColumnWidths(int columnCount, int viewportWidth, const std::vector<int>& needed = {});
 
 }  // namespace dorvane

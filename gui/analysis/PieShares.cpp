@@ -1,9 +1,8 @@
 #include "gui/analysis/PieShares.h"
 
-#include <algorithm>
-
 #include "gui/analysis/ShownSamples.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorvane {

@@ -294,6 +294,11 @@ AxisLimits PlotWidget::axisLimits(int axis) const {
 
 void PlotWidget::setAxisScaleSafe(int axis, double lower, double upper) {
     if (!m_plot) return;
+    // A heat map's right axis is its colour bar, which spans the map's values:
+    // a zoom, its reset or axis limits set the positions' axes only.
+    if (const QwtScaleWidget* right = m_plot->axisWidget(axis); axis == QwtPlot::yRight && right && right->isColorBarEnabled()) {
+        return;
+    }
     const AxisRange range = dorvane::safeAxisRange(lower, upper, axisLimits(axis));
     m_plot->setAxisScale(axis, range.first, range.second, 0);
 }

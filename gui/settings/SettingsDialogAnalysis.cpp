@@ -518,9 +518,9 @@ void SettingsDialog::loadSampleListFromFile() {
                 {tr("None of the chosen files ends in a measurement method's suffix:"), {endings.join(", ")}});
         }
         warnWithLeftOut(this, tr("Load Samples"),
-                           tr("No sample point could be loaded from the chosen files; the sample list and the "
-                              "spectrum folder are unchanged."),
-                           leftOut);
+                        tr("No sample point could be loaded from the chosen files; the sample list and the "
+                           "spectrum folder are unchanged."),
+                        leftOut);
         return;
     }
 

@@ -157,7 +157,7 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
         storeWidgetStatesInPreferences();
         // The recent-projects code puts a saved project (not "Untitled") at the
         // front of the recent list here.
-        if (!m_projectPath.empty() && m_projectPath != "Untitled") {
+        if (!projectIsUntitled()) {
             addRecentProject(QString::fromStdString(m_projectPath));
         }
         savePreferences();

@@ -92,7 +92,9 @@ struct SampleChi2Outcome;
 // solver and its analysis thread, the window's copy of the preferences, the
 // plots and the views' caches. It declares no signals or slots: connections
 // bind member functions or function objects directly, each through guarded()
-// so that no exception leaves a Qt entry point.
+// so that no exception leaves a Qt entry point; what arrives on its own (a
+// run's reports and end, a live scan, a finished export or gridding) goes
+// through admitArrival, which holds it while a box, dialog or menu is open.
 //
 // Member functions are defined per area in files of their own beside this
 // class (ApplicationGUI<Area>.cpp, in gui/shell/ or gui/analysis/).
@@ -190,6 +192,8 @@ public:
 
 private:
     void connectProjectActions();
+    // True while the project has no file of its own yet (a new or cleared one).
+    bool projectIsUntitled() const;
     // Opening and Clear Project let go of the project's runs: the ended run's
     // completion and reports are dropped, its solver deleted, and work still
     // under way for it no longer speaks to the status line. No run may be going.
@@ -386,7 +390,7 @@ private:
     // Run state beyond the window's declared members.
     std::uint64_t m_runId = 0;              // the run whose completion is awaited, until it is applied
     bool m_abortInProgress = false;         // abortAnalysis is waiting for the analysis thread
-    bool m_livePollBusy = false;            // a poll is running (its boxes run the event loop)
+    bool m_livePollBusy = false;            // a scan is being applied (its boxes run the event loop)
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
     int m_endOfRunExportCount = 0;          // exports requested since start-up
     // Spectrum files still being written; a new record per live session, as
@@ -564,6 +568,8 @@ private:
     void updateDataPointIndicators();
     // The ringed dot of the data-point indicators on a map of that many points.
     QwtSymbol* dataPointIndicatorSymbol(std::size_t pointCount) const;
+    // Dots at the points on a map, whose plot owns them.
+    void attachSampleDots(QwtPlot& map, const std::vector<MapSamplePoint>& points) const;
     void updateSelectedSampleMarker(bool show);
     void styleLegend(QwtPlotLegendItem* legend);
     // Result and parameter tables (gui/analysis/ApplicationGUITables.cpp)
@@ -571,6 +577,9 @@ private:
     void updateResultsTable(const QString& sample);
     std::vector<ParameterEntry> configuredParameters();
     void updateParameterTable(const QString& sample);
+    // Sizes the parameter table's columns to its width, also when the window
+    // or a panel changes it.
+    void fitParameterColumns();
     // Gives a view's plot the colours of the current theme.
     void applyPlotTheme(PlotWidget* plot);
     // Tests of the views reach the window's state through this probe.
@@ -592,6 +601,8 @@ private:
                            const ShownSamples& shown, std::vector<HeatRequest>& requests,
                            std::vector<HeatResult>& ready);
     void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
+    // Asks for `count` elements when the user picks "Two elements" or "Three
+    // elements", and keeps them for every redraw; no redraw asks.
     void chooseElements(int count);
     QStringList selectedElements() const;
     void connectHeatmapControls();

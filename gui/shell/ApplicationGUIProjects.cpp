@@ -43,10 +43,6 @@ const QString kProjectFilter =
 // The key under which the configuration library reports a file it could not read or parse.
 constexpr const char* kUnreadableFileKey = "toml_file_error";
 
-bool isUntitled(const std::string& path) {
-    return path.empty() || path == "Untitled";
-}
-
 // File-system checks go through std::filesystem with the UTF-8 bytes of the
 // path: Qt 5 encodes file names with the locale's codec, which under the C
 // locale cannot name a file such as "Probe ä.dorv".
@@ -333,9 +329,11 @@ void ApplicationGUI::forgetMissingRecentProject(const QString& path) {
     copy.save();
 }
 
+bool ApplicationGUI::projectIsUntitled() const { return m_projectPath.empty() || m_projectPath == "Untitled"; }
+
 bool ApplicationGUI::saveProject() {
     if (!m_config) return false;
-    const std::optional<SaveTarget> target = askSaveTarget(isUntitled(m_projectPath));
+    const std::optional<SaveTarget> target = askSaveTarget(projectIsUntitled());
     return target && saveProjectTo(*target);
 }
 
@@ -348,7 +346,7 @@ std::optional<ApplicationGUI::SaveTarget> ApplicationGUI::askSaveTarget(bool cho
     SaveTarget target;
     if (chooseName) {
         // A project with a file starts beside it, not where another project was saved.
-        const QString start = isUntitled(m_projectPath)
+        const QString start = projectIsUntitled()
                                   ? firstNonEmpty(m_settings.lastSaveFolder, m_settings.lastFolder)
                                   : QFileInfo(QString::fromStdString(m_projectPath)).absolutePath();
         const QString path =
@@ -462,7 +460,7 @@ bool ApplicationGUI::saveBeforeDroppingProject() {
     if (!m_config) return false;
     // Every question of the save first: a Cancel among them leaves the run
     // and the live session going, as if the step had not been taken.
-    const std::optional<SaveTarget> target = askSaveTarget(isUntitled(m_projectPath));
+    const std::optional<SaveTarget> target = askSaveTarget(projectIsUntitled());
     if (!target) return false;
     // The abort applies the run's end, which gives the points it cut off
     // their earlier results back: the file must not hold them half fitted.

@@ -220,7 +220,7 @@ void ApplicationGUI::populateQuantitySelector() {
 }
 
 QString ApplicationGUI::projectDisplayName() const {
-    if (m_projectPath == "Untitled" || m_projectPath.empty()) return tr("Untitled");
+    if (projectIsUntitled()) return tr("Untitled");
     const QString path = QString::fromStdString(m_projectPath);
     const QString fileName = QFileInfo(path).fileName();
     return fileName.isEmpty() ? path : fileName;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,18 +17,6 @@ namespace {
 bool asksUser(const QWidget* widget) {
     return widget->isWindow() && (widget->isModal() || widget->windowType() == Qt::Popup);
 }
-
-// Clears a flag however the scope is left.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 }  // namespace
 
@@ -115,7 +104,7 @@ void ArrivalGate::releaseHeld() {
     // An arrival that comes while another is applied (in a box the other
     // shows, say) waits in line behind it.
     if (m_releasing) return;
-    const FlagScope releasing(m_releasing);
+    const QScopedValueRollback<bool> releasing(m_releasing, true);
     while (!m_held.empty() && !holding()) {
         Held next = std::move(m_held.front());
         m_held.pop_front();

@@ -166,11 +166,6 @@ std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot
     return rows;
 }
 
-std::vector<ResultRow> finishedResultRows(const ResultRepository::EntryMap* snapshot,
-                                          const std::vector<std::string>& sampleList) {
-    return heldResultRows(snapshot, sampleList, {}, {});
-}
-
 int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& sampleList) {
     if (snapshot == nullptr) return 0;
     return static_cast<int>(std::count_if(sampleList.begin(), sampleList.end(),

@@ -22,13 +22,6 @@ class InputConfig;
 // One result of a project file: the sample name (UTF-8) and a copy of its entry.
 using ResultRow = std::pair<std::string, ResultEntry>;
 
-// The Finished results of a store, the way project files list them: first the
-// samples of the sample list in list order (a repeated name gives a row each
-// time), then Finished samples that the list does not name, sorted by name so
-// that the same results always give the same file.
-std::vector<ResultRow> finishedResultRows(const ResultRepository::EntryMap* snapshot,
-                                          const std::vector<std::string>& sampleList);
-
 // The result each point of a run had when the run started, by sample name.
 using EarlierResults = std::unordered_map<std::string, std::shared_ptr<const ResultEntry>>;
 
@@ -39,9 +32,13 @@ using EarlierResults = std::unordered_map<std::string, std::shared_ptr<const Res
 // until then a save or an export writes that result.
 bool keepsEarlierResult(const ResultEntry& earlier, FitStatus now, bool finishedThisRun);
 
-// The rows of finishedResultRows while a run fits points again: a point that
-// keepsEarlierResult is written with its earlier result, so that a save during
-// a run never holds fewer results than the project did.
+// The Finished results of a store, the way project files list them: first the
+// samples of the sample list in list order (a repeated name gives a row each
+// time), then Finished samples that the list does not name, sorted by name so
+// that the same results always give the same file. While a run fits points
+// again, a point that keepsEarlierResult is written with its earlier result,
+// so that a save during a run never holds fewer results than the project did;
+// without a run, earlier and finishedThisRun are empty.
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
                                       const std::vector<std::string>& sampleList, const EarlierResults& earlier,
                                       const std::unordered_set<std::string>& finishedThisRun);

@@ -13,18 +13,12 @@
 
 namespace fs = std::filesystem;
 using dorvane::testing::ProgramRun;
+using dorvane::testing::readFile;
 using dorvane::testing::ScratchFolder;
 
 namespace {
 
 const fs::path kDemoFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The demo project copied into `folder`, with the line that starts with
 // `line` replaced by `replacement`.
@@ -49,13 +43,9 @@ ProgramRun runExample(const fs::path& project) {
     return ProgramRun::of(DORVANE_EXAMPLE_PROGRAM, project.string(), project.parent_path() / "output.txt");
 }
 
+// Found before any fit starts.
 void expectFindingsAndExitOne(const ProgramRun& run, const std::string& finding) {
-    EXPECT_TRUE(run.exited) << run.output;
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_FALSE(run.printed("terminate called")) << run.output;
-    EXPECT_TRUE(run.printed(finding)) << run.output;
-    // Found before any fit starts.
-    EXPECT_FALSE(run.printed("Fitting ")) << run.output;
+    dorvane::testing::expectStoppedBeforeFitting(run, finding, "Fitting ");
 }
 
 }  // namespace

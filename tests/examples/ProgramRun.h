@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,14 @@
 #include <sys/wait.h>
 
 namespace dorvane::testing {
+
+// What the file holds, byte for byte; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // How one run of a command-line program ended, with what it printed.
 struct ProgramRun {
@@ -24,10 +34,7 @@ struct ProgramRun {
         ProgramRun run;
         run.exited = status != -1 && WIFEXITED(status);
         run.status = run.exited ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-        std::ifstream in(outputFile, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        run.output = text.str();
+        run.output = readFile(outputFile);
         return run;
     }
 
@@ -40,5 +47,16 @@ private:
         return out + "'";
     }
 };
+
+// The program stopped on a finding before it fitted anything: it exited with
+// status 1 rather than aborting, said `finding`, and printed nothing of a fit
+// (`fitSign`, a text it prints only once it fits).
+inline void expectStoppedBeforeFitting(const ProgramRun& run, const std::string& finding, const std::string& fitSign) {
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_FALSE(run.printed("terminate called")) << run.output;
+    EXPECT_TRUE(run.printed(finding)) << run.output;
+    EXPECT_FALSE(run.printed(fitSign)) << run.output;
+}
 
 }  // namespace dorvane::testing

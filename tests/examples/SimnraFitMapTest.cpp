@@ -9,23 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 using dorvane::testing::ProgramRun;
+using dorvane::testing::readFile;
 using dorvane::testing::ScratchFolder;
 
 namespace {
 
 const fs::path kMapFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -41,11 +34,7 @@ ProgramRun runFitMap(const fs::path& folder) {
 }
 
 void expectNothingFittedAndExitOne(const ProgramRun& run, const std::string& finding) {
-    EXPECT_TRUE(run.exited) << run.output;
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_FALSE(run.printed("terminate called")) << run.output;
-    EXPECT_TRUE(run.printed(finding)) << run.output;
-    EXPECT_FALSE(run.printed("points fitted")) << run.output;
+    dorvane::testing::expectStoppedBeforeFitting(run, finding, "points fitted");
 }
 
 }  // namespace

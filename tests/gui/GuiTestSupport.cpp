@@ -140,6 +140,23 @@ void ModalDriver::chooseNextFiles(const QStringList& paths) {
 
 void ModalDriver::answerNext(Answer answer) { m_answers.push_back(std::move(answer)); }
 
+std::vector<ModalRecord> boxes(const ModalDriver& driver) {
+    std::vector<ModalRecord> found;
+    for (const ModalRecord& record : driver.seen()) {
+        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
+    }
+    return found;
+}
+
+QString valueBeside(const QTableWidget* table, const QString& label) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == label) {
+            return table->item(row, 1) ? table->item(row, 1)->text() : QStringLiteral("(none)");
+        }
+    }
+    return QStringLiteral("(no row)");
+}
+
 void pickInSelector(QComboBox* selector, const QString& text) {
     const int index = selector->findText(text);
     if (index < 0) {

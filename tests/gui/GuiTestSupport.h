@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -92,6 +93,14 @@ private:
     std::vector<ModalRecord> m_seen;
     std::vector<QPointer<QWidget>> m_handled;
 };
+
+// The message boxes among the modal widgets the driver met, in order.
+std::vector<ModalRecord> boxes(const ModalDriver& driver);
+
+// What a table of labels and values (the results table) shows beside the
+// row whose first cell reads `label`: "(none)" when that row has no value,
+// "(no row)" without such a row.
+QString valueBeside(const QTableWidget* table, const QString& label);
 
 // Picks the entry with this text in a selector as a user does: opens its
 // list, moves to the entry and presses Return. Unlike setting the current

@@ -6,6 +6,7 @@
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tools/screenshots/ListedSamples.h"
 #include "tools/screenshots/ScreenshotSizes.h"
+#include "tools/screenshots/ShownWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,14 +32,7 @@ using Maps = ApplicationGUIHeatmapProbe;
 // The example map opened and fitted in a shown window of the given size, with
 // both plot control panels open.
 std::unique_ptr<ApplicationGUI> fittedMapWindow(const QString& baseDir, bool darkMode, const QSize& size) {
-    ApplicationSettings settings;
-    settings.darkMode = darkMode;
-    settings.checkBox_edp = true;
-    settings.checkBox_spectrum = true;
-    auto window = std::make_unique<ApplicationGUI>(baseDir, settings, nullptr);
-    window->resize(size);
-    window->show();
-    QApplication::processEvents();
+    auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     QDir::setCurrent(Views::examplePath());
     Views::loadExample(*window);
     Maps::fitExampleMap(*window);
@@ -77,14 +71,7 @@ QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
 // folders are found from its own folder.
 std::unique_ptr<ApplicationGUI> openedProjectWindow(const QString& baseDir, bool darkMode, const QSize& size,
                                                     const QString& project) {
-    ApplicationSettings settings;
-    settings.darkMode = darkMode;
-    settings.checkBox_edp = true;
-    settings.checkBox_spectrum = true;
-    auto window = std::make_unique<ApplicationGUI>(baseDir, settings, nullptr);
-    window->resize(size);
-    window->show();
-    QApplication::processEvents();
+    auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     QDir::setCurrent(QFileInfo(project).absolutePath());
     if (!window->openProject(project)) return nullptr;
     return window;

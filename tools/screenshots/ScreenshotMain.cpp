@@ -14,6 +14,7 @@
 #include "tools/screenshots/HeatmapScreenshots.h"
 #include "tools/screenshots/ListedSamples.h"
 #include "tools/screenshots/ScreenshotSizes.h"
+#include "tools/screenshots/ShownWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,25 +33,8 @@
 
 namespace {
 
+using dorvane::shownWindowWithPlotControls;
 using dorvane::sizeName;
-
-// A window with the preferences of a user who keeps both plot control panels open.
-std::unique_ptr<dorvane::ApplicationGUI> windowWithPlotControls(const QString& baseDir, bool darkMode) {
-    dorvane::ApplicationSettings settings;
-    settings.darkMode = darkMode;
-    settings.checkBox_edp = true;
-    settings.checkBox_spectrum = true;
-    return std::make_unique<dorvane::ApplicationGUI>(baseDir, settings, nullptr);
-}
-
-// The window at the given size, shown and laid out.
-std::unique_ptr<dorvane::ApplicationGUI> shownProjectWindow(const QString& baseDir, bool darkMode, const QSize& size) {
-    auto window = windowWithPlotControls(baseDir, darkMode);
-    window->resize(size);
-    window->show();
-    QApplication::processEvents();
-    return window;
-}
 
 // Lets the window lay out and paint, then grabs it.
 bool grabWindow(dorvane::ApplicationGUI& window, const QString& target) {
@@ -61,7 +45,7 @@ bool grabWindow(dorvane::ApplicationGUI& window, const QString& target) {
 }
 
 bool saveWindow(const QString& baseDir, bool darkMode, const QSize& size, const QString& target) {
-    auto window = shownProjectWindow(baseDir, darkMode, size);
+    auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     return grabWindow(*window, target);
 }
 
@@ -70,7 +54,7 @@ bool saveWindow(const QString& baseDir, bool darkMode, const QSize& size, const 
 // units, the stoichiometry pie in both modes and the Fit Status map.
 bool saveViews(const QString& baseDir, bool darkMode, const QSize& size, const QString& output) {
     using Probe = dorvane::ApplicationGUIViewsProbe;
-    auto window = shownProjectWindow(baseDir, darkMode, size);
+    auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     // The SIMNRA methods name their reference files relative to the project.
     QDir::setCurrent(Probe::examplePath());
     Probe::loadExample(*window);
@@ -134,7 +118,7 @@ bool saveViews(const QString& baseDir, bool darkMode, const QSize& size, const Q
 // last switches to the light theme through the View menu, again without
 // another click.
 bool saveExampleProject(const QString& baseDir, bool darkMode, const QSize& size, const QString& output) {
-    auto window = shownProjectWindow(baseDir, darkMode, size);
+    auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     const QString theme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     if (!window->openProject(dorvane::ApplicationGUIViewsProbe::examplePath() + QStringLiteral("/simnra_map.toml"))) {
         return false;
@@ -172,7 +156,7 @@ bool saveExampleProject(const QString& baseDir, bool darkMode, const QSize& size
 bool saveRunningExample(const QString& baseDir, bool darkMode, const QSize& size, const QString& output) {
     using Runs = dorvane::ApplicationGUIRunsProbe;
     using Views = dorvane::ApplicationGUIViewsProbe;
-    auto window = shownProjectWindow(baseDir, darkMode, size);
+    auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     QDir::setCurrent(Views::examplePath());
     if (!window->openProject(Views::examplePath() + QStringLiteral("/simnra_map.toml"))) return false;
     QTemporaryDir results;

@@ -28,6 +28,7 @@ using dorvane::ApplicationSettings;
 using dorvane::FitStatus;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
+using dorvane::guitest::boxes;
 using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
 
 namespace dorvane {
@@ -127,14 +128,6 @@ std::unique_ptr<ApplicationGUI> exampleWindow() {
 // Lets the tasks end and their finished handlers run; waits for the work,
 // not for a guessed time.
 #define FINISH_TASKS(window) QTRY_VERIFY_WITH_TIMEOUT(Probe::pendingTasks(window) == 0, 300000)
-
-std::vector<ModalRecord> boxes(const ModalDriver& driver) {
-    std::vector<ModalRecord> found;
-    for (const ModalRecord& record : driver.seen()) {
-        if (record.className == "QMessageBox") found.push_back(record);
-    }
-    return found;
-}
 
 void chooseFolderInNextDialog(ModalDriver& driver, const QString& folder) {
     driver.chooseNextFile(folder);

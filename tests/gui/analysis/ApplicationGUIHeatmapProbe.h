@@ -97,9 +97,6 @@ public:
     static const ApplicationSettings& preferences(ApplicationGUI& window) { return window.m_settings; }
     static void storePreferences(ApplicationGUI& window) { window.storeWidgetStatesInPreferences(); }
     static QMutex& viewMutex(ApplicationGUI& window) { return window.m_viewMutex; }
-    static void setChosenElements(ApplicationGUI& window, const QStringList& elements) {
-        window.m_chosenElements = elements;
-    }
     static void addInterpolationMenu(ApplicationGUI& window, QMenu* menu) { window.addInterpolationMenu(menu); }
 
     static void draw(ApplicationGUI& window, const std::vector<HeatResult>& results) {

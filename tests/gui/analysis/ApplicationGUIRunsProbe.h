@@ -92,16 +92,6 @@ public:
         QCoreApplication::sendPostedEvents();
         return true;
     }
-    // Lets the event loop run until the first progress report reached the window.
-    static bool waitForFirstReport(ApplicationGUI& window, int timeoutMs = 120000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (window.m_pendingUpdates.empty()) {
-            if (clock.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
 
     // Lets the event loop run until the analysis thread has returned from its
     // batch; its completion is then queued but not yet handled.
@@ -212,7 +202,6 @@ public:
         return names;
     }
     // The kinds of arrival at the window's gate.
-    static constexpr const char* kLiveScan = ApplicationGUI::kLiveScanArrival;
     static constexpr const char* kResultFlush = ApplicationGUI::kResultFlushArrival;
     static constexpr const char* kRunEnd = ApplicationGUI::kRunEndArrival;
     static constexpr const char* kStatusTick = ApplicationGUI::kStatusTickArrival;

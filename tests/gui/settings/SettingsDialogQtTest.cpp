@@ -38,6 +38,8 @@ using dorvane::InputConfig;
 using dorvane::SettingsDialog;
 using dorvane::SettingValue;
 using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+using dorvane::guitest::boxes;
 
 namespace {
 
@@ -924,13 +926,10 @@ private slots:
         driver.chooseNextFiles(files);
         editor<QPushButton>(dialog, "loadSamplesButton")->click();
         QVERIFY(driver.allAnswered());
-        std::vector<dorvane::guitest::ModalRecord> boxes;
-        for (const auto& record : driver.seen()) {
-            if (record.className == "QMessageBox") boxes.push_back(record);
-        }
-        QCOMPARE(boxes.size(), std::size_t{1});
-        QCOMPARE(boxes[0].title, QString("Load Samples"));
-        QCOMPARE(boxes[0].text, "No sample point could be loaded from the chosen files; the sample list and the "
+        const std::vector<ModalRecord> shown = boxes(driver);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].title, QString("Load Samples"));
+        QCOMPARE(shown[0].text, "No sample point could be loaded from the chosen files; the sample list and the "
                                 "spectrum folder are unchanged.\n\n" +
                                     reason);
         QStringList after;
@@ -1053,13 +1052,10 @@ private slots:
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), QString("P_0_X_0_Y"));
         QCOMPARE(editor<QLabel>(dialog, "sampleCountLabel")->text(), QString("Number of sample points: 1"));
-        std::vector<dorvane::guitest::ModalRecord> boxes;
-        for (const auto& record : driver.seen()) {
-            if (record.className == "QMessageBox") boxes.push_back(record);
-        }
-        QCOMPARE(boxes.size(), std::size_t{1});
-        QCOMPARE(boxes[0].title, QString("Load Samples"));
-        QCOMPARE(boxes[0].text, "Some sample names cannot be used. Their files were ignored:\n" + refusal);
+        const std::vector<ModalRecord> shown = boxes(driver);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].title, QString("Load Samples"));
+        QCOMPARE(shown[0].text, "Some sample names cannot be used. Their files were ignored:\n" + refusal);
 
         saveButton(dialog)->click();
         QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")),

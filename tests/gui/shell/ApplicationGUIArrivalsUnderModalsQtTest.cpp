@@ -93,17 +93,6 @@ const char* arrivalName(Arrival arrival) {
     return "";
 }
 
-bool finished(const ApplicationGUI& window, const std::string& sample) {
-    return RunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
-}
-
-void addLivePoint(const QString& folder, const std::string& sample) {
-    for (const char* method : {"RBS", "NRA"}) {
-        const QString from = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(sample) + "_" + method + ".txt";
-        QVERIFY(QFile::copy(from, folder + "/" + QString::fromStdString(sample) + "_" + method + ".txt"));
-    }
-}
-
 QStringList tableCells(QTableWidget* table) {
     QStringList cells;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -112,17 +101,6 @@ QStringList tableCells(QTableWidget* table) {
         }
     }
     return cells;
-}
-
-// The value the results table shows for `metric` of the current sample.
-QString shownValue(ApplicationGUI& window, const QString& metric) {
-    QTableWidget* table = widget<QTableWidget>(window, "tableWidget_2");
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == metric) {
-            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
-        }
-    }
-    return {};
 }
 
 // What the window shows and holds, as far as a question must leave it.
@@ -172,6 +150,15 @@ char* toString(const WindowView& view) {
                                .arg(view.heatmaps.size()));
 }
 
+// The answer that closes the widget and changes nothing.
+void dismiss(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else {
+        modal->close();
+    }
+}
+
 // Closes, and notes, every box, dialog or menu that opens while the one
 // under test is open: the old behaviour opened such boxes under it, and a
 // nested box nobody answers would hang the test instead of failing it.
@@ -188,11 +175,7 @@ private:
         for (QWidget* open : {QApplication::activeModalWidget(), QApplication::activePopupWidget()}) {
             if (!open || open == m_expected || !open->isVisible() || qobject_cast<QProgressDialog*>(open)) continue;
             m_intruders << QString::fromLatin1(open->metaObject()->className()) + ": " + open->windowTitle();
-            if (auto* dialog = qobject_cast<QDialog*>(open)) {
-                dialog->reject();
-            } else {
-                open->close();
-            }
+            dismiss(open);
         }
     }
 
@@ -209,7 +192,8 @@ public:
         widget<QComboBox>(*window, "comboBox")->setCurrentText(kCrossSection);
         switch (arrival) {
         case Arrival::LivePoint:
-            startLiveSession();
+            m_liveFolder = m_projects.scratch() + "/live";
+            startLiveOnTwoPoints(*window, m_liveFolder);
             break;
         case Arrival::RunFlush:
         case Arrival::RunEnd:
@@ -280,9 +264,9 @@ public:
             break;
         }
         case Arrival::RunFlush:
-            QTRY_COMPARE_WITH_TIMEOUT(shownValue(*window, "Fit Status"), QStringLiteral("Running"), kBoundMs);
-            QCOMPARE(shownValue(*window, QStringLiteral("χ²")), QStringLiteral("0.125"));
-            QCOMPARE(shownValue(*window, "Evaluations"), QStringLiteral("7"));
+            QTRY_COMPARE_WITH_TIMEOUT(shownResult(*window, "Fit Status"), QStringLiteral("Running"), kBoundMs);
+            QCOMPARE(shownResult(*window, QStringLiteral("χ²")), QStringLiteral("0.125"));
+            QCOMPARE(shownResult(*window, "Evaluations"), QStringLiteral("7"));
             // The run itself goes on to its end.
             m_hold->release();
             QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
@@ -290,7 +274,7 @@ public:
         case Arrival::RunEnd:
             QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
             for (const std::string& sample : kDemoSamples) QVERIFY2(finished(*window, sample), sample.c_str());
-            QCOMPARE(shownValue(*window, "Fit Status"), QStringLiteral("Finished"));
+            QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
             QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
             QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
             break;
@@ -324,20 +308,6 @@ private:
         return options;
     }
 
-    void startLiveSession() {
-        m_liveFolder = m_projects.scratch() + "/live";
-        QVERIFY(QDir().mkpath(m_liveFolder));
-        addLivePoint(m_liveFolder, kDemoSamples[0]);
-        addLivePoint(m_liveFolder, kDemoSamples[1]);
-        ModalDriver driver;
-        driver.chooseNextFile(m_liveFolder);
-        action(*window, "actionLive_Analysis")->trigger();
-        QVERIFY(driver.allAnswered());
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
-                                     !RunsProbe::running(*window),
-                                 kBoundMs);
-    }
-
     std::string currentSample() {
         auto* list = widget<QListWidget>(*window, "listWidget_samples");
         return list->currentItem() ? list->currentItem()->text().toStdString() : std::string();
@@ -363,15 +333,6 @@ private:
     // Declared after the window: let go before the window joins the analysis thread.
     std::unique_ptr<BatchHold> m_hold;
 };
-
-// The answer that closes the widget and changes nothing.
-void dismiss(QWidget* modal) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-        dialog->reject();
-    } else {
-        modal->close();
-    }
-}
 
 // Opens the widget as the user does; `underIt` runs once it is open and
 // answers it.

@@ -34,6 +34,7 @@ using dorvane::ResultEntry;
 using dorvane::ResultRow;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
+using dorvane::guitest::boxes;
 
 namespace fs = std::filesystem;
 
@@ -66,14 +67,6 @@ std::string readBytes(const QString& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<ModalRecord> boxesSeen(const ModalDriver& driver) {
-    std::vector<ModalRecord> boxes;
-    for (const ModalRecord& record : driver.seen()) {
-        if (record.className == QLatin1String("QMessageBox")) boxes.push_back(record);
-    }
-    return boxes;
 }
 
 QStringList recentMenuTexts(ApplicationGUI& window) {
@@ -120,7 +113,7 @@ private slots:
         ModalDriver driver;
         auto window = makeWindow();
         QVERIFY(window->openProject(path));
-        QVERIFY(boxesSeen(driver).empty());
+        QVERIFY(boxes(driver).empty());
         QCOMPARE(window->windowTitle(), QStringLiteral("Karte ö.dorv -- Dorvane"));
         auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
         QCOMPARE(list->count(), 3);
@@ -142,8 +135,8 @@ private slots:
         driver.pressNextButtonText(QStringLiteral("Overwrite"));
         QVERIFY(window->saveProject());
         QVERIFY(driver.allAnswered());
-        QCOMPARE(int(boxesSeen(driver).size()), 1);
-        QCOMPARE(boxesSeen(driver).front().title, QStringLiteral("Project Changed on Disk"));
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).front().title, QStringLiteral("Project Changed on Disk"));
 
         const std::vector<ResultRow> saved =
             dorvane::readProjectResults(path.toStdString(), {"m_2_x_4_y", "m_1_x_3_y", "m_9_x_9_y", "unlisted_1_x_1_y"});
@@ -197,10 +190,10 @@ private slots:
         driver.chooseNextFile(path);
         window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
         QVERIFY(driver.allAnswered());
-        const std::vector<ModalRecord> boxes = boxesSeen(driver);
-        QCOMPARE(int(boxes.size()), 1);
-        QCOMPARE(boxes[0].title, QStringLiteral("Open Config"));
-        QCOMPARE(boxes[0].text, QStringLiteral("The sample name \"%1\" cannot be used: %2. Correct the name in the "
+        const std::vector<ModalRecord> asked = boxes(driver);
+        QCOMPARE(int(asked.size()), 1);
+        QCOMPARE(asked[0].title, QStringLiteral("Open Config"));
+        QCOMPARE(asked[0].text, QStringLiteral("The sample name \"%1\" cannot be used: %2. Correct the name in the "
                                                "project file and open it again.")
                                     .arg(shown, fault));
         // The open project stays, so a Save cannot rewrite the refused file.
@@ -214,7 +207,7 @@ private slots:
         // A refused name among the rows alone is refused the same way.
         writeProject(path, {"a_1_x_1_y"}, {{refused, finishedEntry(2.0)}});
         QVERIFY(!window->openProject(path));
-        QCOMPARE(int(boxesSeen(driver).size()), 2);
+        QCOMPARE(int(boxes(driver).size()), 2);
     }
 
     void aProjectNamedAtStartOpensOnceTheEventLoopRuns() {
@@ -240,7 +233,7 @@ private slots:
         const bool opened = window->openProject(QStringLiteral("simnra_map.toml"));
         QDir::setCurrent(previousFolder);
         QVERIFY(opened);
-        for (const ModalRecord& box : boxesSeen(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
+        for (const ModalRecord& box : boxes(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
         auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
         QCOMPARE(list->count(), 36);
         QCOMPARE(window->windowTitle(), QStringLiteral("simnra_map.toml -- Dorvane"));
@@ -291,7 +284,7 @@ private slots:
             }
             QVERIFY2(measuredPoints > 0, qPrintable(list->item(row)->text()));
         }
-        for (const ModalRecord& box : boxesSeen(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
+        for (const ModalRecord& box : boxes(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
     }
 
     // The run-end result project lands in results/ and a Save As in another
@@ -309,8 +302,8 @@ private slots:
             window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->trigger();
             QVERIFY(Probe::waitForRunEnd(*window));
             // The export runs on a worker task; its notice box marks its end.
-            QTRY_VERIFY_WITH_TIMEOUT(!boxesSeen(driver).empty(), 120000);
-            QCOMPARE(boxesSeen(driver).at(0).title, QStringLiteral("Analysis finished"));
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes(driver).empty(), 120000);
+            QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis finished"));
 
             QDir().mkpath(m_folder.path() + "/copies");
             driver.chooseNextFile(m_folder.path() + "/copies/saved.dorv");
@@ -356,8 +349,8 @@ Status = "Finished"
         auto window = makeWindow();
         QVERIFY(!window->openProject(broken));
         QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
-        QCOMPARE(boxesSeen(driver).at(0).title, QStringLiteral("Validation"));
-        QVERIFY(boxesSeen(driver).at(0).text.startsWith(QStringLiteral("[Error] InputConfig.toml_file_error: ")));
+        QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Validation"));
+        QVERIFY(boxes(driver).at(0).text.startsWith(QStringLiteral("[Error] InputConfig.toml_file_error: ")));
 
         // With no project, Save asks for a path; cancelling writes nothing.
         driver.answerNext([](QWidget* modal) {
@@ -403,7 +396,7 @@ Status = "Finished"
         const QStringList recent = recentMenuTexts(*window);
         window->openProjectLater(path);
         QCoreApplication::processEvents();
-        const std::vector<ModalRecord> seen = boxesSeen(driver);
+        const std::vector<ModalRecord> seen = boxes(driver);
         QCOMPARE(int(seen.size()), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Validation"));
         QCOMPARE(seen[0].text, "[Error] InputConfig.toml_file_error: " + message.arg(path));
@@ -425,11 +418,11 @@ Status = "Finished"
 
         driver.clearSeen();
         window->saveProject();
-        const std::vector<ModalRecord> boxes = boxesSeen(driver);
-        QCOMPARE(int(boxes.size()), 1);
-        QCOMPARE(boxes[0].title, QStringLiteral("Save Failed"));
-        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Could not save the project to %1: ").arg(path)),
-                 qPrintable(boxes[0].text));
+        const std::vector<ModalRecord> shown = boxes(driver);
+        QCOMPARE(int(shown.size()), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Save Failed"));
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Could not save the project to %1: ").arg(path)),
+                 qPrintable(shown[0].text));
         QCOMPARE(window->windowTitle(), QStringLiteral("lost.dorv \u25C9 -- Dorvane"));
         QCOMPARE(recentMenuTexts(*window), recentBefore);
         QVERIFY(!fs::exists(fs::u8path(path.toStdString())));
@@ -496,9 +489,9 @@ Status = "Finished"
         driver.pressNext(QMessageBox::Yes);
         window->findChild<QAction*>(QStringLiteral("actionSave_project_as"))->trigger();
         QVERIFY(driver.allAnswered());
-        const std::vector<ModalRecord> boxes = boxesSeen(driver);
-        QCOMPARE(int(boxes.size()), 1);
-        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("saved.dorv already exists.")), qPrintable(boxes[0].text));
+        const std::vector<ModalRecord> shown = boxes(driver);
+        QCOMPARE(int(shown.size()), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("saved.dorv already exists.")), qPrintable(shown[0].text));
         QVERIFY(readBytes(existing) != before);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.dorv")});
         QCOMPARE(window->windowTitle(), QStringLiteral("saved.dorv -- Dorvane"));
@@ -545,10 +538,10 @@ Status = "Finished"
         auto window = makeWindow();
         window->openProjectLater(path);
         QCoreApplication::processEvents();
-        const std::vector<ModalRecord> boxes = boxesSeen(driver);
-        QCOMPARE(int(boxes.size()), 1);
-        QCOMPARE(boxes[0].title, QStringLiteral("Open Config"));
-        QCOMPARE(boxes[0].text, message.arg(path));
+        const std::vector<ModalRecord> shown = boxes(driver);
+        QCOMPARE(int(shown.size()), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Open Config"));
+        QCOMPARE(shown[0].text, message.arg(path));
         QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
     }
 
@@ -580,15 +573,15 @@ Status = "Finished"
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 07777), mode);
-        const std::vector<ModalRecord> boxes = boxesSeen(driver);
+        const std::vector<ModalRecord> shown = boxes(driver);
         if (saved) {
-            QVERIFY(boxes.empty());
+            QVERIFY(shown.empty());
             QVERIFY(readBytes(path) != before);
             QCOMPARE(window->windowTitle(), QStringLiteral("Rechte.dorv -- Dorvane"));
         } else {
-            QCOMPARE(int(boxes.size()), 1);
-            QCOMPARE(boxes[0].title, QStringLiteral("Save Failed"));
-            QCOMPARE(boxes[0].text, QStringLiteral("Could not save the project to %1: the file is read-only").arg(path));
+            QCOMPARE(int(shown.size()), 1);
+            QCOMPARE(shown[0].title, QStringLiteral("Save Failed"));
+            QCOMPARE(shown[0].text, QStringLiteral("Could not save the project to %1: the file is read-only").arg(path));
             QCOMPARE(readBytes(path), before);
             QCOMPARE(window->windowTitle(), QStringLiteral("Rechte.dorv \u25C9 -- Dorvane"));
         }
@@ -606,8 +599,8 @@ Status = "Finished"
 
         const QString otherCase = projectPath(QStringLiteral("VANISHING.dorv"));
         QVERIFY(!window->openProject(otherCase));
-        QCOMPARE(boxesSeen(driver).back().title, QStringLiteral("Open Config"));
-        QCOMPARE(boxesSeen(driver).back().text, QStringLiteral("File not found:\n%1").arg(otherCase));
+        QCOMPARE(boxes(driver).back().title, QStringLiteral("Open Config"));
+        QCOMPARE(boxes(driver).back().text, QStringLiteral("File not found:\n%1").arg(otherCase));
         QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("(No recent projects)")});
         ApplicationSettings stored;
         QVERIFY(stored.load());
@@ -688,7 +681,7 @@ Status = "Finished"
         list->item(1)->setSelected(true);
         driver.pressNext(QMessageBox::Yes);
         window->deleteSelectedSamples();
-        QCOMPARE(boxesSeen(driver).back().text, QStringLiteral("Delete sample \"b\"?"));
+        QCOMPARE(boxes(driver).back().text, QStringLiteral("Delete sample \"b\"?"));
         QCOMPARE(list->count(), 2);
         QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("pushButton"))->text(), QStringLiteral("Sample Points: 2"));
         QCOMPARE(int(window->collectFinishedResults().size()), 1);
@@ -697,7 +690,7 @@ Status = "Finished"
         list->selectAll();
         driver.pressNext(QMessageBox::No);
         window->deleteSelectedSamples();
-        QCOMPARE(boxesSeen(driver).back().text, QStringLiteral("Delete 2 samples?"));
+        QCOMPARE(boxes(driver).back().text, QStringLiteral("Delete 2 samples?"));
         QCOMPARE(list->count(), 2);
     }
 };

@@ -1,7 +1,9 @@
 // While the window asks a question, nothing changes under it: a live folder
 // that gains points starts no batch and rebuilds no list, and a run that ends
-// is not shown as ended, until the box is answered; opening a project keeps the current folder until it is opened
-// and is not offered during live analysis.
+// is not shown as ended, until the box is answered; opening a project keeps
+// the current folder until it is opened and is not offered during live
+// analysis; a question chain that is cancelled anywhere leaves everything as
+// it was.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
@@ -37,31 +39,10 @@ namespace {
 // Only turns a hang into a failure: the live folder is polled every 500 ms.
 constexpr int kBoundMs = 120000;
 
-// Writes a point's spectra into the live folder as the instrument does.
-void addLivePoint(const QString& folder, const std::string& sample) {
-    for (const char* method : {"RBS", "NRA"}) {
-        const QString from = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(sample) + "_" + method + ".txt";
-        QVERIFY(QFile::copy(from, folder + "/" + QString::fromStdString(sample) + "_" + method + ".txt"));
-    }
-}
-
-bool finished(const ApplicationGUI& window, const std::string& sample) {
-    return RunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
-}
-
 QStringList names(const std::vector<std::string>& samples) {
     QStringList list;
     for (const std::string& sample : samples) list << QString::fromStdString(sample);
     return list;
-}
-
-// Starts live analysis as the user does: the Live action, then the folder.
-void startLive(ApplicationGUI& window, const QString& folder) {
-    ModalDriver driver;
-    driver.chooseNextFile(folder);
-    action(window, "actionLive_Analysis")->trigger();
-    QVERIFY(driver.allAnswered());
-    QVERIFY(RunsProbe::liveMode(window));
 }
 
 // The first project open, live analysis on a folder whose two points are
@@ -73,14 +54,9 @@ struct LiveSession {
 
     LiveSession() {
         folder = projects.scratch() + "/live";
-        QDir().mkpath(folder);
-        addLivePoint(folder, kDemoSamples[0]);
-        addLivePoint(folder, kDemoSamples[1]);
         window = windowWithProject(projects.first());
-        startLive(*window, folder);
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
-                                     !RunsProbe::running(*window),
-                                 kBoundMs);
+        startLiveOnTwoPoints(*window, folder);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(listedSamples(*window), names({kDemoSamples[0], kDemoSamples[1]}));
     }
 };
@@ -98,6 +74,12 @@ void press(QWidget* widget, QMessageBox::StandardButton button) {
     box->button(button)->click();
 }
 
+// Cancels a file chooser.
+void rejectFileDialog(QWidget* dialog) {
+    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
+    static_cast<QDialog*>(dialog)->reject();
+}
+
 QuestionStep questionStep(const QString& name) {
     if (name == "Delete key, Yes") {
         return {[](ApplicationGUI& window) {
@@ -112,11 +94,7 @@ QuestionStep questionStep(const QString& name) {
         return {[](ApplicationGUI& window) { window.close(); }, [](QWidget* box) { press(box, QMessageBox::No); }};
     }
     if (name == "Save project as, cancelled") {
-        return {[](ApplicationGUI& window) { action(window, "actionSave_project_as")->trigger(); },
-                [](QWidget* dialog) {
-                    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
-                    static_cast<QDialog*>(dialog)->reject();
-                }};
+        return {[](ApplicationGUI& window) { action(window, "actionSave_project_as")->trigger(); }, rejectFileDialog};
     }
     const auto close = [](QWidget* dialog) {
         QVERIFY(qobject_cast<QDialog*>(dialog) != nullptr);
@@ -144,7 +122,6 @@ void setInSecondProject(const TwoProjects& projects, const std::vector<std::stri
     file << document;
     QVERIFY(file.good());
 }
-
 
 // ---- Question chains: each ends as one decision
 
@@ -249,18 +226,13 @@ char* toString(const WindowState& state) {
                                .arg(state.runOffered));
 }
 
-void rejectDialog(QWidget* dialog) {
-    QVERIFY(qobject_cast<QFileDialog*>(dialog) != nullptr);
-    static_cast<QDialog*>(dialog)->reject();
-}
-
 // Queues the answers that walk the chain up to its Cancel.
 void queueChainAnswers(ModalDriver& driver, const ChainRow& row, const TwoProjects& projects) {
     const bool dropsProject = row.chain == Chain::ClearProject || row.chain == Chain::Quit;
     if (row.chain == Chain::FilesOpen) driver.chooseNextFile(projects.second());
     if (row.chain == Chain::SaveProjectAs) {
         if (row.cancelAt == CancelAt::FirstQuestion) {
-            driver.answerNext(rejectDialog);
+            driver.answerNext(rejectFileDialog);
             return;
         }
         // The project's own file, which someone else changed: the chooser
@@ -276,7 +248,7 @@ void queueChainAnswers(ModalDriver& driver, const ChainRow& row, const TwoProjec
     }
     driver.pressNext(QMessageBox::Save);
     if (row.cancelAt == CancelAt::SaveAsChooser) {
-        driver.answerNext(rejectDialog);
+        driver.answerNext(rejectFileDialog);
     } else {
         driver.pressNext(QMessageBox::Cancel);
     }
@@ -307,6 +279,7 @@ void takeChainStep(ApplicationGUI& window, Chain chain) {
         break;
     }
 }
+
 }  // namespace
 
 class ApplicationGUIQuestionsConcurrencyQtTest : public QObject {
@@ -410,14 +383,7 @@ private slots:
         QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
         for (const std::string& sample : kDemoSamples) QVERIFY2(finished(*window, sample), sample.c_str());
         // The views of the current point show its fit.
-        auto* results = widget<QTableWidget>(*window, "tableWidget_2");
-        QStringList shown;
-        for (int row = 0; row < results->rowCount(); ++row) {
-            if (results->item(row, 0) && results->item(row, 1)) {
-                shown << results->item(row, 0)->text() + "=" + results->item(row, 1)->text();
-            }
-        }
-        QVERIFY2(shown.contains("Fit Status=Finished"), qPrintable(shown.join(", ")));
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
         QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 100);
     }
 
@@ -456,13 +422,8 @@ private slots:
             deleteFirstSample(*window);
             break;
         case Activity::LiveSession:
-            QVERIFY(QDir().mkpath(liveFolder));
-            addLivePoint(liveFolder, kDemoSamples[0]);
-            addLivePoint(liveFolder, kDemoSamples[1]);
-            startLive(*window, liveFolder);
-            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[1]) &&
-                                         !RunsProbe::running(*window),
-                                     kBoundMs);
+            startLiveOnTwoPoints(*window, liveFolder);
+            if (QTest::currentTestFailed()) return;
             break;
         case Activity::Run:
             if (untitled) deleteFirstSample(*window);

@@ -28,6 +28,8 @@ using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
 using dorvane::SettingsDialog;
 using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+using dorvane::guitest::boxes;
 using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
 
 namespace dorvane {
@@ -234,13 +236,10 @@ private slots:
         driver.chooseNextFiles(paths);
         dialog->findChild<QPushButton*>("loadSamplesButton")->click();
         QVERIFY(driver.allAnswered());
-        std::vector<dorvane::guitest::ModalRecord> boxes;
-        for (const auto& record : driver.seen()) {
-            if (record.className == "QMessageBox") boxes.push_back(record);
-        }
-        QCOMPARE(boxes.size(), std::size_t{1});
-        QCOMPARE(boxes[0].title, QString("Load Samples"));
-        QCOMPARE(boxes[0].text, box);
+        const std::vector<ModalRecord> shown = boxes(driver);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].title, QString("Load Samples"));
+        QCOMPARE(shown[0].text, box);
 
         QStringList listed;
         for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();

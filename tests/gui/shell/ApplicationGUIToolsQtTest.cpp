@@ -30,6 +30,7 @@ using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
+using dorvane::guitest::boxes;
 
 namespace dorvane {
 
@@ -68,13 +69,6 @@ QAction* action(ApplicationGUI& window, const char* name) {
     return found;
 }
 
-QList<ModalRecord> boxes(const ModalDriver& driver) {
-    QList<ModalRecord> found;
-    for (const ModalRecord& record : driver.seen())
-        if (record.className == QLatin1String("QMessageBox")) found << record;
-    return found;
-}
-
 QString userFormats() { return QString::fromLocal8Bit(qgetenv("APPDATA")) + QStringLiteral("/Dorvane/formats"); }
 
 QString readText(const QString& path) {
@@ -107,7 +101,7 @@ std::unique_ptr<QProcess> startCopiedSleeper(const QTemporaryDir& folder, const 
 }
 
 // Kill all SIMNRA instances in a new window, answered Yes: the boxes shown.
-QList<ModalRecord> killSimnraAnsweringYes() {
+std::vector<ModalRecord> killSimnraAnsweringYes() {
     auto window = makeWindow();
     ModalDriver driver;
     driver.pressNext(QMessageBox::Yes);
@@ -129,8 +123,8 @@ private slots:
         Probe::setAnalysisRunning(*window, true);
         ModalDriver driver;
         action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
-        const QList<ModalRecord> seen = boxes(driver);
-        QCOMPARE(seen.size(), 1);
+        const std::vector<ModalRecord> seen = boxes(driver);
+        QCOMPARE(int(seen.size()), 1);
         QCOMPARE(seen[0].title, QString("Kill SIMNRA"));
         QVERIFY(seen[0].text.contains("while an analysis runs"));
         QCOMPARE(simnra->state(), QProcess::Running);
@@ -145,8 +139,8 @@ private slots:
         QVERIFY(simnra && other);
         const QString simnraLabel = QStringLiteral("simnra.exe (PID %1)").arg(simnra->processId());
         const QString otherPid = QStringLiteral("PID %1").arg(other->processId());
-        const QList<ModalRecord> seen = killSimnraAnsweringYes();
-        QCOMPARE(seen.size(), 2);
+        const std::vector<ModalRecord> seen = killSimnraAnsweringYes();
+        QCOMPARE(int(seen.size()), 2);
         QVERIFY2(seen[0].text.startsWith("End these SIMNRA instances?\n- "), qPrintable(seen[0].text));
         QVERIFY(seen[0].text.contains(simnraLabel));
         QVERIFY(!seen[0].text.contains(otherPid));
@@ -179,8 +173,8 @@ private slots:
 
         const QString stubbornLabel = QStringLiteral("SIMNRA.exe (PID %1)").arg(stubborn.processId());
         const QString obligingLabel = QStringLiteral("simnra.exe (PID %1)").arg(obliging->processId());
-        const QList<ModalRecord> seen = killSimnraAnsweringYes();
-        QCOMPARE(seen.size(), 2);
+        const std::vector<ModalRecord> seen = killSimnraAnsweringYes();
+        QCOMPARE(int(seen.size()), 2);
         QCOMPARE(seen[1].text, QStringLiteral("Some SIMNRA instances could not be terminated:\n- %1 - still running 5 s "
                                               "after the request to end\n\nTerminated:\n- %2")
                                    .arg(stubbornLabel, obligingLabel));
@@ -198,7 +192,7 @@ private slots:
         ModalDriver driver;
         driver.pressNext(QMessageBox::No);
         action(*window, "actionKill_all_SIMNRA_Instances")->trigger();
-        QCOMPARE(boxes(driver).size(), 1);
+        QCOMPARE(int(boxes(driver).size()), 1);
         QVERIFY(boxes(driver)[0].text.contains(QStringLiteral("Simnra.EXE (PID %1)").arg(simnra->processId())));
         QCOMPARE(simnra->state(), QProcess::Running);
         simnra->kill();
@@ -239,8 +233,8 @@ private slots:
         auto window = makeWindow();
         ModalDriver driver;
         action(*window, "actionCheck_for_an_update")->trigger();
-        const QList<ModalRecord> seen = boxes(driver);
-        QCOMPARE(seen.size(), 1);
+        const std::vector<ModalRecord> seen = boxes(driver);
+        QCOMPARE(int(seen.size()), 1);
         QCOMPARE(seen[0].title, QString("Check Update"));
         QCOMPARE(seen[0].text, text.contains("%1") ? text.arg(path) : text);
         QFile::remove(path);
@@ -280,8 +274,8 @@ private slots:
             ModalDriver driver;
             driver.fillNextInput(id);
             Probe::addParserDefinition(*window);
-            const QList<ModalRecord> seen = boxes(driver);
-            QCOMPARE(seen.size(), 1);
+            const std::vector<ModalRecord> seen = boxes(driver);
+            QCOMPARE(int(seen.size()), 1);
             QCOMPARE(seen[0].title, QString("Parser Definitions"));
             QVERIFY2(seen[0].text.startsWith("Invalid parser id"), qPrintable(seen[0].text));
         }
@@ -295,7 +289,7 @@ private slots:
         ModalDriver driver;
         driver.fillNextInput(QStringLiteral("kept"));
         Probe::addParserDefinition(*window);
-        QCOMPARE(boxes(driver).size(), 1);
+        QCOMPARE(int(boxes(driver).size()), 1);
         QVERIFY(boxes(driver)[0].text.startsWith("Parser definition already exists:\n"));
         QCOMPARE(readText(userFormats() + "/kept.toml"), QString("id = \"kept\"\n# mine\n"));
     }
@@ -331,8 +325,8 @@ private slots:
         Probe::editParserDefinition(*window, source);
 
         QVERIFY(driver.allAnswered());
-        const QList<ModalRecord> seen = boxes(driver);
-        QCOMPARE(seen.size(), 1);
+        const std::vector<ModalRecord> seen = boxes(driver);
+        QCOMPARE(int(seen.size()), 1);
         QVERIFY2(seen[0].text.startsWith("Invalid TOML:\n"), qPrintable(seen[0].text));
         QVERIFY(openAfterRefusal);
         QCOMPARE(textAfterRefusal, broken);
@@ -451,8 +445,8 @@ private slots:
         writeText(QDir::current().filePath("stray_changelog.md"), "# Not ours\n");
         driver.clearSeen();
         Probe::showMarkdownDocument(*window, "Changelog", "stray_changelog.md");
-        const QList<ModalRecord> seen = boxes(driver);
-        QCOMPARE(seen.size(), 1);
+        const std::vector<ModalRecord> seen = boxes(driver);
+        QCOMPARE(int(seen.size()), 1);
         QCOMPARE(seen[0].title, QString("Changelog"));
         QCOMPARE(seen[0].text,
                  QString("Failed to open %1/stray_changelog.md").arg(QCoreApplication::applicationDirPath()));
@@ -468,8 +462,8 @@ private slots:
         auto window = makeWindow();
         ModalDriver driver;
         action(*window, "actionDocumentation")->trigger();
-        const QList<ModalRecord> seen = boxes(driver);
-        QCOMPARE(seen.size(), 1);
+        const std::vector<ModalRecord> seen = boxes(driver);
+        QCOMPARE(int(seen.size()), 1);
         QCOMPARE(seen[0].title, QString("Documentation"));
         QCOMPARE(seen[0].text, QString("No PDF viewer is set up on this computer to show the user guide.\n"
                                        "The guide is the file:\n%1")

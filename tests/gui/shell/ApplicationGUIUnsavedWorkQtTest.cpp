@@ -63,17 +63,6 @@ QByteArray editElsewhere(const QString& path, const char* line) {
     return readAll(path);
 }
 
-// What the results table says of the current sample's fit.
-QString shownFitStatus(ApplicationGUI& window) {
-    QTableWidget* table = widget<QTableWidget>(window, "tableWidget_2");
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String("Fit Status")) {
-            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
-        }
-    }
-    return {};
-}
-
 // Sample and chi-square of every Finished row of the project file, in file order.
 std::vector<std::pair<std::string, double>> finishedResultsIn(const QString& project) {
     dorvane::ProjectResults file = dorvane::readProjectFile(project.toStdString());
@@ -135,7 +124,7 @@ std::size_t sampleCountIn(const QString& project) {
 void runWholeMap(ApplicationGUI& window) {
     action(window, "actionRun_Analysis")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(statusLine(window), QStringLiteral("Analysis finished."), 120000);
-    QCOMPARE(shownFitStatus(window), QStringLiteral("Finished"));
+    QCOMPARE(shownResult(window, "Fit Status"), QStringLiteral("Finished"));
 }
 
 // Selects the first sample and deletes it with the Delete key.
@@ -341,7 +330,7 @@ private slots:
             QVERIFY(window->isVisible());
             QCOMPARE(window->windowTitle().startsWith(kFirstName), true);
             QCOMPARE(listedSamples(*window), samplesAfterEdit);
-            if (step.edit == Edit::RunResults) QCOMPARE(shownFitStatus(*window), QStringLiteral("Finished"));
+            if (step.edit == Edit::RunResults) QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
             if (step.edit != Edit::RunResults) QVERIFY(window->windowTitle().contains(QChar(0x25C9)));
             return;
         }
@@ -390,7 +379,7 @@ private slots:
         action(*window, "actionLive_Analysis")->trigger();
         QVERIFY(driver.allAnswered());
         QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window) == QStringLiteral("Live analysis: waiting for new files...") &&
-                                     shownFitStatus(*window) == QStringLiteral("Finished"),
+                                     shownResult(*window, "Fit Status") == QStringLiteral("Finished"),
                                  120000);
         QVERIFY(!action(*window, "actionOpen_File")->isEnabled());
         action(*window, "actionAbort_Analysis")->trigger();
@@ -446,7 +435,7 @@ private slots:
         slowFits.fitted = true;
         TwoProjects projects(slowFits);
         auto window = windowWithProject(projects.first());
-        QCOMPARE(shownFitStatus(*window), QStringLiteral("Finished"));
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
 
         // The refit queues every point: none of them is Finished until it ends.
         action(*window, "actionRun_Analysis")->trigger();
@@ -482,7 +471,7 @@ private slots:
         QCOMPARE(window->windowTitle(), kFirstName + " -- Dorvane");
 
         abortHeldRun(*window, hold);
-        QCOMPARE(shownFitStatus(*window), QStringLiteral("Finished"));
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
         QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 4 of 4 samples finished (100 %)."));
         QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kDemoSamples));
         pressSave(*window);

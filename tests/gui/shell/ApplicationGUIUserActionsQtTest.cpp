@@ -527,16 +527,6 @@ QStringList columnTexts(QTableWidget* table, int column) {
 }
 
 // The value the result table shows in the row with this label.
-QString resultValue(const Screen& screen, const QString& label) {
-    QTableWidget* table = screen.resultTable();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == label) {
-            return table->item(row, 1) ? table->item(row, 1)->text() : QString("(none)");
-        }
-    }
-    return QString("(no row)");
-}
-
 QString markerText(QwtPlot* plot, const QString& title) {
     QStringList markers;
     for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotMarker)) {
@@ -738,6 +728,46 @@ void chooseInPlotMenu(QwtPlot* plot, const QString& entry) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
     QApplication::sendEvent(canvas, &event);
     QVERIFY(driver.allAnswered());
+}
+
+// Where the plot draws the value, on its canvas.
+QPoint canvasPointOf(QwtPlot* plot, const QPointF& value) {
+    return QPointF(plot->canvasMap(QwtPlot::xBottom).transform(value.x()),
+                   plot->canvasMap(QwtPlot::yLeft).transform(value.y()))
+        .toPoint();
+}
+
+// A right double click as the windowing system delivers it: both presses,
+// the second followed by the double click. (The menu that the first press
+// opens in a real session is not part of this.)
+void rightDoubleClick(QWidget* canvas, const QPoint& at) {
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseDClick(canvas, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, at);
+}
+
+// The value the parameter table shows in the row of this parameter.
+QString parameterValue(const Screen& screen, const QString& name) {
+    QTableWidget* table = screen.parameterTable();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == name) {
+            return table->item(row, 2) ? table->item(row, 2)->text() : QString("(none)");
+        }
+    }
+    return QString("(no row)");
+}
+
+// The depth at which the depth profile's gold ends; -1 without a gold curve.
+double goldEndsAt(QwtPlot* profile) {
+    const QwtPlotCurve* gold = curveTitled(profile, "Au");
+    if (!gold) return -1.0;
+    double end = -1.0;
+    for (size_t i = 0; i < gold->dataSize(); ++i) {
+        if (gold->sample(i).y() > 0.5) end = std::max(end, gold->sample(i).x());
+    }
+    return end;
 }
 
 // The spectrum shows the whole of what it draws and no more: every channel
@@ -1640,7 +1670,7 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              QCOMPARE(screen.samples()->currentRow(), 0);
              const QStringList results = columnTexts(screen.resultTable(), 1);
-             QCOMPARE(resultValue(screen, "Evaluations"), QString("400"));
+             QCOMPARE(valueBeside(screen.resultTable(), "Evaluations"), QString("400"));
              const std::map<std::string, QString> stored = storedResults(QDir::current().filePath("fitted.dorv"));
              screen.action("actionCalculate_Spectrum")->trigger();
              QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Simulated") != nullptr, 300000);
@@ -1667,13 +1697,13 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              screen.clickSample(kFittedCount + 1);
              for (const char* label : {"χ²", "χ²-RBS165", "χ²-RBS135", "Evaluations", "Time Elapsed (s)"}) {
-                 QCOMPARE(resultValue(screen, QString::fromUtf8(label)), QString());
+                 QCOMPARE(valueBeside(screen.resultTable(), QString::fromUtf8(label)), QString());
              }
-             QCOMPARE(resultValue(screen, "Fit Status"), QString("In Queue"));
+             QCOMPARE(valueBeside(screen.resultTable(), "Fit Status"), QString("In Queue"));
              screen.clickSample(0);
-             QCOMPARE(resultValue(screen, "χ²"), QString("1.5"));
-             QCOMPARE(resultValue(screen, "χ²-RBS165"), QString("1"));
-             QCOMPARE(resultValue(screen, "Evaluations"), QString("400"));
+             QCOMPARE(valueBeside(screen.resultTable(), "χ²"), QString("1.5"));
+             QCOMPARE(valueBeside(screen.resultTable(), "χ²-RBS165"), QString("1"));
+             QCOMPARE(valueBeside(screen.resultTable(), "Evaluations"), QString("400"));
          }},
         {"open another project after a run", true,
          [](Screen& screen) {
@@ -1769,6 +1799,63 @@ const std::vector<Row>& rows() {
              QCOMPARE(screen.heatmaps().size(), 3);
              openWithKeys(screen, map, "Discard");
              checkFramesWithoutValues(screen, {"Au", "Si"}, examplePositions(), kNoResultYet);
+         }},
+        {"a right double click on the maps resets the zoom, keeps the colour bar and the sample shown", true,
+         [](Screen& screen) {
+             screen.clickSample(0);
+             // Map_5000_X_0_Y lies at (0.005, 0): the right button's clicks
+             // over it open the plot's menu and reset the zoom, and pick no
+             // point; the left button's click picks it.
+             const QPointF fifth(0.005, 0.0);
+             QwtPlot* fitStatus = screen.fitStatus();
+             rightDoubleClick(fitStatus->canvas(), canvasPointOf(fitStatus, fifth));
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(markerText(fitStatus, "selected"), QString("0, 0"));
+             showThicknessMaps(screen);
+             QwtPlot* map = screen.heatmaps().front();
+             // The colour bar spans the fitted thicknesses, whatever the zoom.
+             const QPair<double, double> colours = shownRange(map, QwtPlot::yRight);
+             QVERIFY2(colours.first >= 100.0 && colours.second <= 400.0,
+                      qPrintable(QString("%1 to %2").arg(colours.first).arg(colours.second)));
+             const QPair<double, double> whole = shownRange(map, QwtPlot::xBottom);
+             wheelZoomIn(map, 1);
+             const QPair<double, double> zoomed = shownRange(map, QwtPlot::xBottom);
+             QVERIFY(zoomed.second - zoomed.first < whole.second - whole.first);
+             QCOMPARE(shownRange(map, QwtPlot::yRight), colours);
+             rightDoubleClick(map->canvas(), canvasPointOf(map, fifth));
+             QCOMPARE(shownRange(map, QwtPlot::xBottom), whole);
+             QCOMPARE(shownRange(map, QwtPlot::yRight), colours);
+             QVERIFY(map->axisWidget(QwtPlot::yRight)->isColorBarEnabled());
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(markerText(map, QString()), QString("0, 0"));
+             wheelZoomIn(map, 1);
+             chooseInPlotMenu(map, "Reset Zoom");
+             QCOMPARE(shownRange(map, QwtPlot::xBottom), whole);
+             QCOMPARE(shownRange(map, QwtPlot::yRight), colours);
+             QTest::mouseClick(map->canvas(), Qt::LeftButton, Qt::NoModifier, canvasPointOf(map, fifth));
+             QCOMPARE(screen.samples()->currentRow(), 5);
+             QCOMPARE(markerText(map, QString()), QString("0.005, 0"));
+         }},
+        {"Clear Results: the point shown has the project's values and depth profile again", true,
+         [](Screen& screen) {
+             QwtPlot* profile = screen.showDepthProfile();
+             screen.clickSample(1);
+             screen.clickSample(0);
+             // Map_0_X_0_Y was fitted to 100e15 at/cm2 of gold; the project starts from 200.
+             QCOMPARE(parameterValue(screen, "Thickness_1"), QString("100"));
+             QCOMPARE(goldEndsAt(profile), 100.0);
+             {
+                 ModalDriver driver;
+                 driver.pressNext(QMessageBox::Yes);
+                 screen.action("actionClear_Old_Results")->trigger();
+                 QVERIFY(driver.allAnswered());
+             }
+             QCOMPARE(statusLine(screen), QString("Results cleared."));
+             QCOMPARE(screen.samples()->currentRow(), 0);
+             QCOMPARE(valueBeside(screen.resultTable(), "Fit Status"), QString("In Queue"));
+             QCOMPARE(valueBeside(screen.resultTable(), "χ²"), QString());
+             QCOMPARE(parameterValue(screen, "Thickness_1"), QString("200"));
+             QCOMPARE(goldEndsAt(profile), 200.0);
          }},
         {"Load Samples from two fitted points to one without a result in the 2D view", true,
          [](Screen& screen) {
@@ -1976,7 +2063,7 @@ private slots:
 
         QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
         QCOMPARE(cellsNotWhole(screen.resultTable(), 1), QStringList());
-        QCOMPARE(resultValue(screen, "Fit Status"), QString("Finished"));
+        QCOMPARE(valueBeside(screen.resultTable(), "Fit Status"), QString("Finished"));
         QVERIFY(rowInSight(screen.resultTable(), "Fit Status"));
         QVERIFY(rowInSight(screen.resultTable(), "Time Elapsed (s)"));
 
@@ -1985,6 +2072,33 @@ private slots:
         screen.select(screen.viewerMode(), "Fit Status");
         QVERIFY(screen.fitStatus()->isVisible());
         QCOMPARE(legendOutOfTheCanvas(screen.fitStatus()), QString());
+    }
+
+    // A window made smaller after the values were drawn, as a user drags its
+    // corner, still shows each fitted value whole.
+    void theFittedValuesStayWholeWhenTheWindowIsMadeSmaller() {
+        ApplicationSettings settings;
+        settings.darkMode = true;
+        ApplicationGUI window(QDir::currentPath(), settings, nullptr);
+        window.resize(1286, 753);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Screen screen(window);
+        openWithKeys(screen, freshDemoProject());
+        runToTheEnd(screen);
+        screen.clickSample(1);
+        screen.clickSample(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
+        QVERIFY(parameterValue(screen, "NRA_particlesSr").contains("e+"));
+
+        const int wide = screen.parameterTable()->viewport()->width();
+        window.resize(1024, 640);
+        QTRY_VERIFY(screen.parameterTable()->viewport()->width() < wide);
+        QCoreApplication::processEvents();
+        QCOMPARE(cellsNotWhole(screen.parameterTable(), 2), QStringList());
     }
 
     void saveAndOpenHaveThePlatformsKeys() {

@@ -17,11 +17,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,19 +111,16 @@ inline QAction* action(ApplicationGUI& window, const char* name) { return widget
 
 inline QString statusLine(ApplicationGUI& window) { return widget<QLabel>(window, "statusText")->text(); }
 
+// What Point info's results table shows for `metric` of the current point.
+inline QString shownResult(ApplicationGUI& window, const QString& metric) {
+    return valueBeside(widget<QTableWidget>(window, "tableWidget_2"), metric);
+}
+
 inline QStringList listedSamples(ApplicationGUI& window) {
     QStringList names;
     QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
     for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
     return names;
-}
-
-inline std::vector<ModalRecord> boxes(const ModalDriver& driver) {
-    std::vector<ModalRecord> found;
-    for (const ModalRecord& record : driver.seen()) {
-        if (record.className == QLatin1String("QMessageBox")) found.push_back(record);
-    }
-    return found;
 }
 
 // The window a user starts, with `recent` in its recent projects, and a
@@ -138,6 +137,43 @@ inline std::unique_ptr<ApplicationGUI> windowWithProject(const QString& project,
     action(*window, "actionOpen_File")->trigger();
     if (!driver.allAnswered()) qWarning("The file dialog did not come.");
     return window;
+}
+
+// ---- Live analysis of the demo's points
+
+inline bool finished(const ApplicationGUI& window, const std::string& sample) {
+    return ApplicationGUIRunsProbe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
+}
+
+// Writes a point's spectra into the live folder as the instrument does.
+inline void addLivePoint(const QString& folder, const std::string& sample) {
+    for (const char* method : {"RBS", "NRA"}) {
+        const QString name = QString::fromStdString(sample) + "_" + method + ".txt";
+        QVERIFY(QFile::copy(ApplicationGUIRunsProbe::demoPath() + "/spectra/" + name, folder + "/" + name));
+    }
+}
+
+// Starts live analysis as the user does: the Live action, then the folder.
+inline void startLive(ApplicationGUI& window, const QString& folder) {
+    ModalDriver driver;
+    driver.chooseNextFile(folder);
+    action(window, "actionLive_Analysis")->trigger();
+    QVERIFY(driver.allAnswered());
+    QVERIFY(ApplicationGUIRunsProbe::liveMode(window));
+}
+
+// Live analysis on a new folder that holds the demo's first two points,
+// once both are fitted and the window waits for more.
+inline void startLiveOnTwoPoints(ApplicationGUI& window, const QString& folder) {
+    QVERIFY(QDir().mkpath(folder));
+    addLivePoint(folder, kDemoSamples[0]);
+    addLivePoint(folder, kDemoSamples[1]);
+    startLive(window, folder);
+    if (QTest::currentTestFailed()) return;
+    // Only turns a hang into a failure.
+    QTRY_VERIFY_WITH_TIMEOUT(finished(window, kDemoSamples[0]) && finished(window, kDemoSamples[1]) &&
+                                 !ApplicationGUIRunsProbe::running(window),
+                             120000);
 }
 
 }  // namespace dorvane::guitest

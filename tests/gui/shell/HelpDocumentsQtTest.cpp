@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <qwt_plot.h>
 
@@ -198,6 +199,23 @@ private slots:
                 from += 3 + tab->size();
             }
             QVERIFY2(wrong.isEmpty(), qPrintable(document + ":\n" + wrong.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // The guide, the shortcuts page and the change log as the program shows
+    // them, through Qt's Markdown reader: every emphasis is closed within its
+    // paragraph, so no "**" is left standing in the text. (A wrapped line
+    // that starts with ">" opens a quote and cuts the emphasis in two.)
+    void theHelpDocumentsReadAsWritten() {
+        for (const QString& document : {QStringLiteral("resources/Documentations/User_guide.md"),
+                                        QStringLiteral("resources/shortcuts.md"), QStringLiteral("resources/changelog.md")}) {
+            QTextDocument shown;
+            shown.setMarkdown(readDocument(document));
+            QStringList standing;
+            for (const QString& line : shown.toPlainText().split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("**"))) standing << line;
+            }
+            QVERIFY2(standing.isEmpty(), qPrintable(document + ":\n" + standing.join(QLatin1Char('\n'))));
         }
     }
 

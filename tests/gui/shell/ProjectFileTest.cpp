@@ -65,12 +65,12 @@ TEST_F(ProjectFileTest, WritesOnlyFinishedRowsListedFirstThenTheOthersSorted) {
     }
     const std::vector<std::string> list = {"b", "not_finished_0", "a", "b", "missing"};
 
-    const std::vector<ResultRow> rows = finishedResultRows(store.snapshot().get(), list);
+    const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, {}, {});
     std::vector<std::string> names;
     for (const ResultRow& row : rows) names.push_back(row.first);
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b", "m_unlisted", "z_unlisted"}));
     EXPECT_EQ(countFinishedSamples(store.snapshot().get(), list), 3);
-    EXPECT_TRUE(finishedResultRows(nullptr, list).empty());
+    EXPECT_TRUE(heldResultRows(nullptr, list, {}, {}).empty());
 }
 
 // While a run fits points again, each holds its earlier result until its new
