@@ -174,34 +174,27 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     const ResultRepository::Snapshot snapshot = m_repository ? m_repository->snapshot() : nullptr;
     const std::vector<std::string> listed = sampleListOf(m_config.get());
     const ShownSamples shown = shownSamples();
+    // Every listed point is shown where it lies, with a result or without
+    // one yet: during a run the maps keep the whole list in view while the
+    // values come in. A result's own position goes first.
     m_mapSamplePoints.clear();
-    if (snapshot) {
-        for (const auto& [name, entry] : *snapshot) {
-            if (!entry || !shown.contains(name)) continue;
-            double x = entry->x;
-            double y = entry->y;
-            if (std::isnan(x) || std::isnan(y)) {
-                const auto [nameX, nameY] = samplePosition(name);
-                if (std::isnan(x)) x = nameX;
-                if (std::isnan(y)) y = nameY;
-            }
-            m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
+    std::unordered_set<std::string> placed;
+    std::size_t withResult = 0;
+    for (const std::string& name : listed) {
+        if (!shown.contains(name) || !placed.insert(name).second) continue;
+        auto [x, y] = samplePosition(name);
+        const auto stored = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
+        if (snapshot && stored != snapshot->end() && stored->second) {
+            ++withResult;
+            if (!std::isnan(stored->second->x)) x = stored->second->x;
+            if (!std::isnan(stored->second->y)) y = stored->second->y;
         }
+        m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
     }
     ListedPointCounts counts;
     counts.listed = listed.size();
     counts.shown = shown.size();
-    counts.withResult = m_mapSamplePoints.size();
-    if (m_mapSamplePoints.empty()) {
-        // Without results the maps show where the listed points lie, so that
-        // no frame of another list stays and hovering names the points.
-        std::unordered_set<std::string> placed;
-        for (const std::string& name : listed) {
-            if (!shown.contains(name) || !placed.insert(name).second) continue;
-            const auto [x, y] = samplePosition(name);
-            m_mapSamplePoints.push_back({QString::fromStdString(name), x, y});
-        }
-    }
+    counts.withResult = withResult;
     std::vector<double> pointsX;
     std::vector<double> pointsY;
     for (const MapSamplePoint& point : m_mapSamplePoints) {
@@ -312,7 +305,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     // it end at its next poll, and its result is dropped when it arrives.
     m_heatmapGeneration = m_heatmapGenerations.advance();
 
-    const std::uint64_t sampleCount = m_mapSamplePoints.size();
+    // More results than at the last redraw: the maps show them whole.
+    const std::uint64_t sampleCount = withResult;
     if (sampleCount > m_heatmapSampleCount) m_rescaleHeatmaps = true;
     m_heatmapSampleCount = sampleCount;
 
@@ -329,6 +323,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     context.points = m_mapSamplePoints;
     context.rescale = m_analysisRunning || !boundsKnown || boundsMoved || rebuilt || m_rescaleHeatmaps;
     context.plotCount = plotCount;
+    context.pointBox = box;
 
     if (!withoutValues.isEmpty()) {
         std::vector<HeatResult> frames;
@@ -352,9 +347,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             continue;
         }
         if (elementView) {
-            addHeatmapRequest(title, mapQuantity, depth, depthStep, slot, shown, requests, ready);
+            addHeatmapRequest(title, mapQuantity, depth, depthStep, slot, shown, box, requests, ready);
         } else {
-            addHeatmapRequest(title, mapQuantity, 0.0, -1, slot, shown, requests, ready);
+            addHeatmapRequest(title, mapQuantity, 0.0, -1, slot, shown, box, requests, ready);
         }
     }
 
@@ -382,8 +377,8 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
 }
 
 void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep,
-                                       int index, const ShownSamples& shown, std::vector<HeatRequest>& requests,
-                                       std::vector<HeatResult>& ready) {
+                                       int index, const ShownSamples& shown, const FinitePositionBox& listedBox,
+                                       std::vector<HeatRequest>& requests, std::vector<HeatResult>& ready) {
     const ResultRepository::PlotData data = m_repository->get2DPlotData(quantity.toStdString(), depth);
     if (data.samples.empty()) return;
 
@@ -399,11 +394,23 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     if (spec.x.empty()) return;
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
-    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z); !notice.empty()) {
-        ready.push_back(
-            noticeFrame(title, index, depthStep, QString::fromStdString(notice), finitePositionBox(spec.x, spec.y)));
+    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, listedBox); !notice.empty()) {
+        ready.push_back(noticeFrame(title, index, depthStep, QString::fromStdString(notice), listedBox));
         return;
     }
+    // The map is made of the points with values only: it shows nothing
+    // where none has come yet.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < spec.x.size(); ++i) {
+        if (!std::isfinite(spec.x[i]) || !std::isfinite(spec.y[i]) || !std::isfinite(spec.z[i])) continue;
+        spec.x[kept] = spec.x[i];
+        spec.y[kept] = spec.y[i];
+        spec.z[kept] = spec.z[i];
+        ++kept;
+    }
+    spec.x.resize(kept);
+    spec.y.resize(kept);
+    spec.z.resize(kept);
     if (m_interpolationMode == HeatInterpolation::IDW) thinSamples(1200, spec.x, spec.y, spec.z);
 
     spec.gridSize = heatmapGridSize(m_interpolationMode, spec.x.size(), m_settings.viewer_gridSize);

@@ -195,12 +195,20 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         spectrogram->setColorMap(viridisColorMap());
         spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
 
-        const double width = std::max(result.xmax - result.xmin, 1e-12);
-        const double height = std::max(result.ymax - result.ymin, 1e-12);
-        widget->setDataBounds(QRectF(result.xmin, result.ymin, width, height), context.rescale);
+        // The points without values yet lie in view too, around the map of
+        // those with values.
+        FinitePositionBox mapped;
+        mapped.xmin = result.xmin;
+        mapped.xmax = result.xmax;
+        mapped.ymin = result.ymin;
+        mapped.ymax = result.ymax;
+        const FinitePositionBox shown = mapAxesBox(mapped, context.pointBox);
+        const double width = std::max(shown.xmax - shown.xmin, 1e-12);
+        const double height = std::max(shown.ymax - shown.ymin, 1e-12);
+        widget->setDataBounds(QRectF(shown.xmin, shown.ymin, width, height), context.rescale);
         if (context.rescale) widget->resetZoom();
 
-        setMapAxes(*widget, result.xmin, result.xmax, result.ymin, result.ymax);
+        setMapAxes(*widget, shown.xmin, shown.xmax, shown.ymin, shown.ymax);
         updateColorBar(widget, lower, upper);
         attachPointIndicators(slot, context);
         applyPlotTheme(widget);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -52,8 +51,7 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
 }
 
 FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y) {
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    FinitePositionBox box{infinity, -infinity, infinity, -infinity};
+    FinitePositionBox box;
     for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
         box.xmin = std::min(box.xmin, x[i]);
@@ -65,32 +63,78 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
     return box;
 }
 
-std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y) {
-    const FinitePositionBox box = finitePositionBox(x, y);
-    const bool sharedX = box.xmin == box.xmax;
+namespace {
+
+const char* const kCannotDraw = "Cannot draw a map:\n";
+
+bool spansNoArea(const FinitePositionBox& box) {
+    return box.count > 0 && (box.xmin == box.xmax || box.ymin == box.ymax);
+}
+
+// "Y = 0.003" or "X = 0.002": the coordinate that the points of a box
+// without area share, with a decimal point whatever the locale of the process.
+std::string sharedLine(const FinitePositionBox& box) {
     const bool sharedY = box.ymin == box.ymax;
-    if (box.count == 0 || (!sharedX && !sharedY)) return {};
-    const std::string lead = "Cannot draw a map:\n";
-    if (box.count == 1) return lead + "there is only one sample point";
-    if (sharedX && sharedY) return lead + "all sample points lie at one position";
-    // With a decimal point whatever the locale of the process.
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << lead << "all sample points lie at " << (sharedY ? "Y = " : "X = ") << (sharedY ? box.ymin : box.xmin);
+    text << (sharedY ? "Y = " : "X = ") << (sharedY ? box.ymin : box.xmin);
     return text.str();
 }
 
-std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+std::string undrawableNotice(const FinitePositionBox& box) {
+    if (!spansNoArea(box)) return {};
+    const std::string lead = kCannotDraw;
+    if (box.count == 1) return lead + "there is only one sample point";
+    if (box.xmin == box.xmax && box.ymin == box.ymax) return lead + "all sample points lie at one position";
+    return lead + "all sample points lie at " + sharedLine(box);
+}
+
+// Short lines: the map may be half the view wide.
+std::string withoutAreaOfValuesNotice(const FinitePositionBox& values) {
+    if (!spansNoArea(values)) return {};
+    const std::string lead = kCannotDraw;
+    if (values.count == 1) return lead + "only one sample point has a value";
+    if (values.xmin == values.xmax && values.ymin == values.ymax) {
+        return lead + "the points with values\nall lie at one position";
+    }
+    return lead + "the points with values\nall lie at " + sharedLine(values);
+}
+
+}  // namespace
+
+std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y) {
+    return undrawableNotice(finitePositionBox(x, y));
+}
+
+std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                      const FinitePositionBox& listed) {
     const std::size_t count = std::min({x.size(), y.size(), z.size()});
+    std::vector<double> valuedX;
+    std::vector<double> valuedY;
     bool placed = false;
-    bool valued = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
         placed = true;
-        valued = valued || std::isfinite(z[i]);
+        if (!std::isfinite(z[i])) continue;
+        valuedX.push_back(x[i]);
+        valuedY.push_back(y[i]);
     }
-    if (placed && !valued) return "No sample point has a value";
-    return undrawableMapNotice(x, y);
+    if (placed && valuedX.empty()) return "No sample point has a value";
+    if (std::string notice = undrawableNotice(listed); !notice.empty()) return notice;
+    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY));
+}
+
+FinitePositionBox mapAxesBox(const FinitePositionBox& values, const FinitePositionBox& listed) {
+    const auto empty = [](const FinitePositionBox& box) { return !(box.xmin <= box.xmax && box.ymin <= box.ymax); };
+    if (empty(listed)) return values;
+    if (empty(values)) return listed;
+    FinitePositionBox box;
+    box.xmin = std::min(values.xmin, listed.xmin);
+    box.xmax = std::max(values.xmax, listed.xmax);
+    box.ymin = std::min(values.ymin, listed.ymin);
+    box.ymax = std::max(values.ymax, listed.ymax);
+    box.count = listed.count;
+    return box;
 }
 
 std::string mapsWithoutValuesNotice(const ListedPointCounts& counts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,10 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
 // The box of the positions whose x and y are both finite, and their number;
 // without any, the bounds are infinite with the lower above the upper.
 struct FinitePositionBox {
-    double xmin;
-    double xmax;
-    double ymin;
-    double ymax;
+    double xmin = std::numeric_limits<double>::infinity();
+    double xmax = -std::numeric_limits<double>::infinity();
+    double ymin = std::numeric_limits<double>::infinity();
+    double ymax = -std::numeric_limits<double>::infinity();
     std::size_t count = 0;
 };
 FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y);
@@ -46,12 +47,23 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
 // the finite positions span an area, or when no position is finite.
 std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y);
 
-// Why one map cannot show the values of its samples (positions x, y and
-// values z, NaN where a sample holds none): no sample at a finite position
-// holds a value (in one short line, for a map that may be small), or the
-// positions span no area (undrawableMapNotice). Empty when the map can be
-// drawn, or when no position is finite.
-std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
+// Why one map cannot show the values of its samples: x, y and z are the
+// positions and values of the samples the store holds (NaN where a sample
+// holds none), shown among the listed points that span the box `listed`.
+// In turn: no sample at a finite position holds a value (in one short line,
+// for a map that may be small); the listed points span no area, in the words
+// of undrawableMapNotice, as they are true of every point; the points with
+// values span none, while the others, without values yet, do: then it says
+// that only one point has a value, or that those with values lie at one
+// position or on one line. Empty otherwise.
+std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                      const FinitePositionBox& listed);
+
+// The range a map's axes span: the box of every listed point, whether it has
+// a value or not, around the box of the values the map draws, counting the
+// listed points. A box whose lower bound lies above its upper one (that of
+// no finite position) adds nothing.
+FinitePositionBox mapAxesBox(const FinitePositionBox& values, const FinitePositionBox& listed);
 
 // The sample points of the list as the maps see them, counted.
 struct ListedPointCounts {

@@ -5,6 +5,7 @@
 #include "core/LayerParameters.h"
 #include "core/MethodSpectra.h"
 #include "core/ResultEntry.h"
+#include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRequest.h"
 #include "gui/analysis/HeatResult.h"
 #include "gui/analysis/HeatmapGeneration.h"
@@ -593,13 +594,15 @@ private:
         std::vector<MapSamplePoint> points;
         bool rescale = false;
         int plotCount = 0;
+        // Where the listed points lie: the axes of every map span it.
+        FinitePositionBox pointBox;
     };
 
     // Cross-section view and gridding (gui/analysis/ApplicationGUIHeatmap.cpp)
     void updateCrossSectionHeatmap();
     void addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep, int index,
-                           const ShownSamples& shown, std::vector<HeatRequest>& requests,
-                           std::vector<HeatResult>& ready);
+                           const ShownSamples& shown, const FinitePositionBox& listedBox,
+                           std::vector<HeatRequest>& requests, std::vector<HeatResult>& ready);
     void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
     // Asks for `count` elements when the user picks "Two elements" or "Three
     // elements", and keeps them for every redraw; no redraw asks.

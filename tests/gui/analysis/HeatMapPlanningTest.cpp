@@ -125,26 +125,79 @@ TEST(HeatMapPlanning, MapsWithoutValuesSayWhy) {
     for (const Case& c : cases) EXPECT_EQ(mapsWithoutValuesNotice(c.counts), c.notice) << c.what;
 }
 
-TEST(HeatMapPlanning, AMapOfSamplesWithoutAValueSaysSo) {
+TEST(HeatMapPlanning, AMapSaysWhyItsPointsWithValuesMakeNoMap) {
     const double nan = std::nan("");
+    // The example's 6 x 6 grid, 1 mm apart.
+    std::vector<double> gridX;
+    std::vector<double> gridY;
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            gridX.push_back(0.001 * column);
+            gridY.push_back(0.001 * row);
+        }
+    }
+    const FinitePositionBox grid = finitePositionBox(gridX, gridY);
+    const FinitePositionBox row = finitePositionBox({0, 0.005}, {0.003, 0.003});
+    const FinitePositionBox corners = finitePositionBox({0, 0.005, 0}, {0, 0, 0.005});
     struct Case {
         const char* what;
         std::vector<double> x;
         std::vector<double> y;
         std::vector<double> z;
+        FinitePositionBox listed;
         const char* notice;
     };
     const Case cases[] = {
-        {"no value", {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, "No sample point has a value"},
+        {"no value", {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, corners, "No sample point has a value"},
         {"the value of a point that lies nowhere does not count", {nan, 0.005, 0}, {nan, 0, 0.005}, {1, nan, nan},
-         "No sample point has a value"},
-        {"one value among points that span an area", {0, 0.005, 0}, {0, 0, 0.005}, {nan, 2, nan}, ""},
-        {"values on one row", {0, 0.005}, {0.003, 0.003}, {1, 2},
+         corners, "No sample point has a value"},
+        {"values over an area", {0, 0.005, 0}, {0, 0, 0.005}, {1, 2, 3}, corners, ""},
+        {"values over an area of a list that spans more", {0, 0.001, 0}, {0, 0, 0.001}, {1, 2, 3}, grid, ""},
+        // Every listed point lies on the line or at the point: said of all.
+        {"values of a list on one row", {0, 0.005}, {0.003, 0.003}, {1, 2}, row,
          "Cannot draw a map:\nall sample points lie at Y = 0.003"},
-        {"values over an area", {0, 0.005, 0}, {0, 0, 0.005}, {1, 2, 3}, ""},
-        {"no point that lies anywhere", {nan}, {nan}, {1}, ""},
+        {"one value of a list on one row", {0, 0.005}, {0.003, 0.003}, {1, nan}, row,
+         "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+        {"the value of a list of one point", {0.002}, {0.003}, {1}, finitePositionBox({0.002}, {0.003}),
+         "Cannot draw a map:\nthere is only one sample point"},
+        // The first row of the grid fitted, the others still without results.
+        {"values on the first row of a grid", {0, 0.001, 0.002, 0.003, 0.004, 0.005}, {0, 0, 0, 0, 0, 0},
+         {1, 2, 3, 4, 5, 6}, grid, "Cannot draw a map:\nthe points with values\nall lie at Y = 0"},
+        {"values on a column of a grid, points of the store without one elsewhere", {0.002, 0.002, 0.004},
+         {0.001, 0.004, 0.004}, {1, 2, nan}, grid, "Cannot draw a map:\nthe points with values\nall lie at X = 0.002"},
+        {"one value among points that span an area", {0, 0.005, 0}, {0, 0, 0.005}, {nan, 2, nan}, corners,
+         "Cannot draw a map:\nonly one sample point has a value"},
+        {"the first point of a grid", {0}, {0}, {7}, grid, "Cannot draw a map:\nonly one sample point has a value"},
+        {"two values at one position of a grid", {0.001, 0.001}, {0.002, 0.002}, {1, 2}, grid,
+         "Cannot draw a map:\nthe points with values\nall lie at one position"},
+        {"no point that lies anywhere", {nan}, {nan}, {1}, FinitePositionBox{}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z), c.notice) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, c.listed), c.notice) << c.what;
+}
+
+TEST(HeatMapPlanning, TheAxesOfAMapSpanEveryListedPoint) {
+    struct Case {
+        const char* what;
+        FinitePositionBox values;
+        FinitePositionBox listed;
+        FinitePositionBox axes;
+    };
+    const FinitePositionBox none;
+    const Case cases[] = {
+        {"values on part of the list", {0, 0.005, 0, 0.001, 2}, {0, 0.005, 0, 0.005, 36}, {0, 0.005, 0, 0.005, 36}},
+        {"values of the whole list", {0, 0.005, 0, 0.005, 36}, {0, 0.005, 0, 0.005, 36}, {0, 0.005, 0, 0.005, 36}},
+        {"values beyond the listed points' box", {-1, 1, 0, 3, 2}, {0, 2, -1, 1, 4}, {-1, 2, -1, 3, 4}},
+        {"no listed point with a position", {0, 1, 0, 1, 0}, none, {0, 1, 0, 1, 0}},
+        {"no values", none, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        const FinitePositionBox axes = mapAxesBox(c.values, c.listed);
+        EXPECT_EQ(axes.xmin, c.axes.xmin) << c.what;
+        EXPECT_EQ(axes.xmax, c.axes.xmax) << c.what;
+        EXPECT_EQ(axes.ymin, c.axes.ymin) << c.what;
+        EXPECT_EQ(axes.ymax, c.axes.ymax) << c.what;
+        EXPECT_EQ(axes.count, c.axes.count) << c.what;
+    }
 }
 
 TEST(HeatMapPlanning, FramesWithoutValuesAreThoseOfTheMapsAskedFor) {
