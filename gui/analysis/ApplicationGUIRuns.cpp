@@ -576,6 +576,20 @@ void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& 
     scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, title, message);
 }
 
+void ApplicationGUI::takeRunEnd() {
+    m_runEndMailbox.deliver();
+    m_arrivalGate.applyNow(kRunEndArrival);
+    // A run end that waited for its flush's slices is completed now.
+    drainResultUpdates();
+}
+
+bool ApplicationGUI::runGoesOnAfterTakingItsEnd() {
+    if (!m_analysisRunning) return false;
+    if (!m_workerDone.load()) return true;
+    takeRunEnd();
+    return m_analysisRunning;
+}
+
 void ApplicationGUI::abortAnalysis() {
     const bool wasLive = m_liveMode;
     if (m_liveMode && !m_analysisRunning) {
@@ -612,10 +626,7 @@ void ApplicationGUI::abortAnalysis() {
     // The run's end is what this step waits for: the gate, which holds it
     // under the busy dialog, hands it over now. It gives the points the abort
     // cut off their earlier results back before anything is exported or saved.
-    m_runEndMailbox.deliver();
-    m_arrivalGate.applyNow(kRunEndArrival);
-    // A run end that waited for its flush's slices is completed now.
-    drainResultUpdates();
+    takeRunEnd();
     busy.close();
     m_solver.reset();
     stopLiveAnalysis();
