@@ -556,7 +556,7 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 }
 
 QString ApplicationGUI::everyPointFailedText() const {
-    return QStringLiteral("Analysis failed: every one of the %1 sample points ended in Error.").arg(m_runSampleCount);
+    return QString::fromStdString(failedRunText(m_runSampleCount));
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {
