@@ -439,11 +439,13 @@ private slots:
 
         ModalDriver driver;
         QString shownUnderTheBox;
-        // Started once the run has started: the run's own clock shows at
-        // least as much.
-        QElapsedTimer sinceRunStart;
+        // Started after the run's own clock: the run lasts at least as long.
+        QElapsedTimer sinceRunStarted;
         driver.answerNext([&](QWidget* box) {
             QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+            // A timer may fire a little early, so the first tick alone does
+            // not prove a whole second has passed.
+            QTRY_VERIFY_WITH_TIMEOUT(sinceRunStarted.elapsed() >= 1500, kBoundMs);
             hold.release();
             QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
             // The run's seconds go on being counted until its end is applied.
@@ -451,22 +453,19 @@ private slots:
                 const std::vector<std::string> held = RunsProbe::heldArrivals(*window);
                 return !held.empty() && held.back() == RunsProbe::kStatusTick;
             };
-            // A second's tick may come a little before the second is full
-            // (coarse timers fire up to 5 % early): the box stays until the
-            // run has lasted a second by the test's clock as well.
-            QTRY_VERIFY_WITH_TIMEOUT(tickHeldLast() && sinceRunStart.elapsed() >= 1000, kBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(tickHeldLast(), kBoundMs);
             shownUnderTheBox = elapsedField->text();
             dismiss(box);
         });
         action(*window, "actionRun_Analysis")->trigger();
-        sinceRunStart.start();
+        sinceRunStarted.start();
         // "Exit or Stay", answered No while the run ends.
         window->close();
         QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
         QCOMPARE(shownUnderTheBox, QStringLiteral("00:00:00"));
 
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
-        // The run lasted at least a second before the box was answered.
+        // The run lasted longer than the box was held open after its start.
         const QStringList parts = elapsedField->text().trimmed().split(QLatin1Char(':'));
         QCOMPARE(parts.size(), 3);
         const int seconds = parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
