@@ -4,6 +4,7 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/SampleChi2Computation.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/shell/CountedNoun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,10 +198,11 @@ void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
         if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("State files written to %1.").arg(chain.folder));
         return;
     }
-    const QString summary = QStringLiteral("The state files of %1 of %2 points were not all written to %3.")
-                                .arg(chain.leftOut.size())
-                                .arg(chain.names.size())
-                                .arg(chain.folder);
+    const QString summary =
+        QStringLiteral("The state files of %1 of %2 were not all written to %3.")
+            .arg(chain.leftOut.size())
+            .arg(QString::fromStdString(countedNoun(static_cast<std::int64_t>(chain.names.size()), "point", "points")))
+            .arg(chain.folder);
     // The status line says it before the box does, and after it is closed.
     if (m_ui.statusText) m_ui.statusText->setText(summary);
     warnWithLeftOut(this, QStringLiteral("Export states"), summary, {{QString(), chain.leftOut}});

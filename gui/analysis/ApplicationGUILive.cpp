@@ -268,8 +268,7 @@ void ApplicationGUI::startLiveBatch() {
         m_livePendingSamples.insert(name);
     }
     if (m_ui.statusText) {
-        m_ui.statusText->setText(
-            QStringLiteral("Live analysis: %1 samples wait until the project can be fitted.").arg(batch.size()));
+        m_ui.statusText->setText(QString::fromStdString(liveBatchWaitingText(static_cast<std::int64_t>(batch.size()))));
     }
     if (!refusal || m_liveToldRefusal == refusal) return;
     m_liveToldRefusal = refusal;

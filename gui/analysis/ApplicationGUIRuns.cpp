@@ -556,7 +556,7 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 }
 
 QString ApplicationGUI::everyPointFailedText() const {
-    return QStringLiteral("Analysis failed: every one of the %1 sample points ended in Error.").arg(m_runSampleCount);
+    return QString::fromStdString(failedRunText(m_runSampleCount));
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {
@@ -574,6 +574,20 @@ void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& 
     const bool exportDorv = flag("Export_dorv");
     const bool exportXlsx = flag("Export_xlsx");
     scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, title, message);
+}
+
+void ApplicationGUI::takeRunEnd() {
+    m_runEndMailbox.deliver();
+    m_arrivalGate.applyNow(kRunEndArrival);
+    // A run end that waited for its flush's slices is completed now.
+    drainResultUpdates();
+}
+
+bool ApplicationGUI::runGoesOnAfterTakingItsEnd() {
+    if (!m_analysisRunning) return false;
+    if (!m_workerDone.load()) return true;
+    takeRunEnd();
+    return m_analysisRunning;
 }
 
 void ApplicationGUI::abortAnalysis() {
@@ -612,10 +626,7 @@ void ApplicationGUI::abortAnalysis() {
     // The run's end is what this step waits for: the gate, which holds it
     // under the busy dialog, hands it over now. It gives the points the abort
     // cut off their earlier results back before anything is exported or saved.
-    m_runEndMailbox.deliver();
-    m_arrivalGate.applyNow(kRunEndArrival);
-    // A run end that waited for its flush's slices is completed now.
-    drainResultUpdates();
+    takeRunEnd();
     busy.close();
     m_solver.reset();
     stopLiveAnalysis();

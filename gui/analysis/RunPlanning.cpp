@@ -2,6 +2,7 @@
 
 #include "core/FitStatus.h"
 #include "gui/shell/AsciiCase.h"
+#include "gui/shell/CountedNoun.h"
 
 #include <cmath>
 #include <iomanip>
@@ -84,8 +85,18 @@ int progressPercent(int finished, int total) {
 }
 
 std::string abortedRunText(int finished, int total) {
-    return "Analysis aborted: " + std::to_string(finished) + " of " + std::to_string(total) + " samples finished (" +
-           std::to_string(progressPercent(finished, total)) + " %).";
+    return "Analysis aborted: " + std::to_string(finished) + " of " + countedNoun(total, "sample", "samples") +
+           " finished (" + std::to_string(progressPercent(finished, total)) + " %).";
+}
+
+std::string failedRunText(int runSamples) {
+    if (runSamples == 1) return "Analysis failed: the sample point ended in Error.";
+    return "Analysis failed: every one of the " + std::to_string(runSamples) + " sample points ended in Error.";
+}
+
+std::string liveBatchWaitingText(std::int64_t samples) {
+    return "Live analysis: " + countedNoun(samples, "sample waits", "samples wait") +
+           " until the project can be fitted.";
 }
 
 std::string elapsedText(std::int64_t milliseconds) {

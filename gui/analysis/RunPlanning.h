@@ -28,8 +28,18 @@ std::uint64_t estimateEvalsPerSample(const std::vector<std::int64_t>& maxEvals, 
 int progressPercent(int finished, int total);
 
 // The status line after an abort: "Analysis aborted: 2 of 4 samples
-// finished (50 %)." with the share of progressPercent.
+// finished (50 %)." with the share of progressPercent ("of 1 sample" for one).
 std::string abortedRunText(int finished, int total);
+
+// The status line and box of a run whose every point ended in Error:
+// "Analysis failed: every one of the 4 sample points ended in Error.", and
+// "the sample point" for a run of one.
+std::string failedRunText(int runSamples);
+
+// The status line of a live session whose batch the project cannot fit yet:
+// "Live analysis: 2 samples wait until the project can be fitted.", and
+// "1 sample waits" for one.
+std::string liveBatchWaitingText(std::int64_t samples);
 
 // " hh:mm:ss" of a run time; hours grow past two digits.
 std::string elapsedText(std::int64_t milliseconds);

@@ -84,7 +84,8 @@ public:
 
     // Seams. The defaults are the desktop's file dialogs, "no analysis runs"
     // and the simulator the method names. The main window installs a running
-    // check that reads its m_analysisRunning when it creates the dialog.
+    // check when it creates the dialog; Save calls it each time, and a run
+    // that has ended meanwhile is ended by it before it answers.
     void setChoosers(Choosers choosers);
     void setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning);
     void setSimulatorFactory(SimulatorFactory factory);

@@ -365,6 +365,16 @@ private:
     QString everyPointFailedText() const;
     // Completes a run end that waited for its flush, if one does.
     void completeRunEndIfDue();
+    // Takes the end of a run whose analysis thread has ended, held at the
+    // gate or not yet delivered, as a step the user started takes what it
+    // waits for: every report of the run is applied and the run is ended,
+    // whatever box or dialog is open.
+    void takeRunEnd();
+    // The settings dialog's Save waits for the run's end, since a run fits with
+    // the project the Save would change. When the run's analysis thread has
+    // ended and only its end waits (behind the dialog itself), the Save takes
+    // that end as the abort does. True when a run is still going.
+    bool runGoesOnAfterTakingItsEnd();
     // The end-of-run export of the current run, at most once per run.
     void requestEndOfRunExport(const QString& title, const QString& message);
     std::vector<std::string> liveMethodSuffixes(QString* error) const;

@@ -18,8 +18,15 @@ void ApplicationGUI::connectSettingsActions() {
 void ApplicationGUI::openSettingsDialog() {
     if (!m_settingsDialog) {
         m_settingsDialog = new SettingsDialog(this);
-        // Save must be refused while a run uses the configuration it would change.
-        m_settingsDialog->setAnalysisRunningCheck([this] { return m_analysisRunning; });
+        // Save must be refused while a run uses the configuration it would
+        // change. A run that ended while the dialog was open is ended first,
+        // and only then are the edits saved: the run ended before the user
+        // pressed Save, so its end does what it would have done without the
+        // dialog. Its export writes the project the run fitted, into the run's
+        // folder; its notice waits at the gate until the dialog closes; a box
+        // telling of a failure comes at once, before the Save goes on. The
+        // edits are then written onto the project as the run's end left it.
+        m_settingsDialog->setAnalysisRunningCheck([this] { return runGoesOnAfterTakingItsEnd(); });
         connect(m_settingsDialog, &SettingsDialog::configApplied, this,
                 [this] { guarded("onConfigApplied", [this] { onConfigApplied(); }); });
     }

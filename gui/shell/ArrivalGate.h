@@ -34,12 +34,14 @@ namespace dorvane {
 //
 // What a step the user started waits for is not an arrival: the step takes
 // it itself. The abort waits for the analysis thread and then takes the
-// run's end with applyNow, under its own busy dialog; a computation the user
-// started behind its own progress dialog (a spectrum's chi-square, a
-// workbook export, an update check) receives its completion directly. The
-// analysis threads post into their mailboxes at any time; the gate acts on
-// the GUI thread, where those deliveries are applied. The message log takes
-// console lines as they come: it only adds text, nothing a question decides on.
+// run's end with applyNow, under its own busy dialog; the settings dialog's
+// Save takes the end of a run whose thread ended while the dialog was open;
+// a computation the user started behind its own progress dialog (a
+// spectrum's chi-square, a workbook export, an update check) receives its
+// completion directly. The analysis threads post into their mailboxes at
+// any time; the gate acts on the GUI thread, where those deliveries are
+// applied. The message log takes console lines as they come: it only adds
+// text, nothing a question decides on.
 //
 // A widget counts from the moment it is shown modal or as a popup until it
 // is hidden or destroyed, also when its modality is changed while it is

@@ -453,6 +453,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Probe::boxTexts(driver).isEmpty(), kBoundMs);
         const QString refusal = Probe::boxTexts(driver).front();
         QVERIFY2(refusal.startsWith(QStringLiteral("Validation: [Error] ")), qPrintable(refusal));
+        QCOMPARE(status(*window), QStringLiteral("Live analysis: 1 sample waits until the project can be fitted."));
 
         // Polls go on; the points that came later wait too, and nothing asks again.
         writeSpectrum("P2", "RBS");

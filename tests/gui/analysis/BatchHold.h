@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace dorvane::guitest {
 
@@ -16,11 +17,18 @@ namespace dorvane::guitest {
 // hold for threads still inside it.
 class BatchHold {
 public:
-    BatchHold() : m_state(std::make_shared<State>()) {
-        DummySimulator::setBatchStartHook([state = m_state] {
+    // What every batch does once let go.
+    enum class Released {
+        Simulates,
+        Fails,  // throws, as a simulator that cannot simulate does
+    };
+
+    explicit BatchHold(Released released = Released::Simulates) : m_state(std::make_shared<State>()) {
+        DummySimulator::setBatchStartHook([state = m_state, released] {
             std::unique_lock<std::mutex> lock(state->mutex);
             ++state->entered;
             state->changed.wait(lock, [&] { return state->released; });
+            if (released == Released::Fails) throw std::runtime_error("the simulator failed (held batch let fail)");
         });
     }
     ~BatchHold() {

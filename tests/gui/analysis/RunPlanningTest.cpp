@@ -1,4 +1,5 @@
 #include "gui/analysis/RunPlanning.h"
+#include "gui/shell/CountedNoun.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,26 @@ TEST(RunEstimates, ProgressAndTimeTexts) {
     EXPECT_EQ(remainingHoursText(0, 10, 100.0, 50.0), "");
     EXPECT_EQ(remainingHoursText(14170, 10, 0.0, 0.0), "");
     EXPECT_EQ(remainingHoursText(14170, 0, 100.0, 50.0), "");
+}
+
+// A status text with a count puts its noun, and the verb, in the count's number.
+TEST(RunEstimates, CountedTextsAgreeWithTheirCount) {
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {countedNoun(0, "point", "points"), "0 points"},
+        {countedNoun(1, "point", "points"), "1 point"},
+        {countedNoun(2, "point", "points"), "2 points"},
+        {abortedRunText(0, 1), "Analysis aborted: 0 of 1 sample finished (0 %)."},
+        {abortedRunText(1, 1), "Analysis aborted: 1 of 1 sample finished (100 %)."},
+        {abortedRunText(1, 2), "Analysis aborted: 1 of 2 samples finished (50 %)."},
+        {failedRunText(1), "Analysis failed: the sample point ended in Error."},
+        {failedRunText(2), "Analysis failed: every one of the 2 sample points ended in Error."},
+        {liveBatchWaitingText(1), "Live analysis: 1 sample waits until the project can be fitted."},
+        {liveBatchWaitingText(2), "Live analysis: 2 samples wait until the project can be fitted."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(LiveFileStabilityTest, AFileCountsOnceUnchangedOverTwoPolls) {

@@ -19,7 +19,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -437,8 +439,13 @@ private slots:
 
         ModalDriver driver;
         QString shownUnderTheBox;
+        // Started after the run's own clock: the run lasts at least as long.
+        QElapsedTimer sinceRunStarted;
         driver.answerNext([&](QWidget* box) {
             QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+            // A timer may fire a little early, so the first tick alone does
+            // not prove a whole second has passed.
+            QTRY_VERIFY_WITH_TIMEOUT(sinceRunStarted.elapsed() >= 1500, kBoundMs);
             hold.release();
             QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
             // The run's seconds go on being counted until its end is applied.
@@ -451,17 +458,122 @@ private slots:
             dismiss(box);
         });
         action(*window, "actionRun_Analysis")->trigger();
+        sinceRunStarted.start();
         // "Exit or Stay", answered No while the run ends.
         window->close();
         QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
         QCOMPARE(shownUnderTheBox, QStringLiteral("00:00:00"));
 
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
-        // The run lasted at least until the first tick, a second after its start.
+        // The run lasted longer than the box was held open after its start.
         const QStringList parts = elapsedField->text().trimmed().split(QLatin1Char(':'));
         QCOMPARE(parts.size(), 3);
         const int seconds = parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
         QVERIFY2(seconds >= 1, qPrintable(elapsedField->text()));
+    }
+
+    // The user edits the settings while a run goes on. Save is refused as
+    // long as the run really fits, and the edit stays in the open dialog.
+    // Once the run has ended under the dialog, its end waits there; Save
+    // takes it, ends the run and saves the edit. The run's end comes first,
+    // as it would have without the dialog: a box telling that every fit
+    // failed comes before the edit is saved, the export writes the project
+    // the run fitted, and its notice comes after the dialog has closed. Each
+    // box comes once.
+    void aRunEndedUnderTheSettingsDialogIsTakenBySave_data() {
+        QTest::addColumn<bool>("fitsFail");
+        QTest::newRow("the fits end") << false;
+        QTest::newRow("every fit fails") << true;
+    }
+
+    void aRunEndedUnderTheSettingsDialogIsTakenBySave() {
+        QFETCH(bool, fitsFail);
+        ProjectOptions options;
+        options.exportDorv = true;
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        BatchHold hold(fitsFail ? BatchHold::Released::Fails : BatchHold::Released::Simulates);
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+
+        action(*window, "actionDorvane_Settings")->trigger();
+        auto* dialog = window->findChild<dorvane::SettingsDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        auto* restartMode = dialog->findChild<QComboBox*>(QStringLiteral("Analysis.Restart_mode"));
+        QVERIFY(restartMode);
+        QCOMPARE(restartMode->currentText(), QStringLiteral("New"));
+        pickInSelector(restartMode, QStringLiteral("Resume"));
+        QPushButton* save =
+            dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Save);
+        const auto projectRestartMode = [&window] {
+            return QString::fromStdString(std::get<std::string>(RunsProbe::config(*window).analysis.get("Restart_mode")));
+        };
+
+        {
+            ModalDriver driver;
+            save->click();
+            QCOMPARE(RunsProbe::boxTexts(driver),
+                     QStringList{"Settings: Cannot save settings while analysis is running. Please abort the "
+                                 "analysis first."});
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(restartMode->currentText(), QStringLiteral("Resume"));
+        QCOMPARE(projectRestartMode(), QStringLiteral("New"));
+
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
+        // Under the dialog the window still shows the run going.
+        QVERIFY2(statusLine(*window).startsWith(QStringLiteral("Analysis is running")), qPrintable(statusLine(*window)));
+
+        // Each box as it came: whether the dialog was open, the project's
+        // restart mode, the box's title and text.
+        QStringList shown;
+        const auto note = [&](QWidget* box) {
+            const auto* message = qobject_cast<QMessageBox*>(box);
+            shown << QStringLiteral("%1, %2: %3: %4")
+                         .arg(dialog->isVisible() ? "open" : "closed", projectRestartMode(), box->windowTitle(),
+                              message ? message->text() : QString());
+            dismiss(box);
+        };
+        ModalDriver driver;
+        const int boxesExpected = fitsFail ? 2 : 1;
+        for (int box = 0; box < boxesExpected; ++box) driver.answerNext(note);
+        save->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(projectRestartMode(), QStringLiteral("Resume"));
+        QVERIFY(window->windowTitle().contains(QChar(0x25C9)));
+        QVERIFY(!RunsProbe::running(*window));
+
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered() && RunsProbe::heldArrivals(*window).empty(), kBoundMs);
+        const QString failure = QStringLiteral("Analysis failed: every one of the 4 sample points ended in Error.");
+        const QString ended = fitsFail ? failure : QStringLiteral("Analysis finished.");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), ended, kBoundMs);
+        const QDir results(projects.firstFolder() + "/results");
+        const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QString exported = results.filePath(written.front());
+        const QStringList expected =
+            fitsFail ? QStringList{"open, New: Analysis failed: " + failure +
+                                       "\nThe console shows the reason for each point.",
+                                   "closed, Resume: Analysis failed: " + failure + " The run is saved in:\n" + exported}
+                     : QStringList{"closed, Resume: Analysis finished: Analysis finished. Fit results are saved in:\n" +
+                                   exported};
+        QCOMPARE(shown, expected);
+        QCOMPARE(driver.seen().size(), std::size_t(boxesExpected));
+        // The export is the run's: it holds the settings the run fitted with.
+        dorvane::InputConfig exportedProject;
+        exportedProject.loadConfig(exported.toStdString());
+        QCOMPARE(std::get<std::string>(exportedProject.analysis.get("Restart_mode")), std::string("New"));
+
+        const FitStatus endStatus = fitsFail ? FitStatus::Error : FitStatus::Finished;
+        for (const std::string& sample : kDemoSamples) {
+            QVERIFY2(RunsProbe::status(*window, sample) == std::optional<FitStatus>(endStatus), sample.c_str());
+        }
+        QCOMPARE(shownResult(*window, "Fit Status"), fitsFail ? QStringLiteral("Error") : QStringLiteral("Finished"));
+        // The share of the map that is fitted.
+        QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), fitsFail ? 0 : 100);
+        QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+        QVERIFY(!action(*window, "actionAbort_Analysis")->isEnabled());
     }
 };
 
