@@ -2,7 +2,9 @@
 // the steps: the elements chosen for "Two elements" are kept by every redraw
 // that follows (a run's, a project's) and asked for only when the user picks
 // the entry; leaving a project after a run, in any viewer mode, keeps the
-// window whole; a map's own dialog outlives whatever is redrawn under it.
+// window whole; a map's own dialog outlives whatever is redrawn under it;
+// while a run has fitted only some points, the maps keep every listed point
+// in view.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
@@ -11,6 +13,7 @@
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/SampleDotsCurve.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,13 +26,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
 #include <qwt_text.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 using dorvane::ApplicationGUI;
@@ -157,6 +164,93 @@ QString projectWithoutTitanium(const TwoProjects& projects) {
     if (!target.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return {};
     target.write(text.toUtf8());
     return path;
+}
+
+// The shipped 6 x 6 map (gold on silicon, points 1 mm apart) as a project
+// of its own, fitted by the Dummy simulator with cheap fits, so that a test
+// can hold its run; its spectra stay in the example.
+QString writeMapProject(const QString& folder) {
+    const QString example = QStringLiteral(DORVANE_SOURCE_DIR "/examples/simnra");
+    const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
+    QDir().mkpath(formats);
+    QFile::copy(example + "/formats/demo-two-column.toml", formats + "/demo-two-column.toml");
+    QDir().mkpath(folder);
+    QFile::copy(RunsProbe::demoPath() + "/dummy_reference.txt", folder + "/dummy_reference.txt");
+    QFile source(example + "/simnra_map.toml");
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QString text = QString::fromUtf8(source.readAll());
+    text.replace("Simulator = \"SIMNRA\"", "Simulator = \"Dummy\"")
+        .replace("Reference_file = \"rbs_165.toml\"", "Reference_file = \"dummy_reference.txt\"")
+        .replace("Reference_file = \"rbs_135.toml\"", "Reference_file = \"dummy_reference.txt\"")
+        .replace("Spectrum_dir = \"spectra\"", "Spectrum_dir = \"" + example + "/spectra\"")
+        .replace("MaxEvals = [300, 100]", "MaxEvals = [40, 10]")
+        .replace("Nparallels = 4", "Nparallels = 1")
+        .replace("Nthreads = 2", "Nthreads = 1");
+    const QString configPath = folder + "/map.toml";
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return {};
+    config.write(text.toUtf8());
+    config.close();
+    dorvane::InputConfig loaded;
+    loaded.loadConfig(configPath.toStdString());
+    const toml::table table = loaded.toTomlTable();
+    const QString project = folder + "/map.dorv";
+    const std::string failure = dorvane::writeProjectFileFrom(project.toStdString(), &table, {},
+                                                              std::filesystem::u8path(folder.toStdString()));
+    return failure.empty() ? project : QString();
+}
+
+// The listed points of the example map in list order, 6 to a row from Y = 0.
+QStringList mapPoints() {
+    QStringList points;
+    for (int y = 0; y <= 5000; y += 1000) {
+        for (int x = 0; x <= 5000; x += 1000) points << QString("Map_%1_X_%2_Y").arg(x).arg(y);
+    }
+    return points;
+}
+
+// A finished fit of the point as the analysis thread reports it.
+dorvane::ResultUpdate finishedFit(const QString& point, double goldThickness) {
+    dorvane::ResultUpdate update;
+    update.sample = point.toStdString();
+    update.chi2 = 1.0;
+    update.evaluations = 50;
+    update.status = dorvane::FitStatus::Finished;
+    update.parameters = {{"Thickness_1", goldThickness}};
+    return update;
+}
+
+// What one map shows of its points and axes: whether a map is drawn, its
+// notice, how many dots it has, and how many of them lie outside its axes.
+QString mapCoverage(QwtPlot* map) {
+    if (!map) return QStringLiteral("(no map)");
+    QString notice;
+    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (const auto* label = dynamic_cast<const PlotNotice*>(item)) notice = label->message();
+    }
+    const QwtScaleDiv& across = map->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv& up = map->axisScaleDiv(QwtPlot::yLeft);
+    int dots = 0;
+    int outside = 0;
+    if (const auto* curve = dorvane::SampleDotsCurve::of(*map)) {
+        for (std::size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF point = curve->sample(static_cast<int>(i));
+            ++dots;
+            outside += !map->axisEnabled(QwtPlot::xBottom) || !map->axisEnabled(QwtPlot::yLeft) ||
+                       !across.contains(point.x()) || !up.contains(point.y());
+        }
+    }
+    return QString("%1, notice \"%2\", %3 dots, %4 outside the axes")
+        .arg(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty() ? "no map" : "map")
+        .arg(notice)
+        .arg(dots)
+        .arg(outside);
+}
+
+// The colour bar's range of a drawn map.
+QPair<double, double> colourRange(QwtPlot* map) {
+    const QwtScaleDiv& bar = map->axisScaleDiv(QwtPlot::yRight);
+    return {bar.lowerBound(), bar.upperBound()};
 }
 
 }  // namespace
@@ -354,6 +448,89 @@ private slots:
         QTRY_VERIFY(owner.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
         QCOMPARE(mapSubjects(*window), QStringList({"Chi2"}));
+    }
+
+    // While a run goes on only some points have results: each map shows
+    // every listed point at its place, with axes around all of them, draws
+    // its map from the points with values, and says so truthfully while
+    // those span no area. Once the run ends the maps show all its values.
+    void mapsDuringARunShowEveryListedPoint() {
+        QTemporaryDir scratch;
+        const QString project = writeMapProject(scratch.path() + "/map");
+        QVERIFY(!project.isEmpty());
+        auto window = windowWithProject(project);
+        QCOMPARE(listedSamples(*window), mapPoints());
+        // Live show: the maps follow the fits.
+        widget<QCheckBox>(*window, "checkBox_3")->setChecked(true);
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Thickness_1");
+        QTRY_COMPARE_WITH_TIMEOUT(mapCoverage(maps(*window).value(0)),
+                                  "no map, notice \"" + kNoResultYet + "\", 36 dots, 0 outside the axes", kBoundMs);
+
+        ModalDriver driver;
+        BatchHold hold;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+        QVERIFY(RunsProbe::running(*window));
+
+        struct Stage {
+            int fitted;  // the first points of the list, row by row
+            QString shown;
+        };
+        const QString cannot("Cannot draw a map:\n");
+        const Stage stages[] = {
+            {1, "no map, notice \"" + cannot + "only one sample point has a value\", 36 dots, 0 outside the axes"},
+            // The whole first row, which lies at Y = 0 while the list does not.
+            {6, "no map, notice \"" + cannot +
+                    "the points with values\nall lie at Y = 0\", 36 dots, 0 outside the axes"},
+            {12, "map, notice \"\", 36 dots, 0 outside the axes"},
+        };
+        const QStringList points = mapPoints();
+        int reported = 0;
+        for (const Stage& stage : stages) {
+            for (; reported < stage.fitted; ++reported) {
+                RunsProbe::postProgress(*window, finishedFit(points[reported], 150.0 + 10.0 * reported));
+            }
+            // The flush comes when the test says, not after its 5 s.
+            QTRY_COMPARE_WITH_TIMEOUT((RunsProbe::fireFlushTimer(*window), mapCoverage(maps(*window).value(0))),
+                                      stage.shown, kBoundMs);
+            QCOMPARE(maps(*window).size(), 1);
+            QCOMPARE(maps(*window)[0]->title().text(), QStringLiteral("Thickness_1"));
+        }
+        // The map of twelve values spans their values, not the missing ones'.
+        QCOMPARE(colourRange(maps(*window)[0]).first, 150.0);
+        QVERIFY(colourRange(maps(*window)[0]).second <= 150.0 + 10.0 * 11);
+
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(*window), kBoundMs);
+        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -lowest;
+        for (const QString& point : points) {
+            const auto entry = RunsProbe::entry(*window, point.toStdString());
+            QVERIFY2(entry && entry->status == dorvane::FitStatus::Finished, qPrintable(point));
+            const double thickness = entry->parameters.at("Thickness_1");
+            lowest = std::min(lowest, thickness);
+            highest = std::max(highest, thickness);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mapCoverage(maps(*window).value(0)), "map, notice \"\", 36 dots, 0 outside the axes",
+                                  kBoundMs);
+        const QPair<double, double> afterRun = colourRange(maps(*window)[0]);
+        QVERIFY2(lowest <= afterRun.first && afterRun.first < afterRun.second && afterRun.second <= highest,
+                 qPrintable(QString("%1..%2 of values %3..%4")
+                                .arg(afterRun.first)
+                                .arg(afterRun.second)
+                                .arg(lowest)
+                                .arg(highest)));
+        // As the map of the same results drawn afresh.
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
+        pickInSelector(shownQuantity(*window), "Thickness_1");
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1) && maps(*window)[0]->title().text() == "Thickness_1",
+                                 kBoundMs);
+        QCOMPARE(colourRange(maps(*window)[0]), afterRun);
+        QCOMPARE(mapCoverage(maps(*window)[0]), QStringLiteral("map, notice \"\", 36 dots, 0 outside the axes"));
+        QCOMPARE(elementQuestions(driver), 0);
     }
 };
 
