@@ -64,6 +64,9 @@ void ApplicationGUI::updatePieChart(const QString& /*sample*/) {
                        QColor(QString::fromStdString(depthProfileColour(share.colourIndex)))});
     }
     if (slices.isEmpty()) {
+        // Nothing to share out: no title of earlier results stays over it,
+        // as in a window opened without a project.
+        m_piePlot->setTitle(QwtText());
         auto* placeholder = new PieItem({{tr("N/A"), 1.0, QColor("#555555")}});
         placeholder->setTextColor(textColour);
         placeholder->attach(m_piePlot);

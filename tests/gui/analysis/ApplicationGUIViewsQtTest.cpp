@@ -26,6 +26,7 @@
 #include <qwt_plot_marker.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
+#include <qwt_text_label.h>
 
 #include <memory>
 
@@ -72,6 +73,24 @@ int legendEntries(QwtPlot* plot) {
     int count = 0;
     for (QwtPlotItem* item : plot->itemList()) count += item->testItemAttribute(QwtPlotItem::Legend) ? 1 : 0;
     return count;
+}
+
+// The pie as the user sees it: the title over it, and each slice's label
+// in the colour of its text.
+QString pieView(QwtPlot* pie) {
+    QStringList slices;
+    for (QwtPlotItem* item : pie->itemList()) {
+        const auto* drawn = dynamic_cast<const dorvane::PieItem*>(item);
+        if (!drawn) {
+            slices << "(other item)";
+            continue;
+        }
+        for (const dorvane::PieItem::Slice& slice : drawn->slices()) {
+            slices << slice.label + " in " + drawn->textColor().name();
+        }
+    }
+    const QString title = pie->titleLabel()->isVisibleTo(pie) ? pie->titleLabel()->text().text() : QString();
+    return QString("title \"%1\", slices %2").arg(title, slices.join(", "));
 }
 
 QPoint canvasPoint(QwtPlot* plot, double x, double y) {
@@ -286,6 +305,51 @@ private slots:
 
         Probe::weightAction(*window)->setChecked(true);
         QVERIFY(Probe::piePlot(*window)->title().text().startsWith("Stoichiometry (wt%)"));
+    }
+
+    void clearProjectLeavesThePieAsInAFreshWindow_data() {
+        QTest::addColumn<QString>("pieType");
+        QTest::addColumn<bool>("inWeight");
+        QTest::addColumn<QString>("titled");
+        QTest::newRow("slice") << "Pie Chart (Slice)" << false << "Stoichiometry (at%) at depth: ";
+        QTest::newRow("slice in weight") << "Pie Chart (Slice)" << true << "Stoichiometry (wt%) at depth: ";
+        QTest::newRow("bulk") << "Pie Chart (Bulk)" << false << "Integrated stoichiometry (at%)";
+    }
+
+    // Files > Clear project leaves the pie as a window opened without a
+    // project shows it: no title of the project that went.
+    void clearProjectLeavesThePieAsInAFreshWindow() {
+        QFETCH(QString, pieType);
+        QFETCH(bool, inWeight);
+        QFETCH(QString, titled);
+        QString freshPie;
+        {
+            ApplicationSettings light;
+            light.darkMode = false;
+            auto fresh = std::make_unique<ApplicationGUI>(QDir::currentPath(), light, nullptr);
+            fresh->resize(1400, 900);
+            fresh->show();
+            QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+            Probe::pieType(*fresh)->setCurrentText(pieType);
+            Probe::weightAction(*fresh)->setChecked(inWeight);
+            freshPie = pieView(Probe::piePlot(*fresh));
+        }
+        auto window = exampleWindow(false);
+        Probe::pieType(*window)->setCurrentText(pieType);
+        Probe::weightAction(*window)->setChecked(inWeight);
+        Probe::addResult(*window, kFitted.toStdString(), 130, dorvane::FitStatus::Finished);
+        Probe::redrawPie(*window);
+        QwtPlot* pie = Probe::piePlot(*window);
+        QVERIFY2(pieView(pie).startsWith("title \"" + titled), qPrintable(pieView(pie)));
+
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Yes);
+        window->findChild<QAction*>("actionClear_Project")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(driver.seen().front().title, QStringLiteral("Clear Project"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled -- Dorvane"));
+        QCOMPARE(Probe::piePlot(*window), pie);
+        QCOMPARE(pieView(pie), freshPie);
     }
 
     void tablesOfAFittedPoint() {
