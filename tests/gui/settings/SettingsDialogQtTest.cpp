@@ -113,6 +113,19 @@ private:
         QVERIFY2(report.diagnostics.empty(), report.diagnostics.empty() ? "" : report.diagnostics.front().message.c_str());
     }
 
+    // The fixture project loaded, its folder current, and open in a dialog
+    // that edits it.
+    struct DialogOnFixture {
+        explicit DialogOnFixture(SettingsDialogQtTest& test) : here(test.fixtureFolder()) {
+            test.loadFixture(config);
+            dialog.m_config = &config;
+            dialog.loadFromConfig(&config);
+        }
+        CurrentFolder here;
+        InputConfig config;
+        SettingsDialog dialog;
+    };
+
     static std::string dorvaneString(const QString& text) { return text.toUtf8().toStdString(); }
 
     static QPushButton* saveButton(SettingsDialog& dialog) {
@@ -171,12 +184,9 @@ private slots:
 
     // Edits on every page reach their keys, and nothing else changes.
     void editsReachTheirKeys() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
 
         editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("7");
         editor<QLineEdit>(dialog, "Optimizer.Methods.ARRDE.population_size")->setText("33");
@@ -242,12 +252,9 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, text);
         QFETCH(SettingValue, expected);
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
         if (auto* field = editor<QLineEdit>(dialog, path)) {
             field->setText(text);
         } else {
@@ -394,12 +401,8 @@ private slots:
     // Hundreds of findings would make a box taller than any screen: the box
     // gives their count and the first ones, its details every one.
     void manyFindingsAreSummarisedWithAllInTheDetails() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         // Every algorithm refuses -7 somewhere: one finding per algorithm.
         for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
             if (field->objectName().startsWith("Optimizer.Methods.") &&
@@ -479,12 +482,9 @@ private slots:
     }
 
     void layerTableFollowsTheCountAndKeepsUntouchedRows() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
         auto* count = editor<QSpinBox>(dialog, "layerCountSpin");
         auto* layers = editor<QTableWidget>(dialog, "layerTable");
         QCOMPARE(layers->rowCount(), 3);
@@ -510,12 +510,8 @@ private slots:
     }
 
     void fitToggleUpdatesTheCount() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
         auto* label = editor<QLabel>(dialog, "fittableLabel");
         // RBS_particlesSr, RBS_calibrationLinear ("free"), Thickness_1 and the link.
@@ -540,12 +536,8 @@ private slots:
 
     // The pipeline keeps every stage.
     void pipelineKeepsEveryStage() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         auto* pipeline = editor<QTableWidget>(dialog, "pipelineTable");
         QCOMPARE(pipeline->rowCount(), 5);
         QCOMPARE(qobject_cast<QComboBox*>(pipeline->cellWidget(4, 0))->currentText(), QString("LSHADE"));
@@ -557,12 +549,8 @@ private slots:
 
     // The Parameters table follows the links.
     void linksKeepTheParameterTableConsistent() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
         auto* links = editor<QTableWidget>(dialog, "linkTable");
         auto names = [parameters] {
@@ -635,12 +623,8 @@ private slots:
     }
 
     void ratioEditorKeepsUntouchedRatiosExactly() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         auto* links = editor<QTableWidget>(dialog, "linkTable");
         auto* field = qobject_cast<QLineEdit*>(links->cellWidget(0, 2));
         field->setProperty("paramLinkData", "Cons_1_Ti=0.333333333333333;Cons_1_O=2");
@@ -658,12 +642,9 @@ private slots:
 
     // Names of added methods, refused names, asked deletion.
     void methodNamesAndDeletion() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
         dialog.addIbaMethodNamed("NewMethod");
         dialog.addIbaMethodNamed("NewMethod");
         dialog.addIbaMethod();
@@ -715,12 +696,9 @@ private slots:
     }
 
     void renamedMethodIsSavedUnderItsNewName() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
         ModalDriver driver;
         driver.fillNextInput("EBS");
         dialog.renameIbaMethod(dialog.ibaMethodGroups()[1]);
@@ -737,12 +715,9 @@ private slots:
 
     // Deleting every method is saved.
     void deletingEveryMethodIsSaved() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
         ModalDriver driver;
         while (!dialog.ibaMethodGroups().empty()) {
             driver.pressNext(QMessageBox::Yes);
@@ -756,12 +731,8 @@ private slots:
     }
 
     void roiEditorEditsAndKeepsUntouchedNumbers() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         ModalDriver driver;
         driver.answerNext([](QWidget* widget) {
             auto* table = widget->findChild<QTableWidget*>("roiTable");
@@ -944,12 +915,8 @@ private slots:
     // Hundreds of points without their second method's file: the box stays
     // readable, and its details name every one.
     void manyIncompletePointsAreAllNamed() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         QStringList files;
         for (int point = 0; point < 300; ++point) files << QString("/spectra/P_%1_X_0_Y_RBS.dat").arg(point);
         files << "/spectra/P_0_X_0_Y_ERDA.dat";
@@ -981,12 +948,8 @@ private slots:
     }
 
     void loadSamplesRefusesInvalidEditsBeforeAskingForFiles() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         bool asked = false;
         SettingsDialog::Choosers choosers;
         choosers.openFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
@@ -1172,12 +1135,8 @@ private slots:
     }
 
     void selectionRulesAreKeptAndEdited() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         auto* table = editor<QTableWidget>(dialog, "selectionTable");
         QCOMPARE(table->rowCount(), 3);
         QVERIFY(table->isEnabled());
@@ -1200,12 +1159,8 @@ private slots:
     }
 
     void refreshFromConfigAddsNewMethodRows() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
         parameters->item(0, 2)->setText("1.5e11");
         dialog.addIbaMethodNamed("RBS2");
@@ -1263,12 +1218,8 @@ private slots:
 
     // A simulator that cannot read its file is reported, not read as defaults.
     void refreshReportsASimulatorFailure() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         dialog.setSimulatorFactory([](const std::string&) { return std::make_unique<FakeSimulator>(true); });
         auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
         const QString before = parameters->item(0, 2)->text();
@@ -1288,12 +1239,8 @@ private slots:
 
     // A failure inside a slot becomes a box, never an escaping exception.
     void failuresInsideSlotsAreReported() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         SettingsDialog::Choosers choosers;
         choosers.openFiles = [](QWidget*, const QString&, const QString&, const QString&) -> QStringList {
             throw std::runtime_error("The file dialog failed.");
@@ -1306,12 +1253,8 @@ private slots:
     }
 
     void directoryFieldOpensTheChooserOnDoubleClick() {
-        CurrentFolder here(fixtureFolder());
-        InputConfig config;
-        loadFixture(config);
-        SettingsDialog dialog;
-        dialog.m_config = &config;
-        dialog.loadFromConfig(&config);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
         int asked = 0;
         SettingsDialog::Choosers choosers;
         choosers.directory = [&](QWidget*, const QString&, const QString& start) {

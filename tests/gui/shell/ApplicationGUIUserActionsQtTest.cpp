@@ -597,6 +597,16 @@ void checkKeysMoveEveryView(const Screen& screen) {
     }
 }
 
+// Shows the window at the given size and gives it the keys, as a user's
+// desktop does with a window just opened.
+void showActiveAt(QWidget& window, const QSize& size) {
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 // A right-click as the platform gives it: the press, then the context menu,
 // which takes the release and which the user closes.
 void rightClickSample(const Screen& screen, int row) {
@@ -1949,11 +1959,7 @@ private slots:
         ApplicationSettings settings;
         settings.darkMode = true;
         ApplicationGUI window(QDir::currentPath(), settings, nullptr);
-        window.resize(1400, 900);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        showActiveAt(window, QSize(1400, 900));
 
         // Opened as a user does: the platform's Open keys, then the file dialog.
         {
@@ -2038,11 +2044,7 @@ private slots:
         settings.checkBox_edp = true;
         settings.checkBox_spectrum = true;
         ApplicationGUI window(QDir::currentPath(), settings, nullptr);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        showActiveAt(window, size);
         Screen screen(window);
         openWithKeys(screen, freshDemoProject());
         runToTheEnd(screen);
@@ -2080,11 +2082,7 @@ private slots:
         ApplicationSettings settings;
         settings.darkMode = true;
         ApplicationGUI window(QDir::currentPath(), settings, nullptr);
-        window.resize(1286, 753);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        showActiveAt(window, QSize(1286, 753));
         Screen screen(window);
         openWithKeys(screen, freshDemoProject());
         runToTheEnd(screen);
