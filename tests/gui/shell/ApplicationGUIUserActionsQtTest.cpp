@@ -10,6 +10,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProjectFile.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tests/gui/shell/ReadableViewChecks.h"
 
@@ -65,6 +66,7 @@ using dorvane::ApplicationSettings;
 using dorvane::guitest::ModalDriver;
 using namespace dorvane::guitest;
 using ViewsProbe = dorvane::ApplicationGUIViewsProbe;
+using RunsProbe = dorvane::ApplicationGUIRunsProbe;
 
 namespace {
 
@@ -327,13 +329,23 @@ void checkZoomStaysOnSampleClick(const Screen& screen, QwtPlot* plot) {
     QCOMPARE(shownRange(plot, QwtPlot::yLeft), zoomedY);
 }
 
+// How far up the first map's values reach: the top of its raster.
+double mappedTop(const Screen& screen) {
+    const QList<QwtPlot*> maps = screen.heatmaps();
+    if (maps.isEmpty()) return 0.0;
+    const QwtPlotItemList rasters = maps.front()->itemList(QwtPlotItem::Rtti_PlotSpectrogram);
+    if (rasters.isEmpty()) return 0.0;
+    return static_cast<const QwtPlotSpectrogram*>(rasters.front())->data()->interval(Qt::YAxis).maxValue();
+}
+
 void waitForHeatmaps(const Screen& screen, int dots) {
     QTRY_COMPARE_WITH_TIMEOUT(heatmapDots(screen), dots, 20000);
     QVERIFY(!screen.heatmaps().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!screen.heatmaps().front()->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty(), 20000);
 }
 
-void showThicknessMaps(const Screen& screen, int dots = kFittedCount) {
+// Every listed point has its dot, fitted or not.
+void showThicknessMaps(const Screen& screen, int dots = kSampleCount) {
     screen.select(screen.quantity(), "Thickness_1");
     screen.select(screen.viewerMode(), "Cross Section (2D)");
     waitForHeatmaps(screen, dots);
@@ -1095,8 +1107,9 @@ void chooseBatchPositioning(const Screen& screen) {
 }
 
 // In Batch mode the sample of row i of a list of n lies at (i mod c, i div c)
-// with c = ceil(sqrt(n)): the places of the listed samples with results, sorted.
-QList<QPointF> gridPlacesOfFitted(const Screen& screen) {
+// with c = ceil(sqrt(n)): the places of the listed samples (only of those
+// with results when `onlyFitted`), sorted.
+QList<QPointF> gridPlaces(const Screen& screen, bool onlyFitted) {
     const std::vector<std::string> names = exampleSampleNames();
     QSet<QString> fitted;
     for (int i = 0; i < kFittedCount; ++i) fitted.insert(QString::fromStdString(names[static_cast<std::size_t>(i)]));
@@ -1104,24 +1117,24 @@ QList<QPointF> gridPlacesOfFitted(const Screen& screen) {
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(list->count()))));
     QList<QPointF> places;
     for (int row = 0; row < list->count(); ++row) {
-        if (fitted.contains(list->item(row)->text())) places << QPointF(row % columns, row / columns);
+        if (!onlyFitted || fitted.contains(list->item(row)->text())) places << QPointF(row % columns, row / columns);
     }
     std::sort(places.begin(), places.end(),
               [](const QPointF& a, const QPointF& b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
     return places;
 }
 
-// The thickness map and the Fit Status map draw every fitted point where
-// the list, as it is now, places it.
+// The thickness map draws every listed point, and the Fit Status map every
+// fitted one, where the list, as it is now, places it.
 void checkMapsPlacePointsByTheList(const Screen& screen) {
-    const QList<QPointF> places = gridPlacesOfFitted(screen);
+    const QList<QPointF> places = gridPlaces(screen, true);
     QVERIFY(!places.isEmpty());
     screen.select(screen.quantity(), "Thickness_1");
     screen.select(screen.viewerMode(), "Cross Section (2D)");
     const auto mapDots = [&screen] {
         return screen.heatmaps().isEmpty() ? QList<QPointF>() : drawnPoints(screen.heatmaps().front());
     };
-    QTRY_COMPARE_WITH_TIMEOUT(mapDots(), places, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(mapDots(), gridPlaces(screen, false), 20000);
     screen.select(screen.viewerMode(), "Fit Status");
     const QwtPlotCurve* finished = curveTitled(screen.fitStatus(), "Finished");
     QVERIFY(finished != nullptr);
@@ -1333,13 +1346,23 @@ const std::vector<Row>& rows() {
              QVERIFY(liveShow->isChecked());
              QTest::mouseClick(liveShow, Qt::LeftButton);
              QVERIFY(!liveShow->isChecked());
-             // A result arrives without a redraw, as a live run's do.
-             ViewsProbe::addStatus(screen.window, "Map_0_X_5000_Y", 150.0, dorvane::FitStatus::Finished);
-             QCoreApplication::processEvents();
-             QCOMPARE(heatmapDots(screen), kFittedCount);
+             // A result arrives and is stored without a redraw of the map,
+             // as a live run's do: the first of the last row, beyond the
+             // rows the map was made of.
+             QCOMPARE(mappedTop(screen), 0.004);
+             dorvane::ResultUpdate report;
+             report.sample = "Map_0_X_5000_Y";
+             report.chi2 = 1.0;
+             report.parameters = {{"Thickness_1", 150.0}};
+             RunsProbe::postProgress(screen.window, report);
+             QTRY_VERIFY((RunsProbe::fireFlushTimer(screen.window),
+                          RunsProbe::status(screen.window, report.sample) == dorvane::FitStatus::Finished &&
+                              !RunsProbe::flushContinuationArmed(screen.window)));
+             QCOMPARE(mappedTop(screen), 0.004);
              QTest::mouseClick(liveShow, Qt::LeftButton);
              QVERIFY(liveShow->isChecked());
-             waitForHeatmaps(screen, kFittedCount + 1);
+             QTRY_COMPARE_WITH_TIMEOUT(mappedTop(screen), 0.005, 20000);
+             QCOMPARE(heatmapDots(screen), kSampleCount);
          }},
         {"Plot Data Point Indicator off and on in the 2D view", true,
          [](Screen& screen) {
@@ -1350,7 +1373,7 @@ const std::vector<Row>& rows() {
              QVERIFY(!indicators->isChecked());
              QCOMPARE(heatmapDots(screen), 0);
              QTest::mouseClick(indicators, Qt::LeftButton);
-             QCOMPARE(heatmapDots(screen), kFittedCount);
+             QCOMPARE(heatmapDots(screen), kSampleCount);
          }},
         {"accept the exclusion dialog", true,
          [](Screen& screen) {
@@ -1376,7 +1399,7 @@ const std::vector<Row>& rows() {
              });
              screen.action("actionViewer_Settings")->trigger();
              QVERIFY(driver.allAnswered());
-             waitForHeatmaps(screen, kFittedCount - 1);
+             waitForHeatmaps(screen, kSampleCount - 1);
              QListWidget* list = screen.samples();
              QVERIFY(!(list->item(0)->flags() & Qt::ItemIsEnabled));
              QCOMPARE(list->currentRow(), 1);
@@ -1492,7 +1515,7 @@ const std::vector<Row>& rows() {
              QCOMPARE(curves(screen.spectrum()).size(), 1);
              checkSpectrumFitsItsRange(screen);
              QVERIFY(screen.resultTable()->rowCount() > 0);
-             waitForHeatmaps(screen, kFittedCount - 1);
+             waitForHeatmaps(screen, kSampleCount - 1);
          }},
         {"change the positioning mode", true,
          [](Screen& screen) {
@@ -1509,7 +1532,7 @@ const std::vector<Row>& rows() {
                  return dots ? dots->maxXValue() : 0.0;
              };
              QTRY_COMPARE_WITH_TIMEOUT(rightmostDot(), 5.0, 20000);
-             QCOMPARE(heatmapDots(screen), kFittedCount);
+             QCOMPARE(heatmapDots(screen), kSampleCount);
              screen.select(screen.viewerMode(), "Fit Status");
              QVERIFY(curveTitled(screen.fitStatus(), "Finished") != nullptr);
              QCOMPARE(curveTitled(screen.fitStatus(), "Finished")->maxXValue(), 5.0);
