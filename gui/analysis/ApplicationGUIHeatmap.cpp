@@ -7,6 +7,7 @@
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/SelectedSampleRing.h"
 #include "gui/analysis/ShownSamples.h"
+#include "gui/analysis/WholeLabelScaleDraw.h"
 #include "gui/shell/SamplePositionRules.h"
 
 #include <QCheckBox>
@@ -277,6 +278,10 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             plot->setLogScaleMenuEnabled(false);
             plot->setImageFolderSource([this] { return exportStartFolder(); });
             plot->plot()->enableAxis(QwtPlot::yRight, true);
+            // The x axes get theirs with every redraw.
+            for (const int axis : {QwtPlot::yLeft, QwtPlot::yRight}) {
+                plot->plot()->setAxisScaleDraw(axis, new WholeLabelScaleDraw);
+            }
             QwtScaleWidget* colorBar = plot->plot()->axisWidget(QwtPlot::yRight);
             colorBar->setColorBarEnabled(true);
             colorBar->setColorBarWidth(14);

@@ -9,6 +9,7 @@
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
+#include "gui/analysis/WholeLabelScaleDraw.h"
 
 #include <QAction>
 #include <QCursor>
@@ -91,7 +92,7 @@ void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, doubl
     for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
         plot.setAxisMaxMinor(axis, xMinor);
         plot.setAxisLabelRotation(axis, 0.0);
-        plot.setAxisScaleDraw(axis, new QwtScaleDraw);
+        plot.setAxisScaleDraw(axis, new WholeLabelScaleDraw);
     }
     // The top axis only repeats the bottom one's ticks, hidden.
     widget.setMostMajorTicks(QwtPlot::xBottom, xMajor);

@@ -8,9 +8,11 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -74,6 +76,29 @@ QPair<int, int> gridCell(QGridLayout* grid, QWidget* widget) {
     return {row, column};
 }
 
+// The edges of a plot's picture (left, right, bottom) that anything but
+// the background colour of its corner reaches: there a tick label of the
+// axis beside that edge would be cut. The title's edge is left out.
+QString inkAtEdges(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    const auto inked = [&](int x0, int y0, int x1, int y1) {
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                if (image.pixel(x, y) != background) return true;
+            }
+        }
+        return false;
+    };
+    QStringList edges;
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    if (inked(0, 0, 0, bottom)) edges << "left";
+    if (inked(right, 0, right, bottom)) edges << "right";
+    if (inked(0, bottom, right, bottom)) edges << "bottom";
+    return edges.join(", ");
+}
+
 QAction* actionTexted(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->text() == text) return action;
@@ -121,6 +146,31 @@ private slots:
         // The example has two elements: both are offered, and the pair, but no triple.
         QCOMPARE(items.mid(items.size() - 3).join(","), QString("Au,Si,Two elements"));
         QVERIFY(items.contains("Chi2"));
+    }
+
+    // "Save as PNG..." from a map's own menu writes the map with every tick
+    // label whole, as the map on screen shows it: no label runs into an edge.
+    void aSavedMapHoldsItsWholeTickLabels() {
+        auto window = fittedExampleWindow();
+        Maps::show(*window, "Thickness_1");
+        QVERIFY(Maps::waitForMaps(*window));
+        PlotWidget* plot = Maps::plots(*window).value(0);
+        QVERIFY(plot);
+        const QString image = QDir::current().filePath("thickness.png");
+        ModalDriver driver;
+        driver.chooseNextMenuItem(QStringLiteral("Save as PNG..."));
+        driver.chooseNextFile(image);
+        QWidget* canvas = plot->plot()->canvas();
+        const QPoint at = canvas->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &event);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(driver.seen().size(), std::size_t(2));
+
+        const QImage saved(image);
+        QVERIFY(!saved.isNull());
+        QCOMPARE(inkAtEdges(saved), QString());
+        QCOMPARE(inkAtEdges(plot->plot()->grab().toImage()), QString());
     }
 
     void thicknessMapSpansItsValuesInViridis() {
