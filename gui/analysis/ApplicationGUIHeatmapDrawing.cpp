@@ -198,11 +198,7 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
 
         // The points without values yet lie in view too, around the map of
         // those with values.
-        FinitePositionBox mapped;
-        mapped.xmin = result.xmin;
-        mapped.xmax = result.xmax;
-        mapped.ymin = result.ymin;
-        mapped.ymax = result.ymax;
+        const FinitePositionBox mapped{result.xmin, result.xmax, result.ymin, result.ymax};
         const FinitePositionBox shown = mapAxesBox(mapped, context.pointBox);
         const double width = std::max(shown.xmax - shown.xmin, 1e-12);
         const double height = std::max(shown.ymax - shown.ymin, 1e-12);

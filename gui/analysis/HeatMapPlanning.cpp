@@ -81,14 +81,6 @@ std::string sharedLine(const FinitePositionBox& box) {
     return text.str();
 }
 
-std::string undrawableNotice(const FinitePositionBox& box) {
-    if (!spansNoArea(box)) return {};
-    const std::string lead = kCannotDraw;
-    if (box.count == 1) return lead + "there is only one sample point";
-    if (box.xmin == box.xmax && box.ymin == box.ymax) return lead + "all sample points lie at one position";
-    return lead + "all sample points lie at " + sharedLine(box);
-}
-
 // Short lines: the map may be half the view wide.
 std::string withoutAreaOfValuesNotice(const FinitePositionBox& values) {
     if (!spansNoArea(values)) return {};
@@ -102,8 +94,12 @@ std::string withoutAreaOfValuesNotice(const FinitePositionBox& values) {
 
 }  // namespace
 
-std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y) {
-    return undrawableNotice(finitePositionBox(x, y));
+std::string undrawableMapNotice(const FinitePositionBox& box) {
+    if (!spansNoArea(box)) return {};
+    const std::string lead = kCannotDraw;
+    if (box.count == 1) return lead + "there is only one sample point";
+    if (box.xmin == box.xmax && box.ymin == box.ymax) return lead + "all sample points lie at one position";
+    return lead + "all sample points lie at " + sharedLine(box);
 }
 
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
@@ -120,7 +116,7 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         valuedY.push_back(y[i]);
     }
     if (placed && valuedX.empty()) return "No sample point has a value";
-    if (std::string notice = undrawableNotice(listed); !notice.empty()) return notice;
+    if (std::string notice = undrawableMapNotice(listed); !notice.empty()) return notice;
     return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY));
 }
 

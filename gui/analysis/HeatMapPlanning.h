@@ -41,11 +41,11 @@ struct FinitePositionBox {
 };
 FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y);
 
-// Why a map cannot be drawn over these sample positions, as the map says it
-// in two lines: a map needs positions that span an area, and one point, or
-// points that share one position or one X or Y value, span none. Empty when
-// the finite positions span an area, or when no position is finite.
-std::string undrawableMapNotice(const std::vector<double>& x, const std::vector<double>& y);
+// Why a map cannot be drawn over the sample positions of this box, as the
+// map says it in two lines: a map needs positions that span an area, and one
+// point, or points that share one position or one X or Y value, span none.
+// Empty when the positions span an area, or when the box holds none.
+std::string undrawableMapNotice(const FinitePositionBox& box);
 
 // Why one map cannot show the values of its samples: x, y and z are the
 // positions and values of the samples the store holds (NaN where a sample

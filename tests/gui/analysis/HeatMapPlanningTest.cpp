@@ -104,7 +104,7 @@ TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(undrawableMapNotice(c.x, c.y), c.notice);
+        EXPECT_EQ(undrawableMapNotice(finitePositionBox(c.x, c.y)), c.notice);
     }
 }
 
