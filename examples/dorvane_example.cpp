@@ -6,12 +6,14 @@
 //
 // Relative paths inside a project (spectrum and result folders, reference
 // files) are meant relative to the project's folder, so the program works
-// from there. Exit status: 0 when the project loads and checks without
-// errors, every spectrum can be looked for, its sample list names at least
-// one sample and every sample's fit finishes; 1 otherwise, 2 on wrong usage.
+// from there. A project file it cannot read is reported on standard error
+// alone. Exit status: 0 when the project loads and checks without errors,
+// every spectrum can be looked for, its sample list names at least one
+// sample and every sample's fit finishes; 1 otherwise, 2 on wrong usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
+#include "config/TomlFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
 #include "core/FitStatus.h"
@@ -231,8 +233,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A file that is no project to read (missing, a folder, not TOML) leaves
+    // nothing to show: the error stands alone, without the defaults a
+    // project would have fallen back on.
+    toml::table document;
+    try {
+        document = parseTomlFile(project.string());
+    } catch (const toml::parse_error& error) {
+        std::cerr << "Cannot read the project " << project.string() << ": " << error.description();
+        if (error.source().begin) {
+            std::cerr << " (line " << error.source().begin.line << ", column " << error.source().begin.column << ")";
+        }
+        std::cerr << "\n";
+        return 1;
+    }
+
     InputConfig config;
-    const ValidationReport loaded = config.loadConfig(project.string());
+    const ValidationReport loaded = config.loadParsedDocument(document, project.string());
     ValidationReport checked = config.precheck();
     // The names of the fitted values are known only to the layer model the
     // sections describe: they are checked once the sections are sound.

@@ -1,14 +1,18 @@
 // The batch program on the demo project with one setting changed: a project
-// it cannot work with ends in findings and exit status 1, never in an abort.
+// it cannot work with ends in findings and exit status 1, never in an abort;
+// one it cannot read ends in that error alone.
 #include "tests/config/ScratchFolder.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -121,5 +125,50 @@ TEST(DorvaneExample, NothingToFitIsAFailure) {
         ScratchFolder scratch;
         const ProgramRun run = runExample(demoWith(scratch.path(), "Sample_list", sampleList));
         expectFindingsAndExitOne(run, "Nothing to fit: Analysis.Sample_list is missing or empty.");
+    }
+}
+
+// A project the program cannot read at all leaves it nothing to show: the
+// error alone on standard error, not a default project on standard output.
+TEST(DorvaneExample, AProjectItCannotReadGivesTheErrorAlone) {
+    const struct {
+        const char* what;
+        std::function<fs::path(const fs::path&)> make;  // the project's path in a scratch folder
+        std::string error;                              // what the error says, in part
+    } cases[] = {
+        {"a missing file", [](const fs::path& folder) { return folder / "demo.toml"; },
+         "demo.toml: File could not be opened for reading"},
+        {"a missing folder", [](const fs::path& folder) { return folder / "gone" / "demo.toml"; },
+         "gone: No such file or directory"},
+        {"a folder",
+         [](const fs::path& folder) {
+             fs::create_directory(folder / "demo.toml");
+             return folder / "demo.toml";
+         },
+         "A folder, not a file: "},
+        {"a FIFO",
+         [](const fs::path& folder) {
+             EXPECT_EQ(::mkfifo((folder / "demo.toml").c_str(), 0600), 0);
+             return folder / "demo.toml";
+         },
+         "Not a regular file: "},
+        {"a project that is not TOML",
+         [](const fs::path& folder) {
+             return demoWith(folder, "Sample_list", "Sample_list = [\"Demo_0_X_0_Y\" \"Demo_500_X_0_Y\"]");
+         },
+         "demo.toml: Error while parsing array: expected comma or closing ']', saw '\"' (line 68, column 31)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const fs::path project = c.make(scratch.path());
+        const ProgramRun run = ProgramRun::of(DORVANE_EXAMPLE_PROGRAM, project.string(), scratch.path() / "output.txt");
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.standardOutput, "");
+        // One line, naming the project and why it cannot be read.
+        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+        EXPECT_NE(run.standardError.find(project.parent_path().string()), std::string::npos) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.error), std::string::npos) << run.standardError;
     }
 }

@@ -23,18 +23,25 @@ inline std::string readFile(const std::filesystem::path& path) {
 struct ProgramRun {
     bool exited = false;
     int status = -1;     // the exit status, or the signal that ended the program
-    std::string output;  // standard output and error
+    std::string standardOutput;
+    std::string standardError;
+    std::string output;  // both, the standard output first
 
-    // Runs `program` with one argument, its output going to `outputFile`.
+    // Runs `program` with one argument, its standard output going to
+    // `outputFile` and its standard error beside it, to the same name with
+    // ".err" appended.
     static ProgramRun of(const std::string& program, const std::string& argument,
                          const std::filesystem::path& outputFile) {
-        const std::string command =
-            quoted(program) + " " + quoted(argument) + " >" + quoted(outputFile.string()) + " 2>&1";
+        const std::filesystem::path errorFile = outputFile.string() + ".err";
+        const std::string command = quoted(program) + " " + quoted(argument) + " >" + quoted(outputFile.string()) +
+                                    " 2>" + quoted(errorFile.string());
         const int status = std::system(command.c_str());
         ProgramRun run;
         run.exited = status != -1 && WIFEXITED(status);
         run.status = run.exited ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-        run.output = readFile(outputFile);
+        run.standardOutput = readFile(outputFile);
+        run.standardError = readFile(errorFile);
+        run.output = run.standardOutput + run.standardError;
         return run;
     }
 
