@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace dorvane {
@@ -63,6 +64,11 @@ void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
     const auto [position, added] = m_pendingIndex.try_emplace(update.sample, sequence);
     if (!added) {
         ResultUpdate& older = m_pendingUpdates[position->second - m_pendingFrontSequence];
+        // A later fit of a sample listed twice reports after its first fit
+        // finished: that result is kept until the later report is applied.
+        if (older.status == FitStatus::Finished && update.status != FitStatus::Finished) {
+            m_supersededFinished.insert_or_assign(update.sample, older);
+        }
         older.spectra.reset();
         older.elementSpectra.reset();
         // Swapped out rather than cleared: clear() keeps the bucket arrays.
@@ -146,7 +152,8 @@ void ApplicationGUI::discardResultUpdates() {
     // The run whose end waited for these reports is being replaced or cleared,
     // and with it the store its points' earlier results would go back to.
     m_runEndAfterFlush.reset();
-    m_samplesBeforeRun.clear();
+    m_heldResults.clear();
+    m_supersededFinished.clear();
 }
 
 void ApplicationGUI::beginResultFlush() {
@@ -176,8 +183,14 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
         // An older report of a sample that reported again is left out.
         if (newest == m_pendingIndex.end() || newest->second != sequence) continue;
         m_pendingIndex.erase(newest);
+        std::optional<ResultUpdate> finishedBefore;
+        if (const auto finished = m_supersededFinished.find(update.sample); finished != m_supersededFinished.end()) {
+            finishedBefore = std::move(finished->second);
+            m_supersededFinished.erase(finished);
+        }
         // The user deleted the sample while its fit went on.
         if (m_deletedDuringRun.count(update.sample) != 0) continue;
+        if (finishedBefore) progressChanged = applyResultUpdate(*finishedBefore) || progressChanged;
         progressChanged = applyResultUpdate(update) || progressChanged;
         m_flushRedraws.heatmap = m_flushRedraws.heatmap || crossSectionShown;
         m_flushRedraws.currentSample = m_flushRedraws.currentSample || (!current.empty() && current == update.sample);
@@ -223,6 +236,18 @@ bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
     }
     if (update.status == FitStatus::Error) m_failedThisRun.insert(update.sample);
     if (update.status != FitStatus::Finished) return false;
+    // The sample holds this result while a later fit of it goes on.
+    if (m_repository) {
+        if (const auto stored = m_repository->get(update.sample); stored && *stored) {
+            HeldResult& held = m_heldResults[update.sample];
+            held.entry = *stored;
+            std::lock_guard<std::mutex> lock(m_cacheMutex);
+            const auto spectra = m_simulatedSpectraCache.find(update.sample);
+            held.spectra = spectra != m_simulatedSpectraCache.end() ? spectra->second : nullptr;
+            const auto elementSpectra = m_elementSpectraCache.find(update.sample);
+            held.elementSpectra = elementSpectra != m_elementSpectraCache.end() ? elementSpectra->second : nullptr;
+        }
+    }
     if (m_finishedThisRun.insert(update.sample).second) {
         ++m_runDoneCount;
         ++m_finishedSamples;

@@ -276,7 +276,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_speedWindowTimer.restart();
     m_runTimer.restart();
     m_finishedThisRun.clear();
-    m_samplesBeforeRun.clear();
+    m_heldResults.clear();
     m_deletedDuringRun.clear();
     m_failedThisRun.clear();
     m_runSampleCount = static_cast<int>(samples.size());
@@ -346,7 +346,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     for (const std::string& name : samples) {
         const auto entry = m_repository->get(name);
         if (!entry || !*entry) continue;
-        SampleBeforeRun before;
+        HeldResult before;
         before.entry = *entry;
         {
             std::lock_guard<std::mutex> lock(m_cacheMutex);
@@ -357,7 +357,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
                 before.elementSpectra = found->second;
             }
         }
-        m_samplesBeforeRun.emplace(name, std::move(before));
+        m_heldResults.emplace(name, std::move(before));
         ResultEntry queued = **entry;
         queued.status = FitStatus::InQueue;
         m_repository->addOrUpdate(name, queued);
@@ -461,37 +461,39 @@ void ApplicationGUI::completeRunEndIfDue() {
 
 void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporaryConfig) {
     bool restored = false;
-    if (m_repository && !m_samplesBeforeRun.empty()) {
+    if (m_repository && !m_heldResults.empty()) {
         // A sample whose fit the abort cut off, or never started (also in a
-        // batch that failed), gets back the result it had; a partial fit
-        // never replaces a finished one.
+        // batch that failed), gets back the result it holds: the one it had,
+        // or the run's earlier fit of it when it is listed twice; a partial
+        // fit never replaces a finished one.
         const std::unordered_map<std::string, double> base =
             m_layerModel ? m_layerModel->parameters : std::unordered_map<std::string, double>{};
-        for (const auto& [name, before] : m_samplesBeforeRun) {
+        for (const auto& [name, held] : m_heldResults) {
             const auto entry = m_repository->get(name);
             if (!entry || !*entry) continue;
-            if (!keepsEarlierResult(*before.entry, (*entry)->status, m_finishedThisRun.count(name) != 0)) continue;
+            if (!keepsHeldResult(*held.entry, (*entry)->status)) continue;
             restored = true;
-            m_repository->addOrUpdate(name, *before.entry);
-            if (m_layerModel) m_repository->updateLayerCache(name, before.entry->parameters, *m_layerModel, base);
+            m_repository->addOrUpdate(name, *held.entry);
+            if (m_layerModel) m_repository->updateLayerCache(name, held.entry->parameters, *m_layerModel, base);
             {
                 std::lock_guard<std::mutex> lock(m_cacheMutex);
-                if (before.spectra) {
-                    m_simulatedSpectraCache[name] = before.spectra;
+                if (held.spectra) {
+                    m_simulatedSpectraCache[name] = held.spectra;
                 } else {
                     m_simulatedSpectraCache.erase(name);
                 }
-                if (before.elementSpectra) {
-                    m_elementSpectraCache[name] = before.elementSpectra;
+                if (held.elementSpectra) {
+                    m_elementSpectraCache[name] = held.elementSpectra;
                 } else {
                     m_elementSpectraCache.erase(name);
                 }
             }
-            ++m_finishedSamples;
+            // A fit of this run that finished the sample counted it already.
+            if (m_finishedThisRun.count(name) == 0) ++m_finishedSamples;
         }
     }
-    // The earlier results are given back: from here on the store holds what the window shows.
-    m_samplesBeforeRun.clear();
+    // The held results are given back: from here on the store holds what the window shows.
+    m_heldResults.clear();
     if (restored) {
         m_heatmapCache.clear();
         m_flushRedraws.applied = true;

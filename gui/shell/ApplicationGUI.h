@@ -484,7 +484,8 @@ private:
     // Applies the flush's next reports, at most maxSamples samples.
     void applyResultUpdateSlice(std::size_t maxSamples);
     // Writes one sample's report into the store and the caches; true when it
-    // reports the sample Finished.
+    // reports the sample Finished, whose result the sample then holds while a
+    // later fit of it goes on.
     bool applyResultUpdate(const ResultUpdate& update);
     // Redraws what the flush's applied reports changed.
     void redrawAfterResultFlush();
@@ -828,14 +829,21 @@ private:
     int m_runSampleCount = 0;
     int m_runDoneCount = 0;
     std::unordered_set<std::string> m_finishedThisRun;
-    // What each sample of a run held before it: a fit cut off by an abort
-    // gives its sample back its earlier result and spectra.
-    struct SampleBeforeRun {
+    // What each sample of a run holds while it is fitted: the result and
+    // spectra it had before the run, replaced by each fit of the run that
+    // finishes it (a sample listed twice is fitted twice). A fit cut off by an
+    // abort gives its sample back this result.
+    struct HeldResult {
         std::shared_ptr<const ResultEntry> entry;
         std::shared_ptr<const MethodSpectra> spectra;
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
     };
-    std::unordered_map<std::string, SampleBeforeRun> m_samplesBeforeRun;
+    std::unordered_map<std::string, HeldResult> m_heldResults;
+    // The newest Finished report of a sample whose later fit reported since,
+    // both waiting for the same flush: applied just before that later report,
+    // so that the finished fit's result is held and not dropped as an older
+    // report of the sample.
+    std::unordered_map<std::string, ResultUpdate> m_supersededFinished;
     // Samples the user deleted since the run started: their later reports are dropped.
     std::unordered_set<std::string> m_deletedDuringRun;
     // Samples of the run whose fit ended in Error: when that is all of them, the run failed.

@@ -471,12 +471,12 @@ bool ApplicationGUI::saveBeforeDroppingProject() {
 std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
     if (!m_repository) return {};
     const ResultRepository::Snapshot snapshot = m_repository->snapshot();
-    // A point that a run fits again holds its earlier result until the new
-    // fit ends: the file is what the window holds, not the run's queue.
-    EarlierResults earlier;
-    earlier.reserve(m_samplesBeforeRun.size());
-    for (const auto& [sample, before] : m_samplesBeforeRun) earlier.emplace(sample, before.entry);
-    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), earlier, m_finishedThisRun);
+    // A point that a run fits holds its newest finished result until a new
+    // fit of it ends: the file is what the window holds, not the run's queue.
+    HeldResults held;
+    held.reserve(m_heldResults.size());
+    for (const auto& [sample, result] : m_heldResults) held.emplace(sample, result.entry);
+    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), held);
 }
 
 toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {

@@ -267,7 +267,7 @@ void ApplicationGUI::deleteSelectedSamples() {
     // and the result they had before it is not given back.
     for (const std::size_t row : selectedRows) {
         m_deletedDuringRun.insert(asked[row]);
-        m_samplesBeforeRun.erase(asked[row]);
+        m_heldResults.erase(asked[row]);
     }
     QStringList names;
     for (const std::string& name : kept) names << QString::fromStdString(name);

@@ -128,30 +128,28 @@ const toml::array* batchResultsOf(const toml::table& root) {
 
 }  // namespace
 
-bool keepsEarlierResult(const ResultEntry& earlier, FitStatus now, bool finishedThisRun) {
-    if (earlier.status != FitStatus::Finished || finishedThisRun) return false;
+bool keepsHeldResult(const ResultEntry& held, FitStatus now) {
+    if (held.status != FitStatus::Finished) return false;
     return now == FitStatus::InQueue || now == FitStatus::Running || now == FitStatus::Aborted;
 }
 
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
-                                      const std::vector<std::string>& sampleList, const EarlierResults& earlier,
-                                      const std::unordered_set<std::string>& finishedThisRun) {
+                                      const std::vector<std::string>& sampleList, const HeldResults& held) {
     std::vector<ResultRow> rows;
     if (snapshot == nullptr) return rows;
     // The result a point holds now; null when it has none to write.
-    const auto held = [&](const std::string& sample, const ResultEntry* entry) -> const ResultEntry* {
+    const auto resultOf = [&](const std::string& sample, const ResultEntry* entry) -> const ResultEntry* {
         if (entry == nullptr) return nullptr;
-        const auto before = earlier.find(sample);
-        if (before != earlier.end() && before->second != nullptr &&
-            keepsEarlierResult(*before->second, entry->status, finishedThisRun.count(sample) != 0)) {
-            return before->second.get();
+        const auto kept = held.find(sample);
+        if (kept != held.end() && kept->second != nullptr && keepsHeldResult(*kept->second, entry->status)) {
+            return kept->second.get();
         }
         return entry->status == FitStatus::Finished ? entry : nullptr;
     };
     std::unordered_set<std::string> listed;
     for (const std::string& sample : sampleList) {
         const auto found = snapshot->find(sample);
-        const ResultEntry* entry = held(sample, found == snapshot->end() ? nullptr : found->second.get());
+        const ResultEntry* entry = resultOf(sample, found == snapshot->end() ? nullptr : found->second.get());
         if (entry == nullptr) continue;
         rows.emplace_back(sample, *entry);
         listed.insert(sample);
@@ -159,7 +157,7 @@ std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot
     const std::size_t firstUnlisted = rows.size();
     for (const auto& [sample, stored] : *snapshot) {
         if (listed.count(sample) != 0) continue;
-        if (const ResultEntry* entry = held(sample, stored.get())) rows.emplace_back(sample, *entry);
+        if (const ResultEntry* entry = resultOf(sample, stored.get())) rows.emplace_back(sample, *entry);
     }
     std::sort(rows.begin() + static_cast<std::ptrdiff_t>(firstUnlisted), rows.end(),
               [](const ResultRow& a, const ResultRow& b) { return a.first < b.first; });

@@ -22,26 +22,27 @@ class InputConfig;
 // One result of a project file: the sample name (UTF-8) and a copy of its entry.
 using ResultRow = std::pair<std::string, ResultEntry>;
 
-// The result each point of a run had when the run started, by sample name.
-using EarlierResults = std::unordered_map<std::string, std::shared_ptr<const ResultEntry>>;
+// The result each point of a run holds while it is fitted, by sample name:
+// the one it had when the run started, replaced by each fit of the run that
+// finishes the point (a point listed twice is fitted twice).
+using HeldResults = std::unordered_map<std::string, std::shared_ptr<const ResultEntry>>;
 
-// Whether a point that a run fits again still holds the result it had: that
-// result was Finished and its new fit has not finished (the point waits in
-// the queue, is being fitted, or its fit was cut off), and no fit of this run
-// finished it. The end of such a run gives the point its earlier result back;
+// Whether a point that a run fits still holds its held result rather than
+// the store's entry: that result was Finished and the store shows a fit that
+// has not finished (the point waits in the queue, is being fitted, or its fit
+// was cut off). The end of such a run gives the point its held result back;
 // until then a save or an export writes that result.
-bool keepsEarlierResult(const ResultEntry& earlier, FitStatus now, bool finishedThisRun);
+bool keepsHeldResult(const ResultEntry& held, FitStatus now);
 
 // The Finished results of a store, the way project files list them: first the
 // samples of the sample list in list order (a repeated name gives a row each
 // time), then Finished samples that the list does not name, sorted by name so
-// that the same results always give the same file. While a run fits points
-// again, a point that keepsEarlierResult is written with its earlier result,
-// so that a save during a run never holds fewer results than the project did;
-// without a run, earlier and finishedThisRun are empty.
+// that the same results always give the same file. While a run fits points,
+// a point that keepsHeldResult is written with its held result, so that a
+// save during a run never holds fewer results than the project and the run's
+// finished fits did; without a run, held is empty.
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
-                                      const std::vector<std::string>& sampleList, const EarlierResults& earlier,
-                                      const std::unordered_set<std::string>& finishedThisRun);
+                                      const std::vector<std::string>& sampleList, const HeldResults& held);
 
 // Number of names in the sample list (each occurrence) whose result is Finished.
 int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& sampleList);

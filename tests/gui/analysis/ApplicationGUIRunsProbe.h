@@ -116,6 +116,8 @@ public:
     static bool running(const ApplicationGUI& window) { return window.m_analysisRunning; }
     static bool liveMode(const ApplicationGUI& window) { return window.m_liveMode; }
     static const BatchIBASolver* solver(const ApplicationGUI& window) { return window.m_solver.get(); }
+    // The running solver's progress callback, for a test to wrap while no worker calls it.
+    static SampleProgressCallback& progressCallback(ApplicationGUI& window) { return window.m_solver->progressCallback; }
     static const InputConfig* tempConfig(const ApplicationGUI& window) { return window.m_tempConfig.get(); }
     static std::uint64_t evalsEstimate(const ApplicationGUI& window) { return window.m_evalsPerSampleEstimate; }
     static int endOfRunExports(const ApplicationGUI& window) { return window.m_endOfRunExportCount; }

@@ -6,9 +6,11 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/analysis/ReportHold.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "config/InputConfig.h"
+#include "gui/analysis/PlotWidget.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -31,6 +33,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,6 +101,22 @@ void abortHeldRun(ApplicationGUI& window, BatchHold& hold) {
     QTimer::singleShot(0, &window, [&hold] { hold.release(); });
     action(window, "actionAbort_Analysis")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(QStringLiteral("Analysis aborted: ")), 120000);
+}
+
+// Dots of the Fit Status map in the group with this legend text.
+int statusDots(ApplicationGUI& window, const char* group) {
+    for (PlotWidget* view : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
+        if (!view->isVisible() || view->plot()->axisTitle(QwtPlot::xBottom).text() != QStringLiteral("X position")) {
+            continue;
+        }
+        for (QwtPlotItem* item : view->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->title().text() == QLatin1String(group)) {
+                return static_cast<int>(static_cast<QwtPlotCurve*>(item)->dataSize());
+            }
+        }
+        return 0;
+    }
+    return -1;  // no Fit Status map in sight
 }
 
 int finishedRowsIn(const QString& project) {
@@ -476,6 +498,79 @@ private slots:
         QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kDemoSamples));
         pressSave(*window);
         QCOMPARE(finishedResultsIn(projects.first()), earlierResults(kDemoSamples));
+        QVERIFY(boxes(driver).empty());
+    }
+
+    // A point listed twice whose first fit of the run has finished while its
+    // second goes on: Files > Save writes that first fit, and after Abort has
+    // cut the second off the window shows it Finished with that result and
+    // Save writes it again. The first fit's report is shown in a flush of its
+    // own, or comes in one flush with the second fit's first report.
+    void aPointListedTwiceKeepsItsFirstFitWhenItsSecondIsCutOff_data() {
+        QTest::addColumn<bool>("flushBetween");
+        QTest::newRow("first fit shown before the second reports") << true;
+        QTest::newRow("both fits' reports in one flush") << false;
+    }
+    void aPointListedTwiceKeepsItsFirstFitWhenItsSecondIsCutOff() {
+        QFETCH(bool, flushBetween);
+        const std::string twice = kDemoSamples[0];
+        ProjectOptions options;
+        options.fitted = true;
+        options.samples.push_back(twice);
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        QCOMPARE(widget<QComboBox>(*window, "comboBox")->currentText(), QStringLiteral("Fit Status"));
+        QCOMPARE(widget<QListWidget>(*window, "listWidget_samples")->currentRow(), 0);
+        QCOMPARE(statusDots(*window, "Finished"), 5);
+
+        // The one worker fits the list in order; it is held at its first
+        // batch while the hold of its reports is put in.
+        BatchHold batches;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, 120000);
+        ReportHold reports(RunsProbe::progressCallback(*window));
+        const auto shownAfterFlush = [&window](const QString& status) {
+            RunsProbe::fireFlushTimer(*window);
+            return shownResult(*window, "Fit Status") == status;
+        };
+        if (flushBetween) {
+            reports.holdAfter({{twice, FitStatus::Finished}});
+            batches.release();
+            QVERIFY(reports.waitUntilHeld());
+            QTRY_VERIFY_WITH_TIMEOUT(shownAfterFlush(QStringLiteral("Finished")), 120000);
+            reports.holdAfter({{twice, FitStatus::Running}});
+        } else {
+            reports.holdAfter({{twice, FitStatus::Finished}, {twice, FitStatus::Running}});
+            batches.release();
+        }
+        // Waited for without turning the event loop: what the fits reported
+        // meanwhile reaches the window at once.
+        QVERIFY(reports.waitUntilHeld());
+        QTRY_VERIFY_WITH_TIMEOUT(shownAfterFlush(QStringLiteral("Running")), 120000);
+        QCOMPARE(statusDots(*window, "Running"), 2);
+
+        const double firstFit = reports.chi2(twice, FitStatus::Finished);
+        QVERIFY(std::isfinite(firstFit));
+        QVERIFY(firstFit != finishedEntry().chi2);
+        std::vector<std::pair<std::string, double>> held;
+        for (const std::string& sample : options.samples) {
+            held.emplace_back(sample, sample == twice ? firstFit : RunsProbe::entry(*window, sample)->chi2);
+        }
+        ModalDriver driver;
+        action(*window, "actionSave")->trigger();
+        QVERIFY(boxes(driver).empty());
+        QCOMPARE(finishedResultsIn(projects.first()), held);
+
+        QTimer::singleShot(0, window.get(), [&reports] { reports.release(); });
+        action(*window, "actionAbort_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window).startsWith(QStringLiteral("Analysis aborted: ")), 120000);
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
+        QCOMPARE(shownResult(*window, QStringLiteral("χ²")), QString::number(firstFit, 'g', 6));
+        QCOMPARE(statusDots(*window, "Aborted"), 0);
+        QCOMPARE(statusDots(*window, "Finished"), 5);
+        QCOMPARE(finishedResultsIn(projects.first()), held);
+        action(*window, "actionSave")->trigger();
+        QCOMPARE(finishedResultsIn(projects.first()), held);
         QVERIFY(boxes(driver).empty());
     }
 

@@ -48,9 +48,10 @@ struct ProjectOptions {
     // Evaluations of the first fit stage: the default makes runs quick.
     std::int64_t firstStageEvaluations = 40;
     bool fitted = false;  // every point has a Finished result
+    std::vector<std::string> samples = kDemoSamples;  // the sample list of first.dorv
 };
 
-// Two projects of the demo map: first.dorv with the whole map, second.dorv
+// Two projects of the demo map: first.dorv with the whole map (the options' sample list), second.dorv
 // with two of its points.
 class TwoProjects {
 public:
@@ -59,7 +60,7 @@ public:
         QDir().mkpath(formats);
         QFile::copy(ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml",
                     formats + "/demo-two-column.toml");
-        write(firstFolder(), kFirstName, kDemoSamples, options);
+        write(firstFolder(), kFirstName, options.samples, options);
         write(secondFolder(), kSecondName, {kDemoSamples[0], kDemoSamples[1]}, options);
     }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -65,56 +65,66 @@ TEST_F(ProjectFileTest, WritesOnlyFinishedRowsListedFirstThenTheOthersSorted) {
     }
     const std::vector<std::string> list = {"b", "not_finished_0", "a", "b", "missing"};
 
-    const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, {}, {});
+    const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, {});
     std::vector<std::string> names;
     for (const ResultRow& row : rows) names.push_back(row.first);
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b", "m_unlisted", "z_unlisted"}));
     EXPECT_EQ(countFinishedSamples(store.snapshot().get(), list), 3);
-    EXPECT_TRUE(heldResultRows(nullptr, list, {}, {}).empty());
+    EXPECT_TRUE(heldResultRows(nullptr, list, {}).empty());
 }
 
-// While a run fits points again, each holds its earlier result until its new
-// fit ends; the rows are what the window holds, never fewer than before the run.
-TEST_F(ProjectFileTest, APointFittedAgainIsWrittenWithItsEarlierResultUntilItsNewFitEnds) {
+// While a run fits points, each holds its newest finished result (the one it
+// had before the run, or an earlier fit of the run when it is listed twice)
+// until a new fit of it ends; the rows are what the window holds, never fewer
+// results than the project and the run's finished fits gave.
+TEST_F(ProjectFileTest, APointBeingFittedIsWrittenWithItsHeldResultUntilItsNewFitEnds) {
     struct Case {
         const char* name;
-        FitStatus earlier;
+        FitStatus held;
         FitStatus now;
-        bool finishedThisRun;
         double writtenChi2;  // 0: no row
     };
     const std::vector<Case> cases{
-        {"queued", FitStatus::Finished, FitStatus::InQueue, false, 1.0},
-        {"being fitted", FitStatus::Finished, FitStatus::Running, false, 1.0},
-        {"cut off by an abort", FitStatus::Finished, FitStatus::Aborted, false, 1.0},
-        {"fitted anew", FitStatus::Finished, FitStatus::Finished, true, 2.0},
-        {"failed anew", FitStatus::Finished, FitStatus::Error, false, 0.0},
-        {"finished in this run, then fitted once more", FitStatus::Finished, FitStatus::Running, true, 0.0},
-        {"earlier fit not finished", FitStatus::Aborted, FitStatus::InQueue, false, 0.0},
+        {"queued", FitStatus::Finished, FitStatus::InQueue, 1.0},
+        {"being fitted", FitStatus::Finished, FitStatus::Running, 1.0},
+        {"cut off by an abort", FitStatus::Finished, FitStatus::Aborted, 1.0},
+        {"fitted anew", FitStatus::Finished, FitStatus::Finished, 2.0},
+        {"failed anew", FitStatus::Finished, FitStatus::Error, 0.0},
+        {"held result not finished", FitStatus::Aborted, FitStatus::InQueue, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResultRepository store(nullptr);
         store.addOrUpdate("p", entryWith(c.now, 2.0));
         store.addOrUpdate("q", entryWith(FitStatus::Finished, 3.0));
-        const EarlierResults earlier{{"p", std::make_shared<const ResultEntry>(entryWith(c.earlier, 1.0))}};
-        const std::unordered_set<std::string> finished =
-            c.finishedThisRun ? std::unordered_set<std::string>{"p"} : std::unordered_set<std::string>{};
-        for (const std::vector<std::string>& list : {std::vector<std::string>{"p", "q"}, std::vector<std::string>{"q"}}) {
-            const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, earlier, finished);
+        const HeldResults held{{"p", std::make_shared<const ResultEntry>(entryWith(c.held, 1.0))}};
+        // Listed, listed twice (its first fit of the run held while the
+        // second goes on or was cut off), and not listed.
+        for (const std::vector<std::string>& list :
+             {std::vector<std::string>{"p", "q"}, std::vector<std::string>{"p", "q", "p"},
+              std::vector<std::string>{"q"}}) {
+            const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, held);
             std::vector<std::pair<std::string, double>> written;
-            for (const ResultRow& row : rows) written.emplace_back(row.first, row.second.chi2);
+            for (const ResultRow& row : rows) {
+                EXPECT_EQ(row.second.status, FitStatus::Finished);
+                written.emplace_back(row.first, row.second.chi2);
+            }
             std::vector<std::pair<std::string, double>> expected;
-            if (c.writtenChi2 > 0.0 && list.front() == "p") expected.emplace_back("p", c.writtenChi2);
-            expected.emplace_back("q", 3.0);
-            if (c.writtenChi2 > 0.0 && list.front() != "p") expected.emplace_back("p", c.writtenChi2);
+            for (const std::string& sample : list) {
+                if (sample == "q") expected.emplace_back("q", 3.0);
+                else if (c.writtenChi2 > 0.0) expected.emplace_back("p", c.writtenChi2);
+            }
+            // Not listed: after the listed rows.
+            if (c.writtenChi2 > 0.0 && std::find(list.begin(), list.end(), "p") == list.end()) {
+                expected.emplace_back("p", c.writtenChi2);
+            }
             EXPECT_EQ(written, expected);
         }
     }
-    // A point deleted from the store has nothing to write, whatever it had before.
+    // A point deleted from the store has nothing to write, whatever it held.
     ResultRepository store(nullptr);
-    const EarlierResults earlier{{"gone", std::make_shared<const ResultEntry>(entryWith(FitStatus::Finished, 1.0))}};
-    EXPECT_TRUE(heldResultRows(store.snapshot().get(), {"gone"}, earlier, {}).empty());
+    const HeldResults held{{"gone", std::make_shared<const ResultEntry>(entryWith(FitStatus::Finished, 1.0))}};
+    EXPECT_TRUE(heldResultRows(store.snapshot().get(), {"gone"}, held).empty());
 }
 
 TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {
