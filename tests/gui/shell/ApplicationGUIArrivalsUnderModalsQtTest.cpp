@@ -427,6 +427,45 @@ private slots:
         scene.checkApplied(driver);
     }
 
+    void aDialogThatDroppedItsModalityHoldsNothingOnceClosed_data() {
+        QTest::addColumn<int>("arrival");
+        QTest::addColumn<bool>("shownAgain");
+        for (Arrival arrival : {Arrival::LivePoint, Arrival::RunEnd}) {
+            QTest::addRow("%s, dialog hidden", arrivalName(arrival)) << static_cast<int>(arrival) << false;
+            QTest::addRow("%s, dialog shown again without modality", arrivalName(arrival))
+                << static_cast<int>(arrival) << true;
+        }
+    }
+
+    // A dialog shown with setModal(true) and show() that drops its modality
+    // while open holds what arrives for as long as it stays open. Once it is
+    // hidden, or shown again without modality, what it held is applied,
+    // although the dialog is still there and Qt still names it the active
+    // modal widget.
+    void aDialogThatDroppedItsModalityHoldsNothingOnceClosed() {
+        QFETCH(int, arrival);
+        QFETCH(bool, shownAgain);
+        Scene scene(static_cast<Arrival>(arrival));
+        ApplicationGUI& window = *scene.window;
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        dialog.show();
+        dialog.setModal(false);
+
+        const WindowView before = WindowView::of(window);
+        scene.arrive();
+        QCOMPARE(WindowView::of(window), before);
+
+        dialog.reject();
+        if (shownAgain) dialog.show();
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::heldArrivals(window).empty(), kBoundMs);
+        ModalDriver driver;
+        scene.checkApplied(driver);
+        QCOMPARE(dialog.isVisible(), shownAgain);
+        QVERIFY(driver.seen().empty());
+    }
+
     // The seconds' ticks of a run that ends under a box are held with its
     // end, and the newest comes after it, when the run is over: the Elapsed
     // field shows the run's whole length all the same, not the time when the
