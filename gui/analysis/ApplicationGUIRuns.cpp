@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -419,8 +420,10 @@ void ApplicationGUI::analysisThreadMain(BatchIBASolver* solver, std::vector<std:
     } catch (...) {
         errorText = "Unknown error.";
     }
+    QElapsedTimer threadEnded;
+    threadEnded.start();
     m_workerDone.exchange(true);
-    m_runEndMailbox.post(RunEnd{runId, std::move(errorText), temporaryConfig});
+    m_runEndMailbox.post(RunEnd{runId, std::move(errorText), temporaryConfig, threadEnded});
 }
 
 void ApplicationGUI::onRunEnd(const RunEnd& end) {
@@ -428,10 +431,11 @@ void ApplicationGUI::onRunEnd(const RunEnd& end) {
     // was applied (the abort takes it as soon as the thread has ended).
     if (end.runId != m_runId) return;
     ++m_runId;
-    guarded("onAnalysisFinished", [&] { onAnalysisFinished(end.errorText, end.temporaryConfig); });
+    const qint64 runMilliseconds = m_runTimer.isValid() ? m_runTimer.msecsTo(end.threadEnded) : 0;
+    guarded("onAnalysisFinished", [&] { onAnalysisFinished(end.errorText, end.temporaryConfig, runMilliseconds); });
 }
 
-void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool temporaryConfig) {
+void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool temporaryConfig, qint64 runMilliseconds) {
     if (m_worker.joinable()) {
         try {
             m_worker.join();
@@ -444,22 +448,22 @@ void ApplicationGUI::onAnalysisFinished(const std::string& errorText, bool tempo
     // backlog larger than a slice is applied in slices like any flush, and
     // the run ends after the last one; an abort meanwhile drains it at once.
     if (m_pendingUpdates.size() > m_flushSliceSamples) {
-        m_runEndAfterFlush = PendingRunEnd{errorText, temporaryConfig};
+        m_runEndAfterFlush = PendingRunEnd{errorText, temporaryConfig, runMilliseconds};
         flushResultUpdates();
         return;
     }
     drainResultUpdates();
-    completeRunEnd(errorText, temporaryConfig);
+    completeRunEnd(errorText, temporaryConfig, runMilliseconds);
 }
 
 void ApplicationGUI::completeRunEndIfDue() {
     if (!m_runEndAfterFlush) return;
     const PendingRunEnd end = std::move(*m_runEndAfterFlush);
     m_runEndAfterFlush.reset();
-    completeRunEnd(end.errorText, end.temporaryConfig);
+    completeRunEnd(end.errorText, end.temporaryConfig, end.runMilliseconds);
 }
 
-void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporaryConfig) {
+void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporaryConfig, qint64 runMilliseconds) {
     bool restored = false;
     if (m_repository && !m_heldResults.empty()) {
         // A sample whose fit the abort cut off, or never started (also in a
@@ -514,14 +518,14 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
     setEnabledIfPresent(m_ui.actionAbort_Analysis, m_liveMode);
 
-    const qint64 runMilliseconds = m_runTimer.isValid() ? m_runTimer.elapsed() : 0;
     const double elapsed = runMilliseconds / 1000.0;
     const double speed = elapsed > 0.0 ? static_cast<double>(getSimulatorEvalCount()) / elapsed : 0.0;
     std::cout << "[run_analysis] " << (m_abortRequested ? "aborted" : "finished") << ". Elapsed=" << elapsed
               << " s, avg speed=" << speed << " spectra/s" << std::endl;
 
     // The second's tick that a box held comes after the run's end, when it
-    // shows nothing any more: the end shows the run's whole length itself.
+    // shows nothing any more: the end shows the run's whole length itself,
+    // and not the time the box stayed open after the thread had ended.
     if (m_ui.label_time) m_ui.label_time->setText(QString::fromStdString(elapsedText(runMilliseconds)));
     if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" 0 h"));
     if (!m_liveMode) setRunControlsEnabled(true);

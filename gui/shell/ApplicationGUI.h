@@ -355,12 +355,16 @@ private:
         std::uint64_t runId = 0;
         std::string errorText;
         bool temporaryConfig = false;
+        // Started as the thread ended: the run is measured to here, however
+        // long a box holds its end back from the window.
+        QElapsedTimer threadEnded;
     };
     void onRunEnd(const RunEnd& end);
-    void onAnalysisFinished(const std::string& errorText, bool temporaryConfig);
+    // `runMilliseconds` is the run's length, from its start to the end of its thread.
+    void onAnalysisFinished(const std::string& errorText, bool temporaryConfig, qint64 runMilliseconds);
     // The rest of the run end, once every report of the run is applied:
     // status repair, texts, controls and the end-of-run export.
-    void completeRunEnd(const std::string& errorText, bool temporaryConfig);
+    void completeRunEnd(const std::string& errorText, bool temporaryConfig, qint64 runMilliseconds);
     // What the status line and the boxes say of a run whose every point ended in Error.
     QString everyPointFailedText() const;
     // Completes a run end that waited for its flush, if one does.
@@ -439,6 +443,7 @@ private:
     struct PendingRunEnd {
         std::string errorText;
         bool temporaryConfig = false;
+        qint64 runMilliseconds = 0;
     };
     // A run end waiting for the flush that applies the run's last reports.
     std::optional<PendingRunEnd> m_runEndAfterFlush;

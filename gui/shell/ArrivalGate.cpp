@@ -25,6 +25,9 @@ ArrivalGate::ArrivalGate(QObject* parent) : QObject(parent) {
     m_recheck.setInterval(0);
     connect(&m_recheck, &QTimer::timeout, this, [this] { releaseHeld(); });
     QCoreApplication::instance()->installEventFilter(this);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) watchShown(window);
+    }
 }
 
 ArrivalGate::~ArrivalGate() {
@@ -57,8 +60,7 @@ bool ArrivalGate::holding() const {
     for (const Shown& shown : m_shown) {
         if (shown.asksUser && shown.widget && shown.widget->isVisible()) return true;
     }
-    // Shown before the gate watched: Qt knows these.
-    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+    return false;
 }
 
 std::vector<std::string> ArrivalGate::heldKinds() const {

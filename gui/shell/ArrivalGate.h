@@ -46,10 +46,14 @@ namespace dorvane {
 // A widget counts from the moment it is shown modal or as a popup until it
 // is hidden or destroyed, also when its modality is changed while it is
 // open; a dialog shown with setModal(true) and show() is held for as long as
-// it is visible. The "last one closed" moment is found by watching the
-// application's Hide, Close and destruction of such widgets, re-checked on a
-// zero-delay timer, since a widget hides before the step that opened it
-// goes on.
+// it is visible. Each widget is judged by its own visibility and by how it
+// was last shown, never by Qt's record of the active modal widget: a dialog
+// whose modality was dropped while it was open stays in that record until
+// it is destroyed, also once it is hidden or shown again without modality.
+// The windows already open when the gate begins to watch count as they are
+// then. The "last one closed" moment is found by watching the application's
+// Hide, Close and destruction of such widgets, re-checked on a zero-delay
+// timer, since a widget hides before the step that opened it goes on.
 //
 // GUI thread only.
 class ArrivalGate : public QObject {

@@ -171,6 +171,10 @@ void pickInSelector(QComboBox* selector, const QString& text) {
 
 void ModalDriver::poll() {
     QWidget* modal = QApplication::activeModalWidget();
+    // Qt goes on naming a dialog whose modality was dropped while it was
+    // open until it is destroyed, also once it is hidden or shown again
+    // without modality: such a dialog waits for nobody.
+    if (modal && !modal->isModal()) modal = nullptr;
     // A context menu is a popup, not a modal widget; other popups (an open
     // selector, say) are left to the test that opened them.
     if (!modal && !m_answers.empty()) modal = qobject_cast<QMenu*>(QApplication::activePopupWidget());

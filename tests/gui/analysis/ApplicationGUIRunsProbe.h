@@ -109,7 +109,7 @@ public:
     // Handles the run's completion as if the batch had thrown.
     static void finishWith(ApplicationGUI& window, const std::string& error) {
         if (window.m_worker.joinable()) window.m_worker.join();
-        window.onAnalysisFinished(error, false);
+        window.onAnalysisFinished(error, false, window.m_runTimer.isValid() ? window.m_runTimer.elapsed() : 0);
         ++window.m_runId;  // the thread's own completion is now stale
     }
 

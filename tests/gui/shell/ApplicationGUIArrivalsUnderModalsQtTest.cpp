@@ -14,6 +14,7 @@
 #include "tests/gui/analysis/BatchHold.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
+#include "core/SimulatorEvalCounter.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/settings/SettingsDialog.h"
 
@@ -33,7 +34,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -427,18 +430,67 @@ private slots:
         scene.checkApplied(driver);
     }
 
+    void aDialogThatDroppedItsModalityHoldsNothingOnceClosed_data() {
+        QTest::addColumn<int>("arrival");
+        QTest::addColumn<bool>("shownAgain");
+        for (Arrival arrival : {Arrival::LivePoint, Arrival::RunEnd}) {
+            QTest::addRow("%s, dialog hidden", arrivalName(arrival)) << static_cast<int>(arrival) << false;
+            QTest::addRow("%s, dialog shown again without modality", arrivalName(arrival))
+                << static_cast<int>(arrival) << true;
+        }
+    }
+
+    // A dialog shown with setModal(true) and show() that drops its modality
+    // while open holds what arrives for as long as it stays open. Once it is
+    // hidden, or shown again without modality, what it held is applied,
+    // although the dialog is still there and Qt still names it the active
+    // modal widget.
+    void aDialogThatDroppedItsModalityHoldsNothingOnceClosed() {
+        QFETCH(int, arrival);
+        QFETCH(bool, shownAgain);
+        Scene scene(static_cast<Arrival>(arrival));
+        ApplicationGUI& window = *scene.window;
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        dialog.show();
+        dialog.setModal(false);
+
+        const WindowView before = WindowView::of(window);
+        scene.arrive();
+        QCOMPARE(WindowView::of(window), before);
+
+        dialog.reject();
+        if (shownAgain) dialog.show();
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::heldArrivals(window).empty(), kBoundMs);
+        ModalDriver driver;
+        scene.checkApplied(driver);
+        QCOMPARE(dialog.isVisible(), shownAgain);
+        QVERIFY(driver.seen().empty());
+    }
+
     // The seconds' ticks of a run that ends under a box are held with its
     // end, and the newest comes after it, when the run is over: the Elapsed
     // field shows the run's whole length all the same, not the time when the
-    // box opened.
+    // box opened. The run is measured from its start to the end of its
+    // analysis thread: the time the box stays open after that counts neither
+    // in the Elapsed field nor in the log's length and speed of the run.
     void aRunEndedUnderABoxShowsItsWholeLength() {
         TwoProjects projects;
         auto window = windowWithProject(projects.first());
         auto* elapsedField = widget<QLabel>(*window, "label_time");
+        auto* log = widget<QTextEdit>(*window, "textEdit_status");
+        // Console text that an earlier window left unshown lands in this view first.
+        QCoreApplication::sendPostedEvents();
+        const int logBeforeRun = log->toPlainText().size();
         BatchHold hold;
 
         ModalDriver driver;
         QString shownUnderTheBox;
+        // Started before the run's own clock: up to the moment its end is
+        // seen waiting, the run lasts no longer.
+        QElapsedTimer beforeRunStarted;
+        qint64 longestRunMs = 0;
         // Started after the run's own clock: the run lasts at least as long.
         QElapsedTimer sinceRunStarted;
         driver.answerNext([&](QWidget* box) {
@@ -448,6 +500,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(sinceRunStarted.elapsed() >= 1500, kBoundMs);
             hold.release();
             QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::holdsArrival(*window, RunsProbe::kRunEnd), kBoundMs);
+            longestRunMs = beforeRunStarted.elapsed();
             // The run's seconds go on being counted until its end is applied.
             const auto tickHeldLast = [&] {
                 const std::vector<std::string> held = RunsProbe::heldArrivals(*window);
@@ -455,8 +508,11 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(tickHeldLast(), kBoundMs);
             shownUnderTheBox = elapsedField->text();
+            // The box stays open for whole seconds after the run has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(beforeRunStarted.elapsed() >= longestRunMs + 2500, kBoundMs);
             dismiss(box);
         });
+        beforeRunStarted.start();
         action(*window, "actionRun_Analysis")->trigger();
         sinceRunStarted.start();
         // "Exit or Stay", answered No while the run ends.
@@ -465,11 +521,28 @@ private slots:
         QCOMPARE(shownUnderTheBox, QStringLiteral("00:00:00"));
 
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
-        // The run lasted longer than the box was held open after its start.
         const QStringList parts = elapsedField->text().trimmed().split(QLatin1Char(':'));
         QCOMPARE(parts.size(), 3);
         const int seconds = parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
-        QVERIFY2(seconds >= 1, qPrintable(elapsedField->text()));
+        const QString bounds = QStringLiteral("%1 shown, the run lasted at most %2 ms")
+                                   .arg(elapsedField->text())
+                                   .arg(longestRunMs);
+        QVERIFY2(seconds >= 1 && seconds <= longestRunMs / 1000, qPrintable(bounds));
+
+        // The log gives the same length, and the evaluations' speed over it.
+        const QRegularExpression runLine(
+            QStringLiteral(R"(\[run_analysis\] finished\. Elapsed=(\S+) s, avg speed=(\S+) spectra/s\n)"));
+        QRegularExpressionMatch line;
+        QTRY_VERIFY_WITH_TIMEOUT((line = runLine.match(log->toPlainText(), logBeforeRun)).hasMatch(), kBoundMs);
+        const double loggedSeconds = line.captured(1).toDouble();
+        const double loggedSpeed = line.captured(2).toDouble();
+        QVERIFY2(loggedSeconds >= 1.0 && loggedSeconds <= longestRunMs / 1000.0,
+                 qPrintable(line.captured(0) + ", " + bounds));
+        const double evaluations = static_cast<double>(dorvane::getSimulatorEvalCount());
+        QVERIFY(evaluations > 0.0);
+        // The log writes six significant digits.
+        QVERIFY2(qAbs(loggedSpeed * loggedSeconds - evaluations) <= 1e-4 * evaluations,
+                 qPrintable(QStringLiteral("%1, %2 evaluations").arg(line.captured(0)).arg(evaluations)));
     }
 
     // The user edits the settings while a run goes on. Save is refused as

@@ -172,6 +172,64 @@ private slots:
         QTRY_COMPARE(log.applied, Strings{"run end"});
     }
 
+    void aDialogWhoseModalityWasDroppedCountsUntilItCloses_data() {
+        QTest::addColumn<QString>("after");
+        for (const char* after : {"hidden", "shown again without modality", "destroyed"}) {
+            QTest::newRow(after) << QString::fromLatin1(after);
+        }
+    }
+
+    // A dialog shown with setModal(true) and show() that drops its modality
+    // while open holds the gate while it stays visible. Once it is hidden,
+    // shown again without modality or destroyed, what it held is applied and
+    // what comes afterwards is applied at once, although Qt goes on naming a
+    // dialog that is still there as the active modal widget.
+    void aDialogWhoseModalityWasDroppedCountsUntilItCloses() {
+        QFETCH(QString, after);
+        ArrivalGate gate;
+        AppliedLog log;
+        QWidget window;
+        window.show();
+        QPointer<QDialog> dialog = new QDialog(&window);
+        dialog->setModal(true);
+        dialog->show();
+        dialog->setModal(false);
+        QVERIFY(dialog->isVisible());
+        gate.admit("run end", Repeats::EachApplied, log.note("run end"));
+        QVERIFY(gate.holding());
+        QVERIFY(log.applied.empty());
+
+        if (after == "destroyed") {
+            delete dialog;
+        } else {
+            dialog->reject();
+            if (after == "shown again without modality") dialog->show();
+        }
+        QCOMPARE(dialog.isNull(), after == "destroyed");
+        QCOMPARE(!dialog.isNull() && dialog->isVisible(), after == "shown again without modality");
+        QTRY_COMPARE(log.applied, Strings{"run end"});
+        QVERIFY(!gate.holding());
+        gate.admit("scan", Repeats::NewestApplied, log.note("scan"));
+        QCOMPARE(log.applied, (Strings{"run end", "scan"}));
+        delete dialog;
+    }
+
+    // A dialog already open when the gate begins to watch holds it as well.
+    void aModalWidgetOpenBeforeTheGateHoldsIt() {
+        QWidget window;
+        window.show();
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        dialog.show();
+        ArrivalGate gate;
+        AppliedLog log;
+        gate.admit("flush", Repeats::NewestApplied, log.note("flush"));
+        QVERIFY(gate.holding());
+        QVERIFY(log.applied.empty());
+        dialog.reject();
+        QTRY_COMPARE(log.applied, Strings{"flush"});
+    }
+
     // What arrives while an arrival is being applied (in a box that it shows,
     // say) waits for that one to end, then follows it.
     void anArrivalThatComesWhileAnotherIsAppliedWaitsForIt() {
