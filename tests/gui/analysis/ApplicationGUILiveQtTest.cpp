@@ -109,6 +109,16 @@ class ApplicationGUILiveQtTest : public QObject {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
 
+    // Clicks the sample's row and presses Delete.
+    void pressDeleteOn(ApplicationGUI& window, const QString& sample) {
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        QListWidgetItem* item = list->findItems(sample, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{item});
+        QTest::keyClick(list, Qt::Key_Delete);
+    }
+
     // Files > Save project as, into path; the project as written.
     void saveProjectAs(ModalDriver& driver, ApplicationGUI& window, const QString& path) {
         QFile::remove(path);  // of an earlier row: the dialog would ask to replace it
@@ -612,6 +622,57 @@ private slots:
         QCOMPARE(QFileInfo(QDir(m_folder.path()).absoluteFilePath(savedFolder)).canonicalFilePath(),
                  QFileInfo(m_live).canonicalFilePath());
         QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2", "P3"}));
+        QCOMPARE(Probe::boxTexts(driver).size(), 1);
+    }
+
+    // Live on a folder with two fitted points; the user deletes one from the
+    // sample list with the Delete key (the list's menu is off during live
+    // analysis, as during a run). While its files stay as they were it stays out of
+    // the list, of the batches and of the saved project; once they are
+    // written again it is a new measurement, listed and fitted.
+    void aPointDeletedDuringLiveAnalysisStaysOutUntilItsFilesChange() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLive(driver, *window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
+                                 kBoundMs);
+
+        driver.pressNext(QMessageBox::Yes);
+        pressDeleteOn(*window, QStringLiteral("P1"));
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(Probe::boxTexts(driver), QStringList{"Delete Samples: Delete sample \"P1\"?"});
+        QCOMPARE(listed(*window), QStringList{"P2"});
+        QVERIFY(!Probe::status(*window, "P1"));
+
+        // A point that arrives later is listed and fitted; by then the folder
+        // was scanned again, and the deleted point is still left out.
+        writeSpectrum("P3", "RBS");
+        writeSpectrum("P3", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P3") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"P2", "P3"}));
+        QVERIFY(!Probe::status(*window, "P1"));
+        QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("pushButton"))->text(),
+                 QStringLiteral("Sample Points: 2"));
+        const QString during = m_folder.path() + "/during-live.dorv";
+        saveProjectAs(driver, *window, during);
+        QCOMPARE(savedSampleList(during), (std::vector<std::string>{"P2", "P3"}));
+        QCOMPARE(resultRowsIn(during), (std::vector<std::pair<std::string, FitStatus>>{{"P2", FitStatus::Finished},
+                                                                                        {"P3", FitStatus::Finished}}));
+
+        writeSpectrum("P1", "RBS", kB);  // the instrument measured the point again
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2", "P3"}));
+        stopLive(*window);
+        const QString after = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, after);
+        QCOMPARE(savedSampleList(after), (std::vector<std::string>{"P1", "P2", "P3"}));
+        QCOMPARE(resultRowsIn(after), (std::vector<std::pair<std::string, FitStatus>>{{"P1", FitStatus::Finished},
+                                                                                       {"P2", FitStatus::Finished},
+                                                                                       {"P3", FitStatus::Finished}}));
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
     }
 
