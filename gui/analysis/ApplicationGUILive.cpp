@@ -58,6 +58,8 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_liveKnownSamples.clear();
     m_livePendingSamples.clear();
     m_liveFittedStamps.clear();
+    m_liveShownScan.reset();
+    m_liveDeletedPoints.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
     m_waitingLiveScan.reset();
     m_liveToldRefusal.reset();
@@ -82,6 +84,8 @@ void ApplicationGUI::stopLiveAnalysis() {
     m_livePendingSamples.clear();
     m_liveKnownSamples.clear();
     m_liveFittedStamps.clear();
+    m_liveShownScan.reset();
+    m_liveDeletedPoints.clear();
     m_liveFileStability = std::make_shared<LiveFileStability>();
     m_waitingLiveScan.reset();
     ++m_liveSession;
@@ -180,10 +184,11 @@ void ApplicationGUI::applyWaitingLiveScan() {
     // Taken away when the session ended or another one began.
     const std::shared_ptr<LiveFolderScan> scan = std::move(m_waitingLiveScan);
     if (!scan || !m_liveMode || !m_config || m_abortInProgress) return;
-    applyLiveScan(*scan);
+    applyLiveScan(scan);
 }
 
-void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
+void ApplicationGUI::applyLiveScan(const std::shared_ptr<LiveFolderScan>& shown) {
+    LiveFolderScan& scan = *shown;
     // Polls meanwhile (in a box this scan shows, say) see it and start nothing.
     const QScopedValueRollback<bool> busy(m_livePollBusy, true);
     // A folder that is gone or cannot be read leaves the list as it is: its
@@ -196,6 +201,8 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
         return;
     }
     reportLeftOutLiveFiles(scan);
+    leaveOutDeletedPoints(scan.samples, m_liveDeletedPoints);
+    m_liveShownScan = shown;
 
     QStringList listed;
     listed.reserve(static_cast<int>(scan.samples.size()));
@@ -224,10 +231,10 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
     // handed to a batch counts again when its files changed since: the
     // instrument paused in mid-file, and the fit saw part of a spectrum.
     m_liveFittedStamps.reserve(scan.samples.size());
-    for (LiveSample& sample : scan.samples) {
+    for (const LiveSample& sample : scan.samples) {
         if (!sample.settled) continue;
         if (m_livePendingSamples.count(sample.name)) {
-            m_liveFittedStamps[sample.name] = std::move(sample.stamps);
+            m_liveFittedStamps[sample.name] = sample.stamps;
             continue;
         }
         if (m_liveKnownSamples.count(sample.name)) {
@@ -236,7 +243,7 @@ void ApplicationGUI::applyLiveScan(LiveFolderScan& scan) {
             m_liveKnownSamples.erase(sample.name);
         }
         m_livePendingSamples.insert(sample.name);
-        m_liveFittedStamps[std::move(sample.name)] = std::move(sample.stamps);
+        m_liveFittedStamps[sample.name] = sample.stamps;
     }
 
     if (m_analysisRunning) return;
@@ -273,6 +280,21 @@ void ApplicationGUI::startLiveBatch() {
     if (!refusal || m_liveToldRefusal == refusal) return;
     m_liveToldRefusal = refusal;
     QMessageBox::warning(this, refusal->title, refusal->text);
+}
+
+void ApplicationGUI::keepDeletedPointsOutOfLiveList(const std::vector<std::string>& names) {
+    if (!m_liveMode) return;
+    for (const std::string& name : names) {
+        // Not fitted now that it is gone; fitted again once its files change.
+        m_livePendingSamples.erase(name);
+        if (!m_liveShownScan) continue;
+        const std::vector<LiveSample>& shown = m_liveShownScan->samples;
+        const auto found = std::lower_bound(shown.begin(), shown.end(), name,
+                                            [](const LiveSample& sample, const std::string& key) {
+                                                return sample.name < key;
+                                            });
+        if (found != shown.end() && found->name == name) m_liveDeletedPoints[name] = found->stamps;
+    }
 }
 
 void ApplicationGUI::reportLeftOutLiveFiles(const LiveFolderScan& scan) {

@@ -78,6 +78,19 @@ std::vector<std::string> leftOutFileMessages(const LiveLeftOutFiles& told, const
     return messages;
 }
 
+void leaveOutDeletedPoints(std::vector<LiveSample>& samples, DeletedLivePoints& deleted) {
+    if (deleted.empty()) return;
+    samples.erase(std::remove_if(samples.begin(), samples.end(),
+                                 [&deleted](const LiveSample& sample) {
+                                     const auto found = deleted.find(sample.name);
+                                     if (found == deleted.end()) return false;
+                                     if (found->second == sample.stamps) return true;
+                                     deleted.erase(found);
+                                     return false;
+                                 }),
+                  samples.end());
+}
+
 LiveFolderScan scanLiveFolder(const QString& folder, const std::vector<std::string>& suffixes,
                               const LiveFolderLister& lister, const LiveFileStampSource& stampOf,
                               LiveFileStability& stability) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ struct LiveFolderScan {
     std::vector<LiveSample> samples;  // sorted by name
     LiveLeftOutFiles leftOut;
 };
+
+// The points the user deleted from a live session's list, each with the
+// stamps of its files (in suffix order) as the list showed them then.
+using DeletedLivePoints = std::map<std::string, std::vector<LiveFileStability::FileState>>;
+
+// Takes out of `samples` every deleted point whose files still carry the
+// stamps they had when it was deleted. A deleted point whose files changed
+// since is a new measurement: it stays in `samples`, and its deletion is
+// forgotten.
+void leaveOutDeletedPoints(std::vector<LiveSample>& samples, DeletedLivePoints& deleted);
 
 // Size and modification time of one file (size -1 when it is gone).
 using LiveFileStampSource = std::function<LiveFileStability::FileState(const QString& path)>;

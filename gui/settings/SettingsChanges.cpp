@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kSampleList = "Sample_list";
 constexpr const char* kSampleCount = "Number_of_samples";
+constexpr const char* kSpectrumFolder = "Spectrum_dir";
 
 std::vector<std::pair<std::string, const ConfigBase*>> sectionsOf(const InputConfig& config) {
     return {{"Layers", &config.layers},
@@ -79,6 +80,12 @@ std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, Inp
         findings.insert(findings.end(), report.diagnostics.begin(), report.diagnostics.end());
     }
     return findings;
+}
+
+bool changesWhereSamplesComeFrom(const ChangedSettings& changes) {
+    const auto analysis = changes.find("Analysis");
+    if (analysis == changes.end()) return false;
+    return analysis->second.count(kSpectrumFolder) != 0 || analysis->second.count(kSampleList) != 0;
 }
 
 }  // namespace dorvane

@@ -27,4 +27,9 @@ ChangedSettings changedSettings(const InputConfig& before, const InputConfig& ed
 // also those that changed in it meanwhile. Returns the findings of the writes.
 std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target);
 
+// Whether the changes move the project to other spectra: another spectrum
+// folder or another sample list. Live analysis reads its points from the
+// folder it watches and lists them itself, so it cannot take such a change.
+bool changesWhereSamplesComeFrom(const ChangedSettings& changes);
+
 }  // namespace dorvane

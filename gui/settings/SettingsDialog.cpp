@@ -56,6 +56,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent),
       m_choosers(desktopChoosers()),
       m_isAnalysisRunning([] { return false; }),
+      m_isLiveAnalysisOn([] { return false; }),
       m_simulatorFactory(&SettingsDialog::makeSimulatorFor) {
     setWindowTitle(tr("Dorvane Settings"));
     // Wide enough for the six columns of the link table and the Analysis
@@ -94,6 +95,10 @@ void SettingsDialog::setChoosers(Choosers choosers) { m_choosers = std::move(cho
 
 void SettingsDialog::setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning) {
     m_isAnalysisRunning = std::move(isAnalysisRunning);
+}
+
+void SettingsDialog::setLiveAnalysisCheck(std::function<bool()> isLiveAnalysisOn) {
+    m_isLiveAnalysisOn = std::move(isLiveAnalysisOn);
 }
 
 void SettingsDialog::setSimulatorFactory(SimulatorFactory factory) { m_simulatorFactory = std::move(factory); }
@@ -488,11 +493,19 @@ void SettingsDialog::saveSettings() {
             InputConfig edited;
             edited.copyFrom(loaded);
             diagnostics = writeEditors(edited);
+            const ChangedSettings changes = changedSettings(loaded, edited);
+            if (m_isLiveAnalysisOn && m_isLiveAnalysisOn() && changesWhereSamplesComeFrom(changes)) {
+                QMessageBox::warning(this, tr("Settings"),
+                                     tr("Cannot change the spectrum folder or the sample list while live analysis "
+                                        "is running. Please stop live analysis first."),
+                                     QMessageBox::Ok);
+                return;
+            }
             // Written into a copy first, so that a refused Save leaves the
             // project exactly as it was.
             InputConfig saved;
             saved.copyFrom(*m_config);
-            const std::vector<Diagnostic> written = writeChangedSettings(changedSettings(loaded, edited), saved);
+            const std::vector<Diagnostic> written = writeChangedSettings(changes, saved);
             diagnostics.insert(diagnostics.end(), written.begin(), written.end());
             checkWhole(saved, diagnostics);
             diagnostics = withoutRepeats(diagnostics);

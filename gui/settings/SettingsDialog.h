@@ -56,8 +56,8 @@ using SettingGetter = std::function<SettingValue()>;
 //
 // Outside effects go through replaceable seams, so that the dialog works (and
 // is tested) without the main window: the file and folder choosers, the
-// "analysis running?" check of Save and the simulator used to read reference
-// files.
+// "analysis running?" and "live analysis on?" checks of Save and the
+// simulator used to read reference files.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
@@ -82,12 +82,15 @@ public:
     // the findings, repeats removed. Never throws for bad input.
     std::vector<Diagnostic> applyToConfig(InputConfig& config, bool precheck);
 
-    // Seams. The defaults are the desktop's file dialogs, "no analysis runs"
-    // and the simulator the method names. The main window installs a running
-    // check when it creates the dialog; Save calls it each time, and a run
-    // that has ended meanwhile is ended by it before it answers.
+    // Seams. The defaults are the desktop's file dialogs, "no analysis runs",
+    // "no live analysis" and the simulator the method names. The main window
+    // installs a running check when it creates the dialog; Save calls it each
+    // time, and a run that has ended meanwhile is ended by it before it
+    // answers. While the live check answers yes, Save refuses a change of the
+    // spectrum folder or of the sample list and saves every other change.
     void setChoosers(Choosers choosers);
     void setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning);
+    void setLiveAnalysisCheck(std::function<bool()> isLiveAnalysisOn);
     void setSimulatorFactory(SimulatorFactory factory);
     static std::unique_ptr<SimulatorBase> makeSimulatorFor(const std::string& simulatorName);
 
@@ -270,6 +273,7 @@ private:
     std::unique_ptr<InputConfig> m_loadedConfig;
     Choosers m_choosers;
     std::function<bool()> m_isAnalysisRunning;
+    std::function<bool()> m_isLiveAnalysisOn;
     SimulatorFactory m_simulatorFactory;
 };
 

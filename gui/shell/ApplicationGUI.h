@@ -388,8 +388,12 @@ private:
     // Applies the scan that waits in m_waitingLiveScan, when it is still of
     // the current live session.
     void applyWaitingLiveScan();
-    // Takes the names and stamps out of the scan.
-    void applyLiveScan(LiveFolderScan& scan);
+    // Lists the scan's points, leaving out those the user deleted, and
+    // hands the new ones to a batch; the scan is kept as the one listed.
+    void applyLiveScan(const std::shared_ptr<LiveFolderScan>& shown);
+    // The points the user deleted from the list during live analysis stay
+    // out of it, and out of its batches, until their files change.
+    void keepDeletedPointsOutOfLiveList(const std::vector<std::string>& names);
     // Hands the pending samples to a batch. A batch the project refuses
     // leaves them pending, to be taken again once the cause is gone; its
     // reason is shown once, and again only when it changes.
@@ -440,6 +444,10 @@ private:
     // The stamps of each sample's files when it was handed to a batch: a
     // sample whose files change afterwards is fitted again.
     std::unordered_map<std::string, std::vector<LiveFileStability::FileState>> m_liveFittedStamps;
+    // The scan the sample list was last built from: a point deleted from the
+    // list is remembered with the stamps its files had there.
+    std::shared_ptr<const LiveFolderScan> m_liveShownScan;
+    DeletedLivePoints m_liveDeletedPoints;
     struct PendingRunEnd {
         std::string errorText;
         bool temporaryConfig = false;

@@ -265,10 +265,13 @@ void ApplicationGUI::deleteSelectedSamples() {
     }
     // A run may still be fitting them: what it reports later is not stored,
     // and the result they had before it is not given back.
+    std::vector<std::string> deleted;
     for (const std::size_t row : selectedRows) {
         m_deletedDuringRun.insert(asked[row]);
         m_heldResults.erase(asked[row]);
+        deleted.push_back(asked[row]);
     }
+    keepDeletedPointsOutOfLiveList(deleted);
     QStringList names;
     for (const std::string& name : kept) names << QString::fromStdString(name);
     setSampleList(names);

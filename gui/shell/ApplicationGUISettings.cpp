@@ -27,6 +27,10 @@ void ApplicationGUI::openSettingsDialog() {
         // telling of a failure comes at once, before the Save goes on. The
         // edits are then written onto the project as the run's end left it.
         m_settingsDialog->setAnalysisRunningCheck([this] { return runGoesOnAfterTakingItsEnd(); });
+        // A live session fits its points from the folder it watches, and the
+        // project saved during or after it must name that folder and the
+        // points found there.
+        m_settingsDialog->setLiveAnalysisCheck([this] { return m_liveMode; });
         connect(m_settingsDialog, &SettingsDialog::configApplied, this,
                 [this] { guarded("onConfigApplied", [this] { onConfigApplied(); }); });
     }

@@ -14,9 +14,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -105,6 +107,30 @@ class ApplicationGUILiveQtTest : public QObject {
 
     QAction* action(ApplicationGUI& window, const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // Clicks the sample's row and presses Delete.
+    void pressDeleteOn(ApplicationGUI& window, const QString& sample) {
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        QListWidgetItem* item = list->findItems(sample, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{item});
+        QTest::keyClick(list, Qt::Key_Delete);
+    }
+
+    // Files > Save project as, into path; the project as written.
+    void saveProjectAs(ModalDriver& driver, ApplicationGUI& window, const QString& path) {
+        QFile::remove(path);  // of an earlier row: the dialog would ask to replace it
+        driver.chooseNextFile(path);
+        action(window, "actionSave_project_as")->trigger();
+        QVERIFY(driver.allAnswered());
+    }
+
+    static std::vector<std::string> savedSampleList(const QString& path) {
+        dorvane::InputConfig written;
+        written.loadConfig(path.toStdString());
+        return std::get<std::vector<std::string>>(written.analysis.get("Sample_list"));
     }
 
     // Stop, as the user ends the session.
@@ -525,6 +551,129 @@ private slots:
                  (std::vector<std::string>{"P1", "P2"}));
         QCOMPARE(resultRowsIn(saved), (std::vector<std::pair<std::string, FitStatus>>{{"P1", FitStatus::Finished},
                                                                                        {"P2", FitStatus::Finished}}));
+    }
+
+    // Settings > Dorvane Settings during a live session, Load Samples... of
+    // another folder's spectra, Save: refused, as the session reads its points
+    // from the folder it watches; the dialog keeps the loaded folder and
+    // list. The next point is fitted from the watched folder, and the project
+    // saved after the session names that folder and its points.
+    void settingsSaveThatWouldMoveTheLiveSpectraIsRefused() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLive(driver, *window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
+                                 kBoundMs);
+
+        const QString other = m_folder.path() + "/other";
+        QDir(other).removeRecursively();
+        QVERIFY(QDir().mkpath(other));
+        for (const char* method : {"RBS", "NRA"}) {
+            QVERIFY(QFile::copy(Probe::demoPath() + "/spectra/" + QString::fromStdString(kB) + "_" + method + ".txt",
+                                other + "/Q_0_X_0_Y_" + method + ".txt"));
+        }
+        action(*window, "actionDorvane_Settings")->trigger();
+        auto* dialog = window->findChild<dorvane::SettingsDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->tabText(index) == QStringLiteral("Analysis")) tabs->setCurrentIndex(index);
+        }
+        driver.chooseNextFiles({other + "/Q_0_X_0_Y_NRA.txt", other + "/Q_0_X_0_Y_RBS.txt"});
+        dialog->findChild<QPushButton*>(QStringLiteral("loadSamplesButton"))->click();
+        QVERIFY(driver.allAnswered());
+        auto* folderField = dialog->findChild<QLineEdit*>(QStringLiteral("Analysis.Spectrum_dir"));
+        auto* dialogList = dialog->findChild<QListWidget*>(QStringLiteral("sampleList"));
+        QCOMPARE(folderField->text(), QDir(other).absolutePath());
+        QCOMPARE(dialogList->count(), 1);
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Save)->click();
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{"Settings: Cannot change the spectrum folder or the sample list while live analysis is "
+                             "running. Please stop live analysis first."});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(folderField->text(), QDir(other).absolutePath());
+        QCOMPARE(dialogList->item(0)->text(), QStringLiteral("Q_0_X_0_Y"));
+        QCOMPARE(QString::fromStdString(std::get<std::string>(Probe::config(*window).analysis.get("Spectrum_dir"))),
+                 m_live);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+
+        writeSpectrum("P3", "RBS");
+        writeSpectrum("P3", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(Probe::status(*window, "P3") && !Probe::running(*window) &&
+                                     *Probe::status(*window, "P3") != FitStatus::InQueue,
+                                 kBoundMs);
+        QCOMPARE(*Probe::status(*window, "P3"), FitStatus::Finished);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2", "P3"}));
+        stopLive(*window);
+
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        dorvane::InputConfig written;
+        written.loadConfig(saved.toStdString());
+        const QString savedFolder = QString::fromStdString(std::get<std::string>(written.analysis.get("Spectrum_dir")));
+        QCOMPARE(QFileInfo(QDir(m_folder.path()).absoluteFilePath(savedFolder)).canonicalFilePath(),
+                 QFileInfo(m_live).canonicalFilePath());
+        QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2", "P3"}));
+        QCOMPARE(Probe::boxTexts(driver).size(), 1);
+    }
+
+    // Live on a folder with two fitted points; the user deletes one from the
+    // sample list with the Delete key (the list's menu is off during live
+    // analysis, as during a run). While its files stay as they were it stays out of
+    // the list, of the batches and of the saved project; once they are
+    // written again it is a new measurement, listed and fitted.
+    void aPointDeletedDuringLiveAnalysisStaysOutUntilItsFilesChange() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLive(driver, *window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
+                                 kBoundMs);
+
+        driver.pressNext(QMessageBox::Yes);
+        pressDeleteOn(*window, QStringLiteral("P1"));
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(Probe::boxTexts(driver), QStringList{"Delete Samples: Delete sample \"P1\"?"});
+        QCOMPARE(listed(*window), QStringList{"P2"});
+        QVERIFY(!Probe::status(*window, "P1"));
+
+        // A point that arrives later is listed and fitted; by then the folder
+        // was scanned again, and the deleted point is still left out.
+        writeSpectrum("P3", "RBS");
+        writeSpectrum("P3", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P3") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"P2", "P3"}));
+        QVERIFY(!Probe::status(*window, "P1"));
+        QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("pushButton"))->text(),
+                 QStringLiteral("Sample Points: 2"));
+        const QString during = m_folder.path() + "/during-live.dorv";
+        saveProjectAs(driver, *window, during);
+        QCOMPARE(savedSampleList(during), (std::vector<std::string>{"P2", "P3"}));
+        QCOMPARE(resultRowsIn(during), (std::vector<std::pair<std::string, FitStatus>>{{"P2", FitStatus::Finished},
+                                                                                        {"P3", FitStatus::Finished}}));
+
+        writeSpectrum("P1", "RBS", kB);  // the instrument measured the point again
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2", "P3"}));
+        stopLive(*window);
+        const QString after = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, after);
+        QCOMPARE(savedSampleList(after), (std::vector<std::string>{"P1", "P2", "P3"}));
+        QCOMPARE(resultRowsIn(after), (std::vector<std::pair<std::string, FitStatus>>{{"P1", FitStatus::Finished},
+                                                                                       {"P2", FitStatus::Finished},
+                                                                                       {"P3", FitStatus::Finished}}));
+        QCOMPARE(Probe::boxTexts(driver).size(), 1);
     }
 
     // A live folder's file name is the only source of its sample's name: a

@@ -172,6 +172,8 @@ public:
         window.m_liveKnownSamples.clear();
         window.m_livePendingSamples.clear();
         window.m_liveFittedStamps.clear();
+        window.m_liveShownScan.reset();
+        window.m_liveDeletedPoints.clear();
         window.m_liveFileStability = std::make_shared<LiveFileStability>();
         ++window.m_liveSession;
         window.m_runExportRequested = false;

@@ -144,3 +144,37 @@ TEST(LiveFolderScan, LeftOutFilesAreToldOncePerChange) {
                   "Sample name 'b\\u0001' refused: y; its files are left out."}));
     EXPECT_TRUE(dorvane::leftOutFileMessages(more, none).empty());
 }
+
+// A point the user deleted stays out while its files keep the stamps they had
+// then; once one of them changed it is listed again, and stays listed.
+TEST(LiveFolderScan, DeletedPointsStayOutUntilTheirFilesChange) {
+    using FileState = LiveFileStability::FileState;
+    const std::vector<FileState> first{{10, 1}, {20, 1}};
+    // The folder's three points, P1's files with the stamps given.
+    const auto scanned = [&first](const std::vector<FileState>& p1) {
+        return std::vector<dorvane::LiveSample>{{"P1", p1, true}, {"P2", first, true}, {"P3", first, true}};
+    };
+    const auto listed = [](const std::vector<dorvane::LiveSample>& samples) {
+        std::vector<std::string> names;
+        for (const dorvane::LiveSample& sample : samples) names.push_back(sample.name);
+        return names;
+    };
+    dorvane::DeletedLivePoints deleted{{"P1", first}, {"P3", first}, {"P9", {{1, 1}}}};
+
+    auto samples = scanned(first);
+    dorvane::leaveOutDeletedPoints(samples, deleted);
+    EXPECT_EQ(listed(samples), std::vector<std::string>{"P2"});
+    EXPECT_EQ(deleted.size(), 3u);  // a deleted point that is not in the folder is kept in mind
+
+    // Written again: same size, later time; the other method's file alone.
+    samples = scanned({{10, 1}, {20, 2}});
+    dorvane::leaveOutDeletedPoints(samples, deleted);
+    EXPECT_EQ(listed(samples), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(deleted.count("P1"), 0u);
+
+    // Back to the stamps it had when deleted: a new measurement all the same.
+    samples = scanned(first);
+    dorvane::leaveOutDeletedPoints(samples, deleted);
+    EXPECT_EQ(listed(samples), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(deleted.size(), 2u);
+}

@@ -1055,6 +1055,54 @@ private slots:
         QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
     }
 
+    // While live analysis is on, Save refuses a change of the spectrum folder
+    // or of the sample list, stores nothing and keeps the dialog with its
+    // edits; every other change is saved, and so is any once live analysis is off.
+    void liveAnalysisRefusesAnotherSpectrumFolderOrSampleList_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("spectrum folder, live") << "folder" << true << true;
+        QTest::newRow("sample list emptied, live") << "samples" << true << true;
+        QTest::newRow("threads, live") << "threads" << true << false;
+        QTest::newRow("spectrum folder, no live analysis") << "folder" << false << false;
+        QTest::newRow("sample list emptied, no live analysis") << "samples" << false << false;
+    }
+    void liveAnalysisRefusesAnotherSpectrumFolderOrSampleList() {
+        QFETCH(QString, edit);
+        QFETCH(bool, live);
+        QFETCH(bool, refused);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        dialog.setLiveAnalysisCheck([live] { return live; });
+        const std::string before = tomlText(opened.config);
+        if (edit == "folder") {
+            editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->setText("elsewhere");
+        } else if (edit == "samples") {
+            editor<QPushButton>(dialog, "removeAllSamplesButton")->click();
+        } else {
+            editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("7");
+        }
+        dialog.show();
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        if (!refused) {
+            QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(tomlText(opened.config) != before);
+            return;
+        }
+        QCOMPARE(driver.seen().size(), std::size_t{1});
+        QCOMPARE(driver.seen().at(0).title, QString("Settings"));
+        QCOMPARE(driver.seen().at(0).text, QString("Cannot change the spectrum folder or the sample list while live "
+                                                   "analysis is running. Please stop live analysis first."));
+        QCOMPARE(tomlText(opened.config), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(),
+                 edit == "folder" ? QString("elsewhere") : QString("spectra"));
+        QCOMPARE(editor<QListWidget>(dialog, "sampleList")->count(), edit == "samples" ? 0 : 3);
+    }
+
     // The window changes the project while the dialog is open (a live folder
     // adds a point and names its folder): Save writes the values the user
     // changed onto the project as it is then, and keeps everything else.

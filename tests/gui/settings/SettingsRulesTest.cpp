@@ -1,11 +1,12 @@
 // The settings dialog's rules that need no widget: key paths, number and
 // list texts, regions of interest, ratio lists, sample names, default bounds,
-// species symbols and value equality.
+// species symbols, value equality and which changes move a project's spectra.
 
 #include "config/InputConfig.h"
 #include "gui/settings/ParameterBounds.h"
 #include "gui/settings/SampleListRules.h"
 #include "gui/settings/SettingValueEquality.h"
+#include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SpeciesSymbolCheck.h"
 
@@ -209,6 +210,27 @@ TEST(ValueEquality, ComparesContentsNotAddresses) {
     EXPECT_TRUE(sameSettingValue(SettingValue(p), SettingValue(q)));
     q[0].status = "free";
     EXPECT_FALSE(sameSettingValue(SettingValue(p), SettingValue(q)));
+}
+
+// Another spectrum folder or another sample list moves the project to other
+// spectra; no other change does, the sample count included.
+TEST(SettingsChanges, SpectraMoveWithTheFolderOrTheSampleList) {
+    InputConfig before;
+    const auto edited = [&before](const SettingMap& analysis) {
+        InputConfig config;
+        config.copyFrom(before);
+        config.analysis.set(analysis, false);
+        return changesWhereSamplesComeFrom(changedSettings(before, config));
+    };
+    EXPECT_FALSE(edited({}));
+    EXPECT_TRUE(edited({{"Spectrum_dir", std::string("elsewhere")}}));
+    EXPECT_TRUE(edited({{"Sample_list", std::vector<std::string>{"P1"}}, {"Number_of_samples", std::int64_t{1}}}));
+    EXPECT_FALSE(edited({{"Number_of_samples", std::int64_t{7}}}));
+    EXPECT_FALSE(edited({{"Result_dir", std::string("elsewhere")}, {"Restart_mode", std::string("New")}}));
+    InputConfig otherFit;
+    otherFit.copyFrom(before);
+    otherFit.fit.set({{"Nthreads", std::int64_t{7}}}, false);
+    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(before, otherFit)));
 }
 
 }  // namespace

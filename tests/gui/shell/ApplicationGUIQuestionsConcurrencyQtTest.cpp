@@ -328,11 +328,14 @@ private slots:
         QVERIFY(window.isVisible());
         QVERIFY(RunsProbe::liveMode(window));
         QTRY_VERIFY_WITH_TIMEOUT(finished(window, third) && !RunsProbe::running(window), kBoundMs);
-        // The live list is the folder's: a deleted point whose files are there is listed again.
-        QCOMPARE(listedSamples(window), names({kDemoSamples[0], third, kDemoSamples[1]}));
+        // The live list is the folder's, less the point the user deleted while
+        // its files stay as they were.
         if (step == "Delete key, Yes") {
+            QCOMPARE(listedSamples(window), names({third, kDemoSamples[1]}));
             QVERIFY(!RunsProbe::status(window, kDemoSamples[0]).has_value());
             QVERIFY(finished(window, kDemoSamples[1]));
+        } else {
+            QCOMPARE(listedSamples(window), names({kDemoSamples[0], third, kDemoSamples[1]}));
         }
         action(window, "actionAbort_Analysis")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::liveMode(window), kBoundMs);
