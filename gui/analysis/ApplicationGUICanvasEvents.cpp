@@ -113,6 +113,7 @@ bool ApplicationGUI::handleWatchedEvent(QObject* watched, QEvent* event) {
             std::vector<PlotPoint> points;
             for (const MapSamplePoint& point : m_mapSamplePoints) points.push_back({point.x, point.y});
             const auto nearest = nearestPointIndex(points, at.x(), at.y());
+            if (!nearest) return false;
             const QString name = m_mapSamplePoints[*nearest].name;
             for (int row = 0; row < samples->count(); ++row) {
                 if (samples->item(row)->text() != name) continue;
@@ -139,14 +140,15 @@ void ApplicationGUI::showFitStatusHover(const QPoint& canvasPosition) {
     }
     std::vector<PlotPoint> points;
     for (const QPointF& point : m_fitStatusPoints) points.push_back({point.x(), point.y()});
-    const std::size_t nearest = *nearestPointIndex(points, at.x(), at.y());
-
-    auto* ring = new QwtPlotMarker(QStringLiteral("hover"));
-    ring->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::transparent),
-                                  QPen(QBrush(Qt::red), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
-                                  QSize(12, 12)));
-    ring->setValue(points[nearest].x, points[nearest].y);
-    ring->attach(plot);
+    // Without a point at a position the ring of the last move still goes.
+    if (const auto nearest = nearestPointIndex(points, at.x(), at.y())) {
+        auto* ring = new QwtPlotMarker(QStringLiteral("hover"));
+        ring->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::transparent),
+                                      QPen(QBrush(Qt::red), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
+                                      QSize(12, 12)));
+        ring->setValue(points[*nearest].x, points[*nearest].y);
+        ring->attach(plot);
+    }
     plot->replot();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/shell/ApplicationGUI.h"
 
+#include "config/InputConfig.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/HeatMapPlanning.h"
@@ -250,8 +251,10 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         frameTitles = framesWithoutValues(mapTitles, quantity.toStdString());
     }
 
+    // An element view without an element to map still gets its one frame,
+    // which says why.
     const int plotCount = !withoutValues.isEmpty() ? static_cast<int>(frameTitles.size())
-                          : elementView           ? static_cast<int>(elementMaps.size())
+                          : elementView           ? std::max(static_cast<int>(elementMaps.size()), 1)
                                                   : 1;
     const int columns = plotCount >= 2 ? 2 : 1;
     const bool rebuilt = plotCount != m_heatmapPlots.size();
@@ -342,6 +345,11 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
 
     std::vector<HeatRequest> requests;
     std::vector<HeatResult> ready;
+    if (elementView && elementMaps.isEmpty()) {
+        const bool chosen = quantity == kTwoElements || quantity == kThreeElements;
+        const std::string reason = noElementNotice(quantity.toStdString(), chosen);
+        ready.push_back(noticeFrame(quantity, 0, depthStep, QString::fromStdString(reason), box));
+    }
     for (int slot = 0; slot < static_cast<int>(maps.size()); ++slot) {
         const auto& [title, mapQuantity] = maps[static_cast<std::size_t>(slot)];
         if (elementView && !elements.contains(mapQuantity)) {
@@ -397,9 +405,18 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
         spec.z.push_back(data.values[i]);
     }
     if (spec.x.empty()) return;
+    std::optional<FixedQuantity> fixed;
+    if (m_config) {
+        const SettingValue* parameters = m_config->analysis.getPtr("Parameters");
+        const SettingValue* links = m_config->analysis.getPtr("Parameter_constraints");
+        const auto* entries = parameters ? std::get_if<std::vector<ParameterEntry>>(parameters) : nullptr;
+        const auto* constraints = links ? std::get_if<std::vector<ParameterConstraint>>(links) : nullptr;
+        const std::vector<ParameterConstraint> noLinks;
+        if (entries) fixed = fixedQuantity(quantity.toStdString(), *entries, constraints ? *constraints : noLinks);
+    }
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
-    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, listedBox); !notice.empty()) {
+    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, listedBox, fixed); !notice.empty()) {
         ready.push_back(noticeFrame(title, index, depthStep, QString::fromStdString(notice), listedBox));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <locale>
 #include <sstream>
 
@@ -102,8 +103,26 @@ std::string undrawableMapNotice(const FinitePositionBox& box) {
     return lead + "all sample points lie at " + sharedLine(box);
 }
 
+std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const std::vector<ParameterEntry>& parameters,
+                                           const std::vector<ParameterConstraint>& constraints) {
+    for (const ParameterConstraint& constraint : constraints) {
+        const auto& linked = constraint.parameters;
+        if (std::find(linked.begin(), linked.end(), quantity) != linked.end()) return std::nullopt;
+    }
+    std::optional<FixedQuantity> fixed;
+    for (const ParameterEntry& entry : parameters) {
+        if (entry.name != quantity) continue;
+        std::string status = entry.status;
+        std::transform(status.begin(), status.end(), status.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        if (status == "FREE") return std::nullopt;
+        fixed = FixedQuantity{quantity, entry.value};
+    }
+    return fixed;
+}
+
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                      const FinitePositionBox& listed) {
+                      const FinitePositionBox& listed, const std::optional<FixedQuantity>& fixed) {
     const std::size_t count = std::min({x.size(), y.size(), z.size()});
     std::vector<double> valuedX;
     std::vector<double> valuedY;
@@ -115,7 +134,15 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         valuedX.push_back(x[i]);
         valuedY.push_back(y[i]);
     }
-    if (placed && valuedX.empty()) return "No sample point has a value";
+    if (placed && valuedX.empty()) {
+        if (!fixed) return "No sample point has a value";
+        // As the parameter table writes a value, with a decimal point
+        // whatever the locale of the process.
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << std::setprecision(10) << fixed->name << " is fixed at " << fixed->value << " for every sample point";
+        return text.str();
+    }
     if (std::string notice = undrawableMapNotice(listed); !notice.empty()) return notice;
     return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY));
 }
@@ -149,6 +176,12 @@ std::vector<std::string> framesWithoutValues(const std::vector<std::string>& map
 std::string missingElementNotice(const std::string& element, const std::string& mode) {
     // Short lines: the map may be half the view wide.
     return "Cannot draw a map:\nno " + element + " in the project;\npick \"" + mode + "\" again";
+}
+
+std::string noElementNotice(const std::string& mode, bool chosen) {
+    // Short lines: the map may be half the view wide.
+    if (chosen) return "Cannot draw a map:\nno element chosen;\npick \"" + mode + "\" again";
+    return "Cannot draw a map:\nno element in the project";
 }
 
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) {

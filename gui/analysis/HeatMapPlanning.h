@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/ParameterConstraint.h"
+#include "config/ParameterEntry.h"
 #include "gui/analysis/HeatInterpolation.h"
 
 namespace dorvane {
@@ -47,17 +50,33 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
 // Empty when the positions span an area, or when the box holds none.
 std::string undrawableMapNotice(const FinitePositionBox& box);
 
+// A quantity that no fit varies: a parameter of the project that is FIXED.
+struct FixedQuantity {
+    std::string name;
+    double value = 0.0;
+};
+
+// The quantity as fixed when the project's parameters name it and none of
+// those entries is FREE (in any letter case), with the value of the last of
+// them, as a fit takes it; nothing when no entry names it, when one is FREE,
+// or when a link names it, since a link sets its value (from a FREE link's
+// fitted value, sample by sample).
+std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const std::vector<ParameterEntry>& parameters,
+                                           const std::vector<ParameterConstraint>& constraints);
+
 // Why one map cannot show the values of its samples: x, y and z are the
 // positions and values of the samples the store holds (NaN where a sample
 // holds none), shown among the listed points that span the box `listed`.
 // In turn: no sample at a finite position holds a value (in one short line,
-// for a map that may be small); the listed points span no area, in the words
+// for a map that may be small), or, for a fixed quantity, that it has its one
+// value at every point ("RBS_fwhm is fixed at 25 for every sample point"),
+// since no fit gives it another; the listed points span no area, in the words
 // of undrawableMapNotice, as they are true of every point; the points with
 // values span none, while the others, without values yet, do: then it says
 // that only one point has a value, or that those with values lie at one
 // position or on one line. Empty otherwise.
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                      const FinitePositionBox& listed);
+                      const FinitePositionBox& listed, const std::optional<FixedQuantity>& fixed = std::nullopt);
 
 // The range a map's axes span: the box of every listed point, whether it has
 // a value or not, around the box of the values the map draws, counting the
@@ -90,6 +109,13 @@ std::vector<std::string> framesWithoutValues(const std::vector<std::string>& map
 // hold it (another project was opened since it was chosen), in the words of
 // undrawableMapNotice; mode is the Show entry it was chosen with.
 std::string missingElementNotice(const std::string& element, const std::string& mode);
+
+// What the one frame of an element view says when it has no element to map,
+// in the same words: for a view of the user's choice (chosen set: "Two
+// elements", "Three elements") that none is chosen, as after Clear Project or
+// when every question was cancelled, and that the entry is to be picked
+// again; for a view of the project's elements, that it has none.
+std::string noElementNotice(const std::string& mode, bool chosen);
 
 // Keeps every s-th sample (s = ceil(N / cap)) when there are more than cap.
 void thinSamples(std::size_t cap, std::vector<double>& x, std::vector<double>& y, std::vector<double>& z);

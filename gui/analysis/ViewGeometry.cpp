@@ -9,6 +9,7 @@ std::optional<std::size_t> nearestPointIndex(const std::vector<PlotPoint>& point
     std::optional<std::size_t> best;
     double bestDistance = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) continue;
         const double dx = points[i].x - x;
         const double dy = points[i].y - y;
         const double distance = dx * dx + dy * dy;

@@ -15,7 +15,10 @@ struct PlotPoint {
 };
 
 // Index of the point nearest to (x, y) by squared distance; the first of
-// equally near points wins. Nothing for an empty list.
+// equally near points wins. A point whose x or y is not finite lies nowhere
+// and is never the nearest: its distance is not a number, and a point listed
+// before the others would otherwise win every comparison. Nothing for a list
+// without a finite point.
 std::optional<std::size_t> nearestPointIndex(const std::vector<PlotPoint>& points, double x, double y);
 
 struct DataRect {

@@ -175,6 +175,15 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
             ok = showMaps(*window, "All elements", 15, HeatInterpolation::Linear) && ok;
             ok = save(*window, output + QStringLiteral("/heatmap-three-maps-%1-%2.png").arg(theme, sizeName(size))) &&
                  ok;
+            // A setup value the demo keeps FIXED, and "Two elements" before
+            // any element is chosen: one frame each, that says why.
+            ok = showMaps(*window, "RBS_fwhm", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*window, output + QStringLiteral("/heatmap-fixed-quantity-%1-%2.png").arg(theme, sizeName(size))) &&
+                 ok;
+            ok = showMaps(*window, "Two elements", 15, HeatInterpolation::Linear) && ok;
+            ok = save(*window,
+                      output + QStringLiteral("/heatmap-no-element-chosen-%1-%2.png").arg(theme, sizeName(size))) &&
+                 ok;
         }
     }
 

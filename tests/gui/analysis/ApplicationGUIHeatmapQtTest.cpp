@@ -367,8 +367,8 @@ private slots:
         dorvane::guitest::pickInSelector(quantity, "Two elements");
         QVERIFY(driver.allAnswered());
         QVERIFY(lockWasFree);
-        // No element was chosen before: no element map.
-        QCOMPARE(plotsUnderTheDialog, 0);
+        // No element was chosen before: no element map, one frame that says so.
+        QCOMPARE(plotsUnderTheDialog, 1);
         QCOMPARE(int(driver.seen().size()), 2);
         QCOMPARE(driver.seen()[0].title, QString("Select element"));
         QCOMPARE(driver.seen()[0].text, QString("Element 1"));
@@ -387,12 +387,17 @@ private slots:
         QCOMPARE(int(driver.seen().size()), 0);
         QCOMPARE(titles(), QStringList({"Si", "Au"}));
 
-        // Picking the entry again asks again; cancelling both leaves no element map.
+        // Picking the entry again asks again; cancelling both leaves no
+        // element map, and a frame that says to pick the entry again.
         for (int i = 0; i < 2; ++i) driver.answerNext([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
         dorvane::guitest::pickInSelector(quantity, "Two elements");
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(driver.seen().size()), 2);
-        QCOMPARE(Maps::plots(*window).size(), 0);
+        const auto plots = Maps::plots(*window);
+        QCOMPARE(plots.size(), 1);
+        QCOMPARE(titleOf(plots[0]), QString("Two elements"));
+        QVERIFY(!spectrogramOf(plots[0]));
+        QCOMPARE(noticeOf(plots[0]), QString("Cannot draw a map:\nno element chosen;\npick \"Two elements\" again"));
     }
 };
 

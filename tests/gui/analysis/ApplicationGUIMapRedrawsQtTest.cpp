@@ -4,7 +4,8 @@
 // the entry; leaving a project after a run, in any viewer mode, keeps the
 // window whole; a map's own dialog outlives whatever is redrawn under it;
 // while a run has fitted only some points, the maps keep every listed point
-// in view.
+// in view; a click picks the nearest point that lies somewhere; a view
+// without a map says why.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
@@ -14,6 +15,7 @@
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/SampleDotsCurve.h"
+#include "gui/analysis/SelectedSampleRing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -36,8 +39,10 @@
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using dorvane::ApplicationGUI;
 using namespace dorvane::guitest;
@@ -253,6 +258,50 @@ QPair<double, double> colourRange(QwtPlot* map) {
     return {bar.lowerBound(), bar.upperBound()};
 }
 
+// The demo's points where they lie, in list order.
+const std::pair<const char*, QPointF> kDemoPositions[] = {{"Demo_0_X_0_Y", {0.0, 0.0}},
+                                                          {"Demo_500_X_0_Y", {0.0005, 0.0}},
+                                                          {"Demo_0_X_500_Y", {0.0, 0.0005}},
+                                                          {"Demo_500_X_500_Y", {0.0005, 0.0005}}};
+
+// The Fit Status map, found by its x axis title.
+QwtPlot* fitStatusMap(ApplicationGUI& window) {
+    for (PlotWidget* plot : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
+        if (plot->plot()->axisTitle(QwtPlot::xBottom).text() == QLatin1String("X position")) return plot->plot();
+    }
+    return nullptr;
+}
+
+QPoint canvasPointOf(QwtPlot* plot, const QPointF& position) {
+    return QPointF(plot->canvasMap(QwtPlot::xBottom).transform(position.x()),
+                   plot->canvasMap(QwtPlot::yLeft).transform(position.y()))
+        .toPoint();
+}
+
+// Where the plot's markers of this title lie: "x, y", several apart by "; ".
+QString markersTitled(QwtPlot* plot, const QString& title) {
+    QStringList markers;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotMarker)) {
+        const auto* marker = static_cast<QwtPlotMarker*>(item);
+        if (marker->title().text() == title) markers << QString("%1, %2").arg(marker->xValue()).arg(marker->yValue());
+    }
+    return markers.join("; ");
+}
+
+// Where the map's ring around the selected point lies; empty without one.
+QString ringOf(QwtPlot* map) {
+    const auto* ring = dorvane::SelectedSampleRing::of(*map);
+    return ring ? QString("%1, %2").arg(ring->xValue()).arg(ring->yValue()) : QString();
+}
+
+// The mouse moved over the canvas without a button held, as the window
+// system reports it to a canvas that tracks the mouse (QTest::mouseMove
+// sends nothing offscreen).
+void hover(QWidget* canvas, const QPoint& at) {
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+}
+
 }  // namespace
 
 class ApplicationGUIMapRedrawsQtTest : public QObject {
@@ -361,6 +410,125 @@ private slots:
         // Clear Project lets go of the chosen elements: one frame says why.
         QCOMPARE(mapViews(*window),
                  QStringList({"\"Two elements\", no map, notice \"" + kEmptyList + "\", 0 dots, 0 rings"}));
+        QCOMPARE(elementQuestions(driver), 0);
+    }
+
+    // Clear Project lets go of the elements picked for "Two elements"; the
+    // same project opened again and run to the end shows, under the entry
+    // still shown, a frame that says to pick them again.
+    void anElementViewWithoutAChoiceSaysToPickAgain() {
+        TwoProjects projects(ProjectOptions{true, 40, true});
+        auto window = windowWithProject(projects.first());
+        showTwoElements(*window, "Ti", "O");
+        if (QTest::currentTestFailed()) return;
+
+        const QString reason = QString::fromStdString(dorvane::noElementNotice("Two elements", true));
+        QCOMPARE(reason, QStringLiteral("Cannot draw a map:\nno element chosen;\npick \"Two elements\" again"));
+        {
+            ModalDriver driver;
+            driver.pressNext(QMessageBox::Yes);
+            action(*window, "actionClear_Project")->trigger();
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(openThroughFilesOpen(*window, projects.first()), 0);
+            QCOMPARE(shownQuantity(*window)->currentText(), QStringLiteral("Two elements"));
+            runToTheEnd(*window, driver);
+            // The run's end draws the view at once: no gridding is asked for.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                mapViews(*window),
+                QStringList({"\"Two elements\", no map, notice \"" + reason + "\", 4 dots, 1 rings"}), kBoundMs);
+            QCOMPARE(elementQuestions(driver), 0);
+        }
+        // Picked again, the elements are mapped.
+        showTwoElements(*window, "O", "Ti");
+    }
+
+    // A click on a map, or the mouse over the Fit Status map, finds the
+    // point nearest to it among those that lie somewhere, whatever the
+    // list holds first: every view then shows that point.
+    void aClickPicksTheNearestPointThatLiesSomewhere_data() {
+        QTest::addColumn<QString>("nowhere");
+        QTest::addColumn<QString>("mode");
+        for (const char* mode : {"Cross Section (2D)", "Fit Status"}) {
+            QTest::addRow("%s, NaN in X and Y", mode) << QStringLiteral("Ref_nan_X_nan_Y") << QString(mode);
+            QTest::addRow("%s, inf in X", mode) << QStringLiteral("Ref_inf_X_0_Y") << QString(mode);
+        }
+    }
+
+    void aClickPicksTheNearestPointThatLiesSomewhere() {
+        QFETCH(QString, nowhere);
+        QFETCH(QString, mode);
+        TwoProjects projects(ProjectOptions{false, 40, true});
+        std::vector<std::string> samples{nowhere.toStdString()};
+        samples.insert(samples.end(), kDemoSamples.begin(), kDemoSamples.end());
+        const QString folder = projects.scratch() + "/nowhere";
+        TwoProjects::write(folder, "nowhere.dorv", samples, ProjectOptions{false, 40, true});
+        // A measurement of its own, a reference taken off the map.
+        for (const char* method : {"RBS", "NRA"}) {
+            QVERIFY(QFile::copy(QString("%1/spectra/Demo_0_X_0_Y_%2.txt").arg(folder, method),
+                                QString("%1/spectra/%2_%3.txt").arg(folder, nowhere, method)));
+        }
+        auto window = windowWithProject(folder + "/nowhere.dorv");
+        QCOMPARE(listedSamples(*window).size(), 5);
+        QCOMPARE(listedSamples(*window).first(), nowhere);
+        auto* list = widget<QListWidget>(*window, "listWidget_samples");
+        viewerMode(*window)->setCurrentText(mode);
+
+        if (mode == "Cross Section (2D)") {
+            // "All elements": a map of each of Ti, O and Si, clicked in turn.
+            QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 3), kBoundMs);
+            int clicks = 0;
+            for (const auto& [name, position] : kDemoPositions) {
+                QwtPlot* clicked = maps(*window).value(clicks++ % 3);
+                QTest::mouseClick(clicked->canvas(), Qt::LeftButton, Qt::NoModifier,
+                                  canvasPointOf(clicked, position));
+                QVERIFY(list->currentItem());
+                QCOMPARE(list->currentItem()->text(), QString(name));
+                const QString at = QString("%1, %2").arg(position.x()).arg(position.y());
+                for (QwtPlot* map : maps(*window)) QCOMPARE(ringOf(map), at);
+            }
+            return;
+        }
+        QwtPlot* status = fitStatusMap(*window);
+        QVERIFY(status && status->isVisible());
+        // From the last point back, so that each click picks another one.
+        for (int i = static_cast<int>(std::size(kDemoPositions)) - 1; i >= 0; --i) {
+            const auto& [name, position] = kDemoPositions[i];
+            const QString at = QString("%1, %2").arg(position.x()).arg(position.y());
+            hover(status->canvas(), canvasPointOf(status, position));
+            QCOMPARE(markersTitled(status, "hover"), at);
+            QTest::mouseClick(status->canvas(), Qt::LeftButton, Qt::NoModifier, canvasPointOf(status, position));
+            QVERIFY(list->currentItem());
+            QCOMPARE(list->currentItem()->text(), QString(name));
+            QCOMPARE(markersTitled(status, "selected"), at);
+        }
+    }
+
+    // The map of a setup value that the project keeps FIXED says so, with
+    // its value, once the points are fitted; a FREE one is mapped.
+    void aFixedQuantitysMapSaysItsValue_data() {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("view");
+        const QString fixed("\"%1\", no map, notice \"%1 is fixed at %2 for every sample point\", 4 dots, 1 rings");
+        const QString mapped("\"%1\", map, notice \"\", 4 dots, 1 rings");
+        QTest::newRow("RBS_fwhm") << "RBS_fwhm" << fixed.arg("RBS_fwhm").arg(25);
+        QTest::newRow("NRA_beamEnergy") << "NRA_beamEnergy" << fixed.arg("NRA_beamEnergy").arg(3000);
+        QTest::newRow("RBS_calibrationLinear") << "RBS_calibrationLinear" << fixed.arg("RBS_calibrationLinear").arg(2.6);
+        QTest::newRow("Thickness_2") << "Thickness_2" << fixed.arg("Thickness_2").arg(5000);
+        QTest::newRow("RBS_particlesSr, FREE") << "RBS_particlesSr" << mapped.arg("RBS_particlesSr");
+        QTest::newRow("Thickness_1, FREE") << "Thickness_1" << mapped.arg("Thickness_1");
+    }
+
+    void aFixedQuantitysMapSaysItsValue() {
+        QFETCH(QString, quantity);
+        QFETCH(QString, view);
+        TwoProjects projects(ProjectOptions{true, 40, false});
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        runToTheEnd(*window, driver);
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), quantity);
+        QCOMPARE(shownQuantity(*window)->currentText(), quantity);
+        QTRY_COMPARE_WITH_TIMEOUT(mapViews(*window), QStringList({view}), kBoundMs);
         QCOMPARE(elementQuestions(driver), 0);
     }
 

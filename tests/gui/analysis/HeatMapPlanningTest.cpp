@@ -208,3 +208,89 @@ TEST(HeatMapPlanning, FramesWithoutValuesAreThoseOfTheMapsAskedFor) {
     EXPECT_EQ(framesWithoutValues({}, "Two elements"), (Titles{"Two elements"}));
     EXPECT_EQ(framesWithoutValues({}, ""), (Titles{""}));
 }
+
+// Only a parameter that every fit keeps at its project value is fixed: one
+// that a link sets, or that is FREE anywhere in the list, varies by point.
+TEST(HeatMapPlanning, AFixedQuantityIsAFixedParameterThatNoLinkSets) {
+    const std::vector<ParameterEntry> demo{{"RBS_particlesSr", 1e11, 5e10, 2e11, "FREE"},
+                                           {"RBS_fwhm", 25.0, 10.0, 40.0, "FIXED"},
+                                           {"NRA_beamEnergy", 3000.0, 2500.0, 3500.0, "fixed"},
+                                           {"Cons_1_Ti", 0.3, 0.0, 1.0, "FIXED"},
+                                           {"Thickness_2", 5000.0, 500.0, 1e4, "Kept"},
+                                           {"Thickness_3", 10.0, 0.0, 20.0, "FIXED"},
+                                           {"Thickness_3", 12.0, 0.0, 20.0, "FIXED"},
+                                           {"Thickness_4", 10.0, 0.0, 20.0, "FIXED"},
+                                           {"Thickness_4", 12.0, 0.0, 20.0, "Free"}};
+    const std::vector<ParameterConstraint> links{
+        {"TiO2", {"Cons_1_Ti", "Cons_1_O"}, {1.0, 2.0}, 0.3, 0.1, 0.45, "FIXED"}};
+    struct Case {
+        const char* quantity;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"RBS_fwhm", 25.0},
+        {"NRA_beamEnergy", 3000.0},  // any letter case
+        {"Thickness_2", 5000.0},     // any status but FREE
+        {"Thickness_3", 12.0},       // the last entry, as a fit takes it
+        {"Thickness_4", std::nullopt},
+        {"RBS_particlesSr", std::nullopt},
+        {"Cons_1_Ti", std::nullopt},  // set by its link, fixed or not
+        {"Cons_1_O", std::nullopt},
+        {"Chi2", std::nullopt},
+        {"Ti", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FixedQuantity> fixed = fixedQuantity(c.quantity, demo, links);
+        EXPECT_EQ(fixed.has_value(), c.value.has_value()) << c.quantity;
+        if (!fixed || !c.value) continue;
+        EXPECT_EQ(fixed->name, c.quantity);
+        EXPECT_EQ(fixed->value, *c.value) << c.quantity;
+    }
+    EXPECT_FALSE(fixedQuantity("RBS_fwhm", {}, links));
+}
+
+// A fixed quantity's map without values says its one value instead of that
+// no point has one; values the store holds (fits of when it was FREE) are
+// mapped as any.
+TEST(HeatMapPlanning, AFixedQuantitysMapSaysItsValue) {
+    const double nan = std::nan("");
+    const FinitePositionBox corners = finitePositionBox({0, 0.005, 0}, {0, 0, 0.005});
+    const FinitePositionBox row = finitePositionBox({0, 0.005}, {0.003, 0.003});
+    struct Case {
+        const char* what;
+        FixedQuantity fixed;
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<double> z;
+        FinitePositionBox listed;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"no value", {"RBS_fwhm", 25.0}, {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, corners,
+         "RBS_fwhm is fixed at 25 for every sample point"},
+        {"a fraction", {"RBS_calibrationLinear", 2.6}, {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, corners,
+         "RBS_calibrationLinear is fixed at 2.6 for every sample point"},
+        {"a large value", {"RBS_particlesSr", 1e11}, {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, corners,
+         "RBS_particlesSr is fixed at 1e+11 for every sample point"},
+        {"ten digits", {"Thickness_2", 1234.567891}, {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan}, corners,
+         "Thickness_2 is fixed at 1234.567891 for every sample point"},
+        {"a negative value", {"RBS_calibrationOffset", -0.5}, {0, 0.005, 0}, {0, 0, 0.005}, {nan, nan, nan},
+         corners, "RBS_calibrationOffset is fixed at -0.5 for every sample point"},
+        {"points on one row", {"RBS_fwhm", 25.0}, {0, 0.005}, {0.003, 0.003}, {nan, nan}, row,
+         "RBS_fwhm is fixed at 25 for every sample point"},
+        {"values of earlier fits", {"RBS_fwhm", 25.0}, {0, 0.005, 0}, {0, 0, 0.005}, {24, 25, 26}, corners, ""},
+        {"values of earlier fits on one row", {"RBS_fwhm", 25.0}, {0, 0.005}, {0.003, 0.003}, {24, 26}, row,
+         "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, c.listed, c.fixed), c.notice) << c.what;
+}
+
+TEST(HeatMapPlanning, AnElementViewWithoutAnElementSaysWhy) {
+    EXPECT_EQ(noElementNotice("Two elements", true), "Cannot draw a map:\nno element chosen;\npick \"Two elements\" again");
+    EXPECT_EQ(noElementNotice("Three elements", true),
+              "Cannot draw a map:\nno element chosen;\npick \"Three elements\" again");
+    EXPECT_EQ(noElementNotice("All elements", false), "Cannot draw a map:\nno element in the project");
+    // In the words of a chosen element that the project lacks.
+    EXPECT_EQ(missingElementNotice("Ti", "Two elements"), "Cannot draw a map:\nno Ti in the project;\npick \"Two elements\" again");
+}

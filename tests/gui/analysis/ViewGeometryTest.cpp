@@ -19,6 +19,37 @@ TEST(ViewGeometry, NearestPointTakesTheFirstOfEqualDistances) {
     EXPECT_EQ(nearestPointIndex(samePlace, 0, 0), std::optional<std::size_t>(0));
 }
 
+// A point without a finite position lies nowhere: a click near the others
+// picks the nearest of them, wherever the point that lies nowhere is listed.
+TEST(ViewGeometry, NearestPointSkipsPointsThatLieNowhere) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<PlotPoint> points;
+        double x;
+        double y;
+        std::optional<std::size_t> nearest;
+    };
+    const Case cases[] = {
+        {"NaN in X and Y before the others", {{nan, nan}, {0, 0}, {0.0005, 0.0005}}, 0.0005, 0.0005, 2},
+        {"NaN in X only", {{nan, 0.0005}, {0, 0}, {0.0005, 0.0005}}, 0.0005, 0.0005, 2},
+        {"NaN in Y only", {{0.0005, nan}, {0, 0}, {0.0005, 0.0005}}, 0.0005, 0.0005, 2},
+        {"inf in X", {{inf, 0}, {0, 0}, {0.0005, 0}}, 0.0005, 0, 2},
+        {"-inf in X", {{-inf, 0}, {0.0005, 0}, {0, 0}}, 0, 0, 2},
+        {"inf in Y", {{0, inf}, {0, 0}, {0, 0.0005}}, 0, 0.0005, 2},
+        {"-inf in Y", {{0, -inf}, {0, 0.0005}, {0, 0}}, 0, 0, 2},
+        {"between finite points", {{0, 0}, {nan, nan}, {0.0005, 0}}, 0.0004, 0, 2},
+        {"a click far off still picks a finite point", {{inf, inf}, {0, 0}}, 1e6, 1e6, 1},
+        {"no point lies anywhere", {{nan, nan}, {inf, 0}, {0, -inf}}, 0, 0, std::nullopt},
+        {"an empty list", {}, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nearestPointIndex(c.points, c.x, c.y), c.nearest);
+    }
+}
+
 TEST(ViewGeometry, PointMapBoundsHaveFivePercentRoom) {
     const auto bounds = pointMapBounds({{0, 10}, {10, 30}});
     ASSERT_TRUE(bounds);

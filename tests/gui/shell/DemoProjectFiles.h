@@ -70,7 +70,7 @@ public:
     QString first() const { return firstFolder() + "/" + kFirstName; }
     QString second() const { return secondFolder() + "/" + kSecondName; }
 
-private:
+    // A project of the demo in a folder of its own, listing `samples`.
     static void write(const QString& folder, const QString& name, const std::vector<std::string>& samples,
                       const ProjectOptions& options) {
         const QString demo = ApplicationGUIRunsProbe::demoPath();
@@ -100,6 +100,7 @@ private:
         QVERIFY(writeProjectFileFrom(path, &table, rows, std::filesystem::u8path(folder.toStdString())).empty());
     }
 
+private:
     QTemporaryDir m_scratch;
 };
 
