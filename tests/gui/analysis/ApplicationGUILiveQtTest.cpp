@@ -86,6 +86,17 @@ class ApplicationGUILiveQtTest : public QObject {
         QVERIFY(Probe::liveMode(window));
     }
 
+    // Live analysis on a folder whose two points P1 and P2 are both fitted,
+    // with no batch going on.
+    void startLiveWithTwoFittedPoints(ModalDriver& driver, ApplicationGUI& window) {
+        startLive(driver, window);
+        writeSpectrum("P1", "RBS");
+        writeSpectrum("P1", "NRA");
+        writeSpectrum("P2", "RBS");
+        writeSpectrum("P2", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(window, "P1") && finished(window, "P2") && !Probe::running(window), kBoundMs);
+    }
+
     static bool finished(const ApplicationGUI& window, const std::string& sample) {
         return Probe::status(window, sample) == std::optional<FitStatus>(FitStatus::Finished);
     }
@@ -414,13 +425,7 @@ private slots:
         auto window = makeWindow();
         const QString results = m_folder.path() + "/results-of-refit";
         Probe::config(*window).analysis.set({{"Export_dorv", true}, {"Result_dir", results.toStdString()}}, false);
-        startLive(driver, *window);
-        writeSpectrum("P1", "RBS");
-        writeSpectrum("P1", "NRA");
-        writeSpectrum("P2", "RBS");
-        writeSpectrum("P2", "NRA");
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
-                                 kBoundMs);
+        startLiveWithTwoFittedPoints(driver, *window);
         const double earlierChi2 = Probe::entry(*window, "P1")->chi2;
 
         BatchHold hold;
@@ -561,13 +566,7 @@ private slots:
     void settingsSaveThatWouldMoveTheLiveSpectraIsRefused() {
         ModalDriver driver;
         auto window = makeWindow();
-        startLive(driver, *window);
-        writeSpectrum("P1", "RBS");
-        writeSpectrum("P1", "NRA");
-        writeSpectrum("P2", "RBS");
-        writeSpectrum("P2", "NRA");
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
-                                 kBoundMs);
+        startLiveWithTwoFittedPoints(driver, *window);
 
         const QString other = m_folder.path() + "/other";
         QDir(other).removeRecursively();
@@ -633,13 +632,7 @@ private slots:
     void aPointDeletedDuringLiveAnalysisStaysOutUntilItsFilesChange() {
         ModalDriver driver;
         auto window = makeWindow();
-        startLive(driver, *window);
-        writeSpectrum("P1", "RBS");
-        writeSpectrum("P1", "NRA");
-        writeSpectrum("P2", "RBS");
-        writeSpectrum("P2", "NRA");
-        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P1") && finished(*window, "P2") && !Probe::running(*window),
-                                 kBoundMs);
+        startLiveWithTwoFittedPoints(driver, *window);
 
         driver.pressNext(QMessageBox::Yes);
         pressDeleteOn(*window, QStringLiteral("P1"));
