@@ -1,6 +1,7 @@
 #include "config/InputConfig.h"
 
 #include "config/AtomicFile.h"
+#include "config/ParameterEntry.h"
 #include "config/TomlConversion.h"
 #include "config/TomlFile.h"
 
@@ -73,14 +74,6 @@ const char* const kSectionNames[] = {"Layers", "Fit", "Optimizer", "IBA", "Analy
 bool holdsAnySection(const toml::table& table) {
     return std::any_of(std::begin(kSectionNames), std::end(kSectionNames),
                        [&table](const char* section) { return table.contains(section); });
-}
-
-bool isFreeStatus(const std::string& status) {
-    std::string upper = status;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper == "FREE";
 }
 
 // A fit needs something to vary: a FREE parameter that no constraint drives,

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "config/InputConfig.h"
+#include "config/ParameterEntry.h"
 #include "core/CoreError.h"
 #include "core/LayerModel.h"
 
@@ -19,14 +20,6 @@ const std::pair<const char*, double> kSetupParameters[] = {
     {"particlesSr", 1e11}, {"calibrationOffset", 0.0}, {"calibrationLinear", 2.6},
     {"calibrationQuadratic", 0.0}, {"fwhm", 25.0}, {"beamEnergy", 2950.0}, {"beamSpread", 0.0},
 };
-
-bool isFree(const std::string& status) {
-    std::string upper = status;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper == "FREE";
-}
 
 // A missing or wrongly typed list counts as empty.
 template <typename List>
@@ -168,7 +161,7 @@ FitParameterLayout deriveFitParameters(const InputConfig& config) {
         for (const ParameterEntry& entry : *entries) {
             layout.parameterDefaults[entry.name] = entry.value;
             // A free parameter that a constraint names takes its value from the link.
-            if (isFree(entry.status) && layout.linkedParameters.count(entry.name) == 0) {
+            if (isFreeStatus(entry.status) && layout.linkedParameters.count(entry.name) == 0) {
                 layout.freeParameterNames.push_back(entry.name);
                 layout.bounds.emplace_back(entry.lower, entry.upper);
                 layout.startPoint.push_back(entry.value);
@@ -177,7 +170,7 @@ FitParameterLayout deriveFitParameters(const InputConfig& config) {
     }
 
     for (const ParameterConstraint& constraint : layout.constraints) {
-        if (!isFree(constraint.status)) continue;
+        if (!isFreeStatus(constraint.status)) continue;
         layout.freeParameterNames.push_back(constraint.name);
         layout.bounds.emplace_back(constraint.lower, constraint.upper);
         layout.startPoint.push_back(constraint.value);

@@ -289,11 +289,9 @@ void ApplicationGUI::keepDeletedPointsOutOfLiveList(const std::vector<std::strin
         m_livePendingSamples.erase(name);
         if (!m_liveShownScan) continue;
         const std::vector<LiveSample>& shown = m_liveShownScan->samples;
-        const auto found = std::lower_bound(shown.begin(), shown.end(), name,
-                                            [](const LiveSample& sample, const std::string& key) {
-                                                return sample.name < key;
-                                            });
-        if (found != shown.end() && found->name == name) m_liveDeletedPoints[name] = found->stamps;
+        const auto found = std::find_if(shown.begin(), shown.end(),
+                                        [&name](const LiveSample& sample) { return sample.name == name; });
+        if (found != shown.end()) m_liveDeletedPoints[name] = found->stamps;
     }
 }
 

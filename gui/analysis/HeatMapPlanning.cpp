@@ -112,10 +112,7 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
     std::optional<FixedQuantity> fixed;
     for (const ParameterEntry& entry : parameters) {
         if (entry.name != quantity) continue;
-        std::string status = entry.status;
-        std::transform(status.begin(), status.end(), status.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-        if (status == "FREE") return std::nullopt;
+        if (isFreeStatus(entry.status)) return std::nullopt;
         fixed = FixedQuantity{quantity, entry.value};
     }
     return fixed;

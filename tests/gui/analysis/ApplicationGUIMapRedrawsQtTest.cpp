@@ -71,14 +71,20 @@ QList<QwtPlot*> maps(ApplicationGUI& window) {
     return found;
 }
 
-// What one map shows: its title, whether a map is drawn, its notice, its
-// dots and its ring.
-QString mapView(QwtPlot* map) {
-    if (!map) return QStringLiteral("(no map)");
+// The text a map's canvas says instead of a map; empty when it says none.
+QString noticeOn(QwtPlot* map) {
     QString notice;
     for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
         if (const auto* label = dynamic_cast<const PlotNotice*>(item)) notice = label->message();
     }
+    return notice;
+}
+
+// What one map shows: its title, whether a map is drawn, its notice, its
+// dots and its ring.
+QString mapView(QwtPlot* map) {
+    if (!map) return QStringLiteral("(no map)");
+    const QString notice = noticeOn(map);
     int dots = 0;
     for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
         dots += static_cast<int>(static_cast<QwtPlotCurve*>(item)->dataSize());
@@ -229,10 +235,7 @@ dorvane::ResultUpdate finishedFit(const QString& point, double goldThickness) {
 // notice, how many dots it has, and how many of them lie outside its axes.
 QString mapCoverage(QwtPlot* map) {
     if (!map) return QStringLiteral("(no map)");
-    QString notice;
-    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
-        if (const auto* label = dynamic_cast<const PlotNotice*>(item)) notice = label->message();
-    }
+    const QString notice = noticeOn(map);
     const QwtScaleDiv& across = map->axisScaleDiv(QwtPlot::xBottom);
     const QwtScaleDiv& up = map->axisScaleDiv(QwtPlot::yLeft);
     int dots = 0;
