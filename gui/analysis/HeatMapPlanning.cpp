@@ -1,8 +1,9 @@
 #include "gui/analysis/HeatMapPlanning.h"
 
+#include "gui/settings/SettingsText.h"
+
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
 #include <locale>
 #include <sstream>
 
@@ -133,12 +134,9 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
     }
     if (placed && valuedX.empty()) {
         if (!fixed) return "No sample point has a value";
-        // As the parameter table writes a value, with a decimal point
-        // whatever the locale of the process.
-        std::ostringstream text;
-        text.imbue(std::locale::classic());
-        text << std::setprecision(10) << fixed->name << " is fixed at " << fixed->value << " for every sample point";
-        return text.str();
+        // Written as the parameter table writes it, every digit the value
+        // holds, so the map and the table never seem to disagree.
+        return fixed->name + " is fixed at " + shortestNumberText(fixed->value) + " for every sample point";
     }
     if (std::string notice = undrawableMapNotice(listed); !notice.empty()) return notice;
     return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY));

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,6 +168,41 @@ void pickInSelector(QComboBox* selector, const QString& text) {
     QAbstractItemView* list = selector->view();
     list->setCurrentIndex(list->model()->index(index, selector->modelColumn(), selector->rootModelIndex()));
     QTest::keyClick(list, Qt::Key_Return);
+}
+
+void clickTab(QTabWidget* tabs, const QString& text) {
+    QTabBar* bar = tabs->tabBar();
+    for (int index = 0; index < bar->count(); ++index) {
+        if (bar->tabText(index) != text) continue;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        return;
+    }
+    QTest::qFail(qPrintable(QStringLiteral("There is no tab \"%1\".").arg(text)), __FILE__, __LINE__);
+}
+
+void typeIntoCell(QTableWidget* table, int row, int column, const QString& text) {
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        QTest::qFail(qPrintable(QStringLiteral("The table has no cell %1, %2.").arg(row).arg(column)), __FILE__, __LINE__);
+        return;
+    }
+    table->scrollToItem(item);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
+    QTest::keyClick(table, Qt::Key_F2);
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    if (!editor) {
+        QTest::qFail("The cell opened no editor.", __FILE__, __LINE__);
+        return;
+    }
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    const QPointer<QLineEdit> open(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the text and closes its editor on the next turn
+    // of the event loop, as it does for a user.
+    if (!QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 60000)) {
+        QTest::qFail("The cell's editor stayed open after Return.", __FILE__, __LINE__);
+    }
 }
 
 void ModalDriver::poll() {

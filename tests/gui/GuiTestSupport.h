@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -107,6 +108,13 @@ QString valueBeside(const QTableWidget* table, const QString& label);
 // entry, this tells the selector's owner that the user picked it, also when
 // it was already the current one. Boxes the pick opens are met by a driver.
 void pickInSelector(QComboBox* selector, const QString& text);
+
+// Clicks the tab with this text, as a user brings a page to the front.
+void clickTab(QTabWidget* tabs, const QString& text);
+
+// Edits a table cell as a user does: clicks it, opens its editor with F2,
+// types `text` over what it held and presses Return.
+void typeIntoCell(QTableWidget* table, int row, int column, const QString& text);
 
 }  // namespace dorvane::guitest
 

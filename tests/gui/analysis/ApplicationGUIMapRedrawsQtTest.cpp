@@ -22,13 +22,17 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,6 +56,9 @@ namespace {
 
 // Only turns a hang into a failure.
 constexpr int kBoundMs = 120000;
+
+// The settings' parameter table: name, "Fit?", value, bounds.
+constexpr int kParameterValueColumn = 2;
 
 // What the maps say when they have no values to show.
 const QString kEmptyList("The sample list is empty");
@@ -533,6 +540,50 @@ private slots:
         QCOMPARE(shownQuantity(*window)->currentText(), quantity);
         QTRY_COMPARE_WITH_TIMEOUT(mapViews(*window), QStringList({view}), kBoundMs);
         QCOMPARE(elementQuestions(driver), 0);
+    }
+
+    // The value the user types into the settings' parameter table is the
+    // value the map says, with every digit the table shows.
+    void aFixedQuantitysMapSaysTheValueAsTheParameterTableShowsIt() {
+        TwoProjects projects(ProjectOptions{true, 40, false});
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        runToTheEnd(*window, driver);
+        const QString typed("25.123456789012");
+
+        driver.answerNext([&](QWidget* dialog) {
+            clickTab(dialog->findChild<QTabWidget*>("settingsTabs"), "Fit");
+            auto* table = dialog->findChild<QTableWidget*>("parameterTable");
+            const QList<QTableWidgetItem*> named = table->findItems("RBS_fwhm", Qt::MatchExactly);
+            QCOMPARE(named.size(), 1);
+            typeIntoCell(table, named.front()->row(), kParameterValueColumn, typed);
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save),
+                Qt::LeftButton);
+        });
+        action(*window, "actionDorvane_Settings")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "RBS_fwhm");
+
+        QTRY_VERIFY_WITH_TIMEOUT(mapViews(*window).join("").contains("is fixed at"), kBoundMs);
+        QCOMPARE(mapViews(*window), QStringList({"\"RBS_fwhm\", no map, notice \"RBS_fwhm is fixed at " + typed +
+                                                 " for every sample point\", 4 dots, 1 rings"}));
+
+        QCOMPARE(boxes(driver).size(), std::size_t{1});
+
+        // The window keeps its settings dialog: a second driver meets it anew.
+        ModalDriver reading;
+        QString tableShows;
+        reading.answerNext([&](QWidget* dialog) {
+            auto* table = dialog->findChild<QTableWidget*>("parameterTable");
+            const QList<QTableWidgetItem*> named = table->findItems("RBS_fwhm", Qt::MatchExactly);
+            if (!named.isEmpty()) tableShows = table->item(named.front()->row(), kParameterValueColumn)->text();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        action(*window, "actionDorvane_Settings")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(reading.allAnswered(), kBoundMs);
+        QCOMPARE(tableShows, typed);
     }
 
     // "Set Axes Limits..." of a map is open while the run ends and redraws
