@@ -234,7 +234,6 @@ bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
             m_elementSpectraCache[update.sample] = update.elementSpectra;
         }
     }
-    if (update.status == FitStatus::Error) m_failedThisRun.insert(update.sample);
     if (update.status != FitStatus::Finished) return false;
     // The sample holds this result while a later fit of it goes on.
     if (m_repository) {
@@ -285,8 +284,9 @@ void ApplicationGUI::updateRunStatus() {
     if (run / 1000.0 > 0.0) m_averageSpeed = static_cast<double>(count) / (run / 1000.0);
     if (m_ui.label_time) m_ui.label_time->setText(QString::fromStdString(elapsedText(run)));
     if (m_ui.label_eta) {
-        const std::string eta = remainingHoursText(m_evalsPerSampleEstimate, std::max(0, m_runSampleCount - m_runDoneCount),
-                                                   m_currentSpeed, m_averageSpeed);
+        const int remainingSamples = std::max(0, static_cast<int>(m_runSamples.size()) - m_runDoneCount);
+        const std::string eta =
+            remainingHoursText(m_evalsPerSampleEstimate, remainingSamples, m_currentSpeed, m_averageSpeed);
         m_ui.label_eta->setText(eta.empty() ? QStringLiteral(" --") : QString::fromStdString(eta));
     }
     if (m_ui.statusText) {

@@ -279,8 +279,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_finishedThisRun.clear();
     m_heldResults.clear();
     m_deletedDuringRun.clear();
-    m_failedThisRun.clear();
-    m_runSampleCount = static_cast<int>(samples.size());
+    m_runSamples = samples;
     m_runDoneCount = 0;
 
     if (!m_statusTimer) {
@@ -507,11 +506,13 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     }
 
     // A run whose every point failed has no result to speak of: it is not
-    // announced as finished. A live batch is left out: a file caught in mid-write
-    // fails and is fitted again once complete, and a box per batch would stand
-    // in the way of a session that runs unattended.
-    m_everyPointFailed = !m_liveMode && !m_abortRequested && m_runSampleCount > 0 && m_finishedThisRun.empty() &&
-                         m_failedThisRun.size() == static_cast<std::size_t>(m_runSampleCount);
+    // announced as finished. It is judged by what the list shows, entry by
+    // entry, so a point listed twice is two of its points. A live batch is
+    // left out: a file caught in mid-write fails and is fitted again once
+    // complete, and a box per batch would stand in the way of a session that
+    // runs unattended.
+    m_everyPointFailed = !m_liveMode && !m_abortRequested && m_repository &&
+                         everyRunEntryFailed(m_repository->snapshot().get(), m_runSamples);
     const QString failure = everyPointFailedText();
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
@@ -562,7 +563,7 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 }
 
 QString ApplicationGUI::everyPointFailedText() const {
-    return QString::fromStdString(failedRunText(m_runSampleCount));
+    return QString::fromStdString(failedRunText(static_cast<int>(m_runSamples.size())));
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {

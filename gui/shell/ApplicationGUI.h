@@ -839,7 +839,8 @@ private:
     QRectF m_heatmapBounds;
     int m_totalSamples = 0;
     int m_finishedSamples = 0;
-    int m_runSampleCount = 0;
+    // The entries a run fits, each a fit of its own.
+    std::vector<std::string> m_runSamples;
     int m_runDoneCount = 0;
     std::unordered_set<std::string> m_finishedThisRun;
     // What each sample of a run holds while it is fitted: the result and
@@ -859,8 +860,6 @@ private:
     std::unordered_map<std::string, ResultUpdate> m_supersededFinished;
     // Samples the user deleted since the run started: their later reports are dropped.
     std::unordered_set<std::string> m_deletedDuringRun;
-    // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
-    std::unordered_set<std::string> m_failedThisRun;
     bool m_everyPointFailed = false;
     std::uint64_t m_evalsPerSampleEstimate = 0;
     QElapsedTimer m_runTimer;

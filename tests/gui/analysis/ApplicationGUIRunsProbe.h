@@ -255,7 +255,7 @@ public:
     static void setTotals(ApplicationGUI& window, int total, int finished, int runSamples) {
         window.m_totalSamples = total;
         window.m_finishedSamples = finished;
-        window.m_runSampleCount = runSamples;
+        window.m_runSamples.assign(static_cast<std::size_t>(runSamples), std::string());
         window.m_runDoneCount = 0;
         window.m_finishedThisRun.clear();
     }
