@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
     window.setSampleList(names);
     // No sample is selected: the flush redraws the maps, not one sample's files.
     if (auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"))) list->setCurrentItem(nullptr);
-    Probe::setTotals(window, kSamples, 0, kSamples);
     // The run end's export is not what this measures; it writes nothing here.
     Probe::config(window).analysis.set({{"Export_dorv", false}, {"Export_xlsx", false}}, false);
     if (argc > 1) Probe::setFlushSliceSamples(window, std::stoul(argv[1]));

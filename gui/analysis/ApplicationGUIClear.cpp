@@ -50,6 +50,7 @@ void ApplicationGUI::clearProject() {
 
     m_analysisRunning = false;
     m_abortRequested = false;
+    m_countedSamples.clear();
     m_totalSamples = 0;
     m_finishedSamples = 0;
     m_averageSpeed = 0.0;

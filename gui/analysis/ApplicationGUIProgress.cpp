@@ -30,6 +30,11 @@ void makeRoomFor(Cache& cache) {
     if (cache.size() >= kSpectraCacheLimit) cache.erase(cache.begin());
 }
 
+// A fit's last report: it finished, failed or was cut off.
+bool endsItsFit(FitStatus status) {
+    return status == FitStatus::Finished || status == FitStatus::Error || status == FitStatus::Aborted;
+}
+
 QString currentSampleText(const QListWidget* list) {
     return list && list->currentItem() ? list->currentItem()->text() : QString();
 }
@@ -57,6 +62,9 @@ private:
 void ApplicationGUI::onSampleProgress(ResultUpdate update) { queueResultUpdate(std::move(update)); }
 
 void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
+    // Counted as they arrive: the queue keeps only a sample's newest report,
+    // and a point listed twice ends a fit for each entry.
+    if (endsItsFit(update.status)) ++m_runDoneCount;
     const std::uint64_t sequence = m_pendingFrontSequence + m_pendingUpdates.size();
     // Only the newest pending report of a sample is ever applied; letting go
     // of the older one's contents now keeps the queue's memory to one set of
@@ -174,7 +182,6 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
                                    (!m_ui.checkBox_3 || m_ui.checkBox_3->isChecked());
 
     std::size_t appliedSamples = 0;
-    bool progressChanged = false;
     while (m_pendingFrontSequence < m_flushEndSequence && appliedSamples < maxSamples) {
         ResultUpdate update = std::move(m_pendingUpdates.front());
         m_pendingUpdates.pop_front();
@@ -190,18 +197,22 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
         }
         // The user deleted the sample while its fit went on.
         if (m_deletedDuringRun.count(update.sample) != 0) continue;
-        if (finishedBefore) progressChanged = applyResultUpdate(*finishedBefore) || progressChanged;
-        progressChanged = applyResultUpdate(update) || progressChanged;
+        if (finishedBefore) applyResultUpdate(*finishedBefore);
+        applyResultUpdate(update);
         m_flushRedraws.heatmap = m_flushRedraws.heatmap || crossSectionShown;
         m_flushRedraws.currentSample = m_flushRedraws.currentSample || (!current.empty() && current == update.sample);
         m_flushRedraws.applied = true;
         ++appliedSamples;
     }
-    // The bar is cheap to move, so it follows every slice.
-    if (progressChanged) updateProgressBar();
+    // The bar follows every slice. Any report may change it: a later fit of
+    // a point listed twice takes both its entries out of Finished until it ends.
+    if (appliedSamples > 0) {
+        recountFinishedSamples();
+        updateProgressBar();
+    }
 }
 
-bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
+void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
     if (m_repository) {
         // Until the project is saved, only the store holds this result.
         m_resultsUnsaved = true;
@@ -234,8 +245,7 @@ bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
             m_elementSpectraCache[update.sample] = update.elementSpectra;
         }
     }
-    if (update.status == FitStatus::Error) m_failedThisRun.insert(update.sample);
-    if (update.status != FitStatus::Finished) return false;
+    if (update.status != FitStatus::Finished) return;
     // The sample holds this result while a later fit of it goes on.
     if (m_repository) {
         if (const auto stored = m_repository->get(update.sample); stored && *stored) {
@@ -248,11 +258,6 @@ bool ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
             held.elementSpectra = elementSpectra != m_elementSpectraCache.end() ? elementSpectra->second : nullptr;
         }
     }
-    if (m_finishedThisRun.insert(update.sample).second) {
-        ++m_runDoneCount;
-        ++m_finishedSamples;
-    }
-    return true;
 }
 
 void ApplicationGUI::redrawAfterResultFlush() {
@@ -285,8 +290,9 @@ void ApplicationGUI::updateRunStatus() {
     if (run / 1000.0 > 0.0) m_averageSpeed = static_cast<double>(count) / (run / 1000.0);
     if (m_ui.label_time) m_ui.label_time->setText(QString::fromStdString(elapsedText(run)));
     if (m_ui.label_eta) {
-        const std::string eta = remainingHoursText(m_evalsPerSampleEstimate, std::max(0, m_runSampleCount - m_runDoneCount),
-                                                   m_currentSpeed, m_averageSpeed);
+        const int remainingFits = std::max(0, static_cast<int>(m_runSamples.size()) - m_runDoneCount);
+        const std::string eta =
+            remainingHoursText(m_evalsPerSampleEstimate, remainingFits, m_currentSpeed, m_averageSpeed);
         m_ui.label_eta->setText(eta.empty() ? QStringLiteral(" --") : QString::fromStdString(eta));
     }
     if (m_ui.statusText) {

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -276,11 +275,9 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_speedWindowStartCount = getSimulatorEvalCount();
     m_speedWindowTimer.restart();
     m_runTimer.restart();
-    m_finishedThisRun.clear();
     m_heldResults.clear();
     m_deletedDuringRun.clear();
-    m_failedThisRun.clear();
-    m_runSampleCount = static_cast<int>(samples.size());
+    m_runSamples = samples;
     m_runDoneCount = 0;
 
     if (!m_statusTimer) {
@@ -327,20 +324,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         return refuse(QStringLiteral("Invalid config"), QStringLiteral("Analysis.Sample_list is missing or empty."));
     }
 
-    m_totalSamples = static_cast<int>(sampleList.size());
-    m_finishedSamples = 0;
-    {
-        const std::unordered_set<std::string> runSamples(samples.begin(), samples.end());
-        const ResultRepository::Snapshot snapshot = m_repository->snapshot();
-        for (const std::string& name : sampleList) {
-            if (runSamples.count(name)) continue;
-            const auto found = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
-            if (snapshot && found != snapshot->end() && found->second->status == FitStatus::Finished) {
-                ++m_finishedSamples;
-            }
-        }
-    }
-    updateProgressBar();
+    m_countedSamples = sampleList;
 
     // Stored entries are replaced, never edited: snapshots taken earlier may
     // still be read elsewhere.
@@ -366,6 +350,10 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         // differs from the project file.
         m_resultsUnsaved = true;
     }
+    // The run starts from the entries it leaves as they are: none of its own
+    // is Finished any more.
+    recountFinishedSamples();
+    updateProgressBar();
 
     updateResultsTable(currentSampleText(m_ui.listWidget_samples));
     if (isFitStatusView()) updateFitStatusMap();
@@ -492,12 +480,11 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
                     m_elementSpectraCache.erase(name);
                 }
             }
-            // A fit of this run that finished the sample counted it already.
-            if (m_finishedThisRun.count(name) == 0) ++m_finishedSamples;
         }
     }
     // The held results are given back: from here on the store holds what the window shows.
     m_heldResults.clear();
+    recountFinishedSamples();
     if (restored) {
         m_heatmapCache.clear();
         m_flushRedraws.applied = true;
@@ -507,11 +494,13 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     }
 
     // A run whose every point failed has no result to speak of: it is not
-    // announced as finished. A live batch is left out: a file caught in mid-write
-    // fails and is fitted again once complete, and a box per batch would stand
-    // in the way of a session that runs unattended.
-    m_everyPointFailed = !m_liveMode && !m_abortRequested && m_runSampleCount > 0 && m_finishedThisRun.empty() &&
-                         m_failedThisRun.size() == static_cast<std::size_t>(m_runSampleCount);
+    // announced as finished. It is judged by what the list shows, entry by
+    // entry, so a point listed twice is two of its points. A live batch is
+    // left out: a file caught in mid-write fails and is fitted again once
+    // complete, and a box per batch would stand in the way of a session that
+    // runs unattended.
+    m_everyPointFailed = !m_liveMode && !m_abortRequested && m_repository &&
+                         everyRunEntryFailed(m_repository->snapshot().get(), m_runSamples);
     const QString failure = everyPointFailedText();
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
@@ -529,12 +518,9 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     if (m_ui.label_time) m_ui.label_time->setText(QString::fromStdString(elapsedText(runMilliseconds)));
     if (m_ui.label_eta) m_ui.label_eta->setText(QStringLiteral(" 0 h"));
     if (!m_liveMode) setRunControlsEnabled(true);
-    // An aborted run shows how much of the map is finished, not a full bar.
-    if (m_abortRequested) {
-        updateProgressBar();
-    } else if (QProgressBar* progress = m_ui.progressBar) {
-        progress->setValue(progress->maximum());
-    }
+    // Every end shows how much of the list is finished, as the list shows it:
+    // an aborted run or one whose points failed does not fill the bar.
+    updateProgressBar();
     if (m_ui.statusText) {
         const QString aborted = QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples));
         m_ui.statusText->setText(m_liveMode        ? QStringLiteral("Live analysis: waiting for new files...")
@@ -562,7 +548,7 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 }
 
 QString ApplicationGUI::everyPointFailedText() const {
-    return QString::fromStdString(failedRunText(m_runSampleCount));
+    return QString::fromStdString(failedRunText(static_cast<int>(m_runSamples.size())));
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {

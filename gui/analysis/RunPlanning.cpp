@@ -4,6 +4,7 @@
 #include "gui/shell/AsciiCase.h"
 #include "gui/shell/CountedNoun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -87,6 +88,14 @@ int progressPercent(int finished, int total) {
 std::string abortedRunText(int finished, int total) {
     return "Analysis aborted: " + std::to_string(finished) + " of " + countedNoun(total, "sample", "samples") +
            " finished (" + std::to_string(progressPercent(finished, total)) + " %).";
+}
+
+bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples) {
+    if (snapshot == nullptr || runSamples.empty()) return false;
+    return std::all_of(runSamples.begin(), runSamples.end(), [snapshot](const std::string& sample) {
+        const auto found = snapshot->find(sample);
+        return found != snapshot->end() && found->second && found->second->status == FitStatus::Error;
+    });
 }
 
 std::string failedRunText(int runSamples) {

@@ -31,9 +31,16 @@ int progressPercent(int finished, int total);
 // finished (50 %)." with the share of progressPercent ("of 1 sample" for one).
 std::string abortedRunText(int finished, int total);
 
+// Whether a run that fitted these entries of the sample list (a point listed
+// twice is two entries) failed at every one: each shows Error in the store
+// at the run's end. A point without a stored result (deleted during the run,
+// or never reached) has not failed; a run of no entries has not failed either.
+// snapshot may be null (no store).
+bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples);
+
 // The status line and box of a run whose every point ended in Error:
 // "Analysis failed: every one of the 4 sample points ended in Error.", and
-// "the sample point" for a run of one.
+// "the sample point" for a run of one. The count is of the run's entries.
 std::string failedRunText(int runSamples);
 
 // The status line of a live session whose batch the project cannot fit yet:

@@ -200,8 +200,8 @@ private:
     // under way for it no longer speaks to the status line. No run may be going.
     void forgetRunsOfReplacedProject();
     // The views, title and progress of a project that openProject has just
-    // put in place; sampleList is its list as read.
-    void showOpenedProject(const std::vector<std::string>& sampleList);
+    // put in place.
+    void showOpenedProject();
     // Where a save writes, once the user answered every question of it.
     struct SaveTarget {
         std::string path;           // UTF-8
@@ -253,7 +253,10 @@ public:
     void reloadSampleList();
     void writeSampleListToConfig(const QStringList& names);
     void updateSampleItemStates();
+    // Counts the project's sample list from now on.
     void updateSampleCounts();
+    // m_totalSamples and m_finishedSamples of the counted list, from the store.
+    void recountFinishedSamples();
     void rebuildLayerModel();
     void updateParameterMap();
     void populateMethodSelector();
@@ -496,10 +499,9 @@ private:
     void continueResultFlush();
     // Applies the flush's next reports, at most maxSamples samples.
     void applyResultUpdateSlice(std::size_t maxSamples);
-    // Writes one sample's report into the store and the caches; true when it
-    // reports the sample Finished, whose result the sample then holds while a
-    // later fit of it goes on.
-    bool applyResultUpdate(const ResultUpdate& update);
+    // Writes one sample's report into the store and the caches; a sample
+    // reported Finished then holds this result while a later fit of it goes on.
+    void applyResultUpdate(const ResultUpdate& update);
     // Redraws what the flush's applied reports changed.
     void redrawAfterResultFlush();
 
@@ -837,11 +839,18 @@ private:
     std::unordered_map<std::string, double> m_elementMassCache;
     std::vector<MapSamplePoint> m_mapSamplePoints;
     QRectF m_heatmapBounds;
+    // Every figure of the list and of a run (the progress bar, the abort's
+    // status line, the share a reopened project shows) counts the entries of
+    // this list as the list shows them, a point listed twice being two: all
+    // of them, and those whose stored result is Finished. It is the project's
+    // sample list, or the points a Fit Samples run fits.
+    std::vector<std::string> m_countedSamples;
     int m_totalSamples = 0;
     int m_finishedSamples = 0;
-    int m_runSampleCount = 0;
+    // The entries a run fits, each a fit of its own, and how many of those
+    // fits have ended (the remaining time is of the others).
+    std::vector<std::string> m_runSamples;
     int m_runDoneCount = 0;
-    std::unordered_set<std::string> m_finishedThisRun;
     // What each sample of a run holds while it is fitted: the result and
     // spectra it had before the run, replaced by each fit of the run that
     // finishes it (a sample listed twice is fitted twice). A fit cut off by an
@@ -859,8 +868,6 @@ private:
     std::unordered_map<std::string, ResultUpdate> m_supersededFinished;
     // Samples the user deleted since the run started: their later reports are dropped.
     std::unordered_set<std::string> m_deletedDuringRun;
-    // Samples of the run whose fit ended in Error: when that is all of them, the run failed.
-    std::unordered_set<std::string> m_failedThisRun;
     bool m_everyPointFailed = false;
     std::uint64_t m_evalsPerSampleEstimate = 0;
     QElapsedTimer m_runTimer;

@@ -20,13 +20,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -261,7 +259,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     // The views of the new project; a box they show (a spectrum that cannot
     // be read, say) finds the project complete.
     busy.close();
-    showOpenedProject(sampleList);
+    showOpenedProject();
     return true;
 }
 
@@ -276,16 +274,10 @@ void ApplicationGUI::forgetRunsOfReplacedProject() {
     discardResultUpdates();
 }
 
-void ApplicationGUI::showOpenedProject(const std::vector<std::string>& sampleList) {
+void ApplicationGUI::showOpenedProject() {
     updateWindowTitle();
-    if (QProgressBar* progress = m_ui.progressBar; progress && !sampleList.empty() && m_repository) {
-        const int finished = countFinishedSamples(m_repository->snapshot().get(), sampleList);
-        const double percent = std::round(finished * 100.0 / static_cast<double>(sampleList.size()));
-        progress->setRange(0, 100);
-        progress->setValue(static_cast<int>(std::min(percent, 100.0)));
-    } else {
-        updateProgressBar();
-    }
+    // The opened list's share, counted as a run counts it.
+    updateProgressBar();
     if (QSlider* depth = m_ui.horizontalSlider; depth && m_repository && m_repository->getMaxDepth() > 0.0) {
         depth->setRange(0, 100);
         depth->setSingleStep(1);

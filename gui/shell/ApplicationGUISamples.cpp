@@ -137,9 +137,13 @@ void ApplicationGUI::updateSampleItemStates() {
 }
 
 void ApplicationGUI::updateSampleCounts() {
-    const std::vector<std::string> names = sampleListOf(m_config.get());
-    m_totalSamples = static_cast<int>(names.size());
-    m_finishedSamples = m_repository ? countFinishedSamples(m_repository->snapshot().get(), names) : 0;
+    m_countedSamples = sampleListOf(m_config.get());
+    recountFinishedSamples();
+}
+
+void ApplicationGUI::recountFinishedSamples() {
+    m_totalSamples = static_cast<int>(m_countedSamples.size());
+    m_finishedSamples = m_repository ? countFinishedSamples(m_repository->snapshot().get(), m_countedSamples) : 0;
 }
 
 ShownSamples ApplicationGUI::shownSamples() const {

@@ -252,14 +252,9 @@ public:
         return found == window.m_simulatedSpectraCache.end() ? nullptr : found->second;
     }
     static void queue(ApplicationGUI& window, ResultUpdate update) { window.queueResultUpdate(std::move(update)); }
-    static void setTotals(ApplicationGUI& window, int total, int finished, int runSamples) {
-        window.m_totalSamples = total;
-        window.m_finishedSamples = finished;
-        window.m_runSampleCount = runSamples;
-        window.m_runDoneCount = 0;
-        window.m_finishedThisRun.clear();
-    }
     static int finishedSamples(const ApplicationGUI& window) { return window.m_finishedSamples; }
+    // The fits of the run whose last report came in: the remaining time is of the others.
+    static int endedFits(const ApplicationGUI& window) { return window.m_runDoneCount; }
 };
 
 }  // namespace dorvane

@@ -56,7 +56,7 @@ class ApplicationGUIRunsQtTest : public QObject {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
 
-    // A run that ended fills the bar; an aborted one shows the finished share.
+    // The bar shows the share of the list that is Finished, after any end.
     void verifyControlsAfterRun(ApplicationGUI& window, int percent = 100) {
         QVERIFY(widget<QAction>(window, "actionRun_Analysis")->isEnabled());
         QVERIFY(widget<QAction>(window, "actionClear_Project")->isEnabled());
@@ -273,7 +273,8 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver), QStringList{"Analysis failed: solver exploded"});
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), QStringLiteral("Analysis finished."));
         QVERIFY(!Probe::running(*window));
-        verifyControlsAfterRun(*window);
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Finished);
+        verifyControlsAfterRun(*window, 25);  // one point of the four is Finished
         QVERIFY(Probe::waitForRunEnd(*window));  // the real completion is dropped
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
     }
@@ -295,7 +296,7 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver),
                  QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point."});
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), failure);
-        verifyControlsAfterRun(*window);
+        verifyControlsAfterRun(*window, 0);
 
         // One point that fits makes it an ordinary run again.
         arrde->map["population_size"] = std::int64_t{0};
@@ -414,7 +415,13 @@ private slots:
     void progressFlushAppliesNewestReportOnce() {
         ModalDriver driver;
         auto window = makeWindow();
-        Probe::setTotals(*window, 9, 6, 3);
+        // Nine entries, six of them Finished: kB and kC are listed three times each.
+        QStringList entries;
+        for (const std::string& sample : {kA, kB, kB, kB, kC, kC, kC, kD, kD}) entries << QString::fromStdString(sample);
+        Probe::store(*window, kB, FitStatus::Finished);
+        Probe::store(*window, kC, FitStatus::Finished);
+        window->setSampleList(entries);
+        QCOMPARE(Probe::finishedSamples(*window), 6);
         dorvane::ResultUpdate first;
         first.sample = kA;
         first.status = FitStatus::Running;
@@ -436,6 +443,7 @@ private slots:
         QCOMPARE(Probe::entry(*window, kA)->chi2, 2.0);
         QCOMPARE(Probe::finishedSamples(*window), 7);
         QCOMPARE(widget<QProgressBar>(*window, "progressBar")->value(), 78);
+        QCOMPARE(Probe::endedFits(*window), 1);
         QCOMPARE(Probe::cachedSpectra(*window), std::size_t(1));  // reports without spectra keep the cached ones
 
         dorvane::ResultUpdate again;
@@ -445,6 +453,7 @@ private slots:
         window->flushResultUpdates();
         QCOMPARE(Probe::entry(*window, kA)->chi2, 1.0);
         QCOMPARE(Probe::finishedSamples(*window), 7);
+        QCOMPARE(Probe::endedFits(*window), 2);  // each Finished report ends a fit of its own
         QVERIFY(!Probe::flushTimerActive(*window));
     }
 
@@ -455,7 +464,6 @@ private slots:
         ModalDriver driver;
         auto window = makeWindow();
         Probe::setFlushSliceSamples(*window, 2);
-        Probe::setTotals(*window, 4, 0, 4);
         Probe::queue(*window, finishedReport(kA, 9.0));
         Probe::queue(*window, finishedReport(kB, 2.0));
         Probe::queue(*window, finishedReport(kA, 1.0));  // supersedes kA's first report
@@ -496,7 +504,6 @@ private slots:
         ModalDriver driver;
         auto window = makeWindow();
         Probe::setFlushSliceSamples(*window, 1);
-        Probe::setTotals(*window, 4, 0, 3);
         for (const std::string& sample : {kA, kB, kC}) Probe::queue(*window, finishedReport(sample, 1.0));
         window->flushResultUpdates();
         QCOMPARE(Probe::pendingSamples(*window), (std::vector<std::string>{kB, kC}));

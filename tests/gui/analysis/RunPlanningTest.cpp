@@ -63,6 +63,35 @@ TEST(RunSampleSelection, CustomRulesExcludeByChi2MethodChi2AndParameter) {
     EXPECT_EQ(selectRunSamples(list, "New", "All", {{"Chi2", "Minimum", 100.0}}, snapshot), list);
 }
 
+// A run failed when every entry it fitted shows Error, a point listed twice
+// being two entries; one entry with anything else, or without a result, and
+// the run has not failed.
+TEST(RunOutcome, ARunFailedWhenEveryEntryItFittedShowsError) {
+    const auto snapshot = snapshotOf({{"a", entry(FitStatus::Error, 1.0)},
+                                      {"b", entry(FitStatus::Error, 1.0)},
+                                      {"f", entry(FitStatus::Finished, 1.0)},
+                                      {"q", entry(FitStatus::InQueue, 1.0)},
+                                      {"x", entry(FitStatus::Aborted, 1.0)}});
+    const struct {
+        std::vector<std::string> runSamples;
+        bool failed;
+    } cases[] = {
+        {{"a", "a"}, true},
+        {{"a", "b", "a"}, true},
+        {{"a", "b"}, true},
+        {{"a"}, true},
+        {{"a", "f", "a"}, false},
+        {{"a", "q"}, false},        // never reached
+        {{"a", "x"}, false},        // cut off
+        {{"a", "gone", "a"}, false},  // deleted during the run
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(everyRunEntryFailed(snapshot.get(), c.runSamples), c.failed) << ::testing::PrintToString(c.runSamples);
+    }
+    EXPECT_FALSE(everyRunEntryFailed(nullptr, {"a"}));
+}
+
 TEST(RunEstimates, EvaluationsPerSampleUseTheGivenMethodCount) {
     EXPECT_EQ(estimateEvalsPerSample({5000, 0, 2000}, 2), 14170u);
     EXPECT_EQ(estimateEvalsPerSample({5000, -3, 2000}, 1), 7100u);

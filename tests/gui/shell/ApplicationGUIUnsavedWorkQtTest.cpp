@@ -10,7 +10,6 @@
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "config/InputConfig.h"
-#include "gui/analysis/PlotWidget.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -32,9 +31,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <qwt_plot.h>
-#include <qwt_plot_curve.h>
 
 #include <cmath>
 #include <filesystem>
@@ -101,22 +97,6 @@ void abortHeldRun(ApplicationGUI& window, BatchHold& hold) {
     QTimer::singleShot(0, &window, [&hold] { hold.release(); });
     action(window, "actionAbort_Analysis")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(QStringLiteral("Analysis aborted: ")), 120000);
-}
-
-// Dots of the Fit Status map in the group with this legend text.
-int statusDots(ApplicationGUI& window, const char* group) {
-    for (PlotWidget* view : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
-        if (!view->isVisible() || view->plot()->axisTitle(QwtPlot::xBottom).text() != QStringLiteral("X position")) {
-            continue;
-        }
-        for (QwtPlotItem* item : view->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
-            if (item->title().text() == QLatin1String(group)) {
-                return static_cast<int>(static_cast<QwtPlotCurve*>(item)->dataSize());
-            }
-        }
-        return 0;
-    }
-    return -1;  // no Fit Status map in sight
 }
 
 int finishedRowsIn(const QString& project) {

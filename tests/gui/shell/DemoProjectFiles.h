@@ -8,6 +8,7 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 
 #include "config/InputConfig.h"
+#include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProjectFile.h"
@@ -19,6 +20,9 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -116,6 +120,23 @@ inline QString statusLine(ApplicationGUI& window) { return widget<QLabel>(window
 // What Point info's results table shows for `metric` of the current point.
 inline QString shownResult(ApplicationGUI& window, const QString& metric) {
     return valueBeside(widget<QTableWidget>(window, "tableWidget_2"), metric);
+}
+
+// Dots of the Fit Status map in the group with this legend text: one per
+// entry of the list, so a point listed twice gives two.
+inline int statusDots(ApplicationGUI& window, const char* group) {
+    for (PlotWidget* view : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
+        if (!view->isVisible() || view->plot()->axisTitle(QwtPlot::xBottom).text() != QStringLiteral("X position")) {
+            continue;
+        }
+        for (QwtPlotItem* item : view->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->title().text() == QLatin1String(group)) {
+                return static_cast<int>(static_cast<QwtPlotCurve*>(item)->dataSize());
+            }
+        }
+        return 0;
+    }
+    return -1;  // no Fit Status map in sight
 }
 
 inline QStringList listedSamples(ApplicationGUI& window) {

@@ -1,0 +1,225 @@
+// The figures of a run and of its sample list count the list's entries as
+// the list shows them, a point listed twice being two: whether every point
+// of a run failed, the progress bar and its percentage, the abort's status
+// line, the share of a project saved and opened again, and the count a
+// Resume run starts from. Each is compared with the Finished entries the
+// Fit Status map shows.
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/analysis/ReportHold.h"
+#include "tests/gui/shell/DemoProjectFiles.h"
+
+#include "gui/settings/SettingsDialog.h"
+#include "gui/shell/ApplicationGUI.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using dorvane::ApplicationGUI;
+using dorvane::FitStatus;
+using namespace dorvane::guitest;
+using RunsProbe = dorvane::ApplicationGUIRunsProbe;
+
+namespace {
+
+constexpr int kBoundMs = 120000;
+
+const std::string kA = kDemoSamples[0];
+const std::string kB = kDemoSamples[1];
+const std::string kC = kDemoSamples[2];
+
+std::vector<std::string> namesOf(const QStringList& entries) {
+    std::vector<std::string> names;
+    for (const QString& entry : entries) names.push_back(entry.toStdString());
+    return names;
+}
+
+// The progress bar and the percentage it shows agree with the Finished
+// entries of the list of five that the Fit Status map shows.
+void verifyFiguresOfFive(ApplicationGUI& window, int finishedEntries, int percent) {
+    QCOMPARE(statusDots(window, "Finished"), finishedEntries);
+    const QProgressBar* bar = widget<QProgressBar>(window, "progressBar");
+    QCOMPARE(bar->value(), percent);
+    QCOMPARE(bar->text(), QStringLiteral("%1%").arg(percent));
+}
+
+// Fires the window's 5 s flush until the map shows this many dots in the group.
+bool mapShowsAfterFlush(ApplicationGUI& window, const char* group, int dots) {
+    RunsProbe::fireFlushTimer(window);
+    return statusDots(window, group) == dots;
+}
+
+// Aborts as the user does while a fit is held in its report; the hold lets
+// go once the abort's wait turns the event loop.
+void abortHeldReport(ApplicationGUI& window, ReportHold& reports) {
+    QTimer::singleShot(0, &window, [&reports] { reports.release(); });
+    action(window, "actionAbort_Analysis")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(QStringLiteral("Analysis aborted: ")), kBoundMs);
+}
+
+// Files > Save, then Files > Open of the same project.
+void saveAndOpenAgain(ApplicationGUI& window, const QString& project) {
+    ModalDriver driver;
+    action(window, "actionSave")->trigger();
+    driver.chooseNextFile(project);
+    action(window, "actionOpen_File")->trigger();
+    QVERIFY(driver.allAnswered());
+    QCOMPARE(boxes(driver).size(), std::size_t(0));
+    QCOMPARE(statusLine(window), QStringLiteral("Ready."));
+}
+
+// Settings > Dorvane Settings, Analysis tab: Restart mode "Resume", Save.
+void chooseResume(ApplicationGUI& window) {
+    action(window, "actionDorvane_Settings")->trigger();
+    auto* dialog = window.findChild<dorvane::SettingsDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* restartMode = dialog->findChild<QComboBox*>(QStringLiteral("Analysis.Restart_mode"));
+    QVERIFY(restartMode);
+    pickInSelector(restartMode, QStringLiteral("Resume"));
+    ModalDriver driver;
+    dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(boxes(driver).size(), std::size_t(0));
+}
+
+}  // namespace
+
+class ApplicationGUIRunCountsQtTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every fit fails (the simulator throws): the run says so, with its box,
+    // and its export is told as a failed run's, however often the list names
+    // a point.
+    void aRunWhoseEveryFitFailedSaysSoWhenItListsAPointTwice_data() {
+        QTest::addColumn<QStringList>("entries");
+        const QString a = QString::fromStdString(kA);
+        const QString b = QString::fromStdString(kB);
+        QTest::newRow("[A, A]") << QStringList{a, a};
+        QTest::newRow("[A, B, A]") << QStringList{a, b, a};
+    }
+    void aRunWhoseEveryFitFailedSaysSoWhenItListsAPointTwice() {
+        QFETCH(QStringList, entries);
+        ProjectOptions options;
+        options.exportDorv = true;
+        options.samples = namesOf(entries);
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        QCOMPARE(listedSamples(*window), entries);
+        BatchHold failingSimulator(BatchHold::Released::Fails);
+        failingSimulator.release();
+
+        ModalDriver driver;
+        action(*window, "actionRun_Analysis")->trigger();
+        // The export's notice is the last box of a run's end.
+        const auto exportNoticeSeen = [&driver] {
+            for (const ModalRecord& box : boxes(driver)) {
+                if (box.text.contains(QStringLiteral(" saved in:\n"))) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(exportNoticeSeen(), kBoundMs);
+
+        QCOMPARE(statusDots(*window, "Error"), entries.size());
+        QCOMPARE(statusDots(*window, "Finished"), 0);
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Error"));
+        const QString failure =
+            QStringLiteral("Analysis failed: every one of the %1 sample points ended in Error.").arg(entries.size());
+        QCOMPARE(statusLine(*window), failure);
+        const QDir results(projects.firstFolder() + "/results");
+        const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(RunsProbe::boxTexts(driver),
+                 (QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point.",
+                              "Analysis failed: " + failure + " The run is saved in:\n" +
+                                  results.filePath(written.front())}));
+        const QProgressBar* bar = widget<QProgressBar>(*window, "progressBar");
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->text(), QStringLiteral("0%"));
+        QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+    }
+
+    // The list [A, B, A, C, B] on one worker, which fits it in order. The
+    // first run is aborted while B's first fit goes on, A having finished;
+    // the project is saved and opened again; a Resume run fits B, C and B,
+    // and is aborted while C's fit goes on, B having finished; then it is
+    // saved and opened again, and a last Resume run fits C. Every figure
+    // follows the Finished entries of the list.
+    void everyFigureCountsTheEntriesOfAListNamingPointsTwice() {
+        ProjectOptions options;
+        options.samples = {kA, kB, kA, kC, kB};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        QCOMPARE(widget<QComboBox>(*window, "comboBox")->currentText(), QStringLiteral("Fit Status"));
+        verifyFiguresOfFive(*window, 0, 0);
+
+        {
+            BatchHold batches;
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
+            ReportHold reports(RunsProbe::progressCallback(*window));
+            reports.holdAfter({{kA, FitStatus::Finished}, {kB, FitStatus::Running}});
+            batches.release();
+            QVERIFY(reports.waitUntilHeld());
+            QTRY_VERIFY_WITH_TIMEOUT(mapShowsAfterFlush(*window, "Running", 2), kBoundMs);
+            QCOMPARE(statusDots(*window, "In Queue"), 1);
+            verifyFiguresOfFive(*window, 2, 40);
+
+            abortHeldReport(*window, reports);
+            if (QTest::currentTestFailed()) return;
+            QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 2 of 5 samples finished (40 %)."));
+            QCOMPARE(statusDots(*window, "Aborted"), 2);
+            QCOMPARE(statusDots(*window, "In Queue"), 1);
+            verifyFiguresOfFive(*window, 2, 40);
+        }
+
+        saveAndOpenAgain(*window, projects.first());
+        if (QTest::currentTestFailed()) return;
+        verifyFiguresOfFive(*window, 2, 40);
+        chooseResume(*window);
+        if (QTest::currentTestFailed()) return;
+        verifyFiguresOfFive(*window, 2, 40);
+
+        {
+            BatchHold batches;
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
+            // The run starts from the entries it leaves as they are.
+            QCOMPARE(statusDots(*window, "In Queue"), 3);
+            verifyFiguresOfFive(*window, 2, 40);
+            ReportHold reports(RunsProbe::progressCallback(*window));
+            reports.holdAfter({{kB, FitStatus::Finished}, {kC, FitStatus::Running}});
+            batches.release();
+            QVERIFY(reports.waitUntilHeld());
+            QTRY_VERIFY_WITH_TIMEOUT(mapShowsAfterFlush(*window, "Running", 1), kBoundMs);
+            verifyFiguresOfFive(*window, 4, 80);
+
+            abortHeldReport(*window, reports);
+            if (QTest::currentTestFailed()) return;
+            QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 4 of 5 samples finished (80 %)."));
+            QCOMPARE(statusDots(*window, "Aborted"), 1);
+            verifyFiguresOfFive(*window, 4, 80);
+        }
+
+        saveAndOpenAgain(*window, projects.first());
+        if (QTest::currentTestFailed()) return;
+        verifyFiguresOfFive(*window, 4, 80);
+
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+        verifyFiguresOfFive(*window, 5, 100);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIRunCountsQtTest)
+#include "ApplicationGUIRunCountsQtTest.moc"
