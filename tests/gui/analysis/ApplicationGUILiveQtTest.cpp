@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -142,6 +144,29 @@ class ApplicationGUILiveQtTest : public QObject {
         dorvane::InputConfig written;
         written.loadConfig(path.toStdString());
         return std::get<std::vector<std::string>>(written.analysis.get("Sample_list"));
+    }
+
+    // Settings > Dorvane Settings, at the tab named `tab`.
+    dorvane::SettingsDialog* openSettingsAt(ApplicationGUI& window, const QString& tab) {
+        action(window, "actionDorvane_Settings")->trigger();
+        auto* dialog = window.findChild<dorvane::SettingsDialog*>();
+        if (!dialog || !dialog->isVisible()) return nullptr;
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->tabText(index) == tab) tabs->setCurrentIndex(index);
+        }
+        return tabs->tabText(tabs->currentIndex()) == tab ? dialog : nullptr;
+    }
+
+    static QPushButton* settingsButton(dorvane::SettingsDialog& dialog, QDialogButtonBox::StandardButton button) {
+        return dialog.findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(button);
+    }
+
+    // The File_Suffix of the project's method.
+    static QString methodSuffix(ApplicationGUI& window, const std::string& method) {
+        const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(Probe::config(window).iba.get("Methods"));
+        const auto& settings = std::get<dorvane::SettingIBAMethod>(methods->map.at(method));
+        return QString::fromStdString(std::get<std::string>(settings.map.at("File_Suffix")));
     }
 
     // Stop, as the user ends the session.
@@ -622,6 +647,85 @@ private slots:
                  QFileInfo(m_live).canonicalFilePath());
         QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2", "P3"}));
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
+    }
+
+    // Live on a folder with two fitted points, one of them deleted. Settings >
+    // Dorvane Settings, a method renamed (from its group's menu) or another of
+    // its settings typed, Save: taken, since every point keeps its files. The
+    // points stay as they were (the fitted one is not fitted again, the
+    // deleted one stays out) when the next point arrives. That one is fitted,
+    // or, after a rename, waits with a box until the parameters are named
+    // after the method again, as any batch of a project that cannot be fitted.
+    void settingsSaveThatKeepsEveryPointsFilesIsTaken_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("fittable");
+        QTest::newRow("method renamed") << "rename" << false;
+        QTest::newRow("method's weight typed") << "weight" << true;
+    }
+    void settingsSaveThatKeepsEveryPointsFilesIsTaken() {
+        QFETCH(QString, edit);
+        QFETCH(bool, fittable);
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLiveWithTwoFittedPoints(driver, *window);
+        driver.pressNext(QMessageBox::Yes);
+        pressDeleteOn(*window, QStringLiteral("P1"));
+        QVERIFY(driver.allAnswered());
+        const std::shared_ptr<dorvane::ResultEntry> fitted = Probe::entry(*window, "P2");
+        QVERIFY(fitted);
+
+        dorvane::SettingsDialog* dialog = openSettingsAt(*window, QStringLiteral("IBA"));
+        QVERIFY(dialog);
+        if (edit == "rename") {
+            auto* group = dialog->findChild<QGroupBox*>(QStringLiteral("IBA.Methods.RBS"));
+            QVERIFY(group && group->isVisible());
+            // The driver meets the open settings dialog first and leaves it
+            // open, so that it is not closed once the rename's boxes are gone.
+            driver.answerNext([](QWidget*) {});
+            QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+            driver.chooseNextMenuItem(QStringLiteral("Rename Method"));
+            driver.fillNextInput(QStringLiteral("Alpha"));
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(group->title(), QStringLiteral("Alpha"));
+        } else {
+            auto* weight = dialog->findChild<QLineEdit*>(QStringLiteral("IBA.Methods.RBS.Chi2Weight"));
+            QVERIFY(weight && weight->isVisible());
+            weight->setFocus();
+            weight->selectAll();
+            QTest::keyClicks(weight, QStringLiteral("2"));
+        }
+        settingsButton(*dialog, QDialogButtonBox::Save)->click();
+        const QStringList deletion{"Delete Samples: Delete sample \"P1\"?"};
+        QCOMPARE(Probe::boxTexts(driver), deletion);
+        QVERIFY(!dialog->isVisible());
+        const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(Probe::config(*window).iba.get("Methods"));
+        const std::string rbs = edit == "rename" ? "Alpha" : "RBS";
+        QCOMPARE(methodSuffix(*window, rbs), QStringLiteral("RBS.txt"));
+        QCOMPARE(std::get<double>(std::get<dorvane::SettingIBAMethod>(methods->map.at(rbs)).map.at("Chi2Weight")),
+                 edit == "rename" ? 1.0 : 2.0);
+
+        writeSpectrum("P3", "RBS");
+        writeSpectrum("P3", "NRA");
+        if (fittable) {
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P3") && !Probe::running(*window), kBoundMs);
+            QCOMPARE(Probe::boxTexts(driver), deletion);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(status(*window).endsWith(QStringLiteral("until the project can be fitted.")),
+                                     kBoundMs);
+            QCOMPARE(status(*window), QStringLiteral("Live analysis: 1 sample waits until the project can be fitted."));
+            QCOMPARE(Probe::boxTexts(driver).size(), 2);
+            QVERIFY(Probe::boxTexts(driver).at(1).contains(QStringLiteral("Missing: Alpha_beamEnergy")));
+        }
+        QCOMPARE(listed(*window), (QStringList{"P2", "P3"}));
+        QVERIFY(!Probe::status(*window, "P1"));
+        QCOMPARE(Probe::entry(*window, "P2"), fitted);
+        stopLive(*window);
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P2", "P3"}));
     }
 
     // Live on a folder with two fitted points; the user deletes one from the
