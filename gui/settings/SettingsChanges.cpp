@@ -1,6 +1,7 @@
 #include "gui/settings/SettingsChanges.h"
 
 #include "config/InputConfig.h"
+#include "gui/analysis/SampleFileSets.h"
 #include "gui/settings/SettingValueEquality.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* kSampleList = "Sample_list";
 constexpr const char* kSampleCount = "Number_of_samples";
 constexpr const char* kSpectrumFolder = "Spectrum_dir";
+constexpr const char* kMethods = "Methods";
 
 std::vector<std::pair<std::string, const ConfigBase*>> sectionsOf(const InputConfig& config) {
     return {{"Layers", &config.layers},
@@ -82,10 +84,15 @@ std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, Inp
     return findings;
 }
 
-bool changesWhereSamplesComeFrom(const ChangedSettings& changes) {
-    const auto analysis = changes.find("Analysis");
-    if (analysis == changes.end()) return false;
-    return analysis->second.count(kSpectrumFolder) != 0 || analysis->second.count(kSampleList) != 0;
+bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project) {
+    if (const auto analysis = changes.find("Analysis"); analysis != changes.end()) {
+        if (analysis->second.count(kSpectrumFolder) != 0 || analysis->second.count(kSampleList) != 0) return true;
+    }
+    const auto iba = changes.find("IBA");
+    if (iba == changes.end()) return false;
+    const auto methods = iba->second.find(kMethods);
+    return methods != iba->second.end() &&
+           methodFileSuffixes(&methods->second) != methodFileSuffixes(project.iba.getPtr(kMethods));
 }
 
 }  // namespace dorvane

@@ -27,9 +27,13 @@ ChangedSettings changedSettings(const InputConfig& before, const InputConfig& ed
 // also those that changed in it meanwhile. Returns the findings of the writes.
 std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target);
 
-// Whether the changes move the project to other spectra: another spectrum
-// folder or another sample list. Live analysis reads its points from the
-// folder it watches and lists them itself, so it cannot take such a change.
-bool changesWhereSamplesComeFrom(const ChangedSettings& changes);
+// Whether writing the changes onto `project` makes other files its sample
+// points: another spectrum folder, another sample list, or measurement
+// methods whose file suffixes differ from the project's (a suffix changed, a
+// method added or deleted). Live analysis reads its points from the folder it
+// watches by those suffixes and lists them itself, so it cannot take such a
+// change; every other setting of a method (its name, regions, simulator)
+// leaves the files of every point as they are.
+bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project);
 
 }  // namespace dorvane

@@ -494,7 +494,7 @@ void SettingsDialog::saveSettings() {
             edited.copyFrom(loaded);
             diagnostics = writeEditors(edited);
             const ChangedSettings changes = changedSettings(loaded, edited);
-            if (m_isLiveAnalysisOn && m_isLiveAnalysisOn() && changesWhereSamplesComeFrom(changes)) {
+            if (m_isLiveAnalysisOn && m_isLiveAnalysisOn() && changesWhereSamplesComeFrom(changes, *m_config)) {
                 QMessageBox::warning(this, tr("Settings"),
                                      tr("Cannot change the spectrum folder or the sample list while live analysis "
                                         "is running. Please stop live analysis first."),

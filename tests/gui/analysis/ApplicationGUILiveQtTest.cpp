@@ -32,11 +32,13 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using dorvane::ApplicationGUI;
 using dorvane::FitStatus;
@@ -88,15 +90,18 @@ class ApplicationGUILiveQtTest : public QObject {
         QVERIFY(Probe::liveMode(window));
     }
 
-    // Live analysis on a folder whose two points P1 and P2 are both fitted,
-    // with no batch going on.
-    void startLiveWithTwoFittedPoints(ModalDriver& driver, ApplicationGUI& window) {
+    // Live analysis on a folder whose two points (P1 and P2 unless named)
+    // are both fitted, with no batch going on.
+    void startLiveWithTwoFittedPoints(ModalDriver& driver, ApplicationGUI& window, const QString& first = "P1",
+                                      const QString& second = "P2") {
         startLive(driver, window);
-        writeSpectrum("P1", "RBS");
-        writeSpectrum("P1", "NRA");
-        writeSpectrum("P2", "RBS");
-        writeSpectrum("P2", "NRA");
-        QTRY_VERIFY_WITH_TIMEOUT(finished(window, "P1") && finished(window, "P2") && !Probe::running(window), kBoundMs);
+        for (const QString& sample : {first, second}) {
+            writeSpectrum(sample, "RBS");
+            writeSpectrum(sample, "NRA");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished(window, first.toStdString()) && finished(window, second.toStdString()) &&
+                                     !Probe::running(window),
+                                 kBoundMs);
     }
 
     static bool finished(const ApplicationGUI& window, const std::string& sample) {
@@ -162,11 +167,42 @@ class ApplicationGUILiveQtTest : public QObject {
         return dialog.findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(button);
     }
 
+    static QString liveRefusal() {
+        return QStringLiteral("Settings: Cannot change the spectrum folder or the sample list while live analysis is "
+                              "running. Please stop live analysis first.");
+    }
+
     // The File_Suffix of the project's method.
     static QString methodSuffix(ApplicationGUI& window, const std::string& method) {
         const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(Probe::config(window).iba.get("Methods"));
         const auto& settings = std::get<dorvane::SettingIBAMethod>(methods->map.at(method));
         return QString::fromStdString(std::get<std::string>(settings.map.at("File_Suffix")));
+    }
+
+    // The map the viewer shows once the user picked "Fit Status" (after
+    // another view: the window starts on it without showing it).
+    static QwtPlot* fitStatusMap(ApplicationGUI& window) {
+        auto* viewerMode = window.findChild<QComboBox*>(QStringLiteral("comboBox"));
+        viewerMode->setCurrentText(QStringLiteral("Point (1D)"));
+        viewerMode->setCurrentText(QStringLiteral("Fit Status"));
+        QWidget* area = window.findChild<QWidget*>(QStringLiteral("plot_area_2"));
+        for (PlotWidget* view : area->findChildren<PlotWidget*>()) {
+            if (view->isVisible()) return view->plot();
+        }
+        return nullptr;
+    }
+
+    // Every point drawn on a map, ordered by position.
+    static QList<QPointF> mapDots(QwtPlot* map) {
+        QList<QPointF> points;
+        for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            const auto* curve = static_cast<QwtPlotCurve*>(item);
+            for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
+        }
+        std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
+            return std::make_pair(a.x(), a.y()) < std::make_pair(b.x(), b.y());
+        });
+        return points;
     }
 
     // Stop, as the user ends the session.
@@ -381,31 +417,14 @@ private slots:
         window->resize(1286, 753);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // The window starts on the viewer's first entry without showing it;
-        // the user picks another view and comes back.
-        auto* viewerMode = window->findChild<QComboBox*>(QStringLiteral("comboBox"));
-        viewerMode->setCurrentText(QStringLiteral("Point (1D)"));
-        viewerMode->setCurrentText(QStringLiteral("Fit Status"));
-        QwtPlot* map = nullptr;
-        QWidget* area = window->findChild<QWidget*>(QStringLiteral("plot_area_2"));
-        for (PlotWidget* view : area->findChildren<PlotWidget*>()) {
-            if (view->isVisible()) map = view->plot();
-        }
+        QwtPlot* map = fitStatusMap(*window);
         QVERIFY(map && map->axisTitle(QwtPlot::xBottom).text() == QStringLiteral("X position"));
 
         startLive(driver, *window);
         writeSpectrum("Map_2000_X_3000_Y", "RBS");
         writeSpectrum("Map_2000_X_3000_Y", "NRA");
         QTRY_COMPARE_WITH_TIMEOUT(listed(*window), QStringList{QStringLiteral("Map_2000_X_3000_Y")}, kBoundMs);
-        auto dots = [map] {
-            QList<QPointF> points;
-            for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
-                const auto* curve = static_cast<QwtPlotCurve*>(item);
-                for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
-            }
-            return points;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(dots(), QList<QPointF>{QPointF(0.002, 0.003)}, kBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), QList<QPointF>{QPointF(0.002, 0.003)}, kBoundMs);
         for (const auto& [axis, value] : {std::pair<int, double>{QwtPlot::xBottom, 0.002}, {QwtPlot::yLeft, 0.003}}) {
             const QwtScaleDiv& range = map->axisScaleDiv(axis);
             const double third = range.range() / 3.0;
@@ -647,6 +666,58 @@ private slots:
                  QFileInfo(m_live).canonicalFilePath());
         QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2", "P3"}));
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
+    }
+
+    // Live on a folder with two fitted points, idle. Settings > Dorvane
+    // Settings, the NRA method's File_Suffix typed as "NRA.dat", Save: refused,
+    // since other files would make the folder's points and the fitted ones
+    // would leave the list; the dialog keeps the typed suffix. The folder is
+    // scanned on with the suffixes it had: the two points stay on the list and
+    // the map with the one that arrives next, and the project saved after the
+    // session names the three with their results.
+    void settingsSaveThatWouldMakeOtherFilesAPointsIsRefused() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->resize(1286, 753);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QwtPlot* map = fitStatusMap(*window);
+        QVERIFY(map);
+        startLiveWithTwoFittedPoints(driver, *window, "Live_0_X_0_Y", "Live_500_X_0_Y");
+        QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), (QList<QPointF>{{0.0, 0.0}, {0.0005, 0.0}}), kBoundMs);
+
+        dorvane::SettingsDialog* dialog = openSettingsAt(*window, QStringLiteral("IBA"));
+        QVERIFY(dialog);
+        auto* suffix = dialog->findChild<QLineEdit*>(QStringLiteral("IBA.Methods.NRA.File_Suffix"));
+        QVERIFY(suffix && suffix->isVisible());
+        suffix->setFocus();
+        suffix->selectAll();
+        QTest::keyClicks(suffix, QStringLiteral("NRA.dat"));
+        QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
+        settingsButton(*dialog, QDialogButtonBox::Save)->click();
+        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
+        QCOMPARE(methodSuffix(*window, "NRA"), QStringLiteral("NRA.txt"));
+        settingsButton(*dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+
+        writeSpectrum("Live_1000_X_0_Y", "RBS");
+        writeSpectrum("Live_1000_X_0_Y", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "Live_1000_X_0_Y") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"Live_0_X_0_Y", "Live_1000_X_0_Y", "Live_500_X_0_Y"}));
+        QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), (QList<QPointF>{{0.0, 0.0}, {0.0005, 0.0}, {0.001, 0.0}}), kBoundMs);
+        stopLive(*window);
+
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        QCOMPARE(savedSampleList(saved),
+                 (std::vector<std::string>{"Live_0_X_0_Y", "Live_1000_X_0_Y", "Live_500_X_0_Y"}));
+        QCOMPARE(resultRowsIn(saved), (std::vector<std::pair<std::string, FitStatus>>{
+                                          {"Live_0_X_0_Y", FitStatus::Finished},
+                                          {"Live_1000_X_0_Y", FitStatus::Finished},
+                                          {"Live_500_X_0_Y", FitStatus::Finished}}));
+        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
     }
 
     // Live on a folder with two fitted points, one of them deleted. Settings >

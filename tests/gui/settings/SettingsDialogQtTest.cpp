@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -1101,6 +1102,86 @@ private slots:
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(),
                  edit == "folder" ? QString("elsewhere") : QString("spectra"));
         QCOMPARE(editor<QListWidget>(dialog, "sampleList")->count(), edit == "samples" ? 0 : 3);
+    }
+
+    // While live analysis is on, Save refuses an edit that makes other files
+    // a point's (a method's suffix, a method added or deleted), stores
+    // nothing and keeps the dialog with its edits; a method's name or its
+    // other settings are saved, and so is any suffix once live analysis is off.
+    void liveAnalysisRefusesOtherFilesForAPoint_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("suffix typed, live") << "suffix" << true << true;
+        QTest::newRow("method added, live") << "add" << true << true;
+        QTest::newRow("method deleted, live") << "delete" << true << true;
+        QTest::newRow("method renamed, live") << "rename" << true << false;
+        QTest::newRow("method's weight typed, live") << "weight" << true << false;
+        QTest::newRow("suffix typed, no live analysis") << "suffix" << false << false;
+    }
+    void liveAnalysisRefusesOtherFilesForAPoint() {
+        QFETCH(QString, edit);
+        QFETCH(bool, live);
+        QFETCH(bool, refused);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        dialog.setLiveAnalysisCheck([live] { return live; });
+        dialog.show();
+        const std::string before = tomlText(opened.config);
+        ModalDriver driver;
+        const auto typeInto = [&dialog](const QString& path, const QString& text) {
+            auto* field = editor<QLineEdit>(dialog, path);
+            QVERIFY(field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            QCOMPARE(field->text(), text);
+        };
+        const auto openMenuOf = [&dialog](const QString& method) {
+            QGroupBox* group = editor<QGroupBox>(dialog, "IBA.Methods." + method);
+            QVERIFY(group);
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+        };
+        if (edit == "suffix") {
+            typeInto("IBA.Methods.RBS.File_Suffix", "RBS.txt");
+        } else if (edit == "add") {
+            editor<QPushButton>(dialog, "addIbaMethodButton")->click();
+            typeInto("IBA.Methods.IBA.File_Suffix", "NRA.dat");
+        } else if (edit == "delete") {
+            driver.chooseNextMenuItem("Delete This Method");
+            driver.pressNext(QMessageBox::Yes);
+            openMenuOf("ERDA");
+            QVERIFY(driver.allAnswered());
+            QVERIFY(!editor<QGroupBox>(dialog, "IBA.Methods.ERDA"));
+        } else if (edit == "rename") {
+            driver.chooseNextMenuItem("Rename Method");
+            driver.fillNextInput("EBS");
+            openMenuOf("RBS");
+            QVERIFY(driver.allAnswered());
+            QVERIFY(editor<QGroupBox>(dialog, "IBA.Methods.EBS"));
+        } else {
+            typeInto("IBA.Methods.RBS.Chi2Weight", "2");
+        }
+        const std::size_t asked = driver.seen().size();
+        saveButton(dialog)->click();
+        if (!refused) {
+            QCOMPARE(driver.seen().size(), asked);
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(tomlText(opened.config) != before);
+            return;
+        }
+        QCOMPARE(driver.seen().size(), asked + 1);
+        QCOMPARE(driver.seen().back().title, QString("Settings"));
+        QCOMPARE(driver.seen().back().text, QString("Cannot change the spectrum folder or the sample list while live "
+                                                    "analysis is running. Please stop live analysis first."));
+        QCOMPARE(tomlText(opened.config), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.RBS.File_Suffix")->text(),
+                 edit == "suffix" ? QString("RBS.txt") : QString("RBS.dat"));
+        QCOMPARE(editor<QGroupBox>(dialog, "IBA.Methods.IBA") != nullptr, edit == "add");
+        QCOMPARE(editor<QGroupBox>(dialog, "IBA.Methods.ERDA") == nullptr, edit == "delete");
     }
 
     // The window changes the project while the dialog is open (a live folder

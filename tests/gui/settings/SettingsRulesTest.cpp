@@ -1,8 +1,10 @@
 // The settings dialog's rules that need no widget: key paths, number and
 // list texts, regions of interest, ratio lists, sample names, default bounds,
-// species symbols, value equality and which changes move a project's spectra.
+// species symbols, value equality and which changes move a project's spectra
+// (its folder, its list, the files its methods read).
 
 #include "config/InputConfig.h"
+#include "config/SettingTable.h"
 #include "gui/settings/ParameterBounds.h"
 #include "gui/settings/SampleListRules.h"
 #include "gui/settings/SettingValueEquality.h"
@@ -15,6 +17,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace dorvane {
 namespace {
@@ -220,7 +226,7 @@ TEST(SettingsChanges, SpectraMoveWithTheFolderOrTheSampleList) {
         InputConfig config;
         config.copyFrom(before);
         config.analysis.set(analysis, false);
-        return changesWhereSamplesComeFrom(changedSettings(before, config));
+        return changesWhereSamplesComeFrom(changedSettings(before, config), before);
     };
     EXPECT_FALSE(edited({}));
     EXPECT_TRUE(edited({{"Spectrum_dir", std::string("elsewhere")}}));
@@ -230,7 +236,70 @@ TEST(SettingsChanges, SpectraMoveWithTheFolderOrTheSampleList) {
     InputConfig otherFit;
     otherFit.copyFrom(before);
     otherFit.fit.set({{"Nthreads", std::int64_t{7}}}, false);
-    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(before, otherFit)));
+    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(before, otherFit), before));
+}
+
+SettingIBAMethod methodReading(const std::string& suffix, const std::string& simulator = "Dummy",
+                               double regionEnd = 380.0) {
+    SettingIBAMethod method;
+    method.map["File_Suffix"] = suffix;
+    method.map["Simulator"] = simulator;
+    method.map["ROIs"] = std::vector<std::vector<double>>{{20.0, regionEnd, 1.0}};
+    return method;
+}
+
+SettingValue methodTable(const std::map<std::string, SettingIBAMethod>& methods) {
+    auto table = std::make_shared<SettingTable>();
+    for (const auto& [name, method] : methods) table->map[name] = method;
+    return table;
+}
+
+// A point is the files that end in the methods' suffixes: a change of them
+// (a suffix, a method added or deleted) makes other files the points; a
+// method's name, regions or simulator leave every point's files as they
+// are, and so do two methods that trade their suffixes.
+TEST(SettingsChanges, SpectraMoveWithTheMethodsFileSuffixes) {
+    const std::map<std::string, SettingIBAMethod> project{{"NRA", methodReading("NRA.txt")},
+                                                          {"RBS", methodReading("RBS.txt")}};
+    struct Case {
+        const char* edit;
+        std::map<std::string, SettingIBAMethod> methods;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"none", project, false},
+        {"a suffix changed", {{"NRA", methodReading("NRA.dat")}, {"RBS", methodReading("RBS.txt")}}, true},
+        {"a method added",
+         {{"NRA", methodReading("NRA.txt")}, {"RBS", methodReading("RBS.txt")}, {"IBA", methodReading("IBA.txt")}},
+         true},
+        {"a method deleted", {{"RBS", methodReading("RBS.txt")}}, true},
+        {"a method renamed", {{"NRA", methodReading("NRA.txt")}, {"Alpha", methodReading("RBS.txt")}}, false},
+        {"regions changed", {{"NRA", methodReading("NRA.txt", "Dummy", 300.0)}, {"RBS", methodReading("RBS.txt")}},
+         false},
+        {"simulator changed", {{"NRA", methodReading("NRA.txt", "SIMNRA")}, {"RBS", methodReading("RBS.txt")}},
+         false},
+        {"suffixes traded", {{"NRA", methodReading("RBS.txt")}, {"RBS", methodReading("NRA.txt")}}, false},
+    };
+    InputConfig before;
+    before.iba.set({{"Methods", methodTable(project)}}, false);
+    for (const Case& c : cases) {
+        InputConfig edited;
+        edited.copyFrom(before);
+        edited.iba.set({{"Methods", methodTable(c.methods)}}, false);
+        EXPECT_EQ(changesWhereSamplesComeFrom(changedSettings(before, edited), before), c.moves) << c.edit;
+    }
+
+    // Compared with the project as it is at Save, not as it was loaded: the
+    // suffixes it holds now are the ones the folder is read by.
+    InputConfig loaded;
+    loaded.copyFrom(before);
+    InputConfig edited;
+    edited.copyFrom(before);
+    edited.iba.set({{"Methods", methodTable({{"NRA", methodReading("NRA.dat")}, {"RBS", methodReading("RBS.txt")}})}},
+                   false);
+    InputConfig meanwhile;
+    meanwhile.copyFrom(edited);
+    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(loaded, edited), meanwhile));
 }
 
 }  // namespace
