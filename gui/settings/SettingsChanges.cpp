@@ -5,6 +5,7 @@
 #include "gui/settings/SettingValueEquality.h"
 
 #include <cstdint>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -82,6 +83,34 @@ std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, Inp
         findings.insert(findings.end(), report.diagnostics.begin(), report.diagnostics.end());
     }
     return findings;
+}
+
+bool namesSameFolder(const std::string& one, const std::string& other, const std::filesystem::path& currentFolder) {
+    namespace fs = std::filesystem;
+    if (one == other) return true;
+    const auto fromCurrentFolder = [&currentFolder](const std::string& text) {
+        const fs::path path = fs::u8path(text);
+        return path.is_relative() && !currentFolder.empty() ? currentFolder / path : path;
+    };
+    // Compared as the file system finds them, not as texts: ".." after a
+    // symbolic link leads to the parent of the link's target.
+    std::error_code error;
+    const bool same = fs::equivalent(fromCurrentFolder(one), fromCurrentFolder(other), error);
+    return !error && same;
+}
+
+ChangedSettings withoutSameSpectrumFolder(ChangedSettings changes, const InputConfig& project,
+                                          const std::filesystem::path& currentFolder) {
+    const auto analysis = changes.find("Analysis");
+    if (analysis == changes.end()) return changes;
+    const auto folder = analysis->second.find(kSpectrumFolder);
+    if (folder == analysis->second.end()) return changes;
+    const auto* edited = std::get_if<std::string>(&folder->second);
+    const SettingValue* named = project.analysis.getPtr(kSpectrumFolder);
+    const auto* current = named ? std::get_if<std::string>(named) : nullptr;
+    if (edited && current && namesSameFolder(*edited, *current, currentFolder)) analysis->second.erase(folder);
+    if (analysis->second.empty()) changes.erase(analysis);
+    return changes;
 }
 
 bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project) {

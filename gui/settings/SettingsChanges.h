@@ -3,6 +3,7 @@
 #include "config/Diagnostic.h"
 #include "config/ConfigBase.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ ChangedSettings changedSettings(const InputConfig& before, const InputConfig& ed
 // sample list. Settings that were not changed keep the values `target` holds,
 // also those that changed in it meanwhile. Returns the findings of the writes.
 std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target);
+
+// Whether two folder paths lead to one folder: the same text, or paths the
+// file system takes to the same folder (a trailing slash, a "." step, a
+// symbolic link). A relative path is meant from currentFolder, as the
+// project's paths are. A folder that does not exist or cannot be examined is
+// the same only as its own text.
+bool namesSameFolder(const std::string& one, const std::string& other, const std::filesystem::path& currentFolder);
+
+// The changes without a spectrum folder that leads to the folder `project`
+// names (namesSameFolder): the project goes on naming that folder as it does.
+ChangedSettings withoutSameSpectrumFolder(ChangedSettings changes, const InputConfig& project,
+                                          const std::filesystem::path& currentFolder);
 
 // Whether writing the changes onto `project` makes other files its sample
 // points: another spectrum folder, another sample list, or measurement

@@ -89,7 +89,8 @@ public:
     // answers. While the live check answers yes, Save refuses a change that
     // makes other files the sample points (another spectrum folder, another
     // sample list, other file suffixes of the methods: changesWhereSamplesComeFrom)
-    // and saves every other change.
+    // and saves every other change; the spectrum folder written another way
+    // (withoutSameSpectrumFolder) is no change.
     void setChoosers(Choosers choosers);
     void setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning);
     void setLiveAnalysisCheck(std::function<bool()> isLiveAnalysisOn);

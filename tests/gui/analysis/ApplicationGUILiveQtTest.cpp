@@ -720,6 +720,68 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
     }
 
+    // Live on a folder with two fitted points; Settings > Dorvane Settings,
+    // a double-click on the spectrum folder and the watched folder chosen
+    // again, written another way. It is the same folder: Save takes it and
+    // the project goes on naming the watched folder as it did, also in the
+    // project saved after the session. Another folder is refused.
+    void theWatchedFolderChosenAgainIsNoChange_data() {
+        // Below the test's folder: what is typed into the folder chooser and
+        // what the field shows then (the chooser tidies the path it gives).
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("trailing slash") << "live/" << "live" << false;
+        QTest::newRow("dot step") << "./live" << "live" << false;
+        QTest::newRow("symbolic link") << "link" << "link" << false;
+        QTest::newRow("another folder") << "other" << "other" << true;
+    }
+    void theWatchedFolderChosenAgainIsNoChange() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        QFile::remove(m_folder.path() + "/link");
+        QVERIFY(QFile::link(m_live, m_folder.path() + "/link"));
+        QVERIFY(QDir().mkpath(m_folder.path() + "/other"));
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLiveWithTwoFittedPoints(driver, *window);
+
+        dorvane::SettingsDialog* dialog = openSettingsAt(*window, QStringLiteral("Analysis"));
+        QVERIFY(dialog);
+        auto* folderField = dialog->findChild<QLineEdit*>(QStringLiteral("Analysis.Spectrum_dir"));
+        QVERIFY(folderField && folderField->isVisible());
+        QCOMPARE(folderField->text(), m_live);
+        driver.chooseNextFile(m_folder.path() + "/" + typed);
+        QTest::mouseDClick(folderField, Qt::LeftButton);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(folderField->text(), m_folder.path() + "/" + shown);
+        settingsButton(*dialog, QDialogButtonBox::Save)->click();
+        const auto watched = [&window] {
+            return QString::fromStdString(std::get<std::string>(Probe::config(*window).analysis.get("Spectrum_dir")));
+        };
+        QCOMPARE(watched(), m_live);
+        if (refused) {
+            QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(folderField->text(), m_folder.path() + "/" + shown);
+            settingsButton(*dialog, QDialogButtonBox::Close)->click();
+        } else {
+            QVERIFY2(Probe::boxTexts(driver).isEmpty(), qPrintable(Probe::boxTexts(driver).join('\n')));
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        stopLive(*window);
+
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        dorvane::InputConfig written;
+        written.loadConfig(saved.toStdString());
+        QCOMPARE(QString::fromStdString(std::get<std::string>(written.analysis.get("Spectrum_dir"))), m_live);
+        QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2"}));
+    }
+
     // Live on a folder with two fitted points, one of them deleted. Settings >
     // Dorvane Settings, a method renamed (from its group's menu) or another of
     // its settings typed, Save: taken, since every point keeps its files. The

@@ -1184,6 +1184,64 @@ private slots:
         QCOMPARE(editor<QGroupBox>(dialog, "IBA.Methods.ERDA") == nullptr, edit == "delete");
     }
 
+    // While live analysis is on, the spectrum folder chosen again as the
+    // folder the project names, written another way (as a chooser may give
+    // it), is no change: Save stores the other edits and the project goes on
+    // naming its folder as it did. Another folder, or one that does not
+    // exist, is refused.
+    void liveAnalysisTakesItsSpectrumFolderWrittenAnotherWay_data() {
+        QTest::addColumn<QString>("chosen");  // "%1" is the project's folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("trailing slash") << "spectra/" << false;
+        QTest::newRow("dot step") << "./spectra" << false;
+        QTest::newRow("absolute, ending in a dot") << "%1/spectra/." << false;
+        QTest::newRow("symbolic link") << "link" << false;
+        QTest::newRow("through another folder") << "elsewhere/../spectra" << false;
+        QTest::newRow("another folder") << "elsewhere" << true;
+        QTest::newRow("a folder that does not exist") << "missing/" << true;
+    }
+    void liveAnalysisTakesItsSpectrumFolderWrittenAnotherWay() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, refused);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        const QString project = QDir::currentPath();
+        QVERIFY(QDir(project).mkpath("spectra") && QDir(project).mkpath("elsewhere"));
+        QFile::remove(project + "/link");
+        QVERIFY(QFile::link(project + "/spectra", project + "/link"));
+        const QString typed = chosen.contains("%1") ? chosen.arg(project) : chosen;
+        dialog.setLiveAnalysisCheck([] { return true; });
+        SettingsDialog::Choosers choosers;
+        choosers.directory = [typed](QWidget*, const QString&, const QString&) { return typed; };
+        dialog.setChoosers(choosers);
+        dialog.show();
+        const std::string before = tomlText(opened.config);
+
+        auto* folder = editor<QLineEdit>(dialog, "Analysis.Spectrum_dir");
+        QCOMPARE(folder->text(), QString("spectra"));
+        QTest::mouseDClick(folder, Qt::LeftButton);
+        QCOMPARE(folder->text(), typed);
+        auto* threads = editor<QLineEdit>(dialog, "Fit.Nthreads");
+        threads->setFocus();
+        threads->selectAll();
+        QTest::keyClicks(threads, "7");
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        if (refused) {
+            QCOMPARE(driver.seen().size(), std::size_t{1});
+            QCOMPARE(driver.seen().at(0).text, QString("Cannot change the spectrum folder or the sample list while "
+                                                       "live analysis is running. Please stop live analysis first."));
+            QCOMPARE(tomlText(opened.config), before);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(folder->text(), typed);
+            return;
+        }
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(std::get<std::string>(opened.config.analysis.get("Spectrum_dir")), std::string("spectra"));
+        QCOMPARE(std::get<std::int64_t>(opened.config.fit.get("Nthreads")), std::int64_t{7});
+    }
+
     // The window changes the project while the dialog is open (a live folder
     // adds a point and names its folder): Save writes the values the user
     // changed onto the project as it is then, and keeps everything else.

@@ -11,11 +11,13 @@
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SpeciesSymbolCheck.h"
+#include "tests/config/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -300,6 +302,91 @@ TEST(SettingsChanges, SpectraMoveWithTheMethodsFileSuffixes) {
     InputConfig meanwhile;
     meanwhile.copyFrom(edited);
     EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(loaded, edited), meanwhile));
+}
+
+// A folder is the same folder written another way: a trailing slash, a "."
+// step, a symbolic link, a relative path from the current folder. The file
+// system decides, also for ".." after a link; a folder that does not exist,
+// or cannot be examined, is the same only as its own text.
+TEST(SettingsChanges, TheSameFolderIsFoundOnDisk) {
+    namespace fs = std::filesystem;
+    const testing::ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    fs::create_directories(root / "live");
+    fs::create_directories(root / "other");
+    fs::create_directories(root / "deep" / "inner");
+    fs::create_directory_symlink(root / "live", root / "link");
+    fs::create_directory_symlink(root / "deep" / "inner", root / "innerLink");
+    const std::string live = (root / "live").string();
+    struct Case {
+        std::string typed;
+        bool same;
+    };
+    const Case cases[] = {
+        {live, true},
+        {live + "/", true},
+        {(root / "." / "live").string(), true},
+        {live + "/.", true},
+        {(root / "link").string(), true},
+        {(root / "link").string() + "/", true},
+        {"live", true},
+        {"./live/", true},
+        {"link", true},
+        {"other/../live", true},
+        {(root / "other").string(), false},
+        {"other", false},
+        {"missing", false},
+        {live + "/missing/..", false},
+        // The link leads into deep/inner, whose parent holds no "live".
+        {"innerLink/../live", false},
+        {std::string(5000, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(namesSameFolder(c.typed, live, root), c.same) << c.typed;
+        EXPECT_EQ(namesSameFolder(live, c.typed, root), c.same) << c.typed;
+    }
+    // A folder that is gone is its own text still, and no other.
+    fs::remove(root / "link");
+    fs::remove(root / "live");
+    EXPECT_TRUE(namesSameFolder(live, live, root));
+    EXPECT_FALSE(namesSameFolder(live + "/", live, root));
+}
+
+// The spectrum folder written another way leaves the changes, so the
+// project goes on naming its folder as it does; the other changes stay, and
+// another folder stays a change.
+TEST(SettingsChanges, TheSpectrumFolderWrittenAnotherWayIsNoChange) {
+    namespace fs = std::filesystem;
+    const testing::ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    fs::create_directories(root / "live");
+    fs::create_directories(root / "other");
+    InputConfig project;
+    project.analysis.set({{"Spectrum_dir", (root / "live").string()}}, false);
+    const auto edited = [&project, &root](const std::string& folder) {
+        InputConfig config;
+        config.copyFrom(project);
+        config.analysis.set({{"Spectrum_dir", folder}, {"Restart_mode", std::string("New")}}, false);
+        return withoutSameSpectrumFolder(changedSettings(project, config), project, root);
+    };
+    const ChangedSettings same = edited("live/");
+    EXPECT_EQ(same.at("Analysis").count("Spectrum_dir"), 0U);
+    EXPECT_EQ(std::get<std::string>(same.at("Analysis").at("Restart_mode")), "New");
+    EXPECT_FALSE(changesWhereSamplesComeFrom(same, project));
+    InputConfig saved;
+    saved.copyFrom(project);
+    EXPECT_TRUE(writeChangedSettings(same, saved).empty());
+    EXPECT_EQ(std::get<std::string>(saved.analysis.get("Spectrum_dir")), (root / "live").string());
+
+    const ChangedSettings other = edited("other");
+    EXPECT_EQ(std::get<std::string>(other.at("Analysis").at("Spectrum_dir")), "other");
+    EXPECT_TRUE(changesWhereSamplesComeFrom(other, project));
+
+    // Nothing else changed: no Analysis changes are left at all.
+    InputConfig folderOnly;
+    folderOnly.copyFrom(project);
+    folderOnly.analysis.set({{"Spectrum_dir", (root / "." / "live").string()}}, false);
+    EXPECT_TRUE(withoutSameSpectrumFolder(changedSettings(project, folderOnly), project, root).empty());
 }
 
 }  // namespace
