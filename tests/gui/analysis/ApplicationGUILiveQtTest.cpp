@@ -151,11 +151,15 @@ class ApplicationGUILiveQtTest : public QObject {
         return std::get<std::vector<std::string>>(written.analysis.get("Sample_list"));
     }
 
-    // Settings > Dorvane Settings, at the tab named `tab`.
-    dorvane::SettingsDialog* openSettingsAt(ApplicationGUI& window, const QString& tab) {
+    // Settings > Dorvane Settings, at the tab named `tab`. The driver meets
+    // the modal dialog at once and leaves it open: met later, once a chooser
+    // or a box over it has closed, it would be closed as a box is.
+    dorvane::SettingsDialog* openSettingsAt(ModalDriver& driver, ApplicationGUI& window, const QString& tab) {
+        driver.answerNext([](QWidget*) {});
         action(window, "actionDorvane_Settings")->trigger();
         auto* dialog = window.findChild<dorvane::SettingsDialog*>();
         if (!dialog || !dialog->isVisible()) return nullptr;
+        if (!QTest::qWaitFor([&driver] { return driver.allAnswered(); }, kBoundMs)) return nullptr;
         auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
         for (int index = 0; index < tabs->count(); ++index) {
             if (tabs->tabText(index) == tab) tabs->setCurrentIndex(index);
@@ -619,13 +623,8 @@ private slots:
             QVERIFY(QFile::copy(Probe::demoPath() + "/spectra/" + QString::fromStdString(kB) + "_" + method + ".txt",
                                 other + "/Q_0_X_0_Y_" + method + ".txt"));
         }
-        action(*window, "actionDorvane_Settings")->trigger();
-        auto* dialog = window->findChild<dorvane::SettingsDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
-        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
-        for (int index = 0; index < tabs->count(); ++index) {
-            if (tabs->tabText(index) == QStringLiteral("Analysis")) tabs->setCurrentIndex(index);
-        }
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("Analysis"));
+        QVERIFY(dialog);
         driver.chooseNextFiles({other + "/Q_0_X_0_Y_NRA.txt", other + "/Q_0_X_0_Y_RBS.txt"});
         dialog->findChild<QPushButton*>(QStringLiteral("loadSamplesButton"))->click();
         QVERIFY(driver.allAnswered());
@@ -686,7 +685,7 @@ private slots:
         startLiveWithTwoFittedPoints(driver, *window, "Live_0_X_0_Y", "Live_500_X_0_Y");
         QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), (QList<QPointF>{{0.0, 0.0}, {0.0005, 0.0}}), kBoundMs);
 
-        dorvane::SettingsDialog* dialog = openSettingsAt(*window, QStringLiteral("IBA"));
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("IBA"));
         QVERIFY(dialog);
         auto* suffix = dialog->findChild<QLineEdit*>(QStringLiteral("IBA.Methods.NRA.File_Suffix"));
         QVERIFY(suffix && suffix->isVisible());
@@ -747,7 +746,7 @@ private slots:
         auto window = makeWindow();
         startLiveWithTwoFittedPoints(driver, *window);
 
-        dorvane::SettingsDialog* dialog = openSettingsAt(*window, QStringLiteral("Analysis"));
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("Analysis"));
         QVERIFY(dialog);
         auto* folderField = dialog->findChild<QLineEdit*>(QStringLiteral("Analysis.Spectrum_dir"));
         QVERIFY(folderField && folderField->isVisible());
@@ -807,15 +806,11 @@ private slots:
         const std::shared_ptr<dorvane::ResultEntry> fitted = Probe::entry(*window, "P2");
         QVERIFY(fitted);
 
-        dorvane::SettingsDialog* dialog = openSettingsAt(*window, QStringLiteral("IBA"));
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("IBA"));
         QVERIFY(dialog);
         if (edit == "rename") {
             auto* group = dialog->findChild<QGroupBox*>(QStringLiteral("IBA.Methods.RBS"));
             QVERIFY(group && group->isVisible());
-            // The driver meets the open settings dialog first and leaves it
-            // open, so that it is not closed once the rename's boxes are gone.
-            driver.answerNext([](QWidget*) {});
-            QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
             driver.chooseNextMenuItem(QStringLiteral("Rename Method"));
             driver.fillNextInput(QStringLiteral("Alpha"));
             const QPoint at(5, 5);
