@@ -1,8 +1,8 @@
 #include "gui/shell/ApplicationGUI.h"
 
 #include "config/InputConfig.h"
-#include "config/SettingTable.h"
 #include "core/ResultRepository.h"
+#include "gui/analysis/SampleFileSets.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -96,26 +96,14 @@ void ApplicationGUI::stopLiveAnalysis() {
 }
 
 std::vector<std::string> ApplicationGUI::liveMethodSuffixes(QString* error) const {
-    std::vector<std::string> suffixes;
     if (!m_config) {
         if (error) *error = QStringLiteral("No configuration loaded.");
-        return suffixes;
+        return {};
     }
-    const SettingValue* methods = m_config->iba.getPtr("Methods");
-    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
-    if (table && *table) {
-        for (const auto& [name, value] : (*table)->map) {
-            const std::string* suffix = nullptr;
-            if (const auto* nested = std::get_if<std::shared_ptr<SettingTable>>(&value); nested && *nested) {
-                const auto found = (*nested)->map.find("File_Suffix");
-                if (found != (*nested)->map.end()) suffix = std::get_if<std::string>(&found->second);
-            } else if (const auto* method = std::get_if<SettingIBAMethod>(&value)) {
-                const auto found = method->map.find("File_Suffix");
-                if (found != method->map.end()) suffix = std::get_if<std::string>(&found->second);
-            }
-            if (suffix) suffixes.push_back(*suffix);
-        }
-    }
+    // Sorted: a point's file stamps are kept in this order, and a settings
+    // Save that renames a method or rebuilds the table must not make
+    // unchanged files look changed (fitted points fitted again, deleted ones back).
+    std::vector<std::string> suffixes = methodFileSuffixes(m_config->iba.getPtr("Methods"));
     if (suffixes.empty() && error) *error = QStringLiteral("No IBA methods with File_Suffix configured.");
     return suffixes;
 }

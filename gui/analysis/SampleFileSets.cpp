@@ -1,12 +1,33 @@
 #include "gui/analysis/SampleFileSets.h"
 
+#include "config/SettingTable.h"
 #include "core/SampleName.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 
 namespace dorvane {
+
+std::vector<std::string> methodFileSuffixes(const SettingValue* methods) {
+    std::vector<std::string> suffixes;
+    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
+    if (!table || !*table) return suffixes;
+    for (const auto& [name, value] : (*table)->map) {
+        const std::string* suffix = nullptr;
+        if (const auto* nested = std::get_if<std::shared_ptr<SettingTable>>(&value); nested && *nested) {
+            const auto found = (*nested)->map.find("File_Suffix");
+            if (found != (*nested)->map.end()) suffix = std::get_if<std::string>(&found->second);
+        } else if (const auto* method = std::get_if<SettingIBAMethod>(&value)) {
+            const auto found = method->map.find("File_Suffix");
+            if (found != method->map.end()) suffix = std::get_if<std::string>(&found->second);
+        }
+        if (suffix) suffixes.push_back(*suffix);
+    }
+    std::sort(suffixes.begin(), suffixes.end());
+    return suffixes;
+}
 
 SampleFileSets groupSampleFiles(const std::vector<std::string>& files, const std::vector<std::string>& suffixes,
                                 const SampleFileFilter& keep) {

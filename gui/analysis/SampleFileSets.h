@@ -6,6 +6,8 @@
 // live folder and Load Samples both read file names this way, and tell the
 // user in the same words what they left out.
 
+#include "config/SettingValue.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -25,6 +27,13 @@ struct SampleFileSets {
     std::size_t filesNotUtf8 = 0;              // files of a method whose names are not UTF-8
     std::vector<std::string> refusals;         // one per name whose characters cannot be kept, sorted
 };
+
+// The File_Suffix of every measurement method of a Methods table (an entry
+// that is a method's settings or a nested table of them), sorted: the
+// endings of a sample point's files, in an order that no name of a method
+// and no order of the table changes. An entry without a text File_Suffix
+// adds none; a missing table or one that is not a table gives none.
+std::vector<std::string> methodFileSuffixes(const SettingValue* methods);
 
 // Decides whether a file that names a sample with a method's suffix is
 // used; a file it turns down is the caller's to report.

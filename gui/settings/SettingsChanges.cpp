@@ -1,9 +1,11 @@
 #include "gui/settings/SettingsChanges.h"
 
 #include "config/InputConfig.h"
+#include "gui/analysis/SampleFileSets.h"
 #include "gui/settings/SettingValueEquality.h"
 
 #include <cstdint>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -14,6 +16,7 @@ namespace {
 constexpr const char* kSampleList = "Sample_list";
 constexpr const char* kSampleCount = "Number_of_samples";
 constexpr const char* kSpectrumFolder = "Spectrum_dir";
+constexpr const char* kMethods = "Methods";
 
 std::vector<std::pair<std::string, const ConfigBase*>> sectionsOf(const InputConfig& config) {
     return {{"Layers", &config.layers},
@@ -82,10 +85,43 @@ std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, Inp
     return findings;
 }
 
-bool changesWhereSamplesComeFrom(const ChangedSettings& changes) {
+bool namesSameFolder(const std::string& one, const std::string& other, const std::filesystem::path& currentFolder) {
+    namespace fs = std::filesystem;
+    if (one == other) return true;
+    const auto fromCurrentFolder = [&currentFolder](const std::string& text) {
+        const fs::path path = fs::u8path(text);
+        return path.is_relative() && !currentFolder.empty() ? currentFolder / path : path;
+    };
+    // Compared as the file system finds them, not as texts: ".." after a
+    // symbolic link leads to the parent of the link's target.
+    std::error_code error;
+    const bool same = fs::equivalent(fromCurrentFolder(one), fromCurrentFolder(other), error);
+    return !error && same;
+}
+
+ChangedSettings withoutSameSpectrumFolder(ChangedSettings changes, const InputConfig& project,
+                                          const std::filesystem::path& currentFolder) {
     const auto analysis = changes.find("Analysis");
-    if (analysis == changes.end()) return false;
-    return analysis->second.count(kSpectrumFolder) != 0 || analysis->second.count(kSampleList) != 0;
+    if (analysis == changes.end()) return changes;
+    const auto folder = analysis->second.find(kSpectrumFolder);
+    if (folder == analysis->second.end()) return changes;
+    const auto* edited = std::get_if<std::string>(&folder->second);
+    const SettingValue* named = project.analysis.getPtr(kSpectrumFolder);
+    const auto* current = named ? std::get_if<std::string>(named) : nullptr;
+    if (edited && current && namesSameFolder(*edited, *current, currentFolder)) analysis->second.erase(folder);
+    if (analysis->second.empty()) changes.erase(analysis);
+    return changes;
+}
+
+bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project) {
+    if (const auto analysis = changes.find("Analysis"); analysis != changes.end()) {
+        if (analysis->second.count(kSpectrumFolder) != 0 || analysis->second.count(kSampleList) != 0) return true;
+    }
+    const auto iba = changes.find("IBA");
+    if (iba == changes.end()) return false;
+    const auto methods = iba->second.find(kMethods);
+    return methods != iba->second.end() &&
+           methodFileSuffixes(&methods->second) != methodFileSuffixes(project.iba.getPtr(kMethods));
 }
 
 }  // namespace dorvane

@@ -3,6 +3,7 @@
 #include "config/Diagnostic.h"
 #include "config/ConfigBase.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,9 +28,25 @@ ChangedSettings changedSettings(const InputConfig& before, const InputConfig& ed
 // also those that changed in it meanwhile. Returns the findings of the writes.
 std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target);
 
-// Whether the changes move the project to other spectra: another spectrum
-// folder or another sample list. Live analysis reads its points from the
-// folder it watches and lists them itself, so it cannot take such a change.
-bool changesWhereSamplesComeFrom(const ChangedSettings& changes);
+// Whether two folder paths lead to one folder: the same text, or paths the
+// file system takes to the same folder (a trailing slash, a "." step, a
+// symbolic link). A relative path is meant from currentFolder, as the
+// project's paths are. A folder that does not exist or cannot be examined is
+// the same only as its own text.
+bool namesSameFolder(const std::string& one, const std::string& other, const std::filesystem::path& currentFolder);
+
+// The changes without a spectrum folder that leads to the folder `project`
+// names (namesSameFolder): the project goes on naming that folder as it does.
+ChangedSettings withoutSameSpectrumFolder(ChangedSettings changes, const InputConfig& project,
+                                          const std::filesystem::path& currentFolder);
+
+// Whether writing the changes onto `project` makes other files its sample
+// points: another spectrum folder, another sample list, or measurement
+// methods whose file suffixes differ from the project's (a suffix changed, a
+// method added or deleted). Live analysis reads its points from the folder it
+// watches by those suffixes and lists them itself, so it cannot take such a
+// change; every other setting of a method (its name, regions, simulator)
+// leaves the files of every point as they are.
+bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project);
 
 }  // namespace dorvane

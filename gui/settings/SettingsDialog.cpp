@@ -25,7 +25,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
+#include <system_error>
+#include <utility>
 
 namespace dorvane {
 
@@ -493,13 +496,20 @@ void SettingsDialog::saveSettings() {
             InputConfig edited;
             edited.copyFrom(loaded);
             diagnostics = writeEditors(edited);
-            const ChangedSettings changes = changedSettings(loaded, edited);
-            if (m_isLiveAnalysisOn && m_isLiveAnalysisOn() && changesWhereSamplesComeFrom(changes)) {
-                QMessageBox::warning(this, tr("Settings"),
-                                     tr("Cannot change the spectrum folder or the sample list while live analysis "
-                                        "is running. Please stop live analysis first."),
-                                     QMessageBox::Ok);
-                return;
+            ChangedSettings changes = changedSettings(loaded, edited);
+            if (m_isLiveAnalysisOn && m_isLiveAnalysisOn()) {
+                // The watched folder written another way is no change, and the
+                // project goes on naming it as the live session does.
+                std::error_code noCurrentFolder;
+                const std::filesystem::path currentFolder = std::filesystem::current_path(noCurrentFolder);
+                changes = withoutSameSpectrumFolder(std::move(changes), *m_config, currentFolder);
+                if (changesWhereSamplesComeFrom(changes, *m_config)) {
+                    QMessageBox::warning(this, tr("Settings"),
+                                         tr("Cannot change the spectrum folder or the sample list while live "
+                                            "analysis is running. Please stop live analysis first."),
+                                         QMessageBox::Ok);
+                    return;
+                }
             }
             // Written into a copy first, so that a refused Save leaves the
             // project exactly as it was.

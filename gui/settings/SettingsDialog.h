@@ -86,8 +86,11 @@ public:
     // "no live analysis" and the simulator the method names. The main window
     // installs a running check when it creates the dialog; Save calls it each
     // time, and a run that has ended meanwhile is ended by it before it
-    // answers. While the live check answers yes, Save refuses a change of the
-    // spectrum folder or of the sample list and saves every other change.
+    // answers. While the live check answers yes, Save refuses a change that
+    // makes other files the sample points (another spectrum folder, another
+    // sample list, other file suffixes of the methods: changesWhereSamplesComeFrom)
+    // and saves every other change; the spectrum folder written another way
+    // (withoutSameSpectrumFolder) is no change.
     void setChoosers(Choosers choosers);
     void setAnalysisRunningCheck(std::function<bool()> isAnalysisRunning);
     void setLiveAnalysisCheck(std::function<bool()> isLiveAnalysisOn);

@@ -211,9 +211,13 @@ void ModalDriver::poll() {
     // open until it is destroyed, also once it is hidden or shown again
     // without modality: such a dialog waits for nobody.
     if (modal && !modal->isModal()) modal = nullptr;
-    // A context menu is a popup, not a modal widget; other popups (an open
-    // selector, say) are left to the test that opened them.
-    if (!modal && !m_answers.empty()) modal = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    // A context menu is a popup, not a modal widget, and it is the one the
+    // user answers also when it opened over a modal dialog (a settings
+    // dialog's menu); other popups (an open selector, say) are left to the
+    // test that opened them.
+    if (!m_answers.empty()) {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) modal = menu;
+    }
     // Busy indicators are modal too, but they are watched, not answered.
     if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal)) return;
     m_handled.erase(std::remove_if(m_handled.begin(), m_handled.end(), [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); }),

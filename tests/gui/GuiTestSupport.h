@@ -75,8 +75,9 @@ public:
     // each in quotes as the dialog lists a selection of several, and accepts it.
     void chooseNextFiles(const QStringList& paths);
     // Picks the item with the given text in the next context menu, with the
-    // keyboard as a user would. A menu is only met while an answer is queued;
-    // a dialog the item opens is met as the next modal widget.
+    // keyboard as a user would. A menu is only met while an answer is queued,
+    // and before the modal dialog it opened over; a dialog the item opens is
+    // met as the next modal widget.
     void chooseNextMenuItem(const QString& text);
     // Runs any action on the next modal widget.
     void answerNext(Answer answer);

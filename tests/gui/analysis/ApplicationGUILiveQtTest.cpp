@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,11 +32,13 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using dorvane::ApplicationGUI;
 using dorvane::FitStatus;
@@ -86,15 +90,18 @@ class ApplicationGUILiveQtTest : public QObject {
         QVERIFY(Probe::liveMode(window));
     }
 
-    // Live analysis on a folder whose two points P1 and P2 are both fitted,
-    // with no batch going on.
-    void startLiveWithTwoFittedPoints(ModalDriver& driver, ApplicationGUI& window) {
+    // Live analysis on a folder whose two points (P1 and P2 unless named)
+    // are both fitted, with no batch going on.
+    void startLiveWithTwoFittedPoints(ModalDriver& driver, ApplicationGUI& window, const QString& first = "P1",
+                                      const QString& second = "P2") {
         startLive(driver, window);
-        writeSpectrum("P1", "RBS");
-        writeSpectrum("P1", "NRA");
-        writeSpectrum("P2", "RBS");
-        writeSpectrum("P2", "NRA");
-        QTRY_VERIFY_WITH_TIMEOUT(finished(window, "P1") && finished(window, "P2") && !Probe::running(window), kBoundMs);
+        for (const QString& sample : {first, second}) {
+            writeSpectrum(sample, "RBS");
+            writeSpectrum(sample, "NRA");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished(window, first.toStdString()) && finished(window, second.toStdString()) &&
+                                     !Probe::running(window),
+                                 kBoundMs);
     }
 
     static bool finished(const ApplicationGUI& window, const std::string& sample) {
@@ -142,6 +149,64 @@ class ApplicationGUILiveQtTest : public QObject {
         dorvane::InputConfig written;
         written.loadConfig(path.toStdString());
         return std::get<std::vector<std::string>>(written.analysis.get("Sample_list"));
+    }
+
+    // Settings > Dorvane Settings, at the tab named `tab`. The driver meets
+    // the modal dialog at once and leaves it open: met later, once a chooser
+    // or a box over it has closed, it would be closed as a box is.
+    dorvane::SettingsDialog* openSettingsAt(ModalDriver& driver, ApplicationGUI& window, const QString& tab) {
+        driver.answerNext([](QWidget*) {});
+        action(window, "actionDorvane_Settings")->trigger();
+        auto* dialog = window.findChild<dorvane::SettingsDialog*>();
+        if (!dialog || !dialog->isVisible()) return nullptr;
+        if (!QTest::qWaitFor([&driver] { return driver.allAnswered(); }, kBoundMs)) return nullptr;
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->tabText(index) == tab) tabs->setCurrentIndex(index);
+        }
+        return tabs->tabText(tabs->currentIndex()) == tab ? dialog : nullptr;
+    }
+
+    static QPushButton* settingsButton(dorvane::SettingsDialog& dialog, QDialogButtonBox::StandardButton button) {
+        return dialog.findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(button);
+    }
+
+    static QString liveRefusal() {
+        return QStringLiteral("Settings: Cannot change the spectrum folder or the sample list while live analysis is "
+                              "running. Please stop live analysis first.");
+    }
+
+    // The File_Suffix of the project's method.
+    static QString methodSuffix(ApplicationGUI& window, const std::string& method) {
+        const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(Probe::config(window).iba.get("Methods"));
+        const auto& settings = std::get<dorvane::SettingIBAMethod>(methods->map.at(method));
+        return QString::fromStdString(std::get<std::string>(settings.map.at("File_Suffix")));
+    }
+
+    // The map the viewer shows once the user picked "Fit Status" (after
+    // another view: the window starts on it without showing it).
+    static QwtPlot* fitStatusMap(ApplicationGUI& window) {
+        auto* viewerMode = window.findChild<QComboBox*>(QStringLiteral("comboBox"));
+        viewerMode->setCurrentText(QStringLiteral("Point (1D)"));
+        viewerMode->setCurrentText(QStringLiteral("Fit Status"));
+        QWidget* area = window.findChild<QWidget*>(QStringLiteral("plot_area_2"));
+        for (PlotWidget* view : area->findChildren<PlotWidget*>()) {
+            if (view->isVisible()) return view->plot();
+        }
+        return nullptr;
+    }
+
+    // Every point drawn on a map, ordered by position.
+    static QList<QPointF> mapDots(QwtPlot* map) {
+        QList<QPointF> points;
+        for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            const auto* curve = static_cast<QwtPlotCurve*>(item);
+            for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
+        }
+        std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
+            return std::make_pair(a.x(), a.y()) < std::make_pair(b.x(), b.y());
+        });
+        return points;
     }
 
     // Stop, as the user ends the session.
@@ -356,31 +421,14 @@ private slots:
         window->resize(1286, 753);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // The window starts on the viewer's first entry without showing it;
-        // the user picks another view and comes back.
-        auto* viewerMode = window->findChild<QComboBox*>(QStringLiteral("comboBox"));
-        viewerMode->setCurrentText(QStringLiteral("Point (1D)"));
-        viewerMode->setCurrentText(QStringLiteral("Fit Status"));
-        QwtPlot* map = nullptr;
-        QWidget* area = window->findChild<QWidget*>(QStringLiteral("plot_area_2"));
-        for (PlotWidget* view : area->findChildren<PlotWidget*>()) {
-            if (view->isVisible()) map = view->plot();
-        }
+        QwtPlot* map = fitStatusMap(*window);
         QVERIFY(map && map->axisTitle(QwtPlot::xBottom).text() == QStringLiteral("X position"));
 
         startLive(driver, *window);
         writeSpectrum("Map_2000_X_3000_Y", "RBS");
         writeSpectrum("Map_2000_X_3000_Y", "NRA");
         QTRY_COMPARE_WITH_TIMEOUT(listed(*window), QStringList{QStringLiteral("Map_2000_X_3000_Y")}, kBoundMs);
-        auto dots = [map] {
-            QList<QPointF> points;
-            for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
-                const auto* curve = static_cast<QwtPlotCurve*>(item);
-                for (std::size_t i = 0; i < curve->dataSize(); ++i) points << curve->sample(i);
-            }
-            return points;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(dots(), QList<QPointF>{QPointF(0.002, 0.003)}, kBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), QList<QPointF>{QPointF(0.002, 0.003)}, kBoundMs);
         for (const auto& [axis, value] : {std::pair<int, double>{QwtPlot::xBottom, 0.002}, {QwtPlot::yLeft, 0.003}}) {
             const QwtScaleDiv& range = map->axisScaleDiv(axis);
             const double third = range.range() / 3.0;
@@ -575,13 +623,8 @@ private slots:
             QVERIFY(QFile::copy(Probe::demoPath() + "/spectra/" + QString::fromStdString(kB) + "_" + method + ".txt",
                                 other + "/Q_0_X_0_Y_" + method + ".txt"));
         }
-        action(*window, "actionDorvane_Settings")->trigger();
-        auto* dialog = window->findChild<dorvane::SettingsDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
-        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
-        for (int index = 0; index < tabs->count(); ++index) {
-            if (tabs->tabText(index) == QStringLiteral("Analysis")) tabs->setCurrentIndex(index);
-        }
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("Analysis"));
+        QVERIFY(dialog);
         driver.chooseNextFiles({other + "/Q_0_X_0_Y_NRA.txt", other + "/Q_0_X_0_Y_RBS.txt"});
         dialog->findChild<QPushButton*>(QStringLiteral("loadSamplesButton"))->click();
         QVERIFY(driver.allAnswered());
@@ -622,6 +665,195 @@ private slots:
                  QFileInfo(m_live).canonicalFilePath());
         QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2", "P3"}));
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
+    }
+
+    // Live on a folder with two fitted points, idle. Settings > Dorvane
+    // Settings, the NRA method's File_Suffix typed as "NRA.dat", Save: refused,
+    // since other files would make the folder's points and the fitted ones
+    // would leave the list; the dialog keeps the typed suffix. The folder is
+    // scanned on with the suffixes it had: the two points stay on the list and
+    // the map with the one that arrives next, and the project saved after the
+    // session names the three with their results.
+    void settingsSaveThatWouldMakeOtherFilesAPointsIsRefused() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->resize(1286, 753);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QwtPlot* map = fitStatusMap(*window);
+        QVERIFY(map);
+        startLiveWithTwoFittedPoints(driver, *window, "Live_0_X_0_Y", "Live_500_X_0_Y");
+        QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), (QList<QPointF>{{0.0, 0.0}, {0.0005, 0.0}}), kBoundMs);
+
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("IBA"));
+        QVERIFY(dialog);
+        auto* suffix = dialog->findChild<QLineEdit*>(QStringLiteral("IBA.Methods.NRA.File_Suffix"));
+        QVERIFY(suffix && suffix->isVisible());
+        suffix->setFocus();
+        suffix->selectAll();
+        QTest::keyClicks(suffix, QStringLiteral("NRA.dat"));
+        QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
+        settingsButton(*dialog, QDialogButtonBox::Save)->click();
+        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
+        QCOMPARE(methodSuffix(*window, "NRA"), QStringLiteral("NRA.txt"));
+        settingsButton(*dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+
+        writeSpectrum("Live_1000_X_0_Y", "RBS");
+        writeSpectrum("Live_1000_X_0_Y", "NRA");
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "Live_1000_X_0_Y") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(listed(*window), (QStringList{"Live_0_X_0_Y", "Live_1000_X_0_Y", "Live_500_X_0_Y"}));
+        QTRY_COMPARE_WITH_TIMEOUT(mapDots(map), (QList<QPointF>{{0.0, 0.0}, {0.0005, 0.0}, {0.001, 0.0}}), kBoundMs);
+        stopLive(*window);
+
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        QCOMPARE(savedSampleList(saved),
+                 (std::vector<std::string>{"Live_0_X_0_Y", "Live_1000_X_0_Y", "Live_500_X_0_Y"}));
+        QCOMPARE(resultRowsIn(saved), (std::vector<std::pair<std::string, FitStatus>>{
+                                          {"Live_0_X_0_Y", FitStatus::Finished},
+                                          {"Live_1000_X_0_Y", FitStatus::Finished},
+                                          {"Live_500_X_0_Y", FitStatus::Finished}}));
+        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+    }
+
+    // Live on a folder with two fitted points; Settings > Dorvane Settings,
+    // a double-click on the spectrum folder and the watched folder chosen
+    // again, written another way. It is the same folder: Save takes it and
+    // the project goes on naming the watched folder as it did, also in the
+    // project saved after the session. Another folder is refused.
+    void theWatchedFolderChosenAgainIsNoChange_data() {
+        // Below the test's folder: what is typed into the folder chooser and
+        // what the field shows then (the chooser tidies the path it gives).
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("trailing slash") << "live/" << "live" << false;
+        QTest::newRow("dot step") << "./live" << "live" << false;
+        QTest::newRow("symbolic link") << "link" << "link" << false;
+        QTest::newRow("another folder") << "other" << "other" << true;
+    }
+    void theWatchedFolderChosenAgainIsNoChange() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        QFile::remove(m_folder.path() + "/link");
+        QVERIFY(QFile::link(m_live, m_folder.path() + "/link"));
+        QVERIFY(QDir().mkpath(m_folder.path() + "/other"));
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLiveWithTwoFittedPoints(driver, *window);
+
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("Analysis"));
+        QVERIFY(dialog);
+        auto* folderField = dialog->findChild<QLineEdit*>(QStringLiteral("Analysis.Spectrum_dir"));
+        QVERIFY(folderField && folderField->isVisible());
+        QCOMPARE(folderField->text(), m_live);
+        driver.chooseNextFile(m_folder.path() + "/" + typed);
+        QTest::mouseDClick(folderField, Qt::LeftButton);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(folderField->text(), m_folder.path() + "/" + shown);
+        settingsButton(*dialog, QDialogButtonBox::Save)->click();
+        const auto watched = [&window] {
+            return QString::fromStdString(std::get<std::string>(Probe::config(*window).analysis.get("Spectrum_dir")));
+        };
+        QCOMPARE(watched(), m_live);
+        if (refused) {
+            QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(folderField->text(), m_folder.path() + "/" + shown);
+            settingsButton(*dialog, QDialogButtonBox::Close)->click();
+        } else {
+            QVERIFY2(Probe::boxTexts(driver).isEmpty(), qPrintable(Probe::boxTexts(driver).join('\n')));
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        stopLive(*window);
+
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        dorvane::InputConfig written;
+        written.loadConfig(saved.toStdString());
+        QCOMPARE(QString::fromStdString(std::get<std::string>(written.analysis.get("Spectrum_dir"))), m_live);
+        QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2"}));
+    }
+
+    // Live on a folder with two fitted points, one of them deleted. Settings >
+    // Dorvane Settings, a method renamed (from its group's menu) or another of
+    // its settings typed, Save: taken, since every point keeps its files. The
+    // points stay as they were (the fitted one is not fitted again, the
+    // deleted one stays out) when the next point arrives. That one is fitted,
+    // or, after a rename, waits with a box until the parameters are named
+    // after the method again, as any batch of a project that cannot be fitted.
+    void settingsSaveThatKeepsEveryPointsFilesIsTaken_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("fittable");
+        QTest::newRow("method renamed") << "rename" << false;
+        QTest::newRow("method's weight typed") << "weight" << true;
+    }
+    void settingsSaveThatKeepsEveryPointsFilesIsTaken() {
+        QFETCH(QString, edit);
+        QFETCH(bool, fittable);
+        ModalDriver driver;
+        auto window = makeWindow();
+        startLiveWithTwoFittedPoints(driver, *window);
+        driver.pressNext(QMessageBox::Yes);
+        pressDeleteOn(*window, QStringLiteral("P1"));
+        QVERIFY(driver.allAnswered());
+        const std::shared_ptr<dorvane::ResultEntry> fitted = Probe::entry(*window, "P2");
+        QVERIFY(fitted);
+
+        dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("IBA"));
+        QVERIFY(dialog);
+        if (edit == "rename") {
+            auto* group = dialog->findChild<QGroupBox*>(QStringLiteral("IBA.Methods.RBS"));
+            QVERIFY(group && group->isVisible());
+            driver.chooseNextMenuItem(QStringLiteral("Rename Method"));
+            driver.fillNextInput(QStringLiteral("Alpha"));
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(group->title(), QStringLiteral("Alpha"));
+        } else {
+            auto* weight = dialog->findChild<QLineEdit*>(QStringLiteral("IBA.Methods.RBS.Chi2Weight"));
+            QVERIFY(weight && weight->isVisible());
+            weight->setFocus();
+            weight->selectAll();
+            QTest::keyClicks(weight, QStringLiteral("2"));
+        }
+        settingsButton(*dialog, QDialogButtonBox::Save)->click();
+        const QStringList deletion{"Delete Samples: Delete sample \"P1\"?"};
+        QCOMPARE(Probe::boxTexts(driver), deletion);
+        QVERIFY(!dialog->isVisible());
+        const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(Probe::config(*window).iba.get("Methods"));
+        const std::string rbs = edit == "rename" ? "Alpha" : "RBS";
+        QCOMPARE(methodSuffix(*window, rbs), QStringLiteral("RBS.txt"));
+        QCOMPARE(std::get<double>(std::get<dorvane::SettingIBAMethod>(methods->map.at(rbs)).map.at("Chi2Weight")),
+                 edit == "rename" ? 1.0 : 2.0);
+
+        writeSpectrum("P3", "RBS");
+        writeSpectrum("P3", "NRA");
+        if (fittable) {
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P3") && !Probe::running(*window), kBoundMs);
+            QCOMPARE(Probe::boxTexts(driver), deletion);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(status(*window).endsWith(QStringLiteral("until the project can be fitted.")),
+                                     kBoundMs);
+            QCOMPARE(status(*window), QStringLiteral("Live analysis: 1 sample waits until the project can be fitted."));
+            QCOMPARE(Probe::boxTexts(driver).size(), 2);
+            QVERIFY(Probe::boxTexts(driver).at(1).contains(QStringLiteral("Missing: Alpha_beamEnergy")));
+        }
+        QCOMPARE(listed(*window), (QStringList{"P2", "P3"}));
+        QVERIFY(!Probe::status(*window, "P1"));
+        QCOMPARE(Probe::entry(*window, "P2"), fitted);
+        stopLive(*window);
+        const QString saved = m_folder.path() + "/after-live.dorv";
+        saveProjectAs(driver, *window, saved);
+        QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P2", "P3"}));
     }
 
     // Live on a folder with two fitted points; the user deletes one from the

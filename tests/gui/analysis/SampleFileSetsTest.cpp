@@ -1,8 +1,12 @@
 #include "gui/analysis/SampleFileSets.h"
 
+#include "config/SettingTable.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using dorvane::IncompleteSample;
@@ -55,4 +59,42 @@ TEST(SampleFileSets, FilesTurnedDownOrRefusedAreNoPoint) {
               std::vector<std::string>{"Sample name 'P\\u0001' refused: it contains the control character U+0001"});
     EXPECT_EQ(dorvane::refusedSampleMessage(sets.refusals.front()),
               "Sample name 'P\\u0001' refused: it contains the control character U+0001; its files are left out.");
+}
+
+// A point's files end in its methods' suffixes whatever the methods are
+// called and however their table was built: the suffixes come sorted, from
+// stored methods and from nested tables alike.
+TEST(SampleFileSets, MethodFileSuffixesDependOnTheSuffixesAlone) {
+    const auto methods = [](const std::vector<std::pair<std::string, std::string>>& named) {
+        auto table = std::make_shared<dorvane::SettingTable>();
+        for (const auto& [name, suffix] : named) {
+            dorvane::SettingIBAMethod method;
+            method.map["File_Suffix"] = suffix;
+            table->map[name] = method;
+        }
+        return dorvane::SettingValue(table);
+    };
+    const std::vector<std::string> sorted{"NRA.txt", "RBS.txt"};
+    const dorvane::SettingValue named = methods({{"RBS", "RBS.txt"}, {"NRA", "NRA.txt"}});
+    const dorvane::SettingValue renamed = methods({{"A", "RBS.txt"}, {"Z", "NRA.txt"}});
+    EXPECT_EQ(dorvane::methodFileSuffixes(&named), sorted);
+    EXPECT_EQ(dorvane::methodFileSuffixes(&renamed), sorted);
+
+    auto mixed = std::make_shared<dorvane::SettingTable>();
+    auto nested = std::make_shared<dorvane::SettingTable>();
+    nested->map["File_Suffix"] = std::string("RBS.txt");
+    mixed->map["RBS"] = nested;
+    mixed->map["NRA"] = std::get<std::shared_ptr<dorvane::SettingTable>>(named)->map.at("NRA");
+    auto withoutSuffix = std::make_shared<dorvane::SettingTable>();
+    withoutSuffix->map["Simulator"] = std::string("Dummy");
+    mixed->map["Unfinished"] = withoutSuffix;
+    mixed->map["Number"] = 2.0;
+    const dorvane::SettingValue mixedValue(mixed);
+    EXPECT_EQ(dorvane::methodFileSuffixes(&mixedValue), sorted);
+
+    const dorvane::SettingValue notATable(std::string("RBS.txt"));
+    const dorvane::SettingValue noTable(std::shared_ptr<dorvane::SettingTable>{});
+    EXPECT_TRUE(dorvane::methodFileSuffixes(nullptr).empty());
+    EXPECT_TRUE(dorvane::methodFileSuffixes(&notATable).empty());
+    EXPECT_TRUE(dorvane::methodFileSuffixes(&noTable).empty());
 }

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -1101,6 +1102,144 @@ private slots:
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(),
                  edit == "folder" ? QString("elsewhere") : QString("spectra"));
         QCOMPARE(editor<QListWidget>(dialog, "sampleList")->count(), edit == "samples" ? 0 : 3);
+    }
+
+    // While live analysis is on, Save refuses an edit that makes other files
+    // a point's (a method's suffix, a method added or deleted), stores
+    // nothing and keeps the dialog with its edits; a method's name or its
+    // other settings are saved, and so is any suffix once live analysis is off.
+    void liveAnalysisRefusesOtherFilesForAPoint_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("suffix typed, live") << "suffix" << true << true;
+        QTest::newRow("method added, live") << "add" << true << true;
+        QTest::newRow("method deleted, live") << "delete" << true << true;
+        QTest::newRow("method renamed, live") << "rename" << true << false;
+        QTest::newRow("method's weight typed, live") << "weight" << true << false;
+        QTest::newRow("suffix typed, no live analysis") << "suffix" << false << false;
+    }
+    void liveAnalysisRefusesOtherFilesForAPoint() {
+        QFETCH(QString, edit);
+        QFETCH(bool, live);
+        QFETCH(bool, refused);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        dialog.setLiveAnalysisCheck([live] { return live; });
+        dialog.show();
+        const std::string before = tomlText(opened.config);
+        ModalDriver driver;
+        const auto typeInto = [&dialog](const QString& path, const QString& text) {
+            auto* field = editor<QLineEdit>(dialog, path);
+            QVERIFY(field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            QCOMPARE(field->text(), text);
+        };
+        const auto openMenuOf = [&dialog](const QString& method) {
+            QGroupBox* group = editor<QGroupBox>(dialog, "IBA.Methods." + method);
+            QVERIFY(group);
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+        };
+        if (edit == "suffix") {
+            typeInto("IBA.Methods.RBS.File_Suffix", "RBS.txt");
+        } else if (edit == "add") {
+            editor<QPushButton>(dialog, "addIbaMethodButton")->click();
+            typeInto("IBA.Methods.IBA.File_Suffix", "NRA.dat");
+        } else if (edit == "delete") {
+            driver.chooseNextMenuItem("Delete This Method");
+            driver.pressNext(QMessageBox::Yes);
+            openMenuOf("ERDA");
+            QVERIFY(driver.allAnswered());
+            QVERIFY(!editor<QGroupBox>(dialog, "IBA.Methods.ERDA"));
+        } else if (edit == "rename") {
+            driver.chooseNextMenuItem("Rename Method");
+            driver.fillNextInput("EBS");
+            openMenuOf("RBS");
+            QVERIFY(driver.allAnswered());
+            QVERIFY(editor<QGroupBox>(dialog, "IBA.Methods.EBS"));
+        } else {
+            typeInto("IBA.Methods.RBS.Chi2Weight", "2");
+        }
+        const std::size_t asked = driver.seen().size();
+        saveButton(dialog)->click();
+        if (!refused) {
+            QCOMPARE(driver.seen().size(), asked);
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(tomlText(opened.config) != before);
+            return;
+        }
+        QCOMPARE(driver.seen().size(), asked + 1);
+        QCOMPARE(driver.seen().back().title, QString("Settings"));
+        QCOMPARE(driver.seen().back().text, QString("Cannot change the spectrum folder or the sample list while live "
+                                                    "analysis is running. Please stop live analysis first."));
+        QCOMPARE(tomlText(opened.config), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.RBS.File_Suffix")->text(),
+                 edit == "suffix" ? QString("RBS.txt") : QString("RBS.dat"));
+        QCOMPARE(editor<QGroupBox>(dialog, "IBA.Methods.IBA") != nullptr, edit == "add");
+        QCOMPARE(editor<QGroupBox>(dialog, "IBA.Methods.ERDA") == nullptr, edit == "delete");
+    }
+
+    // While live analysis is on, the spectrum folder chosen again as the
+    // folder the project names, written another way (as a chooser may give
+    // it), is no change: Save stores the other edits and the project goes on
+    // naming its folder as it did. Another folder, or one that does not
+    // exist, is refused.
+    void liveAnalysisTakesItsSpectrumFolderWrittenAnotherWay_data() {
+        QTest::addColumn<QString>("chosen");  // "%1" is the project's folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("trailing slash") << "spectra/" << false;
+        QTest::newRow("dot step") << "./spectra" << false;
+        QTest::newRow("absolute, ending in a dot") << "%1/spectra/." << false;
+        QTest::newRow("symbolic link") << "link" << false;
+        QTest::newRow("through another folder") << "elsewhere/../spectra" << false;
+        QTest::newRow("another folder") << "elsewhere" << true;
+        QTest::newRow("a folder that does not exist") << "missing/" << true;
+    }
+    void liveAnalysisTakesItsSpectrumFolderWrittenAnotherWay() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, refused);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        const QString project = QDir::currentPath();
+        QVERIFY(QDir(project).mkpath("spectra") && QDir(project).mkpath("elsewhere"));
+        QFile::remove(project + "/link");
+        QVERIFY(QFile::link(project + "/spectra", project + "/link"));
+        const QString typed = chosen.contains("%1") ? chosen.arg(project) : chosen;
+        dialog.setLiveAnalysisCheck([] { return true; });
+        SettingsDialog::Choosers choosers;
+        choosers.directory = [typed](QWidget*, const QString&, const QString&) { return typed; };
+        dialog.setChoosers(choosers);
+        dialog.show();
+        const std::string before = tomlText(opened.config);
+
+        auto* folder = editor<QLineEdit>(dialog, "Analysis.Spectrum_dir");
+        QCOMPARE(folder->text(), QString("spectra"));
+        QTest::mouseDClick(folder, Qt::LeftButton);
+        QCOMPARE(folder->text(), typed);
+        auto* threads = editor<QLineEdit>(dialog, "Fit.Nthreads");
+        threads->setFocus();
+        threads->selectAll();
+        QTest::keyClicks(threads, "7");
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        if (refused) {
+            QCOMPARE(driver.seen().size(), std::size_t{1});
+            QCOMPARE(driver.seen().at(0).text, QString("Cannot change the spectrum folder or the sample list while "
+                                                       "live analysis is running. Please stop live analysis first."));
+            QCOMPARE(tomlText(opened.config), before);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(folder->text(), typed);
+            return;
+        }
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(std::get<std::string>(opened.config.analysis.get("Spectrum_dir")), std::string("spectra"));
+        QCOMPARE(std::get<std::int64_t>(opened.config.fit.get("Nthreads")), std::int64_t{7});
     }
 
     // The window changes the project while the dialog is open (a live folder

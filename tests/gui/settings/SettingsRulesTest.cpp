@@ -1,20 +1,28 @@
 // The settings dialog's rules that need no widget: key paths, number and
 // list texts, regions of interest, ratio lists, sample names, default bounds,
-// species symbols, value equality and which changes move a project's spectra.
+// species symbols, value equality and which changes move a project's spectra
+// (its folder, its list, the files its methods read).
 
 #include "config/InputConfig.h"
+#include "config/SettingTable.h"
 #include "gui/settings/ParameterBounds.h"
 #include "gui/settings/SampleListRules.h"
 #include "gui/settings/SettingValueEquality.h"
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SpeciesSymbolCheck.h"
+#include "tests/config/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace dorvane {
 namespace {
@@ -220,7 +228,7 @@ TEST(SettingsChanges, SpectraMoveWithTheFolderOrTheSampleList) {
         InputConfig config;
         config.copyFrom(before);
         config.analysis.set(analysis, false);
-        return changesWhereSamplesComeFrom(changedSettings(before, config));
+        return changesWhereSamplesComeFrom(changedSettings(before, config), before);
     };
     EXPECT_FALSE(edited({}));
     EXPECT_TRUE(edited({{"Spectrum_dir", std::string("elsewhere")}}));
@@ -230,7 +238,155 @@ TEST(SettingsChanges, SpectraMoveWithTheFolderOrTheSampleList) {
     InputConfig otherFit;
     otherFit.copyFrom(before);
     otherFit.fit.set({{"Nthreads", std::int64_t{7}}}, false);
-    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(before, otherFit)));
+    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(before, otherFit), before));
+}
+
+SettingIBAMethod methodReading(const std::string& suffix, const std::string& simulator = "Dummy",
+                               double regionEnd = 380.0) {
+    SettingIBAMethod method;
+    method.map["File_Suffix"] = suffix;
+    method.map["Simulator"] = simulator;
+    method.map["ROIs"] = std::vector<std::vector<double>>{{20.0, regionEnd, 1.0}};
+    return method;
+}
+
+SettingValue methodTable(const std::map<std::string, SettingIBAMethod>& methods) {
+    auto table = std::make_shared<SettingTable>();
+    for (const auto& [name, method] : methods) table->map[name] = method;
+    return table;
+}
+
+// A point is the files that end in the methods' suffixes: a change of them
+// (a suffix, a method added or deleted) makes other files the points; a
+// method's name, regions or simulator leave every point's files as they
+// are, and so do two methods that trade their suffixes.
+TEST(SettingsChanges, SpectraMoveWithTheMethodsFileSuffixes) {
+    const std::map<std::string, SettingIBAMethod> project{{"NRA", methodReading("NRA.txt")},
+                                                          {"RBS", methodReading("RBS.txt")}};
+    struct Case {
+        const char* edit;
+        std::map<std::string, SettingIBAMethod> methods;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"none", project, false},
+        {"a suffix changed", {{"NRA", methodReading("NRA.dat")}, {"RBS", methodReading("RBS.txt")}}, true},
+        {"a method added",
+         {{"NRA", methodReading("NRA.txt")}, {"RBS", methodReading("RBS.txt")}, {"IBA", methodReading("IBA.txt")}},
+         true},
+        {"a method deleted", {{"RBS", methodReading("RBS.txt")}}, true},
+        {"a method renamed", {{"NRA", methodReading("NRA.txt")}, {"Alpha", methodReading("RBS.txt")}}, false},
+        {"regions changed", {{"NRA", methodReading("NRA.txt", "Dummy", 300.0)}, {"RBS", methodReading("RBS.txt")}},
+         false},
+        {"simulator changed", {{"NRA", methodReading("NRA.txt", "SIMNRA")}, {"RBS", methodReading("RBS.txt")}},
+         false},
+        {"suffixes traded", {{"NRA", methodReading("RBS.txt")}, {"RBS", methodReading("NRA.txt")}}, false},
+    };
+    InputConfig before;
+    before.iba.set({{"Methods", methodTable(project)}}, false);
+    for (const Case& c : cases) {
+        InputConfig edited;
+        edited.copyFrom(before);
+        edited.iba.set({{"Methods", methodTable(c.methods)}}, false);
+        EXPECT_EQ(changesWhereSamplesComeFrom(changedSettings(before, edited), before), c.moves) << c.edit;
+    }
+
+    // Compared with the project as it is at Save, not as it was loaded: the
+    // suffixes it holds now are the ones the folder is read by.
+    InputConfig loaded;
+    loaded.copyFrom(before);
+    InputConfig edited;
+    edited.copyFrom(before);
+    edited.iba.set({{"Methods", methodTable({{"NRA", methodReading("NRA.dat")}, {"RBS", methodReading("RBS.txt")}})}},
+                   false);
+    InputConfig meanwhile;
+    meanwhile.copyFrom(edited);
+    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(loaded, edited), meanwhile));
+}
+
+// A folder is the same folder written another way: a trailing slash, a "."
+// step, a symbolic link, a relative path from the current folder. The file
+// system decides, also for ".." after a link; a folder that does not exist,
+// or cannot be examined, is the same only as its own text.
+TEST(SettingsChanges, TheSameFolderIsFoundOnDisk) {
+    namespace fs = std::filesystem;
+    const testing::ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    fs::create_directories(root / "live");
+    fs::create_directories(root / "other");
+    fs::create_directories(root / "deep" / "inner");
+    fs::create_directory_symlink(root / "live", root / "link");
+    fs::create_directory_symlink(root / "deep" / "inner", root / "innerLink");
+    const std::string live = (root / "live").string();
+    struct Case {
+        std::string typed;
+        bool same;
+    };
+    const Case cases[] = {
+        {live, true},
+        {live + "/", true},
+        {(root / "." / "live").string(), true},
+        {live + "/.", true},
+        {(root / "link").string(), true},
+        {(root / "link").string() + "/", true},
+        {"live", true},
+        {"./live/", true},
+        {"link", true},
+        {"other/../live", true},
+        {(root / "other").string(), false},
+        {"other", false},
+        {"missing", false},
+        {live + "/missing/..", false},
+        // The link leads into deep/inner, whose parent holds no "live".
+        {"innerLink/../live", false},
+        {std::string(5000, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(namesSameFolder(c.typed, live, root), c.same) << c.typed;
+        EXPECT_EQ(namesSameFolder(live, c.typed, root), c.same) << c.typed;
+    }
+    // A folder that is gone is its own text still, and no other.
+    fs::remove(root / "link");
+    fs::remove(root / "live");
+    EXPECT_TRUE(namesSameFolder(live, live, root));
+    EXPECT_FALSE(namesSameFolder(live + "/", live, root));
+}
+
+// The spectrum folder written another way leaves the changes, so the
+// project goes on naming its folder as it does; the other changes stay, and
+// another folder stays a change.
+TEST(SettingsChanges, TheSpectrumFolderWrittenAnotherWayIsNoChange) {
+    namespace fs = std::filesystem;
+    const testing::ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    fs::create_directories(root / "live");
+    fs::create_directories(root / "other");
+    InputConfig project;
+    project.analysis.set({{"Spectrum_dir", (root / "live").string()}}, false);
+    const auto edited = [&project, &root](const std::string& folder) {
+        InputConfig config;
+        config.copyFrom(project);
+        config.analysis.set({{"Spectrum_dir", folder}, {"Restart_mode", std::string("New")}}, false);
+        return withoutSameSpectrumFolder(changedSettings(project, config), project, root);
+    };
+    const ChangedSettings same = edited("live/");
+    EXPECT_EQ(same.at("Analysis").count("Spectrum_dir"), 0U);
+    EXPECT_EQ(std::get<std::string>(same.at("Analysis").at("Restart_mode")), "New");
+    EXPECT_FALSE(changesWhereSamplesComeFrom(same, project));
+    InputConfig saved;
+    saved.copyFrom(project);
+    EXPECT_TRUE(writeChangedSettings(same, saved).empty());
+    EXPECT_EQ(std::get<std::string>(saved.analysis.get("Spectrum_dir")), (root / "live").string());
+
+    const ChangedSettings other = edited("other");
+    EXPECT_EQ(std::get<std::string>(other.at("Analysis").at("Spectrum_dir")), "other");
+    EXPECT_TRUE(changesWhereSamplesComeFrom(other, project));
+
+    // Nothing else changed: no Analysis changes are left at all.
+    InputConfig folderOnly;
+    folderOnly.copyFrom(project);
+    folderOnly.analysis.set({{"Spectrum_dir", (root / "." / "live").string()}}, false);
+    EXPECT_TRUE(withoutSameSpectrumFolder(changedSettings(project, folderOnly), project, root).empty());
 }
 
 }  // namespace
