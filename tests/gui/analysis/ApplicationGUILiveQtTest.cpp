@@ -60,6 +60,15 @@ class ApplicationGUILiveQtTest : public QObject {
 
     std::unique_ptr<ApplicationGUI> makeWindow() { return Probe::demoWindow(m_folder.path()); }
 
+    // The window at its default size on screen, for tests that read where its
+    // maps draw the points.
+    std::unique_ptr<ApplicationGUI> makeShownWindow() {
+        auto window = makeWindow();
+        window->resize(1286, 753);
+        window->show();
+        return window;
+    }
+
     // Copies one demo spectrum into the live folder under a new sample name;
     // keep = the number of bytes written (all when negative).
     void writeSpectrum(const QString& sample, const char* method, const std::string& demoSample = kA, int keep = -1) {
@@ -417,9 +426,7 @@ private slots:
     // coordinates, not at the corner of a unit square around the origin.
     void firstPointOfASessionLiesAtItsPosition() {
         ModalDriver driver;
-        auto window = makeWindow();
-        window->resize(1286, 753);
-        window->show();
+        auto window = makeShownWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QwtPlot* map = fitStatusMap(*window);
         QVERIFY(map && map->axisTitle(QwtPlot::xBottom).text() == QStringLiteral("X position"));
@@ -676,9 +683,7 @@ private slots:
     // session names the three with their results.
     void settingsSaveThatWouldMakeOtherFilesAPointsIsRefused() {
         ModalDriver driver;
-        auto window = makeWindow();
-        window->resize(1286, 753);
-        window->show();
+        auto window = makeShownWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QwtPlot* map = fitStatusMap(*window);
         QVERIFY(map);
