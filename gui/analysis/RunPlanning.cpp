@@ -81,8 +81,10 @@ int progressPercent(int finished, int total) {
     if (total <= 0) return 0;
     const double percent = std::round(finished * 100.0 / total);
     if (percent < 0.0) return 0;
-    if (percent > 100.0) return 100;
-    return static_cast<int>(percent);
+    if (finished >= total) return 100;
+    // A full share says that nothing is left to fit: 199 of 200 rounds to
+    // 100 but reads 99.
+    return std::min(static_cast<int>(percent), 99);
 }
 
 std::string abortedRunText(int finished, int total) {

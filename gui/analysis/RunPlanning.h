@@ -24,7 +24,8 @@ std::vector<std::string> selectRunSamples(const std::vector<std::string>& sample
 // limits of the pipeline, for every method, plus a few for the final spectra.
 std::uint64_t estimateEvalsPerSample(const std::vector<std::int64_t>& maxEvals, int methodCount);
 
-// Progress in whole percent, halves away from zero, clamped to 0..100.
+// Progress in whole percent, halves away from zero, clamped to 0..100; 100
+// only once every one is finished, so the share below it stops at 99.
 int progressPercent(int finished, int total);
 
 // The status line after an abort: "Analysis aborted: 2 of 4 samples

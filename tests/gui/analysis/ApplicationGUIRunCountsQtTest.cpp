@@ -219,6 +219,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
         verifyFiguresOfFive(*window, 5, 100);
     }
+
+    // 199 of 200 entries are Finished: the bar and the abort's share stay
+    // below 100 % as long as one entry is not, whether its fit fails or is
+    // cut off.
+    void theBarIsFullOnlyOnceEveryEntryIsFinished_data() {
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("the last fit fails") << false;
+        QTest::newRow("the last fit is aborted") << true;
+    }
+    void theBarIsFullOnlyOnceEveryEntryIsFinished() {
+        QFETCH(bool, aborted);
+        ProjectOptions options;
+        options.samples.assign(199, kA);
+        options.samples.push_back(kB);
+        options.fitted = true;
+        options.leftUnfitted = {kB};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        const QProgressBar* bar = widget<QProgressBar>(*window, "progressBar");
+        const auto verifyShare = [&] {
+            QCOMPARE(statusDots(*window, "Finished"), 199);
+            QCOMPARE(bar->value(), 99);
+            QCOMPARE(bar->text(), QStringLiteral("99%"));
+        };
+        verifyShare();
+        if (QTest::currentTestFailed()) return;
+        chooseResume(*window);
+        if (QTest::currentTestFailed()) return;
+
+        ModalDriver driver;
+        if (aborted) {
+            BatchHold batches;
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
+            ReportHold reports(RunsProbe::progressCallback(*window));
+            reports.holdAfter({{kB, FitStatus::Running}});
+            batches.release();
+            QVERIFY(reports.waitUntilHeld());
+            abortHeldReport(*window, reports);
+            if (QTest::currentTestFailed()) return;
+            QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 199 of 200 samples finished (99 %)."));
+        } else {
+            BatchHold failingSimulator(BatchHold::Released::Fails);
+            failingSimulator.release();
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes(driver).empty(), kBoundMs);
+            QCOMPARE(statusLine(*window), QStringLiteral("Analysis failed: the sample point ended in Error."));
+            QCOMPARE(statusDots(*window, "Error"), 1);
+        }
+        verifyShare();
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUIRunCountsQtTest)

@@ -104,6 +104,10 @@ TEST(RunEstimates, ProgressAndTimeTexts) {
     EXPECT_EQ(progressPercent(1, 200), 1);  // 0.5 rounds away from zero
     EXPECT_EQ(progressPercent(3, 0), 0);
     EXPECT_EQ(progressPercent(12, 10), 100);
+    // Full only when nothing is left: a share that rounds to 100 reads 99.
+    EXPECT_EQ(progressPercent(199, 200), 99);
+    EXPECT_EQ(progressPercent(1999, 2000), 99);
+    EXPECT_EQ(progressPercent(200, 200), 100);
     EXPECT_EQ(abortedRunText(1, 4), "Analysis aborted: 1 of 4 samples finished (25 %).");
     EXPECT_EQ(abortedRunText(0, 0), "Analysis aborted: 0 of 0 samples finished (0 %).");
     EXPECT_EQ(elapsedText(3725000), " 01:02:05");
@@ -126,6 +130,7 @@ TEST(RunEstimates, CountedTextsAgreeWithTheirCount) {
         {abortedRunText(0, 1), "Analysis aborted: 0 of 1 sample finished (0 %)."},
         {abortedRunText(1, 1), "Analysis aborted: 1 of 1 sample finished (100 %)."},
         {abortedRunText(1, 2), "Analysis aborted: 1 of 2 samples finished (50 %)."},
+        {abortedRunText(199, 200), "Analysis aborted: 199 of 200 samples finished (99 %)."},
         {failedRunText(1), "Analysis failed: the sample point ended in Error."},
         {failedRunText(2), "Analysis failed: every one of the 2 sample points ended in Error."},
         {liveBatchWaitingText(1), "Live analysis: 1 sample waits until the project can be fitted."},

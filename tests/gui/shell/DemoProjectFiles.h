@@ -24,6 +24,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,7 @@ struct ProjectOptions {
     // Evaluations of the first fit stage: the default makes runs quick.
     std::int64_t firstStageEvaluations = 40;
     bool fitted = false;  // every point has a Finished result
+    std::vector<std::string> leftUnfitted = {};  // points without a result even when fitted
     std::vector<std::string> samples = kDemoSamples;  // the sample list of first.dorv
 };
 
@@ -99,7 +101,12 @@ public:
         const std::string path = (folder + "/" + name).toStdString();
         std::vector<ResultRow> rows;
         if (options.fitted) {
-            for (const std::string& sample : samples) rows.emplace_back(sample, finishedEntry());
+            for (const std::string& sample : samples) {
+                const auto& unfitted = options.leftUnfitted;
+                if (std::find(unfitted.begin(), unfitted.end(), sample) == unfitted.end()) {
+                    rows.emplace_back(sample, finishedEntry());
+                }
+            }
         }
         QVERIFY(writeProjectFileFrom(path, &table, rows, std::filesystem::u8path(folder.toStdString())).empty());
     }
