@@ -8,6 +8,7 @@
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
 #include "gui/settings/SettingsDialog.h"
+#include "gui/shell/SamplePositionRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -500,7 +501,8 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // complete, and a box per batch would stand in the way of a session that
     // runs unattended.
     m_everyPointFailed = !m_liveMode && !m_abortRequested && m_repository &&
-                         everyRunEntryFailed(m_repository->snapshot().get(), m_runSamples);
+                         everyRunEntryFailed(m_repository->snapshot().get(),
+                                             runEntriesStillListed(m_runSamples, sampleListOf(m_config.get())));
     const QString failure = everyPointFailedText();
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
@@ -548,7 +550,8 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 }
 
 QString ApplicationGUI::everyPointFailedText() const {
-    return QString::fromStdString(failedRunText(static_cast<int>(m_runSamples.size())));
+    const std::size_t judged = runEntriesStillListed(m_runSamples, sampleListOf(m_config.get())).size();
+    return QString::fromStdString(failedRunText(static_cast<int>(judged)));
 }
 
 void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {

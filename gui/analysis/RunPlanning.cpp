@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <unordered_map>
 
 namespace dorvane {
 
@@ -98,6 +99,20 @@ bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::
         const auto found = snapshot->find(sample);
         return found != snapshot->end() && found->second && found->second->status == FitStatus::Error;
     });
+}
+
+std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,
+                                               const std::vector<std::string>& sampleList) {
+    std::unordered_map<std::string, std::size_t> listed;
+    for (const std::string& name : sampleList) ++listed[name];
+    std::vector<std::string> remaining;
+    for (const std::string& name : runSamples) {
+        const auto found = listed.find(name);
+        if (found == listed.end() || found->second == 0) continue;
+        --found->second;
+        remaining.push_back(name);
+    }
+    return remaining;
 }
 
 std::string failedRunText(int runSamples) {

@@ -39,9 +39,17 @@ std::string abortedRunText(int finished, int total);
 // snapshot may be null (no store).
 bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples);
 
+// The entries of a run that the sample list still names at the run's end,
+// in run order: of each name, as many as both the run and the list hold (a
+// point listed twice is two entries). Points deleted from the list during
+// the run drop out, since they have no result to judge the run by.
+std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,
+                                               const std::vector<std::string>& sampleList);
+
 // The status line and box of a run whose every point ended in Error:
 // "Analysis failed: every one of the 4 sample points ended in Error.", and
-// "the sample point" for a run of one. The count is of the run's entries.
+// "the sample point" for a run of one. The count is of the run's entries
+// that the list still names.
 std::string failedRunText(int runSamples);
 
 // The status line of a live session whose batch the project cannot fit yet:

@@ -264,18 +264,19 @@ void ApplicationGUI::deleteSelectedSamples() {
         return;
     }
     const std::vector<std::string> kept = samplesKeptAfterDeleting(asked, selectedRows, listedSampleNames(list));
+    // A point still named by another row keeps its result, and a run goes on
+    // storing its fits: only the points no row names any more are forgotten.
+    const std::vector<std::string> gone = namesGoneAfterDeleting(asked, selectedRows, kept);
     if (m_repository) {
-        for (const std::size_t row : selectedRows) m_repository->remove(asked[row]);
+        for (const std::string& name : gone) m_repository->remove(name);
     }
     // A run may still be fitting them: what it reports later is not stored,
     // and the result they had before it is not given back.
-    std::vector<std::string> deleted;
-    for (const std::size_t row : selectedRows) {
-        m_deletedDuringRun.insert(asked[row]);
-        m_heldResults.erase(asked[row]);
-        deleted.push_back(asked[row]);
+    for (const std::string& name : gone) {
+        m_deletedDuringRun.insert(name);
+        m_heldResults.erase(name);
     }
-    keepDeletedPointsOutOfLiveList(deleted);
+    keepDeletedPointsOutOfLiveList(gone);
     QStringList names;
     for (const std::string& name : kept) names << QString::fromStdString(name);
     setSampleList(names);

@@ -25,4 +25,19 @@ std::vector<std::string> samplesKeptAfterDeleting(const std::vector<std::string>
     return kept;
 }
 
+std::vector<std::string> namesGoneAfterDeleting(const std::vector<std::string>& asked,
+                                                const std::vector<std::size_t>& deletedRows,
+                                                const std::vector<std::string>& kept) {
+    const std::unordered_set<std::string> stillListed(kept.begin(), kept.end());
+    std::unordered_set<std::string> told;
+    std::vector<std::string> gone;
+    for (const std::size_t row : deletedRows) {
+        if (row >= asked.size()) continue;
+        const std::string& name = asked[row];
+        if (stillListed.count(name) || !told.insert(name).second) continue;
+        gone.push_back(name);
+    }
+    return gone;
+}
+
 }  // namespace dorvane

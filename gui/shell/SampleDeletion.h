@@ -15,4 +15,12 @@ std::vector<std::string> samplesKeptAfterDeleting(const std::vector<std::string>
                                                   const std::vector<std::size_t>& deletedRows,
                                                   const std::vector<std::string>& now);
 
+// The names of the deleted rows of `asked` that no row of `kept` (the list
+// after the deletion) names any more, each once, in the order of their first
+// deleted row. A point's result goes with the last row that names it: while
+// another row still names the point, its result stays.
+std::vector<std::string> namesGoneAfterDeleting(const std::vector<std::string>& asked,
+                                                const std::vector<std::size_t>& deletedRows,
+                                                const std::vector<std::string>& kept);
+
 }  // namespace dorvane

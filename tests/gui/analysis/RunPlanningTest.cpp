@@ -92,6 +92,37 @@ TEST(RunOutcome, ARunFailedWhenEveryEntryItFittedShowsError) {
     EXPECT_FALSE(everyRunEntryFailed(nullptr, {"a"}));
 }
 
+// A run is judged by its entries that the list still names at its end, as
+// many of each name as both hold: a point deleted during the run, which has
+// no result any more, neither fails the run nor keeps it from failing.
+TEST(RunOutcome, ARunIsJudgedByItsEntriesTheListStillNames) {
+    const auto snapshot = snapshotOf({{"a", entry(FitStatus::Error, 1.0)}, {"f", entry(FitStatus::Finished, 1.0)}});
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Names runSamples;
+        Names sampleList;
+        Names judged;
+        bool failed;
+    } cases[] = {
+        {"list unchanged", {"a", "gone"}, {"a", "gone"}, {"a", "gone"}, false},
+        {"a point deleted during the run", {"a", "gone"}, {"a"}, {"a"}, true},
+        {"one of two entries deleted", {"a", "f", "a"}, {"a", "f"}, {"a", "f"}, false},
+        {"one of two failed entries deleted", {"a", "gone", "a"}, {"a"}, {"a"}, true},
+        {"the list names a point more often than the run", {"a"}, {"a", "a", "f"}, {"a"}, true},
+        {"a point listed twice, both entries kept", {"a", "a"}, {"f", "a", "a"}, {"a", "a"}, true},
+        {"run order is kept", {"gone", "f", "a"}, {"a", "f"}, {"f", "a"}, false},
+        {"every entry deleted", {"a", "gone"}, {"f"}, {}, false},
+        {"an emptied list", {"a"}, {}, {}, false},
+        {"a run of no entries", {}, {"a"}, {}, false},
+    };
+    for (const auto& c : cases) {
+        const Names judged = runEntriesStillListed(c.runSamples, c.sampleList);
+        EXPECT_EQ(judged, c.judged) << c.name;
+        EXPECT_EQ(everyRunEntryFailed(snapshot.get(), judged), c.failed) << c.name;
+    }
+}
+
 TEST(RunEstimates, EvaluationsPerSampleUseTheGivenMethodCount) {
     EXPECT_EQ(estimateEvalsPerSample({5000, 0, 2000}, 2), 14170u);
     EXPECT_EQ(estimateEvalsPerSample({5000, -3, 2000}, 1), 7100u);
