@@ -121,15 +121,15 @@ ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
     return outcome;
 }
 
-ResultExportNotice resultExportNotice(const QString& title, const QString& message, bool abortRequested,
-                                      const ResultExportOutcome& outcome) {
+ResultExportNotice resultExportNotice(const ResultExportWording& wording, const ResultExportOutcome& outcome) {
     ResultExportNotice notice;
-    notice.title = !title.isEmpty() ? title
-                   : abortRequested ? QStringLiteral("Analysis aborted")
-                                    : QStringLiteral("Analysis finished");
-    const QString pattern = !message.isEmpty()  ? message
-                            : abortRequested    ? QStringLiteral("Analysis aborted. Fit results are saved in:\n%1")
-                                                : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
+    notice.title = !wording.title.isEmpty() ? wording.title
+                   : wording.aborted        ? QStringLiteral("Analysis aborted")
+                                            : QStringLiteral("Analysis finished");
+    const QString pattern = !wording.message.isEmpty()
+                                ? wording.message
+                            : wording.aborted ? QStringLiteral("Analysis aborted. Fit results are saved in:\n%1")
+                                              : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
     QStringList written;
     for (const std::string& path : outcome.written) written << QString::fromStdString(path);
     if (!written.isEmpty()) {
