@@ -30,9 +30,9 @@ void logExportFailures(const ResultExportOutcome& outcome) {
 
 }  // namespace
 
-void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
+bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
                                           const ResultExportWording& notice, const QString& closingStatus) {
-    if (!m_repository || (!exportDorv && !exportXlsx)) return;
+    if (!m_repository || (!exportDorv && !exportXlsx)) return false;
     ResultExportJob job;
     // Fixed now: the job writes later, on a thread of its own, and opening
     // another project moves the current folder meanwhile.
@@ -67,6 +67,7 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     // the rows of a large map are not copied with it.
     auto shared = std::make_shared<const ResultExportJob>(std::move(job));
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shared] { return runResultExport(*shared); }));
+    return true;
 }
 
 void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
@@ -83,8 +84,10 @@ void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
         m_ui.statusText->setText(status);
     }
     if (!finish.notify || (outcome.written.empty() && outcome.failed.empty())) return;
-    // The notice of saved files comes once per run; a failure is always shown.
-    if (m_exportNoticeShown && outcome.failed.empty()) return;
+    // The notice of saved files comes once per run; a failure is always
+    // shown, and so is a notice that leads with a verdict on its run (a
+    // failed run's), which no other box tells.
+    if (m_exportNoticeShown && outcome.failed.empty() && finish.notice.summary.isEmpty()) return;
     // The box names the files it speaks of, so it is true in any project.
     const ResultExportNotice notice = resultExportNotice(finish.notice, outcome);
     m_exportNoticeShown = true;

@@ -527,14 +527,20 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
         : everyPointFailed ? failure
                            : QStringLiteral("Analysis finished.");
     if (m_ui.statusText) m_ui.statusText->setText(closingStatus);
+    // The reasons are in the message view, where each point's failure was reported.
+    const QString failureReasons = failure + QStringLiteral("\nThe Message view shows the reason for each point.");
+    // A failed run is told in one box: the export's notice when there is
+    // one, since it says where the run is saved.
+    bool exportTellsTheEnd = false;
     if (!m_liveMode) {
         ResultExportWording notice;
         notice.aborted = m_abortRequested;
         if (everyPointFailed) {
             notice.title = QStringLiteral("Analysis failed");
-            notice.message = failure + QStringLiteral(" The run is saved in:\n%1");
+            notice.summary = failureReasons;
+            notice.message = QStringLiteral("The run is saved in:\n%1");
         }
-        requestEndOfRunExport(notice, closingStatus);
+        exportTellsTheEnd = requestEndOfRunExport(notice, closingStatus);
     }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
@@ -543,9 +549,8 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     if (!errorText.empty()) {
         QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
     }
-    if (everyPointFailed) {
-        QMessageBox::warning(this, QStringLiteral("Analysis failed"),
-                             failure + QStringLiteral("\nThe console shows the reason for each point."));
+    if (everyPointFailed && !exportTellsTheEnd) {
+        QMessageBox::warning(this, QStringLiteral("Analysis failed"), failureReasons);
     }
 }
 
@@ -553,13 +558,13 @@ QString ApplicationGUI::everyPointFailedText() const {
     return QString::fromStdString(failedRunText(static_cast<int>(m_runSamples.size())));
 }
 
-void ApplicationGUI::requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus) {
+bool ApplicationGUI::requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus) {
     // At most once per run: a second export would write the same files at
     // the same time.
-    if (m_runExportRequested) return;
+    if (m_runExportRequested) return false;
     m_runExportRequested = true;
     ++m_endOfRunExportCount;
-    if (!m_config) return;
+    if (!m_config) return false;
     auto flag = [this](const char* key) {
         const SettingValue* value = m_config->analysis.getPtr(key);
         const bool* on = value ? std::get_if<bool>(value) : nullptr;
@@ -567,7 +572,8 @@ void ApplicationGUI::requestEndOfRunExport(const ResultExportWording& notice, co
     };
     const bool exportDorv = flag("Export_dorv");
     const bool exportXlsx = flag("Export_xlsx");
-    scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, notice, closingStatus);
+    return scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, notice,
+                                closingStatus);
 }
 
 void ApplicationGUI::takeRunEnd() {

@@ -132,10 +132,11 @@ ResultExportNotice resultExportNotice(const ResultExportWording& wording, const 
                                               : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
     QStringList written;
     for (const std::string& path : outcome.written) written << QString::fromStdString(path);
+    if (!wording.summary.isEmpty()) notice.text = wording.summary + QStringLiteral("\n\n");
     if (!written.isEmpty()) {
-        notice.text = pattern.arg(written.join('\n'));
+        notice.text += pattern.arg(written.join('\n'));
     } else {
-        notice.text = QStringLiteral("The fit results could not be saved.");
+        notice.text += QStringLiteral("The fit results could not be saved.");
     }
     if (!outcome.failed.empty()) {
         notice.warning = true;

@@ -384,8 +384,9 @@ private:
     bool runGoesOnAfterTakingItsEnd();
     // The end-of-run export of the current run, at most once per run. The
     // caller says what its end tells: the notice's words, and the status
-    // line shown once the export has ended.
-    void requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus);
+    // line shown once the export has ended. True when an export was
+    // scheduled, which ends with its notice box.
+    bool requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus);
     // Says that live analysis is stopped and exports the whole session.
     void endLiveSession();
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
@@ -658,7 +659,8 @@ private:
 
     // ---- Exports: results, workbooks, states
     // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)
-    void scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
+    // True when the export was scheduled.
+    bool scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
                               const ResultExportWording& notice, const QString& closingStatus);
     // What the end of a run export reports, fixed when it was scheduled.
     struct ResultExportFinish {

@@ -193,6 +193,11 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
     live.title = "Live analysis finished";
     live.message = "Live analysis finished. Fit results are saved in:\n%1";
     live.aborted = true;
+    // A failed run's notice: its verdict leads, whatever was written.
+    dorvane::ResultExportWording failed;
+    failed.title = "Analysis failed";
+    failed.summary = "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.";
+    failed.message = "The run is saved in:\n%1";
     struct Case {
         dorvane::ResultExportWording wording;
         const ResultExportOutcome* outcome;
@@ -208,6 +213,18 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
          "are available.",
          true},
         {{}, &none, "Analysis finished", "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full",
+         true},
+        {failed, &both, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The run is saved in:\nr/a.dorv\nr/a.xlsx",
+         false},
+        {failed, &partly, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The run is saved in:\nr/a.dorv\n\nNot written:\nr/a.xlsx: No depth profiles are available.",
+         true},
+        {failed, &none, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full",
          true},
     };
     for (const Case& c : cases) {
