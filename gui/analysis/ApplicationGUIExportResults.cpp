@@ -30,9 +30,9 @@ void logExportFailures(const ResultExportOutcome& outcome) {
 
 }  // namespace
 
-void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
-                                          const QString& title, const QString& message) {
-    if (!m_repository || (!exportDorv && !exportXlsx)) return;
+bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
+                                          const ResultExportWording& notice, const QString& closingStatus) {
+    if (!m_repository || (!exportDorv && !exportXlsx)) return false;
     ResultExportJob job;
     // Fixed now: the job writes later, on a thread of its own, and opening
     // another project moves the current folder meanwhile.
@@ -48,17 +48,15 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
         resultExportBaseName(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
     job.baseName = reserveResultExportName(job.directory, stamped);
 
-    // What the run's end says, fixed now: by the time the files are written
-    // another run may have started, or another project be open.
+    // What the run's end says is the caller's, fixed now: by the time the
+    // files are written another run may have started, or another project be
+    // open, and the window's run state may still be an earlier run's (a live
+    // session that never ran a batch).
     ResultExportFinish finish;
     finish.notify = notify;
-    finish.title = title;
-    finish.message = message;
-    finish.abortRequested = m_abortRequested;
+    finish.notice = notice;
     finish.projectGeneration = m_projectGeneration;
-    finish.status = m_abortRequested     ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
-                    : m_everyPointFailed ? everyPointFailedText()
-                                         : QStringLiteral("Analysis finished.");
+    finish.status = closingStatus;
     auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
     finish.watcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
@@ -69,6 +67,7 @@ void ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     // the rows of a large map are not copied with it.
     auto shared = std::make_shared<const ResultExportJob>(std::move(job));
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shared] { return runResultExport(*shared); }));
+    return true;
 }
 
 void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
@@ -85,10 +84,12 @@ void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
         m_ui.statusText->setText(status);
     }
     if (!finish.notify || (outcome.written.empty() && outcome.failed.empty())) return;
-    // The notice of saved files comes once per run; a failure is always shown.
-    if (m_exportNoticeShown && outcome.failed.empty()) return;
+    // The notice of saved files comes once per run; a failure is always
+    // shown, and so is a notice that leads with a verdict on its run (a
+    // failed run's), which no other box tells.
+    if (m_exportNoticeShown && outcome.failed.empty() && finish.notice.summary.isEmpty()) return;
     // The box names the files it speaks of, so it is true in any project.
-    const ResultExportNotice notice = resultExportNotice(finish.title, finish.message, finish.abortRequested, outcome);
+    const ResultExportNotice notice = resultExportNotice(finish.notice, outcome);
     m_exportNoticeShown = true;
     if (notice.warning) {
         QMessageBox::warning(this, notice.title, notice.text, QMessageBox::Ok);

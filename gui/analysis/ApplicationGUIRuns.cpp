@@ -500,10 +500,10 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // left out: a file caught in mid-write fails and is fitted again once
     // complete, and a box per batch would stand in the way of a session that
     // runs unattended.
-    m_everyPointFailed = !m_liveMode && !m_abortRequested && m_repository &&
-                         everyRunEntryFailed(m_repository->snapshot().get(),
-                                             runEntriesStillListed(m_runSamples, sampleListOf(m_config.get())));
-    const QString failure = everyPointFailedText();
+    const std::vector<std::string> judged = runEntriesStillListed(m_runSamples, sampleListOf(m_config.get()));
+    const bool everyPointFailed =
+        !m_liveMode && !m_abortRequested && m_repository && everyRunEntryFailed(m_repository->snapshot().get(), judged);
+    const QString failure = QString::fromStdString(failedRunText(static_cast<int>(judged.size())));
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
     setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
@@ -523,18 +523,26 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // Every end shows how much of the list is finished, as the list shows it:
     // an aborted run or one whose points failed does not fill the bar.
     updateProgressBar();
-    if (m_ui.statusText) {
-        const QString aborted = QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples));
-        m_ui.statusText->setText(m_liveMode        ? QStringLiteral("Live analysis: waiting for new files...")
-                                 : m_abortRequested ? aborted
-                                 : m_everyPointFailed ? failure
-                                                    : QStringLiteral("Analysis finished."));
-    }
-    if (!m_liveMode && m_everyPointFailed) {
-        requestEndOfRunExport(QStringLiteral("Analysis failed"),
-                              failure + QStringLiteral(" The run is saved in:\n%1"));
-    } else if (!m_liveMode) {
-        requestEndOfRunExport(QString(), QString());
+    const QString closingStatus =
+        m_liveMode         ? QStringLiteral("Live analysis: waiting for new files...")
+        : m_abortRequested ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
+        : everyPointFailed ? failure
+                           : QStringLiteral("Analysis finished.");
+    if (m_ui.statusText) m_ui.statusText->setText(closingStatus);
+    // The reasons are in the message view, where each point's failure was reported.
+    const QString failureReasons = failure + QStringLiteral("\nThe Message view shows the reason for each point.");
+    // A failed run is told in one box: the export's notice when there is
+    // one, since it says where the run is saved.
+    bool exportTellsTheEnd = false;
+    if (!m_liveMode) {
+        ResultExportWording notice;
+        notice.aborted = m_abortRequested;
+        if (everyPointFailed) {
+            notice.title = QStringLiteral("Analysis failed");
+            notice.summary = failureReasons;
+            notice.message = QStringLiteral("The run is saved in:\n%1");
+        }
+        exportTellsTheEnd = requestEndOfRunExport(notice, closingStatus);
     }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
@@ -543,24 +551,18 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     if (!errorText.empty()) {
         QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
     }
-    if (m_everyPointFailed) {
-        QMessageBox::warning(this, QStringLiteral("Analysis failed"),
-                             failure + QStringLiteral("\nThe console shows the reason for each point."));
+    if (everyPointFailed && !exportTellsTheEnd) {
+        QMessageBox::warning(this, QStringLiteral("Analysis failed"), failureReasons);
     }
 }
 
-QString ApplicationGUI::everyPointFailedText() const {
-    const std::size_t judged = runEntriesStillListed(m_runSamples, sampleListOf(m_config.get())).size();
-    return QString::fromStdString(failedRunText(static_cast<int>(judged)));
-}
-
-void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& message) {
+bool ApplicationGUI::requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus) {
     // At most once per run: a second export would write the same files at
     // the same time.
-    if (m_runExportRequested) return;
+    if (m_runExportRequested) return false;
     m_runExportRequested = true;
     ++m_endOfRunExportCount;
-    if (!m_config) return;
+    if (!m_config) return false;
     auto flag = [this](const char* key) {
         const SettingValue* value = m_config->analysis.getPtr(key);
         const bool* on = value ? std::get_if<bool>(value) : nullptr;
@@ -568,7 +570,8 @@ void ApplicationGUI::requestEndOfRunExport(const QString& title, const QString& 
     };
     const bool exportDorv = flag("Export_dorv");
     const bool exportXlsx = flag("Export_xlsx");
-    scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, title, message);
+    return scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, notice,
+                                closingStatus);
 }
 
 void ApplicationGUI::takeRunEnd() {
@@ -589,9 +592,7 @@ void ApplicationGUI::abortAnalysis() {
     const bool wasLive = m_liveMode;
     if (m_liveMode && !m_analysisRunning) {
         stopLiveAnalysis();
-        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis stopped."));
-        requestEndOfRunExport(QStringLiteral("Live analysis finished"),
-                              QStringLiteral("Live analysis finished. Fit results are saved in:\n%1"));
+        endLiveSession();
         return;
     }
     if (m_abortInProgress) return;
@@ -626,11 +627,18 @@ void ApplicationGUI::abortAnalysis() {
     m_solver.reset();
     stopLiveAnalysis();
     m_abortInProgress = false;
-    if (wasLive) {
-        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis stopped."));
-        requestEndOfRunExport(QStringLiteral("Live analysis finished"),
-                              QStringLiteral("Live analysis finished. Fit results are saved in:\n%1"));
-    }
+    if (wasLive) endLiveSession();
+}
+
+void ApplicationGUI::endLiveSession() {
+    // What the end says is the session's: not the verdict of its last batch
+    // (which the stop aborted), nor that of a run before the session.
+    const QString stopped = QStringLiteral("Live analysis stopped.");
+    if (m_ui.statusText) m_ui.statusText->setText(stopped);
+    ResultExportWording notice;
+    notice.title = QStringLiteral("Live analysis finished");
+    notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
+    requestEndOfRunExport(notice, stopped);
 }
 
 }  // namespace dorvane

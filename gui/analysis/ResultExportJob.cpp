@@ -121,21 +121,22 @@ ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
     return outcome;
 }
 
-ResultExportNotice resultExportNotice(const QString& title, const QString& message, bool abortRequested,
-                                      const ResultExportOutcome& outcome) {
+ResultExportNotice resultExportNotice(const ResultExportWording& wording, const ResultExportOutcome& outcome) {
     ResultExportNotice notice;
-    notice.title = !title.isEmpty() ? title
-                   : abortRequested ? QStringLiteral("Analysis aborted")
-                                    : QStringLiteral("Analysis finished");
-    const QString pattern = !message.isEmpty()  ? message
-                            : abortRequested    ? QStringLiteral("Analysis aborted. Fit results are saved in:\n%1")
-                                                : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
+    notice.title = !wording.title.isEmpty() ? wording.title
+                   : wording.aborted        ? QStringLiteral("Analysis aborted")
+                                            : QStringLiteral("Analysis finished");
+    const QString pattern = !wording.message.isEmpty()
+                                ? wording.message
+                            : wording.aborted ? QStringLiteral("Analysis aborted. Fit results are saved in:\n%1")
+                                              : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
     QStringList written;
     for (const std::string& path : outcome.written) written << QString::fromStdString(path);
+    if (!wording.summary.isEmpty()) notice.text = wording.summary + QStringLiteral("\n\n");
     if (!written.isEmpty()) {
-        notice.text = pattern.arg(written.join('\n'));
+        notice.text += pattern.arg(written.join('\n'));
     } else {
-        notice.text = QStringLiteral("The fit results could not be saved.");
+        notice.text += QStringLiteral("The fit results could not be saved.");
     }
     if (!outcome.failed.empty()) {
         notice.warning = true;

@@ -42,6 +42,19 @@ struct ResultExportOutcome {
     std::vector<ExportFileFailure> failed;
 };
 
+// What the notice of an export is asked to say, fixed by whoever asks for
+// the export: it ends later, when another run may have started.
+struct ResultExportWording {
+    QString title;    // empty: that of a finished or an aborted run
+    // Leads the text whatever was written, so that a verdict on the run
+    // (a failed run's) is told also when no file could be saved; may be empty.
+    QString summary;
+    // Holds %1 for the written files, one per line; empty: the text of a
+    // finished or an aborted run.
+    QString message;
+    bool aborted = false;  // picks the defaults of an aborted run
+};
+
 // What the notice box of an export says.
 struct ResultExportNotice {
     QString title;
@@ -70,10 +83,8 @@ std::string reserveResultExportName(const std::string& directory, const std::str
 // entry of `failed`.
 ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept;
 
-// The notice of a finished export. An empty title or message takes the
-// default of a finished or an aborted run; message holds %1 for the written
-// files, one per line.
-ResultExportNotice resultExportNotice(const QString& title, const QString& message, bool abortRequested,
-                                      const ResultExportOutcome& outcome);
+// The notice of a finished export: the summary, then where the files are
+// saved (or that none could be), then what was not written and why.
+ResultExportNotice resultExportNotice(const ResultExportWording& wording, const ResultExportOutcome& outcome);
 
 }  // namespace dorvane

@@ -368,8 +368,6 @@ private:
     // The rest of the run end, once every report of the run is applied:
     // status repair, texts, controls and the end-of-run export.
     void completeRunEnd(const std::string& errorText, bool temporaryConfig, qint64 runMilliseconds);
-    // What the status line and the boxes say of a run whose every point ended in Error.
-    QString everyPointFailedText() const;
     // Completes a run end that waited for its flush, if one does.
     void completeRunEndIfDue();
     // Takes the end of a run whose analysis thread has ended, held at the
@@ -382,8 +380,13 @@ private:
     // ended and only its end waits (behind the dialog itself), the Save takes
     // that end as the abort does. True when a run is still going.
     bool runGoesOnAfterTakingItsEnd();
-    // The end-of-run export of the current run, at most once per run.
-    void requestEndOfRunExport(const QString& title, const QString& message);
+    // The end-of-run export of the current run, at most once per run. The
+    // caller says what its end tells: the notice's words, and the status
+    // line shown once the export has ended. True when an export was
+    // scheduled, which ends with its notice box.
+    bool requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus);
+    // Says that live analysis is stopped and exports the whole session.
+    void endLiveSession();
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
     // Hands a finished folder scan of the current live session to
     // applyLiveScan; a scan still reading, or already taken, is left alone.
@@ -654,15 +657,14 @@ private:
 
     // ---- Exports: results, workbooks, states
     // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)
-    void scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
-                              const QString& title, const QString& message);
+    // True when the export was scheduled.
+    bool scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
+                              const ResultExportWording& notice, const QString& closingStatus);
     // What the end of a run export reports, fixed when it was scheduled.
     struct ResultExportFinish {
         QFutureWatcher<ResultExportOutcome>* watcher = nullptr;
         bool notify = false;
-        QString title;
-        QString message;
-        bool abortRequested = false;
+        ResultExportWording notice;
         QString status;  // the run's closing status line
         std::uint64_t projectGeneration = 0;
     };
@@ -868,7 +870,6 @@ private:
     std::unordered_map<std::string, ResultUpdate> m_supersededFinished;
     // Samples the user deleted since the run started: their later reports are dropped.
     std::unordered_set<std::string> m_deletedDuringRun;
-    bool m_everyPointFailed = false;
     std::uint64_t m_evalsPerSampleEstimate = 0;
     QElapsedTimer m_runTimer;
     QTimer* m_statusTimer = nullptr;

@@ -35,9 +35,11 @@ namespace dorvane {
 
 class ApplicationGUIExportsProbe {
 public:
+    // As a finished run's end asks for it unless told otherwise.
     static void scheduleResultExport(ApplicationGUI& window, bool dorv, bool xlsx, bool notify = true,
-                                     const QString& title = {}, const QString& message = {}) {
-        window.scheduleResultExport(window.resultDirectory(), dorv, xlsx, notify, title, message);
+                                     const ResultExportWording& notice = {},
+                                     const QString& closingStatus = QStringLiteral("Analysis finished.")) {
+        window.scheduleResultExport(window.resultDirectory(), dorv, xlsx, notify, notice, closingStatus);
     }
     static void autosave(ApplicationGUI& window) { window.autosaveResults(); }
     static std::string resultDirectory(ApplicationGUI& window) { return window.resultDirectory(); }
@@ -47,7 +49,6 @@ public:
     static void setSpectrumDir(ApplicationGUI& window, const QString& folder) {
         window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
     }
-    static void setAbortRequested(ApplicationGUI& window, bool on) { window.m_abortRequested = on; }
     static bool exportNoticeShown(ApplicationGUI& window) { return window.m_exportNoticeShown; }
     static QString statusText(ApplicationGUI& window) { return window.m_ui.statusText->text(); }
     static void calculate(ApplicationGUI& window) { window.calculateSelectedSampleChi2(); }
@@ -229,8 +230,10 @@ private slots:
         ModalDriver driver;
         auto window = exampleWindow();
         Probe::setResultDir(*window, scratch.path());
-        Probe::setAbortRequested(*window, true);
-        Probe::scheduleResultExport(*window, true, true);
+        dorvane::ResultExportWording aborted;
+        aborted.aborted = true;
+        Probe::scheduleResultExport(*window, true, true, true, aborted,
+                                    QStringLiteral("Analysis aborted: 0 of 2 samples finished (0 %)."));
         FINISH_TASKS(*window);
         const QStringList files = filesIn(scratch.path());
         QCOMPARE(files.size(), 1);
@@ -240,9 +243,9 @@ private slots:
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis aborted"));
         QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. Fit results are saved in:\n" + dorv +
                                                "\n\nNot written:\n" + xlsx + ": No depth profiles are available.");
-        // No run counted the samples here; the counts have tests of their own.
-        QVERIFY(Probe::statusText(*window).startsWith(QStringLiteral("Analysis aborted: ")));
-        QVERIFY(Probe::statusText(*window).endsWith(QStringLiteral(" Some result files were not written.")));
+        QCOMPARE(Probe::statusText(*window),
+                 QStringLiteral("Analysis aborted: 0 of 2 samples finished (0 %). "
+                                "Some result files were not written."));
         QVERIFY(dorvane::readProjectResults(dorv.toStdString(), {kFirst.toStdString()}).empty());
     }
 
@@ -263,13 +266,16 @@ private slots:
 
         // Stopping live analysis gives its own title and text.
         ViewsProbe::addResult(*window, kFirst.toStdString(), 120, FitStatus::Finished);
-        Probe::scheduleResultExport(*window, true, false, true, "Live analysis finished",
-                                    "Live analysis finished. Fit results are saved in:\n%1");
+        dorvane::ResultExportWording live;
+        live.title = "Live analysis finished";
+        live.message = "Live analysis finished. Fit results are saved in:\n%1";
+        Probe::scheduleResultExport(*window, true, false, true, live, QStringLiteral("Live analysis stopped."));
         FINISH_TASKS(*window);
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Live analysis finished"));
         QVERIFY(boxes(driver).at(0).text.startsWith("Live analysis finished. Fit results are saved in:\n" +
                                                     scratch.path() + "/Result_"));
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Live analysis stopped."));
     }
 
     void aResultFolderThatCannotBeCreatedIsReported() {

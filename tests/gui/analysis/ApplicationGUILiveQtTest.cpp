@@ -1,6 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "config/InputConfig.h"
 #include "config/SettingTable.h"
@@ -503,9 +504,75 @@ private slots:
                                                                  {"P2", FitStatus::Finished}}));
         QCOMPARE(*Probe::status(*window, "P1"), FitStatus::Finished);
         QCOMPARE(Probe::entry(*window, "P1")->chi2, earlierChi2);
-        // Once the export is written, the status line says how the last batch ended.
-        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Analysis aborted: 2 of 2 samples finished (100 %)."),
-                                  kBoundMs);
+        // Once the export is written, the status line says the session is stopped, not how its last batch ended.
+        QTRY_VERIFY_WITH_TIMEOUT(status(*window) != QStringLiteral("Exporting results..."), kBoundMs);
+        QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+    }
+
+    // A run fails or is aborted, then a live session on a folder where
+    // nothing comes is stopped: once its export has ended, what the window
+    // says is the session's, and no word of the run before it.
+    void aStoppedLiveSessionSaysNothingOfTheRunBefore_data() {
+        QTest::addColumn<bool>("abortTheRun");
+        QTest::addColumn<QString>("runEnd");  // how the status line begins at the run's end
+        QTest::newRow("after a failed run") << false << QStringLiteral("Analysis failed: ");
+        QTest::newRow("after an aborted run") << true << QStringLiteral("Analysis aborted: ");
+    }
+    void aStoppedLiveSessionSaysNothingOfTheRunBefore() {
+        QFETCH(bool, abortTheRun);
+        QFETCH(QString, runEnd);
+        // Opening the project makes its folder current; the other tests here
+        // find the reference file in the folder current before.
+        struct CurrentFolderKept {
+            QString folder = QDir::currentPath();
+            ~CurrentFolderKept() { QDir::setCurrent(folder); }
+        } currentFolderKept;
+        dorvane::guitest::ProjectOptions options;
+        options.exportDorv = true;
+        dorvane::guitest::TwoProjects projects(options);
+        auto window = dorvane::guitest::windowWithProject(projects.first());
+        ModalDriver driver;
+        // The last box of an end is its export's notice, which names the saved files.
+        const auto noticeCame = [&driver](const QString& title) {
+            for (const dorvane::guitest::ModalRecord& box : dorvane::guitest::boxes(driver)) {
+                if (box.title == title && box.text.contains(QStringLiteral(" saved in:\n"))) return true;
+            }
+            return false;
+        };
+        const auto exported = [&window, this] { return status(*window) != QStringLiteral("Exporting results..."); };
+
+        {
+            BatchHold batches(abortTheRun ? BatchHold::Released::Simulates : BatchHold::Released::Fails);
+            action(*window, "actionRun_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
+            if (abortTheRun) {
+                // Let go once the abort waits for the batch.
+                QTimer::singleShot(0, window.get(), [&batches] { batches.release(); });
+                action(*window, "actionAbort_Analysis")->trigger();
+            } else {
+                batches.release();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(noticeCame(abortTheRun ? "Analysis aborted" : "Analysis failed") && exported(),
+                                     kBoundMs);
+        }
+        const QString earlier = status(*window);
+        QVERIFY2(earlier.startsWith(runEnd), qPrintable(earlier));
+
+        driver.clearSeen();
+        driver.chooseNextFile(m_live);  // empty: nothing is fitted in this session
+        action(*window, "actionLive_Analysis")->trigger();
+        QVERIFY(driver.allAnswered());
+        QVERIFY(Probe::liveMode(*window));
+        action(*window, "actionAbort_Analysis")->trigger();
+        QVERIFY(!Probe::liveMode(*window));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeCame("Live analysis finished") && exported(), kBoundMs);
+
+        QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+        const QStringList told = Probe::boxTexts(driver);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().startsWith(QStringLiteral(
+                     "Live analysis finished: Live analysis finished. Fit results are saved in:\n")),
+                 qPrintable(told.front()));
     }
 
     // A batch the project refuses is told once; its points wait, and are

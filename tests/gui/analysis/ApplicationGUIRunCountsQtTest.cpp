@@ -17,10 +17,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +36,9 @@ using RunsProbe = dorvane::ApplicationGUIRunsProbe;
 namespace {
 
 constexpr int kBoundMs = 120000;
+
+// Where a failed run's box sends the user for each point's reason.
+const QString kReasonsInMessageView = QStringLiteral("The Message view shows the reason for each point.");
 
 const std::string kA = kDemoSamples[0];
 const std::string kB = kDemoSamples[1];
@@ -98,9 +104,9 @@ class ApplicationGUIRunCountsQtTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every fit fails (the simulator throws): the run says so, with its box,
-    // and its export is told as a failed run's, however often the list names
-    // a point.
+    // Every fit fails (the simulator throws): the run says so, however often
+    // the list names a point, in one box, its export's notice: where the run
+    // is saved, and where each point's reason is told.
     void aRunWhoseEveryFitFailedSaysSoWhenItListsAPointTwice_data() {
         QTest::addColumn<QStringList>("entries");
         const QString a = QString::fromStdString(kA);
@@ -140,13 +146,72 @@ private slots:
         const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
         QCOMPARE(written.size(), 1);
         QCOMPARE(RunsProbe::boxTexts(driver),
-                 (QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point.",
-                              "Analysis failed: " + failure + " The run is saved in:\n" +
-                                  results.filePath(written.front())}));
+                 QStringList{"Analysis failed: " + failure + "\n" + kReasonsInMessageView +
+                             "\n\nThe run is saved in:\n" + results.filePath(written.front())});
         const QProgressBar* bar = widget<QProgressBar>(*window, "progressBar");
         QCOMPARE(bar->value(), 0);
         QCOMPARE(bar->text(), QStringLiteral("0%"));
         QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
+    }
+
+    // A failed run without an export says so in one box of its own; one
+    // whose export can write nothing says so in the export's notice, with
+    // what was not written.
+    void aFailedRunIsToldInOneBoxWhateverItsExportWrites_data() {
+        QTest::addColumn<bool>("exportDorv");
+        QTest::newRow("no export") << false;
+        QTest::newRow("an export that cannot write") << true;
+    }
+    void aFailedRunIsToldInOneBoxWhateverItsExportWrites() {
+        QFETCH(bool, exportDorv);
+        ProjectOptions options;
+        options.exportDorv = exportDorv;
+        TwoProjects projects(options);
+        // A plain file where the result folder should be: it cannot be made.
+        const QString results = projects.firstFolder() + "/results";
+        QFile blocker(results);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto window = windowWithProject(projects.first());
+        BatchHold failingSimulator(BatchHold::Released::Fails);
+        failingSimulator.release();
+
+        ModalDriver driver;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes(driver).empty() && action(*window, "actionRun_Analysis")->isEnabled() &&
+                                     statusLine(*window) != QStringLiteral("Exporting results..."),
+                                 kBoundMs);
+
+        QCOMPARE(statusDots(*window, "Error"), 4);
+        // The box sends the user there: each point's reason is in sight.
+        const auto reasonsInMessageView = [&window] {
+            const QStringList lines = widget<QTextEdit>(*window, "textEdit_status")->toPlainText().split('\n');
+            for (const std::string& sample : kDemoSamples) {
+                const QString point = QString::fromStdString("solver error for sample " + sample + ": ");
+                const auto told = [&point](const QString& line) {
+                    return line.contains(point) &&
+                           line.endsWith(QStringLiteral("the simulator failed (held batch let fail)"));
+                };
+                if (std::none_of(lines.begin(), lines.end(), told)) return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reasonsInMessageView(), kBoundMs);
+        const QString failure = QStringLiteral("Analysis failed: every one of the 4 sample points ended in Error.");
+        const QString told = "Analysis failed: " + failure + "\n" + kReasonsInMessageView;
+        const QStringList shown = RunsProbe::boxTexts(driver);
+        QCOMPARE(shown.size(), 1);
+        if (!exportDorv) {
+            QCOMPARE(shown.front(), told);
+            QCOMPARE(statusLine(*window), failure);
+            return;
+        }
+        const QString notWritten = told + "\n\nThe fit results could not be saved.\n\nNot written:\n" + results +
+                                   "/Result_";
+        QVERIFY2(shown.front().startsWith(notWritten), qPrintable(shown.front()));
+        QVERIFY2(shown.front().endsWith(".dorv: Could not create the folder " + results + "."),
+                 qPrintable(shown.front()));
+        QCOMPARE(statusLine(*window), failure + " Some result files were not written.");
     }
 
     // The list [A, B, A, C, B] on one worker, which fits it in order. The

@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(*Probe::status(*window, kA), FitStatus::Error);
         const QString failure = QStringLiteral("Analysis failed: every one of the 2 sample points ended in Error.");
         QCOMPARE(Probe::boxTexts(driver),
-                 QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point."});
+                 QStringList{"Analysis failed: " + failure + "\nThe Message view shows the reason for each point."});
         QCOMPARE(widget<QLabel>(*window, "statusText")->text(), failure);
         verifyControlsAfterRun(*window, 0);
 
@@ -336,7 +336,7 @@ private slots:
         for (const std::string& sample : {kA, kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Error);
         const QString failure = QStringLiteral("Analysis failed: every one of the 4 sample points ended in Error.");
         QCOMPARE(Probe::boxTexts(driver),
-                 QStringList{"Analysis failed: " + failure + "\nThe console shows the reason for each point."});
+                 QStringList{"Analysis failed: " + failure + "\nThe Message view shows the reason for each point."});
         QCoreApplication::processEvents();
         const QString log = console->toPlainText();
         QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: failed to open "

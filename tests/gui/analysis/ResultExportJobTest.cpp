@@ -187,30 +187,48 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
     partly.failed = {{"r/a.xlsx", "No depth profiles are available."}};
     ResultExportOutcome none;
     none.failed = {{"r/a.dorv", "disk full"}};
+    dorvane::ResultExportWording aborted;
+    aborted.aborted = true;
+    dorvane::ResultExportWording live;
+    live.title = "Live analysis finished";
+    live.message = "Live analysis finished. Fit results are saved in:\n%1";
+    live.aborted = true;
+    // A failed run's notice: its verdict leads, whatever was written.
+    dorvane::ResultExportWording failed;
+    failed.title = "Analysis failed";
+    failed.summary = "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.";
+    failed.message = "The run is saved in:\n%1";
     struct Case {
-        QString title;
-        QString message;
-        bool aborted;
+        dorvane::ResultExportWording wording;
         const ResultExportOutcome* outcome;
         QString expectedTitle;
         QString expectedText;
         bool warning;
     };
     const Case cases[] = {
-        {{}, {}, false, &both, "Analysis finished",
-         "Analysis finished. Fit results are saved in:\nr/a.dorv\nr/a.xlsx", false},
-        {{}, {}, true, &both, "Analysis aborted", "Analysis aborted. Fit results are saved in:\nr/a.dorv\nr/a.xlsx",
-         false},
-        {"Live analysis finished", "Live analysis finished. Fit results are saved in:\n%1", true, &partly,
-         "Live analysis finished",
+        {{}, &both, "Analysis finished", "Analysis finished. Fit results are saved in:\nr/a.dorv\nr/a.xlsx", false},
+        {aborted, &both, "Analysis aborted", "Analysis aborted. Fit results are saved in:\nr/a.dorv\nr/a.xlsx", false},
+        {live, &partly, "Live analysis finished",
          "Live analysis finished. Fit results are saved in:\nr/a.dorv\n\nNot written:\nr/a.xlsx: No depth profiles "
          "are available.",
          true},
-        {{}, {}, false, &none, "Analysis finished",
-         "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full", true},
+        {{}, &none, "Analysis finished", "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full",
+         true},
+        {failed, &both, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The run is saved in:\nr/a.dorv\nr/a.xlsx",
+         false},
+        {failed, &partly, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The run is saved in:\nr/a.dorv\n\nNot written:\nr/a.xlsx: No depth profiles are available.",
+         true},
+        {failed, &none, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full",
+         true},
     };
     for (const Case& c : cases) {
-        const dorvane::ResultExportNotice notice = dorvane::resultExportNotice(c.title, c.message, c.aborted, *c.outcome);
+        const dorvane::ResultExportNotice notice = dorvane::resultExportNotice(c.wording, *c.outcome);
         EXPECT_EQ(notice.title.toStdString(), c.expectedTitle.toStdString());
         EXPECT_EQ(notice.text.toStdString(), c.expectedText.toStdString());
         EXPECT_EQ(notice.warning, c.warning);

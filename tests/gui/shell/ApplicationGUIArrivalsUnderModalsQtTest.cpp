@@ -549,10 +549,9 @@ private slots:
     // long as the run really fits, and the edit stays in the open dialog.
     // Once the run has ended under the dialog, its end waits there; Save
     // takes it, ends the run and saves the edit. The run's end comes first,
-    // as it would have without the dialog: a box telling that every fit
-    // failed comes before the edit is saved, the export writes the project
-    // the run fitted, and its notice comes after the dialog has closed. Each
-    // box comes once.
+    // as it would have without the dialog: the export writes the project the
+    // run fitted, and its notice, which also tells that every fit failed,
+    // comes after the dialog has closed. Each box comes once.
     void aRunEndedUnderTheSettingsDialogIsTakenBySave_data() {
         QTest::addColumn<bool>("fitsFail");
         QTest::newRow("the fits end") << false;
@@ -609,8 +608,8 @@ private slots:
             dismiss(box);
         };
         ModalDriver driver;
-        const int boxesExpected = fitsFail ? 2 : 1;
-        for (int box = 0; box < boxesExpected; ++box) driver.answerNext(note);
+        // A failed run too is told in one box, its export's notice.
+        driver.answerNext(note);
         save->click();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(projectRestartMode(), QStringLiteral("Resume"));
@@ -626,13 +625,13 @@ private slots:
         QCOMPARE(written.size(), 1);
         const QString exported = results.filePath(written.front());
         const QStringList expected =
-            fitsFail ? QStringList{"open, New: Analysis failed: " + failure +
-                                       "\nThe console shows the reason for each point.",
-                                   "closed, Resume: Analysis failed: " + failure + " The run is saved in:\n" + exported}
+            fitsFail ? QStringList{"closed, Resume: Analysis failed: " + failure +
+                                   "\nThe Message view shows the reason for each point.\n\nThe run is saved in:\n" +
+                                   exported}
                      : QStringList{"closed, Resume: Analysis finished: Analysis finished. Fit results are saved in:\n" +
                                    exported};
         QCOMPARE(shown, expected);
-        QCOMPARE(driver.seen().size(), std::size_t(boxesExpected));
+        QCOMPARE(driver.seen().size(), std::size_t(1));
         // The export is the run's: it holds the settings the run fitted with.
         dorvane::InputConfig exportedProject;
         exportedProject.loadConfig(exported.toStdString());
