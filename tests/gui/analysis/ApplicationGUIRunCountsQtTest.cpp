@@ -18,7 +18,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -54,15 +53,7 @@ std::vector<std::string> namesOf(const QStringList& entries) {
 // entries of the list of five that the Fit Status map shows.
 void verifyFiguresOfFive(ApplicationGUI& window, int finishedEntries, int percent) {
     QCOMPARE(statusDots(window, "Finished"), finishedEntries);
-    const QProgressBar* bar = widget<QProgressBar>(window, "progressBar");
-    QCOMPARE(bar->value(), percent);
-    QCOMPARE(bar->text(), QStringLiteral("%1%").arg(percent));
-}
-
-// Fires the window's 5 s flush until the map shows this many dots in the group.
-bool mapShowsAfterFlush(ApplicationGUI& window, const char* group, int dots) {
-    RunsProbe::fireFlushTimer(window);
-    return statusDots(window, group) == dots;
+    verifyProgressBar(window, percent);
 }
 
 // Aborts as the user does while a fit is held in its report; the hold lets
@@ -148,9 +139,7 @@ private slots:
         QCOMPARE(RunsProbe::boxTexts(driver),
                  QStringList{"Analysis failed: " + failure + "\n" + kReasonsInMessageView +
                              "\n\nThe run is saved in:\n" + results.filePath(written.front())});
-        const QProgressBar* bar = widget<QProgressBar>(*window, "progressBar");
-        QCOMPARE(bar->value(), 0);
-        QCOMPARE(bar->text(), QStringLiteral("0%"));
+        verifyProgressBar(*window, 0);
         QVERIFY(action(*window, "actionRun_Analysis")->isEnabled());
     }
 
@@ -302,11 +291,9 @@ private slots:
         options.leftUnfitted = {kB};
         TwoProjects projects(options);
         auto window = windowWithProject(projects.first());
-        const QProgressBar* bar = widget<QProgressBar>(*window, "progressBar");
         const auto verifyShare = [&] {
             QCOMPARE(statusDots(*window, "Finished"), 199);
-            QCOMPARE(bar->value(), 99);
-            QCOMPARE(bar->text(), QStringLiteral("99%"));
+            verifyProgressBar(*window, 99);
         };
         verifyShare();
         if (QTest::currentTestFailed()) return;

@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressBar>
 
 #include <map>
 #include <memory>
@@ -108,18 +107,6 @@ void verifySavedFinished(ApplicationGUI& window, const QString& saved, const QSt
     }
 }
 
-void verifyBar(ApplicationGUI& window, int percent) {
-    const QProgressBar* bar = widget<QProgressBar>(window, "progressBar");
-    QCOMPARE(bar->value(), percent);
-    QCOMPARE(bar->text(), QStringLiteral("%1%").arg(percent));
-}
-
-// Fires the window's 5 s flush, then tells whether the map shows this many dots in the group.
-bool mapShowsAfterFlush(ApplicationGUI& window, const char* group, int dots) {
-    RunsProbe::fireFlushTimer(window);
-    return statusDots(window, group) == dots;
-}
-
 // Fires the window's 5 s flush, then tells whether the current point's results table shows this status.
 bool currentPointShowsAfterFlush(ApplicationGUI& window, const QString& status) {
     RunsProbe::fireFlushTimer(window);
@@ -163,13 +150,13 @@ private slots:
         action(*window, "actionRun_Analysis")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window) == QStringLiteral("Analysis finished."), kBoundMs);
         QCOMPARE(statusDots(*window, "Finished"), 3);
-        verifyBar(*window, 100);
+        verifyProgressBar(*window, 100);
 
         deleteRows(*window, rows);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(listedSamples(*window), listed);
         QCOMPARE(statusDots(*window, "Finished"), listed.size());
-        verifyBar(*window, 100);
+        verifyProgressBar(*window, 100);
         QCOMPARE(RunsProbe::status(*window, kA).has_value(), withResult.contains(kNameA));
         clickRow(*window, 0);
         QCOMPARE(shownResult(*window, QStringLiteral("Fit Status")), QStringLiteral("Finished"));
@@ -206,7 +193,7 @@ private slots:
         QCOMPARE(listedSamples(*window), (QStringList{kNameA, kNameB}));
         QCOMPARE(statusDots(*window, "Finished"), 1);
         QCOMPARE(statusDots(*window, "Running"), 1);
-        verifyBar(*window, 50);
+        verifyProgressBar(*window, 50);
         clickRow(*window, 0);
         QCOMPARE(shownResult(*window, QStringLiteral("Fit Status")), QStringLiteral("Finished"));
 
@@ -221,7 +208,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window) == QStringLiteral("Analysis finished."), kBoundMs);
         QCOMPARE(listedSamples(*window), (QStringList{kNameA, kNameB}));
         QCOMPARE(statusDots(*window, "Finished"), 2);
-        verifyBar(*window, 100);
+        verifyProgressBar(*window, 100);
         clickRow(*window, 0);
         QCOMPARE(shownResult(*window, QStringLiteral("Fit Status")), QStringLiteral("Finished"));
         // The newest finished fit of A is the run's second.
@@ -262,7 +249,7 @@ private slots:
         QCOMPARE(statusDots(*window, "Error"), 1);
         QCOMPARE(statusDots(*window, "Finished"), 0);
         QCOMPARE(shownResult(*window, QStringLiteral("Fit Status")), QStringLiteral("Error"));
-        verifyBar(*window, 0);
+        verifyProgressBar(*window, 0);
 
         bool failureTold = false;
         for (const ModalRecord& box : boxes(driver)) {

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -144,6 +145,20 @@ inline int statusDots(ApplicationGUI& window, const char* group) {
         return 0;
     }
     return -1;  // no Fit Status map in sight
+}
+
+// Fires the window's 5 s flush, then tells whether the Fit Status map shows
+// this many dots in the group.
+inline bool mapShowsAfterFlush(ApplicationGUI& window, const char* group, int dots) {
+    ApplicationGUIRunsProbe::fireFlushTimer(window);
+    return statusDots(window, group) == dots;
+}
+
+// The progress bar's value and the percentage it shows.
+inline void verifyProgressBar(ApplicationGUI& window, int percent) {
+    const QProgressBar* bar = widget<QProgressBar>(window, "progressBar");
+    QCOMPARE(bar->value(), percent);
+    QCOMPARE(bar->text(), QStringLiteral("%1%").arg(percent));
 }
 
 inline QStringList listedSamples(ApplicationGUI& window) {
