@@ -2,14 +2,13 @@
 
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
+#include "gui/shell/RunOnPool.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 #include <iostream>
@@ -66,7 +65,7 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     // The task's function object is copied on its way to the pool; shared,
     // the rows of a large map are not copied with it.
     auto shared = std::make_shared<const ResultExportJob>(std::move(job));
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shared] { return runResultExport(*shared); }));
+    watcher->setFuture(runOnPool([shared] { return runResultExport(*shared); }));
     return true;
 }
 

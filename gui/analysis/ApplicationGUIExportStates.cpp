@@ -5,6 +5,7 @@
 #include "gui/analysis/SampleChi2Computation.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/CountedNoun.h"
+#include "gui/shell/RunOnPool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +16,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <utility>
@@ -93,11 +92,10 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
         guarded("onChi2Computed", [this, &finish] { onChi2Computed(finish); });
     });
-    watcher->setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [config = std::move(config), stored = std::move(stored), elementSpectra,
-                                        name = sample.toStdString(), folder = stateFolder.toStdString()] {
-            return computeSampleChi2(*config, name, stored, elementSpectra, folder);
-        }));
+    watcher->setFuture(runOnPool([config = std::move(config), stored = std::move(stored), elementSpectra,
+                                  name = sample.toStdString(), folder = stateFolder.toStdString()] {
+        return computeSampleChi2(*config, name, stored, elementSpectra, folder);
+    }));
 }
 
 void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {

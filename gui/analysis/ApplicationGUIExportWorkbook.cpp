@@ -4,6 +4,7 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/DepthProfileSheets.h"
 #include "gui/analysis/XlsxWriter.h"
+#include "gui/shell/RunOnPool.h"
 #include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <memory>
@@ -95,10 +94,9 @@ void ApplicationGUI::exportDepthProfilesXlsx() {
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish] {
         guarded("onDepthProfilesExported", [this, &finish] { onDepthProfilesExported(finish); });
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [config = std::move(config), rows = std::move(rows), path] {
-                                             return writeDepthProfileWorkbook(*config, rows, path);
-                                         }));
+    watcher->setFuture(runOnPool([config = std::move(config), rows = std::move(rows), path] {
+        return writeDepthProfileWorkbook(*config, rows, path);
+    }));
 }
 
 void ApplicationGUI::onDepthProfilesExported(const WorkbookExportFinish& finish) {

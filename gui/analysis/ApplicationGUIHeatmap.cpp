@@ -9,6 +9,7 @@
 #include "gui/analysis/SelectedSampleRing.h"
 #include "gui/analysis/ShownSamples.h"
 #include "gui/analysis/WholeLabelScaleDraw.h"
+#include "gui/shell/RunOnPool.h"
 #include "gui/shell/SamplePositionRules.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QMutexLocker>
 #include <QScrollArea>
 #include <QSlider>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qwt_plot.h>
 #include <qwt_plot_layout.h>
@@ -379,7 +379,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
 
     const int generation = m_heatmapGeneration;
     QFuture<std::vector<HeatResult>> task =
-        QtConcurrent::run(computeHeatResults, requests, m_heatmapGenerations.staleCheck(generation));
+        runOnPool([requests, staleCheck = m_heatmapGenerations.staleCheck(generation)] {
+            return computeHeatResults(requests, staleCheck);
+        });
     m_heatmapWatcher.disconnect();
     connect(&m_heatmapWatcher, &QFutureWatcher<std::vector<HeatResult>>::finished, this,
             [this, generation, context, ready] {
