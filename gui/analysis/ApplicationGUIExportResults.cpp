@@ -71,7 +71,7 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
 
 void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
     finish.watcher->deleteLater();
-    const ResultExportOutcome outcome = finish.watcher->result();
+    const ResultExportOutcome outcome = poolResult(finish.watcher->future());
     logExportFailures(outcome);
     // The status line is the open project's: only the text this export put
     // there is replaced, and not once another project is open or a run

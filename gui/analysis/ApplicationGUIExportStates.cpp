@@ -101,7 +101,7 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
 void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
     finish.watcher->deleteLater();
     if (finish.dialog) finish.dialog->close();
-    const SampleChi2Outcome outcome = finish.watcher->result();
+    const SampleChi2Outcome outcome = poolResult(finish.watcher->future());
     if (!outcome.ok) {
         // The caller's views (the status line) are brought up to date before the box says why.
         if (finish.done) finish.done(outcome);

@@ -104,7 +104,7 @@ void ApplicationGUI::onDepthProfilesExported(const WorkbookExportFinish& finish)
         finish.dialog->close();
         finish.dialog->deleteLater();
     }
-    const QString failure = finish.watcher->result();
+    const QString failure = poolResult(finish.watcher->future());
     finish.watcher->deleteLater();
     if (failure.isEmpty()) {
         if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Export finished."));

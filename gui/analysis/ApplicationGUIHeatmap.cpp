@@ -469,7 +469,7 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
 void ApplicationGUI::onHeatmapComputed(int generation, const HeatDrawContext& context,
                                        const std::vector<HeatResult>& ready) {
     if (m_heatmapWatcher.isCanceled() || generation != m_heatmapGeneration) return;
-    const std::vector<HeatResult> computed = m_heatmapWatcher.result();
+    const std::vector<HeatResult> computed = poolResult(m_heatmapWatcher.future());
     std::vector<HeatResult> results = ready;
     for (const HeatResult& result : computed) {
         if (result.ok && !result.label.isEmpty()) {

@@ -11,30 +11,37 @@
 
 namespace dorvane {
 
+// Qt's pool gives a task to a thread it keeps waiting, and a finished task's
+// result to the GUI thread, under locks of Qt's that the thread checker
+// cannot see: a reused pool thread's first reads of what the GUI thread
+// prepared for it, and the GUI thread's read of the result, would look like
+// races. Work handed over through runOnPool and poolResult passes this lock
+// of our own both ways instead.
+std::mutex& poolHandOverLock();
+
 // Runs `work` on Qt's global thread pool and returns the future of its
-// result, as QtConcurrent::run does (a task cancelled before it starts does
-// not run, and an exception reaches the future as QUnhandledException), but
-// hands the work over under a lock of our own. The pool gives a task to a
-// thread it keeps waiting under locks of Qt's that the thread checker cannot
-// see, so the task's first reads of what the GUI thread prepared for it would
-// look like races whenever a pool thread is reused. The GUI thread holds the
-// lock until the task is queued, and the task takes it before it touches any
-// of its own members.
+// result, as QtConcurrent::run does: a task cancelled before it starts does
+// not run, and an exception reaches the future as QUnhandledException. The
+// GUI thread holds the hand-over lock until the task is queued, and the task
+// takes it before it touches any of its own members and while it reports
+// its result. Read the result with poolResult.
 template <typename Work>
 auto runOnPool(Work work) -> QFuture<decltype(work())> {
     using Result = decltype(work());
-    static std::mutex handOver;
 
     class Task final : public QRunnable {
     public:
         Task(Work work, const QFutureInterface<Result>& promise) : m_work(std::move(work)), m_promise(promise) {}
 
         void run() override {
-            { const std::lock_guard<std::mutex> takenOver(handOver); }
+            { const std::lock_guard<std::mutex> takenOver(poolHandOverLock()); }
             if (!m_promise.isCanceled()) {
                 try {
-                    m_promise.reportResult(m_work());
+                    const Result result = m_work();
+                    const std::lock_guard<std::mutex> handingBack(poolHandOverLock());
+                    m_promise.reportResult(result);
                 } catch (...) {
+                    const std::lock_guard<std::mutex> handingBack(poolHandOverLock());
                     m_promise.reportException(QUnhandledException());
                 }
             }
@@ -46,12 +53,19 @@ auto runOnPool(Work work) -> QFuture<decltype(work())> {
         QFutureInterface<Result> m_promise;
     };
 
-    const std::lock_guard<std::mutex> handingOver(handOver);
+    const std::lock_guard<std::mutex> handingOver(poolHandOverLock());
     QFutureInterface<Result> promise;
     promise.reportStarted();
     const QFuture<Result> future = promise.future();
     QThreadPool::globalInstance()->start(new Task(std::move(work), promise));
     return future;
+}
+
+// The result of work that runOnPool ran, once its future has finished.
+template <typename Result>
+Result poolResult(const QFuture<Result>& finished) {
+    { const std::lock_guard<std::mutex> takenBack(poolHandOverLock()); }
+    return finished.result();
 }
 
 }  // namespace dorvane
