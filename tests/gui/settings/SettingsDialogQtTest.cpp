@@ -90,6 +90,26 @@ private:
     std::string m_path;
 };
 
+// What Save during live analysis did: a refused Save shows one box more with
+// the refusal, stores nothing and keeps the dialog open with its edits; an
+// allowed one asks nothing, stores the edit and closes the dialog.
+void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, bool refused, const QWidget& dialog,
+                    const std::string& storedBefore, const std::string& storedAfter) {
+    if (!refused) {
+        QVERIFY2(driver.seen().size() == boxesBefore,
+                 driver.seen().size() == boxesBefore ? "" : qPrintable(driver.seen().back().text));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(storedAfter != storedBefore);
+        return;
+    }
+    QCOMPARE(driver.seen().size(), boxesBefore + 1);
+    QCOMPARE(driver.seen().back().title, QString("Settings"));
+    QCOMPARE(driver.seen().back().text, QString("Cannot change the spectrum folder or the sample list while live "
+                                                "analysis is running. Please stop live analysis first."));
+    QCOMPARE(storedAfter, storedBefore);
+    QVERIFY(dialog.isVisible());
+}
+
 }  // namespace
 
 class SettingsDialogQtTest : public QObject {
@@ -1087,18 +1107,8 @@ private slots:
         dialog.show();
         ModalDriver driver;
         saveButton(dialog)->click();
-        if (!refused) {
-            QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
-            QVERIFY(!dialog.isVisible());
-            QVERIFY(tomlText(opened.config) != before);
-            return;
-        }
-        QCOMPARE(driver.seen().size(), std::size_t{1});
-        QCOMPARE(driver.seen().at(0).title, QString("Settings"));
-        QCOMPARE(driver.seen().at(0).text, QString("Cannot change the spectrum folder or the sample list while live "
-                                                   "analysis is running. Please stop live analysis first."));
-        QCOMPARE(tomlText(opened.config), before);
-        QVERIFY(dialog.isVisible());
+        verifyLiveSave(driver, 0, refused, dialog, before, tomlText(opened.config));
+        if (QTest::currentTestFailed() || !refused) return;
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(),
                  edit == "folder" ? QString("elsewhere") : QString("spectra"));
         QCOMPARE(editor<QListWidget>(dialog, "sampleList")->count(), edit == "samples" ? 0 : 3);
@@ -1166,18 +1176,8 @@ private slots:
         }
         const std::size_t asked = driver.seen().size();
         saveButton(dialog)->click();
-        if (!refused) {
-            QCOMPARE(driver.seen().size(), asked);
-            QVERIFY(!dialog.isVisible());
-            QVERIFY(tomlText(opened.config) != before);
-            return;
-        }
-        QCOMPARE(driver.seen().size(), asked + 1);
-        QCOMPARE(driver.seen().back().title, QString("Settings"));
-        QCOMPARE(driver.seen().back().text, QString("Cannot change the spectrum folder or the sample list while live "
-                                                    "analysis is running. Please stop live analysis first."));
-        QCOMPARE(tomlText(opened.config), before);
-        QVERIFY(dialog.isVisible());
+        verifyLiveSave(driver, asked, refused, dialog, before, tomlText(opened.config));
+        if (QTest::currentTestFailed() || !refused) return;
         QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.RBS.File_Suffix")->text(),
                  edit == "suffix" ? QString("RBS.txt") : QString("RBS.dat"));
         QCOMPARE(editor<QGroupBox>(dialog, "IBA.Methods.IBA") != nullptr, edit == "add");
@@ -1227,17 +1227,12 @@ private slots:
         QTest::keyClicks(threads, "7");
         ModalDriver driver;
         saveButton(dialog)->click();
+        verifyLiveSave(driver, 0, refused, dialog, before, tomlText(opened.config));
+        if (QTest::currentTestFailed()) return;
         if (refused) {
-            QCOMPARE(driver.seen().size(), std::size_t{1});
-            QCOMPARE(driver.seen().at(0).text, QString("Cannot change the spectrum folder or the sample list while "
-                                                       "live analysis is running. Please stop live analysis first."));
-            QCOMPARE(tomlText(opened.config), before);
-            QVERIFY(dialog.isVisible());
             QCOMPARE(folder->text(), typed);
             return;
         }
-        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
-        QVERIFY(!dialog.isVisible());
         QCOMPARE(std::get<std::string>(opened.config.analysis.get("Spectrum_dir")), std::string("spectra"));
         QCOMPARE(std::get<std::int64_t>(opened.config.fit.get("Nthreads")), std::int64_t{7});
     }
