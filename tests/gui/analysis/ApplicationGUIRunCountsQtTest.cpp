@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,17 +220,14 @@ private slots:
 
         {
             BatchHold batches;
-            action(*window, "actionRun_Analysis")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
-            ReportHold reports(RunsProbe::progressCallback(*window));
-            reports.holdAfter({{kA, FitStatus::Finished}, {kB, FitStatus::Running}});
-            batches.release();
-            QVERIFY(reports.waitUntilHeld());
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kA, FitStatus::Finished}, {kB, FitStatus::Running}});
+            if (QTest::currentTestFailed()) return;
             QTRY_VERIFY_WITH_TIMEOUT(mapShowsAfterFlush(*window, "Running", 2), kBoundMs);
             QCOMPARE(statusDots(*window, "In Queue"), 1);
             verifyFiguresOfFive(*window, 2, 40);
 
-            abortHeldReport(*window, reports);
+            abortHeldReport(*window, *reports);
             if (QTest::currentTestFailed()) return;
             QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 2 of 5 samples finished (40 %)."));
             QCOMPARE(statusDots(*window, "Aborted"), 2);
@@ -303,13 +301,10 @@ private slots:
         ModalDriver driver;
         if (aborted) {
             BatchHold batches;
-            action(*window, "actionRun_Analysis")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
-            ReportHold reports(RunsProbe::progressCallback(*window));
-            reports.holdAfter({{kB, FitStatus::Running}});
-            batches.release();
-            QVERIFY(reports.waitUntilHeld());
-            abortHeldReport(*window, reports);
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kB, FitStatus::Running}});
+            if (QTest::currentTestFailed()) return;
+            abortHeldReport(*window, *reports);
             if (QTest::currentTestFailed()) return;
             QCOMPARE(statusLine(*window), QStringLiteral("Analysis aborted: 199 of 200 samples finished (99 %)."));
         } else {

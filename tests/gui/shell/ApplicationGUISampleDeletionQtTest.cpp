@@ -22,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,12 +180,9 @@ private slots:
         QCOMPARE(statusDots(*window, "Finished"), 0);
 
         BatchHold batches;
-        action(*window, "actionRun_Analysis")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, kBoundMs);
-        ReportHold reports(RunsProbe::progressCallback(*window));
-        reports.holdAfter({{kA, FitStatus::Finished}, {kB, FitStatus::Running}});
-        batches.release();
-        QVERIFY(reports.waitUntilHeld());
+        std::optional<ReportHold> reports;
+        runHeldAfter(*window, batches, reports, {{kA, FitStatus::Finished}, {kB, FitStatus::Running}});
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(mapShowsAfterFlush(*window, "Running", 1), kBoundMs);
         QCOMPARE(statusDots(*window, "Finished"), 2);
 
@@ -198,13 +196,13 @@ private slots:
         QCOMPARE(shownResult(*window, QStringLiteral("Fit Status")), QStringLiteral("Finished"));
 
         // The run's second fit of A reaches the window.
-        reports.holdAfter({{kB, FitStatus::Finished}, {kA, FitStatus::Running}});
-        QVERIFY(reports.waitUntilHeld());
+        reports->holdAfter({{kB, FitStatus::Finished}, {kA, FitStatus::Running}});
+        QVERIFY(reports->waitUntilHeld());
         QTRY_VERIFY_WITH_TIMEOUT(currentPointShowsAfterFlush(*window, QStringLiteral("Running")), kBoundMs);
         QCOMPARE(statusDots(*window, "Running"), 1);
         QCOMPARE(statusDots(*window, "Finished"), 1);
 
-        reports.release();
+        reports->release();
         QTRY_VERIFY_WITH_TIMEOUT(statusLine(*window) == QStringLiteral("Analysis finished."), kBoundMs);
         QCOMPARE(listedSamples(*window), (QStringList{kNameA, kNameB}));
         QCOMPARE(statusDots(*window, "Finished"), 2);
@@ -212,7 +210,7 @@ private slots:
         clickRow(*window, 0);
         QCOMPARE(shownResult(*window, QStringLiteral("Fit Status")), QStringLiteral("Finished"));
         // The newest finished fit of A is the run's second.
-        const double secondFit = reports.chi2(kA, FitStatus::Finished);
+        const double secondFit = reports->chi2(kA, FitStatus::Finished);
         QCOMPARE(RunsProbe::entry(*window, kA)->chi2, secondFit);
         QCOMPARE(shownResult(*window, QStringLiteral("χ²")), QString::number(secondFit, 'g', 6));
 

@@ -6,6 +6,8 @@
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/analysis/ReportHold.h"
 
 #include "config/InputConfig.h"
 #include "gui/analysis/PlotWidget.h"
@@ -145,6 +147,20 @@ inline int statusDots(ApplicationGUI& window, const char* group) {
         return 0;
     }
     return -1;  // no Fit Status map in sight
+}
+
+// Run, as the user starts it, on a project fitted by one worker: the worker
+// is held at its first batch while `reports` is put in, then fits the list
+// in order until it has handed over `awaited`, and stays held there until
+// `reports` lets go. `batches` must be a fresh hold.
+inline void runHeldAfter(ApplicationGUI& window, BatchHold& batches, std::optional<ReportHold>& reports,
+                         std::vector<ReportHold::Report> awaited) {
+    action(window, "actionRun_Analysis")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(batches.entered() > 0, 120000);
+    reports.emplace(ApplicationGUIRunsProbe::progressCallback(window));
+    reports->holdAfter(std::move(awaited));
+    batches.release();
+    QVERIFY(reports->waitUntilHeld());
 }
 
 // Fires the window's 5 s flush, then tells whether the Fit Status map shows
