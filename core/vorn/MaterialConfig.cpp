@@ -2,8 +2,12 @@
 
 #include "core/vorn/EnumText.h"
 #include "core/vorn/SectionValues.h"
+#include "core/vorn/SpectrumSynthesis.h"
+#include "core/vorn/kernel/Nuclides.h"
 
+#include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -68,6 +72,43 @@ void MaterialConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Se
     for (const auto& [key, length] : lists) {
         if (refused.count(key) != 0) continue;
         if (length >= 0 && length != *layers) report.addError(name, key, "Length must match NumberOfLayers.");
+    }
+
+    // A foil that is off is never simulated, whatever its layers hold.
+    bool inUse = true;
+    if (isFoil) {
+        const auto* enabled = std::get_if<bool>(&merged.at("Enabled"));
+        inUse = enabled != nullptr && *enabled;
+    }
+    const auto* compositions = std::get_if<std::vector<std::string>>(&merged.at("ElementsPerLayer"));
+    if (inUse && compositions) checkCompositions(report, *compositions);
+}
+
+// The synthesis leaves out a constituent it cannot resolve or whose amount is
+// not positive, and gives an isotope the element tables hold no mass for the
+// mass Z: such a layer would be simulated as something else than written,
+// down to an empty spectrum, without a word.
+void MaterialConfig::checkCompositions(dorvane::ValidationReport& report,
+                                       const std::vector<std::string>& compositions) const {
+    for (std::size_t layer = 0; layer < compositions.size(); ++layer) {
+        const std::string where = "Layer " + std::to_string(layer + 1) + ": ";
+        for (const auto& [species, amount] : parseCompositionList(compositions[layer])) {
+            if (!std::isfinite(amount) || amount < 0.0) {
+                std::ostringstream text;
+                text << amount;
+                report.addError(name, "ElementsPerLayer",
+                                where + "the concentration of '" + species + "' must be a number of 0 or more, not " +
+                                    text.str() + ".");
+                continue;
+            }
+            if (!(amount > 0.0)) continue;
+            if (const auto unknown = kernel::unknownComponent(species)) {
+                report.addError(name, "ElementsPerLayer", where + "unknown species '" + *unknown + "'.");
+            } else if (const auto isotope = kernel::isotopeWithoutMass(species)) {
+                report.addError(name, "ElementsPerLayer",
+                                where + "the element tables hold no mass for the isotope '" + *isotope + "'.");
+            }
+        }
     }
 }
 

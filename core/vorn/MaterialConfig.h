@@ -4,6 +4,7 @@
 #include "core/vorn/MaterialConfigData.h"
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -18,10 +19,13 @@ public:
 protected:
     void defineDefaults() override;
     void defineRules() override;
-    // Every per-layer list must hold NumberOfLayers elements.
+    // Every per-layer list must hold NumberOfLayers elements, and every layer
+    // in use must be simulated as its composition text says.
     void furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) override;
 
 private:
+    void checkCompositions(dorvane::ValidationReport& report, const std::vector<std::string>& compositions) const;
+
     bool isFoil;
 };
 

@@ -3,6 +3,8 @@
 #include "core/vorn/SectionValues.h"
 #include "core/vorn/kernel/Nuclides.h"
 
+#include <cmath>
+
 namespace vorn {
 
 using dorvane::SettingRule;
@@ -44,6 +46,15 @@ void SetupConfig::defineRules() {
     rules["DetectorFwhmKeV"] = SettingRule::Float(0, 1e9, "");
 }
 
+namespace {
+
+const double* numberIn(const dorvane::SettingMap& merged, const char* key) {
+    const auto found = merged.find(key);
+    return found == merged.end() ? nullptr : std::get_if<double>(&found->second);
+}
+
+}  // namespace
+
 void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) {
     normaliseNumbers(name, defaults, report, merged);
     // The synthesis needs the beam's charge and mass; a name it cannot
@@ -53,7 +64,48 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
         double mass = 0.0;
         if (!kernel::resolveAverageSpecies(*species, z, mass)) {
             report.addError(name, "BeamSpecies", "Unknown beam species '" + *species + "'.");
+        } else if (const auto isotope = kernel::isotopeWithoutMass(*species)) {
+            report.addError(name, "BeamSpecies", "The element tables hold no mass for the isotope '" + *isotope + "'.");
         }
+    }
+
+    // The beam spread is the full width at half maximum of a Gaussian around
+    // the beam energy. One wider than the energy describes no beam: about two
+    // widths below its centre it reaches zero energy, where the cross section
+    // grows without bound, and that is as far down as the synthesis averages
+    // the cross section over the spread.
+    const double* energy = numberIn(merged, "BeamEnergyKeV");
+    const double* spread = numberIn(merged, "BeamSpreadKeV");
+    if (energy && spread && *spread > *energy) {
+        report.addError(name, "BeamSpreadKeV", "Beam spread must not exceed the beam energy.");
+    }
+
+    // The synthesis walks the beam in through the target's front surface and
+    // the detected particles back out through it (reflection geometry); at 90
+    // degrees or more from the surface normal a path runs along or behind
+    // that surface, and the walk finds no counts.
+    const double* alpha = numberIn(merged, "AlphaDeg");
+    if (alpha && !(std::fabs(*alpha) < 90.0)) {
+        report.addError(name, "AlphaDeg",
+                        "Incidence angle must be below 90 degrees from the surface normal: the beam enters "
+                        "through the target's front surface.");
+    }
+    const double* beta = numberIn(merged, "BetaDeg");
+    if (beta && !(std::fabs(*beta) < 90.0)) {
+        report.addError(name, "BetaDeg",
+                        "Exit angle must be below 90 degrees from the surface normal: detected particles leave "
+                        "through the target's front surface (reflection geometry); leaving through its back "
+                        "(transmission) is not simulated.");
+    }
+
+    // A calibration whose energy does not grow from channel 0 on maps no
+    // detected energy to a channel of the spectrum.
+    const double* linear = numberIn(merged, "CalibrationLinear");
+    const double* quadratic = numberIn(merged, "CalibrationQuadratic");
+    if (linear && quadratic && (*linear < 0.0 || (*linear == 0.0 && !(*quadratic > 0.0)))) {
+        report.addError(name, "CalibrationLinear",
+                        "Linear calibration must be above 0 keV per channel (or 0 with a positive quadratic "
+                        "term): the energy must grow with the channel.");
     }
 }
 

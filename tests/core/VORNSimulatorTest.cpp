@@ -13,8 +13,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace dorvane {
 namespace {
@@ -223,6 +226,103 @@ TEST(VORNSimulator, CaseSetupMeansWhatItMeansThroughTheSimnraInterface) {
     for (std::size_t channel = 0; channel < throughVorn.size(); ++channel) {
         SCOPED_TRACE(channel);
         EXPECT_NEAR(throughVorn[channel], throughSimnra[channel], 1e-9 * std::max(1.0, throughSimnra[channel]));
+    }
+}
+
+// The bundled engine configuration with some of its settings changed, each
+// change replacing a line's text.
+std::string exampleWith(const TempFolder& folder, const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::ifstream in(std::string(DORVANE_SOURCE_DIR) + "/examples/vorn/rbs-au-si.toml");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const auto& [from, to] : changes) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    const std::string path = folder.file("changed.toml");
+    std::ofstream(path) << text;
+    return path;
+}
+
+// What the engine would simulate as something else (a made-up mass, a beam
+// below zero energy, a particle leaving through the back of the target, a
+// layer without its constituents, a calibration that maps nothing) is refused
+// when the configuration loads, naming the setting; what it simulates right,
+// up to the edges of those limits, loads and counts.
+TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> changes;
+        std::string error;  // empty: the configuration loads and simulates
+    };
+    const std::string goldAndSilicon = "elements = [[\"Au\"], [\"Si\"]]";
+    const auto elements = [&](const std::string& gold, const std::string& silicon) {
+        return std::pair{goldAndSilicon, "elements = [[\"" + gold + "\"], [\"" + silicon + "\"]]"};
+    };
+    const std::string targetLayer = "[VORN.Target.ElementsPerLayer] Layer ";
+    const std::pair<std::string, std::string> foilOf{
+        "enabled = false", "enabled = true\nthickness = [100.0]\nelements = [[\"Xx\"]]\nconcentrations = [[1.0]]"};
+    const std::pair<std::string, std::string> offFoilOf{
+        "enabled = false", "enabled = false\nthickness = [100.0]\nelements = [[\"Xx\"]]\nconcentrations = [[1.0]]"};
+    const std::vector<Case> cases{
+        {{}, ""},
+        {{elements("Au-198", "Si")}, targetLayer + "1: the element tables hold no mass for the isotope 'Au-198'."},
+        {{elements("Au", "Si-99")}, targetLayer + "2: the element tables hold no mass for the isotope 'Si-99'."},
+        {{elements("Fe-60", "Si")}, targetLayer + "1: the element tables hold no mass for the isotope 'Fe-60'."},
+        {{{"beam_species = \"He4\"", "beam_species = \"He-5\""}},
+         "[VORN.Setup.BeamSpecies] The element tables hold no mass for the isotope 'He-5'."},
+        {{elements("Au-197", "Si-28")}, ""},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 4000.0"}},
+         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed the beam energy."},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 2000.5"}}, "[VORN.Setup.BeamSpreadKeV]"},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 2000.0"}}, ""},
+        {{{"theta_deg = 165.0", "theta_deg = 10.0"}, {"beta_deg = 15.0", "beta_deg = 170.0"}},
+         "[VORN.Setup.BetaDeg] Exit angle must be below 90 degrees from the surface normal"},
+        {{{"beta_deg = 15.0", "beta_deg = -90.0"}}, "[VORN.Setup.BetaDeg]"},
+        {{{"beta_deg = 15.0", "beta_deg = 89.0"}}, ""},
+        {{{"alpha_deg = 0.0", "alpha_deg = 100.0"}},
+         "[VORN.Setup.AlphaDeg] Incidence angle must be below 90 degrees from the surface normal"},
+        {{{"alpha_deg = 0.0", "alpha_deg = -89.0"}}, ""},
+        {{elements("Xx", "Si")}, "[VORN.Target.ElementsPerLayer] Layer 1: unknown species 'Xx'."},
+        {{elements("Au", "SiXx2")}, "[VORN.Target.ElementsPerLayer] Layer 2: unknown species 'Xx'."},
+        {{foilOf}, "[VORN.Foil.ElementsPerLayer] Layer 1: unknown species 'Xx'."},
+        {{offFoilOf}, ""},
+        {{{"concentrations = [[1.0], [1.0]]", "concentrations = [[-0.5], [1.0]]"}},
+         "[VORN.Target.ElementsPerLayer] Layer 1: the concentration of 'Au' must be a number of 0 or more, not -0.5."},
+        {{{"concentrations = [[1.0], [1.0]]", "concentrations = [[nan], [1.0]]"}},
+         "[VORN.Target.ElementsPerLayer] Layer 1: the concentration of 'Au' must be a number of 0 or more, not nan."},
+        {{{"calib_linear_keV_per_ch = 2.0", "calib_linear_keV_per_ch = 0.0"}},
+         "[VORN.Setup.CalibrationLinear] Linear calibration must be above 0 keV per channel"},
+        {{{"calib_linear_keV_per_ch = 2.0", "calib_linear_keV_per_ch = -2.0"}}, "[VORN.Setup.CalibrationLinear]"},
+        {{{"calib_linear_keV_per_ch = 2.0", "calib_linear_keV_per_ch = 0.0"},
+          {"calib_quadratic_keV_per_ch2 = 0.0", "calib_quadratic_keV_per_ch2 = 0.002"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string changed;
+        for (const auto& change : c.changes) changed += change.second + "; ";
+        SCOPED_TRACE(changed);
+        TempFolder folder;
+        const std::string path = exampleWith(folder, c.changes);
+        VORNSimulator simulator(1);
+        if (!c.error.empty()) {
+            try {
+                simulator.load(path);
+                ADD_FAILURE() << "loaded";
+            } catch (const SimulatorError& error) {
+                EXPECT_NE(std::string(error.what()).find("': " + c.error), std::string::npos) << error.what();
+            }
+            continue;
+        }
+        simulator.load(path);
+        // An empty layer list: the configuration's own target.
+        const auto spectra = simulator.simulateBatch({{simulator.getSetupParameters(), {}}}, false, false);
+        ASSERT_EQ(spectra.size(), 1u);
+        double counts = 0.0;
+        for (const double value : spectra[0]) {
+            EXPECT_TRUE(std::isfinite(value));
+            counts += value;
+        }
+        EXPECT_GT(counts, 1e5);
     }
 }
 

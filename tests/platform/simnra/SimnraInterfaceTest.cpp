@@ -133,10 +133,29 @@ TEST_F(SimnraInterfaceTest, SetupChangesTheNextCalculation) {
     EXPECT_NEAR(sum(simnra.getSpectrum(2)), 2.0 * before, 1e-9 * before);
 }
 
+// A setup the engine would simulate as something else (a beam spread wider
+// than the beam's energy, a calibration that maps no energy to a channel) is
+// refused like one outside its range.
 TEST_F(SimnraInterfaceTest, RefusedSetupFailsTheCalculationWithItsReason) {
-    simnra.setDetectorResolution(-5.0);
-    EXPECT_FALSE(simnra.calculateSpectrum());
-    EXPECT_NE(narrowText(simnra.getLastMessage()).find("DetectorFwhmKeV"), std::string::npos);
+    const struct {
+        void (SIMNRA::*set)(double);
+        double value;
+        const char* key;
+    } cases[] = {
+        {&SIMNRA::setDetectorResolution, -5.0, "VORN.Setup.DetectorFwhmKeV"},
+        {&SIMNRA::setBeamSpread, 4000.0, "VORN.Setup.BeamSpreadKeV"},
+        {&SIMNRA::setCalibrationLinear, 0.0, "VORN.Setup.CalibrationLinear"},
+        {&SIMNRA::setCalibrationLinear, -4.0, "VORN.Setup.CalibrationLinear"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SIMNRA document{true, 0};
+        ASSERT_TRUE(document.open(widePath(simnraDataFile("AuOnSi.toml")).c_str(), -1));
+        (document.*c.set)(c.value);
+        EXPECT_FALSE(document.calculateSpectrum());
+        EXPECT_NE(narrowText(document.getLastMessage()).find(c.key), std::string::npos)
+            << narrowText(document.getLastMessage());
+    }
 }
 
 TEST_F(SimnraInterfaceTest, LaterCalculationsMatchAFreshDocumentWithTheSameSetup) {
