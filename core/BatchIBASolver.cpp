@@ -130,6 +130,7 @@ std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::stri
     batchStartNanoseconds.store(nowNanoseconds());
 
     std::vector<VessikResult> results(samples.size());
+    lastStateFiles.assign(samples.size(), StateFileExport{});
     if (samples.empty()) return results;
 
     std::size_t runningWorkers = 0;
@@ -152,6 +153,7 @@ std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::stri
     auto context = std::make_shared<BatchContext>();
     context->samples = &samples;
     context->results = &results;
+    context->stateFiles = &lastStateFiles;
     context->elementalSpectra = elementalSpectra;
     context->remaining.store(samples.size());
     {
@@ -196,7 +198,10 @@ void BatchIBASolver::processSample(const std::shared_ptr<BatchContext>& context,
         const std::shared_ptr<BatchContext>& context;
         ~TaskGuard() { owner.finishTask(context); }
     } guard{*this, context};
-    if (context->samples == nullptr || context->results == nullptr || index >= context->samples->size()) return;
+    if (context->samples == nullptr || context->results == nullptr || context->stateFiles == nullptr ||
+        index >= context->samples->size()) {
+        return;
+    }
 
     const std::string sample = (*context->samples)[index];
     VessikResult& result = (*context->results)[index];
@@ -222,6 +227,7 @@ void BatchIBASolver::processSample(const std::shared_ptr<BatchContext>& context,
     bool failed = false;
     try {
         result = solver.solve(sample, guesses, context->elementalSpectra);
+        (*context->stateFiles)[index] = solver.stateFiles;
     } catch (const std::exception& error) {
         if (verbose) std::cout << "[BatchIBASolver] solver error for sample " << sample << ": " << error.what() << std::endl;
         result = unfinishedResult(error.what());

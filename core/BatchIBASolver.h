@@ -18,6 +18,7 @@
 #include "config/InputConfig.h"
 #include "core/FitStatus.h"
 #include "core/MethodSpectra.h"
+#include "core/StateFileExport.h"
 #include "platform/vessik/VessikResult.h"
 
 namespace dorvane {
@@ -65,6 +66,11 @@ public:
     // Workers at most, whatever Nparallels asks for.
     static constexpr std::uint64_t maxParallelSolvers = FitConfig::maxParallelSolvers;
 
+    // The state files every sample of the last batch wrote and could not
+    // write (Analysis.Export_states), in sample order; read by the owner
+    // once batchSolve has returned.
+    const std::vector<StateFileExport>& stateFiles() const { return lastStateFiles; }
+
     std::size_t parallelSolverCount() const { return static_cast<std::size_t>(parallelSolvers); }
     std::size_t simulatorThreadCount() const { return static_cast<std::size_t>(simulatorThreads); }
 
@@ -74,6 +80,7 @@ private:
     struct BatchContext {
         const std::vector<std::string>* samples = nullptr;
         std::vector<VessikResult>* results = nullptr;
+        std::vector<StateFileExport>* stateFiles = nullptr;
         bool elementalSpectra = false;
         std::atomic<std::uint64_t> remaining{0};
         std::mutex mutex;
@@ -93,6 +100,7 @@ private:
                         std::shared_ptr<const MethodSpectra> spectra,
                         std::shared_ptr<const MethodElementalSpectra> elementalSpectra, FitStatus status) const;
 
+    std::vector<StateFileExport> lastStateFiles;
     std::vector<std::unique_ptr<IBAChi2>> evaluators;
     std::vector<std::unique_ptr<IBASolver>> solvers;
     std::vector<std::thread> workers;

@@ -133,6 +133,7 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
     bestChi2 = kInfinity;
     bestX.clear();
     lastFailure.clear();
+    stateFiles = StateFileExport{};
 
     if (sample.empty()) throw CoreError("IBASolver::solve: sample name must be provided.");
     chi2.setSample(sample);
@@ -196,7 +197,11 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
         }
         if (const SettingValue* value = config->analysis.getPtr("Export_states")) {
             if (const auto* flag = std::get_if<bool>(value); flag != nullptr && *flag) {
-                chi2.exportStates(sample, folder);
+                // One file per method that has a simulator, as exportStates writes them.
+                std::size_t asked = 0;
+                for (const IBAChi2::MethodCtx& method : chi2.methods) asked += method.method ? 1 : 0;
+                stateFiles.failures = chi2.exportStates(sample, folder);
+                stateFiles.written = asked - stateFiles.failures.size();
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "core/FitParameterLayout.h"
 #include "core/LayerParameters.h"
 #include "core/MethodSpectra.h"
+#include "core/StateFileExport.h"
 #include "platform/vessik/VessikResult.h"
 
 namespace dorvane {
@@ -78,6 +79,9 @@ public:
 
     // Why the evaluator could not score the last candidate it failed on.
     std::string lastFailure;
+    // The state files the last solve wrote and those it could not write;
+    // empty when it was not asked for any or did not get to write them.
+    StateFileExport stateFiles;
 
     std::atomic<std::uint64_t> evaluationCount{0};  // candidates scored for the current sample
     std::atomic<bool> stopRequested{false};

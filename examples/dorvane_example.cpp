@@ -7,9 +7,12 @@
 // Relative paths inside a project (spectrum and result folders, reference
 // files) are meant relative to the project's folder, so the program works
 // from there. A project file it cannot read is reported on standard error
-// alone. Exit status: 0 when the project loads and checks without errors,
+// alone. With Analysis.Export_states set, the result folder is created
+// before the fits and a closing line says how many state files were written
+// there. Exit status: 0 when the project loads and checks without errors,
 // every spectrum can be looked for, its sample list names at least one
-// sample and every sample's fit finishes; 1 otherwise, 2 on wrong usage.
+// sample, every sample's fit finishes and every state file asked for is
+// written; 1 otherwise, 2 on wrong usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
@@ -18,6 +21,7 @@
 #include "core/FitParameters.h"
 #include "core/FitStatus.h"
 #include "core/ResultRepository.h"
+#include "core/StateFileExport.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +30,7 @@
 #include <iomanip>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <iostream>
 #include <string>
@@ -167,9 +172,11 @@ struct SampleOutcome {
     std::vector<std::pair<std::string, double>> parameters;
 };
 
-// Fits every sample of the sample list and prints one line per sample.
-// Returns true when every fit finished.
-bool fitSamples(const InputConfig& config) {
+// Fits every sample of the sample list and prints one line per sample, how
+// many were fitted and, when state files were asked for, how many of them
+// were written into stateFolder. Returns true when every fit finished and
+// wrote its state files.
+bool fitSamples(const InputConfig& config, const std::optional<std::string>& stateFolder) {
     const auto& samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
     ResultRepository store(&config);
     BatchIBASolver solver(config, &store);
@@ -192,12 +199,12 @@ bool fitSamples(const InputConfig& config) {
     const std::vector<VessikResult> results = solver.batchSolve(samples, false);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-    bool allFinished = true;
+    std::size_t finished = 0;
     std::cout << "\n" << std::left << std::setw(22) << "Sample" << std::setw(10) << "Status" << std::right
               << std::setw(14) << "Chi2" << std::setw(13) << "Evaluations" << "\n";
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const SampleOutcome outcome = outcomes.count(samples[i]) != 0 ? outcomes[samples[i]] : SampleOutcome{};
-        allFinished = allFinished && outcome.status == FitStatus::Finished;
+        if (outcome.status == FitStatus::Finished) ++finished;
         std::cout << std::left << std::setw(22) << samples[i] << std::setw(10) << fitStatusText(outcome.status)
                   << std::right << std::setw(14) << std::setprecision(6) << outcome.chi2 << std::setw(13)
                   << outcome.evaluations << "\n";
@@ -209,8 +216,15 @@ bool fitSamples(const InputConfig& config) {
             std::cout << "    " << results[i].message << "\n";
         }
     }
-    std::cout << "Fitted in " << std::setprecision(3) << elapsed.count() << " s\n";
-    return allFinished;
+    // A sample that failed is not counted as fitted: its row says why.
+    std::cout << (finished == samples.size() ? std::to_string(finished)
+                                             : std::to_string(finished) + " of " + std::to_string(samples.size()))
+              << " sample(s) fitted in " << std::setprecision(3) << elapsed.count() << " s\n";
+    if (stateFolder) {
+        const std::string summary = stateFileSummary(solver.stateFiles(), *stateFolder);
+        if (!summary.empty()) std::cout << summary << "\n";
+    }
+    return finished == samples.size() && allStateFilesWritten(solver.stateFiles());
 }
 
 }  // namespace
@@ -281,10 +295,19 @@ int main(int argc, char** argv) {
         std::cerr << "Nothing to fit: Analysis.Sample_list is missing or empty.\n";
         return 1;
     }
+    // The state files are written as each sample's fit ends.
+    const std::optional<std::string> stateFolder = stateFileFolder(config);
+    if (stateFolder) {
+        const std::string failure = createStateFileFolder(*stateFolder);
+        if (!failure.empty()) {
+            std::cerr << failure << "; nothing was fitted.\n";
+            return 1;
+        }
+    }
     // The checks above catch what they can; anything that still fails is
     // reported rather than ending the program with an abort.
     try {
-        return fitSamples(config) ? 0 : 1;
+        return fitSamples(config, stateFolder) ? 0 : 1;
     } catch (const std::exception& error) {
         std::cerr << "The fit failed: " << error.what() << "\n";
     } catch (...) {

@@ -1,21 +1,28 @@
 // Fits the SIMNRA example map (examples/simnra/simnra_map.toml) on the batch
-// solver and prints every point's fitted gold thickness beside the truth
-// from truth.csv.
+// solver and prints every point's fitted gold thickness (Thickness_1) beside
+// the truth from truth.csv, then how many points were fitted and why the
+// others were not. With Analysis.Export_states set it first creates the
+// result folder and closes with how many state files were written there.
 //
 //   simnra_fit_map <examples/simnra folder>
 //
-// Exit status: 0 when every point is fitted within 2 % of its truth; 1 when
-// a point is not, or when the project, its sample list or the truth table
-// cannot be used (said on standard error before anything is fitted); 2 on
-// wrong usage.
+// Exit status: 0 when every point is fitted within 2 % of its truth and every
+// state file asked for is written; 1 when a point is not fitted or not within
+// 2 %, or a state file is not written, and when the project, its sample list,
+// the truth table or the result folder cannot be used or the gold thickness
+// is not fitted at all (said on standard error before anything is fitted);
+// 2 on wrong usage.
 
 #include "config/CLocaleNumber.h"
 #include "config/FileReadError.h"
 #include "config/InputConfig.h"
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
+#include "core/FitParameters.h"
 #include "core/ResultRepository.h"
+#include "core/StateFileExport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -27,11 +34,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 const char* const kTruthFile = "truth.csv";
+// The map's gold is its first layer.
+const char* const kGoldThickness = "Thickness_1";
 // The table has one short line per point; anything far larger is no truth
 // table of a map.
 constexpr std::uintmax_t kLargestTruthFile = 16u << 20;
@@ -88,6 +98,19 @@ TruthTable readTruth() {
     return truth;
 }
 
+// True when the fit moves the parameter: it is free itself, or linked to a
+// free constraint.
+bool isFitted(const dorvane::FitParameterLayout& layout, const std::string& name) {
+    const auto& free = layout.freeParameterNames;
+    if (std::find(free.begin(), free.end(), name) != free.end()) return true;
+    for (const dorvane::ParameterConstraint& constraint : layout.constraints) {
+        const bool linked =
+            std::find(constraint.parameters.begin(), constraint.parameters.end(), name) != constraint.parameters.end();
+        if (linked && std::find(free.begin(), free.end(), constraint.name) != free.end()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,12 +148,38 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    dorvane::FitParameterLayout layout;
+    try {
+        layout = dorvane::deriveFitParameters(config);
+    } catch (const std::exception& failure) {
+        std::cerr << "The fit cannot start: " << failure.what() << "\n";
+        return 1;
+    }
+    // Another free value in its place would be compared with the truth as if
+    // it were the thickness.
+    if (!isFitted(layout, kGoldThickness)) {
+        std::cerr << kGoldThickness << ", the gold thickness, is not free in simnra_map.toml, so no fitted thickness "
+                  << "can be compared with " << kTruthFile << "; nothing was fitted.\n";
+        return 1;
+    }
+    // The state files are written as each point's fit ends.
+    const std::optional<std::string> stateFolder = dorvane::stateFileFolder(config);
+    if (stateFolder) {
+        const std::string failure = dorvane::createStateFileFolder(*stateFolder);
+        if (!failure.empty()) {
+            std::cerr << failure << "; nothing was fitted.\n";
+            return 1;
+        }
+    }
+
     std::vector<VessikResult> results;
+    std::vector<dorvane::StateFileExport> stateFiles;
     const auto start = std::chrono::steady_clock::now();
     try {
         dorvane::ResultRepository repository(&config);
         dorvane::BatchIBASolver solver(config, &repository);
         results = solver.batchSolve(samples, false);
+        stateFiles = solver.stateFiles();
     } catch (const std::exception& failure) {
         std::cerr << "The fit failed: " << failure.what() << "\n";
         return 1;
@@ -138,14 +187,33 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     bool allClose = true;
+    std::vector<std::string> notFitted;
     std::printf("%-20s %10s %10s %9s\n", "Sample", "Truth", "Fitted", "Dev. %");
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double expected = truth.thickness.at(samples[i]);
-        const double fitted = i < results.size() && !results[i].xbest.empty() ? results[i].xbest[0] : NAN;
+        // A fit that ends without a result has no free values.
+        if (i >= results.size() || results[i].xbest.empty()) {
+            const std::string reason =
+                i < results.size() && !results[i].message.empty() ? results[i].message : "the fit gave no result";
+            notFitted.push_back(samples[i] + ": " + reason);
+            std::printf("%-20s %10.2f %10s\n", samples[i].c_str(), expected, "failed");
+            continue;
+        }
+        const double fitted = dorvane::buildFullParameters(layout, results[i].xbest).at(kGoldThickness);
         const double deviation = 100.0 * (fitted - expected) / expected;
         allClose = allClose && std::fabs(deviation) <= 2.0;
         std::printf("%-20s %10.2f %10.2f %+9.2f\n", samples[i].c_str(), expected, fitted, deviation);
     }
-    std::printf("Gold thickness in 1e15 at/cm2; %zu points fitted in %.1f s\n", samples.size(), seconds);
-    return allClose ? 0 : 1;
+    const std::string all = std::to_string(samples.size());
+    const std::string counted =
+        notFitted.empty() ? all : std::to_string(samples.size() - notFitted.size()) + " of " + all;
+    std::printf("Gold thickness (%s) in 1e15 at/cm2; %s %s fitted in %.1f s\n", kGoldThickness, counted.c_str(),
+                samples.size() == 1 ? "point" : "points", seconds);
+    for (const std::string& point : notFitted) std::printf("Not fitted: %s\n", point.c_str());
+
+    if (stateFolder) {
+        const std::string summary = dorvane::stateFileSummary(stateFiles, *stateFolder);
+        if (!summary.empty()) std::printf("%s\n", summary.c_str());
+    }
+    return allClose && notFitted.empty() && dorvane::allStateFilesWritten(stateFiles) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The batch program on the demo project with one setting changed: a project
 // it cannot work with ends in findings and exit status 1, never in an abort;
-// one it cannot read ends in that error alone.
+// one it cannot read ends in that error alone. Samples it could not fit and
+// state files it could not write are counted apart and fail the run.
 #include "tests/config/ScratchFolder.h"
 #include "tests/examples/ProgramRun.h"
 
@@ -10,15 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using dorvane::testing::ProgramRun;
+using dorvane::testing::keepSamples;
 using dorvane::testing::readFile;
+using dorvane::testing::replaceInFile;
 using dorvane::testing::ScratchFolder;
+using dorvane::testing::writeFile;
 
 namespace {
 
@@ -41,6 +47,15 @@ fs::path demoWith(const fs::path& folder, const std::string& line, const std::st
     }
     EXPECT_TRUE(replaced) << line;
     return folder / "demo.toml";
+}
+
+// The demo project copied into `folder` with only `samples` to fit, each
+// with a tenth of its evaluations: enough for a fit to finish, which is all
+// such a run shows.
+fs::path shortDemo(const fs::path& folder, const std::vector<std::string>& samples) {
+    const fs::path project = demoWith(folder, "MaxEvals", "MaxEvals = [60, 20]");
+    keepSamples(project, samples);
+    return project;
 }
 
 ProgramRun runExample(const fs::path& project) {
@@ -171,4 +186,69 @@ TEST(DorvaneExample, AProjectItCannotReadGivesTheErrorAlone) {
         EXPECT_NE(run.standardError.find(project.parent_path().string()), std::string::npos) << run.standardError;
         EXPECT_NE(run.standardError.find(c.error), std::string::npos) << run.standardError;
     }
+}
+
+// A sample whose fit fails is not counted as fitted: its row says why, the
+// others are fitted, and the run fails.
+TEST(DorvaneExample, CountsOnlyTheSamplesItFitted) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y"});
+    writeFile(scratch.path() / "spectra" / "Demo_500_X_0_Y_NRA.txt", "");
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::regex failedRow("\nDemo_500_X_0_Y +Error +inf +0\n    [^\n]*spectra/Demo_500_X_0_Y_NRA.txt");
+    EXPECT_TRUE(std::regex_search(run.standardOutput, failedRow)) << run.output;
+    for (const char* sample : {"Demo_0_X_0_Y", "Demo_0_X_500_Y"}) {
+        EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex(std::string("\n") + sample + " +Finished ")))
+            << sample << "\n" << run.output;
+    }
+    EXPECT_TRUE(run.printed("\n2 of 3 sample(s) fitted in ")) << run.output;
+}
+
+// State files asked for go into the result folder, which is created when it
+// is not there yet; the last line counts them. A simulator that writes none
+// (the dummy one) leaves them all unwritten, which fails the run.
+TEST(DorvaneExample, CountsTheStateFilesItWrites) {
+    {
+        SCOPED_TRACE("the SIMNRA map, two methods, one point");
+        ScratchFolder scratch;
+        fs::copy(fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra", scratch.path(), fs::copy_options::recursive);
+        const fs::path project = scratch.path() / "simnra_map.toml";
+        keepSamples(project, {"Map_0_X_0_Y"});
+        replaceInFile(project, "Export_states = false", "Export_states = true");
+        const ProgramRun run = runExample(project);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::is_regular_file(scratch.path() / "results" / "Map_0_X_0_Y_RBS135.txt.xnra")) << run.output;
+        EXPECT_TRUE(fs::is_regular_file(scratch.path() / "results" / "Map_0_X_0_Y_RBS165.txt.xnra")) << run.output;
+        EXPECT_EQ(run.lastLine(), "State files written to results: 2.") << run.output;
+    }
+    {
+        SCOPED_TRACE("the demo, on the dummy simulator");
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_500_Y"});
+        replaceInFile(project, "Export_states = false", "Export_states = true");
+        const ProgramRun run = runExample(project);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(fs::is_directory(scratch.path() / "results")) << run.output;
+        EXPECT_TRUE(run.printed("\n2 sample(s) fitted in ")) << run.output;
+        EXPECT_TRUE(run.printed("Could not write the state file of sample 'Demo_0_X_0_Y' to "
+                                "results/Demo_0_X_0_Y_RBS.txt.xnra (method RBS): the Dummy simulator writes no "
+                                "state files"))
+            << run.output;
+        EXPECT_EQ(run.lastLine(), "State files not written: 4 of 4 (the reasons are above).") << run.output;
+    }
+}
+
+// A result folder that cannot be made stops the program before a fit whose
+// state files would have nowhere to go.
+TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
+    ScratchFolder scratch;
+    const fs::path project = demoWith(scratch.path(), "Export_states", "Export_states = true");
+    writeFile(scratch.path() / "results", "not a folder");
+    expectFindingsAndExitOne(runExample(project),
+                             "Cannot create the result folder results: a file of that name is in the way; nothing was "
+                             "fitted.");
 }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace dorvane::testing {
@@ -17,6 +19,34 @@ inline std::string readFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Replaces the first `from` in the file with `to`; fails the test when the
+// file holds no `from`.
+inline void replaceInFile(const std::filesystem::path& path, const std::string& from, const std::string& to) {
+    std::string text = readFile(path);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << path;
+    writeFile(path, text.replace(at, from.size(), to));
+}
+
+// Cuts a project's sample list down to `samples`: a few points show what a
+// fit of the whole list does, in a fraction of the time.
+inline void keepSamples(const std::filesystem::path& project, const std::vector<std::string>& samples) {
+    std::string list = "Sample_list = [";
+    for (const std::string& sample : samples) list += "\"" + sample + "\", ";
+    list += "]";
+    const std::string text = readFile(project);
+    const std::regex sampleList("Sample_list = \\[[^\\]]*\\]");
+    const std::regex sampleCount("Number_of_samples = [0-9]+");
+    ASSERT_TRUE(std::regex_search(text, sampleList)) << project;
+    ASSERT_TRUE(std::regex_search(text, sampleCount)) << project;
+    writeFile(project, std::regex_replace(std::regex_replace(text, sampleList, list), sampleCount,
+                                          "Number_of_samples = " + std::to_string(samples.size())));
 }
 
 // How one run of a command-line program ended, with what it printed.
@@ -42,10 +72,21 @@ struct ProgramRun {
         run.standardOutput = readFile(outputFile);
         run.standardError = readFile(errorFile);
         run.output = run.standardOutput + run.standardError;
+        // In a sanitizer build a fault the program runs into is reported, and
+        // its exit status may still be the one a test expects.
+        EXPECT_FALSE(run.printed("Sanitizer") || run.printed("runtime error:")) << run.output;
         return run;
     }
 
     bool printed(const std::string& part) const { return output.find(part) != std::string::npos; }
+
+    // The last line of the standard output, without its line end.
+    std::string lastLine() const {
+        std::string text = standardOutput;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::size_t start = text.rfind('\n');
+        return start == std::string::npos ? text : text.substr(start + 1);
+    }
 
 private:
     static std::string quoted(const std::string& text) {

@@ -1,26 +1,33 @@
 // The map check program on a scratch copy of the SIMNRA example: a truth
-// table or a sample list it cannot use ends in a finding and exit status 1
-// before anything is fitted, never in an abort or a success.
+// table, a sample list, a result folder or a gold thickness it cannot use
+// ends in a finding and exit status 1 before anything is fitted, never in an
+// abort or a success; points it could not fit and state files it could not
+// write are named and fail the run.
 #include "tests/config/ScratchFolder.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using dorvane::testing::ProgramRun;
+using dorvane::testing::keepSamples;
 using dorvane::testing::readFile;
+using dorvane::testing::replaceInFile;
 using dorvane::testing::ScratchFolder;
+using dorvane::testing::writeFile;
 
 namespace {
 
 const fs::path kMapFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra";
-
-void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The example copied into `folder`, its truth table as `truth` gives it.
 fs::path mapWith(const fs::path& folder, const std::string& truth) {
@@ -36,6 +43,33 @@ ProgramRun runFitMap(const fs::path& folder) {
 void expectNothingFittedAndExitOne(const ProgramRun& run, const std::string& finding) {
     dorvane::testing::expectStoppedBeforeFitting(run, finding, "points fitted");
 }
+
+// The example copied into `folder` with only two points to fit, and state
+// files asked for when `exportStates`.
+fs::path twoPointMap(const fs::path& folder, bool exportStates = false) {
+    const fs::path map = mapWith(folder, readFile(kMapFolder / "truth.csv"));
+    keepSamples(map / "simnra_map.toml", {"Map_0_X_0_Y", "Map_2000_X_2000_Y"});
+    if (exportStates) replaceInFile(map / "simnra_map.toml", "Export_states = false", "Export_states = true");
+    return map;
+}
+
+// The fitted thickness the row of `sample` shows, or NaN when its row shows none.
+double fittedThickness(const ProgramRun& run, const std::string& sample) {
+    std::smatch row;
+    const std::regex pattern("\n" + sample + " +[0-9.]+ +([0-9.]+) ");
+    return std::regex_search(run.standardOutput, row, pattern) ? std::stod(row[1]) : NAN;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> kTwoPointStateFiles{"Map_0_X_0_Y_RBS135.txt.xnra", "Map_0_X_0_Y_RBS165.txt.xnra",
+                                                   "Map_2000_X_2000_Y_RBS135.txt.xnra",
+                                                   "Map_2000_X_2000_Y_RBS165.txt.xnra"};
 
 }  // namespace
 
@@ -92,6 +126,156 @@ TEST(SimnraFitMap, NothingToFitIsAFailure) {
         writeFile(folder / "simnra_map.toml", std::regex_replace(project, sampleList, replacement));
         expectNothingFittedAndExitOne(runFitMap(folder),
                                       "Nothing to fit: Analysis.Sample_list is missing or empty.");
+    }
+}
+
+// The gold thickness is reported by its name wherever it stands among the
+// free parameters, also when a link fits it; another free value is never
+// shown in its place.
+TEST(SimnraFitMap, ReportsTheGoldThicknessByName) {
+    const std::string freeWidth = "[\"RBS135_fwhm\", 20.0, 10.0, 40.0, \"FREE\"]";
+    const std::string fixedThickness = "[\"Thickness_1\", 200.0, 20.0, 600.0, \"FIXED\"]";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> changes;
+    } cases[] = {
+        {"a detector's resolution free before it", {{"[\"RBS135_fwhm\", 20.0, 10.0, 40.0, \"FIXED\"]", freeWidth}}},
+        {"fitted through a link",
+         {{"[\"RBS135_fwhm\", 20.0, 10.0, 40.0, \"FIXED\"]", freeWidth},
+          {"[\"Thickness_1\", 200.0, 20.0, 600.0, \"FREE\"]", fixedThickness},
+          {"Parameters = [", "Parameter_constraints = [[\"Gold\", [\"Thickness_1\"], [2.0], 100.0, \"FREE\", 10.0, "
+                             "300.0]]\nParameters = ["}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path());
+        for (const auto& [from, to] : c.changes) replaceInFile(folder / "simnra_map.toml", from, to);
+        const ProgramRun run = runFitMap(folder);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NEAR(fittedThickness(run, "Map_0_X_0_Y"), 100.0, 2.0) << run.output;
+        EXPECT_NEAR(fittedThickness(run, "Map_2000_X_2000_Y"), 190.0, 3.8) << run.output;
+        EXPECT_TRUE(run.printed("Gold thickness (Thickness_1) in 1e15 at/cm2; 2 points fitted in ")) << run.output;
+    }
+}
+
+// With the thickness fixed there is nothing to compare with the truth: the
+// program says so rather than printing another value as the thickness.
+TEST(SimnraFitMap, AGoldThicknessThatIsNotFittedStopsItBeforeFitting) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "simnra_map.toml", "[\"RBS135_fwhm\", 20.0, 10.0, 40.0, \"FIXED\"]",
+                  "[\"RBS135_fwhm\", 20.0, 10.0, 40.0, \"FREE\"]");
+    replaceInFile(folder / "simnra_map.toml", "[\"Thickness_1\", 200.0, 20.0, 600.0, \"FREE\"]",
+                  "[\"Thickness_1\", 200.0, 20.0, 600.0, \"FIXED\"]");
+    expectNothingFittedAndExitOne(runFitMap(folder),
+                                  "Thickness_1, the gold thickness, is not free in simnra_map.toml, so no fitted "
+                                  "thickness can be compared with truth.csv; nothing was fitted.");
+}
+
+// A point that cannot be fitted is not counted as fitted: its row says it
+// failed, a line below the table says why, and the run fails. The points
+// that could be fitted still are.
+TEST(SimnraFitMap, CountsOnlyThePointsItFitted) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        std::string summary;
+        std::vector<std::string> reasons;
+        bool firstPointFitted;
+    } cases[] = {
+        {"a spectrum deleted",
+         [](const fs::path& map) { fs::remove(map / "spectra" / "Map_2000_X_2000_Y_RBS135.txt"); },
+         "1 of 2 points",
+         {"\nNot fitted: Map_2000_X_2000_Y: Failed to open spectrum file: spectra/Map_2000_X_2000_Y_RBS135.txt\n"},
+         true},
+        {"an empty reference file", [](const fs::path& map) { writeFile(map / "rbs_165.toml", ""); },
+         "0 of 2 points",
+         {"\nNot fitted: Map_0_X_0_Y: Method RBS165: SIMNRA: failed to open reference file: rbs_165.toml",
+          "\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: failed to open reference file: rbs_165.toml"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path());
+        c.spoil(folder);
+        const ProgramRun run = runFitMap(folder);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nMap_2000_X_2000_Y +190.00 +failed\n")))
+            << run.output;
+        EXPECT_TRUE(run.printed("Gold thickness (Thickness_1) in 1e15 at/cm2; " + c.summary + " fitted in "))
+            << run.output;
+        for (const std::string& reason : c.reasons) EXPECT_TRUE(run.printed(reason)) << run.output;
+        if (c.firstPointFitted) {
+            EXPECT_NEAR(fittedThickness(run, "Map_0_X_0_Y"), 100.0, 2.0) << run.output;
+        }
+    }
+}
+
+// State files asked for go into the result folder, which is created with
+// the folders above it when it is not there yet; the last line counts them.
+TEST(SimnraFitMap, CreatesTheResultFolderForItsStateFiles) {
+    for (const std::string resultFolder : {"results", "results/states/map"}) {
+        SCOPED_TRACE(resultFolder);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path(), true);
+        replaceInFile(folder / "simnra_map.toml", "Result_dir = \"results\"",
+                      "Result_dir = \"" + resultFolder + "\"");
+        ASSERT_FALSE(fs::exists(folder / "results"));
+        const ProgramRun run = runFitMap(folder);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        ASSERT_TRUE(fs::is_directory(folder / resultFolder)) << run.output;
+        EXPECT_EQ(filesIn(folder / resultFolder), kTwoPointStateFiles) << run.output;
+        EXPECT_EQ(run.lastLine(), "State files written to " + resultFolder + ": 4.") << run.output;
+    }
+}
+
+// A state file that cannot be written is reported and fails the run; the
+// others are written, and the last line says how many were not.
+TEST(SimnraFitMap, AStateFileItCannotWriteFailsTheRun) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path(), true);
+    fs::create_directories(folder / "results" / "Map_0_X_0_Y_RBS135.txt.xnra");
+    const ProgramRun run = runFitMap(folder);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.printed("Could not write the state file of sample 'Map_0_X_0_Y' to "
+                            "results/Map_0_X_0_Y_RBS135.txt.xnra (method RBS135)"))
+        << run.output;
+    EXPECT_TRUE(run.printed("Gold thickness (Thickness_1) in 1e15 at/cm2; 2 points fitted in ")) << run.output;
+    EXPECT_EQ(run.lastLine(), "State files not written: 1 of 4 (the reasons are above).") << run.output;
+    EXPECT_TRUE(fs::is_regular_file(folder / "results" / "Map_0_X_0_Y_RBS165.txt.xnra")) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(folder / "results" / "Map_2000_X_2000_Y_RBS135.txt.xnra")) << run.output;
+}
+
+// A result folder that cannot be made stops the program before a fit whose
+// state files would have nowhere to go. Nothing is created where a link at
+// the folder's name points.
+TEST(SimnraFitMap, AResultFolderItCannotCreateStopsItBeforeFitting) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& map, const fs::path& scratch)> block;
+        std::string finding;
+    } cases[] = {
+        {"a file of its name", [](const fs::path& map, const fs::path&) { writeFile(map / "results", "not a folder"); },
+         "Cannot create the result folder results: a file of that name is in the way; nothing was fitted."},
+        {"a link to a folder that is not there",
+         [](const fs::path& map, const fs::path& scratch) {
+             fs::create_directory_symlink(scratch / "elsewhere" / "results", map / "results");
+         },
+         "Cannot create the result folder results: a link of that name leads to no folder; nothing was fitted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path(), true);
+        c.block(folder, scratch.path());
+        expectNothingFittedAndExitOne(runFitMap(folder), c.finding);
+        EXPECT_FALSE(fs::exists(scratch.path() / "elsewhere"));
     }
 }
 
