@@ -21,10 +21,17 @@ std::mutex& poolHandOverLock();
 
 // Runs `work` on Qt's global thread pool and returns the future of its
 // result, as QtConcurrent::run does: a task cancelled before it starts does
-// not run, and an exception reaches the future as QUnhandledException. The
-// GUI thread holds the hand-over lock until the task is queued, and the task
-// takes it before it touches any of its own members and while it reports
-// its result. Read the result with poolResult.
+// not run; a task still queued when its future is waited for (waitForFinished,
+// result) is taken back from the pool and run on the waiting thread, so that a
+// wait never needs a free pool thread; an exception derived from QException
+// reaches the future as a copy of itself, any other as QUnhandledException.
+// The caller's thread holds the hand-over lock until the task is queued, and
+// the task, on whichever thread runs it, takes the lock before it touches any
+// of its own members and while it reports its result or exception. What
+// differs from QtConcurrent::run: a thread must not wait for the future while
+// it holds the hand-over lock (the task could not report, or, taken back, would
+// take the lock a second time on the same thread), and `work` must return a
+// value. Read the result with poolResult.
 template <typename Work>
 auto runOnPool(Work work) -> QFuture<decltype(work())> {
     using Result = decltype(work());
@@ -40,6 +47,9 @@ auto runOnPool(Work work) -> QFuture<decltype(work())> {
                     const Result result = m_work();
                     const std::lock_guard<std::mutex> handingBack(poolHandOverLock());
                     m_promise.reportResult(result);
+                } catch (const QException& failure) {
+                    const std::lock_guard<std::mutex> handingBack(poolHandOverLock());
+                    m_promise.reportException(failure);
                 } catch (...) {
                     const std::lock_guard<std::mutex> handingBack(poolHandOverLock());
                     m_promise.reportException(QUnhandledException());
@@ -54,14 +64,20 @@ auto runOnPool(Work work) -> QFuture<decltype(work())> {
     };
 
     const std::lock_guard<std::mutex> handingOver(poolHandOverLock());
+    QThreadPool* const pool = QThreadPool::globalInstance();
     QFutureInterface<Result> promise;
+    auto* task = new Task(std::move(work), promise);
+    // What a wait for the future takes back from the pool, while it is queued.
+    promise.setThreadPool(pool);
+    promise.setRunnable(task);
     promise.reportStarted();
     const QFuture<Result> future = promise.future();
-    QThreadPool::globalInstance()->start(new Task(std::move(work), promise));
+    pool->start(task);
     return future;
 }
 
-// The result of work that runOnPool ran, once its future has finished.
+// The result of work that runOnPool ran, once its future has finished; for
+// work that threw, the exception its future holds is thrown here.
 template <typename Result>
 Result poolResult(const QFuture<Result>& finished) {
     { const std::lock_guard<std::mutex> takenBack(poolHandOverLock()); }
