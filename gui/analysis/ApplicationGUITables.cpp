@@ -124,17 +124,18 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
 
     const auto result = findResult(sample.toStdString());
     const ResultEntry* entry = result && *result ? result->get() : nullptr;
-    // A point without result shows no numbers: a chi-square of 0 would read
-    // as a perfect fit.
+    // A point without result shows no numbers, and a method without a value
+    // (a fit that ended in Error has none) none of its own: a chi-square of 0
+    // would read as a perfect fit.
     const auto number = [entry](double value) { return entry ? QString::number(value, 'g', 6) : QString(); };
     centredCell(table, 0, 1)->setText(number(entry ? entry->chi2 : 0.0));
     for (int i = 0; i < n; ++i) {
-        double value = 0.0;
+        QString text;
         if (entry) {
             const auto methodChi2 = entry->breakdown.find(methods[static_cast<std::size_t>(i)]);
-            if (methodChi2 != entry->breakdown.end()) value = methodChi2->second;
+            if (methodChi2 != entry->breakdown.end()) text = number(methodChi2->second);
         }
-        centredCell(table, i + 1, 1)->setText(number(value));
+        centredCell(table, i + 1, 1)->setText(text);
     }
     centredCell(table, n + 1, 1)->setText(entry ? QString::number(entry->evalCount) : QString());
     const QString status = fitStatusCellText(entry ? entry->status : FitStatus::InQueue);

@@ -52,16 +52,66 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
     return sampleCount > 1200 ? 96 : sampleCount > 500 ? 80 : sampleCount > 200 ? 72 : 64;
 }
 
+namespace {
+
+// How far a position may lie from the line of the others, as a share of
+// their extent, and still count as on it: far more than rounding moves a
+// position, far less than a pixel of any map. Across a spread this thin a
+// map could only make up values that no point has.
+constexpr double kOffLineShare = 1e-6;
+
+// Whether the finite positions, the first of them at index `first`, lie on
+// one line. The line runs from that first position to the one farthest from
+// it, which is at least a third of the positions' extent away: the test
+// then holds at any scale, and at any distance from the origin, as it only
+// ever looks at offsets from the first position.
+bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<double>& y, std::size_t first) {
+    const std::size_t count = std::min(x.size(), y.size());
+    const auto finite = [&](std::size_t i) { return std::isfinite(x[i]) && std::isfinite(y[i]); };
+    double farX = 0.0;
+    double farY = 0.0;
+    double farthest = 0.0;
+    for (std::size_t i = first; i < count; ++i) {
+        if (!finite(i)) continue;
+        const double dx = x[i] - x[first];
+        const double dy = y[i] - y[first];
+        // The larger offset, never squared: positions near the largest
+        // doubles do not overflow.
+        const double distance = std::max(std::abs(dx), std::abs(dy));
+        if (distance > farthest) {
+            farthest = distance;
+            farX = dx;
+            farY = dy;
+        }
+    }
+    if (farthest == 0.0) return true;
+    const double length = std::hypot(farX, farY);
+    const double alongX = farX / length;
+    const double alongY = farY / length;
+    const double allowed = kOffLineShare * length;
+    for (std::size_t i = first; i < count; ++i) {
+        if (!finite(i)) continue;
+        const double offLine = std::abs(alongX * (y[i] - y[first]) - alongY * (x[i] - x[first]));
+        if (offLine > allowed) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y) {
     FinitePositionBox box;
+    std::size_t first = 0;
     for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        if (box.count == 0) first = i;
         box.xmin = std::min(box.xmin, x[i]);
         box.xmax = std::max(box.xmax, x[i]);
         box.ymin = std::min(box.ymin, y[i]);
         box.ymax = std::max(box.ymax, y[i]);
         ++box.count;
     }
+    box.onOneLine = box.count > 0 && finitePositionsOnOneLine(x, y, first);
     return box;
 }
 
@@ -70,8 +120,11 @@ namespace {
 const char* const kCannotDraw = "Cannot draw a map:\n";
 
 bool spansNoArea(const FinitePositionBox& box) {
-    return box.count > 0 && (box.xmin == box.xmax || box.ymin == box.ymax);
+    return box.count > 0 && (box.xmin == box.xmax || box.ymin == box.ymax || box.onOneLine);
 }
+
+// A box without area whose points share neither one X nor one Y value.
+bool onSlantedLine(const FinitePositionBox& box) { return box.xmin != box.xmax && box.ymin != box.ymax; }
 
 // "Y = 0.003" or "X = 0.002": the coordinate that the points of a box
 // without area share, with a decimal point whatever the locale of the process.
@@ -91,6 +144,7 @@ std::string withoutAreaOfValuesNotice(const FinitePositionBox& values) {
     if (values.xmin == values.xmax && values.ymin == values.ymax) {
         return lead + "the points with values\nall lie at one position";
     }
+    if (onSlantedLine(values)) return lead + "the points with values\nall lie on one line";
     return lead + "the points with values\nall lie at " + sharedLine(values);
 }
 
@@ -101,6 +155,7 @@ std::string undrawableMapNotice(const FinitePositionBox& box) {
     const std::string lead = kCannotDraw;
     if (box.count == 1) return lead + "there is only one sample point";
     if (box.xmin == box.xmax && box.ymin == box.ymax) return lead + "all sample points lie at one position";
+    if (onSlantedLine(box)) return lead + "all sample points lie on one line";
     return lead + "all sample points lie at " + sharedLine(box);
 }
 

@@ -35,19 +35,24 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
 
 // The box of the positions whose x and y are both finite, and their number;
 // without any, the bounds are infinite with the lower above the upper.
+// finitePositionBox also tells whether those positions all lie on one
+// straight line, slanted or not, or at one position: none lies farther from
+// the line than a millionth of the positions' extent, whatever their scale.
 struct FinitePositionBox {
     double xmin = std::numeric_limits<double>::infinity();
     double xmax = -std::numeric_limits<double>::infinity();
     double ymin = std::numeric_limits<double>::infinity();
     double ymax = -std::numeric_limits<double>::infinity();
     std::size_t count = 0;
+    bool onOneLine = false;
 };
 FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y);
 
 // Why a map cannot be drawn over the sample positions of this box, as the
 // map says it in two lines: a map needs positions that span an area, and one
-// point, or points that share one position or one X or Y value, span none.
-// Empty when the positions span an area, or when the box holds none.
+// point, or points that share one position or one X or Y value, or that lie
+// on any other line, span none. Empty when the positions span an area, or
+// when the box holds none.
 std::string undrawableMapNotice(const FinitePositionBox& box);
 
 // A quantity that no fit varies: a parameter of the project that is FIXED.

@@ -139,12 +139,15 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
     }
 
     // Too few positions for a map: the Fit Status map, the gold thickness
-    // map and the element maps of two points on one row and of one point.
+    // map and the element maps of two points on one row, of three on the
+    // map's diagonal and of one point.
     struct FewPoints {
         const char* name;
         std::vector<std::string> samples;
     };
-    const FewPoints fewPoints[] = {{"row", {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"}}, {"one", {"Map_2000_X_3000_Y"}}};
+    const FewPoints fewPoints[] = {{"row", {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"}},
+                                   {"diagonal", {"Map_0_X_0_Y", "Map_2000_X_2000_Y", "Map_5000_X_5000_Y"}},
+                                   {"one", {"Map_2000_X_3000_Y"}}};
     for (const QSize& size : screenshotSizes()) {
         for (const bool dark : {true, false}) {
             for (const FewPoints& few : fewPoints) {

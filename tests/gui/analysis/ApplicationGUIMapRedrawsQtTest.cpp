@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qwt_plot.h>
@@ -311,6 +312,45 @@ void hover(QWidget* canvas, const QPoint& at) {
     QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
 }
+
+// A demo project in the folder that lists the points, each with a Finished
+// fit of the chi-square given, and their spectra (the demo's first point's,
+// so that the spectrum view has something to read).
+QString writeFittedPoints(const QString& folder, const std::vector<std::pair<std::string, double>>& points) {
+    ProjectOptions options;
+    options.samples.clear();
+    for (const auto& [name, chi2] : points) {
+        options.samples.push_back(name);
+        dorvane::ResultEntry entry = finishedEntry();
+        entry.chi2 = chi2;
+        options.stored.emplace_back(name, entry);
+    }
+    TwoProjects::write(folder, "points.dorv", options.samples, options);
+    for (const std::string& name : options.samples) {
+        for (const char* method : {"RBS", "NRA"}) {
+            QFile::copy(QString("%1/spectra/Demo_0_X_0_Y_%2.txt").arg(folder, method),
+                        QString("%1/spectra/%2_%3.txt").arg(folder, QString::fromStdString(name), method));
+        }
+    }
+    return folder + "/points.dorv";
+}
+
+// Picks the interpolation mode in the map's own menu, as a user does: a
+// right click on its canvas, "Interpolation", then the mode.
+void chooseInterpolation(QwtPlot* map, const QString& mode) {
+    QVERIFY(map && map->isVisible());
+    ModalDriver driver;
+    driver.chooseNextMenuItem("Interpolation");
+    driver.chooseNextMenuItem(mode);
+    QWidget* canvas = map->canvas();
+    const QPoint at = canvas->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &event);
+    QVERIFY(driver.allAnswered());
+}
+
+const QStringList kInterpolationModes{"None",       "Linear",     "Quadratic", "Cubic",
+                                      "IDW",        "Upsampling", "Delaunay (tricontourf-like)"};
 
 }  // namespace
 
@@ -753,6 +793,90 @@ private slots:
         QCOMPARE(colourRange(maps(*window)[0]), afterRun);
         QCOMPARE(mapCoverage(maps(*window)[0]), QStringLiteral("map, notice \"\", 36 dots, 0 outside the axes"));
         QCOMPARE(elementQuestions(driver), 0);
+    }
+
+    // Finished points that all lie on one slanted line span no area: the
+    // Chi2 map says so in every interpolation mode and draws nothing, as it
+    // does for a row or a column; no mode paints values no point has.
+    void pointsOnASlantedLineMakeNoMapInAnyMode_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("points");
+        for (const QString& mode : kInterpolationModes) {
+            QTest::addRow("%s, (0, 0) and (10, 10) um", qPrintable(mode)) << mode << 2;
+            QTest::addRow("%s, three points on the diagonal", qPrintable(mode)) << mode << 3;
+        }
+    }
+
+    void pointsOnASlantedLineMakeNoMapInAnyMode() {
+        QFETCH(QString, mode);
+        QFETCH(int, points);
+        std::vector<std::pair<std::string, double>> fitted{{"Line_0_X_0_Y", 2.0}, {"Line_10_X_10_Y", 8.0}};
+        if (points == 3) fitted.insert(fitted.begin() + 1, {"Line_5_X_5_Y", 4.0});
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/line", fitted));
+        QCOMPARE(listedSamples(*window).size(), points);
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QCOMPARE(shownQuantity(*window)->currentText(), QStringLiteral("Chi2"));
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        chooseInterpolation(maps(*window)[0], mode);
+        if (QTest::currentTestFailed()) return;
+
+        const QString view = QString("\"Chi2\", no map, notice \"Cannot draw a map:\nall sample points lie on one "
+                                     "line\", %1 dots, 1 rings")
+                                 .arg(points);
+        // Whatever gridding the steps started has ended and been handed over:
+        // no map is drawn after all.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(mapViews(*window), QStringList{view});
+        // Without a map the colour bar would give colours to nothing.
+        QVERIFY(!maps(*window)[0]->axisEnabled(QwtPlot::yRight));
+    }
+
+    // While a run reports, the points fitted so far lie on a diagonal of the
+    // map: the map says so rather than filling the square around them; one
+    // more point off that line, and the map is drawn.
+    void mapsDuringARunSayWhenThePointsWithValuesLieOnASlantedLine() {
+        QTemporaryDir scratch;
+        const QString project = writeMapProject(scratch.path() + "/map");
+        QVERIFY(!project.isEmpty());
+        auto window = windowWithProject(project);
+        widget<QCheckBox>(*window, "checkBox_3")->setChecked(true);
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Thickness_1");
+        QTRY_COMPARE_WITH_TIMEOUT(mapCoverage(maps(*window).value(0)),
+                                  "no map, notice \"" + kNoResultYet + "\", 36 dots, 0 outside the axes", kBoundMs);
+
+        ModalDriver driver;
+        BatchHold hold;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() > 0, kBoundMs);
+        // Reports the fits, and once the window holds them all, lets the flush
+        // come, then its redraw in the turn after it, and every gridding that
+        // starts end and be drawn.
+        const auto reportAndFlush = [&window](const std::vector<std::pair<const char*, double>>& fits) {
+            for (const auto& [point, thickness] : fits) RunsProbe::postProgress(*window, finishedFit(point, thickness));
+            QTRY_COMPARE_WITH_TIMEOUT(RunsProbe::pendingUpdates(*window), fits.size(), kBoundMs);
+            RunsProbe::fireFlushTimer(*window);
+            QCOMPARE(RunsProbe::pendingUpdates(*window), std::size_t{0});
+            QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::flushContinuationArmed(*window), kBoundMs);
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        reportAndFlush({{"Map_0_X_0_Y", 150.0}, {"Map_1000_X_1000_Y", 200.0}, {"Map_3000_X_3000_Y", 170.0}});
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(mapCoverage(maps(*window).value(0)),
+                 QStringLiteral("no map, notice \"Cannot draw a map:\nthe points with values\nall lie on one line\", "
+                                "36 dots, 0 outside the axes"));
+
+        reportAndFlush({{"Map_1000_X_0_Y", 180.0}});
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(mapCoverage(maps(*window).value(0)), QStringLiteral("map, notice \"\", 36 dots, 0 outside the axes"));
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(*window), kBoundMs);
     }
 };
 

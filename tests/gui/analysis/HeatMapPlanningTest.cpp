@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,11 @@ TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
     };
     const Case cases[] = {
         {"an area", {0, 0.005, 0}, {0.003, 0.003, 0.004}, ""},
-        {"a diagonal line still spans an area", {0, 1, 2}, {0, 1, 2}, ""},
+        {"a diagonal line", {0, 1, 2}, {0, 1, 2}, "Cannot draw a map:\nall sample points lie on one line"},
+        {"two points on a slanted line", {0, 0.00001}, {0, 0.00001},
+         "Cannot draw a map:\nall sample points lie on one line"},
+        {"a row but for a rounding error", {0, 0.0025, 0.005}, {0.003, 0.003 + 1e-15, 0.003},
+         "Cannot draw a map:\nall sample points lie on one line"},
         {"one row", {0, 0.005}, {0.003, 0.003}, "Cannot draw a map:\nall sample points lie at Y = 0.003"},
         {"one column", {0.002, 0.002, 0.002}, {0, 0.001, 0.004},
          "Cannot draw a map:\nall sample points lie at X = 0.002"},
@@ -105,6 +110,53 @@ TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(undrawableMapNotice(finitePositionBox(c.x, c.y)), c.notice);
+    }
+}
+
+// Whether positions lie on one line does not depend on their unit or on
+// where the origin is: every case holds at each scale and offset.
+TEST(HeatMapPlanning, PositionsOnOneLineAreFoundAtAnyScale) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        std::vector<double> y;
+        bool onOneLine;
+    };
+    const Case cases[] = {
+        {"the exact diagonal of two points", {0, 10}, {0, 10}, true},
+        {"three points on the diagonal", {0, 5, 10}, {0, 5, 10}, true},
+        {"a steep line, given in no order", {3, 1, 2, 0}, {30, 10, 20, 0}, true},
+        {"a row", {0, 4, 9}, {2, 2, 2}, true},
+        {"a column", {7, 7}, {1, 3}, true},
+        {"nearly on the line, within a millionth of its length", {0, 5, 10}, {0, 5 + 1e-7, 10}, true},
+        {"beyond a millionth of its length", {0, 5, 10}, {0, 5 + 1e-4, 10}, false},
+        {"a point off the line's end", {0, 10, 10 + 1e-4}, {0, 10, 10 - 1e-4}, false},
+        {"a triangle", {0, 10, 0}, {0, 0, 10}, false},
+        {"a thin triangle", {0, 10, 5}, {0, 10, 5.1}, false},
+        {"a grid", {0, 1, 0, 1}, {0, 0, 1, 1}, false},
+        {"one point", {4}, {2}, true},
+        {"duplicates of one point", {4, 4, 4}, {2, 2, 2}, true},
+        {"duplicates of two points", {0, 0, 10, 10}, {0, 0, 10, 10}, true},
+        {"duplicates of one point and one more point", {1, 1, 2}, {1, 1, 5}, true},
+        {"duplicates of a triangle's corners", {0, 0, 10, 10, 0}, {0, 0, 0, 0, 10}, false},
+        {"points that lie nowhere do not count", {nan, 0, inf, 5, 10}, {7, 0, 3, 5, 10}, true},
+        {"nor do they make a triangle", {0, 10, 3}, {0, 10, nan}, true},
+        {"no point that lies anywhere", {nan, inf}, {1, 2}, false},
+        {"no point", {}, {}, false},
+    };
+    for (const double scale : {1e-12, 1e-6, 1.0, 1e6, 1e150}) {
+        for (const double offset : {0.0, -3.0, 1e3}) {
+            for (const Case& c : cases) {
+                std::vector<double> x;
+                std::vector<double> y;
+                for (const double value : c.x) x.push_back((value + offset) * scale);
+                for (const double value : c.y) y.push_back((value + offset) * scale);
+                EXPECT_EQ(finitePositionBox(x, y).onOneLine, c.onOneLine)
+                    << c.what << ", scale " << scale << ", offset " << offset;
+            }
+        }
     }
 }
 
@@ -170,6 +222,12 @@ TEST(HeatMapPlanning, AMapSaysWhyItsPointsWithValuesMakeNoMap) {
         {"the first point of a grid", {0}, {0}, {7}, grid, "Cannot draw a map:\nonly one sample point has a value"},
         {"two values at one position of a grid", {0.001, 0.001}, {0.002, 0.002}, {1, 2}, grid,
          "Cannot draw a map:\nthe points with values\nall lie at one position"},
+        {"values on a diagonal of a grid", {0, 0.001, 0.003}, {0, 0.001, 0.003}, {1, 2, 3}, grid,
+         "Cannot draw a map:\nthe points with values\nall lie on one line"},
+        {"values on a diagonal and one off it", {0, 0.001, 0.003, 0.001}, {0, 0.001, 0.003, 0}, {1, 2, 3, 4}, grid,
+         ""},
+        {"values of a list on a diagonal", {0, 0.001}, {0, 0.001}, {2, 8},
+         finitePositionBox({0, 0.001, 0.002}, {0, 0.001, 0.002}), "Cannot draw a map:\nall sample points lie on one line"},
         {"no point that lies anywhere", {nan}, {nan}, {1}, FinitePositionBox{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, c.listed), c.notice) << c.what;

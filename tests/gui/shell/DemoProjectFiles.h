@@ -58,6 +58,7 @@ struct ProjectOptions {
     bool fitted = false;  // every point has a Finished result
     std::vector<std::string> leftUnfitted = {};  // points without a result even when fitted
     std::vector<std::string> samples = kDemoSamples;  // the sample list of first.dorv
+    std::vector<ResultRow> stored = {};  // results written as they are, before those of `fitted`
 };
 
 // Two projects of the demo map: first.dorv with the whole map (the options' sample list), second.dorv
@@ -102,7 +103,7 @@ public:
                        false);
         const toml::table table = config.toTomlTable();
         const std::string path = (folder + "/" + name).toStdString();
-        std::vector<ResultRow> rows;
+        std::vector<ResultRow> rows = options.stored;
         if (options.fitted) {
             for (const std::string& sample : samples) {
                 const auto& unfitted = options.leftUnfitted;
