@@ -18,6 +18,7 @@
 #include "core/FitParameters.h"
 #include "core/FitStatus.h"
 #include "core/ResultRepository.h"
+#include "core/WholeLineConsole.h"
 
 #include <chrono>
 #include <cstdint>
@@ -216,6 +217,7 @@ bool fitSamples(const InputConfig& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " <project.toml>\n";
         return 2;

@@ -15,6 +15,7 @@
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/ResultRepository.h"
+#include "core/WholeLineConsole.h"
 
 #include <chrono>
 #include <cmath>
@@ -91,6 +92,7 @@ TruthTable readTruth() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
     if (argc != 2) {
         std::cerr << "usage: simnra_fit_map <examples/simnra folder>\n";
         return 2;
