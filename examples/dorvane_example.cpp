@@ -22,6 +22,7 @@
 #include "core/FitStatus.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
+#include "core/WholeLineConsole.h"
 
 #include <chrono>
 #include <cstdint>
@@ -230,6 +231,7 @@ bool fitSamples(const InputConfig& config, const std::optional<std::string>& sta
 }  // namespace
 
 int main(int argc, char** argv) {
+    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " <project.toml>\n";
         return 2;

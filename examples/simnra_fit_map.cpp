@@ -21,6 +21,7 @@
 #include "core/FitParameters.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
+#include "core/WholeLineConsole.h"
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +115,7 @@ bool isFitted(const dorvane::FitParameterLayout& layout, const std::string& name
 }  // namespace
 
 int main(int argc, char** argv) {
+    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
     if (argc != 2) {
         std::cerr << "usage: simnra_fit_map <examples/simnra folder>\n";
         return 2;

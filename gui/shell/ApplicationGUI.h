@@ -741,6 +741,8 @@ private:
     MainWindow m_ui;
     std::streambuf* m_savedCoutBuffer = nullptr;
     std::streambuf* m_savedCerrBuffer = nullptr;
+    bool m_cerrWasUnitBuffered = false;
+    std::ostream* m_savedCerrTie = nullptr;
     PlotWidget* m_spectrumPlot = nullptr;  // owned by its parent widget
     QwtPlotCurve* m_dataCurve = nullptr;   // owned: the measured spectrum
     QMap<QString, PlotWidget*> m_views;

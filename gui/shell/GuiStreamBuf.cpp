@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace dorvane {
 
 GuiStreamBuf& GuiStreamBuf::instance() {
@@ -12,33 +14,25 @@ GuiStreamBuf& GuiStreamBuf::instance() {
     return buffer;
 }
 
-GuiStreamBuf::GuiStreamBuf() : m_mailbox([this](std::vector<std::string> texts) { appendToView(texts); }) {}
+GuiStreamBuf::GuiStreamBuf()
+    : WholeLineStreamBuf([this](std::string text) { postText(std::move(text)); }),
+      m_mailbox([this](std::vector<std::string> texts) { appendToView(texts); }) {}
+
+// A thread that ends later must not hand its text to the mailbox once it is gone.
+GuiStreamBuf::~GuiStreamBuf() {
+    stopHandingOver();
+}
 
 void GuiStreamBuf::bindView(QTextEdit* view) {
     m_view = view;
 }
 
-GuiStreamBuf::int_type GuiStreamBuf::overflow(int_type ch) {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-        const char byte = traits_type::to_char_type(ch);
-        postText(&byte, 1);
-    }
-    return ch;
-}
-
-std::streamsize GuiStreamBuf::xsputn(const char* text, std::streamsize count) {
-    if (count > 0) {
-        postText(text, static_cast<std::size_t>(count));
-    }
-    return count;
-}
-
-void GuiStreamBuf::postText(const char* text, std::size_t count) {
+void GuiStreamBuf::postText(std::string text) {
     // Without an application there is no event loop to show the text.
     if (!QCoreApplication::instance()) {
         return;
     }
-    m_mailbox.post(std::string(text, count));
+    m_mailbox.post(std::move(text));
 }
 
 void GuiStreamBuf::appendToView(const std::vector<std::string>& texts) {

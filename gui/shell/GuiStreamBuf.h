@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/WholeLineStreamBuf.h"
 #include "gui/shell/GuiMailbox.h"
 
 #include <QPointer>
 
-#include <cstddef>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -14,16 +13,15 @@ class QTextEdit;
 namespace dorvane {
 
 // Stream buffer that shows everything written to standard output and standard
-// error in the main window's message view. A write on any thread copies the
-// bytes into a mailbox for the GUI thread, where they are appended at the end
-// of the view; the writer only holds the mailbox's lock while it stores them.
-// There is no put area, so every write reaches overflow or xsputn and one
-// xsputn call is never split.
+// error in the main window's message view. Each thread's text is gathered
+// into whole lines (see WholeLineStreamBuf), so a line never carries another
+// thread's text; each whole line is copied into a mailbox for the GUI thread,
+// where it is appended at the end of the view.
 //
 // One instance serves the process. The view it writes to is bound by the
 // window that installs it and read only on the GUI thread, so text posted
 // after that window is gone is dropped instead of reaching a dead widget.
-class GuiStreamBuf : public std::streambuf {
+class GuiStreamBuf : public WholeLineStreamBuf {
 public:
     // First called on the GUI thread, by the window that installs it.
     static GuiStreamBuf& instance();
@@ -31,13 +29,10 @@ public:
     // GUI thread only.
     void bindView(QTextEdit* view);
 
-protected:
-    int_type overflow(int_type ch) override;
-    std::streamsize xsputn(const char* text, std::streamsize count) override;
-
 private:
     GuiStreamBuf();
-    void postText(const char* text, std::size_t count);
+    ~GuiStreamBuf() override;
+    void postText(std::string text);
     void appendToView(const std::vector<std::string>& texts);
 
     QPointer<QTextEdit> m_view;

@@ -118,7 +118,7 @@ private slots:
 
         QTextEdit next;
         buffer.bindView(&next);
-        std::ostream(&buffer) << "fresh text";
+        std::ostream(&buffer) << "fresh text" << std::flush;
         QCoreApplication::sendPostedEvents();
         QCOMPARE(next.toPlainText(), QStringLiteral("fresh text"));
         buffer.bindView(nullptr);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/WholeLineStreamBuf.h"
+
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+namespace dorvane {
+
+// For as long as it lives, standard output and standard error reach where
+// they went before (the terminal, a pipe, a file) in whole lines, however
+// many threads write at once: each stream's text passes a
+// WholeLineStreamBuf, and what it hands over is written and flushed at once,
+// under one lock for both streams, so that where the two share a terminal
+// neither splits the other's lines either.
+//
+// Standard error no longer flushes after every insertion meanwhile: a line
+// written to it in several insertions would be handed over in pieces. Its
+// text is gathered as standard output's is, and is shown at a line end, a
+// flush (std::flush, std::endl), the writing thread's end, or when this
+// object goes.
+//
+// Made and destroyed on the thread that owns the program's start and end
+// (main), while no other thread writes.
+class WholeLineConsole {
+public:
+    WholeLineConsole();
+    ~WholeLineConsole();
+
+    WholeLineConsole(const WholeLineConsole&) = delete;
+    WholeLineConsole& operator=(const WholeLineConsole&) = delete;
+
+private:
+    // Where the two streams' text goes, in turn.
+    struct Targets {
+        std::mutex mutex;
+        // The target whose text so far ends without a line end, if any.
+        std::streambuf* midLine = nullptr;  // guarded by mutex
+
+        void write(std::streambuf* target, std::string text);
+    };
+
+    std::streambuf* const m_outputTarget;
+    std::streambuf* const m_errorTarget;
+    const bool m_errorWasUnitBuffered;
+    Targets m_targets;
+    WholeLineStreamBuf m_outputLines;
+    WholeLineStreamBuf m_errorLines;
+};
+
+}  // namespace dorvane
