@@ -58,6 +58,7 @@ struct ProjectOptions {
     bool fitted = false;  // every point has a Finished result
     std::vector<std::string> leftUnfitted = {};  // points without a result even when fitted
     std::vector<std::string> samples = kDemoSamples;  // the sample list of first.dorv
+    bool exportXlsx = false;
 };
 
 // Two projects of the demo map: first.dorv with the whole map (the options' sample list), second.dorv
@@ -93,7 +94,7 @@ public:
         config.analysis.set({{"Sample_list", samples},
                              {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
                              {"Export_dorv", options.exportDorv},
-                             {"Export_xlsx", false}},
+                             {"Export_xlsx", options.exportXlsx}},
                             false);
         // Cheap fits: the runs here are about what happens to their results.
         config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
