@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -165,7 +164,7 @@ void ApplicationGUI::clearResults() {
         progress->setMaximum(1);
         progress->setValue(0);
     }
-    if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Results cleared."));
+    tellInStatusLine(QStringLiteral("Results cleared."));
 
     clearDrawnResults(false);
     if (QTableWidget* table = m_ui.tableWidget_2) {

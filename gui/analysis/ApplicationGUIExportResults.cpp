@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace dorvane {
@@ -29,8 +31,8 @@ void logExportFailures(const ResultExportOutcome& outcome) {
 
 }  // namespace
 
-bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
-                                          const ResultExportWording& notice, const QString& closingStatus) {
+bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx,
+                                          const RunEndSummary& end) {
     if (!m_repository || (!exportDorv && !exportXlsx)) return false;
     ResultExportJob job;
     // Fixed now: the job writes later, on a thread of its own, and opening
@@ -43,6 +45,7 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     job.rows = collectFinishedResults();
     if (m_config) job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
     if (m_ui.statusText) m_ui.statusText->setText(kExportingStatus);
+    const std::uint64_t statusHolder = takeStatusLine();
     const std::string stamped =
         resultExportBaseName(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
     job.baseName = reserveResultExportName(job.directory, stamped);
@@ -52,10 +55,9 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     // open, and the window's run state may still be an earlier run's (a live
     // session that never ran a batch).
     ResultExportFinish finish;
-    finish.notify = notify;
-    finish.notice = notice;
-    finish.projectGeneration = m_projectGeneration;
-    finish.status = closingStatus;
+    finish.end = end;
+    finish.statusHolder = statusHolder;
+    if (end.noticeDue) m_runEndNotices.expectExport(end.start);
     auto* watcher = new QFutureWatcher<ResultExportOutcome>(this);
     finish.watcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
@@ -65,7 +67,7 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     // The task's function object is copied on its way to the pool; shared,
     // the rows of a large map are not copied with it.
     auto shared = std::make_shared<const ResultExportJob>(std::move(job));
-    watcher->setFuture(runOnPool([shared] { return runResultExport(*shared); }));
+    watcher->setFuture(runOnPool([shared, write = m_resultExportWriter] { return write(*shared); }));
     return true;
 }
 
@@ -73,27 +75,34 @@ void ApplicationGUI::onResultExportFinished(const ResultExportFinish& finish) {
     finish.watcher->deleteLater();
     const ResultExportOutcome outcome = poolResult(finish.watcher->future());
     logExportFailures(outcome);
-    // The status line is the open project's: only the text this export put
-    // there is replaced, and not once another project is open or a run
-    // started since says what it does.
-    if (m_ui.statusText && finish.projectGeneration == m_projectGeneration &&
-        m_ui.statusText->text() == kExportingStatus) {
-        QString status = finish.status;
+    // The line says the run's end only while nothing has taken it since
+    // this export began: a run or session started since, another project,
+    // another export, tell their own.
+    if (m_ui.statusText && holdsStatusLine(finish.statusHolder)) {
+        QString status = finish.end.status;
         if (!outcome.failed.empty()) status += QStringLiteral(" Some result files were not written.");
         m_ui.statusText->setText(status);
     }
-    if (!finish.notify || (outcome.written.empty() && outcome.failed.empty())) return;
-    // The notice of saved files comes once per run; a failure is always
-    // shown, and so is a notice that leads with a verdict on its run (a
-    // failed run's), which no other box tells.
-    if (m_exportNoticeShown && outcome.failed.empty() && finish.notice.summary.isEmpty()) return;
+    if (!finish.end.noticeDue) return;
+    std::optional<ResultExportNotice> notice;
     // The box names the files it speaks of, so it is true in any project.
-    const ResultExportNotice notice = resultExportNotice(finish.notice, outcome);
-    m_exportNoticeShown = true;
-    if (notice.warning) {
-        QMessageBox::warning(this, notice.title, notice.text, QMessageBox::Ok);
-    } else {
-        QMessageBox::information(this, notice.title, notice.text, QMessageBox::Ok);
+    if (!outcome.written.empty() || !outcome.failed.empty() || outcome.noFittedPointForWorkbook) {
+        notice = resultExportNotice(finish.end.notice, outcome);
+    }
+    m_runEndNotices.exportEnded(finish.end.start, std::move(notice));
+    tellRunEnds();
+}
+
+void ApplicationGUI::tellRunEnds() {
+    // The loop that shows a box goes on with what its event loop let end.
+    if (m_tellingRunEnds) return;
+    const QScopedValueRollback<bool> telling(m_tellingRunEnds, true);
+    while (const std::optional<ResultExportNotice> box = m_runEndNotices.next()) {
+        if (box->warning) {
+            QMessageBox::warning(this, box->title, box->text, QMessageBox::Ok);
+        } else {
+            QMessageBox::information(this, box->title, box->text, QMessageBox::Ok);
+        }
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -119,10 +118,8 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
         // The calculation draws the spectrum of the stored parameters; the
         // point's record (evaluations, status, chi-square, parameters) stays
         // as its fit left it, and so does what a save writes.
-        if (m_ui.statusText) {
-            m_ui.statusText->setText(QStringLiteral("Spectrum of %1 calculated: χ² = %2")
-                                         .arg(finish.sample, QString::number(outcome.chi2, 'g', 6)));
-        }
+        tellInStatusLine(QStringLiteral("Spectrum of %1 calculated: χ² = %2")
+                             .arg(finish.sample, QString::number(outcome.chi2, 'g', 6)));
         updateSpectrumViewer(finish.sample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
     }
     if (finish.done) finish.done(outcome);
@@ -193,7 +190,7 @@ void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
     m_settings.lastSaveFolder = m_exportFolder.toStdString();
     m_settings.lastFolder = m_settings.lastSaveFolder;
     if (chain.leftOut.isEmpty()) {
-        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("State files written to %1.").arg(chain.folder));
+        tellInStatusLine(QStringLiteral("State files written to %1.").arg(chain.folder));
         return;
     }
     const QString summary =
@@ -202,7 +199,7 @@ void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
             .arg(QString::fromStdString(countedNoun(static_cast<std::int64_t>(chain.names.size()), "point", "points")))
             .arg(chain.folder);
     // The status line says it before the box does, and after it is closed.
-    if (m_ui.statusText) m_ui.statusText->setText(summary);
+    tellInStatusLine(summary);
     warnWithLeftOut(this, QStringLiteral("Export states"), summary, {{QString(), chain.leftOut}});
 }
 

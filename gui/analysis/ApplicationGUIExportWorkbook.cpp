@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -107,7 +106,7 @@ void ApplicationGUI::onDepthProfilesExported(const WorkbookExportFinish& finish)
     const QString failure = poolResult(finish.watcher->future());
     finish.watcher->deleteLater();
     if (failure.isEmpty()) {
-        if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Export finished."));
+        tellInStatusLine(QStringLiteral("Export finished."));
     } else {
         QMessageBox::warning(this, QStringLiteral("Export xlsx"), failure, QMessageBox::Ok);
     }

@@ -47,7 +47,6 @@ void ApplicationGUI::toggleLiveAnalysis() {
     // The chooser's event loop may have seen a run start or a session begin.
     if (folder.isEmpty() || !m_config || m_analysisRunning || m_liveMode) return;
     m_liveMode = true;
-    m_exportNoticeShown = false;
     m_liveFolder = folder;
     m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
     // The views were drawn from the previous spectrum folder: they show
@@ -70,6 +69,7 @@ void ApplicationGUI::toggleLiveAnalysis() {
     if (m_ui.pushButton_stop) m_ui.pushButton_stop->setEnabled(true);
     if (m_ui.actionAbort_Analysis) m_ui.actionAbort_Analysis->setEnabled(true);
     if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Live analysis: watching %1").arg(folder));
+    m_runStart = takeStatusLine();
     if (!m_liveTimer) {
         m_liveTimer = new QTimer(this);
         connect(m_liveTimer, &QTimer::timeout, this, [this] { guarded("pollLiveFolder", [this] { pollLiveFolder(); }); });

@@ -304,6 +304,11 @@ void ApplicationGUI::updateRunStatus() {
     }
 }
 
+void ApplicationGUI::tellInStatusLine(const QString& text) {
+    takeStatusLine();
+    if (m_ui.statusText) m_ui.statusText->setText(text);
+}
+
 void ApplicationGUI::resetRunStatusTexts() {
     if (m_ui.statusText) m_ui.statusText->setText(QStringLiteral("Ready."));
     if (m_ui.label_time) m_ui.label_time->setText(QStringLiteral("00:00:00"));

@@ -252,8 +252,9 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         m_ui.statusText->setText(m_liveMode ? QStringLiteral("Live analysis is running...")
                                             : QStringLiteral("Analysis is running..."));
     }
+    // A live batch is part of its session, which took the line when it started.
+    if (!m_liveMode) m_runStart = takeStatusLine();
     m_abortRequested = false;
-    m_exportNoticeShown = false;
     m_runExportRequested = false;
     discardResultUpdates();
 
@@ -531,32 +532,37 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     if (m_ui.statusText) m_ui.statusText->setText(closingStatus);
     // The reasons are in the message view, where each point's failure was reported.
     const QString failureReasons = failure + QStringLiteral("\nThe Message view shows the reason for each point.");
+    const QString failedTitle = QStringLiteral("Analysis failed");
+    if (!errorText.empty()) {
+        m_runEndNotices.add(m_runStart, ResultExportNotice{failedTitle, QString::fromStdString(errorText), true});
+    }
     // A failed run is told in one box: the export's notice when there is
     // one, since it says where the run is saved.
     bool exportTellsTheEnd = false;
     if (!m_liveMode) {
-        ResultExportWording notice;
-        notice.aborted = m_abortRequested;
+        RunEndSummary end;
+        end.start = m_runStart;
+        end.status = closingStatus;
+        end.notice.aborted = m_abortRequested;
         if (everyPointFailed) {
-            notice.title = QStringLiteral("Analysis failed");
-            notice.summary = failureReasons;
-            notice.message = QStringLiteral("The run is saved in:\n%1");
+            end.notice.title = failedTitle;
+            end.notice.summary = failureReasons;
+            end.notice.message = QStringLiteral("The run is saved in:\n%1");
+            end.notice.failedRun = true;
         }
-        exportTellsTheEnd = requestEndOfRunExport(notice, closingStatus);
+        exportTellsTheEnd = requestEndOfRunExport(end);
+    }
+    if (everyPointFailed && !exportTellsTheEnd) {
+        m_runEndNotices.add(m_runStart, ResultExportNotice{failedTitle, failureReasons, true});
     }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
     // Told once the run has ended in full: the boxes' event loop must not
     // meet a run half ended.
-    if (!errorText.empty()) {
-        QMessageBox::warning(this, QStringLiteral("Analysis failed"), QString::fromStdString(errorText));
-    }
-    if (everyPointFailed && !exportTellsTheEnd) {
-        QMessageBox::warning(this, QStringLiteral("Analysis failed"), failureReasons);
-    }
+    tellRunEnds();
 }
 
-bool ApplicationGUI::requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus) {
+bool ApplicationGUI::requestEndOfRunExport(RunEndSummary end) {
     // At most once per run: a second export would write the same files at
     // the same time.
     if (m_runExportRequested) return false;
@@ -570,8 +576,8 @@ bool ApplicationGUI::requestEndOfRunExport(const ResultExportWording& notice, co
     };
     const bool exportDorv = flag("Export_dorv");
     const bool exportXlsx = flag("Export_xlsx");
-    return scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, exportDorv || exportXlsx, notice,
-                                closingStatus);
+    end.noticeDue = exportDorv || exportXlsx;
+    return scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, end);
 }
 
 void ApplicationGUI::takeRunEnd() {
@@ -633,12 +639,13 @@ void ApplicationGUI::abortAnalysis() {
 void ApplicationGUI::endLiveSession() {
     // What the end says is the session's: not the verdict of its last batch
     // (which the stop aborted), nor that of a run before the session.
-    const QString stopped = QStringLiteral("Live analysis stopped.");
-    if (m_ui.statusText) m_ui.statusText->setText(stopped);
-    ResultExportWording notice;
-    notice.title = QStringLiteral("Live analysis finished");
-    notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
-    requestEndOfRunExport(notice, stopped);
+    RunEndSummary end;
+    end.start = m_runStart;
+    end.status = QStringLiteral("Live analysis stopped.");
+    end.notice.title = QStringLiteral("Live analysis finished");
+    end.notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
+    if (m_ui.statusText) m_ui.statusText->setText(end.status);
+    requestEndOfRunExport(end);
 }
 
 }  // namespace dorvane

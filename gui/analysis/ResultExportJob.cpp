@@ -115,8 +115,14 @@ ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
         });
     }
     if (job.exportXlsx) {
-        const std::string path = resultExportPath(job.directory, job.baseName, ".xlsx");
-        writeOne(outcome, path, [&] { return folderReady ? workbookFailure(job, path) : folderFailure; });
+        if (job.rows.empty()) {
+            // The sheets hold the fitted points' depth profiles: without one
+            // there is no workbook to make, whatever the settings say.
+            outcome.noFittedPointForWorkbook = true;
+        } else {
+            const std::string path = resultExportPath(job.directory, job.baseName, ".xlsx");
+            writeOne(outcome, path, [&] { return folderReady ? workbookFailure(job, path) : folderFailure; });
+        }
     }
     return outcome;
 }
@@ -132,12 +138,16 @@ ResultExportNotice resultExportNotice(const ResultExportWording& wording, const 
                                               : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
     QStringList written;
     for (const std::string& path : outcome.written) written << QString::fromStdString(path);
-    if (!wording.summary.isEmpty()) notice.text = wording.summary + QStringLiteral("\n\n");
+    QStringList parts;
+    if (!wording.summary.isEmpty()) parts << wording.summary;
     if (!written.isEmpty()) {
-        notice.text += pattern.arg(written.join('\n'));
-    } else {
-        notice.text += QStringLiteral("The fit results could not be saved.");
+        parts << pattern.arg(written.join('\n'));
+    } else if (!outcome.failed.empty()) {
+        parts << QStringLiteral("The fit results could not be saved.");
     }
+    if (outcome.noFittedPointForWorkbook) parts << QStringLiteral("No point was fitted, so there is no workbook.");
+    notice.text = parts.join(QStringLiteral("\n\n"));
+    notice.warning = wording.failedRun;
     if (!outcome.failed.empty()) {
         notice.warning = true;
         QStringList failures;

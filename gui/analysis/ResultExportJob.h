@@ -13,6 +13,7 @@
 #include <toml++/toml.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct ExportFileFailure {
 struct ResultExportOutcome {
     std::vector<std::string> written;      // in writing order: project file, then workbook
     std::vector<ExportFileFailure> failed;
+    // A workbook was asked for, but no point is fitted: there is no depth
+    // profile to put in it. Nothing went wrong, so this is no failure.
+    bool noFittedPointForWorkbook = false;
 };
 
 // What the notice of an export is asked to say, fixed by whoever asks for
@@ -53,13 +57,14 @@ struct ResultExportWording {
     // finished or an aborted run.
     QString message;
     bool aborted = false;  // picks the defaults of an aborted run
+    bool failedRun = false;  // the summary is a failed run's verdict: the box warns
 };
 
-// What the notice box of an export says.
+// A box that tells how a run ended: its export's notice, or its failure.
 struct ResultExportNotice {
     QString title;
     QString text;
-    bool warning = false;  // some requested file was not written
+    bool warning = false;  // the run failed, or some requested file was not written
 };
 
 // The result folder fixed against the current folder when the export is
@@ -83,8 +88,12 @@ std::string reserveResultExportName(const std::string& directory, const std::str
 // entry of `failed`.
 ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept;
 
+// What writes the files of an export: runResultExport, or a test's hold around it.
+using ResultExportWriter = std::function<ResultExportOutcome(const ResultExportJob& job)>;
+
 // The notice of a finished export: the summary, then where the files are
-// saved (or that none could be), then what was not written and why.
+// saved (or that none could be), that no workbook was made without a fitted
+// point, then what was not written and why.
 ResultExportNotice resultExportNotice(const ResultExportWording& wording, const ResultExportOutcome& outcome);
 
 }  // namespace dorvane

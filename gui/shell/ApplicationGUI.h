@@ -14,6 +14,8 @@
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
+#include "gui/analysis/RunEndNotices.h"
+#include "gui/analysis/RunEndSummary.h"
 #include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ArrivalGate.h"
@@ -196,8 +198,8 @@ private:
     // True while the project has no file of its own yet (a new or cleared one).
     bool projectIsUntitled() const;
     // Opening and Clear Project let go of the project's runs: the ended run's
-    // completion and reports are dropped, its solver deleted, and work still
-    // under way for it no longer speaks to the status line. No run may be going.
+    // completion and reports are dropped, its solver deleted, and the status
+    // line is the new project's. No run may be going.
     void forgetRunsOfReplacedProject();
     // The views, title and progress of a project that openProject has just
     // put in place.
@@ -239,10 +241,16 @@ private:
         FileStamp stamp;
     };
     std::optional<KnownProjectFile> m_projectFileOnDisk;
-    // Counts the projects this window has held (opening, Clear Project): work
-    // that ends after its project was replaced tells the old project's news
-    // to the log view, not to the new project's status line.
-    std::uint64_t m_projectGeneration = 0;
+    // Whoever last took the status line to tell of itself: a run or live
+    // session that started, an export that began, a project opened or
+    // cleared, a step of the user's that ended. Work that ends later (an
+    // export) writes the line only while what took it for that work still
+    // holds it, so news of an earlier run never covers a later one's.
+    std::uint64_t m_statusLineHolder = 0;
+    std::uint64_t takeStatusLine() { return ++m_statusLineHolder; }
+    bool holdsStatusLine(std::uint64_t holder) const { return holder == m_statusLineHolder; }
+    // Shows in the status line what a step of the user's ended with; the line is that step's now.
+    void tellInStatusLine(const QString& text);
     // Results stored since the project was opened or saved, by a run, a live
     // session or a single-sample evaluation.
     bool m_resultsUnsaved = false;
@@ -381,10 +389,12 @@ private:
     // that end as the abort does. True when a run is still going.
     bool runGoesOnAfterTakingItsEnd();
     // The end-of-run export of the current run, at most once per run. The
-    // caller says what its end tells: the notice's words, and the status
-    // line shown once the export has ended. True when an export was
+    // caller's summary says what its end tells: the status line shown once
+    // the export has ended, and the notice's words. True when an export was
     // scheduled, which ends with its notice box.
-    bool requestEndOfRunExport(const ResultExportWording& notice, const QString& closingStatus);
+    bool requestEndOfRunExport(RunEndSummary end);
+    // Shows the boxes of ended runs and sessions whose turn has come.
+    void tellRunEnds();
     // Says that live analysis is stopped and exports the whole session.
     void endLiveSession();
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
@@ -414,6 +424,11 @@ private:
 
     // Run state beyond the window's declared members.
     std::uint64_t m_runId = 0;              // the run whose completion is awaited, until it is applied
+    // The status line holder the current run, or live session, took when it
+    // started: its end is told after the ends of those started before it.
+    std::uint64_t m_runStart = 0;
+    RunEndNotices m_runEndNotices;
+    bool m_tellingRunEnds = false;          // a box of tellRunEnds is open
     bool m_abortInProgress = false;         // abortAnalysis is waiting for the analysis thread
     bool m_livePollBusy = false;            // a scan is being applied (its boxes run the event loop)
     bool m_runExportRequested = false;      // the end-of-run export of this run is scheduled
@@ -658,16 +673,14 @@ private:
     // ---- Exports: results, workbooks, states
     // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)
     // True when the export was scheduled.
-    bool scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, bool notify,
-                              const ResultExportWording& notice, const QString& closingStatus);
+    bool scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, const RunEndSummary& end);
     // What the end of a run export reports, fixed when it was scheduled.
     struct ResultExportFinish {
         QFutureWatcher<ResultExportOutcome>* watcher = nullptr;
-        bool notify = false;
-        ResultExportWording notice;
-        QString status;  // the run's closing status line
-        std::uint64_t projectGeneration = 0;
+        RunEndSummary end;
+        std::uint64_t statusHolder = 0;  // taken when the export began
     };
+    ResultExportWriter m_resultExportWriter = runResultExport;  // tests give their own
     void onResultExportFinished(const ResultExportFinish& finish);
     void autosaveResults();
     std::string resultDirectory() const;
@@ -810,7 +823,6 @@ private:
     bool m_rescaleDepthProfile = false;
     std::uint64_t m_heatmapSampleCount = 0;
     int m_fitStatusSampleCount = 0;
-    bool m_exportNoticeShown = false;
     std::unordered_map<std::string, std::pair<double, double>> m_positionCache;
     std::string m_positioningModeBeforeEdit;
     std::mutex m_cacheMutex;  // guards the simulated-spectra caches

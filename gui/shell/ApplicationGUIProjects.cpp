@@ -264,7 +264,9 @@ bool ApplicationGUI::openProject(const QString& path) {
 }
 
 void ApplicationGUI::forgetRunsOfReplacedProject() {
-    ++m_projectGeneration;
+    // An export of the old project's run still tells where it saved, but
+    // the status line is the new project's.
+    takeStatusLine();
     // A run that ended may still owe its completion and reports, and its
     // solver reads the store about to be emptied.
     if (m_worker.joinable()) m_worker.join();

@@ -229,6 +229,7 @@ void ModalDriver::poll() {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         record.text = box->text();
         record.detail = box->informativeText();
+        record.icon = box->icon();
     }
     if (auto* input = qobject_cast<QInputDialog*>(modal)) record.text = input->labelText();
     m_seen.push_back(record);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,7 @@ struct ModalRecord {
     QString title;
     QString text;  // QMessageBox text or QInputDialog label; empty otherwise
     QString detail;  // QMessageBox informative text; empty otherwise
+    QMessageBox::Icon icon = QMessageBox::NoIcon;  // a QMessageBox's: Warning for a failure
 };
 
 // Answers modal boxes and dialogs as they appear, in order. Each queued answer

@@ -39,7 +39,12 @@ public:
     static void scheduleResultExport(ApplicationGUI& window, bool dorv, bool xlsx, bool notify = true,
                                      const ResultExportWording& notice = {},
                                      const QString& closingStatus = QStringLiteral("Analysis finished.")) {
-        window.scheduleResultExport(window.resultDirectory(), dorv, xlsx, notify, notice, closingStatus);
+        RunEndSummary end;
+        end.start = window.m_runStart;
+        end.status = closingStatus;
+        end.notice = notice;
+        end.noticeDue = notify;
+        window.scheduleResultExport(window.resultDirectory(), dorv, xlsx, end);
     }
     static void autosave(ApplicationGUI& window) { window.autosaveResults(); }
     static std::string resultDirectory(ApplicationGUI& window) { return window.resultDirectory(); }
@@ -49,7 +54,6 @@ public:
     static void setSpectrumDir(ApplicationGUI& window, const QString& folder) {
         window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
     }
-    static bool exportNoticeShown(ApplicationGUI& window) { return window.m_exportNoticeShown; }
     static QString statusText(ApplicationGUI& window) { return window.m_ui.statusText->text(); }
     static void calculate(ApplicationGUI& window) { window.calculateSelectedSampleChi2(); }
     static void exportStates(ApplicationGUI& window, const QString& sample) { window.exportSampleStates(sample); }
@@ -216,16 +220,16 @@ private slots:
                                     "Map_1000_X_0_Y 140\n"));
         }
 
-        // Two more exports in the same second write files of their own, and the
-        // notice of this run is not shown again.
-        Probe::scheduleResultExport(*window, true, false);
-        Probe::scheduleResultExport(*window, true, false);
+        // Two more exports in the same second write files of their own.
+        Probe::scheduleResultExport(*window, true, false, false);
+        Probe::scheduleResultExport(*window, true, false, false);
         FINISH_TASKS(*window);
         QCOMPARE(filesIn(folder).filter(".dorv").size(), 3);
         QCOMPARE(int(boxes(driver).size()), 1);
     }
 
-    void anExportWithNothingFinishedNamesTheMissingWorkbook() {
+    // Without a fitted point there is no depth profile: no workbook, and no failure either.
+    void anExportWithNothingFinishedSaysThereIsNoWorkbook() {
         QTemporaryDir scratch;
         ModalDriver driver;
         auto window = exampleWindow();
@@ -242,10 +246,10 @@ private slots:
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis aborted"));
         QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. Fit results are saved in:\n" + dorv +
-                                               "\n\nNot written:\n" + xlsx + ": No depth profiles are available.");
-        QCOMPARE(Probe::statusText(*window),
-                 QStringLiteral("Analysis aborted: 0 of 2 samples finished (0 %). "
-                                "Some result files were not written."));
+                                               "\n\nNo point was fitted, so there is no workbook.");
+        QCOMPARE(boxes(driver).at(0).icon, QMessageBox::Information);
+        QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis aborted: 0 of 2 samples finished (0 %)."));
+        QVERIFY(!QFileInfo::exists(xlsx));
         QVERIFY(dorvane::readProjectResults(dorv.toStdString(), {kFirst.toStdString()}).empty());
     }
 
@@ -261,7 +265,6 @@ private slots:
         FINISH_TASKS(*window);
         QCOMPARE(filesIn(scratch.path()).size(), 1);
         QVERIFY(boxes(driver).empty());
-        QVERIFY(!Probe::exportNoticeShown(*window));
         QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis finished."));
 
         // Stopping live analysis gives its own title and text.

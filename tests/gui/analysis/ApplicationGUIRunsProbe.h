@@ -121,6 +121,10 @@ public:
     static const InputConfig* tempConfig(const ApplicationGUI& window) { return window.m_tempConfig.get(); }
     static std::uint64_t evalsEstimate(const ApplicationGUI& window) { return window.m_evalsPerSampleEstimate; }
     static int endOfRunExports(const ApplicationGUI& window) { return window.m_endOfRunExportCount; }
+    // What writes the files of the window's end-of-run exports from now on.
+    static void setResultExportWriter(ApplicationGUI& window, ResultExportWriter writer) {
+        window.m_resultExportWriter = std::move(writer);
+    }
     static std::size_t pendingUpdates(const ApplicationGUI& window) { return window.m_pendingUpdates.size(); }
     static bool flushTimerActive(const ApplicationGUI& window);
     // Posts a progress report as the analysis thread does.
@@ -177,6 +181,7 @@ public:
         window.m_liveFileStability = std::make_shared<LiveFileStability>();
         ++window.m_liveSession;
         window.m_runExportRequested = false;
+        window.m_runStart = window.takeStatusLine();
         window.setRunControlsEnabled(false);
     }
     // One poll of the live folder as the timer makes it, with its scan taken

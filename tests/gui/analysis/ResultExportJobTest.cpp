@@ -169,6 +169,7 @@ TEST(ResultExportJob, AFolderThatCannotBeCreatedFailsEveryFile) {
     job.exportDorv = true;
     job.exportXlsx = true;
     job.baseName = "Result_Y";
+    job.rows = {finishedRow("s_1")};
     const ResultExportOutcome outcome = dorvane::runResultExport(job);
     EXPECT_TRUE(outcome.written.empty());
     ASSERT_EQ(outcome.failed.size(), 2u);
@@ -179,6 +180,22 @@ TEST(ResultExportJob, AFolderThatCannotBeCreatedFailsEveryFile) {
     EXPECT_EQ(outcome.failed[1].path, job.directory + "/Result_Y.xlsx");
 }
 
+// No point is fitted: the workbook has nothing to show, which is said, not
+// counted as a failure, whatever the settings lack (here the configuration).
+TEST(ResultExportJob, MakesNoWorkbookWithoutAFittedPoint) {
+    QTemporaryDir folder;
+    ResultExportJob job;
+    job.directory = pathIn(folder, "results");
+    job.exportDorv = true;
+    job.exportXlsx = true;
+    job.baseName = "Result_Z";
+    const ResultExportOutcome outcome = dorvane::runResultExport(job);
+    EXPECT_EQ(outcome.written, std::vector<std::string>{job.directory + "/Result_Z.dorv"});
+    EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_TRUE(outcome.noFittedPointForWorkbook);
+    EXPECT_EQ(QDir(QString::fromStdString(job.directory)).entryList(QDir::Files), QStringList({"Result_Z.dorv"}));
+}
+
 TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
     ResultExportOutcome both;
     both.written = {"r/a.dorv", "r/a.xlsx"};
@@ -187,6 +204,11 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
     partly.failed = {{"r/a.xlsx", "No depth profiles are available."}};
     ResultExportOutcome none;
     none.failed = {{"r/a.dorv", "disk full"}};
+    ResultExportOutcome unfitted;
+    unfitted.written = {"r/a.dorv"};
+    unfitted.noFittedPointForWorkbook = true;
+    ResultExportOutcome unfittedOnly;
+    unfittedOnly.noFittedPointForWorkbook = true;
     dorvane::ResultExportWording aborted;
     aborted.aborted = true;
     dorvane::ResultExportWording live;
@@ -198,6 +220,7 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
     failed.title = "Analysis failed";
     failed.summary = "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.";
     failed.message = "The run is saved in:\n%1";
+    failed.failedRun = true;
     struct Case {
         dorvane::ResultExportWording wording;
         const ResultExportOutcome* outcome;
@@ -214,10 +237,14 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
          true},
         {{}, &none, "Analysis finished", "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full",
          true},
+        {live, &unfitted, "Live analysis finished",
+         "Live analysis finished. Fit results are saved in:\nr/a.dorv\n\nNo point was fitted, so there is no workbook.",
+         false},
+        {live, &unfittedOnly, "Live analysis finished", "No point was fitted, so there is no workbook.", false},
         {failed, &both, "Analysis failed",
          "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
          "The run is saved in:\nr/a.dorv\nr/a.xlsx",
-         false},
+         true},
         {failed, &partly, "Analysis failed",
          "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
          "The run is saved in:\nr/a.dorv\n\nNot written:\nr/a.xlsx: No depth profiles are available.",

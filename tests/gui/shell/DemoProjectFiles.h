@@ -59,6 +59,7 @@ struct ProjectOptions {
     std::vector<std::string> leftUnfitted = {};  // points without a result even when fitted
     std::vector<std::string> samples = kDemoSamples;  // the sample list of first.dorv
     std::vector<ResultRow> stored = {};  // results written as they are, before those of `fitted`
+    bool exportXlsx = false;  // the run-end export also writes the results workbook
 };
 
 // Two projects of the demo map: first.dorv with the whole map (the options' sample list), second.dorv
@@ -94,7 +95,7 @@ public:
         config.analysis.set({{"Sample_list", samples},
                              {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
                              {"Export_dorv", options.exportDorv},
-                             {"Export_xlsx", false}},
+                             {"Export_xlsx", options.exportXlsx}},
                             false);
         // Cheap fits: the runs here are about what happens to their results.
         config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
