@@ -439,8 +439,7 @@ void SpectrumReader::storeExplicitPair(std::vector<double>& counts, std::vector<
         }
         return;
     }
-    const double channelValue = fields.values[static_cast<std::size_t>(channelColumn)];
-    const std::size_t channel = checkedChannel(channelValue, path);
+    const std::size_t channel = checkedChannel(fields.values[static_cast<std::size_t>(channelColumn)], path);
     const double count = checkedCount(fields.values[static_cast<std::size_t>(countsColumn)], path, lineIndex);
     if (channel >= given.size()) {
         given.resize(channel + 1, false);
