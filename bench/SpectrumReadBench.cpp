@@ -1,6 +1,7 @@
 // Reading one large measured spectrum, measured in one run: a channel-count
-// pair file of the given size (default 250 MB, just under the reader's limit)
-// is written to a temporary folder and read once with
+// pair file of the given size (default 250 MB, just under the reader's limit;
+// smaller when it reaches the highest channel first) is written to a
+// temporary folder and read once with
 // SpectrumReader::readWithDefinition. Prints the wall time, the processor
 // time and the growth of the peak memory over the file's own size.
 //
@@ -31,32 +32,36 @@ double peakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
 }
 
-// Pairs of a 16,384-channel spectrum, repeated until the file has its size:
-// the most lines (and so the most work per byte) a file of that size holds.
-void writeSpectrum(const std::string& path, std::uintmax_t bytes) {
+// One pair per channel, from channel 0 on, until the file has its size or
+// names the highest channel a file may: the most lines (and so the most work
+// per byte) a spectrum of that size holds, since a channel may not repeat.
+// Returns the size written.
+std::uintmax_t writeSpectrum(const std::string& path, std::uintmax_t bytes) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
         std::perror(path.c_str());
         std::exit(1);
     }
     std::uintmax_t written = 0;
-    for (unsigned line = 0; written < bytes; ++line) {
-        const int count = std::fprintf(file, "%u %u\n", line % 16384u, (line * 2654435761u) % 100000u);
+    const auto lastChannel = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel);
+    for (unsigned channel = 0; written < bytes && channel <= lastChannel; ++channel) {
+        const int count = std::fprintf(file, "%u %u\n", channel, (channel * 2654435761u) % 100000u);
         written += static_cast<std::uintmax_t>(count);
     }
     std::fclose(file);
+    return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 250.0;
-    const auto bytes = static_cast<std::uintmax_t>(megabytes * 1e6);
+    const auto wanted = static_cast<std::uintmax_t>(megabytes * 1e6);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("dorvane_spectrum_read_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "large.txt").string();
-    writeSpectrum(path, bytes);
+    const std::uintmax_t bytes = writeSpectrum(path, wanted);
 
     const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
     const double peakBefore = peakMegabytes();

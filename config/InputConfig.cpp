@@ -98,6 +98,43 @@ bool hasFreeParameter(const AnalysisConfig& analysis) {
     });
 }
 
+// A layer cannot be thinner than nothing, as ThicknessPerLayer says; a
+// thickness the fit may reach from the Parameters or through a link is held
+// to the same, or the fit would report a negative layer as a result.
+void checkThicknessParameters(const AnalysisConfig& analysis, ValidationReport& report) {
+    const auto negative = [](double value) { return value < 0.0; };
+    if (const SettingValue* value = analysis.getPtr("Parameters")) {
+        if (const auto* parameters = std::get_if<std::vector<ParameterEntry>>(value)) {
+            for (const ParameterEntry& parameter : *parameters) {
+                if (isThicknessParameterName(parameter.name) &&
+                    (negative(parameter.value) || negative(parameter.lower) || negative(parameter.upper))) {
+                    report.addError("Analysis", "Parameters",
+                                    "Parameter " + parameter.name +
+                                        " is a layer thickness: its value and bounds must not be negative.");
+                }
+            }
+        }
+    }
+    if (const SettingValue* value = analysis.getPtr("Parameter_constraints")) {
+        if (const auto* constraints = std::get_if<std::vector<ParameterConstraint>>(value)) {
+            for (const ParameterConstraint& constraint : *constraints) {
+                const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
+                for (std::size_t i = 0; i < targets; ++i) {
+                    const double ratio = constraint.ratios[i];
+                    if (isThicknessParameterName(constraint.parameters[i]) &&
+                        (negative(ratio * constraint.value) || negative(ratio * constraint.lower) ||
+                         negative(ratio * constraint.upper))) {
+                        report.addError("Analysis", "Parameter_constraints",
+                                        "Constraint " + constraint.name + ": the layer thickness " +
+                                            constraint.parameters[i] +
+                                            " (the link's value and bounds times its ratio) must not be negative.");
+                    }
+                }
+            }
+        }
+    }
+}
+
 bool hasMeasurementMethod(const IBAConfig& iba) {
     const SettingValue* value = iba.getPtr("Methods");
     const auto* methods = value == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(value);
@@ -345,6 +382,7 @@ ValidationReport InputConfig::precheck() {
         report.addError("Analysis", "Parameters",
                         "No free parameters to fit: mark at least one parameter or constraint as FREE.");
     }
+    checkThicknessParameters(analysis, report);
     return report;
 }
 

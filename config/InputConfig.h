@@ -42,7 +42,10 @@ public:
     ValidationReport loadParsedDocument(const toml::table& root, const std::string& path);
     // Loads the sections a table holds over the current values.
     void parseTable(const toml::table& table, ValidationReport& report, bool strict);
-    // Re-applies every section's values through its checks; may store corrections.
+    // Re-applies every section's values through its checks; may store
+    // corrections. Then checks what ties sections together: a project without
+    // methods, without anything free, or with a layer thickness that may be
+    // negative cannot be fitted.
     ValidationReport precheck();
 
     toml::table toTomlTable() const;

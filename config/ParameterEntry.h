@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace dorvane {
@@ -21,6 +22,22 @@ inline bool isFreeStatus(const std::string& status) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return upper == "FREE";
+}
+
+// The name under which the thickness of layer `layer` (counted from 1) is
+// fitted.
+inline std::string thicknessParameterName(std::size_t layer) { return "Thickness_" + std::to_string(layer); }
+
+// Whether `name` is the thickness of a layer: "Thickness_" and a layer number
+// as thicknessParameterName writes it.
+inline bool isThicknessParameterName(const std::string& name) {
+    const std::string prefix = "Thickness_";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name[prefix.size()] == '0') return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return true;
 }
 
 }  // namespace dorvane

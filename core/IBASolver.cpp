@@ -13,6 +13,7 @@
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
+#include "core/FitStage.h"
 #include "core/IBAChi2.h"
 #include "core/IBAChi2Error.h"
 #include "core/LayerModel.h"
@@ -24,7 +25,6 @@ namespace dorvane {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr std::uint64_t kDefaultEvaluationLimit = 10000;
 
 // Equal by value element by element; a NaN never equals anything.
 bool samePoint(const std::vector<double>& a, const std::vector<double>& b) {
@@ -60,12 +60,7 @@ IBASolver::IBASolver(const InputConfig& config, IBAChi2& chi2, ResultRepository*
 }
 
 void IBASolver::initialise() {
-    algorithms = std::get<std::vector<std::string>>(config->fit.get("Pipeline"));
-    if (algorithms.empty()) algorithms = {"ARRDE"};
-    maxEvals.clear();
-    for (std::int64_t limit : std::get<std::vector<std::int64_t>>(config->fit.get("MaxEvals"))) {
-        maxEvals.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(limit)));
-    }
+    stages = fitStages(config->fit);
     parameters = deriveFitParameters(*config);
     // Setup values the project leaves out are the methods' references', not
     // the fixed proposals: every row carries every method's setup.
@@ -137,7 +132,6 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
 
     if (sample.empty()) throw CoreError("IBASolver::solve: sample name must be provided.");
     chi2.setSample(sample);
-    if (algorithms.empty()) algorithms = {"ARRDE"};
 
     std::vector<std::vector<double>> x0 = startPoints;
     for (const auto& guess : initialGuesses) {
@@ -154,15 +148,9 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
         return evaluatePopulation(population, elementalSpectra);
     };
     try {
-        for (std::size_t i = 0; i < algorithms.size(); ++i) {
-            const std::string& algorithm = algorithms[i];
-            std::uint64_t limit = kDefaultEvaluationLimit;
-            if (!maxEvals.empty()) {
-                const std::int32_t configured = i < maxEvals.size() ? maxEvals[i] : maxEvals.back();
-                limit = static_cast<std::uint64_t>(static_cast<std::int64_t>(configured));
-            }
-            vessik::Minimizer minimizer(objective, parameters.bounds, x0, this, {}, algorithm, 0.0, limit, seed,
-                                        algorithmSettings(*config, algorithm));
+        for (const FitStage& stage : stages) {
+            vessik::Minimizer minimizer(objective, parameters.bounds, x0, this, {}, stage.algorithm, 0.0,
+                                        stage.evaluationLimit, seed, algorithmSettings(*config, stage.algorithm));
             // Between evaluations the objective sees a stop; this lets the
             // optimiser see it where it works long without evaluating.
             minimizer.setStopCheck([this] { return stopRequested.load(); });

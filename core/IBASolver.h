@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/FitParameterLayout.h"
+#include "core/FitStage.h"
 #include "core/LayerParameters.h"
 #include "core/MethodSpectra.h"
 #include "core/StateFileExport.h"
@@ -68,7 +69,7 @@ public:
     const std::vector<std::string>& freeParameterNames() const { return parameters.freeParameterNames; }
     const std::vector<std::string>& allParameterNames() const { return parameters.allParameterNames; }
     const std::vector<std::pair<double, double>>& bounds() const { return parameters.bounds; }
-    const std::vector<std::string>& pipeline() const { return algorithms; }
+    const std::vector<FitStage>& pipeline() const { return stages; }
 
     // Best point of the current sample; read by the owning thread between fits.
     double bestChi2;
@@ -109,8 +110,7 @@ private:
     FitParameterLayout parameters;
     RowPlan rowPlan;
     std::vector<std::vector<double>> startPoints;  // the configured start point
-    std::vector<std::string> algorithms;
-    std::vector<std::int32_t> maxEvals;
+    std::vector<FitStage> stages;  // the pipeline as it runs
     ImprovementCallback improvementCallback;
     int seed = -1;
     [[maybe_unused]] ResultRepository* repository;  // kept for the owner; the solver never reads it

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "config/LayerModelConfig.h"
+#include "config/ParameterEntry.h"
 #include "core/ConstantParameterization.h"
 #include "core/ErfPolynomialParameterization.h"
 #include "core/LayerModelError.h"
@@ -201,7 +202,7 @@ void LayerModel::buildFromConfig(const LayerModelConfig& config) {
             parameters[name] = value;
             bounds[name] = {lower, upper};
         };
-        enter("Thickness_" + layerNumber, thickness, 0.1 * thickness, 2.0 * thickness);
+        enter(thicknessParameterName(j + 1), thickness, 0.1 * thickness, 2.0 * thickness);
         if (roughness) enter("LayerRoughness_" + layerNumber, 0.01, 0.0, 0.1);
         if (porosity) {
             enter("PorosityFraction_" + layerNumber, 0.0, 0.0, 0.5);
@@ -240,7 +241,7 @@ void LayerModel::setParameters(const std::unordered_map<std::string, double>& va
         if (owner != parameterOwners.end()) owner->second->setParameter(name, value);
     }
     for (std::size_t j = 0; j < layers.size(); ++j) {
-        const auto thickness = parameters.find("Thickness_" + std::to_string(j + 1));
+        const auto thickness = parameters.find(thicknessParameterName(j + 1));
         if (thickness != parameters.end()) layers[j].thickness = thickness->second;
     }
     refreshShifts();

@@ -288,12 +288,15 @@ std::vector<double> SpectrumReader::numericFields(std::string_view line, const s
 }
 
 void SpectrumReader::dataFields(std::string_view line, const std::string& separator, const std::string& path,
-                                std::size_t lineIndex, std::vector<double>& values)
+                                std::size_t lineIndex, DataFields& fields)
 {
-    values.clear();
+    fields.values.clear();
+    fields.leadingNumbers = 0;
+    bool onlyNumbersSoFar = true;
     forEachField(line, fieldDelimiter(separator), [&](std::string_view field) {
         const NumberPrefix prefix = numberPrefixOf(field);
-        if (prefix.length == 0 || prefix.outOfRange) {
+        if (prefix.length == 0) {
+            onlyNumbersSoFar = false;
             return;
         }
         // A field that starts like a number but goes on ("100,5" in a file
@@ -303,7 +306,12 @@ void SpectrumReader::dataFields(std::string_view line, const std::string& separa
             throw SpectrumReadError("Invalid number in spectrum file: " + path + " line " +
                                     std::to_string(lineIndex + 1));
         }
-        values.push_back(prefix.value);
+        if (onlyNumbersSoFar) {
+            ++fields.leadingNumbers;
+        }
+        if (!prefix.outOfRange) {
+            fields.values.push_back(prefix.value);
+        }
     });
 }
 
@@ -383,7 +391,7 @@ template <typename Store>
 void SpectrumReader::scanDataLines(const Lines& lines, std::size_t first, const DataLineRules& rules,
                                    const std::string& path, Store&& store)
 {
-    std::vector<double> fields;
+    DataFields fields;
     for (std::size_t i = first; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const std::string_view trimmed = trim(line);
@@ -397,7 +405,7 @@ void SpectrumReader::scanDataLines(const Lines& lines, std::size_t first, const 
         // Surrounding white space never changes the fields of a line, so
         // the trimmed and the untrimmed line yield the same numbers.
         dataFields(line, rules.separator, path, i, fields);
-        if (rules.stopOnNonNumeric && !blank && fields.empty()) {
+        if (rules.stopOnNonNumeric && !blank && fields.values.empty()) {
             return;
         }
         if (blank) {
@@ -409,17 +417,41 @@ void SpectrumReader::scanDataLines(const Lines& lines, std::size_t first, const 
     }
 }
 
-void SpectrumReader::storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
+void SpectrumReader::storeExplicitPair(std::vector<double>& counts, std::vector<bool>& given, const DataFields& fields,
                                        const DataLineRules& rules, const std::string& path, std::size_t lineIndex)
 {
     const long long channelColumn = rules.channelColumn;
     const long long countsColumn = rules.countsColumn;
-    const auto fieldCount = static_cast<long long>(fields.size());
-    if (channelColumn < 0 || countsColumn < 0 || channelColumn >= fieldCount || countsColumn >= fieldCount) {
+    const auto fieldCount = static_cast<long long>(fields.values.size());
+    if (channelColumn < 0 || countsColumn < 0) {
         return;
     }
-    const std::size_t channel = checkedChannel(fields[static_cast<std::size_t>(channelColumn)], path);
-    storeCountAt(counts, channel, checkedCount(fields[static_cast<std::size_t>(countsColumn)], path, lineIndex));
+    if (channelColumn >= fieldCount || countsColumn >= fieldCount) {
+        // Words are dropped so that "Ch: 12 Counts: 340" reads, and a header
+        // such as "Real time: 600 s" is skipped for want of a count. A line
+        // whose fields are numbers up to the channel column, though, names
+        // its channel where the data stand: without a count it is corrupt
+        // ("100 abc", "100", "100 1e999"), and taking it as no count at all
+        // would fit a spectrum with a hole in it.
+        if (static_cast<long long>(fields.leadingNumbers) > channelColumn) {
+            throw SpectrumReadError("Invalid counts in spectrum file: " + path + " line " +
+                                    std::to_string(lineIndex + 1));
+        }
+        return;
+    }
+    const std::size_t channel = checkedChannel(fields.values[static_cast<std::size_t>(channelColumn)], path);
+    const double count = checkedCount(fields.values[static_cast<std::size_t>(countsColumn)], path, lineIndex);
+    if (channel >= given.size()) {
+        given.resize(channel + 1, false);
+    }
+    // Two lines for one channel mean a file put together wrongly; keeping
+    // either count would hide that.
+    if (given[channel]) {
+        throw SpectrumReadError("Channel " + std::to_string(channel) + " given twice in spectrum file: " + path +
+                                " line " + std::to_string(lineIndex + 1));
+    }
+    given[channel] = true;
+    storeCountAt(counts, channel, count);
 }
 
 void SpectrumReader::parsePairs(SpectrumData& data, const Lines& lines,
@@ -430,8 +462,9 @@ void SpectrumReader::parsePairs(SpectrumData& data, const Lines& lines,
     if (!first) {
         return;
     }
-    scanDataLines(lines, *first, rules, path, [&](const std::vector<double>& fields, std::size_t lineIndex) {
-        storeExplicitPair(data.counts, fields, rules, path, lineIndex);
+    std::vector<bool> given;
+    scanDataLines(lines, *first, rules, path, [&](const DataFields& fields, std::size_t lineIndex) {
+        storeExplicitPair(data.counts, given, fields, rules, path, lineIndex);
         return true;
     });
 }
@@ -473,15 +506,16 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
     }
 
     const bool explicitIndex = lower(stringKey(dataTable, "index_mode").value_or("implicit")) == "explicit";
-    scanDataLines(lines, *first, rules, path, [&](const std::vector<double>& fields, std::size_t lineIndex) {
-        if (fields.empty()) {
-            return true;
-        }
+    std::vector<bool> given;
+    scanDataLines(lines, *first, rules, path, [&](const DataFields& fields, std::size_t lineIndex) {
         if (explicitIndex) {
-            storeExplicitPair(data.counts, fields, rules, path, lineIndex);
+            storeExplicitPair(data.counts, given, fields, rules, path, lineIndex);
             return true;
         }
-        storeCountAt(data.counts, checkedChannel(nextChannel, path), checkedCount(fields[0], path, lineIndex));
+        if (fields.values.empty()) {
+            return true;
+        }
+        storeCountAt(data.counts, checkedChannel(nextChannel, path), checkedCount(fields.values[0], path, lineIndex));
         nextChannel += 1.0;
         return !(rangeCount != 0.0 && static_cast<double>(data.counts.size()) >= stopBound);
     });

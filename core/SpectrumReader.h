@@ -26,10 +26,11 @@ public:
     // Throws SpectrumReadError when the file cannot be read (also when it is
     // no regular file or larger than maxFileBytes), the definition has no
     // usable data layout or names an unknown time unit, a data line holds a
-    // field that is only partly a number, a count is negative or not finite,
-    // or a channel number of the file cannot serve as an index. Other mistakes of the definition fall back to
-    // defaults and show up as empty counts or missing times; an empty result
-    // is left for the caller to judge.
+    // field that is only partly a number, a line names a channel but no
+    // readable count, a count is negative or not finite, a channel is given
+    // twice, or a channel number of the file cannot serve as an index. Other
+    // mistakes of the definition fall back to defaults and show up as empty
+    // counts or missing times; an empty result is left for the caller to judge.
     static SpectrumData readWithDefinition(const std::string& path, const toml::table& definition);
 
     // Highest channel number a file may name. A measured file is outside
@@ -49,11 +50,16 @@ private:
     static std::string lower(std::string_view text);
     static std::vector<std::string_view> splitFields(std::string_view line, const std::string& separator);
     static std::vector<double> numericFields(std::string_view line, const std::string& separator);
-    // The numbers of a data line into `values`; a field that starts as a
-    // number but is not wholly one is an error of that line (lineIndex counts
-    // from 0).
+    // The numbers of a data line, and how many of its fields, from the
+    // first on, are numbers (out of range for double or not).
+    struct DataFields {
+        std::vector<double> values;
+        std::size_t leadingNumbers = 0;
+    };
+    // A field that starts as a number but is not wholly one is an error of
+    // that line (lineIndex counts from 0).
     static void dataFields(std::string_view line, const std::string& separator, const std::string& path,
-                           std::size_t lineIndex, std::vector<double>& values);
+                           std::size_t lineIndex, DataFields& fields);
     static double checkedCount(double count, const std::string& path, std::size_t lineIndex);
     static bool lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value);
     static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
@@ -78,8 +84,9 @@ private:
                               const std::string& path, Store&& store);
 
     // Shared by both layouts: stores one numeric data line with its own
-    // channel number, taken from the configured columns.
-    static void storeExplicitPair(std::vector<double>& counts, const std::vector<double>& fields,
+    // channel number, taken from the configured columns. `given` marks the
+    // channels stored so far, so that a channel given twice is caught.
+    static void storeExplicitPair(std::vector<double>& counts, std::vector<bool>& given, const DataFields& fields,
                                   const DataLineRules& rules, const std::string& path, std::size_t lineIndex);
     // Every channel number passes here before it may index or grow the counts.
     static std::size_t checkedChannel(double channel, const std::string& path);

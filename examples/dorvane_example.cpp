@@ -19,6 +19,7 @@
 #include "config/TomlFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
+#include "core/FitStage.h"
 #include "core/FitStatus.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
@@ -77,13 +78,13 @@ void printLayers(const LayerModelConfig& layers) {
     }
 }
 
+// What the solver runs, also where the project leaves the pipeline empty.
 void printFit(const FitConfig& fit) {
-    const auto& pipeline = std::get<std::vector<std::string>>(fit.get("Pipeline"));
-    const auto& maxEvals = std::get<std::vector<std::int64_t>>(fit.get("MaxEvals"));
+    const bool pipelineEmpty = std::get<std::vector<std::string>>(fit.get("Pipeline")).empty();
     std::cout << "\nFit pipeline:";
-    for (std::size_t i = 0; i < pipeline.size(); ++i) {
-        std::cout << " " << pipeline[i];
-        if (i < maxEvals.size()) std::cout << " (" << maxEvals[i] << " evaluations)";
+    for (const FitStage& stage : fitStages(fit)) {
+        std::cout << " " << stage.algorithm << " (" << stage.evaluationLimit << " evaluations"
+                  << (pipelineEmpty ? ", the default for an empty pipeline" : "") << ")";
     }
     std::cout << "\n  parallel solvers " << std::get<std::int64_t>(fit.get("Nparallels")) << ", simulator threads "
               << std::get<std::int64_t>(fit.get("Nthreads")) << ", start values from "

@@ -132,6 +132,17 @@ int main(int argc, char** argv) {
         std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;
     }
+    // Sections sound on their own may still make a project that cannot be fitted.
+    const dorvane::ValidationReport checked = config.precheck();
+    if (checked.hasErrors()) {
+        for (const dorvane::Diagnostic& finding : checked.diagnostics) {
+            if (finding.level == 1) {
+                std::cerr << "[Error] " << finding.section << "." << finding.key << ": " << finding.message << "\n";
+            }
+        }
+        std::cerr << "simnra_map.toml in " << argv[1] << " cannot be fitted (see above); nothing was fitted.\n";
+        return 1;
+    }
     const auto samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));
     // A run that fits nothing has not done what it was started for.
     if (samples.empty()) {

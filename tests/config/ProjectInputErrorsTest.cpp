@@ -262,3 +262,58 @@ TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
         }
     }
 }
+
+// A layer cannot be thinner than nothing: a thickness whose value or bounds,
+// given or reached through a link, lie below 0 is refused by its name; 0 is a
+// thickness, and names that are no layer's thickness are not looked at here.
+TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZero) {
+    const std::string reference = scratch.write("reference.txt", "1 2\n").string();
+    const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
+                               "Simulator = \"Dummy\"\nReference_file = \"" + reference + "\"\n"
+                               "ROIs = [[1, 10, 1.0]]\nChi2Weight = 1.0\nChi2_form = \"Neyman\"\n"
+                               "[Config.Analysis]\n";
+    scratch.write("Dorvane/formats/two.toml", "id = \"two\"\n[data]\nlayout = \"pairs\"\n");
+    const std::string ownEntry = "Parameter Thickness_{} is a layer thickness: its value and bounds must not be negative.";
+    const std::string throughLink =
+        "Constraint L: the layer thickness Thickness_{} (the link's value and bounds times its ratio) must not be "
+        "negative.";
+    struct Case {
+        const char* parameters;
+        const char* links;
+        std::string key;      // empty when nothing is refused
+        std::string message;  // "{}" stands for the layer number
+        const char* layer;
+    };
+    const std::vector<Case> cases{
+        {R"([["Thickness_1", -100.0, -1000.0, -10.0, "FREE"]])", "[]", "Parameters", ownEntry, "1"},
+        {R"([["Thickness_1", 100.0, -1.0, 200.0, "FREE"]])", "[]", "Parameters", ownEntry, "1"},
+        {R"([["Thickness_12", -1.0, -2.0, 0.0, "FIXED"], ["RBS_fwhm", 20, 10, 30, "FREE"]])", "[]", "Parameters",
+         ownEntry, "12"},
+        {R"([["Thickness_1", 0.0, 0.0, 200.0, "FREE"]])", "[]", "", "", ""},
+        {R"([["Thickness_0", -5.0, -10.0, 0.0, "FIXED"], ["Thickness_1b", -5.0, -10.0, 0.0, "FIXED"],
+             ["thickness_1", -5.0, -10.0, 0.0, "FIXED"], ["RBS_calibrationOffset", -10.0, -50.0, 50.0, "FREE"]])",
+         "[]", "", "", ""},
+        {R"([["RBS_fwhm", 20, 10, 30, "FREE"]])", R"([["L", ["Thickness_1"], [2.0], 10.0, "FREE", -5.0, 20.0]])",
+         "Parameter_constraints", throughLink, "1"},
+        {R"([["RBS_fwhm", 20, 10, 30, "FREE"]])",
+         R"([["L", ["Cons_1_Si", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        InputConfig config;
+        const std::string text =
+            method + "Parameters = " + c.parameters + "\nParameter_constraints = " + c.links + "\n";
+        load(config, "project.toml", text);
+        const auto report = config.precheck();
+        if (c.key.empty()) {
+            EXPECT_FALSE(report.hasErrors()) << text << describe(report);
+            continue;
+        }
+        std::string expected = c.message;
+        expected.replace(expected.find("{}"), 2, c.layer);
+        ASSERT_EQ(report.diagnostics.size(), 1u) << text << describe(report);
+        EXPECT_EQ(report.diagnostics[0].level, 1);
+        EXPECT_EQ(report.diagnostics[0].section, "Analysis");
+        EXPECT_EQ(report.diagnostics[0].key, c.key);
+        EXPECT_EQ(report.diagnostics[0].message, expected);
+    }
+}

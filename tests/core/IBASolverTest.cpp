@@ -103,7 +103,9 @@ TEST_F(IBASolverTest, EmptyPipelineRunsArrdeOnceWithTheDefaultLimit) {
     load("[]", "[]");
     IBAChi2 chi2(config, 1, true);
     IBASolver solver(config, chi2, nullptr);
-    EXPECT_EQ(solver.pipeline(), std::vector<std::string>{"ARRDE"});
+    ASSERT_EQ(solver.pipeline().size(), 1u);
+    EXPECT_EQ(solver.pipeline()[0].algorithm, "ARRDE");
+    EXPECT_EQ(solver.pipeline()[0].evaluationLimit, 10000u);
     try {
         solver.solve("S", {}, false);
         EXPECT_GT(solver.evaluationCount.load(), 0u);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,11 +190,10 @@ TEST_F(SpectrumReaderTest, ErrorsAreCoreErrors)
     EXPECT_THROW(SpectrumReader::readWithDefinition((dir_ / "missing.txt").string(), definition), std::runtime_error);
 }
 
-TEST_F(SpectrumReaderTest, PairsFillGapsOverwriteRepeatsAndTruncateChannels)
+TEST_F(SpectrumReaderTest, PairsFillGapsAndTruncateChannels)
 {
     EXPECT_THAT(read("5 10\n2 7\n", "[data]\nlayout = \"pairs\"\n").counts,
                 ElementsAre(0.0, 0.0, 7.0, 0.0, 0.0, 10.0));
-    EXPECT_THAT(read("1 3\n1 9\n", "[data]\nlayout = \"pairs\"\n").counts, ElementsAre(0.0, 9.0));
     EXPECT_THAT(read("2.9 4.5\n", "[data]\nlayout = \"pairs\"\n").counts, ElementsAre(0.0, 0.0, 4.5));
 }
 
@@ -204,9 +204,11 @@ TEST_F(SpectrumReaderTest, PairsUseConfiguredColumnsAmongNumericFieldsOnly)
     EXPECT_THAT(read("7 2 8 33\nx 8 y 1 z 5 w 44\n", definition).counts, ElementsAre(0.0, 44.0, 33.0));
     EXPECT_THAT(read("Ch: 2 Counts: 340\n", "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n").counts,
                 ElementsAre(0.0, 0.0, 340.0));
-    // Lines with too few fields for the columns, and negative columns, are ignored.
-    EXPECT_THAT(read("1 5 6\n2 7\n", definition).counts, IsEmpty());
+    // Lines without a number where the channel stands, and negative columns, are ignored.
+    EXPECT_THAT(read("7\nx 2 7\n", definition).counts, IsEmpty());
     EXPECT_THAT(read("1 5\n", "[data]\nlayout = \"pairs\"\ncounts_column = -1\n").counts, IsEmpty());
+    // A line that names its channel in the channel column but has no count is corrupt.
+    EXPECT_THAT(readError("1 5 6\n", definition), ::testing::HasSubstr("Invalid counts in spectrum file: "));
 }
 
 struct SeparatorCase {
@@ -280,6 +282,79 @@ TEST_F(SpectrumReaderTest, FieldsThatAreOnlyPartlyNumbersAndInvalidCountsAreErro
     // Counts of the implicit layout are checked alike.
     EXPECT_EQ(readError("DATA\n4\n-1\n", "[data]\nlayout = \"count-only\"\nstart_value = \"DATA\"\n"),
               "Invalid counts in spectrum file: " + path + " line 3");
+}
+
+// The demo's RBS spectrum of the first point, with its lines as `edit`
+// leaves them (line 1 at index 0), read with the demo's own definition, or
+// with it reading data from the first line on.
+struct BundledSpectrumCase {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> edit;
+    std::string error;  // "{}" stands for the file's path; empty when the file reads
+    bool dataFromFirstLine = false;
+};
+
+TEST_F(SpectrumReaderTest, ABundledSpectrumWithACorruptDataLineIsRefusedNamingTheLine)
+{
+    const fs::path demo = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
+    const toml::table definition = toml::parse_file((demo / "parsers" / "demo-two-column.toml").string());
+    // Header lines are no data lines even where the data start at once: words come before their numbers.
+    toml::table fromFirstLine = definition;
+    fromFirstLine["data"].as_table()->insert_or_assign("start_mode", "immediate");
+    fromFirstLine["data"].as_table()->insert_or_assign("stop_on_non_numeric", false);
+    std::vector<std::string> original;
+    {
+        std::ifstream in(demo / "spectra" / "Demo_0_X_0_Y_RBS.txt");
+        for (std::string line; std::getline(in, line);) {
+            original.push_back(line);
+        }
+    }
+    ASSERT_EQ(original.at(105), "100 878");
+    const auto lineAt106 = [](const std::string& text) {
+        return [text](std::vector<std::string>& lines) { lines[105] = text; };
+    };
+    const std::vector<BundledSpectrumCase> cases = {
+        {"a word for the count", lineAt106("100 abc"), "Invalid counts in spectrum file: {} line 106"},
+        {"no count", lineAt106("100"), "Invalid counts in spectrum file: {} line 106"},
+        {"a count beyond any double", lineAt106("100 1e999"), "Invalid counts in spectrum file: {} line 106"},
+        {"a count that is not a number", lineAt106("100 nan"), "Invalid counts in spectrum file: {} line 106"},
+        {"a channel given again with other counts",
+         [](std::vector<std::string>& lines) { lines.insert(lines.begin() + 106, "100 5"); },
+         "Channel 100 given twice in spectrum file: {} line 107"},
+        {"a channel given again far below",
+         [](std::vector<std::string>& lines) { lines.push_back("100 878"); },
+         "Channel 100 given twice in spectrum file: {} line 406"},
+        {"a header line among the data is skipped",
+         [](std::vector<std::string>& lines) { lines.insert(lines.begin() + 106, "Live time: 580 s"); }, ""},
+        {"the file as it is", [](std::vector<std::string>&) {}, ""},
+        {"the header read as data lines is skipped", [](std::vector<std::string>&) {}, "", true},
+        {"a word for the count, the header read as data lines", lineAt106("100 abc"),
+         "Invalid counts in spectrum file: {} line 106", true},
+    };
+    for (const BundledSpectrumCase& c : cases) {
+        std::vector<std::string> lines = original;
+        c.edit(lines);
+        std::string content;
+        for (const std::string& line : lines) {
+            content += line + "\n";
+        }
+        const std::string path = writeFile(content, "Demo_0_X_0_Y_RBS.txt");
+        try {
+            const SpectrumData data =
+                SpectrumReader::readWithDefinition(path, c.dataFromFirstLine ? fromFirstLine : definition);
+            EXPECT_EQ(c.error, "") << c.name;
+            ASSERT_EQ(data.counts.size(), 400u) << c.name;
+            EXPECT_EQ(data.counts[100], 878.0) << c.name;
+            EXPECT_EQ(data.realTime, 600.0) << c.name;
+            EXPECT_EQ(data.liveTime, 580.0) << c.name;
+        } catch (const SpectrumReadError& error) {
+            std::string expected = c.error;
+            if (!expected.empty()) {
+                expected.replace(expected.find("{}"), 2, path);
+            }
+            EXPECT_EQ(std::string(error.what()), expected) << c.name;
+        }
+    }
 }
 
 struct StartCase {

@@ -30,22 +30,30 @@ namespace {
 
 const fs::path kDemoFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
 
-// The demo project copied into `folder`, with the line that starts with
-// `line` replaced by `replacement`.
-fs::path demoWith(const fs::path& folder, const std::string& line, const std::string& replacement) {
-    fs::copy(kDemoFolder / "dummy_reference.txt", folder / "dummy_reference.txt");
-    fs::copy(kDemoFolder / "spectra", folder / "spectra");
-    std::istringstream original(readFile(kDemoFolder / "demo.toml"));
-    std::ofstream project(folder / "demo.toml");
+// Replaces, in the file at `path`, the first line that starts with `line` by
+// `replacement`.
+void replaceLine(const fs::path& path, const std::string& line, const std::string& replacement) {
+    std::istringstream original(readFile(path));
+    std::ostringstream edited;
     bool replaced = false;
     for (std::string text; std::getline(original, text);) {
         if (!replaced && text.rfind(line, 0) == 0) {
             text = replacement;
             replaced = true;
         }
-        project << text << "\n";
+        edited << text << "\n";
     }
     EXPECT_TRUE(replaced) << line;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << edited.str();
+}
+
+// The demo project copied into `folder`, with the line that starts with
+// `line` replaced by `replacement`.
+fs::path demoWith(const fs::path& folder, const std::string& line, const std::string& replacement) {
+    fs::copy(kDemoFolder / "dummy_reference.txt", folder / "dummy_reference.txt");
+    fs::copy(kDemoFolder / "spectra", folder / "spectra");
+    fs::copy(kDemoFolder / "demo.toml", folder / "demo.toml");
+    replaceLine(folder / "demo.toml", line, replacement);
     return folder / "demo.toml";
 }
 
@@ -251,4 +259,55 @@ TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
     expectFindingsAndExitOne(runExample(project),
                              "Cannot create the result folder results: a file of that name is in the way; nothing was "
                              "fitted.");
+}
+
+// A data line that names its channel but no count the program can read, or a
+// channel given twice, fails its point with the file and the line: the fit
+// never takes a hole in the spectrum for a measured zero.
+TEST(DorvaneExample, ASpectrumLineItCannotReadFailsThePointNamingFileAndLine) {
+    const struct {
+        const char* lines;  // what takes the place of line 106, "100 878"
+        const char* error;
+    } cases[] = {
+        {"100 abc", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {"100", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {"100 1e999", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {"100 nan", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {"100 878\n100 5", "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ScratchFolder scratch;
+        const fs::path project = demoWith(scratch.path(), "Sample_list", "Sample_list = [\"Demo_0_X_0_Y\"]");
+        replaceLine(scratch.path() / "spectra" / "Demo_0_X_0_Y_RBS.txt", "100 878", c.lines);
+        const ProgramRun run = runExample(project);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(run.printed("Demo_0_X_0_Y          Error")) << run.output;
+        EXPECT_TRUE(run.printed(c.error)) << run.output;
+        EXPECT_FALSE(run.printed("Finished")) << run.output;
+    }
+}
+
+// A layer thickness the fit could take below 0 is refused by name before any fit.
+TEST(DorvaneExample, ANegativeLayerThicknessIsAFinding) {
+    ScratchFolder scratch;
+    const ProgramRun run = runExample(demoWith(scratch.path(), "    [\"Thickness_1\"",
+                                               "    [\"Thickness_1\", -100.0, -1000.0, -10.0, \"FREE\"],"));
+    expectFindingsAndExitOne(run, "[Error] Analysis.Parameters: Parameter Thickness_1 is a layer thickness: its value "
+                                  "and bounds must not be negative.");
+}
+
+// A project that names no optimiser is fitted with the solver's own choice,
+// and the program says which. (The sample list is empty so that the program
+// stops once it has said what it would run.)
+TEST(DorvaneExample, AnEmptyPipelineIsPrintedAsWhatRuns) {
+    ScratchFolder scratch;
+    const fs::path project = demoWith(scratch.path(), "Pipeline", "Pipeline = []");
+    replaceLine(project, "MaxEvals", "MaxEvals = []");
+    replaceLine(project, "Sample_list", "Sample_list = []");
+    const ProgramRun run = runExample(project);
+    expectFindingsAndExitOne(run, "Nothing to fit");
+    EXPECT_TRUE(run.printed("\nFit pipeline: ARRDE (10000 evaluations, the default for an empty pipeline)\n"))
+        << run.output;
 }

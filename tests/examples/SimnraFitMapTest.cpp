@@ -279,6 +279,20 @@ TEST(SimnraFitMap, AResultFolderItCannotCreateStopsItBeforeFitting) {
     }
 }
 
+// A layer thickness the fit could take below 0 is refused by name before any fit.
+TEST(SimnraFitMap, ANegativeLayerThicknessIsAFinding) {
+    const std::string project = readFile(kMapFolder / "simnra_map.toml");
+    const std::string thickness = "[\"Thickness_1\", 200.0, 20.0, 600.0, \"FREE\"]";
+    ASSERT_NE(project.find(thickness), std::string::npos);
+    ScratchFolder scratch;
+    const fs::path folder = mapWith(scratch.path(), readFile(kMapFolder / "truth.csv"));
+    std::string edited = project;
+    edited.replace(edited.find(thickness), thickness.size(), "[\"Thickness_1\", -100.0, -1000.0, -10.0, \"FREE\"]");
+    writeFile(folder / "simnra_map.toml", edited);
+    expectNothingFittedAndExitOne(runFitMap(folder), "[Error] Analysis.Parameters: Parameter Thickness_1 is a layer "
+                                                     "thickness: its value and bounds must not be negative.");
+}
+
 // The example as shipped: every point within 2 % of its truth, exit 0.
 TEST(SimnraFitMap, TheShippedMapFitsItsTruth) {
     ScratchFolder scratch;

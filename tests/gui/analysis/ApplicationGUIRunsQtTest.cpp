@@ -394,6 +394,80 @@ private slots:
         }
     }
 
+    // A layer thickness the fit could take below 0, from its own entry or
+    // through a link, stops the run before it starts, by name.
+    void aNegativeLayerThicknessIsRefusedAtRun() {
+        const struct {
+            const char* title;
+            std::vector<dorvane::ParameterEntry> entries;
+            std::vector<dorvane::ParameterConstraint> links;
+            QString finding;
+        } cases[] = {
+            {"the thickness's own entry",
+             {{"Thickness_1", -100.0, -1000.0, -10.0, "FREE"}},
+             {},
+             "[Error] Analysis.Parameters: Parameter Thickness_1 is a layer thickness: its value and bounds must not "
+             "be negative."},
+            {"a link over the thickness",
+             {},
+             {{"Substrate", {"Thickness_2"}, {2.0}, 100.0, -50.0, 200.0, "FREE"}},
+             "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the "
+             "link's value and bounds times its ratio) must not be negative."},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            auto window = makeWindow();
+            auto& analysis = Probe::config(*window).analysis;
+            auto entries = std::get<std::vector<dorvane::ParameterEntry>>(analysis.get("Parameters"));
+            for (const dorvane::ParameterEntry& entry : c.entries) {
+                for (auto& listed : entries) {
+                    if (listed.name == entry.name) listed = entry;
+                }
+            }
+            auto links = std::get<std::vector<dorvane::ParameterConstraint>>(analysis.get("Parameter_constraints"));
+            links.insert(links.end(), c.links.begin(), c.links.end());
+            QVERIFY2(!analysis.set({{"Parameters", entries}, {"Parameter_constraints", links}}, false).hasErrors(),
+                     c.title);
+            const auto statusBefore = Probe::status(*window, kA);
+
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QCOMPARE(Probe::boxTexts(driver), QStringList{"Validation: " + c.finding});
+            QVERIFY2(!Probe::running(*window), c.title);
+            QVERIFY2(widget<QAction>(*window, "actionRun_Analysis")->isEnabled(), c.title);
+            QVERIFY2(!widget<QAction>(*window, "actionAbort_Analysis")->isEnabled(), c.title);
+            QVERIFY2(widget<QLabel>(*window, "statusText")->text() != QStringLiteral("Analysis is running..."), c.title);
+            QVERIFY2(Probe::status(*window, kA) == statusBefore, c.title);
+        }
+    }
+
+    // A spectrum line that names its channel but no count fails that point
+    // with the file and line in the Message view; the others fit.
+    void aCorruptSpectrumLineFailsItsPointNamingFileAndLine() {
+        ModalDriver driver;
+        QTemporaryDir folder;  // the spectrum edited here is no other test's
+        auto window = Probe::demoWindow(folder.path());
+        const QString spectrum = folder.path() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
+        QFile file(spectrum);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        file.close();
+        QCOMPARE(lines.at(105), QStringLiteral("100 878"));
+        lines[105] = QStringLiteral("100 abc");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join('\n').toUtf8());
+        file.close();
+        auto* console = widget<QTextEdit>(*window, "textEdit_status");
+        console->clear();
+
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QVERIFY(Probe::waitForRunEnd(*window));
+        QCOMPARE(*Probe::status(*window, kA), FitStatus::Error);
+        for (const std::string& sample : {kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
+        QCoreApplication::processEvents();
+        const QString log = console->toPlainText();
+        QVERIFY2(log.contains("Invalid counts in spectrum file: " + spectrum + " line 106"), qPrintable(log));
+    }
+
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.
     void fitSamplesUsesTheCopysMethodCount() {
         ModalDriver driver;

@@ -31,7 +31,9 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
 
 Q_DECLARE_METATYPE(dorvane::SettingValue)
 
@@ -416,6 +418,68 @@ private slots:
         QCOMPARE(driver.seen()[0].title, QString("Validation"));
         QCOMPARE(driver.seen()[0].text, message);
         QCOMPARE(tomlText(config), before);
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+    }
+
+    // A layer thickness typed below 0 in the Parameters table is refused at
+    // Save by its name, as a layer's own thickness is; 0 is a thickness.
+    void aNegativeLayerThicknessIsRefusedAtSave_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("all below 0") << "-100" << "-1000" << "-10" << true;
+        QTest::newRow("lower bound below 0") << QString() << "-1" << QString() << true;
+        QTest::newRow("0 as value and lower bound") << "0" << "0" << QString() << false;
+    }
+    void aNegativeLayerThicknessIsRefusedAtSave() {
+        QFETCH(QString, value);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        QFETCH(bool, refused);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        const std::string before = tomlText(opened.config);
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        int row = -1;
+        for (int r = 0; r < parameters->rowCount(); ++r) {
+            if (parameters->item(r, 0)->text() == "Thickness_1") row = r;
+        }
+        QVERIFY(row >= 0);
+        const std::pair<int, QString> typed[] = {{2, value}, {3, lower}, {4, upper}};
+        for (const auto& [column, text] : typed) {
+            if (text.isNull()) continue;
+            QTableWidgetItem* cell = parameters->item(row, column);
+            parameters->setCurrentItem(cell);
+            parameters->editItem(cell);
+            flushDeletes();
+            auto* field = parameters->viewport()->findChild<QLineEdit*>();
+            QVERIFY(field);
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return);
+            QCoreApplication::processEvents();  // the table takes the typed text in once the key is handled
+            QCOMPARE(cell->text(), text);
+        }
+
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        if (!refused) {
+            QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            const auto& stored = std::get<std::vector<dorvane::ParameterEntry>>(opened.config.analysis.get("Parameters"));
+            const auto thickness = std::find_if(stored.begin(), stored.end(),
+                                                [](const dorvane::ParameterEntry& e) { return e.name == "Thickness_1"; });
+            QVERIFY(thickness != stored.end());
+            QCOMPARE(thickness->value, 0.0);
+            QCOMPARE(thickness->lower, 0.0);
+            return;
+        }
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Validation"));
+        QCOMPARE(driver.seen()[0].text, QString("Analysis.Parameters: Parameter Thickness_1 is a layer thickness: its "
+                                                "value and bounds must not be negative."));
+        QCOMPARE(tomlText(opened.config), before);
         QVERIFY(dialog.result() != int(QDialog::Accepted));
     }
 
