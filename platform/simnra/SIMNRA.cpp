@@ -21,6 +21,20 @@
 
 namespace {
 
+// The engine lists each setting it refuses on a line of its own; the last
+// message is read as one line (a point's reason in the Message view and on
+// the batch programs' terminal), so the refusals are joined on it.
+std::string asOneLine(const std::string& text) {
+    std::string line;
+    std::istringstream lines(text);
+    for (std::string part; std::getline(lines, part);) {
+        if (part.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (!line.empty()) line += "; ";
+        line += part;
+    }
+    return line;
+}
+
 constexpr int measuredSpectrumId = 1;
 constexpr int simulatedSpectrumId = 2;
 constexpr int firstElementSpectrumId = 3;
@@ -463,7 +477,7 @@ bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
         calculateIsotopes = loadedIsotopes;
         spectra = std::move(loadedSpectra);
     } catch (const std::exception& error) {
-        return fail("cannot open '" + file + "': " + error.what());
+        return fail("cannot open '" + file + "': " + asOneLine(error.what()));
     }
     lastMessage.clear();
     return true;

@@ -61,8 +61,9 @@ TEST_F(SimnraInterfaceTest, FailedOpenGivesTheReasonAndKeepsTheDocument) {
     }
 }
 
-// Content that parses as engine defaults, or not at all, is no reference:
-// a fit on it ran on a setup nobody wrote and ended "Finished".
+// Content that parses as engine defaults, or not at all, or holds settings
+// the engine refuses, is no reference: a fit on it ran on a setup nobody
+// wrote and ended "Finished". The reason reads as one line.
 TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
     struct Case {
         const char* title;
@@ -77,6 +78,9 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
         {"only top-level keys", "format_version = 1\nname = \"plain\"\n", noSetup},
         {"zero bytes", std::string(4096, '\0'), "saw '\\u0000'"},
         {"text", "hello world\n", "expected '='"},
+        {"two settings the engine refuses",
+         "[setup]\nbeam_energy_keV = 2000.0\nbeam_spread_keV = 4000.0\nbeta_deg = 170.0\n",
+         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed the beam energy.; [VORN.Setup.BetaDeg] "},
     };
     ScratchFolder folder;
     for (const auto& c : cases) {
@@ -86,6 +90,7 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
         const std::string message = narrowText(simnra.getLastMessage());
         EXPECT_NE(message.find("cannot open '" + file + "'"), std::string::npos) << message;
         EXPECT_NE(message.find(c.reasonPart), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         EXPECT_EQ(simnra.getNumberOfLayers(), 2);
         EXPECT_DOUBLE_EQ(simnra.getBeamEnergy(), 2000.0);
     }
