@@ -4,6 +4,7 @@
 #include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
+#include "tests/gui/analysis/FittedExampleWindow.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -32,22 +33,13 @@ using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
 using dorvane::HeatInterpolation;
 using dorvane::HeatResult;
+using dorvane::guitest::fittedExampleWindow;
 using dorvane::guitest::ModalDriver;
 
 using Views = dorvane::ApplicationGUIViewsProbe;
 using Maps = dorvane::ApplicationGUIHeatmapProbe;
 
 namespace {
-
-std::unique_ptr<ApplicationGUI> fittedExampleWindow(const ApplicationSettings& settings = {}) {
-    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), settings, nullptr);
-    window->resize(1400, 900);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
-    Views::loadExample(*window);
-    Maps::fitExampleMap(*window);
-    return window;
-}
 
 QwtPlotSpectrogram* spectrogramOf(PlotWidget* plot) {
     const QwtPlotItemList items = plot->plot()->itemList(QwtPlotItem::Rtti_PlotSpectrogram);

@@ -8,6 +8,7 @@
 #include "gui/shell/RunOnPool.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
+#include "tests/gui/analysis/FittedExampleWindow.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
@@ -120,16 +121,6 @@ QString caughtFrom(Read read) {
         return QStringLiteral("another exception");
     }
     return QStringLiteral("no exception");
-}
-
-std::unique_ptr<ApplicationGUI> fittedExampleWindow() {
-    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), dorvane::ApplicationSettings{}, nullptr);
-    window->resize(1400, 900);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
-    Views::loadExample(*window);
-    Maps::fitExampleMap(*window);
-    return window;
 }
 
 // What each plot of the 2D view shows: a map or the notice that says why not.
