@@ -19,20 +19,8 @@ void WholeLineConsole::Targets::write(std::streambuf* target, std::string text) 
 WholeLineConsole::WholeLineConsole()
     : m_outputTarget(std::cout.rdbuf()),
       m_errorTarget(std::cerr.rdbuf()),
-      m_errorWasUnitBuffered((std::cerr.flags() & std::ios_base::unitbuf) != 0),
       m_outputLines([this](std::string text) { m_targets.write(m_outputTarget, std::move(text)); }),
-      m_errorLines([this](std::string text) { m_targets.write(m_errorTarget, std::move(text)); }) {
-    std::cout.rdbuf(&m_outputLines);
-    std::cerr.rdbuf(&m_errorLines);
-    std::cerr.unsetf(std::ios_base::unitbuf);
-}
-
-// The buffers' own destruction, after this, hands over what this thread
-// still gathers, to the targets they write to directly.
-WholeLineConsole::~WholeLineConsole() {
-    std::cout.rdbuf(m_outputTarget);
-    std::cerr.rdbuf(m_errorTarget);
-    if (m_errorWasUnitBuffered) std::cerr.setf(std::ios_base::unitbuf);
-}
+      m_errorLines([this](std::string text) { m_targets.write(m_errorTarget, std::move(text)); }),
+      m_redirect(&m_outputLines, &m_errorLines) {}
 
 }  // namespace dorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StandardStreamRedirect.h"
 #include "core/WholeLineStreamBuf.h"
 
 #include <mutex>
@@ -15,18 +16,15 @@ namespace dorvane {
 // under one lock for both streams, so that where the two share a terminal
 // neither splits the other's lines either.
 //
-// Standard error no longer flushes after every insertion meanwhile: a line
-// written to it in several insertions would be handed over in pieces. Its
-// text is gathered as standard output's is, and is shown at a line end, a
-// flush (std::flush, std::endl), the writing thread's end, or when this
-// object goes.
+// Standard error's text is gathered as standard output's is (see
+// StandardStreamRedirect), and is shown at a line end, a flush (std::flush,
+// std::endl), the writing thread's end, or when this object goes.
 //
 // Made and destroyed on the thread that owns the program's start and end
 // (main), while no other thread writes.
 class WholeLineConsole {
 public:
     WholeLineConsole();
-    ~WholeLineConsole();
 
     WholeLineConsole(const WholeLineConsole&) = delete;
     WholeLineConsole& operator=(const WholeLineConsole&) = delete;
@@ -43,10 +41,13 @@ private:
 
     std::streambuf* const m_outputTarget;
     std::streambuf* const m_errorTarget;
-    const bool m_errorWasUnitBuffered;
     Targets m_targets;
     WholeLineStreamBuf m_outputLines;
     WholeLineStreamBuf m_errorLines;
+    // Last, so that the streams are put back before the buffers go; their
+    // own destruction then hands over what this thread still gathers, to
+    // the targets they write to directly.
+    StandardStreamRedirect m_redirect;
 };
 
 }  // namespace dorvane

@@ -5,6 +5,7 @@
 #include "core/LayerParameters.h"
 #include "core/MethodSpectra.h"
 #include "core/ResultEntry.h"
+#include "core/StandardStreamRedirect.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRequest.h"
 #include "gui/analysis/HeatResult.h"
@@ -49,7 +50,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -752,10 +752,7 @@ private:
     int m_heatmapGeneration = 0;
     QFutureWatcher<std::vector<HeatResult>> m_heatmapWatcher;
     MainWindow m_ui;
-    std::streambuf* m_savedCoutBuffer = nullptr;
-    std::streambuf* m_savedCerrBuffer = nullptr;
-    bool m_cerrWasUnitBuffered = false;
-    std::ostream* m_savedCerrTie = nullptr;
+    std::optional<StandardStreamRedirect> m_consoleRedirect;
     PlotWidget* m_spectrumPlot = nullptr;  // owned by its parent widget
     QwtPlotCurve* m_dataCurve = nullptr;   // owned: the measured spectrum
     QMap<QString, PlotWidget*> m_views;
