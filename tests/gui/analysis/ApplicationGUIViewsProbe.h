@@ -70,6 +70,8 @@ public:
         ResultEntry entry;
         entry.status = status;
         entry.chi2 = 1.0;
+        // A finished fit scores every method; others have no score of their own.
+        if (status == FitStatus::Finished) entry.breakdown = {{"RBS165", 0.5}, {"RBS135", 0.5}};
         entry.parameters = {{"Thickness_1", goldThickness}};
         store(window, sample, entry);
     }
