@@ -261,25 +261,38 @@ TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
                              "fitted.");
 }
 
-// A data line that names its channel but no count the program can read, or a
-// channel given twice, fails its point with the file and the line: the fit
-// never takes a hole in the spectrum for a measured zero.
-TEST(DorvaneExample, ASpectrumLineItCannotReadFailsThePointNamingFileAndLine) {
+// A data line that names its channel but no count the program can read, a
+// channel given twice, or a spectrum that ends before its region of
+// interest fails its point naming the file (and the line): the fit never
+// takes a hole in the spectrum for a measured zero, nor part of a region for
+// all of it.
+TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
+    using Edit = std::function<void(const fs::path&)>;
+    const auto lineAt106 = [](const std::string& lines) -> Edit {  // in place of "100 878"
+        return [lines](const fs::path& file) { replaceLine(file, "100 878", lines); };
+    };
     const struct {
-        const char* lines;  // what takes the place of line 106, "100 878"
+        Edit edit;
         const char* error;
     } cases[] = {
-        {"100 abc", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100 1e999", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100 nan", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100 878\n100 5", "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107"},
+        {lineAt106("100 abc"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100 1e999"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100 nan"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100 878\n100 5"),
+         "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107, first given on line 106"},
+        {[](const fs::path& file) {
+             const std::string content = readFile(file);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << content.substr(0, content.find("\n35 ") + 1);
+         },
+         "ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum file: "
+         "spectra/Demo_0_X_0_Y_RBS.txt"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(c.error);
         ScratchFolder scratch;
         const fs::path project = demoWith(scratch.path(), "Sample_list", "Sample_list = [\"Demo_0_X_0_Y\"]");
-        replaceLine(scratch.path() / "spectra" / "Demo_0_X_0_Y_RBS.txt", "100 878", c.lines);
+        c.edit(scratch.path() / "spectra" / "Demo_0_X_0_Y_RBS.txt");
         const ProgramRun run = runExample(project);
         EXPECT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 1) << run.output;

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -440,32 +441,49 @@ private slots:
         }
     }
 
-    // A spectrum line that names its channel but no count fails that point
-    // with the file and line in the Message view; the others fit.
-    void aCorruptSpectrumLineFailsItsPointNamingFileAndLine() {
-        ModalDriver driver;
-        QTemporaryDir folder;  // the spectrum edited here is no other test's
-        auto window = Probe::demoWindow(folder.path());
-        const QString spectrum = folder.path() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
-        QFile file(spectrum);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-        file.close();
-        QCOMPARE(lines.at(105), QStringLiteral("100 878"));
-        lines[105] = QStringLiteral("100 abc");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join('\n').toUtf8());
-        file.close();
-        auto* console = widget<QTextEdit>(*window, "textEdit_status");
-        console->clear();
+    // A spectrum line that names its channel but no count, or a spectrum that
+    // ends before its region of interest, fails that point with the file
+    // (and the line) in the Message view; the others fit.
+    void aSpectrumItCannotFitRightFailsItsPointNamingTheFile() {
+        const struct {
+            const char* title;
+            std::function<void(QStringList&)> edit;  // of the lines of the file
+            QString error;                           // after the file's path
+        } cases[] = {
+            {"a word for the count", [](QStringList& lines) { lines[105] = QStringLiteral("100 abc"); },
+             QStringLiteral("Invalid counts in spectrum file: %1 line 106")},
+            {"cut after channel 34", [](QStringList& lines) { lines.erase(lines.begin() + 40, lines.end() - 1); },
+             QStringLiteral("ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum "
+                            "file: %1")},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            QTemporaryDir folder;  // the spectrum edited here is no other test's
+            auto window = Probe::demoWindow(folder.path());
+            const QString spectrum = folder.path() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
+            QFile file(spectrum);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+            file.close();
+            QCOMPARE(lines.at(105), QStringLiteral("100 878"));
+            QCOMPARE(lines.at(39), QStringLiteral("34 880"));
+            c.edit(lines);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(lines.join('\n').toUtf8());
+            file.close();
+            auto* console = widget<QTextEdit>(*window, "textEdit_status");
+            console->clear();
 
-        widget<QAction>(*window, "actionRun_Analysis")->trigger();
-        QVERIFY(Probe::waitForRunEnd(*window));
-        QCOMPARE(*Probe::status(*window, kA), FitStatus::Error);
-        for (const std::string& sample : {kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
-        QCoreApplication::processEvents();
-        const QString log = console->toPlainText();
-        QVERIFY2(log.contains("Invalid counts in spectrum file: " + spectrum + " line 106"), qPrintable(log));
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QVERIFY2(Probe::waitForRunEnd(*window), c.title);
+            QVERIFY2(*Probe::status(*window, kA) == FitStatus::Error, c.title);
+            for (const std::string& sample : {kB, kC, kD}) {
+                QVERIFY2(*Probe::status(*window, sample) == FitStatus::Finished, c.title);
+            }
+            QCoreApplication::processEvents();
+            const QString log = console->toPlainText();
+            QVERIFY2(log.contains(c.error.arg(spectrum)), qPrintable(QString(c.title) + ": " + log));
+        }
     }
 
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.
