@@ -228,7 +228,8 @@ private slots:
         QCOMPARE(int(boxes(driver).size()), 1);
     }
 
-    // Without a fitted point there is no depth profile: no workbook, and no failure either.
+    // Without a fitted point there is no depth profile: no workbook, and no
+    // failure either; the project file written holds no fit result.
     void anExportWithNothingFinishedSaysThereIsNoWorkbook() {
         QTemporaryDir scratch;
         ModalDriver driver;
@@ -245,7 +246,7 @@ private slots:
         const QString xlsx = dorv.chopped(5) + ".xlsx";
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis aborted"));
-        QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. Fit results are saved in:\n" + dorv +
+        QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. The run is saved in:\n" + dorv +
                                                "\n\nNo point was fitted, so there is no workbook.");
         QCOMPARE(boxes(driver).at(0).icon, QMessageBox::Information);
         QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis aborted: 0 of 2 samples finished (0 %)."));

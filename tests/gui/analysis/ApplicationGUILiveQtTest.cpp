@@ -570,8 +570,9 @@ private slots:
         QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
         const QStringList told = Probe::boxTexts(driver);
         QCOMPARE(told.size(), 1);
+        // The session fitted nothing: its file holds no fit result.
         QVERIFY2(told.front().startsWith(QStringLiteral(
-                     "Live analysis finished: Live analysis finished. Fit results are saved in:\n")),
+                     "Live analysis finished: Live analysis finished. The session is saved in:\n")),
                  qPrintable(told.front()));
     }
 
