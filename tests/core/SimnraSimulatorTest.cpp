@@ -163,8 +163,8 @@ TEST(SimnraSimulatorTest, UnreadableReferenceFailsEveryItemWithoutThrowing) {
         EXPECT_EQ(spectra[2].size(), 1u);  // at least one
         EXPECT_TRUE(allNaN(spectra[2]));
         for (const auto& map : simulator.getElementalSpectra()) EXPECT_EQ(map, nullptr);
-        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] failed to open reference file: " + file));
-        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] fatal worker error: SIMNRA: failed to open reference file: "));
+        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] SIMNRA: reference file '" + file + "' "));
+        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] fatal worker error: SIMNRA: reference file '" + file + "' "));
         EXPECT_THAT(output, HasSubstr("[SimnraSimulator] simulateBatch recovering from worker error: "));
     }
 }
@@ -518,7 +518,7 @@ TEST(SimnraSimulatorTest, FifoForAFileTheSimulationReadsFailsAtOnce) {
         ASSERT_EQ(spectra.size(), 2u);
         EXPECT_TRUE(allNaN(spectra[0]));
         EXPECT_TRUE(allNaN(spectra[1]));
-        EXPECT_THAT(output, HasSubstr(c.dataKey.empty() ? "failed to open reference file: " + fifo
+        EXPECT_THAT(output, HasSubstr(c.dataKey.empty() ? "reference file '" + fifo + "' cannot be opened: Not a regular file: " + fifo
                                                         : "Not a regular file: " + fifo));
         if (c.dataKey.empty()) {
             ASSERT_TRUE(endsWithin(kHangBound, fifo, [&] {

@@ -192,8 +192,16 @@ TEST(SimnraFitMap, CountsOnlyThePointsItFitted) {
          true},
         {"an empty reference file", [](const fs::path& map) { writeFile(map / "rbs_165.toml", ""); },
          "0 of 2 points",
-         {"\nNot fitted: Map_0_X_0_Y: Method RBS165: SIMNRA: failed to open reference file: rbs_165.toml",
-          "\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: failed to open reference file: rbs_165.toml"},
+         {"\nNot fitted: Map_0_X_0_Y: Method RBS165: SIMNRA: reference file 'rbs_165.toml' is refused: it holds no "
+          "simulation setup",
+          "\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: reference file 'rbs_165.toml' is refused: it holds "
+          "no simulation setup"},
+         false},
+        {"a reference setting the engine refuses",
+         [](const fs::path& map) { replaceInFile(map / "rbs_165.toml", "theta_deg = 165", "theta_deg = 200"); },
+         "0 of 2 points",
+         {"\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: reference file 'rbs_165.toml' is refused: "
+          "[VORN.Setup.ThetaDeg] Value out of range [0, 180].\n"},
          false},
     };
     for (const auto& c : cases) {
@@ -212,6 +220,31 @@ TEST(SimnraFitMap, CountsOnlyThePointsItFitted) {
         if (c.firstPointFitted) {
             EXPECT_NEAR(fittedThickness(run, "Map_0_X_0_Y"), 100.0, 2.0) << run.output;
         }
+    }
+}
+
+// The project's dose, calibration, resolution, beam energy and spread
+// replace the reference file's in every simulation: values of the file that
+// the engine could not simulate are no reason to refuse it.
+TEST(SimnraFitMap, AReferenceIsNotRefusedForSetupValuesTheProjectReplaces) {
+    const struct {
+        const char* line;
+        const char* replacement;
+    } cases[] = {
+        {"calib_linear_keV_per_ch = 4", "calib_linear_keV_per_ch = 0"},
+        {"beam_energy_keV = 2000", "beam_energy_keV = 0"},
+        {"beam_energy_keV = 2000", "beam_energy_keV = 2000\nbeam_spread_keV = 2500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path());
+        replaceInFile(folder / "rbs_165.toml", c.line, c.replacement);
+        const ProgramRun run = runFitMap(folder);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NEAR(fittedThickness(run, "Map_0_X_0_Y"), 100.0, 2.0) << run.output;
+        EXPECT_NEAR(fittedThickness(run, "Map_2000_X_2000_Y"), 190.0, 3.8) << run.output;
     }
 }
 
