@@ -93,7 +93,9 @@ void printFit(const FitConfig& fit) {
 
 // Lists the methods and, per sample, whether each method's spectrum file is
 // there. A spectrum that cannot even be looked for (a name too long, a folder
-// the user may not enter) is a finding under the method and sample.
+// the user may not enter) is an error under the method and sample; one that
+// is not there, or is no file, is a warning: that sample's fit fails, the
+// others are fitted.
 ValidationReport printMethodsAndSamples(const IBAConfig& iba, const AnalysisConfig& analysis) {
     ValidationReport findings;
     const TablePtr& methods = std::get<TablePtr>(iba.get("Methods"));
@@ -130,14 +132,22 @@ ValidationReport printMethodsAndSamples(const IBAConfig& iba, const AnalysisConf
         for (const auto& [name, suffix] : suffixes) {
             const fs::path spectrum = spectra / (sample + "_" + suffix);
             std::error_code error;
-            const bool present = fs::is_regular_file(spectrum, error);
-            if (error) {
+            const fs::file_type type = fs::status(spectrum, error).type();
+            if (type == fs::file_type::not_found) {
+                std::cout << "  " << name << ": MISSING";
+                findings.addWarning(name, sample,
+                                    "the spectrum " + spectrum.string() + " is missing: this sample cannot be fitted");
+            } else if (error) {
                 std::cout << "  " << name << ": CANNOT BE EXAMINED";
                 findings.addError(name, sample,
                                   "the spectrum " + spectrum.string() + " cannot be examined: " + error.message());
-                continue;
+            } else if (type != fs::file_type::regular) {
+                std::cout << "  " << name << ": NOT A FILE";
+                findings.addWarning(name, sample,
+                                    "the spectrum " + spectrum.string() + " is no file: this sample cannot be fitted");
+            } else {
+                std::cout << "  " << name << ": found";
             }
-            std::cout << "  " << name << (present ? ": found" : ": MISSING");
         }
         std::cout << "\n";
     }
