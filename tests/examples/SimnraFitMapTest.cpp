@@ -223,6 +223,23 @@ TEST(SimnraFitMap, CountsOnlyThePointsItFitted) {
     }
 }
 
+// A point fitted more than 2 % off its truth fails the run, and a line
+// below the table names it and says so; a point within 2 % is not named.
+TEST(SimnraFitMap, APointOffItsTruthIsNamedAsWhyTheRunFails) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "truth.csv", "Map_0_X_0_Y,100\n", "Map_0_X_0_Y,120\n");
+    const ProgramRun run = runFitMap(folder);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.printed("Gold thickness (Thickness_1) in 1e15 at/cm2; 2 points fitted in ")) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput,
+                                  std::regex("\nMore than 2 % off its truth, which fails the run: Map_0_X_0_Y "
+                                             "\\(-1[67]\\.[0-9][0-9] %\\)\n")))
+        << run.output;
+    EXPECT_FALSE(run.printed("run: Map_2000_X_2000_Y")) << run.output;
+}
+
 // The project's dose, calibration, resolution, beam energy and spread
 // replace the reference file's in every simulation: values of the file that
 // the engine could not simulate are no reason to refuse it.
