@@ -11,8 +11,10 @@
 // before the fits and a closing line says how many state files were written
 // there. Exit status: 0 when the project loads and checks without errors,
 // every spectrum can be looked for, its sample list names at least one
-// sample, every sample's fit finishes and every state file asked for is
-// written; 1 otherwise, 2 on wrong usage.
+// sample, every sample's fit finishes, every state file asked for is
+// written and all this report reaches standard output; 1 otherwise (a
+// report that could not be written is said on standard error), 2 on wrong
+// usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
@@ -239,10 +241,8 @@ bool fitSamples(const InputConfig& config, const std::optional<std::string>& sta
     return finished == samples.size() && allStateFilesWritten(solver.stateFiles());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
+// The whole program but for its console; returns the exit status.
+int checkAndFit(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " <project.toml>\n";
         return 2;
@@ -327,4 +327,11 @@ int main(int argc, char** argv) {
         std::cerr << "The fit failed with an unknown error.\n";
     }
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WholeLineConsole console;  // the solver workers' lines stay whole
+    return console.finish(checkAndFit(argc, argv));
 }

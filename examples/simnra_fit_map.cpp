@@ -7,12 +7,13 @@
 //
 //   simnra_fit_map <examples/simnra folder>
 //
-// Exit status: 0 when every point is fitted within 2 % of its truth and every
-// state file asked for is written; 1 when a point is not fitted or not within
-// 2 %, or a state file is not written, and when the project, its sample list,
-// the truth table or the result folder cannot be used or the gold thickness
-// is not fitted at all (said on standard error before anything is fitted);
-// 2 on wrong usage.
+// Exit status: 0 when every point is fitted within 2 % of its truth, every
+// state file asked for is written and all this report reaches standard
+// output; 1 when a point is not fitted or not within 2 %, a state file is not
+// written, or the report could not be written (said on standard error), and
+// when the project, its sample list, the truth table or the result folder
+// cannot be used or the gold thickness is not fitted at all (said on
+// standard error before anything is fitted); 2 on wrong usage.
 
 #include "config/CLocaleNumber.h"
 #include "config/FileReadError.h"
@@ -115,10 +116,8 @@ bool isFitted(const dorvane::FitParameterLayout& layout, const std::string& name
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
+// The whole program but for its console; returns the exit status.
+int fitMap(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: simnra_fit_map <examples/simnra folder>\n";
         return 2;
@@ -239,4 +238,11 @@ int main(int argc, char** argv) {
         if (!summary.empty()) std::printf("%s\n", summary.c_str());
     }
     return offTruth.empty() && notFitted.empty() && dorvane::allStateFilesWritten(stateFiles) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dorvane::WholeLineConsole console;  // the solver workers' lines stay whole
+    return console.finish(fitMap(argc, argv));
 }
