@@ -3,6 +3,7 @@
 // one it cannot read ends in that error alone. Samples it could not fit and
 // state files it could not write are counted apart and fail the run.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(DorvaneExample, CountsTheStateFilesItWrites) {
     {
         SCOPED_TRACE("the SIMNRA map, two methods, one point");
         ScratchFolder scratch;
-        fs::copy(fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra", scratch.path(), fs::copy_options::recursive);
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path());
         const fs::path project = scratch.path() / "simnra_map.toml";
         keepSamples(project, {"Map_0_X_0_Y"});
         replaceInFile(project, "Export_states = false", "Export_states = true");

@@ -4,6 +4,7 @@
 // abort or a success; points it could not fit and state files it could not
 // write are named and fail the run.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,9 @@ const fs::path kMapFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra"
 
 // The example copied into `folder`, its truth table as `truth` gives it.
 fs::path mapWith(const fs::path& folder, const std::string& truth) {
-    fs::copy(kMapFolder, folder / "simnra", fs::copy_options::recursive);
-    writeFile(folder / "simnra" / "truth.csv", truth);
-    return folder / "simnra";
+    const fs::path map = dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, folder / "simnra");
+    writeFile(map / "truth.csv", truth);
+    return map;
 }
 
 ProgramRun runFitMap(const fs::path& folder) {
@@ -304,6 +305,30 @@ TEST(SimnraFitMap, CreatesTheResultFolderForItsStateFiles) {
         EXPECT_EQ(filesIn(folder / resultFolder), kTwoPointStateFiles) << run.output;
         EXPECT_EQ(run.lastLine(), "State files written to " + resultFolder + ": 4.") << run.output;
     }
+}
+
+// A run of the map in the desktop program leaves its result folder, the
+// message log and the autosave in the example's folder. A copy of the
+// example takes none of it: the tests see the example as shipped.
+TEST(SimnraFitMap, ACopyOfTheExampleLeavesOutWhatRunsLeftInIt) {
+    ScratchFolder scratch;
+    const fs::path examples = scratch.path() / "examples";
+    const fs::path used = dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, examples / "simnra");
+    fs::create_directory(used / "results");
+    const std::vector<std::string> leftovers{"results/Map_0_X_0_Y_RBS135.txt.xnra", "results/Result_20240101_120000.dorv",
+                                             "results/temp.dorv", "dorvane.log"};
+    for (const std::string& leftover : leftovers) writeFile(used / leftover, "left by a run\n");
+    const fs::path copy =
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path() / "copy", examples);
+    for (const std::string& leftover : leftovers) EXPECT_FALSE(fs::exists(copy / leftover)) << leftover;
+    EXPECT_FALSE(fs::exists(copy / "results"));
+
+    keepSamples(copy / "simnra_map.toml", {"Map_0_X_0_Y", "Map_2000_X_2000_Y"});
+    replaceInFile(copy / "simnra_map.toml", "Export_states = false", "Export_states = true");
+    const ProgramRun run = runFitMap(copy);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(filesIn(copy / "results"), kTwoPointStateFiles) << run.output;
 }
 
 // A state file that cannot be written is reported and fails the run; the
