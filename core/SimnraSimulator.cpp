@@ -563,7 +563,9 @@ SetupParameters SimnraSimulator::getSetupParameters() const {
     // Instances live on their worker's thread; this one only reads and goes.
     return runOnWorker<SetupParameters>(*workers[0], [this]() -> SetupParameters {
         SIMNRA reader(instanceFlag, priority);
-        if (!reader.open(widen(referenceFile).c_str(), -1)) throw SimulatorError(referenceFailure(reader, referenceFile));
+        if (!reader.open(widen(referenceFile).c_str(), -1)) {
+            throw SimulatorError(referenceFailure(reader, referenceFile));
+        }
         SetupParameters values;
         values.particlesSr = reader.getParticlesSr();
         values.calibrationOffset = reader.getCalibrationOffset();

@@ -518,8 +518,10 @@ TEST(SimnraSimulatorTest, FifoForAFileTheSimulationReadsFailsAtOnce) {
         ASSERT_EQ(spectra.size(), 2u);
         EXPECT_TRUE(allNaN(spectra[0]));
         EXPECT_TRUE(allNaN(spectra[1]));
-        EXPECT_THAT(output, HasSubstr(c.dataKey.empty() ? "reference file '" + fifo + "' cannot be opened: Not a regular file: " + fifo
-                                                        : "Not a regular file: " + fifo));
+        const std::string refusal = "Not a regular file: " + fifo;
+        const std::string reason = c.dataKey.empty() ? "reference file '" + fifo + "' cannot be opened: " + refusal
+                                                     : refusal;
+        EXPECT_THAT(output, HasSubstr(reason));
         if (c.dataKey.empty()) {
             ASSERT_TRUE(endsWithin(kHangBound, fifo, [&] {
                 EXPECT_THAT([&] { simulator.getSetupParameters(); },

@@ -20,7 +20,9 @@
 
 namespace fs = std::filesystem;
 using dorvane::testing::ProgramRun;
+using dorvane::testing::copyBundledExample;
 using dorvane::testing::keepSamples;
+using dorvane::testing::kSimnraMapExample;
 using dorvane::testing::readFile;
 using dorvane::testing::replaceInFile;
 using dorvane::testing::ScratchFolder;
@@ -32,7 +34,7 @@ const fs::path kMapFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra"
 
 // The example copied into `folder`, its truth table as `truth` gives it.
 fs::path mapWith(const fs::path& folder, const std::string& truth) {
-    const fs::path map = dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, folder / "simnra");
+    const fs::path map = copyBundledExample(kSimnraMapExample, folder / "simnra");
     writeFile(map / "truth.csv", truth);
     return map;
 }
@@ -313,13 +315,12 @@ TEST(SimnraFitMap, CreatesTheResultFolderForItsStateFiles) {
 TEST(SimnraFitMap, ACopyOfTheExampleLeavesOutWhatRunsLeftInIt) {
     ScratchFolder scratch;
     const fs::path examples = scratch.path() / "examples";
-    const fs::path used = dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, examples / "simnra");
+    const fs::path used = copyBundledExample(kSimnraMapExample, examples / "simnra");
     fs::create_directory(used / "results");
-    const std::vector<std::string> leftovers{"results/Map_0_X_0_Y_RBS135.txt.xnra", "results/Result_20240101_120000.dorv",
-                                             "results/temp.dorv", "dorvane.log"};
+    const std::vector<std::string> leftovers{"results/Map_0_X_0_Y_RBS135.txt.xnra",
+                                             "results/Result_20240101_120000.dorv", "results/temp.dorv", "dorvane.log"};
     for (const std::string& leftover : leftovers) writeFile(used / leftover, "left by a run\n");
-    const fs::path copy =
-        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path() / "copy", examples);
+    const fs::path copy = copyBundledExample(kSimnraMapExample, scratch.path() / "copy", examples);
     for (const std::string& leftover : leftovers) EXPECT_FALSE(fs::exists(copy / leftover)) << leftover;
     EXPECT_FALSE(fs::exists(copy / "results"));
 
