@@ -3,6 +3,7 @@
 // one it cannot read ends in that error alone. Samples it could not fit and
 // state files it could not write are counted apart and fail the run.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,51 @@ TEST(DorvaneExample, CountsOnlyTheSamplesItFitted) {
             << sample << "\n" << run.output;
     }
     EXPECT_TRUE(run.printed("\n2 of 3 sample(s) fitted in ")) << run.output;
+    // No state files were asked for, and none is said to be written.
+    EXPECT_FALSE(run.printed("Exporting simulated spectra")) << run.output;
+}
+
+// A spectrum that is not there fails its sample alone: the list of samples
+// and a warning name it, the other samples are fitted, its row says why,
+// and the run fails.
+TEST(DorvaneExample, AMissingSpectrumFailsOnlyItsSample) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_500_Y"});
+    fs::remove(scratch.path() / "spectra" / "Demo_500_X_500_Y_NRA.txt");
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.printed("\n  Demo_500_X_500_Y  NRA: MISSING  RBS: found\n")) << run.output;
+    EXPECT_TRUE(run.printed("\n  [Warning] NRA.Demo_500_X_500_Y: the spectrum spectra/Demo_500_X_500_Y_NRA.txt is "
+                            "missing: this sample cannot be fitted\n"))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput,
+                                  std::regex("\nDemo_500_X_500_Y +Error +inf +0\n    Failed to open spectrum file: "
+                                             "spectra/Demo_500_X_500_Y_NRA.txt\n")))
+        << run.output;
+    EXPECT_TRUE(run.printed("\n1 of 2 sample(s) fitted in ")) << run.output;
+}
+
+// A report that does not reach standard output (a full disk, a closed
+// stream) fails the run, and standard error says why.
+TEST(DorvaneExample, AReportItCannotWriteFailsTheRun) {
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "it is closed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+        const ProgramRun run =
+            ProgramRun::withOutput(DORVANE_EXAMPLE_PROGRAM, project.string(), c.output, scratch.path() / "errors.txt");
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(run.printed("The report could not be written to standard output: " + std::string(c.reason) +
+                                ".\n"))
+            << run.output;
+    }
 }
 
 // State files asked for go into the result folder, which is created when it
@@ -221,7 +267,7 @@ TEST(DorvaneExample, CountsTheStateFilesItWrites) {
     {
         SCOPED_TRACE("the SIMNRA map, two methods, one point");
         ScratchFolder scratch;
-        fs::copy(fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra", scratch.path(), fs::copy_options::recursive);
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path());
         const fs::path project = scratch.path() / "simnra_map.toml";
         keepSamples(project, {"Map_0_X_0_Y"});
         replaceInFile(project, "Export_states = false", "Export_states = true");
@@ -241,6 +287,8 @@ TEST(DorvaneExample, CountsTheStateFilesItWrites) {
         EXPECT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_TRUE(fs::is_directory(scratch.path() / "results")) << run.output;
+        EXPECT_TRUE(run.printed("\n[IBASolver] Exporting simulated spectra for sample 'Demo_0_X_0_Y' to results\n"))
+            << run.output;
         EXPECT_TRUE(run.printed("\n2 sample(s) fitted in ")) << run.output;
         EXPECT_TRUE(run.printed("Could not write the state file of sample 'Demo_0_X_0_Y' to "
                                 "results/Demo_0_X_0_Y_RBS.txt.xnra (method RBS): the Dummy simulator writes no "

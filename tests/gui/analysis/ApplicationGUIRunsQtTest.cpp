@@ -340,9 +340,9 @@ private slots:
                  QStringList{"Analysis failed: " + failure + "\nThe Message view shows the reason for each point."});
         QCoreApplication::processEvents();
         const QString log = console->toPlainText();
-        QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: failed to open "
-                                                 "reference file: " + QRegularExpression::escape(reference) +
-                                                 " \\(.*it holds no simulation setup")),
+        QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: reference file '" +
+                                                 QRegularExpression::escape(reference) +
+                                                 "' is refused: it holds no simulation setup")),
                  qPrintable(log));
     }
 

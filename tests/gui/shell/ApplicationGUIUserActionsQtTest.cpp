@@ -12,6 +12,7 @@
 #include "gui/shell/ProjectFile.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/gui/shell/ReadableViewChecks.h"
 
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -80,13 +80,7 @@ class ExampleProjects {
 public:
     ExampleProjects() {
         const QDir source(ViewsProbe::examplePath());
-        QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QString target = m_folder.filePath(source.relativeFilePath(path));
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(path, target);
-        }
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, m_folder.path().toStdString());
         // The spectra name their format by id; it is looked up among the user's formats.
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
         QDir().mkpath(formats);
