@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/ParameterEntry.h"
+#include "config/ReadableListEntries.h"
 #include "config/TomlConversion.h"
 #include "config/TomlFile.h"
 
@@ -65,7 +66,15 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
         if (array != nullptr && array->empty()) empty = emptyListFor(section.ruleFor(key));
         incoming[key] = empty ? *empty : tomlNodeToSettingValue(node);
     }
-    const ValidationReport found = section.set(incoming, strict);
+    ValidationReport found = section.set(incoming, strict);
+    if (!strict) {
+        const std::set<std::string> refused = found.errorKeys();
+        for (const auto& [tomlKey, node] : *sectionTable) {
+            const std::string key(tomlKey.str());
+            const auto* array = node.as_array();
+            if (array != nullptr && refused.count(key) != 0) keepReadableEntries(section, key, *array, found);
+        }
+    }
     report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
 }
 

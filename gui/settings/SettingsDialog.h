@@ -202,6 +202,7 @@ private:
     QWidget* createAnalysisTab();
     void loadAnalysis(const InputConfig* config);
     void addSelectionMethodRow(const SelectionMethodEntry& entry);
+    // Throws EditorTextError for a threshold that is not a number.
     std::vector<SelectionMethodEntry> readSelectionMethods() const;
     void populateSelectionMethodTable(const std::vector<SelectionMethodEntry>& entries);
     QStringList selectionKeyChoices() const;

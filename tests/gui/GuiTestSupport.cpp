@@ -188,13 +188,20 @@ void typeIntoCell(QTableWidget* table, int row, int column, const QString& text)
     }
     table->scrollToItem(item);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
+    // The editor is the line edit that F2 adds, not one that a cell holds as its widget.
+    const QList<QLineEdit*> before = table->viewport()->findChildren<QLineEdit*>();
     QTest::keyClick(table, Qt::Key_F2);
-    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* field : table->viewport()->findChildren<QLineEdit*>()) {
+        if (!before.contains(field)) editor = field;
+    }
     if (!editor) {
         QTest::qFail("The cell opened no editor.", __FILE__, __LINE__);
         return;
     }
     editor->selectAll();
+    // Typing nothing over a selection leaves it: an emptied cell is deleted.
+    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, text);
     const QPointer<QLineEdit> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);

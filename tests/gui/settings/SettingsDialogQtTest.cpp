@@ -645,12 +645,15 @@ private slots:
         };
         QCOMPARE(names(), (QStringList{"RBS_particlesSr", "RBS_calibrationLinear", "Thickness_1", "TiO2"}));
 
-        // An edit of the link's value reaches its row and its members.
+        // An edit of the link's value reaches its row and the link; the
+        // members keep their own rows, which a fit does not use while linked.
         links->item(0, 3)->setText("0.4");
         QCOMPARE(parameters->item(3, 2)->text(), QString("0.4"));
+        QCOMPARE(dialog.readParameterLinks(nullptr).front().value, 0.4);
         auto read = dialog.readParameters(nullptr);
         QCOMPARE(read.back().name, std::string("Cons_1_O"));
-        QCOMPARE(read.back().value, 0.8);
+        QCOMPARE(read.back().value, 0.6);
+        QCOMPARE(read.back().status, std::string("FIXED"));
 
         // Removing the link gives its members their rows back, as stored.
         links->setCurrentCell(0, 0);
@@ -673,9 +676,11 @@ private slots:
         links->item(0, 3)->setText("1500");
         QVERIFY(!names().contains("Thickness_1"));
         QVERIFY(names().contains("Both"));
+        QCOMPARE(dialog.readParameterLinks(nullptr).front().value, 1500.0);
         read = dialog.readParameters(nullptr);
         QCOMPARE(read.back().name, std::string("Thickness_1"));
-        QCOMPARE(read.back().value, 1500.0);
+        QCOMPARE(read.back().value, 1200.0);
+        QCOMPARE(read.back().lower, 100.0);
     }
 
     // The links' cross-checks end at the first error: a new link without
@@ -1416,7 +1421,8 @@ private slots:
         QVERIFY(rows.contains("RBS2_particlesSr"));
         QCOMPARE(parameters->item(rows["RBS2_particlesSr"], 3)->text(), QString("9e+10"));
         QCOMPARE(parameters->item(rows["RBS2_particlesSr"], 1)->checkState(), Qt::Checked);
-        QCOMPARE(parameters->item(rows["RBS_particlesSr"], 2)->text(), QString("1.5e+11"));
+        // What was typed stays as typed.
+        QCOMPARE(parameters->item(rows["RBS_particlesSr"], 2)->text(), QString("1.5e11"));
         QCOMPARE(parameters->item(rows["RBS_calibrationLinear"], 2)->text(), QString("2.6000000001"));
         QVERIFY(!rows.contains("Cons_1_O"));
         QVERIFY(rows.contains("TiO2"));

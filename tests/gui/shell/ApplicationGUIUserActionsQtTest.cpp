@@ -22,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -513,7 +514,7 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
              "parameter table header cut");
     clickTab(tabs, "Analysis");
     QCoreApplication::processEvents();
-    auto* threshold = qobject_cast<QDoubleSpinBox*>(dialog->findChild<QTableWidget*>("selectionTable")->cellWidget(0, 2));
+    auto* threshold = qobject_cast<QLineEdit*>(dialog->findChild<QTableWidget*>("selectionTable")->cellWidget(0, 2));
     QVERIFY(threshold != nullptr);
     QVERIFY2(fieldWhole(threshold), qPrintable(QString("threshold \"%1\" in %2 pixels")
                                                    .arg(threshold->text()).arg(threshold->width())));
