@@ -427,12 +427,15 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
             parameters.push_back(entry);
         }
     }
-    // Members follow their link: the link's value and bounds times the ratio.
+    // Members follow their link: the link's value and bounds times the ratio
+    // (a negative ratio turns the bounds round). A link a link holds is no
+    // parameter: the check of the names refuses it by the links' names.
     for (const auto& link : links) {
         for (std::size_t i = 0; i < std::min(link.parameters.size(), link.ratios.size()); ++i) {
+            if (linkNames.count(link.parameters[i]) != 0) continue;
             const double ratio = link.ratios[i];
-            parameters.push_back({link.parameters[i], ratio * link.value, ratio * link.lower, ratio * link.upper,
-                                  link.status});
+            const auto [lower, upper] = std::minmax({ratio * link.lower, ratio * link.upper});
+            parameters.push_back({link.parameters[i], ratio * link.value, lower, upper, link.status});
         }
     }
     return parameters;
