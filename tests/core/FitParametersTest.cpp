@@ -44,6 +44,33 @@ void setParameters(InputConfig& config, std::vector<ParameterEntry> entries,
                         false);
 }
 
+// A case of the name check: the Parameters and links of a project with one
+// method RBS over the simple layers, and the errors expected as (key, message).
+using KeyedMessages = std::vector<std::pair<std::string, std::string>>;
+struct NameCase {
+    const char* title;
+    std::vector<ParameterEntry> entries;
+    std::vector<ParameterConstraint> constraints;
+    KeyedMessages errors;
+};
+
+void setNameCase(InputConfig& config, const NameCase& c) {
+    setSimpleLayers(config);
+    setMethods(config, {"RBS"});
+    setParameters(config, c.entries, c.constraints);
+}
+
+// The findings of the name check, each an error of the Analysis section.
+KeyedMessages nameErrorsOf(const InputConfig& config) {
+    KeyedMessages errors;
+    for (const Diagnostic& d : checkParameterNames(config).diagnostics) {
+        EXPECT_EQ(d.level, 1);
+        EXPECT_EQ(d.section, "Analysis");
+        errors.emplace_back(d.key, d.message);
+    }
+    return errors;
+}
+
 NamedValues setupParametersOf(const std::string& method) {
     NamedValues values;
     for (std::size_t i = 0; i < 7; ++i) values.emplace_back(method + "_" + kSetupNames[i], kSetupDefaults[i]);
@@ -213,12 +240,7 @@ TEST(FitParameters, RepeatedParametersAndLinksNamedAsParametersAreRefused) {
         return "Constraint " + name + ": the link has the name of the parameter '" + name +
                "'; a link needs a name of its own.";
     };
-    const struct {
-        const char* title;
-        std::vector<ParameterEntry> entries;
-        std::vector<ParameterConstraint> constraints;
-        std::vector<std::pair<std::string, std::string>> errors;  // key, message
-    } cases[] = {
+    const NameCase cases[] = {
         {"listed twice", {thickness, silicon, fixedThickness}, {}, {{"Parameters", "Parameter 'Thickness_1" + twice}}},
         {"listed three times, said once",
          {silicon, thickness, silicon, silicon},
@@ -243,17 +265,8 @@ TEST(FitParameters, RepeatedParametersAndLinksNamedAsParametersAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         InputConfig config;
-        setSimpleLayers(config);
-        setMethods(config, {"RBS"});
-        setParameters(config, c.entries, c.constraints);
-        const ValidationReport report = checkParameterNames(config);
-        std::vector<std::pair<std::string, std::string>> errors;
-        for (const Diagnostic& d : report.diagnostics) {
-            EXPECT_EQ(d.level, 1);
-            EXPECT_EQ(d.section, "Analysis");
-            errors.emplace_back(d.key, d.message);
-        }
-        EXPECT_EQ(errors, c.errors);
+        setNameCase(config, c);
+        EXPECT_EQ(nameErrorsOf(config), c.errors);
         if (c.errors.empty()) {
             EXPECT_NO_THROW(deriveFitParameters(config));
             continue;
@@ -293,12 +306,7 @@ TEST(FitParameters, LinksHoldingLinksAndNamesWithBlanksAreRefusedByName) {
     const std::string unknownGold =
         "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this kind: "
         "Cons_1_O, Cons_1_Si.";
-    const struct {
-        const char* title;
-        std::vector<ParameterEntry> entries;
-        std::vector<ParameterConstraint> constraints;
-        std::vector<std::pair<std::string, std::string>> errors;  // key, message
-    } cases[] = {
+    const NameCase cases[] = {
         {"a link held by a link",
          {thickness},
          {link("A", {"B"}), link("B", {"Cons_1_O"})},
@@ -336,16 +344,8 @@ TEST(FitParameters, LinksHoldingLinksAndNamesWithBlanksAreRefusedByName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         InputConfig config;
-        setSimpleLayers(config);
-        setMethods(config, {"RBS"});
-        setParameters(config, c.entries, c.constraints);
-        std::vector<std::pair<std::string, std::string>> errors;
-        for (const Diagnostic& d : checkParameterNames(config).diagnostics) {
-            EXPECT_EQ(d.level, 1);
-            EXPECT_EQ(d.section, "Analysis");
-            errors.emplace_back(d.key, d.message);
-        }
-        EXPECT_EQ(errors, c.errors);
+        setNameCase(config, c);
+        EXPECT_EQ(nameErrorsOf(config), c.errors);
         EXPECT_THROW(deriveFitParameters(config), CoreError);
     }
 }
