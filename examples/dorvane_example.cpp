@@ -277,17 +277,7 @@ int checkAndFit(int argc, char** argv) {
 
     InputConfig config;
     const ValidationReport loaded = config.loadParsedDocument(document, project.string());
-    ValidationReport checked = config.precheck();
-    // The names of the fitted values are known only to the layer model the
-    // sections describe: they are checked once the sections are sound.
-    if (!checked.hasErrors()) {
-        try {
-            const ValidationReport names = checkParameterNames(config);
-            checked.diagnostics.insert(checked.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
-        } catch (const std::exception& error) {
-            checked.addError("Layers", "<model>", error.what());
-        }
-    }
+    const ValidationReport checked = checkProjectBeforeFit(config);
 
     std::cout << "\nProject: " << config.sourcePath << "\n";
     std::cout << "Parser definitions installed:";

@@ -447,17 +447,20 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
     // While linked, a member's own row only waits for the link to let go (a
     // fit takes the member from the link): it is written as it is held, so
     // that it comes back as it was. A member without a row of its own
-    // follows its link: the link's value and bounds times the ratio.
+    // follows its link: the link's value and bounds times the ratio (a
+    // negative ratio turns the bounds round). A link a link holds is no
+    // parameter: the check of the names refuses it by the links' names.
     for (const auto& link : links) {
         for (std::size_t i = 0; i < std::min(link.parameters.size(), link.ratios.size()); ++i) {
+            if (linkNames.count(link.parameters[i]) != 0) continue;
             const auto held = m_parametersHeldByLinks.find(link.parameters[i]);
             if (held != m_parametersHeldByLinks.end()) {
                 parameters.push_back(held->second);
                 continue;
             }
             const double ratio = link.ratios[i];
-            parameters.push_back({link.parameters[i], ratio * link.value, ratio * link.lower, ratio * link.upper,
-                                  link.status});
+            const auto [lower, upper] = std::minmax({ratio * link.lower, ratio * link.upper});
+            parameters.push_back({link.parameters[i], ratio * link.value, lower, upper, link.status});
         }
     }
     return parameters;

@@ -359,6 +359,71 @@ TEST(DorvaneExample, ANegativeLayerThicknessIsAFinding) {
                                   "and bounds must not be negative.");
 }
 
+// A layer thickness is held to what the fit may reach, and to nothing more:
+// a fixed thickness whose lower bound lies below 0 is fitted (a fixed value
+// never reaches its bounds); an infinite one, given or reached through a
+// link's ratio, is refused by name before any fit (it simulated alike for
+// every candidate, and every point was reported Finished at its start).
+TEST(DorvaneExample, ALayerThicknessIsHeldToWhatTheFitMayReach) {
+    const std::string tio2 = "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],";
+    const struct {
+        const char* line;  // the start of the line replaced
+        std::string replacement;
+        std::string finding;  // empty when the project is fitted
+    } cases[] = {
+        {"    [\"Thickness_2\"", "    [\"Thickness_2\", 5000.0, -1.0, 10000.0, \"FIXED\"],", ""},
+        {"    [\"Thickness_2\"", "    [\"Thickness_2\", inf, 500.0, inf, \"FIXED\"],",
+         "[Error] Analysis.Parameters: Parameter Thickness_2 is a layer thickness: its value must be a finite number."},
+        {"    [\"TiO2\"", tio2 + "\n    [\"Substrate\", [\"Thickness_2\"], [inf], 5000.0, \"FIXED\", 500.0, 10000.0],",
+         "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the link's "
+         "value times its ratio) must be finite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+        replaceLine(project, c.line, c.replacement);
+        const ProgramRun run = runExample(project);
+        if (!c.finding.empty()) {
+            expectFindingsAndExitOne(run, c.finding);
+            continue;
+        }
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+    }
+}
+
+// Links that hold links are refused by the links' names before any fit, a
+// cycle named as one.
+TEST(DorvaneExample, LinksHoldingEachOtherAreAFinding) {
+    ScratchFolder scratch;
+    const ProgramRun run = runExample(demoWith(
+        scratch.path(), "    [\"TiO2\"",
+        "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],\n"
+        "    [\"A\", [\"B\"], [1.0], 0.5, \"FIXED\", 0.0, 1.0],\n    [\"B\", [\"A\"], [1.0], 0.5, \"FIXED\", 0.0, 1.0],"));
+    expectFindingsAndExitOne(run, "[Error] Analysis.Parameter_constraints: Constraint A: 'B' is a link, not a "
+                                  "parameter; a link holds parameters only, and A to B to A is a cycle.");
+    EXPECT_TRUE(run.printed("[Error] Analysis.Parameter_constraints: Constraint B: 'A' is a link, not a parameter; a "
+                            "link holds parameters only, and B to A to B is a cycle."))
+        << run.output;
+}
+
+// Bounds of -1e308 and 1e308 say "unbounded" as infinite bounds do, and are
+// fitted as those are: the parameter moves from its start value (it stayed
+// at 1e11 in every point, which was reported Finished).
+TEST(DorvaneExample, BoundsOfTheLargestNumbersAreFittedAsInfiniteOnes) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+    replaceLine(project, "    [\"RBS_particlesSr\"", "    [\"RBS_particlesSr\", 1.0e11, -1e308, 1e308, \"FREE\"],");
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+    EXPECT_TRUE(run.printed("\n    RBS_particlesSr ")) << run.output;
+    EXPECT_FALSE(std::regex_search(run.standardOutput, std::regex("\n    RBS_particlesSr +1e\\+11\n"))) << run.output;
+}
+
 // A project that names no optimiser is fitted with the solver's own choice,
 // and the program says which. (The sample list is empty so that the program
 // stops once it has said what it would run.)

@@ -188,12 +188,13 @@ void typeIntoCell(QTableWidget* table, int row, int column, const QString& text)
     }
     table->scrollToItem(item);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
-    // The editor is the line edit that F2 adds, not one that a cell holds as its widget.
-    const QList<QLineEdit*> before = table->viewport()->findChildren<QLineEdit*>();
+    // Cells of other columns may hold line edits of their own: the editor is
+    // the one F2 opens.
+    const QList<QLineEdit*> cellWidgets = table->viewport()->findChildren<QLineEdit*>();
     QTest::keyClick(table, Qt::Key_F2);
     QLineEdit* editor = nullptr;
-    for (QLineEdit* field : table->viewport()->findChildren<QLineEdit*>()) {
-        if (!before.contains(field)) editor = field;
+    for (QLineEdit* opened : table->viewport()->findChildren<QLineEdit*>()) {
+        if (!cellWidgets.contains(opened)) editor = opened;
     }
     if (!editor) {
         QTest::qFail("The cell opened no editor.", __FILE__, __LINE__);

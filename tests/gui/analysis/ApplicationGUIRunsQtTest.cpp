@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -395,9 +396,12 @@ private slots:
         }
     }
 
-    // A layer thickness the fit could take below 0, from its own entry or
-    // through a link, stops the run before it starts, by name.
-    void aNegativeLayerThicknessIsRefusedAtRun() {
+    // A layer thickness the fit could take below 0 or that is not finite,
+    // from its own entry or through a link, stops the run before it starts,
+    // by name: an infinite layer simulated alike for every candidate, and
+    // the run reported every point Finished at its start values.
+    void aLayerThicknessBelowZeroOrNotFiniteIsRefusedAtRun() {
+        const double inf = std::numeric_limits<double>::infinity();
         const struct {
             const char* title;
             std::vector<dorvane::ParameterEntry> entries;
@@ -414,6 +418,16 @@ private slots:
              {{"Substrate", {"Thickness_2"}, {2.0}, 100.0, -50.0, 200.0, "FREE"}},
              "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the "
              "link's value and bounds times its ratio) must not be negative."},
+            {"an infinite fixed thickness",
+             {{"Thickness_2", inf, 500.0, inf, "FIXED"}},
+             {},
+             "[Error] Analysis.Parameters: Parameter Thickness_2 is a layer thickness: its value must be a finite "
+             "number."},
+            {"a fixed link with an infinite ratio",
+             {},
+             {{"Substrate", {"Thickness_2"}, {inf}, 5000.0, 500.0, 10000.0, "FIXED"}},
+             "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the "
+             "link's value times its ratio) must be finite."},
         };
         for (const auto& c : cases) {
             ModalDriver driver;

@@ -93,11 +93,12 @@ private:
 };
 
 // What Save during live analysis did: a refused Save shows one box more with
-// the refusal, stores nothing and keeps the dialog open with its edits; an
-// allowed one asks nothing, stores the edit and closes the dialog.
-void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, bool refused, const QWidget& dialog,
+// the refusal naming what the edit changed ("Cannot <changed> while ..."),
+// stores nothing and keeps the dialog open with its edits; an allowed one
+// (changed empty) asks nothing, stores the edit and closes the dialog.
+void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, const QString& changed, const QWidget& dialog,
                     const std::string& storedBefore, const std::string& storedAfter) {
-    if (!refused) {
+    if (changed.isEmpty()) {
         QVERIFY2(driver.seen().size() == boxesBefore,
                  driver.seen().size() == boxesBefore ? "" : qPrintable(driver.seen().back().text));
         QVERIFY(!dialog.isVisible());
@@ -106,8 +107,8 @@ void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, bool ref
     }
     QCOMPARE(driver.seen().size(), boxesBefore + 1);
     QCOMPARE(driver.seen().back().title, QString("Settings"));
-    QCOMPARE(driver.seen().back().text, QString("Cannot change the spectrum folder or the sample list while live "
-                                                "analysis is running. Please stop live analysis first."));
+    QCOMPARE(driver.seen().back().text,
+             "Cannot " + changed + " while live analysis is running. Please stop live analysis first.");
     QCOMPARE(storedAfter, storedBefore);
     QVERIFY(dialog.isVisible());
 }
@@ -1146,22 +1147,24 @@ private slots:
     }
 
     // While live analysis is on, Save refuses a change of the spectrum folder
-    // or of the sample list, stores nothing and keeps the dialog with its
-    // edits; every other change is saved, and so is any once live analysis is off.
+    // or of the sample list, saying which changed, stores nothing and keeps
+    // the dialog with its edits; every other change is saved, and so is any
+    // once live analysis is off.
     void liveAnalysisRefusesAnotherSpectrumFolderOrSampleList_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("live");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("spectrum folder, live") << "folder" << true << true;
-        QTest::newRow("sample list emptied, live") << "samples" << true << true;
-        QTest::newRow("threads, live") << "threads" << true << false;
-        QTest::newRow("spectrum folder, no live analysis") << "folder" << false << false;
-        QTest::newRow("sample list emptied, no live analysis") << "samples" << false << false;
+        QTest::addColumn<QString>("changed");  // empty when the Save is taken
+        QTest::newRow("spectrum folder, live") << "folder" << true << "change the spectrum folder";
+        QTest::newRow("sample list emptied, live") << "samples" << true << "change the sample list";
+        QTest::newRow("threads, live") << "threads" << true << "";
+        QTest::newRow("spectrum folder, no live analysis") << "folder" << false << "";
+        QTest::newRow("sample list emptied, no live analysis") << "samples" << false << "";
     }
     void liveAnalysisRefusesAnotherSpectrumFolderOrSampleList() {
         QFETCH(QString, edit);
         QFETCH(bool, live);
-        QFETCH(bool, refused);
+        QFETCH(QString, changed);
+        const bool refused = !changed.isEmpty();
         DialogOnFixture opened(*this);
         SettingsDialog& dialog = opened.dialog;
         dialog.setLiveAnalysisCheck([live] { return live; });
@@ -1176,7 +1179,7 @@ private slots:
         dialog.show();
         ModalDriver driver;
         saveButton(dialog)->click();
-        verifyLiveSave(driver, 0, refused, dialog, before, tomlText(opened.config));
+        verifyLiveSave(driver, 0, changed, dialog, before, tomlText(opened.config));
         if (QTest::currentTestFailed() || !refused) return;
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(),
                  edit == "folder" ? QString("elsewhere") : QString("spectra"));
@@ -1184,24 +1187,26 @@ private slots:
     }
 
     // While live analysis is on, Save refuses an edit that makes other files
-    // a point's (a method's suffix, a method added or deleted), stores
-    // nothing and keeps the dialog with its edits; a method's name or its
-    // other settings are saved, and so is any suffix once live analysis is off.
+    // a point's (a method's suffix, a method added or deleted), saying which,
+    // stores nothing and keeps the dialog with its edits; a method's name
+    // (its parameters renamed with it by Refresh from Config) or its other
+    // settings are saved, and so is any suffix once live analysis is off.
     void liveAnalysisRefusesOtherFilesForAPoint_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("live");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("suffix typed, live") << "suffix" << true << true;
-        QTest::newRow("method added, live") << "add" << true << true;
-        QTest::newRow("method deleted, live") << "delete" << true << true;
-        QTest::newRow("method renamed, live") << "rename" << true << false;
-        QTest::newRow("method's weight typed, live") << "weight" << true << false;
-        QTest::newRow("suffix typed, no live analysis") << "suffix" << false << false;
+        QTest::addColumn<QString>("changed");  // empty when the Save is taken
+        QTest::newRow("suffix typed, live") << "suffix" << true << "change a measurement method's File_Suffix";
+        QTest::newRow("method added, live") << "add" << true << "add a measurement method";
+        QTest::newRow("method deleted, live") << "delete" << true << "delete a measurement method";
+        QTest::newRow("method renamed, live") << "rename" << true << "";
+        QTest::newRow("method's weight typed, live") << "weight" << true << "";
+        QTest::newRow("suffix typed, no live analysis") << "suffix" << false << "";
     }
     void liveAnalysisRefusesOtherFilesForAPoint() {
         QFETCH(QString, edit);
         QFETCH(bool, live);
-        QFETCH(bool, refused);
+        QFETCH(QString, changed);
+        const bool refused = !changed.isEmpty();
         DialogOnFixture opened(*this);
         SettingsDialog& dialog = opened.dialog;
         dialog.setLiveAnalysisCheck([live] { return live; });
@@ -1240,12 +1245,14 @@ private slots:
             openMenuOf("RBS");
             QVERIFY(driver.allAnswered());
             QVERIFY(editor<QGroupBox>(dialog, "IBA.Methods.EBS"));
+            // The parameters of RBS name no parameter once it is EBS.
+            editor<QPushButton>(dialog, "refreshFromConfigButton")->click();
         } else {
             typeInto("IBA.Methods.RBS.Chi2Weight", "2");
         }
         const std::size_t asked = driver.seen().size();
         saveButton(dialog)->click();
-        verifyLiveSave(driver, asked, refused, dialog, before, tomlText(opened.config));
+        verifyLiveSave(driver, asked, changed, dialog, before, tomlText(opened.config));
         if (QTest::currentTestFailed() || !refused) return;
         QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.RBS.File_Suffix")->text(),
                  edit == "suffix" ? QString("RBS.txt") : QString("RBS.dat"));
@@ -1296,7 +1303,8 @@ private slots:
         QTest::keyClicks(threads, "7");
         ModalDriver driver;
         saveButton(dialog)->click();
-        verifyLiveSave(driver, 0, refused, dialog, before, tomlText(opened.config));
+        verifyLiveSave(driver, 0, refused ? QString("change the spectrum folder") : QString(), dialog, before,
+                       tomlText(opened.config));
         if (QTest::currentTestFailed()) return;
         if (refused) {
             QCOMPARE(folder->text(), typed);
