@@ -10,16 +10,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPixmap>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace dorvane {
@@ -65,6 +70,54 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
 }
 
 QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"); }
+
+// The example map whose last `failed` points' fits ended in Error, as a run
+// leaves them: the entry holds no fitted value, its layer stack the
+// project's start values.
+std::unique_ptr<ApplicationGUI> failedPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                                   std::size_t failed) {
+    auto window = fittedMapWindow(baseDir, darkMode, size);
+    const auto& samples = std::get<std::vector<std::string>>(*Views::config(*window).analysis.getPtr("Sample_list"));
+    for (std::size_t i = samples.size() - std::min(failed, samples.size()); i < samples.size(); ++i) {
+        ResultEntry entry;
+        entry.status = FitStatus::Error;
+        Views::store(*window, samples[i], entry);
+    }
+    // The progress bar and Point info of the first point follow.
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    return window;
+}
+
+// Twenty points of a line scan 1000 um apart at 33 degrees, named as a stage
+// writes them, in whole micrometres ("Scan_839_X_545_Y"), each fitted; their
+// spectra, the example's first point's, are copied to `spectra`.
+std::unique_ptr<ApplicationGUI> lineScanWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                               const QString& spectra) {
+    auto window = fittedMapWindow(baseDir, darkMode, size);
+    Views::setSpectrumFolder(*window, spectra);
+    const double angle = 33.0 * std::acos(-1.0) / 180.0;
+    std::vector<std::string> samples;
+    for (int i = 0; i < 20; ++i) {
+        const double along = 1000.0 * i;
+        samples.push_back(QStringLiteral("Scan_%1_X_%2_Y")
+                              .arg(along * std::cos(angle), 0, 'f', 0)
+                              .arg(along * std::sin(angle), 0, 'f', 0)
+                              .toStdString());
+        for (const char* method : {"RBS165", "RBS135"}) {
+            QFile::copy(QStringLiteral("%1/spectra/Map_0_X_0_Y_%2.txt").arg(Views::examplePath(), method),
+                        QStringLiteral("%1/%2_%3.txt").arg(spectra, QString::fromStdString(samples.back()), method));
+        }
+        ResultEntry entry;
+        entry.status = FitStatus::Finished;
+        entry.chi2 = 1.0 + 0.1 * i;
+        entry.breakdown = {{"RBS165", entry.chi2 / 2}, {"RBS135", entry.chi2 / 2}};
+        entry.parameters = {{"Thickness_1", 100.0 + 10.0 * i}};
+        Views::store(*window, samples.back(), entry);
+    }
+    Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    return window;
+}
 
 // A window of the given size that has opened a project by its path, as a
 // user does, with both plot control panels open; the project's relative
@@ -164,6 +217,28 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
                 ok = showMaps(*window, "All elements", 4, HeatInterpolation::Linear) && ok;
                 ok = save(*window, output + QStringLiteral("/heatmap-few-points-elements-") + suffix) && ok;
             }
+        }
+    }
+
+    // Points whose fits ended in Error among the fitted map, and in place
+    // of all of it: the maps and the pie leave them out, and say so where
+    // no point is left. A line scan written in whole micrometres makes no
+    // map either.
+    for (const QSize& size : screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            const QString suffix =
+                QStringLiteral("%1-%2.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), sizeName(size));
+            auto someFailed = failedPointsWindow(baseDir, dark, size, 6);
+            ok = showMaps(*someFailed, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*someFailed, output + QStringLiteral("/heatmap-failed-row-") + suffix) && ok;
+            auto allFailed = failedPointsWindow(baseDir, dark, size, 36);
+            ok = showMaps(*allFailed, "All elements", 4, HeatInterpolation::Linear) && ok;
+            Views::redrawPie(*allFailed);
+            ok = save(*allFailed, output + QStringLiteral("/heatmap-every-point-failed-") + suffix) && ok;
+            QTemporaryDir spectra;
+            auto line = lineScanWindow(baseDir, dark, size, spectra.path());
+            ok = showMaps(*line, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*line, output + QStringLiteral("/heatmap-line-scan-in-whole-um-") + suffix) && ok;
         }
     }
 
