@@ -80,7 +80,9 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
         {"text", "hello world\n", "expected '='"},
         {"two settings the engine refuses",
          "[setup]\nbeam_energy_keV = 2000.0\nbeam_spread_keV = 4000.0\nbeta_deg = 170.0\n",
-         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed the beam energy.; [VORN.Setup.BetaDeg] "},
+         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed 588.75 keV at a beam energy of 2000 keV: the cross "
+         "section is averaged over the spread at energies two standard deviations around the beam energy, which must "
+         "stay within a quarter of it.; [VORN.Setup.BetaDeg] "},
     };
     ScratchFolder folder;
     for (const auto& c : cases) {
