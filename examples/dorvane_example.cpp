@@ -21,6 +21,7 @@
 #include "core/FitParameters.h"
 #include "core/FitStage.h"
 #include "core/FitStatus.h"
+#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
@@ -269,9 +270,13 @@ int main(int argc, char** argv) {
     const ValidationReport loaded = config.loadParsedDocument(document, project.string());
     ValidationReport checked = config.precheck();
     // The names of the fitted values are known only to the layer model the
-    // sections describe: they are checked once the sections are sound.
+    // sections describe, and the species of its layers only to the element
+    // tables: they are checked once the sections are sound.
     if (!checked.hasErrors()) {
         try {
+            const ValidationReport species = checkLayerSpecies(config.layers);
+            checked.diagnostics.insert(checked.diagnostics.end(), species.diagnostics.begin(),
+                                       species.diagnostics.end());
             const ValidationReport names = checkParameterNames(config);
             checked.diagnostics.insert(checked.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
         } catch (const std::exception& error) {

@@ -19,6 +19,7 @@
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
+#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
@@ -132,8 +133,13 @@ int main(int argc, char** argv) {
         std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;
     }
-    // Sections sound on their own may still make a project that cannot be fitted.
-    const dorvane::ValidationReport checked = config.precheck();
+    // Sections sound on their own may still make a project that cannot be
+    // fitted, as may layer species the element tables do not hold.
+    dorvane::ValidationReport checked = config.precheck();
+    if (!checked.hasErrors()) {
+        const dorvane::ValidationReport species = dorvane::checkLayerSpecies(config.layers);
+        checked.diagnostics.insert(checked.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
+    }
     if (checked.hasErrors()) {
         for (const dorvane::Diagnostic& finding : checked.diagnostics) {
             if (finding.level == 1) {
