@@ -33,7 +33,8 @@ std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig
 ValidationReport checkParameterNames(const InputConfig& config);
 
 // Everything a project is refused for before any fit: InputConfig::precheck
-// and, once the sections are sound, checkParameterNames (a layer model that
+// and, once the sections are sound, checkLayerSpecies and
+// checkParameterNames (a layer model that
 // cannot be built is an error of the section Layers, key "<model>"). May
 // store the corrections precheck makes. Save and Run of a project refuse
 // by it alike.

@@ -21,6 +21,7 @@
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
+#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
@@ -134,8 +135,10 @@ int fitMap(int argc, char** argv) {
         std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;
     }
-    // Sections sound on their own may still make a project that cannot be fitted.
-    const dorvane::ValidationReport checked = config.precheck();
+    // Sections sound on their own may still make a project that cannot be
+    // fitted, as may layer species the element tables do not hold and names
+    // that name no fit parameter.
+    const dorvane::ValidationReport checked = dorvane::checkProjectBeforeFit(config);
     if (checked.hasErrors()) {
         for (const dorvane::Diagnostic& finding : checked.diagnostics) {
             if (finding.level == 1) {

@@ -263,8 +263,16 @@ TEST_F(IBAChi2Test, RowFailsWhenNoRoiCountsOrAnyMethodFails) {
     project.writeSpectrum("S", "RBS.txt", 1000.0);
     project.writeSpectrum("S", "NRA.txt", 1000.0);
     project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
-                             project.method("RBS", "RBS.txt", "[[10, 20, 0.0]]") +
+                             project.method("RBS", "RBS.txt", "[[10, 20, 1.0]]") +
                              project.method("NRA", "NRA.txt", "[[10, 20, 1.0]]") + project.analysis(kRbsParameters));
+    // Loading refuses regions of weight 0 alone; the evaluator still fails
+    // such a method's rows, whoever hands it one.
+    const auto loaded = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    auto methods = std::make_shared<SettingTable>(*loaded);
+    auto rbs = std::get<SettingIBAMethod>(methods->map.at("RBS"));
+    rbs.map["ROIs"] = std::vector<std::vector<double>>{{10, 20, 0.0}};
+    methods->map["RBS"] = rbs;
+    config.iba.set({{"Methods", methods}}, false);
     IBAChi2 chi2(config, 1, true);
     chi2.setSample("S");
     std::vector<double> row;

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -422,6 +423,56 @@ TEST(DorvaneExample, BoundsOfTheLargestNumbersAreFittedAsInfiniteOnes) {
     EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
     EXPECT_TRUE(run.printed("\n    RBS_particlesSr ")) << run.output;
     EXPECT_FALSE(std::regex_search(run.standardOutput, std::regex("\n    RBS_particlesSr +1e\\+11\n"))) << run.output;
+}
+
+// Settings under which no point could be fitted, each point failing only
+// after its whole budget, are refused by name before any fit: regions of
+// interest that score nothing, weights that leave nothing to minimise, layer
+// species the element tables do not hold, a pipeline that scores nothing. A
+// method of weight 0 beside a weighted one, or a region of weight 0 beside a
+// weighted one, is sound.
+TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
+    const std::string roisOfNoScore =
+        "[Error] RBS.ROIs: No region of interest can be scored: at least one needs a weight above 0 and a channel to "
+        "cover (low from 0 up, high at least one channel above it).";
+    const struct {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> lines;  // line start, replacement
+        std::string finding;                                    // empty: the project is sound
+    } cases[] = {
+        {"no regions", {{"ROIs = [[20, 380, 1.0]]", "ROIs = []"}}, roisOfNoScore},
+        {"a region of weight 0", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 380, 0.0]]"}}, roisOfNoScore},
+        {"a region without channels", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 20.5, 1.0]]"}}, roisOfNoScore},
+        {"every method of weight 0",
+         {{"Chi2Weight = 1.0", "Chi2Weight = 0"}, {"Chi2Weight = 0.5", "Chi2Weight = 0.0"}},
+         "[Error] IBA.Chi2Weight: Every measurement method has Chi2Weight 0, so the fit has nothing to minimise; give "
+         "at least one method a weight above 0."},
+        {"an unknown element", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,Xq:0.6\", \"Si:1\"]"}},
+         "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
+        {"an isotope without a mass", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Si-99:1\"]"}},
+         "[Error] Layers.ElementsPerLayer: Layer 2: the element tables hold no mass for the isotope 'Si-99'."},
+        {"a pipeline of no evaluations", {{"MaxEvals", "MaxEvals = [0, 0]"}},
+         "[Error] Fit.MaxEvals: Every stage of the pipeline may score 0 candidates; give at least one stage a "
+         "MaxEvals above 0."},
+        {"one method of weight 0", {{"Chi2Weight = 0.5", "Chi2Weight = 0.0"}}, ""},
+        {"one region of weight 0", {{"ROIs = [[50, 300, 1.0], [300, 390, 0.5]]", "ROIs = [[50, 300, 1.0], [300, 390, 0]]"}},
+         ""},
+        {"one stage of no evaluations", {{"MaxEvals", "MaxEvals = [0, 200]"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        // The sound projects stop once checked: they have nothing to fit.
+        const fs::path project = demoWith(scratch.path(), "Sample_list", "Sample_list = []");
+        for (const auto& [line, replacement] : c.lines) replaceLine(project, line, replacement);
+        const ProgramRun run = runExample(project);
+        if (c.finding.empty()) {
+            expectFindingsAndExitOne(run, "Nothing to fit: Analysis.Sample_list is missing or empty.");
+            EXPECT_FALSE(run.printed("[Error]")) << run.output;
+        } else {
+            expectFindingsAndExitOne(run, c.finding);
+        }
+    }
 }
 
 // A project that names no optimiser is fitted with the solver's own choice,

@@ -391,6 +391,27 @@ TEST(SimnraFitMap, ANegativeLayerThicknessIsAFinding) {
                                                      "thickness: its value and bounds must not be negative.");
 }
 
+// A layer species the element tables do not hold is refused by name before
+// any fit, instead of failing every point after its budget.
+TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
+    const struct {
+        const char* layers;
+        const char* finding;
+    } cases[] = {
+        {"ElementsPerLayer = [\"Au:1\", \"Si:1,Xq:0.1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 2: unknown element symbol 'Xq'."},
+        {"ElementsPerLayer = [\"Au-198:1\", \"Si:1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layers);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path());
+        replaceInFile(folder / "simnra_map.toml", "ElementsPerLayer = [\"Au:1\", \"Si:1\"]", c.layers);
+        expectNothingFittedAndExitOne(runFitMap(folder), c.finding);
+    }
+}
+
 // The example as shipped: every point within 2 % of its truth, exit 0.
 TEST(SimnraFitMap, TheShippedMapFitsItsTruth) {
     ScratchFolder scratch;

@@ -455,6 +455,33 @@ private slots:
         }
     }
 
+    // A layer species the element tables do not hold stops the run before it
+    // starts, by name: every point would fail after its whole budget.
+    void aLayerSpeciesTheTablesDoNotHoldIsRefusedAtRun() {
+        const struct {
+            const char* layer;
+            QString finding;
+        } cases[] = {
+            {"Ti:0.3,Xq:0.6", "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
+            {"Ti:0.3,O-99:0.6",
+             "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'O-99'."},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            auto window = makeWindow();
+            auto& layers = Probe::config(*window).layers;
+            QVERIFY2(!layers.set({{"ElementsPerLayer", std::vector<std::string>{c.layer, "Si:1"}}}, false).hasErrors(),
+                     c.layer);
+            const auto statusBefore = Probe::status(*window, kA);
+
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QCOMPARE(Probe::boxTexts(driver), QStringList{"Validation: " + c.finding});
+            QVERIFY2(!Probe::running(*window), c.layer);
+            QVERIFY2(widget<QAction>(*window, "actionRun_Analysis")->isEnabled(), c.layer);
+            QVERIFY2(Probe::status(*window, kA) == statusBefore, c.layer);
+        }
+    }
+
     // A spectrum line that names its channel but no count, or a spectrum that
     // ends before its region of interest, fails that point with the file
     // (and the line) in the Message view; the others fit.

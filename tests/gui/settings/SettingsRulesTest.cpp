@@ -198,6 +198,12 @@ TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
         {"SiO2", false, "Element mode only accepts single elements or isotopes."},
         {"Xx", false, "Unknown element symbol: Xx"},
         {"C-99", false, "Unknown isotope: C-99"},
+        // A compound written without counts is read as the engine reads it.
+        {"GaN", true, ""},
+        {"CsI", true, ""},
+        {"GaN", false, "Element mode only accepts single elements or isotopes."},
+        {"CO", false, ""},  // cobalt, as the registry reads it
+        {"Gan", true, "Unknown element symbol: Gan"},
     };
     for (const auto& c : cases) EXPECT_EQ(checkSpeciesSymbol(c.symbol, c.compound), c.message) << c.symbol;
 }
