@@ -3,6 +3,7 @@
 // one of its two points with a spectrum line it cannot read: the program
 // still says why that point failed, under the point's name, with the file.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using dorvane::testing::BundledExample;
+using dorvane::testing::copyBundledExample;
+using dorvane::testing::kDemoExample;
 using dorvane::testing::keepSamples;
+using dorvane::testing::kSimnraMapExample;
 using dorvane::testing::ProgramRun;
 using dorvane::testing::readFile;
 using dorvane::testing::replaceInFile;
@@ -22,7 +27,6 @@ using dorvane::testing::writeFile;
 
 namespace {
 
-const fs::path kExamples = fs::path(DORVANE_SOURCE_DIR) / "examples";
 const std::string kReason = "[BatchIBASolver] solver error for sample ";
 
 // The count of channel 300 replaced by a word.
@@ -49,21 +53,20 @@ std::vector<std::string> reasonsFor(const ProgramRun& run, const std::string& sa
 TEST(BatchFailureReasons, APointThatFailsIsToldWithItsReasonWithoutVerboseOutput) {
     const struct {
         const char* program;
-        const char* example;
+        const BundledExample& example;
         const char* project;
         std::vector<std::string> samples;
         const char* spectrumSuffix;  // of the second point's spoiled spectrum
         bool takesFolder;            // the program's argument: the example's folder, or its project
     } cases[] = {
-        {DORVANE_EXAMPLE_PROGRAM, "demo", "demo.toml", {"Demo_0_X_0_Y", "Demo_500_X_500_Y"}, "_RBS.txt", false},
-        {DORVANE_FIT_MAP_PROGRAM, "simnra", "simnra_map.toml", {"Map_0_X_0_Y", "Map_5000_X_5000_Y"}, "_RBS135.txt",
-         true},
+        {DORVANE_EXAMPLE_PROGRAM, kDemoExample, "demo.toml", {"Demo_0_X_0_Y", "Demo_500_X_500_Y"}, "_RBS.txt", false},
+        {DORVANE_FIT_MAP_PROGRAM, kSimnraMapExample, "simnra_map.toml", {"Map_0_X_0_Y", "Map_5000_X_5000_Y"},
+         "_RBS135.txt", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.example);
+        SCOPED_TRACE(c.example.name);
         ScratchFolder scratch;
-        const fs::path folder = scratch.path() / c.example;
-        fs::copy(kExamples / c.example, folder, fs::copy_options::recursive);
+        const fs::path folder = copyBundledExample(c.example, scratch.path() / c.example.name);
         const fs::path project = folder / c.project;
         keepSamples(project, c.samples);
         if (readFile(project).find("Verbose = true") != std::string::npos) {

@@ -30,8 +30,6 @@ using dorvane::testing::writeFile;
 
 namespace {
 
-const fs::path kDemoFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
-
 // Replaces, in the file at `path`, the first line that starts with `line` by
 // `replacement`.
 void replaceLine(const fs::path& path, const std::string& line, const std::string& replacement) {
@@ -52,9 +50,7 @@ void replaceLine(const fs::path& path, const std::string& line, const std::strin
 // The demo project copied into `folder`, with the line that starts with
 // `line` replaced by `replacement`.
 fs::path demoWith(const fs::path& folder, const std::string& line, const std::string& replacement) {
-    fs::copy(kDemoFolder / "dummy_reference.txt", folder / "dummy_reference.txt");
-    fs::copy(kDemoFolder / "spectra", folder / "spectra");
-    fs::copy(kDemoFolder / "demo.toml", folder / "demo.toml");
+    dorvane::testing::copyBundledExample(dorvane::testing::kDemoExample, folder);
     replaceLine(folder / "demo.toml", line, replacement);
     return folder / "demo.toml";
 }

@@ -3,6 +3,7 @@
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tools/screenshots/ListedSamples.h"
 #include "tools/screenshots/ScreenshotSizes.h"
@@ -33,6 +34,7 @@ namespace {
 
 using Views = ApplicationGUIViewsProbe;
 using Maps = ApplicationGUIHeatmapProbe;
+using Runs = ApplicationGUIRunsProbe;
 
 // The example map opened and fitted in a shown window of the given size, with
 // both plot control panels open.
@@ -68,8 +70,6 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
     listSamplesAsTheWindowDoes(*window, Views::config(*window));
     return window;
 }
-
-QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"); }
 
 // The example map whose last `failed` points' fits ended in Error, as a run
 // leaves them: the entry holds no fitted value, its layer stack the
@@ -246,7 +246,7 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
     for (const QSize& size : screenshotSizes()) {
         for (const bool dark : {true, false}) {
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            auto window = openedProjectWindow(baseDir, dark, size, demoPath() + QStringLiteral("/demo.toml"));
+            auto window = openedProjectWindow(baseDir, dark, size, Runs::demoPath() + QStringLiteral("/demo.toml"));
             if (!window) return false;
             fitDemoPoints(*window, 4);
             // Step 15 of 100 lies inside the thicker oxide layers only.
@@ -283,12 +283,12 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
             // The demo opened over the fitted map's element maps.
             auto other = fittedMapWindow(baseDir, dark, size);
             ok = showMaps(*other, "All elements", 4, HeatInterpolation::Linear) && ok;
-            ok = openDiscarding(*other, demoPath() + QStringLiteral("/demo.toml")) && ok;
+            ok = openDiscarding(*other, Runs::demoPath() + QStringLiteral("/demo.toml")) && ok;
             ok = Maps::waitForMaps(*other) && ok;
             ok = save(*other, shot("demo-opened-after-the-map")) && ok;
 
             // Two fitted points of the demo cut to one without a result.
-            auto cut = openedProjectWindow(baseDir, dark, size, demoPath() + QStringLiteral("/demo.toml"));
+            auto cut = openedProjectWindow(baseDir, dark, size, Runs::demoPath() + QStringLiteral("/demo.toml"));
             if (!cut) return false;
             fitDemoPoints(*cut, 2);
             ok = showMaps(*cut, "Thickness_1", 0, HeatInterpolation::Linear) && ok;

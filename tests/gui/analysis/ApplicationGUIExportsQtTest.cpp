@@ -4,6 +4,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "platform/simnra/SIMNRA.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
 #include <QAction>
@@ -73,7 +74,7 @@ public:
     }
     static ApplicationSettings& settings(ApplicationGUI& window) { return window.m_settings; }
     static void loadDemo(ApplicationGUI& window) {
-        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
+        const QString demo = ApplicationGUIRunsProbe::demoPath();
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
         QDir().mkpath(formats);
         QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");

@@ -9,6 +9,7 @@
 #include "gui/settings/SettingsTabImages.h"
 #include "gui/settings/SettingValueEquality.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/examples/BundledExampleCopy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,6 +121,15 @@ class SettingsDialogQtTest : public QObject {
 
 private:
     QTemporaryDir m_work;
+    // The bundled projects, read from copies of what they ship: a project's
+    // folder is current while it is open, and a user's runs leave files in
+    // the bundled ones.
+    const dorvane::testing::BundledExampleCopy m_demo{dorvane::testing::kDemoExample};
+    const dorvane::testing::BundledExampleCopy m_map{dorvane::testing::kSimnraMapExample};
+
+    static QString folderOf(const dorvane::testing::BundledExampleCopy& copy) {
+        return QString::fromStdString(copy.path().string());
+    }
 
     // A project folder of its own with the every-feature fixture and a reference file.
     QString fixtureFolder() {
@@ -169,8 +179,8 @@ private slots:
     void loadThenSaveKeepsTheProject_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
-        QTest::newRow("demo") << sourcePath("examples/demo") << "demo.toml";
-        QTest::newRow("simnra map") << sourcePath("examples/simnra") << "simnra_map.toml";
+        QTest::newRow("demo") << folderOf(m_demo) << "demo.toml";
+        QTest::newRow("simnra map") << folderOf(m_map) << "simnra_map.toml";
         QTest::newRow("every feature") << fixtureFolder() << "every_feature.toml";
     }
     void loadThenSaveKeepsTheProject() {
@@ -1438,9 +1448,9 @@ private slots:
     }
 
     void refreshFromReferenceFilesOfTheSimnraExample() {
-        CurrentFolder here(sourcePath("examples/simnra"));
+        CurrentFolder here(folderOf(m_map));
         InputConfig config;
-        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        config.loadConfig(dorvaneString(folderOf(m_map) + "/simnra_map.toml"));
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);
@@ -1460,9 +1470,9 @@ private slots:
     }
 
     void refreshFromAMissingReferenceChangesNothing() {
-        CurrentFolder here(sourcePath("examples/simnra"));
+        CurrentFolder here(folderOf(m_map));
         InputConfig config;
-        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        config.loadConfig(dorvaneString(folderOf(m_map) + "/simnra_map.toml"));
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);
@@ -1552,9 +1562,9 @@ private slots:
     void tabImages() {
         const QString folder = qEnvironmentVariable("DORVANE_SETTINGS_IMAGES");
         if (folder.isEmpty()) QSKIP("DORVANE_SETTINGS_IMAGES is not set");
-        CurrentFolder here(sourcePath("examples/simnra"));
+        CurrentFolder here(folderOf(m_map));
         InputConfig config;
-        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        config.loadConfig(dorvaneString(folderOf(m_map) + "/simnra_map.toml"));
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);

@@ -113,16 +113,12 @@ public:
     // A copy of the demo project in the folder, with short fits and no result
     // project written at the end of a run; returns the project's path.
     static QString copyDemoProject(const QString& folder) {
-        const QDir demo(QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"));
+        dorvane::testing::copyBundledExample(dorvane::testing::kDemoExample, folder.toStdString());
         const QDir target(folder);
-        target.mkpath("spectra");
-        QFile::copy(demo.filePath("dummy_reference.txt"), target.filePath("dummy_reference.txt"));
-        for (const QString& file : QDir(demo.filePath("spectra")).entryList(QDir::Files)) {
-            QFile::copy(demo.filePath("spectra/" + file), target.filePath("spectra/" + file));
-        }
-        QFile demoFile(demo.filePath("demo.toml"));
+        QFile demoFile(target.filePath("demo.toml"));
         demoFile.open(QIODevice::ReadOnly | QIODevice::Text);
         QString demoConfig = QString::fromUtf8(demoFile.readAll());
+        demoFile.close();
         demoConfig.replace("MaxEvals = [600, 200]", "MaxEvals = [40, 10]");
         demoConfig.replace("Export_dorv = true", "Export_dorv = false");
         write(target.filePath("demo.toml"), demoConfig);
