@@ -121,7 +121,8 @@ TEST_F(SimnraInterfaceTest, TheDocumentsOwnSetupIsJudgedWhenCalculated) {
          &SIMNRA::setCalibrationLinear, 0.0, 4.0, "invalid setup: VORN.Setup.CalibrationLinear: "},
         {"beam_energy_keV = 2000", "beam_energy_keV = 2000\nbeam_spread_keV = 2500", &SIMNRA::getBeamSpread,
          &SIMNRA::setBeamSpread, 2500.0, 10.0,
-         "invalid setup: VORN.Setup.BeamSpreadKeV: Beam spread must not exceed the beam energy."},
+         "invalid setup: VORN.Setup.BeamSpreadKeV: Beam spread must not exceed 588.75 keV at a beam energy of 2000 "
+         "keV"},
     };
     ScratchFolder folder;
     for (const Case& c : cases) {
