@@ -3,6 +3,10 @@
 #include "core/vorn/EnumText.h"
 #include "core/vorn/SectionValues.h"
 
+#include <string>
+#include <utility>
+#include <variant>
+
 namespace vorn {
 
 using dorvane::SettingRule;
@@ -44,6 +48,20 @@ void ReactionConfig::defineRules() {
 
 void ReactionConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) {
     normaliseNumbers(name, defaults, report, merged);
+
+    // A two-body reaction detects the particle its ejectile names, with the
+    // kinematics of the residual nucleus its name names; a name that stands
+    // for no such particle would leave the whole reaction uncounted. An empty
+    // name is not given. The other modes read neither name.
+    const auto* mode = std::get_if<std::string>(&merged["Mode"]);
+    if (mode == nullptr || parseReactionMode(*mode) != ReactionMode::TwoBodyReaction) return;
+    for (const auto& [key, particle] : {std::pair<const char*, const char*>{"Ejectile", "ejectile species"},
+                                        std::pair<const char*, const char*>{"Residual", "residual nucleus"}}) {
+        const auto* particleName = std::get_if<std::string>(&merged[key]);
+        if (particleName != nullptr && !particleName->empty()) {
+            checkParticleName(name, key, *particleName, particle, report);
+        }
+    }
 }
 
 ReactionConfigData ReactionConfig::data() const {

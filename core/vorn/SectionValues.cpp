@@ -1,5 +1,7 @@
 #include "core/vorn/SectionValues.h"
 
+#include "core/vorn/kernel/Nuclides.h"
+
 #include <variant>
 
 namespace vorn::sectionvalues {
@@ -66,6 +68,17 @@ void normaliseNumbers(const std::string& sectionName, const SettingMap& defaults
                 value = std::vector<double>(wholes->begin(), wholes->end());
             }
         }
+    }
+}
+
+void checkParticleName(const std::string& sectionName, const char* key, const std::string& particleName,
+                       const std::string& particle, ValidationReport& report) {
+    int z = 0;
+    double mass = 0.0;
+    if (!kernel::resolveParticle(particleName, z, mass)) {
+        report.addError(sectionName, key, "Unknown " + particle + " '" + particleName + "'.");
+    } else if (const auto isotope = kernel::particleIsotopeWithoutMass(particleName)) {
+        report.addError(sectionName, key, "The element tables hold no mass for the isotope '" + *isotope + "'.");
     }
 }
 

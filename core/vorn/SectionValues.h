@@ -33,4 +33,12 @@ std::vector<std::string> readStringList(const dorvane::ConfigBase& section, cons
 void normaliseNumbers(const std::string& sectionName, const dorvane::SettingMap& defaults,
                       dorvane::ValidationReport& report, dorvane::SettingMap& merged);
 
+// Adds an error naming the key when a beam or reaction particle name is not
+// one the synthesis can simulate: a name of no particle (see
+// kernel::resolveParticle), or an isotope the element tables hold no mass
+// for, which the kinematics would otherwise give the mass Z. `particle` is
+// what the name stands for in the message ("beam species").
+void checkParticleName(const std::string& sectionName, const char* key, const std::string& particleName,
+                       const std::string& particle, dorvane::ValidationReport& report);
+
 }  // namespace vorn::sectionvalues

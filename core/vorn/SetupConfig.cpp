@@ -1,7 +1,6 @@
 #include "core/vorn/SetupConfig.h"
 
 #include "core/vorn/SectionValues.h"
-#include "core/vorn/kernel/Nuclides.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,13 +71,7 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
     // The synthesis needs the beam's charge and mass; a name it cannot
     // resolve would otherwise be simulated as some other ion.
     if (const auto* species = std::get_if<std::string>(&merged["BeamSpecies"])) {
-        int z = 0;
-        double mass = 0.0;
-        if (!kernel::resolveParticle(*species, z, mass)) {
-            report.addError(name, "BeamSpecies", "Unknown beam species '" + *species + "'.");
-        } else if (const auto isotope = kernel::particleIsotopeWithoutMass(*species)) {
-            report.addError(name, "BeamSpecies", "The element tables hold no mass for the isotope '" + *isotope + "'.");
-        }
+        checkParticleName(name, "BeamSpecies", *species, "beam species", report);
     }
 
     const double* energy = numberIn(merged, "BeamEnergyKeV");

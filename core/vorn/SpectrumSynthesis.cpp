@@ -183,9 +183,10 @@ RuntimeReaction reactionFromConfig(const Config& config, const RuntimeCase& runt
     reaction.useSecondaryBranch = section.useSecondaryBranch;
     // The residual nucleus named in the section supplies the mass that the
     // reaction kinematics needs; without it no branch would ever be valid.
+    // It is one nucleus, read as the beam's name is (C13 is carbon-13).
     int residualZ = 0;
     double residualMass = 0.0;
-    if (!section.residual.empty() && kernel::resolveAverageSpecies(section.residual, residualZ, residualMass)) {
+    if (!section.residual.empty() && kernel::resolveParticle(section.residual, residualZ, residualMass)) {
         reaction.residualZ = residualZ;
         reaction.residualMassAmu = residualMass;
     }
@@ -212,7 +213,7 @@ KinematicResult reactionKinematicsFor(const RuntimeReaction& reaction, int beamZ
             int z = reaction.productZ;
             double mass = reaction.productMassAmu;
             if ((z < 1 || !(mass > 0.0)) && !reaction.product.empty()) {
-                kernel::resolveAverageSpecies(reaction.product, z, mass);
+                kernel::resolveParticle(reaction.product, z, mass);
             }
             if (z < 1 || !(mass > 0.0) || !(energy > 0.0)) return result;
             const auto kin = kernel::twoBodyReactionProductKinematics(beamMass, targetMass, mass,
@@ -655,7 +656,7 @@ private:
                 m = m_reaction.productMassAmu;
             } else if (!m_reaction.product.empty()) {
                 int z = 0;
-                kernel::resolveAverageSpecies(m_reaction.product, z, m);
+                kernel::resolveParticle(m_reaction.product, z, m);
             }
         }
         return m > 0.0 ? m : m_beamMass;

@@ -266,6 +266,11 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
     const std::string targetLayer = "[VORN.Target.ElementsPerLayer] Layer ";
     const std::pair<std::string, std::string> foilOf{
         "enabled = false", "enabled = true\nthickness = [100.0]\nelements = [[\"Xx\"]]\nconcentrations = [[1.0]]"};
+    const auto reactionOf = [](const std::string& mode, const std::string& ejectile, const std::string& residual) {
+        return std::pair<std::string, std::string>{"mode = \"ElasticProjectile\"",
+                                                   "mode = \"" + mode + "\"\nejectile = \"" + ejectile +
+                                                       "\"\nresidual = \"" + residual + "\""};
+    };
     const std::pair<std::string, std::string> offFoilOf{
         "enabled = false", "enabled = false\nthickness = [100.0]\nelements = [[\"Xx\"]]\nconcentrations = [[1.0]]"};
     const std::vector<Case> cases{
@@ -304,6 +309,10 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
         {{beamNamed("GaN")}, "[VORN.Setup.BeamSpecies] Unknown beam species 'GaN'."},
         {{beamNamed("3He2")}, "[VORN.Setup.BeamSpecies] Unknown beam species '3He2'."},
         {{beamNamed("He5")}, "[VORN.Setup.BeamSpecies] The element tables hold no mass for the isotope 'He-5'."},
+        {{reactionOf("TwoBodyReaction", "SiO2", "C13")}, "[VORN.Reaction.Ejectile] Unknown ejectile species 'SiO2'."},
+        {{reactionOf("TwoBodyReaction", "p", "N13")},
+         "[VORN.Reaction.Residual] The element tables hold no mass for the isotope 'N-13'."},
+        {{reactionOf("ElasticProjectile", "alpha", "N13")}, ""},
         {{elements("Au", "SiXx2")}, "[VORN.Target.ElementsPerLayer] Layer 2: unknown species 'Xx'."},
         {{foilOf}, "[VORN.Foil.ElementsPerLayer] Layer 1: unknown species 'Xx'."},
         {{offFoilOf}, ""},

@@ -324,6 +324,42 @@ TEST_F(VornConfigReader, UnknownBeamSpeciesIsAnErrorNamingTheKey) {
     }
 }
 
+// A two-body reaction's ejectile and residual nucleus are each one particle,
+// named as the beam is; a name of no particle, or of an isotope without a
+// mass, is refused naming its setting. An empty name is not given, and the
+// elastic modes read neither name.
+TEST_F(VornConfigReader, ReactionParticleNamesOfNoParticleAreRefusedByName) {
+    const auto reaction = [](const char* mode, const char* ejectile, const char* residual) {
+        return std::string("[reaction]\nmode = \"") + mode + "\"\nejectile = \"" + ejectile + "\"\nresidual = \"" +
+               residual + "\"\n";
+    };
+    const struct {
+        std::string content;
+        const char* error;
+    } cases[] = {
+        {reaction("TwoBodyReaction", "p", "C13"), ""},
+        {reaction("TwoBodyReaction", "4He", "N-14"), ""},
+        {reaction("TwoBodyReaction", "d", "He4"), ""},
+        {reaction("TwoBodyReaction", "P", "Si30"), ""},
+        {reaction("TwoBodyReaction", "", ""), ""},
+        {reaction("TwoBodyReaction", "SiO2", "C13"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'SiO2'.\n"},
+        {reaction("TwoBodyReaction", "alpha", "N14"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'alpha'.\n"},
+        {reaction("TwoBodyReaction", "n", "N13"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'n'.\n"
+                                                  "[VORN.Reaction.Residual] The element tables hold no mass for the "
+                                                  "isotope 'N-13'.\n"},
+        {reaction("TwoBodyReaction", "He5", "C13"),
+         "[VORN.Reaction.Ejectile] The element tables hold no mass for the isotope 'He-5'.\n"},
+        {reaction("TwoBodyReaction", "p", "GaN"), "[VORN.Reaction.Residual] Unknown residual nucleus 'GaN'.\n"},
+        {reaction("TwoBodyReaction", "p", "Xx"), "[VORN.Reaction.Residual] Unknown residual nucleus 'Xx'.\n"},
+        {reaction("ElasticProjectile", "alpha", "GaN"), ""},
+        {reaction("ElasticRecoil", "SiO2", "N13"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        EXPECT_EQ(loadError(c.content), c.error);
+    }
+}
+
 TEST_F(VornConfigReader, EnumerationTextThatNamesNoValueIsWarnedAndFallsBack) {
     struct Case {
         const char* content;

@@ -146,26 +146,26 @@ Config fullConfiguration() {
                                  {"FallbackElasticMode", std::string("TabulatedOnly")},
                                  {"NumberOfEntries", std::int64_t{2}},
                                  {"EntryEnabled", std::vector<bool>{true, false}},
-                                 {"EntryIds", Texts{"o16-pa", ""}},
+                                 {"EntryIds", Texts{"o18-pa", ""}},
                                  {"EntryKinds", Texts{"Reaction", "Elastic"}},
                                  {"EntryProjectiles", Texts{"H1", "He4"}},
-                                 {"EntryTargets", Texts{"O16", "Si28"}},
+                                 {"EntryTargets", Texts{"O18", "Si28"}},
                                  {"EntryEjectiles", Texts{"He4", "He4"}},
-                                 {"EntryResiduals", Texts{"N13", "Si28"}},
+                                 {"EntryResiduals", Texts{"N15", "Si28"}},
                                  {"EntryRepresentations", Texts{"Total", "Differential"}},
                                  {"EntryThetaDeg", Numbers{165.0, 170.5}},
                                  {"EntryAngleToleranceDeg", Numbers{2.0, 0.5}},
                                  {"EntryEminKeV", Numbers{3000.0, 100.0}},
                                  {"EntryEmaxKeV", Numbers{1000.0, 1e12}},
-                                 {"EntryFiles", Texts{"/data/o16.r33", "/data/si.r33"}},
+                                 {"EntryFiles", Texts{"/data/o18.r33", "/data/si.r33"}},
                                  {"EntrySources", Texts{"IBANDL", "measured"}},
                                  {"EntryPriorities", Wholes{-5, 1000000}},
-                                 {"EntryQValueKeV", Numbers{-5218.7, 0.0}}});
+                                 {"EntryQValueKeV", Numbers{3979.7, 0.0}}});
     setOrFail(c.reaction, {{"Mode", std::string("TwoBodyReaction")},
-                           {"SelectedEntry", std::string("o16-pa")},
+                           {"SelectedEntry", std::string("o18-pa")},
                            {"Ejectile", std::string("He4")},
-                           {"Residual", std::string("N13")},
-                           {"QValueKeV", -5218.7},
+                           {"Residual", std::string("N15")},
+                           {"QValueKeV", 3979.7},
                            {"UseSecondaryBranch", true},
                            {"SelectedProductChargeState", std::int64_t{-2}},
                            {"SelectedGroup", std::int64_t{3}},
@@ -228,7 +228,7 @@ TEST(VornConfigWriter, EntriesAreWrittenOneBlockEachInListOrder) {
     const std::string file = (folder.path() / "entries.toml").string();
     ASSERT_TRUE(fullConfiguration().saveToFile(file));
     const std::string text = TemporaryFolder::read(file);
-    const auto first = text.find("[[cross_sections.entries]]\nenabled = true\nid = \"o16-pa\"\nkind = \"Reaction\"\n");
+    const auto first = text.find("[[cross_sections.entries]]\nenabled = true\nid = \"o18-pa\"\nkind = \"Reaction\"\n");
     const auto second = text.find("[[cross_sections.entries]]\nenabled = false\nid = \"\"\nkind = \"Elastic\"\n");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);

@@ -399,6 +399,64 @@ TEST_F(Synthesis, RecoilsAndReactions) {
     EXPECT_THROW(run(reaction), std::invalid_argument);
 }
 
+// The non-relativistic energy at theta of product 3 of a reaction of
+// projectile 1 with a target nucleus at rest, leaving nucleus 4, on its
+// faster branch (masses in u, energies and Q in keV).
+double productEnergy(double m1, double m3, double m4, double energy, double q, double thetaDeg) {
+    const double momentum = std::sqrt(m1 * m3 * energy) * cosDeg(thetaDeg);
+    const double root =
+        (momentum + std::sqrt(momentum * momentum + (m3 + m4) * (m4 * q + (m4 - m1) * energy))) / (m3 + m4);
+    return root * root;
+}
+
+// A reaction configured by names detects the particle its ejectile names,
+// with the kinematics of the residual nucleus its name names: p is the
+// proton (P phosphorus), and an element with a mass number is that isotope.
+TEST_F(Synthesis, ConfiguredReactionsDetectTheParticleTheirNamesName) {
+    constexpr double kDeuteron = 2.01410177812, kHelium3 = 3.01602932, kProton = 1.00782503223;
+    constexpr double kAlpha = 4.00260325413, kCarbon13 = 13.00335484, kNitrogen14 = 14.0030740;
+    const struct {
+        const char* beam;
+        double beamMass;
+        double energy;
+        const char* target;
+        int targetZ;
+        const char* ejectile;
+        double ejectileMass;
+        const char* residual;
+        double residualMass;
+        double q;
+    } cases[] = {
+        {"d", kDeuteron, 1000.0, "C-12", 6, "p", kProton, "C13", kCarbon13, 2722.0},
+        {"D", kDeuteron, 1000.0, "C-12", 6, "1H", kProton, "13C", kCarbon13, 2722.0},
+        {"d", kDeuteron, 1000.0, "C-12", 6, "H-1", kProton, "C13", kCarbon13, 2722.0},
+        {"He3", kHelium3, 2000.0, "C-12", 6, "p", kProton, "N14", kNitrogen14, 4779.0},
+        {"3He", kHelium3, 2000.0, "C-12", 6, "H-1", kProton, "N-14", kNitrogen14, 4779.0},
+        {"d", kDeuteron, 1000.0, "O-16", 8, "He4", kAlpha, "N14", kNitrogen14, 3110.0},
+        {"H2", kDeuteron, 1000.0, "O-16", 8, "4He", kAlpha, "14N", kNitrogen14, 3110.0},
+    };
+    detector({{"Channels", std::int64_t{6000}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.beam) + " on " + c.target + " -> " + c.ejectile + " + " + c.residual);
+        setup({{"BeamSpecies", std::string(c.beam)}, {"BeamEnergyKeV", c.energy}});
+        ASSERT_FALSE(config.reaction
+                         .set({{"Mode", std::string("TwoBodyReaction")},
+                               {"Ejectile", std::string(c.ejectile)},
+                               {"Residual", std::string(c.residual)},
+                               {"QValueKeV", c.q}},
+                              true)
+                         .hasErrors());
+        kernel::CrossSectionTable crossSection;
+        crossSection.targetZ = c.targetZ;
+        crossSection.qValue = c.q;
+        crossSection.energies = {100.0, 5000.0};
+        crossSection.values = {10.0, 10.0};
+        const auto spectrum = run(caseOf({layer(20000.0, {{c.target, 1.0}})}), &crossSection).total;
+        const double expected = productEnergy(c.beamMass, c.ejectileMass, c.residualMass, c.energy, c.q, 165.0);
+        EXPECT_NEAR(upperEdge(spectrum), expected, 0.5);
+    }
+}
+
 TEST_F(Synthesis, ChannelCountAndEmptyTargets) {
     EXPECT_EQ(channelCount(0, 2000.0, 0.0, 1.0, 0.0), 2500u);
     EXPECT_EQ(channelCount(0, 2000.0, 0.0, 10.0, 0.0), 256u);
