@@ -248,8 +248,10 @@ void WholeLineStreamBuf::handOverGathered() {
     {
         const ThreadText::Changing changing(*thread);
         ThreadText::Gathered* gathered = thread->find(m_output->number);
-        if (gathered == nullptr) return;
-        text.swap(gathered->text);
+        if (gathered == nullptr || gathered->text.empty()) return;
+        // Below the bound, as write leaves it: the thread keeps its buffer.
+        text = gathered->text;
+        gathered->text.clear();
     }
     m_output->handOver(thread->writer, std::move(text));
 }
