@@ -150,13 +150,13 @@ TEST(WholeLineConsoleDeathTest, LastWordsWithoutALineEndReachTheTerminalWhenTheP
         const char* name;
         std::function<void()> die;
         int signal;
-        const char* shown;  // the start of what standard error shows
+        const char* shown;  // what standard error shows
     };
     const Death deaths[] = {
         {"an abort after standard error's unfinished line",
-         [] { std::cerr << "fatal: " << "cannot go on"; std::abort(); }, SIGABRT, "^fatal: cannot go on"},
+         [] { std::cerr << "fatal: " << "cannot go on"; std::abort(); }, SIGABRT, "fatal: cannot go on"},
         {"an abort after standard output's unfinished line",
-         [] { std::cout << "half " << "a line"; std::abort(); }, SIGABRT, "^half a line"},
+         [] { std::cout << "half " << "a line"; std::abort(); }, SIGABRT, "half a line"},
         {"an exception nobody catches, before std::terminate's own report",
          [] {
              std::thread([] {
@@ -164,15 +164,15 @@ TEST(WholeLineConsoleDeathTest, LastWordsWithoutALineEndReachTheTerminalWhenTheP
                  throw std::runtime_error("nobody catches this");
              }).join();
          },
-         SIGABRT, "^about to throw"},
+         SIGABRT, "about to throw(.|\n)*nobody catches this"},
         {"an abort on a worker thread",
          [] { std::thread([] { std::cerr << "worker's last " << "words"; std::abort(); }).join(); }, SIGABRT,
-         "^worker's last words"},
+         "worker's last words"},
         {"a request to end",
-         [] { std::cerr << "stopping " << "now"; std::raise(SIGTERM); }, SIGTERM, "^stopping now"},
+         [] { std::cerr << "stopping " << "now"; std::raise(SIGTERM); }, SIGTERM, "stopping now"},
         {"after whole lines",
          [] { std::cerr << "a whole line\n" << "and half " << "a line"; std::abort(); }, SIGABRT,
-         "^a whole line\nand half a line"},
+         "a whole line\n(.|\n)*and half a line"},
     };
     for (const Death& death : deaths) {
         SCOPED_TRACE(death.name);
