@@ -18,7 +18,9 @@ namespace dorvane {
 // A thread ends once all of its thread-local objects are gone: what their
 // destructors write is gathered like any other text (where the C library
 // runs thread-specific data destructors after the C++ thread-local ones, as
-// glibc does).
+// glibc does). The main thread does not end so when the program exits: what
+// it left unfinished goes when the buffer goes or is flushed (std::cout is
+// flushed at exit).
 //
 // A line is gathered up to kLongestGathered bytes. Beyond that the writer's
 // text goes to the sink as the line grows, each piece ending on a whole
