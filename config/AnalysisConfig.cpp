@@ -97,6 +97,11 @@ void AnalysisConfig::defineRules() {
     rules["Parameters"] = parameterList;
     rules["Parameter_constraints"] = SettingRule::ParamConstraintList(
         "List of [link_name, [param...], [ratio...], value, status, lower, upper]");
+    // Each sample, parameter, link and selection rule stands on its own: one
+    // that a file gives wrong costs only itself.
+    for (const char* key : {"Sample_list", "Parameters", "Parameter_constraints", "Sample_selection_method"}) {
+        rules[key].badEntry = BadListEntry::LeftOut;
+    }
 }
 
 void AnalysisConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {

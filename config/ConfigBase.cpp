@@ -146,6 +146,15 @@ const SettingRule* ConfigBase::ruleFor(std::string_view key) const {
     return it == rules.end() ? nullptr : &it->second;
 }
 
+const SettingValue* ConfigBase::defaultPtr(std::string_view key) const {
+    auto it = defaults.find(std::string(key));
+    return it == defaults.end() ? nullptr : &it->second;
+}
+
+ValidationReport ConfigBase::checkRule(const std::string& key, const SettingValue& value) const {
+    return validateOne(key, value);
+}
+
 void ConfigBase::furtherCheck(ValidationReport&, SettingMap&) {}
 
 ValidationReport ConfigBase::set(const SettingMap& incoming, bool strict) {

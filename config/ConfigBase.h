@@ -46,6 +46,11 @@ public:
     const std::string& sectionName() const { return name; }
     // The rule of a key, or null for a key the section does not know.
     const SettingRule* ruleFor(std::string_view key) const;
+    // The default of a key, or null for a key without one.
+    const SettingValue* defaultPtr(std::string_view key) const;
+    // The findings of the key's own rule on value, without the cross-checks
+    // and without storing anything. The key must be known.
+    ValidationReport checkRule(const std::string& key, const SettingValue& value) const;
 
     ValidationReport validate(const SettingMap& incoming, SettingMap& merged);
 

@@ -44,6 +44,12 @@ void FitConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
         report.addError(name, "MaxEvals", "Expected a flat list of integers for key 'MaxEvals'.");
     } else if (pipeline.size() != maxEvals->size()) {
         report.addError(name, "Pipeline", "Pipeline and MaxEvals must have the same length.");
+    } else if (!maxEvals->empty() &&
+               std::all_of(maxEvals->begin(), maxEvals->end(), [](std::int64_t limit) { return limit == 0; })) {
+        // Each point would end without a single candidate scored, and fail.
+        report.addError(name, "MaxEvals",
+                        "Every stage of the pipeline may score 0 candidates; give at least one stage a MaxEvals "
+                        "above 0.");
     }
 
     // Values of another kind or outside their ranges are the per-key rules' findings.

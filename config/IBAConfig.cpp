@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -37,10 +38,6 @@ std::string readString(ValidationReport& report, const std::string& method, cons
     if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
     report.addError(method, key, "Expected string.");
     return {};
-}
-
-bool isNumber(const MethodSettingValue& value) {
-    return std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value);
 }
 
 // An empty array read from a file carries no element kind, so any empty list
@@ -83,6 +80,7 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
     }
     // An inverted or non-finite region, or a negative weight, would turn the
     // method's chi-square into infinity or reward misfit.
+    bool rowsSound = true;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double low = rows[i][0];
         const double high = rows[i][1];
@@ -94,8 +92,29 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
             report.addError(method, "ROIs", which + "must not end before it starts.");
         } else if (weight < 0.0) {
             report.addError(method, "ROIs", which + "must not have a negative weight.");
+        } else {
+            continue;
         }
+        rowsSound = false;
     }
+    // The chi-square of a method is the weighted mean over the regions that
+    // hold channels: from channel low (whole channels, from 0 up) to before
+    // channel high. Without one of weight above 0 every fit of the method
+    // fails, each point after its whole budget.
+    const bool scored = std::any_of(rows.begin(), rows.end(), [](const std::vector<double>& row) {
+        return row[2] > 0.0 && std::trunc(row[0]) >= 0.0 && std::trunc(row[1]) > std::trunc(row[0]);
+    });
+    if (rowsSound && !scored) {
+        report.addError(method, "ROIs",
+                        "No region of interest can be scored: at least one needs a weight above 0 and a channel "
+                        "to cover (low from 0 up, high at least one channel above it).");
+    }
+}
+
+std::optional<double> numberIn(const MethodSettingValue& value) {
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
+    return std::nullopt;
 }
 
 // Chi2Weight scales the method's share of the fit: a negative weight makes
@@ -103,13 +122,12 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
 // default times scale the simulated spectra the same way.
 void checkNonNegativeNumber(ValidationReport& report, const std::string& method, const std::string& key,
                             const MethodSettingValue& value) {
-    if (!isNumber(value)) {
+    const std::optional<double> number = numberIn(value);
+    if (!number) {
         report.addError(method, key, "Expected number.");
         return;
     }
-    const double number = std::holds_alternative<double>(value) ? std::get<double>(value)
-                                                                : static_cast<double>(std::get<std::int64_t>(value));
-    if (!std::isfinite(number) || number < 0.0) {
+    if (!std::isfinite(*number) || *number < 0.0) {
         report.addError(method, key, key + " must be a finite number not below 0.");
     }
 }
@@ -241,6 +259,7 @@ void IBAConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     it->second = methods;
 
     std::map<std::string, std::vector<std::string>> methodsBySuffix;
+    bool weightless = true;
     for (auto& [methodName, entry] : methods->map) {
         SettingIBAMethod method;
         if (const auto* existing = std::get_if<SettingIBAMethod>(&entry)) {
@@ -260,9 +279,17 @@ void IBAConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
         if (const auto* suffix = std::get_if<std::string>(&method.map["File_Suffix"]); suffix && !suffix->empty()) {
             methodsBySuffix[*suffix].push_back(methodName);
         }
+        if (const auto weight = numberIn(method.map["Chi2Weight"]); !weight || *weight != 0.0) weightless = false;
         entry = std::move(method);
     }
     reportSharedSuffixes(report, methodsBySuffix);
+    // A method of weight 0 may be measured beside the fitted ones; with no
+    // other, every candidate scores 0 and the fit has nothing to minimise.
+    if (weightless && !methods->map.empty()) {
+        report.addError(name, "Chi2Weight",
+                        "Every measurement method has Chi2Weight 0, so the fit has nothing to minimise; give at "
+                        "least one method a weight above 0.");
+    }
 }
 
 }  // namespace dorvane

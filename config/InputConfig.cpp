@@ -2,10 +2,12 @@
 
 #include "config/AtomicFile.h"
 #include "config/ParameterEntry.h"
+#include "config/ReadableListEntries.h"
 #include "config/TomlConversion.h"
 #include "config/TomlFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -65,7 +67,15 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
         if (array != nullptr && array->empty()) empty = emptyListFor(section.ruleFor(key));
         incoming[key] = empty ? *empty : tomlNodeToSettingValue(node);
     }
-    const ValidationReport found = section.set(incoming, strict);
+    ValidationReport found = section.set(incoming, strict);
+    if (!strict) {
+        const std::set<std::string> refused = found.errorKeys();
+        for (const auto& [tomlKey, node] : *sectionTable) {
+            const std::string key(tomlKey.str());
+            const auto* array = node.as_array();
+            if (array != nullptr && refused.count(key) != 0) keepReadableEntries(section, key, *array, found);
+        }
+    }
     report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
 }
 
@@ -98,38 +108,70 @@ bool hasFreeParameter(const AnalysisConfig& analysis) {
     });
 }
 
-// A layer cannot be thinner than nothing, as ThicknessPerLayer says; a
-// thickness the fit may reach from the Parameters or through a link is held
-// to the same, or the fit would report a negative layer as a result.
+// A layer thickness must be a number a layer can have: not below 0, as
+// ThicknessPerLayer says, and finite (an infinite layer simulates alike for
+// every candidate, so the fit ends at its start and reports it Finished).
+bool notALayerThickness(double thickness) { return !(thickness >= 0.0) || !std::isfinite(thickness); }
+
+// What a fit may set a thickness to: the value, and with it the bounds when
+// the value is fitted. `scale` is a link's ratio.
+std::vector<double> reachedThicknesses(double value, double lower, double upper, const std::string& status,
+                                       double scale = 1.0) {
+    if (!isFreeStatus(status)) return {scale * value};
+    return {scale * value, scale * lower, scale * upper};
+}
+
+// The finding for reached thicknesses that are no layer's, or nothing: a
+// negative one is named before one that is not finite.
+std::optional<std::string> thicknessFault(const std::vector<double>& reached, const std::string& negative,
+                                          const std::string& infinite) {
+    if (std::any_of(reached.begin(), reached.end(), [](double t) { return t < 0.0; })) return negative;
+    if (std::any_of(reached.begin(), reached.end(), notALayerThickness)) return infinite;
+    return std::nullopt;
+}
+
+// Every thickness the fit may give a layer, from the Parameters or through a
+// link, is held to what a layer can be; otherwise the fit would report a
+// negative layer as a result, or fit nothing and call it finished. A
+// parameter a link holds takes the link's values: its own entry is never used.
 void checkThicknessParameters(const AnalysisConfig& analysis, ValidationReport& report) {
-    const auto negative = [](double value) { return value < 0.0; };
-    if (const SettingValue* value = analysis.getPtr("Parameters")) {
-        if (const auto* parameters = std::get_if<std::vector<ParameterEntry>>(value)) {
-            for (const ParameterEntry& parameter : *parameters) {
-                if (isThicknessParameterName(parameter.name) &&
-                    (negative(parameter.value) || negative(parameter.lower) || negative(parameter.upper))) {
-                    report.addError("Analysis", "Parameters",
-                                    "Parameter " + parameter.name +
-                                        " is a layer thickness: its value and bounds must not be negative.");
-                }
-            }
+    const SettingValue* parametersValue = analysis.getPtr("Parameters");
+    const SettingValue* constraintsValue = analysis.getPtr("Parameter_constraints");
+    const auto* parameters =
+        parametersValue == nullptr ? nullptr : std::get_if<std::vector<ParameterEntry>>(parametersValue);
+    const auto* constraints =
+        constraintsValue == nullptr ? nullptr : std::get_if<std::vector<ParameterConstraint>>(constraintsValue);
+    std::set<std::string> linked;
+    if (constraints != nullptr) {
+        for (const ParameterConstraint& constraint : *constraints) {
+            linked.insert(constraint.parameters.begin(), constraint.parameters.end());
         }
     }
-    if (const SettingValue* value = analysis.getPtr("Parameter_constraints")) {
-        if (const auto* constraints = std::get_if<std::vector<ParameterConstraint>>(value)) {
-            for (const ParameterConstraint& constraint : *constraints) {
-                const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
-                for (std::size_t i = 0; i < targets; ++i) {
-                    const double ratio = constraint.ratios[i];
-                    if (isThicknessParameterName(constraint.parameters[i]) &&
-                        (negative(ratio * constraint.value) || negative(ratio * constraint.lower) ||
-                         negative(ratio * constraint.upper))) {
-                        report.addError("Analysis", "Parameter_constraints",
-                                        "Constraint " + constraint.name + ": the layer thickness " +
-                                            constraint.parameters[i] +
-                                            " (the link's value and bounds times its ratio) must not be negative.");
-                    }
-                }
+    if (parameters != nullptr) {
+        for (const ParameterEntry& parameter : *parameters) {
+            if (!isThicknessParameterName(parameter.name) || linked.count(parameter.name) != 0) continue;
+            const std::string fitted = isFreeStatus(parameter.status) ? "its value and bounds" : "its value";
+            const std::string start = "Parameter " + parameter.name + " is a layer thickness: " + fitted;
+            const auto fault = thicknessFault(
+                reachedThicknesses(parameter.value, parameter.lower, parameter.upper, parameter.status),
+                start + " must not be negative.",
+                start + (isFreeStatus(parameter.status) ? " must be finite numbers." : " must be a finite number."));
+            if (fault) report.addError("Analysis", "Parameters", *fault);
+        }
+    }
+    if (constraints != nullptr) {
+        for (const ParameterConstraint& constraint : *constraints) {
+            const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
+            const std::string fitted = isFreeStatus(constraint.status) ? "the link's value and bounds" : "the link's value";
+            for (std::size_t i = 0; i < targets; ++i) {
+                if (!isThicknessParameterName(constraint.parameters[i])) continue;
+                const std::string start = "Constraint " + constraint.name + ": the layer thickness " +
+                                          constraint.parameters[i] + " (" + fitted + " times its ratio) must ";
+                const auto fault = thicknessFault(reachedThicknesses(constraint.value, constraint.lower,
+                                                                     constraint.upper, constraint.status,
+                                                                     constraint.ratios[i]),
+                                                  start + "not be negative.", start + "be finite.");
+                if (fault) report.addError("Analysis", "Parameter_constraints", *fault);
             }
         }
     }

@@ -49,6 +49,12 @@ void LayerModelConfig::defineRules() {
     rules["Parameterization_Degree"] = SettingRule::IntList(0, 1e6, "");
     rules["UseLayerRoughness"] = boolList;
     rules["UseLayerPorosity"] = boolList;
+    // A layer whose entry a file gives wrong keeps its place, with the entry
+    // a layer has by default; a composition is text to correct, not to replace.
+    for (const char* key : {"ThicknessPerLayer", "N_sublayers", "Discretization_scaling", "Parameterization",
+                            "Parameterization_Degree", "UseLayerRoughness", "UseLayerPorosity"}) {
+        rules[key].badEntry = BadListEntry::LayerDefault;
+    }
 }
 
 namespace {

@@ -10,6 +10,14 @@
 
 namespace dorvane {
 
+// What reading a list from a file does with an entry that breaks the list's
+// rule while the other entries keep it.
+enum class BadListEntry {
+    RefusesList,   // the list is refused whole and the key keeps its value
+    LeftOut,       // the entry is left out: each entry stands on its own
+    LayerDefault,  // the entry becomes the key's default entry: one entry per layer
+};
+
 // How one setting key is validated.
 struct SettingRule {
     SettingType type = SettingType::Bool;
@@ -17,6 +25,7 @@ struct SettingRule {
     std::optional<ChoiceBound> choices;        // String values and StringList elements
     std::optional<NumericRange> elementRange;  // IntList and FloatList elements
     std::string description;
+    BadListEntry badEntry = BadListEntry::RefusesList;
 
     static SettingRule Bool(std::string description);
     static SettingRule Int(double min, double max, std::string description);

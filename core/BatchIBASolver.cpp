@@ -63,9 +63,6 @@ BatchIBASolver::BatchIBASolver(const InputConfig& source, ResultRepository* repo
     if (const SettingValue* value = config.fit.getPtr("InitialValues")) {
         if (const auto* text = std::get_if<std::string>(value)) initialValues = *text;
     }
-    if (const SettingValue* value = config.fit.getPtr("Verbose")) {
-        if (const auto* flag = std::get_if<bool>(value)) verbose = *flag;
-    }
 }
 
 BatchIBASolver::~BatchIBASolver() { shutdownWorkers(); }
@@ -141,7 +138,7 @@ std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::stri
     if (runningWorkers == 0) {
         const std::string message = !workerBuildError.empty() ? workerBuildError
                                                                : "no solver worker could be started";
-        // The one reason for every sample's Error: said even when not verbose.
+        // The one reason for every sample's Error.
         std::cout << "[BatchIBASolver] " << message << std::endl;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             results[i] = unfinishedResult(message);
@@ -229,11 +226,13 @@ void BatchIBASolver::processSample(const std::shared_ptr<BatchContext>& context,
         result = solver.solve(sample, guesses, context->elementalSpectra);
         (*context->stateFiles)[index] = solver.stateFiles;
     } catch (const std::exception& error) {
-        if (verbose) std::cout << "[BatchIBASolver] solver error for sample " << sample << ": " << error.what() << std::endl;
+        // Told whatever Fit.Verbose says: the console is where a failed
+        // point's reason is read.
+        std::cout << "[BatchIBASolver] solver error for sample " << sample << ": " << error.what() << std::endl;
         result = unfinishedResult(error.what());
         failed = true;
     } catch (...) {
-        if (verbose) std::cout << "[BatchIBASolver] solver error for sample " << sample << ": unknown" << std::endl;
+        std::cout << "[BatchIBASolver] solver error for sample " << sample << ": unknown" << std::endl;
         result = unfinishedResult("unknown");
         failed = true;
     }

@@ -112,7 +112,6 @@ private:
     InputConfig config;
     ResultRepository* repository;
     std::string initialValues = "Current Config";
-    bool verbose = true;
     std::uint64_t parallelSolvers = 1;
     std::uint64_t simulatorThreads = 1;
     // Guards evaluators and solvers against a stop that arrives while they

@@ -1,6 +1,7 @@
 #include "core/FitParameters.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <variant>
@@ -58,12 +59,67 @@ std::vector<std::string> namesOfSameKind(const std::string& name, const std::vec
     return same;
 }
 
+std::string trimmedBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string unknownParameterMessage(const std::string& name, const std::vector<std::string>& known) {
-    const std::vector<std::string> same = namesOfSameKind(name, known);
     std::string text = "Unknown parameter '" + name + "': the model has no parameter of this name; ";
+    // A blank typed before or after a name is easy to miss in a table cell.
+    const std::string trimmed = trimmedBlanks(name);
+    if (trimmed != name && std::find(known.begin(), known.end(), trimmed) != known.end()) {
+        return text + "without the blanks around it, it names '" + trimmed + "'.";
+    }
+    const std::vector<std::string> same = namesOfSameKind(name, known);
     if (!same.empty()) return text + "known names of this kind: " + joined(same) + ".";
     if (known.empty()) return text + "it has no parameters at all.";
     return text + "known parameter names: " + joined(known) + ".";
+}
+
+// The names each link holds, by link name.
+using LinkMembers = std::map<std::string, std::vector<std::string>>;
+
+LinkMembers linkMembers(const std::vector<ParameterConstraint>& constraints) {
+    LinkMembers members;
+    for (const ParameterConstraint& constraint : constraints) {
+        auto& held = members[constraint.name];
+        held.insert(held.end(), constraint.parameters.begin(), constraint.parameters.end());
+    }
+    return members;
+}
+
+// The links from `from` that lead back to `to` through links held by links
+// (from, ..., to), or nothing when none does.
+std::vector<std::string> linkPath(const std::string& from, const std::string& to, const LinkMembers& members) {
+    std::map<std::string, std::string> reachedFrom{{from, std::string()}};
+    std::vector<std::string> queue{from};
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const std::string current = queue[next];
+        if (current == to) {
+            std::vector<std::string> path;
+            for (std::string at = to; !at.empty(); at = reachedFrom.at(at)) path.insert(path.begin(), at);
+            return path;
+        }
+        const auto held = members.find(current);
+        if (held == members.end()) continue;
+        for (const std::string& member : held->second) {
+            if (members.count(member) != 0 && reachedFrom.emplace(member, current).second) queue.push_back(member);
+        }
+    }
+    return {};
+}
+
+// A link sets the parameters it holds; one that holds a link would set
+// nothing, and links holding each other in a cycle have no value at all.
+std::string linkHeldByLinkMessage(const std::string& link, const std::string& member, const LinkMembers& members) {
+    std::string text = "'" + member + "' is a link, not a parameter; a link holds parameters only";
+    const std::vector<std::string> back = linkPath(member, link, members);
+    if (back.empty()) return text + ".";
+    std::string cycle = link;
+    for (const std::string& name : back) cycle += " to " + name;
+    return text + ", and " + cycle + " is a cycle.";
 }
 
 }  // namespace
@@ -103,11 +159,19 @@ ValidationReport checkParameterNames(const InputConfig& config) {
     for (const auto& [name, value] : get_all_parameters(config)) known.push_back(name);
     const std::set<std::string> knownSet(known.begin(), known.end());
     ValidationReport report;
+    const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints");
+    std::set<std::string> held;
+    if (constraints != nullptr) {
+        for (const ParameterConstraint& constraint : *constraints) {
+            held.insert(constraint.parameters.begin(), constraint.parameters.end());
+        }
+    }
     std::set<std::string> listed;
     if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
         std::set<std::string> repeated;
         for (const ParameterEntry& entry : *entries) {
-            if (knownSet.count(entry.name) == 0) {
+            // A name a link holds is reported once, with the link.
+            if (knownSet.count(entry.name) == 0 && held.count(entry.name) == 0) {
                 report.addError("Analysis", "Parameters", unknownParameterMessage(entry.name, known));
             }
             // A second entry would be dropped or fitted beside the first,
@@ -118,7 +182,8 @@ ValidationReport checkParameterNames(const InputConfig& config) {
             }
         }
     }
-    if (const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints")) {
+    if (constraints != nullptr) {
+        const LinkMembers members = linkMembers(*constraints);
         for (const ParameterConstraint& constraint : *constraints) {
             // Results hold values by name: the link's value would replace the
             // parameter's, and the parameter itself would no longer be fitted.
@@ -128,12 +193,33 @@ ValidationReport checkParameterNames(const InputConfig& config) {
                                     constraint.name + "'; a link needs a name of its own.");
             }
             for (const std::string& name : constraint.parameters) {
-                if (knownSet.count(name) == 0) {
+                if (members.count(name) != 0 && knownSet.count(name) == 0) {
+                    report.addError("Analysis", "Parameter_constraints",
+                                    "Constraint " + constraint.name + ": " + linkHeldByLinkMessage(constraint.name,
+                                                                                                   name, members));
+                } else if (knownSet.count(name) == 0) {
                     report.addError("Analysis", "Parameter_constraints",
                                     "Constraint " + constraint.name + ": " + unknownParameterMessage(name, known));
                 }
             }
         }
+    }
+    return report;
+}
+
+ValidationReport checkProjectBeforeFit(InputConfig& config) {
+    ValidationReport report = config.precheck();
+    // The species of the layers are known only to the element tables, and
+    // the names of the fitted values only to the layer model the sections
+    // describe: they are checked once the sections are sound.
+    if (report.hasErrors()) return report;
+    const ValidationReport species = checkLayerSpecies(config.layers);
+    report.diagnostics.insert(report.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
+    try {
+        const ValidationReport names = checkParameterNames(config);
+        report.diagnostics.insert(report.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
+    } catch (const std::exception& error) {
+        report.addError("Layers", "<model>", error.what());
     }
     return report;
 }

@@ -25,10 +25,20 @@ std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig
 // parameter lists that names no parameter of get_all_parameters (a misspelt
 // element, the thickness of a layer that does not exist): such a value would
 // be fitted and change nothing. Each message names the parameter and the
-// known names of its kind. Also an error for a parameter listed more than
-// once, and for a link whose name is that of a parameter (results keep
-// values by name). Errors of the layer model propagate.
+// known names of its kind; a name a link holds is reported with the link
+// only. Also an error for a parameter listed more than once, for a link whose
+// name is that of a parameter (results keep values by name), and for a link
+// that holds a link (naming the cycle when the links hold each other).
+// Errors of the layer model propagate.
 ValidationReport checkParameterNames(const InputConfig& config);
+
+// Everything a project is refused for before any fit: InputConfig::precheck
+// and, once the sections are sound, checkLayerSpecies and
+// checkParameterNames (a layer model that
+// cannot be built is an error of the section Layers, key "<model>"). May
+// store the corrections precheck makes. Save and Run of a project refuse
+// by it alike.
+ValidationReport checkProjectBeforeFit(InputConfig& config);
 
 // Free parameters, bounds, start point and links of a configuration. Throws
 // CoreError when nothing is free or checkParameterNames finds an error;

@@ -70,6 +70,18 @@ void readRois(const SettingIBAMethod& settings, IBAChi2::MethodCtx& context) {
     }
 }
 
+// A region of interest that the spectrum does not reach would be scored on
+// the channels it does reach as if they were all of it: a file cut short
+// must not pass as a whole one. ROIs that no score uses are left to them.
+void checkRoisMeasured(const IBAChi2::MethodCtx& context, std::size_t channels) {
+    for (const auto& [start, end] : context.rois) {
+        if (start < 0 || start >= end || static_cast<std::uint64_t>(end) <= channels) continue;
+        throw SpectrumReadError("ROI " + std::to_string(start) + " to " + std::to_string(end) + " of method " +
+                                context.name + " extends past the measured channels (0 to " +
+                                std::to_string(channels - 1) + ") of spectrum file: " + context.spectrumPath);
+    }
+}
+
 }  // namespace
 
 IBAChi2::IBAChi2(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag) {
@@ -132,6 +144,7 @@ void IBAChi2::setSample(const std::string& sample) {
         if (data.counts.empty()) {
             throw SpectrumReadError("No counts parsed from spectrum file: " + context.spectrumPath);
         }
+        checkRoisMeasured(context, data.counts.size());
         context.measured = std::move(data.counts);
         context.realTime = data.realTime;
         context.liveTime = data.liveTime;

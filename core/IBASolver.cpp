@@ -179,12 +179,12 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
         if (const SettingValue* value = config->analysis.getPtr("Result_dir")) {
             if (const auto* text = std::get_if<std::string>(value)) folder = *text;
         }
-        if (verbose) {
-            std::cout << "[IBASolver] Exporting simulated spectra for sample '" << sample << "' to " << folder
-                      << std::endl;
-        }
         if (const SettingValue* value = config->analysis.getPtr("Export_states")) {
             if (const auto* flag = std::get_if<bool>(value); flag != nullptr && *flag) {
+                if (verbose) {
+                    std::cout << "[IBASolver] Exporting simulated spectra for sample '" << sample << "' to "
+                              << folder << std::endl;
+                }
                 // One file per method that has a simulator, as exportStates writes them.
                 std::size_t asked = 0;
                 for (const IBAChi2::MethodCtx& method : chi2.methods) asked += method.method ? 1 : 0;

@@ -14,6 +14,7 @@
 #include "core/PolynomialParameterization.h"
 #include "core/species/SpeciesFormula.h"
 #include "core/species/SpeciesRegistry.h"
+#include "core/vorn/kernel/Nuclides.h"
 
 namespace dorvane {
 
@@ -297,6 +298,32 @@ std::vector<LayerParameters> LayerModel::buildLayerStack(const std::vector<int64
         depthOffset += thickness;
     }
     return stack;
+}
+
+ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
+    ValidationReport report;
+    const SettingValue* value = config.getPtr("ElementsPerLayer");
+    const auto* compositions = value == nullptr ? nullptr : std::get_if<std::vector<std::string>>(value);
+    if (compositions == nullptr) return report;
+    for (std::size_t layer = 0; layer < compositions->size(); ++layer) {
+        const std::string where = "Layer " + std::to_string(layer + 1) + ": ";
+        std::vector<std::pair<std::string, double>> entries;
+        try {
+            entries = parseCompositionString((*compositions)[layer]);
+        } catch (const std::exception&) {
+            continue;  // an amount that is no number is the section's own finding
+        }
+        for (const auto& entry : entries) {
+            const std::string& name = entry.first;
+            if (const auto unknown = vorn::kernel::unknownComponent(name)) {
+                report.addError("Layers", "ElementsPerLayer", where + "unknown element symbol '" + *unknown + "'.");
+            } else if (const auto isotope = vorn::kernel::isotopeWithoutMass(name)) {
+                report.addError("Layers", "ElementsPerLayer",
+                                where + "the element tables hold no mass for the isotope '" + *isotope + "'.");
+            }
+        }
+    }
+    return report;
 }
 
 }  // namespace dorvane

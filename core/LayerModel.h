@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/ValidationReport.h"
 #include "core/LayerParameters.h"
 #include "core/ParameterizationBase.h"
 
@@ -53,5 +54,11 @@ private:
     // Gives every profile the depth window of its own layer.
     void refreshShifts();
 };
+
+// An error (section Layers, key ElementsPerLayer) for every composition entry
+// the simulators cannot read: an element symbol the tables do not hold
+// (Ti:0.3,Xq:0.6), or an isotope they list no mass for (Fe-99). The model
+// takes such names, and every simulation of the layer would fail.
+ValidationReport checkLayerSpecies(const LayerModelConfig& config);
 
 }  // namespace dorvane

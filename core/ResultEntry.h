@@ -23,4 +23,10 @@ struct ResultEntry {
     std::uint64_t sequence = 0;
 };
 
+// Whether the entry's values are a fit's result: only a fit that finished
+// gives a point values. One that failed, was cut off, waits or still runs
+// holds the start values or a passing guess, which no view may show as the
+// point's own.
+inline bool hasFittedValues(const ResultEntry& entry) { return entry.status == FitStatus::Finished; }
+
 }  // namespace dorvane

@@ -170,8 +170,9 @@ std::optional<double> layerValueIntegrated(const ResultRepository::LayerCache& c
 }
 
 // The one rule that decides which stored value a quantity stands for, used
-// by the cached maps at a depth and by the integrated maps alike. In order:
-// "Chi2" is the sample's chi-square; "Depth" the total depth of its stack (0
+// by the cached maps at a depth and by the integrated maps alike. A sample
+// whose fit did not finish has no value of any quantity (NaN). Otherwise, in
+// order: "Chi2" is the sample's chi-square; "Depth" the total depth of its stack (0
 // without one); a method's chi-square ("Chi2-M" or plain "M") when the
 // sample has one for M; a parameter of that name; an element or isotope the
 // share in the sample's stack (at the depth, or thickness-weighted over the
@@ -212,6 +213,7 @@ public:
 private:
     template <typename LayerValue>
     double resolve(const ResultEntry& entry, const ResultRepository::LayerCache* stack, LayerValue layerValue) const {
+        if (!hasFittedValues(entry)) return notANumber;
         if (isChi2) return entry.chi2;
         if (isDepth) return stack == nullptr ? 0.0 : stack->totalDepth;
         if (!entry.breakdown.empty()) {
@@ -260,6 +262,7 @@ void ResultRepository::addOrUpdate(const std::string& sample, ResultEntry entry)
     const std::size_t index = indexSampleLocked(sample, *stored);
     entryAt[index] = stored.get();
     noteChangeLocked(index);
+    countDepthLocked(sample, *stored);
     snapshotStale.store(true);
 }
 
@@ -481,12 +484,11 @@ bool ResultRepository::updateLayerCache(const std::string& sample,
         }
         const std::shared_ptr<ResultEntry> entry = stored;
         LayerCache& cache = layerCaches[sample] = std::move(rebuilt);
-        insertDepthLocked(sample, cache.totalDepth);
         const std::size_t index = indexSampleLocked(sample, *entry);
         entryAt[index] = entry.get();
         stackAt[index] = &cache;
         noteChangeLocked(index);
-        updateDepthStatsLocked();
+        countDepthLocked(sample, *entry);
         return true;
     } catch (...) {
         return false;
@@ -572,6 +574,16 @@ std::size_t ResultRepository::plotCacheBytes() const {
 std::size_t ResultRepository::plotCacheCount() const {
     std::lock_guard<std::mutex> lock(mutex);
     return plotCaches.size();
+}
+
+void ResultRepository::countDepthLocked(const std::string& sample, const ResultEntry& entry) {
+    const auto stack = layerCaches.find(sample);
+    if (hasFittedValues(entry) && stack != layerCaches.end()) {
+        insertDepthLocked(sample, stack->second.totalDepth);
+    } else {
+        eraseDepthLocked(sample);
+    }
+    updateDepthStatsLocked();
 }
 
 void ResultRepository::insertDepthLocked(const std::string& sample, double depth) {

@@ -84,9 +84,11 @@ public:
     bool updateLayerCache(const std::string& sample, const std::unordered_map<std::string, double>& parameters,
                           LayerModel& model, const std::unordered_map<std::string, double>& baseParameters);
     // Values of a quantity per sample at a depth; a depth is first rounded to
-    // the nearest multiple of the depth resolution (when one is set).
+    // the nearest multiple of the depth resolution (when one is set). A
+    // sample whose fit did not finish has none (NaN), whatever its entry holds.
     PlotData get2DPlotData(const std::string& quantity, double depth) const;
     PlotData getIntegratedPlotData(const std::string& quantity) const;
+    // Over the layer stacks of the samples whose fit finished; 0 without any.
     double getMaxDepth() const;
     double getMedianDepth() const;
 
@@ -119,6 +121,9 @@ private:
     void dropPlotCachesLocked() const;
     void refreshPlotLocked(PlotCache& plot, const std::string& quantity, double depth) const;
     void evictPlotCachesLocked() const;
+    // The depth statistics count the stack of a sample whose fit finished,
+    // and no other: a fit that did not finish leaves the start values' stack.
+    void countDepthLocked(const std::string& sample, const ResultEntry& entry);
     void insertDepthLocked(const std::string& sample, double depth);
     void eraseDepthLocked(const std::string& sample);
     void updateDepthStatsLocked();

@@ -46,6 +46,13 @@ std::string failureOf(const SIMNRA& instance, const char* call) {
     return reason.empty() ? std::string(call) + " failed" : reason;
 }
 
+// Why the reference did not open, as the instance says it: the file, and
+// whether it could not be opened or its content is refused.
+std::string referenceFailure(const SIMNRA& instance, const std::string& referenceFile) {
+    const std::string reason = narrow(instance.getLastMessage());
+    return "SIMNRA: reference file " + (reason.empty() ? "'" + referenceFile + "' cannot be opened" : reason);
+}
+
 int osPriorityOf(int priority) {
     switch (priority) {
         case -3: return -15;
@@ -291,8 +298,9 @@ void SimnraSimulator::resetStop() { stopRequested.store(false); }
 void SimnraSimulator::openInstance(Worker& worker) const {
     worker.instance = std::make_unique<SIMNRA>(instanceFlag, priority);
     if (!worker.instance->open(widen(referenceFile).c_str(), -1)) {
-        std::cout << "[SimnraSimulator] failed to open reference file: " << referenceFile << std::endl;
-        throw SimulatorError("SIMNRA: failed to open reference file: " + referenceFile);
+        const std::string failure = referenceFailure(*worker.instance, referenceFile);
+        std::cout << "[SimnraSimulator] " << failure << std::endl;
+        throw SimulatorError(failure);
     }
     worker.structureBuilt = false;
 }
@@ -556,9 +564,7 @@ SetupParameters SimnraSimulator::getSetupParameters() const {
     return runOnWorker<SetupParameters>(*workers[0], [this]() -> SetupParameters {
         SIMNRA reader(instanceFlag, priority);
         if (!reader.open(widen(referenceFile).c_str(), -1)) {
-            const std::string reason = narrow(reader.getLastMessage());
-            throw SimulatorError("SIMNRA: failed to open reference file: " + referenceFile +
-                                 (reason.empty() ? std::string() : " (" + reason + ")"));
+            throw SimulatorError(referenceFailure(reader, referenceFile));
         }
         SetupParameters values;
         values.particlesSr = reader.getParticlesSr();

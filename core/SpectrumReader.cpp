@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace dorvane {
@@ -90,15 +91,59 @@ NumberPrefix numberPrefixOf(std::string_view field)
     return readNumberPrefix(copy.c_str());
 }
 
-// Like std::stod: a numeric prefix is enough, a field without one or with a
-// value out of range for double yields nothing.
-std::optional<double> parseNumber(std::string_view field)
+bool isDigit(char c)
 {
-    const NumberPrefix prefix = numberPrefixOf(field);
-    if (prefix.length == 0 || prefix.outOfRange) {
-        return std::nullopt;
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// One field of a line, told apart as a number, a number that something
+// spoils, or a word.
+struct Field {
+    enum class Kind {
+        Number,         // all of the field: "12", "2.5e1", "0x10", "inf", "1e999"
+        BrokenNumber,   // a number that goes on with no letter: "100,5", "3.5.1", "10:00"
+        NumberAndWord,  // a number that goes on with letters: "5keV", "600s"
+        Word,           // anything else
+    };
+    Kind kind = Kind::Word;
+    std::string_view text;
+    double value = 0.0;             // the number the field begins with; none for a word
+    bool outOfRange = false;        // that number lies beyond double
+    bool digitAfterNumber = false;  // more digits follow it: "10:00", "100,5"
+
+    bool beginsAsNumber() const { return kind != Kind::Word; }
+    bool numberOrBroken() const { return kind == Kind::Number || kind == Kind::BrokenNumber; }
+};
+
+Field fieldOf(std::string_view text)
+{
+    Field field;
+    field.text = text;
+    const NumberPrefix prefix = numberPrefixOf(text);
+    if (prefix.length == 0) {
+        return field;
     }
-    return prefix.value;
+    const std::string_view number = text.substr(0, prefix.length);
+    const std::string_view rest = text.substr(prefix.length);
+    // strtod begins to read "information" and "Nancy" as inf and nan; a
+    // number that is only part of a field holds a digit.
+    if (!rest.empty() && std::none_of(number.begin(), number.end(), isDigit)) {
+        return field;
+    }
+    field.value = prefix.value;
+    field.outOfRange = prefix.outOfRange;
+    if (rest.empty()) {
+        field.kind = Field::Kind::Number;
+    } else {
+        field.kind = isLetter(rest.front()) ? Field::Kind::NumberAndWord : Field::Kind::BrokenNumber;
+        field.digitAfterNumber = std::any_of(rest.begin(), rest.end(), isDigit);
+    }
+    return field;
 }
 
 char fieldDelimiter(const std::string& separator)
@@ -115,38 +160,49 @@ char fieldDelimiter(const std::string& separator)
     return '\0';
 }
 
-// Calls visit with every field of a line (see SpectrumReader::splitFields).
-template <typename Visit>
-void forEachField(std::string_view line, char delimiter, Visit&& visit)
+// The fields of a line one after the other (see SpectrumReader::splitFields),
+// so that a line of any length is read without a copy of its fields.
+class FieldCursor {
+public:
+    FieldCursor(std::string_view line, char delimiter) : m_line(line), m_delimiter(delimiter) {}
+
+    // The next field, or false at the end of the line.
+    bool next(std::string_view& field)
+    {
+        if (m_delimiter != '\0') {
+            while (m_pos <= m_line.size()) {
+                std::size_t stop = m_line.find(m_delimiter, m_pos);
+                if (stop == std::string_view::npos) {
+                    stop = m_line.size();
+                }
+                field = trimmedText(m_line.substr(m_pos, stop - m_pos));
+                m_pos = stop + 1;
+                if (!field.empty()) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        while (m_pos < m_line.size() && isSpace(m_line[m_pos])) {
+            ++m_pos;
+        }
+        const std::size_t start = m_pos;
+        while (m_pos < m_line.size() && !isSpace(m_line[m_pos])) {
+            ++m_pos;
+        }
+        field = m_line.substr(start, m_pos - start);
+        return m_pos > start;
+    }
+
+private:
+    std::string_view m_line;
+    char m_delimiter;
+    std::size_t m_pos = 0;
+};
+
+std::string lineSuffix(std::size_t lineIndex)
 {
-    if (delimiter != '\0') {
-        std::size_t start = 0;
-        while (start <= line.size()) {
-            std::size_t stop = line.find(delimiter, start);
-            if (stop == std::string_view::npos) {
-                stop = line.size();
-            }
-            const std::string_view field = trimmedText(line.substr(start, stop - start));
-            if (!field.empty()) {
-                visit(field);
-            }
-            start = stop + 1;
-        }
-        return;
-    }
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        while (pos < line.size() && isSpace(line[pos])) {
-            ++pos;
-        }
-        const std::size_t start = pos;
-        while (pos < line.size() && !isSpace(line[pos])) {
-            ++pos;
-        }
-        if (pos > start) {
-            visit(line.substr(start, pos - start));
-        }
-    }
+    return " line " + std::to_string(lineIndex + 1);
 }
 
 } // namespace
@@ -159,7 +215,11 @@ public:
     {
         static_assert(maxFileBytes < std::numeric_limits<std::uint32_t>::max(), "line offsets are 32 bits");
         m_starts.reserve(static_cast<std::size_t>(std::count(m_content.begin(), m_content.end(), '\n')) + 2);
-        std::size_t start = 0;
+        // Editors on Windows put a byte order mark before UTF-8 text; it is
+        // no character of the first line, which would otherwise lose its
+        // first field.
+        const std::string_view byteOrderMark = "\xEF\xBB\xBF";
+        std::size_t start = m_content.compare(0, byteOrderMark.size(), byteOrderMark) == 0 ? byteOrderMark.size() : 0;
         while (start < m_content.size()) {
             m_starts.push_back(static_cast<std::uint32_t>(start));
             const std::size_t end = m_content.find('\n', start);
@@ -202,6 +262,7 @@ struct SpectrumReader::DataLineRules {
     bool stopOnBlank = false;
     bool stopOnNonNumeric = true;
     // Read once, not per line: a definition lookup costs more than a line.
+    char delimiter = '\0';
     long long channelColumn = 0;
     long long countsColumn = 1;
 };
@@ -212,8 +273,8 @@ SpectrumData SpectrumReader::readWithDefinition(const std::string& path, const t
 
     SpectrumData data;
     if (const toml::table* timeTable = definition["time"].as_table()) {
-        data.realTime = readTime(lines, (*timeTable)["real"].as_table());
-        data.liveTime = readTime(lines, (*timeTable)["live"].as_table());
+        data.realTime = readTime(lines, (*timeTable)["real"].as_table(), path);
+        data.liveTime = readTime(lines, (*timeTable)["live"].as_table(), path);
     }
 
     const toml::table* dataTable = definition["data"].as_table();
@@ -269,59 +330,17 @@ std::string SpectrumReader::lower(std::string_view text)
     return result;
 }
 
-std::vector<std::string_view> SpectrumReader::splitFields(std::string_view line, const std::string& separator)
-{
-    std::vector<std::string_view> fields;
-    forEachField(line, fieldDelimiter(separator), [&](std::string_view field) { fields.push_back(field); });
-    return fields;
-}
-
 std::vector<double> SpectrumReader::numericFields(std::string_view line, const std::string& separator)
 {
     std::vector<double> values;
-    for (const std::string_view field : splitFields(line, separator)) {
-        if (const std::optional<double> value = parseNumber(field)) {
-            values.push_back(*value);
+    FieldCursor cursor(line, fieldDelimiter(separator));
+    for (std::string_view text; cursor.next(text);) {
+        const Field field = fieldOf(text);
+        if (field.beginsAsNumber() && !field.outOfRange) {
+            values.push_back(field.value);
         }
     }
     return values;
-}
-
-void SpectrumReader::dataFields(std::string_view line, const std::string& separator, const std::string& path,
-                                std::size_t lineIndex, DataFields& fields)
-{
-    fields.values.clear();
-    fields.leadingNumbers = 0;
-    bool onlyNumbersSoFar = true;
-    forEachField(line, fieldDelimiter(separator), [&](std::string_view field) {
-        const NumberPrefix prefix = numberPrefixOf(field);
-        if (prefix.length == 0) {
-            onlyNumbersSoFar = false;
-            return;
-        }
-        // A field that starts like a number but goes on ("100,5" in a file
-        // split at white space) would otherwise read as its prefix. Fields
-        // carry no surrounding white space, so all of it must be the number.
-        if (prefix.length != field.size()) {
-            throw SpectrumReadError("Invalid number in spectrum file: " + path + " line " +
-                                    std::to_string(lineIndex + 1));
-        }
-        if (onlyNumbersSoFar) {
-            ++fields.leadingNumbers;
-        }
-        if (!prefix.outOfRange) {
-            fields.values.push_back(prefix.value);
-        }
-    });
-}
-
-double SpectrumReader::checkedCount(double count, const std::string& path, std::size_t lineIndex)
-{
-    // Every chi-square form divides by counts or takes their logarithm.
-    if (!(std::isfinite(count) && count >= 0.0)) {
-        throw SpectrumReadError("Invalid counts in spectrum file: " + path + " line " + std::to_string(lineIndex + 1));
-    }
-    return count;
 }
 
 bool SpectrumReader::lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value)
@@ -365,6 +384,7 @@ SpectrumReader::DataLineRules SpectrumReader::dataLineRules(const toml::table& d
     rules.startMode = lower(stringKey(dataTable, "start_mode").value_or(defaultStartMode));
     rules.startValue = stringKey(dataTable, "start_value").value_or("");
     rules.separator = lower(stringKey(dataTable, "separator").value_or("whitespace"));
+    rules.delimiter = fieldDelimiter(rules.separator);
     rules.endMarker = stringKey(dataTable, "end_marker").value_or("");
     rules.stopOnBlank = booleanKey(dataTable, "stop_on_blank").value_or(false);
     rules.stopOnNonNumeric = booleanKey(dataTable, "stop_on_non_numeric").value_or(true);
@@ -387,72 +407,434 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
     return std::nullopt;
 }
 
-template <typename Store>
-void SpectrumReader::scanDataLines(const Lines& lines, std::size_t first, const DataLineRules& rules,
-                                   const std::string& path, Store&& store)
-{
-    DataFields fields;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const std::string_view trimmed = trim(line);
-        const bool blank = trimmed.empty();
-        if (rules.stopOnBlank && blank) {
-            return;
-        }
-        if (!rules.endMarker.empty() && trimmed == rules.endMarker) {
-            return;
-        }
-        // Surrounding white space never changes the fields of a line, so
-        // the trimmed and the untrimmed line yield the same numbers.
-        dataFields(line, rules.separator, path, i, fields);
-        if (rules.stopOnNonNumeric && !blank && fields.values.empty()) {
-            return;
-        }
-        if (blank) {
-            continue;
-        }
-        if (!store(fields, i)) {
-            return;
-        }
-    }
-}
+// The data lines of a file have one form. Plain lines begin with a number,
+// and their fields are the columns ("100 878"). Labelled lines begin with a
+// word, and their whole numbers are the columns, among the same words on
+// every line ("Ch: 100 Counts: 878"). The form is the one that most lines
+// of the data part have, plain on a tie; a line of the other form is no
+// data line.
+//
+// Header and footer lines stand around the data lines and are skipped,
+// whatever they hold ("2048 channels", "Detector 1 at 165 deg", "12345 total
+// counts", "-1"). Among the data lines, a line of their form that begins
+// where a data line names its channel but is none ("100 abc", "100", "1 abc
+// 3.3" in a plain file) is an error of that line, as is a line without
+// numbers that ends the data while data lines follow it. Other lines among
+// the data ("Live time: 580 s" in a plain file) are skipped. A file without
+// any data line is judged by the first line that began like one.
+class SpectrumReader::DataBlock {
+public:
+    // Implicit numbering (count-only files) stores the first number of each
+    // data line at the next channel, from firstChannel on, until the counts
+    // reach the range line's bound, if there is one.
+    struct Numbering {
+        bool implicit = false;
+        double firstChannel = 0.0;
+        std::optional<double> stopBound;
+    };
 
-void SpectrumReader::storeExplicitPair(std::vector<double>& counts, std::vector<bool>& given, const DataFields& fields,
-                                       const DataLineRules& rules, const std::string& path, std::size_t lineIndex)
-{
-    const long long channelColumn = rules.channelColumn;
-    const long long countsColumn = rules.countsColumn;
-    const auto fieldCount = static_cast<long long>(fields.values.size());
-    if (channelColumn < 0 || countsColumn < 0) {
-        return;
-    }
-    if (channelColumn >= fieldCount || countsColumn >= fieldCount) {
-        // Words are dropped so that "Ch: 12 Counts: 340" reads, and a header
-        // such as "Real time: 600 s" is skipped for want of a count. A line
-        // whose fields are numbers up to the channel column, though, names
-        // its channel where the data stand: without a count it is corrupt
-        // ("100 abc", "100", "100 1e999"), and taking it as no count at all
-        // would fit a spectrum with a hole in it.
-        if (static_cast<long long>(fields.leadingNumbers) > channelColumn) {
-            throw SpectrumReadError("Invalid counts in spectrum file: " + path + " line " +
-                                    std::to_string(lineIndex + 1));
+    DataBlock(const Lines& lines, const DataLineRules& rules, const std::string& path, Numbering numbering)
+        : m_lines(lines), m_rules(rules), m_path(path), m_numbering(numbering)
+    {
+        if (numbering.implicit) {
+            return;
         }
-        return;
+        // A negative column names no field: no line is a data line.
+        m_usable = rules.channelColumn >= 0 && rules.countsColumn >= 0;
+        m_channelColumn = static_cast<std::size_t>(std::max(rules.channelColumn, 0LL));
+        m_countColumn = static_cast<std::size_t>(std::max(rules.countsColumn, 0LL));
+        m_lastColumn = std::max(m_channelColumn, m_countColumn);
     }
-    const std::size_t channel = checkedChannel(fields.values[static_cast<std::size_t>(channelColumn)], path);
-    const double count = checkedCount(fields.values[static_cast<std::size_t>(countsColumn)], path, lineIndex);
-    if (channel >= given.size()) {
-        given.resize(channel + 1, false);
+
+    // Reads the data lines from line `first` on into counts.
+    void read(std::size_t first, std::vector<double>& counts)
+    {
+        if (!m_usable) {
+            return;
+        }
+        Scan scan = scanData(first, counts, true);
+        if (const std::optional<LabelKind> labels = mostCommonLabels(); labels && labels->lines > scan.dataLines) {
+            m_form = Form::Labelled;
+            m_labelLine = labels->firstLine;
+            m_labelsBeforeChannel = labelsBeforeChannel();
+            scan = scanData(first, counts, false);
+        }
+        if (!scan.error.empty()) {
+            throw SpectrumReadError(scan.error);
+        }
+        if (scan.dataLines == 0 && scan.corruptBeforeData) {
+            throw corruptLineError(*scan.corruptBeforeData);
+        }
+        if (scan.dataLines > 0 && scan.endedWithoutNumbers && dataLineFollows(*scan.endedWithoutNumbers + 1)) {
+            throw SpectrumReadError("Data lines follow the line that ends the data in spectrum file: " + m_path +
+                                    lineSuffix(*scan.endedWithoutNumbers));
+        }
     }
-    // Two lines for one channel mean a file put together wrongly; keeping
-    // either count would hide that.
-    if (given[channel]) {
-        throw SpectrumReadError("Channel " + std::to_string(channel) + " given twice in spectrum file: " + path +
-                                " line " + std::to_string(lineIndex + 1));
+
+private:
+    enum class Form { Plain, Labelled };
+    enum class Role { Other, Data, Corrupt };
+
+    // What a line holds, gathered in one walk over its fields.
+    struct Summary {
+        std::size_t fields = 0;
+        bool anyNumber = false;     // a field begins as a number
+        bool partlyNumber = false;  // a field is only partly a number
+        bool wordLed = false;       // the first field is a word
+        std::size_t leadingNumbers = 0;  // fields before the first word
+        // Read as a plain line: whether every field up to the last column
+        // begins as a number and none goes on with letters, and the fields
+        // in the columns.
+        bool plainShaped = true;
+        Field plainChannel;
+        Field plainCount;
+        // Read as a labelled line: its whole numbers, those in the columns,
+        // and a hash of its words and of where its numbers stand.
+        std::size_t numbers = 0;
+        Field labelledChannel;
+        Field labelledCount;
+        std::uint64_t labels = 14695981039346656037ULL;
+    };
+
+    // The lines that share one set of labels, and the first of them.
+    struct LabelKind {
+        std::size_t lines = 0;
+        std::size_t firstLine = 0;
+    };
+
+    // What one walk over the data part met.
+    struct Scan {
+        std::size_t dataLines = 0;
+        std::optional<std::size_t> corruptBeforeData;  // the first, before any data line
+        std::optional<std::size_t> corruptSinceData;   // the first since the last data line
+        std::string error;                             // the first error among the data lines
+        std::optional<std::size_t> endedWithoutNumbers;  // the line that ended the data
+    };
+
+    // Kinds of labelled line counted at most: a few of header lines and one
+    // of data lines is what a file holds, and a file of countless kinds
+    // must not make the count grow with it.
+    static constexpr std::size_t maxLabelKinds = 256;
+
+    // Walks the data part from `first` until a stop rule ends it, storing
+    // the data lines of the current form. Errors wait in the result: the
+    // walk in the plain form may yet turn out to read the wrong form.
+    Scan scanData(std::size_t first, std::vector<double>& counts, bool countLabels)
+    {
+        Scan scan;
+        counts.clear();
+        m_given.clear();
+        m_nextChannel = m_numbering.firstChannel;
+        for (std::size_t i = first; i < m_lines.size(); ++i) {
+            const std::string_view line = m_lines[i];
+            const std::string_view trimmed = trim(line);
+            const bool blank = trimmed.empty();
+            if (m_rules.stopOnBlank && blank) {
+                break;
+            }
+            if (!m_rules.endMarker.empty() && trimmed == m_rules.endMarker) {
+                break;
+            }
+            if (blank) {
+                continue;
+            }
+            const Summary summary = summarise(line);
+            if (m_rules.stopOnNonNumeric && !summary.anyNumber) {
+                scan.endedWithoutNumbers = i;
+                break;
+            }
+            if (countLabels && summary.wordLed && summary.numbers > m_lastColumn) {
+                countLabelKind(summary.labels, i);
+            }
+            const Role role = roleOf(summary, line);
+            if (role == Role::Corrupt) {
+                std::optional<std::size_t>& slot = scan.dataLines == 0 ? scan.corruptBeforeData : scan.corruptSinceData;
+                slot = slot.value_or(i);
+            }
+            if (role != Role::Data) {
+                continue;
+            }
+            if (scan.corruptSinceData && scan.error.empty()) {
+                scan.error = corruptLineError(*scan.corruptSinceData).what();
+            }
+            scan.corruptSinceData.reset();
+            ++scan.dataLines;
+            store(summary, first, i, counts, scan);
+            if (m_numbering.stopBound && m_nextChannel >= *m_numbering.stopBound) {
+                break;
+            }
+        }
+        return scan;
     }
-    given[channel] = true;
-    storeCountAt(counts, channel, count);
-}
+
+    Summary summarise(std::string_view line) const
+    {
+        Summary summary;
+        FieldCursor cursor(line, m_rules.delimiter);
+        for (std::string_view text; cursor.next(text); ++summary.fields) {
+            const Field field = fieldOf(text);
+            const std::size_t position = summary.fields;
+            if (position == 0) {
+                summary.wordLed = !field.beginsAsNumber();
+            }
+            summary.anyNumber = summary.anyNumber || field.beginsAsNumber();
+            summary.partlyNumber = summary.partlyNumber || (field.beginsAsNumber() && field.kind != Field::Kind::Number);
+            if (field.beginsAsNumber() && summary.leadingNumbers == position) {
+                ++summary.leadingNumbers;
+            }
+            if (position <= m_lastColumn && !field.numberOrBroken()) {
+                summary.plainShaped = false;
+            }
+            if (position == m_channelColumn) {
+                summary.plainChannel = field;
+            }
+            if (position == m_countColumn) {
+                summary.plainCount = field;
+            }
+            if (field.kind == Field::Kind::Number) {
+                if (summary.numbers == m_channelColumn) {
+                    summary.labelledChannel = field;
+                }
+                if (summary.numbers == m_countColumn) {
+                    summary.labelledCount = field;
+                }
+                ++summary.numbers;
+            }
+            if (summary.wordLed) {
+                mixLabels(summary.labels, field);
+            }
+        }
+        summary.plainShaped = summary.plainShaped && summary.fields > m_lastColumn;
+        return summary;
+    }
+
+    // FNV-1a over the words of a line and a mark for each whole number.
+    static void mixLabels(std::uint64_t& hash, const Field& field)
+    {
+        const auto mix = [&hash](unsigned char byte) {
+            hash ^= byte;
+            hash *= 1099511628211ULL;
+        };
+        if (field.kind == Field::Kind::Number) {
+            mix(1);
+        } else {
+            mix(2);
+            for (const char c : field.text) {
+                mix(static_cast<unsigned char>(c));
+            }
+        }
+        mix(0);
+    }
+
+    Role roleOf(const Summary& summary, std::string_view line) const
+    {
+        if (summary.fields == 0) {
+            return Role::Other;
+        }
+        if (m_form == Form::Plain) {
+            if (summary.wordLed) {
+                return Role::Other;
+            }
+            if (summary.plainShaped) {
+                return Role::Data;
+            }
+            // Numbers up to the channel column name a channel where the data stand.
+            return summary.leadingNumbers > m_channelColumn ? Role::Corrupt : Role::Other;
+        }
+        if (!summary.wordLed) {
+            return Role::Other;
+        }
+        const std::optional<std::size_t> shared = fieldsSharedWithLabels(line);
+        if (!shared) {
+            return Role::Data;
+        }
+        return *shared >= m_labelsBeforeChannel ? Role::Corrupt : Role::Other;
+    }
+
+    // How many fields, from the first on, a line shares with the labelled
+    // data lines: a whole number where they have one, the same word where
+    // they have a word. Nothing when it shares all of them and has no more.
+    std::optional<std::size_t> fieldsSharedWithLabels(std::string_view line) const
+    {
+        FieldCursor own(line, m_rules.delimiter);
+        FieldCursor labels(m_lines[m_labelLine], m_rules.delimiter);
+        for (std::size_t shared = 0;; ++shared) {
+            std::string_view ownText;
+            std::string_view labelText;
+            const bool ownField = own.next(ownText);
+            const bool labelField = labels.next(labelText);
+            if (!ownField && !labelField) {
+                return std::nullopt;
+            }
+            if (!ownField || !labelField) {
+                return shared;
+            }
+            const bool ownNumber = fieldOf(ownText).kind == Field::Kind::Number;
+            if (ownNumber != (fieldOf(labelText).kind == Field::Kind::Number) || (!ownNumber && ownText != labelText)) {
+                return shared;
+            }
+        }
+    }
+
+    // The fields a labelled line must share with the data lines to name a
+    // channel where they do: up to the channel's number, or, numbered
+    // implicitly, the words before the count.
+    std::size_t labelsBeforeChannel() const
+    {
+        FieldCursor cursor(m_lines[m_labelLine], m_rules.delimiter);
+        std::size_t numbers = 0;
+        std::size_t position = 0;
+        for (std::string_view text; cursor.next(text); ++position) {
+            if (fieldOf(text).kind != Field::Kind::Number) {
+                continue;
+            }
+            if (m_numbering.implicit) {
+                return position;
+            }
+            if (numbers == m_channelColumn) {
+                return position + 1;
+            }
+            ++numbers;
+        }
+        return position;
+    }
+
+    void countLabelKind(std::uint64_t labels, std::size_t lineIndex)
+    {
+        const auto found = m_labelKinds.find(labels);
+        if (found != m_labelKinds.end()) {
+            ++found->second.lines;
+        } else if (m_labelKinds.size() < maxLabelKinds) {
+            m_labelKinds.emplace(labels, LabelKind{1, lineIndex});
+        }
+    }
+
+    // The labels most lines share, the earliest of equally many.
+    std::optional<LabelKind> mostCommonLabels() const
+    {
+        std::optional<LabelKind> best;
+        for (const auto& [labels, count] : m_labelKinds) {
+            if (!best || count.lines > best->lines ||
+                (count.lines == best->lines && count.firstLine < best->firstLine)) {
+                best = count;
+            }
+        }
+        return best;
+    }
+
+    SpectrumReadError corruptLineError(std::size_t lineIndex) const
+    {
+        const char* what = summarise(m_lines[lineIndex]).partlyNumber ? "Invalid number" : "Invalid counts";
+        return SpectrumReadError(std::string(what) + " in spectrum file: " + m_path + lineSuffix(lineIndex));
+    }
+
+    double checkedCount(const Field& count, std::size_t lineIndex) const
+    {
+        // Every chi-square form divides by counts or takes their logarithm.
+        if (count.outOfRange || !(std::isfinite(count.value) && count.value >= 0.0)) {
+            throw SpectrumReadError("Invalid counts in spectrum file: " + m_path + lineSuffix(lineIndex));
+        }
+        return count.value;
+    }
+
+    std::size_t channelOf(const Summary& summary) const
+    {
+        const Field& channel = m_form == Form::Plain ? summary.plainChannel : summary.labelledChannel;
+        return checkedChannel(channel.outOfRange ? std::nan("") : channel.value, m_path);
+    }
+
+    void store(const Summary& summary, std::size_t first, std::size_t lineIndex, std::vector<double>& counts,
+               Scan& scan)
+    {
+        const double implicitChannel = m_nextChannel;
+        m_nextChannel += 1.0;
+        if (!scan.error.empty()) {
+            return;
+        }
+        try {
+            // Only words are dropped from a data line: a field that is only
+            // partly a number ("100,5" split at white space) would be read
+            // as its first part.
+            if (m_form == Form::Plain && summary.partlyNumber) {
+                throw SpectrumReadError("Invalid number in spectrum file: " + m_path + lineSuffix(lineIndex));
+            }
+            const std::size_t channel =
+                m_numbering.implicit ? checkedChannel(implicitChannel, m_path) : channelOf(summary);
+            const double count =
+                checkedCount(m_form == Form::Plain ? summary.plainCount : summary.labelledCount, lineIndex);
+            if (!m_numbering.implicit) {
+                if (channel >= m_given.size()) {
+                    m_given.resize(channel + 1, false);
+                }
+                // Two lines for one channel mean a file put together
+                // wrongly; keeping either count would hide that.
+                if (m_given[channel]) {
+                    throw SpectrumReadError("Channel " + std::to_string(channel) + " given twice in spectrum file: " +
+                                            m_path + lineSuffix(lineIndex) + ", first given on" +
+                                            lineSuffix(firstLineGiving(channel, first, lineIndex)));
+                }
+                m_given[channel] = true;
+            }
+            storeCountAt(counts, channel, count);
+        } catch (const SpectrumReadError& error) {
+            scan.error = error.what();
+        }
+    }
+
+    // The data line before `before` that gives `channel` (which one does).
+    std::size_t firstLineGiving(std::size_t channel, std::size_t first, std::size_t before) const
+    {
+        for (std::size_t i = first; i < before; ++i) {
+            const std::string_view line = m_lines[i];
+            if (trim(line).empty()) {
+                continue;
+            }
+            const Summary summary = summarise(line);
+            if (roleOf(summary, line) == Role::Data && channelOf(summary) == channel) {
+                return i;
+            }
+        }
+        return before;
+    }
+
+    // Whether a data line follows, had the line that ended the data been
+    // one more line to skip.
+    bool dataLineFollows(std::size_t from) const
+    {
+        for (std::size_t i = from; i < m_lines.size(); ++i) {
+            const std::string_view line = m_lines[i];
+            const std::string_view trimmed = trim(line);
+            if (trimmed.empty()) {
+                if (m_rules.stopOnBlank) {
+                    return false;
+                }
+                continue;
+            }
+            if (!m_rules.endMarker.empty() && trimmed == m_rules.endMarker) {
+                return false;
+            }
+            if (roleOf(summarise(line), line) == Role::Data) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Lines& m_lines;
+    const DataLineRules& m_rules;
+    const std::string& m_path;
+    const Numbering m_numbering;
+    bool m_usable = true;
+    std::size_t m_channelColumn = 0;
+    std::size_t m_countColumn = 0;
+    std::size_t m_lastColumn = 0;
+    Form m_form = Form::Plain;
+    std::size_t m_labelLine = 0;           // labelled form: the first data line
+    std::size_t m_labelsBeforeChannel = 0;  // labelled form: see labelsBeforeChannel
+    std::unordered_map<std::uint64_t, LabelKind> m_labelKinds;
+    std::vector<bool> m_given;  // the channels stored so far
+    double m_nextChannel = 0.0;
+};
 
 void SpectrumReader::parsePairs(SpectrumData& data, const Lines& lines,
                                 const toml::table& dataTable, const std::string& path)
@@ -462,11 +844,7 @@ void SpectrumReader::parsePairs(SpectrumData& data, const Lines& lines,
     if (!first) {
         return;
     }
-    std::vector<bool> given;
-    scanDataLines(lines, *first, rules, path, [&](const DataFields& fields, std::size_t lineIndex) {
-        storeExplicitPair(data.counts, given, fields, rules, path, lineIndex);
-        return true;
-    });
+    DataBlock(lines, rules, path, DataBlock::Numbering{}).read(*first, data.counts);
 }
 
 void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
@@ -478,14 +856,13 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
         return;
     }
 
+    DataBlock::Numbering numbering;
+    numbering.implicit = lower(stringKey(dataTable, "index_mode").value_or("implicit")) != "explicit";
     const long long startChannel = integerKey(dataTable, "start_channel").value_or(0);
     // Implicit numbering is bounded like any other channel number, so that
     // neither a huge start channel nor an endless file drives the allocation.
     // Clamped just past the bound, the first store raises the range error.
-    double nextChannel = startChannel > 0 ? std::min(static_cast<double>(startChannel), maxChannel + 1.0) : 0.0;
-    // Kept as doubles: a range line is file content and may hold any value.
-    double rangeCount = 0.0;
-    double stopBound = 0.0;
+    numbering.firstChannel = startChannel > 0 ? std::min(static_cast<double>(startChannel), maxChannel + 1.0) : 0.0;
 
     const bool startLineSeen = rules.startMode != "immediate";
     if (startLineSeen && booleanKey(dataTable, "use_range_line").value_or(false) && *first < lines.size()) {
@@ -498,46 +875,32 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
                 lastOfRange > maxChannel) {
                 throw SpectrumReadError("Channel number out of range in spectrum file: " + path);
             }
-            nextChannel = std::trunc(std::max(firstOfRange, 0.0));
-            rangeCount = std::trunc(lastOfRange - firstOfRange + 1.0);
+            numbering.firstChannel = std::trunc(std::max(firstOfRange, 0.0));
             // The range names its own first channel, so the data end where the range ends.
-            stopBound = nextChannel + rangeCount;
+            numbering.stopBound = numbering.firstChannel + std::trunc(lastOfRange - firstOfRange + 1.0);
         }
     }
-
-    const bool explicitIndex = lower(stringKey(dataTable, "index_mode").value_or("implicit")) == "explicit";
-    std::vector<bool> given;
-    scanDataLines(lines, *first, rules, path, [&](const DataFields& fields, std::size_t lineIndex) {
-        if (explicitIndex) {
-            storeExplicitPair(data.counts, given, fields, rules, path, lineIndex);
-            return true;
-        }
-        if (fields.values.empty()) {
-            return true;
-        }
-        storeCountAt(data.counts, checkedChannel(nextChannel, path), checkedCount(fields.values[0], path, lineIndex));
-        nextChannel += 1.0;
-        return !(rangeCount != 0.0 && static_cast<double>(data.counts.size()) >= stopBound);
-    });
+    DataBlock(lines, rules, path, numbering).read(*first, data.counts);
 }
 
-std::optional<double> SpectrumReader::readTime(const Lines& lines, const toml::table* timeTable)
+std::optional<double> SpectrumReader::readTime(const Lines& lines, const toml::table* timeTable,
+                                               const std::string& path)
 {
     if (timeTable == nullptr) {
         return std::nullopt;
     }
     const std::string source = lower(stringKey(*timeTable, "source").value_or("none"));
     if (source == "line_label") {
-        return readTimeFromLabel(lines, *timeTable);
+        return readTimeFromLabel(lines, *timeTable, path);
     }
     if (source == "marker_values") {
-        return readTimeFromMarkerValues(lines, *timeTable);
+        return readTimeFromMarkerValues(lines, *timeTable, path);
     }
     return std::nullopt;
 }
 
-std::optional<double> SpectrumReader::readTimeFromLabel(const Lines& lines,
-                                                        const toml::table& timeTable)
+std::optional<double> SpectrumReader::readTimeFromLabel(const Lines& lines, const toml::table& timeTable,
+                                                        const std::string& path)
 {
     const std::optional<std::string> label = stringKey(timeTable, "label");
     if (!label) {
@@ -550,17 +913,19 @@ std::optional<double> SpectrumReader::readTimeFromLabel(const Lines& lines,
             continue;
         }
         // Only the first labelled line counts, even when it carries no number.
-        const std::vector<double> values = numericFields(trimmed, "whitespace");
-        if (values.empty()) {
-            return std::nullopt;
+        FieldCursor cursor(trimmed, '\0');
+        for (std::string_view text; cursor.next(text);) {
+            if (fieldOf(text).beginsAsNumber()) {
+                return checkedTime(text, path, i) * timeScaleToSeconds(timeTable);
+            }
         }
-        return values.front() * timeScaleToSeconds(timeTable);
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<double> SpectrumReader::readTimeFromMarkerValues(const Lines& lines,
-                                                               const toml::table& timeTable)
+std::optional<double> SpectrumReader::readTimeFromMarkerValues(const Lines& lines, const toml::table& timeTable,
+                                                               const std::string& path)
 {
     const std::optional<std::string> marker = stringKey(timeTable, "marker");
     if (!marker) {
@@ -575,13 +940,33 @@ std::optional<double> SpectrumReader::readTimeFromMarkerValues(const Lines& line
         if (i + 1 >= lines.size()) {
             return std::nullopt;
         }
-        const std::vector<double> values = numericFields(lines[i + 1], separator);
-        if (index < 0 || index >= static_cast<long long>(values.size())) {
-            return std::nullopt;
+        FieldCursor cursor(lines[i + 1], fieldDelimiter(separator));
+        long long position = 0;
+        for (std::string_view text; cursor.next(text);) {
+            if (!fieldOf(text).beginsAsNumber()) {
+                continue;
+            }
+            if (position == index) {
+                return checkedTime(text, path, i + 1) * timeScaleToSeconds(timeTable);
+            }
+            ++position;
         }
-        return values[static_cast<std::size_t>(index)] * timeScaleToSeconds(timeTable);
+        return std::nullopt;
     }
     return std::nullopt;
+}
+
+double SpectrumReader::checkedTime(std::string_view text, const std::string& path, std::size_t lineIndex)
+{
+    const Field field = fieldOf(text);
+    // A clock ("10:00", "00:09:40") or a decimal comma ("600,5") is no time
+    // in the definition's unit, and the number it begins with would scale
+    // every simulated spectrum wrongly; letters after the number ("600s")
+    // name the unit, which the definition gives.
+    if (field.outOfRange || field.digitAfterNumber || !(std::isfinite(field.value) && field.value >= 0.0)) {
+        throw SpectrumReadError("Invalid time in spectrum file: " + path + lineSuffix(lineIndex));
+    }
+    return field.value;
 }
 
 double SpectrumReader::timeScaleToSeconds(const toml::table& timeTable)

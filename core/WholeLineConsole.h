@@ -23,6 +23,13 @@ namespace dorvane {
 // the program dies of std::terminate or a fatal signal, what the dying thread
 // gathered is written first (see FatalEndOutput).
 //
+// It also keeps track of whether standard output took all it was given
+// (the C library's stdout, which std::cout and printf share): a program's
+// report lost to a full disk or a closed stream makes it fail (finish).
+// A standard stream that is closed when the console is made is held open
+// on a stream that refuses writes, so that no file the program opens later
+// takes its place and receives its text.
+//
 // Made and destroyed on the thread that owns the program's start and end
 // (main), while no other thread writes.
 class WholeLineConsole {
@@ -32,14 +39,26 @@ public:
     WholeLineConsole(const WholeLineConsole&) = delete;
     WholeLineConsole& operator=(const WholeLineConsole&) = delete;
 
+    // The exit status of a program whose work ended with `status`, called
+    // once the program has written its report, while no other thread
+    // writes. When some of the report did not reach standard output,
+    // standard error says why, and a success (0) becomes a failure (1).
+    int finish(int status);
+
 private:
     // Where the two streams' text goes, in turn.
     struct Targets {
         std::mutex mutex;
         // The target whose text so far ends without a line end, if any.
         std::streambuf* midLine = nullptr;  // guarded by mutex
+        std::streambuf* output = nullptr;   // standard output's target
+        // Why standard output lost text, from the first loss on.
+        std::string outputFailure;  // guarded by mutex
 
         void write(std::streambuf* target, std::string text);
+        // Notes a loss of standard output's text, with the error of the
+        // call that failed, unless one is noted already.
+        void noteOutputFailure(int error);
     };
 
     std::streambuf* const m_outputTarget;

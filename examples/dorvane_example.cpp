@@ -11,8 +11,10 @@
 // before the fits and a closing line says how many state files were written
 // there. Exit status: 0 when the project loads and checks without errors,
 // every spectrum can be looked for, its sample list names at least one
-// sample, every sample's fit finishes and every state file asked for is
-// written; 1 otherwise, 2 on wrong usage.
+// sample, every sample's fit finishes, every state file asked for is
+// written and all this report reaches standard output; 1 otherwise (a
+// report that could not be written is said on standard error), 2 on wrong
+// usage.
 
 #include "config/InputConfig.h"
 #include "config/ParserDefinitions.h"
@@ -21,6 +23,7 @@
 #include "core/FitParameters.h"
 #include "core/FitStage.h"
 #include "core/FitStatus.h"
+#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
@@ -93,7 +96,9 @@ void printFit(const FitConfig& fit) {
 
 // Lists the methods and, per sample, whether each method's spectrum file is
 // there. A spectrum that cannot even be looked for (a name too long, a folder
-// the user may not enter) is a finding under the method and sample.
+// the user may not enter) is an error under the method and sample; one that
+// is not there, or is no file, is a warning: that sample's fit fails, the
+// others are fitted.
 ValidationReport printMethodsAndSamples(const IBAConfig& iba, const AnalysisConfig& analysis) {
     ValidationReport findings;
     const TablePtr& methods = std::get<TablePtr>(iba.get("Methods"));
@@ -130,14 +135,22 @@ ValidationReport printMethodsAndSamples(const IBAConfig& iba, const AnalysisConf
         for (const auto& [name, suffix] : suffixes) {
             const fs::path spectrum = spectra / (sample + "_" + suffix);
             std::error_code error;
-            const bool present = fs::is_regular_file(spectrum, error);
-            if (error) {
+            const fs::file_type type = fs::status(spectrum, error).type();
+            if (type == fs::file_type::not_found) {
+                std::cout << "  " << name << ": MISSING";
+                findings.addWarning(name, sample,
+                                    "the spectrum " + spectrum.string() + " is missing: this sample cannot be fitted");
+            } else if (error) {
                 std::cout << "  " << name << ": CANNOT BE EXAMINED";
                 findings.addError(name, sample,
                                   "the spectrum " + spectrum.string() + " cannot be examined: " + error.message());
-                continue;
+            } else if (type != fs::file_type::regular) {
+                std::cout << "  " << name << ": NOT A FILE";
+                findings.addWarning(name, sample,
+                                    "the spectrum " + spectrum.string() + " is no file: this sample cannot be fitted");
+            } else {
+                std::cout << "  " << name << ": found";
             }
-            std::cout << "  " << name << (present ? ": found" : ": MISSING");
         }
         std::cout << "\n";
     }
@@ -229,10 +242,8 @@ bool fitSamples(const InputConfig& config, const std::optional<std::string>& sta
     return finished == samples.size() && allStateFilesWritten(solver.stateFiles());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
+// The whole program but for its console; returns the exit status.
+int checkAndFit(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " <project.toml>\n";
         return 2;
@@ -267,17 +278,7 @@ int main(int argc, char** argv) {
 
     InputConfig config;
     const ValidationReport loaded = config.loadParsedDocument(document, project.string());
-    ValidationReport checked = config.precheck();
-    // The names of the fitted values are known only to the layer model the
-    // sections describe: they are checked once the sections are sound.
-    if (!checked.hasErrors()) {
-        try {
-            const ValidationReport names = checkParameterNames(config);
-            checked.diagnostics.insert(checked.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
-        } catch (const std::exception& error) {
-            checked.addError("Layers", "<model>", error.what());
-        }
-    }
+    const ValidationReport checked = checkProjectBeforeFit(config);
 
     std::cout << "\nProject: " << config.sourcePath << "\n";
     std::cout << "Parser definitions installed:";
@@ -317,4 +318,11 @@ int main(int argc, char** argv) {
         std::cerr << "The fit failed with an unknown error.\n";
     }
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WholeLineConsole console;  // the solver workers' lines stay whole
+    return console.finish(checkAndFit(argc, argv));
 }

@@ -1,17 +1,19 @@
 // Fits the SIMNRA example map (examples/simnra/simnra_map.toml) on the batch
 // solver and prints every point's fitted gold thickness (Thickness_1) beside
-// the truth from truth.csv, then how many points were fitted and why the
-// others were not. With Analysis.Export_states set it first creates the
-// result folder and closes with how many state files were written there.
+// the truth from truth.csv, then how many points were fitted, why the others
+// were not, and which fitted points are more than 2 % off their truth. With
+// Analysis.Export_states set it first creates the result folder and closes
+// with how many state files were written there.
 //
 //   simnra_fit_map <examples/simnra folder>
 //
-// Exit status: 0 when every point is fitted within 2 % of its truth and every
-// state file asked for is written; 1 when a point is not fitted or not within
-// 2 %, or a state file is not written, and when the project, its sample list,
-// the truth table or the result folder cannot be used or the gold thickness
-// is not fitted at all (said on standard error before anything is fitted);
-// 2 on wrong usage.
+// Exit status: 0 when every point is fitted within 2 % of its truth, every
+// state file asked for is written and all this report reaches standard
+// output; 1 when a point is not fitted or not within 2 %, a state file is not
+// written, or the report could not be written (said on standard error), and
+// when the project, its sample list, the truth table or the result folder
+// cannot be used or the gold thickness is not fitted at all (said on
+// standard error before anything is fitted); 2 on wrong usage.
 
 #include "config/CLocaleNumber.h"
 #include "config/FileReadError.h"
@@ -19,6 +21,7 @@
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
+#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
@@ -43,6 +46,8 @@ namespace {
 const char* const kTruthFile = "truth.csv";
 // The map's gold is its first layer.
 const char* const kGoldThickness = "Thickness_1";
+// The fit of a point is off its truth when it deviates by more percent.
+constexpr double kLargestDeviation = 2.0;
 // The table has one short line per point; anything far larger is no truth
 // table of a map.
 constexpr std::uintmax_t kLargestTruthFile = 16u << 20;
@@ -112,10 +117,8 @@ bool isFitted(const dorvane::FitParameterLayout& layout, const std::string& name
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const dorvane::WholeLineConsole wholeLines;  // the solver workers' lines stay whole
+// The whole program but for its console; returns the exit status.
+int fitMap(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: simnra_fit_map <examples/simnra folder>\n";
         return 2;
@@ -132,8 +135,10 @@ int main(int argc, char** argv) {
         std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;
     }
-    // Sections sound on their own may still make a project that cannot be fitted.
-    const dorvane::ValidationReport checked = config.precheck();
+    // Sections sound on their own may still make a project that cannot be
+    // fitted, as may layer species the element tables do not hold and names
+    // that name no fit parameter.
+    const dorvane::ValidationReport checked = dorvane::checkProjectBeforeFit(config);
     if (checked.hasErrors()) {
         for (const dorvane::Diagnostic& finding : checked.diagnostics) {
             if (finding.level == 1) {
@@ -199,8 +204,8 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    bool allClose = true;
     std::vector<std::string> notFitted;
+    std::vector<std::string> offTruth;
     std::printf("%-20s %10s %10s %9s\n", "Sample", "Truth", "Fitted", "Dev. %");
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double expected = truth.thickness.at(samples[i]);
@@ -214,7 +219,11 @@ int main(int argc, char** argv) {
         }
         const double fitted = dorvane::buildFullParameters(layout, results[i].xbest).at(kGoldThickness);
         const double deviation = 100.0 * (fitted - expected) / expected;
-        allClose = allClose && std::fabs(deviation) <= 2.0;
+        if (!(std::fabs(deviation) <= kLargestDeviation)) {
+            char deviationText[32];
+            std::snprintf(deviationText, sizeof deviationText, "%+.2f %%", deviation);
+            offTruth.push_back(samples[i] + " (" + deviationText + ")");
+        }
         std::printf("%-20s %10.2f %10.2f %+9.2f\n", samples[i].c_str(), expected, fitted, deviation);
     }
     const std::string all = std::to_string(samples.size());
@@ -223,10 +232,20 @@ int main(int argc, char** argv) {
     std::printf("Gold thickness (%s) in 1e15 at/cm2; %s %s fitted in %.1f s\n", kGoldThickness, counted.c_str(),
                 samples.size() == 1 ? "point" : "points", seconds);
     for (const std::string& point : notFitted) std::printf("Not fitted: %s\n", point.c_str());
+    for (const std::string& point : offTruth) {
+        std::printf("More than %g %% off its truth, which fails the run: %s\n", kLargestDeviation, point.c_str());
+    }
 
     if (stateFolder) {
         const std::string summary = dorvane::stateFileSummary(stateFiles, *stateFolder);
         if (!summary.empty()) std::printf("%s\n", summary.c_str());
     }
-    return allClose && notFitted.empty() && dorvane::allStateFilesWritten(stateFiles) ? 0 : 1;
+    return offTruth.empty() && notFitted.empty() && dorvane::allStateFilesWritten(stateFiles) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dorvane::WholeLineConsole console;  // the solver workers' lines stay whole
+    return console.finish(fitMap(argc, argv));
 }

@@ -1,6 +1,7 @@
 #include "core/species/SpeciesFormula.h"
 
 #include "core/species/AsciiClass.h"
+#include "core/species/IsotopMass.h"
 #include "core/species/NumberText.h"
 
 namespace dorvane {
@@ -9,6 +10,22 @@ namespace {
 
 std::vector<SpeciesFormula::Component> wholeText(std::string_view text) {
     return {SpeciesFormula::Component{std::string(text), 1.0}};
+}
+
+// Bare symbols (no mass number, no count) read as a compound only where the
+// writing leaves no doubt: every symbol starts with a capital and is an
+// element (GaN, NaCl, BN), and the text is not one element's symbol in other
+// letter case (CO, HF and SI stay cobalt, hafnium and silicon, as the
+// registry reads them). Lower-case text (nacl) tells no symbols apart.
+bool readsAsCompound(const std::vector<SpeciesFormula::Component>& components, const std::vector<bool>& capitalised) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (!capitalised[i] || IsotopMass::elementBySymbol(components[i].symbol) == nullptr) return false;
+    }
+    if (components.size() == 2 && components[0].symbol.size() == 1 && components[1].symbol.size() == 1) {
+        const std::string asOneSymbol = components[0].symbol + ascii::toLower(components[1].symbol[0]);
+        if (IsotopMass::elementBySymbol(asOneSymbol) != nullptr) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -20,6 +37,7 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
     const std::size_t n = text.size();
     std::size_t p = 0;
     bool digitsSeen = false;
+    std::vector<bool> capitalised;
     auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
 
     while (p < n) {
@@ -32,6 +50,7 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
         const std::string_view massNumber = text.substr(massStart, p - massStart);
         if (p >= n || !ascii::isAlpha(byteAt(p))) return wholeText(text);
 
+        capitalised.push_back(ascii::isUpper(byteAt(p)));
         std::string symbol(1, ascii::toUpper(byteAt(p)));
         ++p;
         if (p < n && ascii::isLower(byteAt(p))) {
@@ -61,9 +80,8 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
     }
 
     if (components.empty()) return wholeText(text);
-    // Two or more bare symbols without any digit (CO, NaCl) are far more often
-    // one name than a formula; leave them for the registry.
-    if (digitsSeen || components.size() == 1) return components;
+    if (digitsSeen || components.size() == 1 || readsAsCompound(components, capitalised)) return components;
+    // Anything else is left whole for the registry to read as one name.
     return wholeText(text);
 }
 

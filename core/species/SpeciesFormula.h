@@ -7,10 +7,10 @@
 
 namespace dorvane {
 
-// Splits chemical formulas such as SiO2, D2O or 13C into element or isotope
-// components with amounts. Text that does not read as a formula (CO, NaCl,
-// Ca(OH)2) comes back whole, so that the registry can still resolve it as a
-// single species name.
+// Splits chemical formulas such as SiO2, D2O, 13C or GaN into element or
+// isotope components with amounts. Text that does not read as a formula (CO,
+// which names cobalt; nacl; Ca(OH)2) comes back whole, so that the registry
+// can still resolve it as a single species name.
 class SpeciesFormula {
 public:
     struct Component {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -42,6 +43,15 @@ public:
     // The same for a document already read from the file at path, for a
     // reader that needs more of the file and reads it only once.
     static Config fromDocument(const toml::table& root, const std::string& path, dorvane::ValidationReport& warnings);
+    // The same, except that the [setup] values of setAsideSetupKeys (section
+    // keys) are read but neither checked nor stored: they go to
+    // setAsideValues, one entry for each such key when the file has a
+    // [setup] table, and the configuration keeps the section's defaults.
+    // For a reader whose caller replaces those values before any
+    // simulation, where the values it hands over are checked.
+    static Config fromDocument(const toml::table& root, const std::string& path, dorvane::ValidationReport& warnings,
+                               const std::vector<std::string>& setAsideSetupKeys,
+                               dorvane::SettingMap& setAsideValues);
 
     // Writes the configuration as a file that loadFromFile reads back into an
     // equal configuration. The file is written next to its destination under

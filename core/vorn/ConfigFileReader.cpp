@@ -127,6 +127,13 @@ public:
 
     void readRoot(const toml::table& root, Config& config);
 
+    // [setup] values read but neither checked nor stored: they go to
+    // `values`, and the section keeps what it held for them.
+    void setAsideSetupValues(const std::vector<std::string>& keys, SettingMap& values) {
+        setAsideKeys = &keys;
+        setAside = &values;
+    }
+
 private:
     void warnUnknown(const std::string& table, const std::string& key) {
         warnings.addWarning(table, key, "Unknown key; will be ignored.");
@@ -237,8 +244,9 @@ private:
                          const ConfigBase& section);
     void readRows(const toml::table& table, const std::string& path, const std::vector<KeyRow>& rows,
                   const ConfigBase& section, SettingMap& values);
+    // With setsAside, the values setAsideSetupValues names are set aside.
     void readKeyTable(const toml::table* table, const std::string& path, const std::vector<KeyRow>& rows,
-                      ConfigBase& section);
+                      ConfigBase& section, bool setsAside = false);
     void readCalculation(const toml::table* table, CalculationConfig& section);
     void readPileupRejector(const toml::table& table, const std::string& path, SettingMap& values);
     void readMaterialTable(const toml::table* table, const std::string& path, MaterialConfig& section, bool isFoil);
@@ -248,6 +256,8 @@ private:
 
     fs::path baseFolder;
     ValidationReport& warnings;
+    const std::vector<std::string>* setAsideKeys = nullptr;
+    SettingMap* setAside = nullptr;
 };
 
 std::vector<std::string> knownNames(const std::vector<KeyRow>& rows) {
@@ -311,11 +321,19 @@ void FileReader::readRows(const toml::table& table, const std::string& path, con
 }
 
 void FileReader::readKeyTable(const toml::table* table, const std::string& path, const std::vector<KeyRow>& rows,
-                              ConfigBase& section) {
+                              ConfigBase& section, bool setsAside) {
     if (!table) return;
     warnUnknownKeys(*table, path, knownNames(rows));
     SettingMap values;
     readRows(*table, path, rows, section, values);
+    if (setsAside && setAsideKeys) {
+        for (const std::string& key : *setAsideKeys) {
+            const auto found = values.find(key);
+            if (found == values.end()) continue;
+            (*setAside)[key] = std::move(found->second);
+            values.erase(found);
+        }
+    }
     applyStrictly(section, values);
 }
 
@@ -729,7 +747,7 @@ void FileReader::readRoot(const toml::table& root, Config& config) {
     config.format_version = version ? static_cast<std::int32_t>(*version) : 1;
     config.name = readAs<std::string>(root, "", "name", asText, "a text").value_or("default");
 
-    readKeyTable(subTable(root, "", "setup"), "setup", setupRows(), config.setup);
+    readKeyTable(subTable(root, "", "setup"), "setup", setupRows(), config.setup, true);
     readKeyTable(subTable(root, "", "detector"), "detector", detectorRows(), config.detector);
     readCalculation(subTable(root, "", "calculation"), config.calculation);
     readMaterialTable(subTable(root, "", "target"), "target", config.target, false);
@@ -754,12 +772,19 @@ Config Config::loadFromFile(const std::string& path, ValidationReport& warnings)
 }
 
 Config Config::fromDocument(const toml::table& root, const std::string& path, ValidationReport& warnings) {
+    SettingMap none;
+    return fromDocument(root, path, warnings, {}, none);
+}
+
+Config Config::fromDocument(const toml::table& root, const std::string& path, ValidationReport& warnings,
+                            const std::vector<std::string>& setAsideSetupKeys, dorvane::SettingMap& setAsideValues) {
     Config config;
     // Relative paths inside are meant from the file's folder; when the
     // current folder is gone, from the file's path as given.
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(path), error);
     FileReader reader((error ? fs::path(path) : absolute).parent_path(), warnings);
+    if (!setAsideSetupKeys.empty()) reader.setAsideSetupValues(setAsideSetupKeys, setAsideValues);
     reader.readRoot(root, config);
     warnAboutIneffectiveSettings(config, warnings);
     return config;

@@ -3,7 +3,11 @@
 #include "core/vorn/SectionValues.h"
 #include "core/vorn/kernel/Nuclides.h"
 
+#include <algorithm>
 #include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
 
 namespace vorn {
 
@@ -53,6 +57,14 @@ const double* numberIn(const dorvane::SettingMap& merged, const char* key) {
     return found == merged.end() ? nullptr : std::get_if<double>(&found->second);
 }
 
+// Six significant digits with a decimal point, whatever the process's locale.
+std::string numberText(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
 }  // namespace
 
 void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) {
@@ -62,22 +74,21 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
     if (const auto* species = std::get_if<std::string>(&merged["BeamSpecies"])) {
         int z = 0;
         double mass = 0.0;
-        if (!kernel::resolveAverageSpecies(*species, z, mass)) {
+        if (!kernel::resolveParticle(*species, z, mass)) {
             report.addError(name, "BeamSpecies", "Unknown beam species '" + *species + "'.");
-        } else if (const auto isotope = kernel::isotopeWithoutMass(*species)) {
+        } else if (const auto isotope = kernel::particleIsotopeWithoutMass(*species)) {
             report.addError(name, "BeamSpecies", "The element tables hold no mass for the isotope '" + *isotope + "'.");
         }
     }
 
-    // The beam spread is the full width at half maximum of a Gaussian around
-    // the beam energy. One wider than the energy describes no beam: about two
-    // widths below its centre it reaches zero energy, where the cross section
-    // grows without bound, and that is as far down as the synthesis averages
-    // the cross section over the spread.
     const double* energy = numberIn(merged, "BeamEnergyKeV");
     const double* spread = numberIn(merged, "BeamSpreadKeV");
-    if (energy && spread && *spread > *energy) {
-        report.addError(name, "BeamSpreadKeV", "Beam spread must not exceed the beam energy.");
+    if (energy && spread && *spread > widestBeamSpreadKeV(*energy)) {
+        report.addError(name, "BeamSpreadKeV",
+                        "Beam spread must not exceed " + numberText(widestBeamSpreadKeV(*energy)) +
+                            " keV at a beam energy of " + numberText(*energy) +
+                            " keV: the cross section is averaged over the spread at energies two standard "
+                            "deviations around the beam energy, which must stay within a quarter of it.");
     }
 
     // The synthesis walks the beam in through the target's front surface and
@@ -107,6 +118,11 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
                         "Linear calibration must be above 0 keV per channel (or 0 with a positive quadratic "
                         "term): the energy must grow with the channel.");
     }
+}
+
+double SetupConfig::widestBeamSpreadKeV(double beamEnergyKeV) {
+    constexpr double kFwhmPerSigma = 2.355;
+    return 0.25 * std::max(beamEnergyKeV, 0.0) / 2.0 * kFwhmPerSigma;
 }
 
 SetupConfigData SetupConfig::data() const {

@@ -12,6 +12,13 @@ public:
 
     SetupConfigData data() const;
 
+    // The widest beam spread (FWHM, keV) the synthesis simulates right at a
+    // beam energy: it averages the cross section over the spread at up to
+    // two standard deviations around the beam's energy, a treatment for a
+    // spread small against that energy. Those energies stay within a quarter
+    // of the beam energy.
+    static double widestBeamSpreadKeV(double beamEnergyKeV);
+
 protected:
     void defineDefaults() override;
     void defineRules() override;

@@ -323,7 +323,7 @@ public:
 
         m_beamZ = 2;
         m_beamMass = 4.002603;
-        if (!kernel::resolveAverageSpecies(m_setup.beamSpecies, m_beamZ, m_beamMass)) {
+        if (!kernel::resolveParticle(m_setup.beamSpecies, m_beamZ, m_beamMass)) {
             m_beamZ = 2;
             m_beamMass = 4.002603;
         }
@@ -341,6 +341,12 @@ public:
         m_cutoff = std::max(m_calc.cutoffEnergyKeV, 0.001);
         m_fwhm = std::max(runtimeCase.fwhm > 0.0 ? runtimeCase.fwhm : m_setup.detectorFwhmKeV, 0.0);
         m_spread = std::max(runtimeCase.beamSpread > 0.0 ? runtimeCase.beamSpread : m_setup.beamSpreadKeV, 0.0);
+        // A case's own spread and energy bypass the setup's check.
+        if (m_spread > SetupConfig::widestBeamSpreadKeV(m_e0)) {
+            throw std::runtime_error(
+                "the beam spread is too wide for the beam energy to be simulated right (see the setting "
+                "VORN.Setup.BeamSpreadKeV)");
+        }
         // The accurate deposition spreads a slab's counts over its whole
         // energy range exactly, so a slab may span several channels when even
         // the narrowest line shape does: half the detector's width keeps the
@@ -886,7 +892,7 @@ private:
         const std::size_t maxSlabs = edgesBetween(top.detected.energy, m_cutoff) + stepSlabs + 16;
         const double sigmaSpread = m_spread * kFwhmToSigma;
         const kernel::PairCrossSection pair(m_beamZ, m_beamMass, z2, m2, m_theta, m_calc.screeningModel, m_table,
-                                            m_reaction.mode);
+                                            m_reaction.mode, m_cutoff);
         for (std::size_t slab = 0;; ++slab) {
             if (!top.valid || !(top.detected.energy > m_cutoff) || top.depth >= thickness) return;
             if ((slab & 63) == 63 && stopped()) return;

@@ -85,9 +85,16 @@ void ApplicationGUI::openViewerSettingsDialog() {
     dialog.setSettings(stored);
 
     dialog.setSearchCallback([this, &dialog](const QString& variable, const QString& method, double threshold) {
+        ViewerSettingsDialog::SearchOutcome outcome;
+        // Only finished fits give values: when none has, the filter is not to blame.
+        if (quantityValues(variable).isEmpty()) {
+            outcome.nothingFound = tr("No sample point has a value of %1.").arg(variable);
+            return outcome;
+        }
         const QStringList listed = dialog.currentSettings().excludedPoints;
         const QSet<QString> excluded(listed.begin(), listed.end());
-        return searchExclusionCandidates(variable, method, threshold, excluded);
+        outcome.hits = searchExclusionCandidates(variable, method, threshold, excluded);
+        return outcome;
     });
 
     if (dialog.exec() != QDialog::Accepted) return;

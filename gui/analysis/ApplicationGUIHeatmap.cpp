@@ -182,8 +182,13 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     m_mapSamplePoints.clear();
     std::unordered_set<std::string> placed;
     std::size_t withResult = 0;
+    // Points written to whole micrometres on one slanted line stray from it
+    // by up to half a micrometre: the coarsest writing of the points tells
+    // how far they may and still make no map.
+    double positionStep = 0.0;
     for (const std::string& name : listed) {
         if (!shown.contains(name) || !placed.insert(name).second) continue;
+        positionStep = std::max(positionStep, samplePositionStep(name));
         auto [x, y] = samplePosition(name);
         const auto stored = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
         if (snapshot && stored != snapshot->end() && stored->second) {
@@ -205,7 +210,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     }
     // Points on one line or at one position still get their plots: each map
     // then says why it cannot be drawn.
-    const FinitePositionBox box = finitePositionBox(pointsX, pointsY);
+    const FinitePositionBox box = finitePositionBox(pointsX, pointsY, positionStep);
     counts.placed = box.count;
     const QString withoutValues = QString::fromStdString(mapsWithoutValuesNotice(counts));
 

@@ -206,7 +206,13 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     {
         InputConfig checked;
         checked.copyFrom(runConfig);
-        const ValidationReport report = checked.precheck();
+        ValidationReport report = checked.precheck();
+        // The layers' species are read by the element tables, which the
+        // sections' own checks do not know.
+        if (!report.hasErrors()) {
+            const ValidationReport species = checkLayerSpecies(checked.layers);
+            report.diagnostics.insert(report.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
+        }
         if (!report.diagnostics.empty()) {
             QString text;
             for (const Diagnostic& diagnostic : report.diagnostics) {
@@ -502,9 +508,9 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // complete, and a box per batch would stand in the way of a session that
     // runs unattended.
     const std::vector<std::string> judged = runEntriesStillListed(m_runSamples, sampleListOf(m_config.get()));
-    const bool everyPointFailed =
-        !m_liveMode && !m_abortRequested && m_repository && everyRunEntryFailed(m_repository->snapshot().get(), judged);
-    const QString failure = QString::fromStdString(failedRunText(static_cast<int>(judged.size())));
+    const int runEntries = static_cast<int>(judged.size());
+    const int failedEntries = m_repository ? failedRunEntries(m_repository->snapshot().get(), judged) : 0;
+    const bool everyPointFailed = !m_liveMode && !m_abortRequested && runEntries > 0 && failedEntries == runEntries;
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
     setEnabledIfPresent(m_ui.pushButton_stop, m_liveMode);
@@ -512,8 +518,13 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
 
     const double elapsed = runMilliseconds / 1000.0;
     const double speed = elapsed > 0.0 ? static_cast<double>(getSimulatorEvalCount()) / elapsed : 0.0;
-    std::cout << "[run_analysis] " << (m_abortRequested ? "aborted" : "finished") << ". Elapsed=" << elapsed
-              << " s, avg speed=" << speed << " spectra/s" << std::endl;
+    // The log tells every batch as it ended, a live one too, and never a
+    // batch that threw as finished.
+    const std::string verdict = !m_abortRequested && !errorText.empty()
+                                    ? std::string("failed.")
+                                    : runEndVerdict(m_abortRequested, failedEntries, runEntries);
+    std::cout << "[run_analysis] " << verdict << " Elapsed=" << elapsed << " s, avg speed=" << speed << " spectra/s"
+              << std::endl;
 
     // The second's tick that a box held comes after the run's end, when it
     // shows nothing any more: the end shows the run's whole length itself,
@@ -524,31 +535,36 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // Every end shows how much of the list is finished, as the list shows it:
     // an aborted run or one whose points failed does not fill the bar.
     updateProgressBar();
+    // A batch that threw is told in its own box; the line says how its points ended.
     const QString closingStatus =
         m_liveMode         ? QStringLiteral("Live analysis: waiting for new files...")
-        : m_abortRequested ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples))
-        : everyPointFailed ? failure
-                           : QStringLiteral("Analysis finished.");
+        : m_abortRequested ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples, failedEntries))
+                           : QString::fromStdString("Analysis " + runEndVerdict(false, failedEntries, runEntries));
     if (m_ui.statusText) m_ui.statusText->setText(closingStatus);
     // The reasons are in the message view, where each point's failure was reported.
-    const QString failureReasons = failure + QStringLiteral("\nThe Message view shows the reason for each point.");
+    const QString failureReasons =
+        closingStatus + QStringLiteral("\nThe Message view shows the reason for each point.");
     const QString failedTitle = QStringLiteral("Analysis failed");
     if (!errorText.empty()) {
         m_runEndNotices.add(m_runStart, ResultExportNotice{failedTitle, QString::fromStdString(errorText), true});
     }
     // A failed run is told in one box: the export's notice when there is
-    // one, since it says where the run is saved.
+    // one, since it says where the run is saved. Points that failed in a run
+    // that fitted others are told in the status line and, when it has one,
+    // in the export's notice.
     bool exportTellsTheEnd = false;
     if (!m_liveMode) {
         RunEndSummary end;
         end.start = m_runStart;
         end.status = closingStatus;
         end.notice.aborted = m_abortRequested;
+        if (failedEntries > 0) {
+            end.notice.summary = failureReasons;
+            end.notice.pointsFailed = true;
+        }
         if (everyPointFailed) {
             end.notice.title = failedTitle;
-            end.notice.summary = failureReasons;
             end.notice.message = QStringLiteral("The run is saved in:\n%1");
-            end.notice.failedRun = true;
         }
         exportTellsTheEnd = requestEndOfRunExport(end);
     }
@@ -644,6 +660,7 @@ void ApplicationGUI::endLiveSession() {
     end.status = QStringLiteral("Live analysis stopped.");
     end.notice.title = QStringLiteral("Live analysis finished");
     end.notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
+    end.notice.messageWithoutFit = QStringLiteral("Live analysis finished. The session is saved in:\n%1");
     if (m_ui.statusText) m_ui.statusText->setText(end.status);
     requestEndOfRunExport(end);
 }

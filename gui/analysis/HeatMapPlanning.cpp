@@ -60,12 +60,76 @@ namespace {
 // map could only make up values that no point has.
 constexpr double kOffLineShare = 1e-6;
 
+// Offsets within this many half-widths of the positions' squares from the
+// line through the first position and the one farthest from it can still be
+// on a line that meets every square: a position lies within sqrt(2) half-
+// widths of such a line, and the line through two of them strays from it by
+// at most (1 + 2 sqrt(2)) times that over the extent, (2 + 2 sqrt(2)) sqrt(2)
+// < 7 in all. Farther off, no line meets them all; no search is needed.
+constexpr double kOffLineBound = 7.0;
+
+// Steps of the search for the slope of a line that meets every square:
+// each keeps 0.618 of the slopes left, so that 80 narrow [0, 1] below the
+// resolution of a double.
+constexpr int kSlopeSearchSteps = 80;
+
+// The least of a function that is convex over [low, high], by golden
+// section; the ends count too, as the least may lie on either.
+template <typename Convex>
+double convexMinimum(const Convex& function, double low, double high) {
+    const double shrink = (std::sqrt(5.0) - 1.0) / 2.0;
+    double lower = high - shrink * (high - low);
+    double upper = low + shrink * (high - low);
+    double atLower = function(lower);
+    double atUpper = function(upper);
+    for (int step = 0; step < kSlopeSearchSteps; ++step) {
+        if (atLower <= atUpper) {
+            high = upper;
+            upper = lower;
+            atUpper = atLower;
+            lower = high - shrink * (high - low);
+            atLower = function(lower);
+        } else {
+            low = lower;
+            lower = upper;
+            atLower = atUpper;
+            upper = low + shrink * (high - low);
+            atUpper = function(upper);
+        }
+    }
+    return std::min({atLower, atUpper, function(low), function(high)});
+}
+
+// Whether one line v = a u + b with |a| <= 1 meets every square of half-width
+// `half` around the points (u, v). Such a line meets the square of point i
+// when |v_i - a u_i - b| <= half (1 + |a|), so some b serves every point
+// when the spread of v_i - a u_i is at most 2 half (1 + |a|). That spread
+// less the allowance is convex in a on either side of 0: the least of each
+// side tells.
+bool shallowLineMeetsEverySquare(const std::vector<double>& u, const std::vector<double>& v, double half) {
+    const auto excess = [&](double slope) {
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            const double offset = v[i] - slope * u[i];
+            lowest = std::min(lowest, offset);
+            highest = std::max(highest, offset);
+        }
+        return highest - lowest - 2.0 * half * (1.0 + std::abs(slope));
+    };
+    return convexMinimum(excess, 0.0, 1.0) <= 0.0 || convexMinimum(excess, -1.0, 0.0) <= 0.0;
+}
+
 // Whether the finite positions, the first of them at index `first`, lie on
-// one line. The line runs from that first position to the one farthest from
-// it, which is at least a third of the positions' extent away: the test
-// then holds at any scale, and at any distance from the origin, as it only
-// ever looks at offsets from the first position.
-bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<double>& y, std::size_t first) {
+// one line: one line meets the square around every position that reaches
+// half a step and a millionth of the positions' extent from it in x and in y.
+// Only offsets from the first position are looked at, scaled by the largest
+// of them, so the test holds at any scale and at any distance from the
+// origin. The line from the first position to the one farthest from it, at
+// least a third of the positions' extent away, rules out at once positions
+// that lie well off any line.
+bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<double>& y, std::size_t first,
+                              double step) {
     const std::size_t count = std::min(x.size(), y.size());
     const auto finite = [&](std::size_t i) { return std::isfinite(x[i]) && std::isfinite(y[i]); };
     double farX = 0.0;
@@ -85,22 +149,32 @@ bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<do
         }
     }
     if (farthest == 0.0) return true;
-    const double length = std::hypot(farX, farY);
-    const double alongX = farX / length;
-    const double alongY = farY / length;
-    const double allowed = kOffLineShare * length;
+    // Offsets in units of the farthest one: none exceeds 1.
+    std::vector<double> offsetX;
+    std::vector<double> offsetY;
     for (std::size_t i = first; i < count; ++i) {
         if (!finite(i)) continue;
-        const double offLine = std::abs(alongX * (y[i] - y[first]) - alongY * (x[i] - x[first]));
-        if (offLine > allowed) return false;
+        offsetX.push_back((x[i] - x[first]) / farthest);
+        offsetY.push_back((y[i] - y[first]) / farthest);
     }
-    return true;
+    farX /= farthest;
+    farY /= farthest;
+    const double length = std::hypot(farX, farY);
+    const double half = (std::isfinite(step) && step > 0.0 ? step / farthest / 2.0 : 0.0) + kOffLineShare * length;
+    const double alongX = farX / length;
+    const double alongY = farY / length;
+    for (std::size_t i = 0; i < offsetX.size(); ++i) {
+        if (std::abs(alongX * offsetY[i] - alongY * offsetX[i]) > kOffLineBound * half) return false;
+    }
+    return shallowLineMeetsEverySquare(offsetX, offsetY, half) ||
+           shallowLineMeetsEverySquare(offsetY, offsetX, half);
 }
 
 }  // namespace
 
-FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y) {
+FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y, double step) {
     FinitePositionBox box;
+    box.step = step;
     std::size_t first = 0;
     for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
@@ -111,7 +185,7 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
         box.ymax = std::max(box.ymax, y[i]);
         ++box.count;
     }
-    box.onOneLine = box.count > 0 && finitePositionsOnOneLine(x, y, first);
+    box.onOneLine = box.count > 0 && finitePositionsOnOneLine(x, y, first, step);
     return box;
 }
 
@@ -194,7 +268,7 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         return fixed->name + " is fixed at " + shortestNumberText(fixed->value) + " for every sample point";
     }
     if (std::string notice = undrawableMapNotice(listed); !notice.empty()) return notice;
-    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY));
+    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY, listed.step));
 }
 
 FinitePositionBox mapAxesBox(const FinitePositionBox& values, const FinitePositionBox& listed) {

@@ -36,8 +36,12 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
 // The box of the positions whose x and y are both finite, and their number;
 // without any, the bounds are infinite with the lower above the upper.
 // finitePositionBox also tells whether those positions all lie on one
-// straight line, slanted or not, or at one position: none lies farther from
-// the line than a millionth of the positions' extent, whatever their scale.
+// straight line, slanted or not, or at one position, within what their
+// writing leaves open: `step` is the resolution they are written in (1e-6 for
+// positions in whole micrometres), so each may lie up to half a step from its
+// written value in x and in y; on top of that a position may lie a millionth
+// of the positions' extent off the line, whatever their scale. The box keeps
+// the step, for the boxes of its points' subsets.
 struct FinitePositionBox {
     double xmin = std::numeric_limits<double>::infinity();
     double xmax = -std::numeric_limits<double>::infinity();
@@ -45,8 +49,9 @@ struct FinitePositionBox {
     double ymax = -std::numeric_limits<double>::infinity();
     std::size_t count = 0;
     bool onOneLine = false;
+    double step = 0.0;
 };
-FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y);
+FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y, double step = 0.0);
 
 // Why a map cannot be drawn over the sample positions of this box, as the
 // map says it in two lines: a map needs positions that span an area, and one
@@ -71,7 +76,8 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
 
 // Why one map cannot show the values of its samples: x, y and z are the
 // positions and values of the samples the store holds (NaN where a sample
-// holds none), shown among the listed points that span the box `listed`.
+// holds none), shown among the listed points that span the box `listed`,
+// whose step the positions with values are judged by.
 // In turn: no sample at a finite position holds a value (in one short line,
 // for a map that may be small), or, for a fixed quantity, that it has its one
 // value at every point ("RBS_fwhm is fixed at 25 for every sample point"),

@@ -105,6 +105,7 @@ std::string reserveResultExportName(const std::string& directory, const std::str
 
 ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
     ResultExportOutcome outcome;
+    outcome.noFittedPoint = job.rows.empty();
     const bool folderReady = QDir().mkpath(QString::fromStdString(job.directory));
     const std::string folderFailure = "Could not create the folder " + job.directory + ".";
     if (job.exportDorv) {
@@ -132,10 +133,16 @@ ResultExportNotice resultExportNotice(const ResultExportWording& wording, const 
     notice.title = !wording.title.isEmpty() ? wording.title
                    : wording.aborted        ? QStringLiteral("Analysis aborted")
                                             : QStringLiteral("Analysis finished");
-    const QString pattern = !wording.message.isEmpty()
-                                ? wording.message
-                            : wording.aborted ? QStringLiteral("Analysis aborted. Fit results are saved in:\n%1")
-                                              : QStringLiteral("Analysis finished. Fit results are saved in:\n%1");
+    QString pattern;
+    if (outcome.noFittedPoint && !wording.messageWithoutFit.isEmpty()) {
+        pattern = wording.messageWithoutFit;
+    } else if (!wording.message.isEmpty()) {
+        pattern = wording.message;
+    } else {
+        pattern = (wording.aborted ? QStringLiteral("Analysis aborted. ") : QStringLiteral("Analysis finished. ")) +
+                  (outcome.noFittedPoint ? QStringLiteral("The run is saved in:\n%1")
+                                         : QStringLiteral("Fit results are saved in:\n%1"));
+    }
     QStringList written;
     for (const std::string& path : outcome.written) written << QString::fromStdString(path);
     QStringList parts;
@@ -147,7 +154,7 @@ ResultExportNotice resultExportNotice(const ResultExportWording& wording, const 
     }
     if (outcome.noFittedPointForWorkbook) parts << QStringLiteral("No point was fitted, so there is no workbook.");
     notice.text = parts.join(QStringLiteral("\n\n"));
-    notice.warning = wording.failedRun;
+    notice.warning = wording.pointsFailed;
     if (!outcome.failed.empty()) {
         notice.warning = true;
         QStringList failures;

@@ -41,6 +41,8 @@ struct ExportFileFailure {
 struct ResultExportOutcome {
     std::vector<std::string> written;      // in writing order: project file, then workbook
     std::vector<ExportFileFailure> failed;
+    // No point is fitted: a project file written holds no fit result.
+    bool noFittedPoint = false;
     // A workbook was asked for, but no point is fitted: there is no depth
     // profile to put in it. Nothing went wrong, so this is no failure.
     bool noFittedPointForWorkbook = false;
@@ -56,8 +58,12 @@ struct ResultExportWording {
     // Holds %1 for the written files, one per line; empty: the text of a
     // finished or an aborted run.
     QString message;
+    // Takes the place of message when no point is fitted, so that the box
+    // does not speak of fit results; empty: message, or the text of a
+    // finished or an aborted run that fitted nothing.
+    QString messageWithoutFit;
     bool aborted = false;  // picks the defaults of an aborted run
-    bool failedRun = false;  // the summary is a failed run's verdict: the box warns
+    bool pointsFailed = false;  // the summary tells of points that ended in Error: the box warns
 };
 
 // A box that tells how a run ended: its export's notice, or its failure.

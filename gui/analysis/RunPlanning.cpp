@@ -88,17 +88,18 @@ int progressPercent(int finished, int total) {
     return std::min(static_cast<int>(percent), 99);
 }
 
-std::string abortedRunText(int finished, int total) {
+std::string abortedRunText(int finished, int total, int failed) {
+    const std::string errors = failed > 0 ? ", " + std::to_string(failed) + " ended in Error" : std::string();
     return "Analysis aborted: " + std::to_string(finished) + " of " + countedNoun(total, "sample", "samples") +
-           " finished (" + std::to_string(progressPercent(finished, total)) + " %).";
+           " finished (" + std::to_string(progressPercent(finished, total)) + " %)" + errors + ".";
 }
 
-bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples) {
-    if (snapshot == nullptr || runSamples.empty()) return false;
-    return std::all_of(runSamples.begin(), runSamples.end(), [snapshot](const std::string& sample) {
+int failedRunEntries(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples) {
+    if (snapshot == nullptr) return 0;
+    return static_cast<int>(std::count_if(runSamples.begin(), runSamples.end(), [snapshot](const std::string& sample) {
         const auto found = snapshot->find(sample);
         return found != snapshot->end() && found->second && found->second->status == FitStatus::Error;
-    });
+    }));
 }
 
 std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,
@@ -115,9 +116,15 @@ std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& r
     return remaining;
 }
 
-std::string failedRunText(int runSamples) {
-    if (runSamples == 1) return "Analysis failed: the sample point ended in Error.";
-    return "Analysis failed: every one of the " + std::to_string(runSamples) + " sample points ended in Error.";
+std::string runEndVerdict(bool aborted, int failed, int runEntries) {
+    if (!aborted && failed > 0 && failed == runEntries) {
+        if (runEntries == 1) return "failed: the sample point ended in Error.";
+        return "failed: every one of the " + std::to_string(runEntries) + " sample points ended in Error.";
+    }
+    const std::string ending = aborted ? "aborted" : "finished";
+    if (failed <= 0) return ending + ".";
+    return ending + ": " + std::to_string(failed) + " of " + countedNoun(runEntries, "sample point", "sample points") +
+           " ended in Error.";
 }
 
 std::string liveBatchWaitingText(std::int64_t samples) {

@@ -29,15 +29,15 @@ std::uint64_t estimateEvalsPerSample(const std::vector<std::int64_t>& maxEvals, 
 int progressPercent(int finished, int total);
 
 // The status line after an abort: "Analysis aborted: 2 of 4 samples
-// finished (50 %)." with the share of progressPercent ("of 1 sample" for one).
-std::string abortedRunText(int finished, int total);
+// finished (50 %)." with the share of progressPercent ("of 1 sample" for one),
+// and, when entries of the run ended in Error, "..., 1 ended in Error.".
+std::string abortedRunText(int finished, int total, int failed);
 
-// Whether a run that fitted these entries of the sample list (a point listed
-// twice is two entries) failed at every one: each shows Error in the store
-// at the run's end. A point without a stored result (deleted during the run,
-// or never reached) has not failed; a run of no entries has not failed either.
-// snapshot may be null (no store).
-bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples);
+// How many of these entries of the sample list that a run fitted (a point
+// listed twice is two entries) failed: show Error in the store at the run's
+// end. A point without a stored result (deleted during the run, or never
+// reached) has not failed. snapshot may be null (no store).
+int failedRunEntries(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples);
 
 // The entries of a run that the sample list still names at the run's end,
 // in run order: of each name, as many as both the run and the list hold (a
@@ -46,11 +46,15 @@ bool everyRunEntryFailed(const ResultRepository::EntryMap* snapshot, const std::
 std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,
                                                const std::vector<std::string>& sampleList);
 
-// The status line and box of a run whose every point ended in Error:
-// "Analysis failed: every one of the 4 sample points ended in Error.", and
-// "the sample point" for a run of one. The count is of the run's entries
-// that the list still names.
-std::string failedRunText(int runSamples);
+// How a run ended, as the log line of its end says it after "[run_analysis] "
+// and, unless it was aborted, the status line after "Analysis ": "finished.",
+// "finished: 1 of 36 sample points ended in Error.", "aborted." or
+// "aborted: 1 of 3 sample points ended in Error."; a run that was not
+// aborted and whose every entry ended in Error "failed: every one of the 4
+// sample points ended in Error." ("failed: the sample point ended in Error."
+// for a run of one). `failed` of the run's `runEntries` entries that the list
+// still names ended in Error.
+std::string runEndVerdict(bool aborted, int failed, int runEntries);
 
 // The status line of a live session whose batch the project cannot fit yet:
 // "Live analysis: 2 samples wait until the project can be fitted.", and

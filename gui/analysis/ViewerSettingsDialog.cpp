@@ -111,13 +111,15 @@ void ViewerSettingsDialog::setSearchCallback(SearchCallback callback) { searchCa
 
 void ViewerSettingsDialog::handleSearch() {
     if (!searchCallback) return;
-    const QList<SearchResult> results =
+    const SearchOutcome outcome =
         searchCallback(variableBox->currentText(), methodBox->currentData().toString(), thresholdBox->value());
-    if (results.isEmpty()) {
-        QMessageBox::information(this, tr("No matches"), tr("No samples matched the current filter."));
+    if (outcome.hits.isEmpty()) {
+        const QString why =
+            outcome.nothingFound.isEmpty() ? tr("No samples matched the current filter.") : outcome.nothingFound;
+        QMessageBox::information(this, tr("No matches"), why);
         return;
     }
-    addExcludedPoints(results);
+    addExcludedPoints(outcome.hits);
 }
 
 void ViewerSettingsDialog::handleClear() {

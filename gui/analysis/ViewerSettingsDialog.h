@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -37,8 +38,19 @@ public:
         QStringList excludedPoints;
     };
 
+    // What a search found. When it found nothing, `nothingFound` says why,
+    // when there is more to say than that nothing matched the filter (no
+    // point has a value to search, say).
+    struct SearchOutcome {
+        SearchOutcome() = default;
+        // Not explicit: a search that has only hits to tell returns them.
+        SearchOutcome(QList<SearchResult> found) : hits(std::move(found)) {}
+        QList<SearchResult> hits;
+        QString nothingFound;
+    };
+
     using SearchCallback =
-        std::function<QList<SearchResult>(const QString& variable, const QString& method, double threshold)>;
+        std::function<SearchOutcome(const QString& variable, const QString& method, double threshold)>;
 
     explicit ViewerSettingsDialog(QWidget* parent = nullptr);
 

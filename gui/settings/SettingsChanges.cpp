@@ -113,15 +113,38 @@ ChangedSettings withoutSameSpectrumFolder(ChangedSettings changes, const InputCo
     return changes;
 }
 
-bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project) {
+namespace {
+
+std::string joinedWithAnd(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : " and ") + part;
+    return text;
+}
+
+}  // namespace
+
+std::string sampleFilesChange(const ChangedSettings& changes, const InputConfig& project) {
+    std::vector<std::string> changed;
     if (const auto analysis = changes.find("Analysis"); analysis != changes.end()) {
-        if (analysis->second.count(kSpectrumFolder) != 0 || analysis->second.count(kSampleList) != 0) return true;
+        if (analysis->second.count(kSpectrumFolder) != 0) changed.emplace_back("the spectrum folder");
+        if (analysis->second.count(kSampleList) != 0) changed.emplace_back("the sample list");
     }
+    std::vector<std::string> done;
+    if (!changed.empty()) done.push_back("change " + joinedWithAnd(changed));
     const auto iba = changes.find("IBA");
-    if (iba == changes.end()) return false;
+    if (iba == changes.end()) return joinedWithAnd(done);
     const auto methods = iba->second.find(kMethods);
-    return methods != iba->second.end() &&
-           methodFileSuffixes(&methods->second) != methodFileSuffixes(project.iba.getPtr(kMethods));
+    if (methods == iba->second.end()) return joinedWithAnd(done);
+    const std::vector<std::string> edited = methodFileSuffixes(&methods->second);
+    const std::vector<std::string> current = methodFileSuffixes(project.iba.getPtr(kMethods));
+    if (edited.size() > current.size()) {
+        done.emplace_back("add a measurement method");
+    } else if (edited.size() < current.size()) {
+        done.emplace_back("delete a measurement method");
+    } else if (edited != current) {
+        done.emplace_back("change a measurement method's File_Suffix");
+    }
+    return joinedWithAnd(done);
 }
 
 }  // namespace dorvane

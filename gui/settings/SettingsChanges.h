@@ -40,13 +40,15 @@ bool namesSameFolder(const std::string& one, const std::string& other, const std
 ChangedSettings withoutSameSpectrumFolder(ChangedSettings changes, const InputConfig& project,
                                           const std::filesystem::path& currentFolder);
 
-// Whether writing the changes onto `project` makes other files its sample
-// points: another spectrum folder, another sample list, or measurement
-// methods whose file suffixes differ from the project's (a suffix changed, a
-// method added or deleted). Live analysis reads its points from the folder it
-// watches by those suffixes and lists them itself, so it cannot take such a
-// change; every other setting of a method (its name, regions, simulator)
-// leaves the files of every point as they are.
-bool changesWhereSamplesComeFrom(const ChangedSettings& changes, const InputConfig& project);
+// What writing the changes onto `project` changes of the files that are its
+// sample points, in words that complete "Cannot ...": "change the spectrum
+// folder", "change the sample list" (both: "change the spectrum folder and
+// the sample list"), "add a measurement method", "delete a measurement
+// method" or "change a measurement method's File_Suffix", joined by " and ";
+// empty when every point keeps its files. Live analysis reads its points from
+// the folder it watches by the methods' file suffixes and lists them itself,
+// so it cannot take such a change; every other setting of a method (its
+// name, regions, simulator) leaves the files of every point as they are.
+std::string sampleFilesChange(const ChangedSettings& changes, const InputConfig& project);
 
 }  // namespace dorvane

@@ -1,6 +1,7 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "core/DummySimulator.h"
+#include "core/FitParameters.h"
 #include "core/Logger.h"
 #include "core/OptimizerSettings.h"
 #include "core/SimnraSimulator.h"
@@ -241,7 +242,8 @@ std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool 
 }
 
 void SettingsDialog::checkWhole(InputConfig& config, std::vector<Diagnostic>& findings) {
-    const ValidationReport checked = config.precheck();
+    // What a run refuses before it fits, names included, is refused here.
+    const ValidationReport checked = checkProjectBeforeFit(config);
     findings.insert(findings.end(), checked.diagnostics.begin(), checked.diagnostics.end());
     // The optimiser refuses some values only when a run starts, and then
     // every point of the run fails: they are refused here with its words.
@@ -503,10 +505,12 @@ void SettingsDialog::saveSettings() {
                 std::error_code noCurrentFolder;
                 const std::filesystem::path currentFolder = std::filesystem::current_path(noCurrentFolder);
                 changes = withoutSameSpectrumFolder(std::move(changes), *m_config, currentFolder);
-                if (changesWhereSamplesComeFrom(changes, *m_config)) {
+                const std::string moved = sampleFilesChange(changes, *m_config);
+                if (!moved.empty()) {
                     QMessageBox::warning(this, tr("Settings"),
-                                         tr("Cannot change the spectrum folder or the sample list while live "
-                                            "analysis is running. Please stop live analysis first."),
+                                         tr("Cannot %1 while live analysis is running. Please stop live analysis "
+                                            "first.")
+                                             .arg(fromUtf8(moved)),
                                          QMessageBox::Ok);
                     return;
                 }

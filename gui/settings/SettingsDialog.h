@@ -50,8 +50,10 @@ using SettingGetter = std::function<SettingValue()>;
 // dialog. Save finds what the user changed against the configuration as it
 // was loaded, writes those values onto a copy of m_config as it is at Save
 // (the window may have changed it meanwhile: a live folder adds samples),
-// checks the copy as a whole and only then copies it into m_config and emits
-// configApplied(); a refused Save leaves the configuration as it was. An
+// checks the copy as a whole, as a run checks a project before it fits
+// (checkProjectBeforeFit: the precheck and the parameter names), and only
+// then copies it into m_config and emits configApplied(); a refused Save
+// leaves the configuration as it was. An
 // editor whose value was not changed gives back the stored value itself, so
 // opening and saving without an edit changes nothing.
 //
@@ -89,7 +91,7 @@ public:
     // time, and a run that has ended meanwhile is ended by it before it
     // answers. While the live check answers yes, Save refuses a change that
     // makes other files the sample points (another spectrum folder, another
-    // sample list, other file suffixes of the methods: changesWhereSamplesComeFrom)
+    // sample list, other file suffixes of the methods: sampleFilesChange)
     // and saves every other change; the spectrum folder written another way
     // (withoutSameSpectrumFolder) is no change.
     void setChoosers(Choosers choosers);
@@ -205,6 +207,7 @@ private:
     QWidget* createAnalysisTab();
     void loadAnalysis(const InputConfig* config);
     void addSelectionMethodRow(const SelectionMethodEntry& entry);
+    // Throws EditorTextError for a threshold that is not a number.
     std::vector<SelectionMethodEntry> readSelectionMethods() const;
     void populateSelectionMethodTable(const std::vector<SelectionMethodEntry>& entries);
     QStringList selectionKeyChoices() const;

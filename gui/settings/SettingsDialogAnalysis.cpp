@@ -5,13 +5,14 @@
 
 #include "core/Logger.h"
 #include "gui/analysis/SampleFileSets.h"
+#include "gui/settings/EditorTextError.h"
 #include "gui/settings/SampleListRules.h"
+#include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -318,12 +319,9 @@ void SettingsDialog::addSelectionMethodRow(const SelectionMethodEntry& entry) {
     method->addItem(tr("Maximum"), "Maximum");
     selectWord(method, entry.method.empty() ? QString("Minimum") : fromUtf8(entry.method));
     m_selectionTable->setCellWidget(row, 1, method);
-    auto* threshold = new QDoubleSpinBox();
-    threshold->setRange(-1e12, 1e12);
-    threshold->setDecimals(6);
-    threshold->setValue(entry.threshold);
-    threshold->setProperty("exact", entry.threshold);
-    threshold->setProperty("shownAtOpen", threshold->value());
+    // Text, not a box with fixed decimals and limits: a threshold may be as
+    // small or as large as a number can be, and is kept as typed.
+    auto* threshold = new QLineEdit(fromUtf8(shortestNumberText(entry.threshold)));
     m_selectionTable->setCellWidget(row, 2, threshold);
     if (m_selectionTable->rowCount() > 0) m_selectionTable->setCurrentCell(0, 0);
     updateSelectionControls();
@@ -339,9 +337,14 @@ std::vector<SelectionMethodEntry> SettingsDialog::readSelectionMethods() const {
         entry.key = toUtf8(key->currentText().trimmed());
         auto* method = qobject_cast<QComboBox*>(m_selectionTable->cellWidget(row, 1));
         entry.method = method != nullptr ? toUtf8(itemWord(method)) : "Minimum";
-        if (auto* threshold = qobject_cast<QDoubleSpinBox*>(m_selectionTable->cellWidget(row, 2))) {
-            const bool untouched = threshold->value() == threshold->property("shownAtOpen").toDouble();
-            entry.threshold = untouched ? threshold->property("exact").toDouble() : threshold->value();
+        if (auto* threshold = qobject_cast<QLineEdit*>(m_selectionTable->cellWidget(row, 2))) {
+            const std::string text = toUtf8(threshold->text());
+            const std::optional<double> number = parseNumberText(text);
+            if (!number) {
+                throw EditorTextError("The threshold of rule " + std::to_string(row + 1) + " (" + entry.key +
+                                      ") is not a number: '" + text + "'.");
+            }
+            entry.threshold = *number;
         }
         entries.push_back(entry);
     }

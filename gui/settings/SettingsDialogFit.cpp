@@ -380,7 +380,6 @@ std::vector<ParameterConstraint> SettingsDialog::readParameterLinks(std::vector<
     for (int row = 0; row < m_linkTable->rowCount(); ++row) {
         ParameterConstraint link;
         link.name = cellText(m_linkTable, row, LinkName);
-        if (QString::fromStdString(link.name).trimmed().isEmpty()) continue;
         link.status = cellChecked(m_linkTable, row, LinkFit) ? "FREE" : "FIXED";
         if (auto* field = qobject_cast<QLineEdit*>(m_linkTable->cellWidget(row, LinkRatios))) {
             for (const auto& [parameter, ratio] : parseRatioList(toUtf8(field->property("paramLinkData").toString()))) {
@@ -389,6 +388,16 @@ std::vector<ParameterConstraint> SettingsDialog::readParameterLinks(std::vector<
             }
         }
         const char* key = "Parameter_constraints";
+        if (QString::fromStdString(link.name).trimmed().isEmpty()) {
+            // A new row not yet filled in holds nothing to lose; a link
+            // whose name was blanked holds its members.
+            if (problems != nullptr && !link.parameters.empty()) {
+                problems->push_back({1, "Analysis", key,
+                                     "The link in row " + std::to_string(row + 1) +
+                                         " of the Parameter Links table has no name; give it one or remove the link."});
+            }
+            continue;
+        }
         link.value = cellNumber(m_linkTable, row, LinkValue, link.name, "Value", key, problems);
         link.lower = cellNumber(m_linkTable, row, LinkLower, link.name, "Lower bound", key, problems);
         link.upper = cellNumber(m_linkTable, row, LinkUpper, link.name, "Upper bound", key, problems);
@@ -412,7 +421,15 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
             if (nameItem == nullptr || nameItem->data(kLinkRowRole).toBool()) continue;
             ParameterEntry entry;
             entry.name = toUtf8(nameItem->text());
-            if (entry.name.empty() || linked.count(entry.name) != 0) continue;
+            if (nameItem->text().trimmed().isEmpty()) {
+                if (problems != nullptr) {
+                    problems->push_back({1, "Analysis", "Parameters",
+                                         "The parameter in row " + std::to_string(row + 1) +
+                                             " of the Parameters table has no name; give it its name back."});
+                }
+                continue;
+            }
+            if (linked.count(entry.name) != 0) continue;
             if (linkNames.count(entry.name) != 0) {
                 if (problems != nullptr) {
                     problems->push_back({1, "Analysis", "Parameters",
@@ -427,12 +444,23 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
             parameters.push_back(entry);
         }
     }
-    // Members follow their link: the link's value and bounds times the ratio.
+    // While linked, a member's own row only waits for the link to let go (a
+    // fit takes the member from the link): it is written as it is held, so
+    // that it comes back as it was. A member without a row of its own
+    // follows its link: the link's value and bounds times the ratio (a
+    // negative ratio turns the bounds round). A link a link holds is no
+    // parameter: the check of the names refuses it by the links' names.
     for (const auto& link : links) {
         for (std::size_t i = 0; i < std::min(link.parameters.size(), link.ratios.size()); ++i) {
+            if (linkNames.count(link.parameters[i]) != 0) continue;
+            const auto held = m_parametersHeldByLinks.find(link.parameters[i]);
+            if (held != m_parametersHeldByLinks.end()) {
+                parameters.push_back(held->second);
+                continue;
+            }
             const double ratio = link.ratios[i];
-            parameters.push_back({link.parameters[i], ratio * link.value, ratio * link.lower, ratio * link.upper,
-                                  link.status});
+            const auto [lower, upper] = std::minmax({ratio * link.lower, ratio * link.upper});
+            parameters.push_back({link.parameters[i], ratio * link.value, lower, upper, link.status});
         }
     }
     return parameters;

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -59,16 +60,21 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
     if (m_config == nullptr || m_paramTable == nullptr) return;
 
     std::map<std::string, ParameterEntry> previous;
+    // What the number cells show, kept as typed: text that is not a number
+    // stays for Save to refuse, as it would without the refresh.
+    std::map<std::string, std::array<QString, 3>> previousTexts;
     for (int row = 0; row < m_paramTable->rowCount(); ++row) {
         const QTableWidgetItem* name = m_paramTable->item(row, Name);
         if (name == nullptr || name->text().isEmpty() || name->data(kLinkRowRole).toBool()) continue;
-        auto number = [this, row](int column) {
+        auto text = [this, row](int column) {
             const QTableWidgetItem* item = m_paramTable->item(row, column);
-            return item != nullptr ? parseNumberText(toUtf8(item->text())).value_or(0.0) : 0.0;
+            return item != nullptr ? item->text() : QString();
         };
+        auto number = [&text](int column) { return parseNumberText(toUtf8(text(column))).value_or(0.0); };
         const QTableWidgetItem* fit = m_paramTable->item(row, Fit);
         previous[toUtf8(name->text())] = {toUtf8(name->text()), number(Value), number(Lower), number(Upper),
                                           fit != nullptr && fit->checkState() == Qt::Checked ? "FREE" : "FIXED"};
+        previousTexts[toUtf8(name->text())] = {text(Value), text(Lower), text(Upper)};
     }
     // Rows a link holds keep their numbers too.
     for (const auto& [name, entry] : m_parametersHeldByLinks) previous.emplace(name, entry);
@@ -218,6 +224,16 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
         }
         for (const auto& link : links) {
             appendParameterRow({link.name, link.value, link.lower, link.upper, link.status}, true);
+        }
+        for (int row = 0; row < m_paramTable->rowCount(); ++row) {
+            const QTableWidgetItem* name = m_paramTable->item(row, Name);
+            if (name == nullptr || name->data(kLinkRowRole).toBool()) continue;
+            const std::string parameter = toUtf8(name->text());
+            const auto typed = previousTexts.find(parameter);
+            if (typed == previousTexts.end() || referenceValues.count(parameter) != 0) continue;
+            for (int column : {Value, Lower, Upper}) {
+                m_paramTable->item(row, column)->setText(typed->second[column - Value]);
+            }
         }
     }
     updateFittableParameterCount();

@@ -25,6 +25,7 @@
 #include "gui/shell/GuiMailbox.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/ProjectFile.h"
+#include "gui/shell/SamplePositionRules.h"
 #include "gui/shell/UnsavedWork.h"
 
 #include <QElapsedTimer>
@@ -275,6 +276,9 @@ public:
     void showSampleListContextMenu(const QPoint& pos);
     void onConfigApplied();
     std::pair<double, double> samplePosition(const std::string& name);
+    // The resolution the sample's position is written in (0 on the grid of
+    // Batch positioning, whose positions are exact).
+    double samplePositionStep(const std::string& name);
     std::string positioningMode() const;
 
 private:
@@ -820,7 +824,8 @@ private:
     bool m_rescaleDepthProfile = false;
     std::uint64_t m_heatmapSampleCount = 0;
     int m_fitStatusSampleCount = 0;
-    std::unordered_map<std::string, std::pair<double, double>> m_positionCache;
+    const SamplePlace& samplePlace(const std::string& name);
+    std::unordered_map<std::string, SamplePlace> m_positionCache;
     std::string m_positioningModeBeforeEdit;
     std::mutex m_cacheMutex;  // guards the simulated-spectra caches
     QMutex m_viewMutex;       // held for every whole view redraw

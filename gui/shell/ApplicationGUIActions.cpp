@@ -24,8 +24,12 @@ namespace {
 
 constexpr const char* kFitStatusView = "Fit Status";
 
+// The button keeps the tooltip of its own: it takes its action's tooltip
+// (the action's text, unless set) now and whenever the action changes, as
+// when it is enabled, so the action carries the button's.
 void setDefaultAction(QToolButton* button, QAction* action) {
     if (button && action) {
+        if (!button->toolTip().isEmpty()) action->setToolTip(button->toolTip());
         button->setDefaultAction(action);
     }
 }

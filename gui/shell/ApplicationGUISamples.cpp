@@ -402,9 +402,15 @@ std::string ApplicationGUI::positioningMode() const {
 }
 
 std::pair<double, double> ApplicationGUI::samplePosition(const std::string& name) {
+    return samplePlace(name).position;
+}
+
+double ApplicationGUI::samplePositionStep(const std::string& name) { return samplePlace(name).step; }
+
+const SamplePlace& ApplicationGUI::samplePlace(const std::string& name) {
     if (const auto cached = m_positionCache.find(name); cached != m_positionCache.end()) return cached->second;
     if (!isGridPositioning(positioningMode())) {
-        return m_positionCache.emplace(name, namePosition(name)).first->second;
+        return m_positionCache.emplace(name, SamplePlace{namePosition(name), namePositionStep(name)}).first->second;
     }
     std::vector<std::string> samples = sampleListOf(m_config.get());
     if (samples.empty() && m_ui.listWidget_samples) {
@@ -414,8 +420,8 @@ std::pair<double, double> ApplicationGUI::samplePosition(const std::string& name
     }
     // Every listed sample is placed at once: looking names up one by one would
     // scan the list once per sample, far too slow for maps of many thousand points.
-    m_positionCache.merge(gridPositions(samples));
-    return m_positionCache.emplace(name, SamplePoint(0.0, 0.0)).first->second;
+    for (auto& [sample, position] : gridPositions(samples)) m_positionCache.try_emplace(sample, SamplePlace{position});
+    return m_positionCache.emplace(name, SamplePlace{SamplePoint(0.0, 0.0)}).first->second;
 }
 
 }  // namespace dorvane

@@ -90,4 +90,19 @@ SamplePoint namePosition(const std::string& name) {
     return {x * nameUnitScale, y * nameUnitScale};
 }
 
+double namePositionStep(const std::string& name) {
+    const std::vector<std::string> fields = splitNameFields(name);
+    if (fields.size() < 4) return 0.0;
+    try {
+        const std::string& x = fields[fields.size() - 4];
+        const std::string& y = fields[fields.size() - 2];
+        if (!std::isfinite(parseLeadingNumber(x)) || !std::isfinite(parseLeadingNumber(y))) return 0.0;
+        return std::max(leadingNumberStep(x), leadingNumberStep(y)) * nameUnitScale;
+    } catch (const std::invalid_argument&) {
+        return 0.0;
+    } catch (const std::out_of_range&) {
+        return 0.0;
+    }
+}
+
 }  // namespace dorvane

@@ -12,6 +12,13 @@ class InputConfig;
 // Position (x, y) of a sample point on the measured sample.
 using SamplePoint = std::pair<double, double>;
 
+// Where a sample point lies, and the resolution its position is written in
+// (0: exactly where it lies).
+struct SamplePlace {
+    SamplePoint position;
+    double step = 0.0;
+};
+
 // The positioning mode of a configuration: Analysis.Positioning_mode, else the
 // older key "Positioning mode", when it holds a string; "Scan" otherwise.
 std::string positioningModeOf(const InputConfig* config);
@@ -43,5 +50,12 @@ std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std
 // coordinates NaN, the "unknown position" of a result, so that the maps leave
 // the point out instead of stretching their axes to infinity.
 SamplePoint namePosition(const std::string& name);
+
+// The resolution the name writes its position in, in metres: the worth of
+// the last digit of its X or of its Y number, whichever is coarser
+// ("Scan_839_X_545_Y": 1e-6, "Scan_838.670568_X_544.639035_Y": 1e-12). 0
+// when namePosition takes no position from the name: it then places the
+// point exactly, at (0, 0) or nowhere.
+double namePositionStep(const std::string& name);
 
 }  // namespace dorvane

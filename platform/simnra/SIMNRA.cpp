@@ -17,7 +17,10 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -391,17 +394,27 @@ std::vector<vorn::RuntimeLayer> runtimeLayersOf(const std::vector<SIMNRA::Layer>
     return result;
 }
 
+// The engine's setup values that a document carries as its own setup: the
+// document's owner sets them before a calculation (the times are kept apart,
+// since only a measured time replaces the file's).
+struct DocumentSetupValue {
+    const char* key;  // of the engine's setup section
+    double SIMNRA::Setup::*field;
+};
+const DocumentSetupValue kDocumentSetup[] = {{"ParticlesSr", &SIMNRA::Setup::particlesSr},
+                                             {"CalibrationOffset", &SIMNRA::Setup::calibrationOffset},
+                                             {"CalibrationLinear", &SIMNRA::Setup::calibrationLinear},
+                                             {"CalibrationQuadratic", &SIMNRA::Setup::calibrationQuadratic},
+                                             {"DetectorFwhmKeV", &SIMNRA::Setup::detectorResolution},
+                                             {"BeamEnergyKeV", &SIMNRA::Setup::beamEnergy},
+                                             {"BeamSpreadKeV", &SIMNRA::Setup::beamSpread}};
+
 // The configuration the document stands for: the reference with the current
 // setup and target. Throws with the refused values.
 void applySetup(vorn::Config& config, const SIMNRA::Setup& setup) {
-    dorvane::ValidationReport report = config.setup.set({{"ParticlesSr", setup.particlesSr},
-                                                         {"CalibrationOffset", setup.calibrationOffset},
-                                                         {"CalibrationLinear", setup.calibrationLinear},
-                                                         {"CalibrationQuadratic", setup.calibrationQuadratic},
-                                                         {"DetectorFwhmKeV", setup.detectorResolution},
-                                                         {"BeamEnergyKeV", setup.beamEnergy},
-                                                         {"BeamSpreadKeV", setup.beamSpread}},
-                                                        true);
+    dorvane::SettingMap values;
+    for (const DocumentSetupValue& value : kDocumentSetup) values[value.key] = setup.*value.field;
+    dorvane::ValidationReport report = config.setup.set(values, true);
     if (report.hasErrors()) throw std::runtime_error("invalid setup: " + errorLines(report));
     report = config.calculation.set({{"RealTimeS", setup.realTime}, {"LiveTimeS", setup.liveTime}}, true);
     if (report.hasErrors()) throw std::runtime_error("invalid measuring time: " + errorLines(report));
@@ -452,18 +465,41 @@ std::wstring SIMNRA::getLastMessage() const { return lastMessage; }
 bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
     if (!path) return fail("open: no file name given");
     const std::string file = narrowPath(path);
+    // Read once: the engine configuration and the state table come from
+    // the same content, whatever happens to the file meanwhile.
+    std::string text;
     try {
-        // Read once: the engine configuration and the state table come from
-        // the same content, whatever happens to the file meanwhile.
-        const toml::table root = dorvane::parseTomlFile(file);
+        text = dorvane::readTomlFileText(file);
+    } catch (const std::exception& error) {
+        return fail("'" + file + "' cannot be opened: " + asOneLine(error.what()));
+    }
+    try {
+        toml::table root;
+        try {
+            root = toml::parse(text, file);
+        } catch (const toml::parse_error& error) {
+            throw std::runtime_error(std::string(error.description()) + " (line " +
+                                     std::to_string(error.source().begin.line) + ")");
+        }
         if (!holdsSimulationTables(root)) {
             throw std::runtime_error(
                 "it holds no simulation setup (none of the tables [setup], [detector], [target] ... of an engine "
                 "configuration): it is empty or not a reference file");
         }
+        // The document's own setup is judged when it is calculated, as its
+        // owner has set it by then: a value the owner replaces (a fit sets
+        // every one of them) is no reason to refuse the file.
+        std::vector<std::string> ownSetupKeys;
+        for (const DocumentSetupValue& value : kDocumentSetup) ownSetupKeys.emplace_back(value.key);
+        dorvane::SettingMap ownSetup;
         dorvane::ValidationReport warnings;  // keys of a state file the engine does not know
-        vorn::Config loaded = vorn::Config::fromDocument(root, file, warnings);
+        vorn::Config loaded = vorn::Config::fromDocument(root, file, warnings, ownSetupKeys, ownSetup);
         Setup loadedSetup = setupOf(loaded);
+        for (const DocumentSetupValue& value : kDocumentSetup) {
+            const auto found = ownSetup.find(value.key);
+            if (found == ownSetup.end()) continue;
+            if (const auto* number = std::get_if<double>(&found->second)) loadedSetup.*value.field = *number;
+        }
         std::vector<Layer> loadedLayers;
         bool loadedIsotopes = true;
         std::map<int, std::vector<double>> loadedSpectra;
@@ -477,7 +513,7 @@ bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
         calculateIsotopes = loadedIsotopes;
         spectra = std::move(loadedSpectra);
     } catch (const std::exception& error) {
-        return fail("cannot open '" + file + "': " + asOneLine(error.what()));
+        return fail("'" + file + "' is refused: " + asOneLine(error.what()));
     }
     lastMessage.clear();
     return true;

@@ -34,9 +34,14 @@ public:
     ~SIMNRA();
 
     // Loads a reference or state file; the mode is not used. False with the
-    // reason in getLastMessage when the file cannot be read, holds none of
-    // the engine's tables (an empty file is no reference), or its target
-    // cannot be turned into layers; the document then stays as it was.
+    // reason in getLastMessage when the file cannot be read ("cannot be opened"),
+    // or when its content is refused ("is refused"): it is no TOML, holds
+    // none of the engine's tables (an empty file is no reference), the
+    // engine refuses a setting, or its target cannot be turned into layers;
+    // the document then stays as it was. The document's own setup (dose,
+    // calibration, resolution, beam energy and spread: the values the
+    // setters below replace) is taken as the file gives it and judged by
+    // calculateSpectrum.
     bool open(const wchar_t* path, int mode);
     // Writes a state file (format 2) atomically. False when nothing was written.
     bool saveAs(const wchar_t* path, int format);

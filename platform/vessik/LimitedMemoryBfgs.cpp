@@ -232,7 +232,7 @@ public:
       : fd_(fd), problem_(problem), offset_(x0.size()), scale_(x0.size()), keepInside_(keepInside) {
     for (Eigen::Index i = 0; i < x0.size(); ++i) {
       const std::size_t u = static_cast<std::size_t>(i);
-      const double l = problem.lower()[u], h = problem.upper()[u];
+      const double l = problem.searchLower()[u], h = problem.searchUpper()[u];
       const double range = h - l;
       scale_[i] = std::isfinite(range) && range > 0 ? range : std::max(std::abs(x0[i]), 1.0);
       offset_[i] = std::isfinite(l) ? l : (std::isfinite(h) ? h : 0.0);
@@ -242,8 +242,8 @@ public:
   void scaledBounds(std::vector<double>& lo, std::vector<double>& hi) const {
     for (Eigen::Index i = 0; i < offset_.size(); ++i) {
       const std::size_t u = static_cast<std::size_t>(i);
-      lo[u] = std::isfinite(problem_.lower()[u]) ? (problem_.lower()[u] - offset_[i]) / scale_[i] : -kInf;
-      hi[u] = std::isfinite(problem_.upper()[u]) ? (problem_.upper()[u] - offset_[i]) / scale_[i] : kInf;
+      lo[u] = std::isfinite(problem_.searchLower()[u]) ? (problem_.lower()[u] - offset_[i]) / scale_[i] : -kInf;
+      hi[u] = std::isfinite(problem_.searchUpper()[u]) ? (problem_.upper()[u] - offset_[i]) / scale_[i] : kInf;
     }
   }
 

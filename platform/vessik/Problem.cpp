@@ -64,6 +64,8 @@ Problem::Problem(PopulationObjective objective, void* data, ResultCallback callb
   const std::size_t n = bounds.size();
   lower_.resize(n);
   upper_.resize(n);
+  searchLower_.resize(n);
+  searchUpper_.resize(n);
   samplingLower_.resize(n);
   samplingUpper_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -77,11 +79,16 @@ Problem::Problem(PopulationObjective objective, void* data, ResultCallback callb
       throw std::invalid_argument("vessik: bound " + std::to_string(i) + " leaves no finite value");
     lower_[i] = lo;
     upper_[i] = hi;
+    const bool tooWide = std::isfinite(lo) && std::isfinite(hi) && !std::isfinite(hi - lo);
+    const double searchLo = tooWide ? -kInf : lo, searchHi = tooWide ? kInf : hi;
+    searchLower_[i] = searchLo;
+    searchUpper_[i] = searchHi;
     // An infinite side is replaced by an interval of a few units beyond the
     // finite one (or around zero) so that sampling stays possible.
-    const double span = 1.0 + (std::isfinite(lo) ? std::abs(lo) : 0.0) + (std::isfinite(hi) ? std::abs(hi) : 0.0);
-    samplingLower_[i] = std::isfinite(lo) ? lo : (std::isfinite(hi) ? hi - 2 * span : -span);
-    samplingUpper_[i] = std::isfinite(hi) ? hi : (std::isfinite(lo) ? lo + 2 * span : span);
+    const double span = 1.0 + (std::isfinite(searchLo) ? std::abs(searchLo) : 0.0) +
+                        (std::isfinite(searchHi) ? std::abs(searchHi) : 0.0);
+    samplingLower_[i] = std::isfinite(searchLo) ? searchLo : (std::isfinite(searchHi) ? searchHi - 2 * span : -span);
+    samplingUpper_[i] = std::isfinite(searchHi) ? searchHi : (std::isfinite(searchLo) ? searchLo + 2 * span : span);
   }
 
   // Every value the caller set for a known key must have the default's kind.

@@ -72,7 +72,13 @@ public:
   std::size_t dimension() const { return lower_.size(); }
   const std::vector<double>& lower() const { return lower_; }
   const std::vector<double>& upper() const { return upper_; }
-  // A finite box for sampling: equals the bounds where they are finite and
+  // The box as the search sees it: the bounds, except that a box too wide
+  // for its width to be a double (bounds of -1e308 and 1e308) counts as
+  // unbounded on both sides. Sampling in such a box, or scaling by it, would
+  // leave no digits for the values inside; the bounds themselves still hold.
+  const std::vector<double>& searchLower() const { return searchLower_; }
+  const std::vector<double>& searchUpper() const { return searchUpper_; }
+  // A finite box for sampling: equals the search box where it is finite and
   // stands in a finite interval for an infinite side.
   const std::vector<double>& samplingLower() const { return samplingLower_; }
   const std::vector<double>& samplingUpper() const { return samplingUpper_; }
@@ -152,7 +158,7 @@ private:
   PopulationObjective objective_;
   void* data_;
   ResultCallback callback_;
-  std::vector<double> lower_, upper_, samplingLower_, samplingUpper_;
+  std::vector<double> lower_, upper_, searchLower_, searchUpper_, samplingLower_, samplingUpper_;
   std::vector<std::vector<double>> startPoints_;
   std::string algorithm_;
   Settings defaults_;

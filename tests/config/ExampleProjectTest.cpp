@@ -3,6 +3,7 @@
 
 #include "tests/config/ScratchFolder.h"
 #include "tests/config/SettingValueEquality.h"
+#include "tests/examples/BundledExampleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using TablePtr = std::shared_ptr<SettingTable>;
-
-const fs::path kDemoFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
 
 std::string describe(const ValidationReport& report) {
     std::string text;
@@ -32,23 +31,24 @@ void expectSameConfig(const InputConfig& a, const InputConfig& b) {
     EXPECT_TRUE(sameValues(a.analysis.all(), b.analysis.all())) << "Analysis";
 }
 
-// The demo project as a user runs it: from its own folder, with its parser
-// definition installed in the user's folder.
+// The demo project as a user runs it: from its own folder (a copy of what
+// it ships), with its parser definition installed in the user's folder.
 class ExampleProject : public ::testing::Test {
 protected:
     ScratchFolder scratch;
     ScopedEnvironment appData{"APPDATA", scratch.path().string()};
     ScopedEnvironment tmpdir{"TMPDIR", scratch.path().string()};
+    const BundledExampleCopy demo{kDemoExample};
     std::optional<ScopedCurrentFolder> here;
     InputConfig config;
 
     void SetUp() override {
         fs::create_directories(scratch.path() / "Dorvane" / "formats");
-        fs::copy_file(kDemoFolder / "parsers" / "demo-two-column.toml",
+        fs::copy_file(demo.path() / "parsers" / "demo-two-column.toml",
                       scratch.path() / "Dorvane" / "formats" / "demo-two-column.toml");
-        here.emplace(kDemoFolder);
+        here.emplace(demo.path());
         ::testing::internal::CaptureStdout();
-        loaded = config.loadConfig((kDemoFolder / "demo.toml").string());
+        loaded = config.loadConfig((demo.path() / "demo.toml").string());
         ::testing::internal::GetCapturedStdout();
     }
 

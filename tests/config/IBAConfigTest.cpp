@@ -84,6 +84,12 @@ TEST_F(IBAConfigTest, MethodEntryThatIsNotATable) {
     EXPECT_EQ(stored->map.at("B").index(), 1u);
 }
 
+// A method's chi-square is the weighted mean over its regions that hold
+// channels; without one of weight above 0 every fit of the method fails.
+const std::string kNoScoredRegion =
+    "No region of interest can be scored: at least one needs a weight above 0 and a channel to cover (low from 0 up, "
+    "high at least one channel above it).";
+
 TEST_F(IBAConfigTest, FieldChecks) {
     struct Case {
         std::string key;
@@ -103,7 +109,7 @@ TEST_F(IBAConfigTest, FieldChecks) {
         {"ROIs", std::vector<double>{1, 2, 3}, {"Expected list of [low, high, weight]."}},
         {"Chi2Weight", std::string("1"), {"Expected number."}},
         {"Chi2Weight", std::int64_t{2}, {}},
-        {"Chi2Weight", 0.0, {}},
+        {"Chi2Weight", 0.5, {}},
         {"Chi2Weight", -1.0, {"Chi2Weight must be a finite number not below 0."}},
         {"Chi2Weight", std::int64_t{-3}, {"Chi2Weight must be a finite number not below 0."}},
         {"Chi2Weight", std::nan(""), {"Chi2Weight must be a finite number not below 0."}},
@@ -112,7 +118,13 @@ TEST_F(IBAConfigTest, FieldChecks) {
         {"ROIs", Rows{{10, 20, 1}, {10, std::nan(""), 1}}, {"ROI 2 must hold finite numbers."}},
         {"ROIs", Rows{{-HUGE_VAL, 20, 1}}, {"ROI 1 must hold finite numbers."}},
         {"ROIs", Rows{{10, 200, -0.5}}, {"ROI 1 must not have a negative weight."}},
-        {"ROIs", Rows{{10, 10, 0}}, {}},
+        {"ROIs", Rows{{10, 11, 0}, {10, 11, 0.5}}, {}},
+        {"ROIs", Rows{}, {kNoScoredRegion}},
+        {"ROIs", Rows{{10, 10, 0}}, {kNoScoredRegion}},
+        {"ROIs", Rows{{10, 200, 0}}, {kNoScoredRegion}},
+        {"ROIs", Rows{{10, 10.9, 1}}, {kNoScoredRegion}},
+        {"ROIs", Rows{{-5, 200, 1}}, {kNoScoredRegion}},
+        {"ROIs", Rows{{-0.5, 0.5, 1}, {-0.5, 1, 1}}, {}},
         {"Default_real_time", std::string("ten"), {"Expected number."}},
         {"Default_live_time", std::int64_t{10}, {}},
         {"Default_live_time", 0.0, {}},
@@ -175,7 +187,9 @@ TEST_F(IBAConfigTest, MissingKeysGetDefaultsAndIntegerRoisBecomeDoubles) {
     other->map["File_Suffix"] = std::string("NRA.txt");
     other->map["ROIs"] = std::vector<std::vector<std::int64_t>>{{1, 2, 3}};
     const auto report = iba.set({{"Methods", methodsWith({{"A", method}, {"B", other}})}}, false);
-    EXPECT_TRUE(report.diagnostics.empty());
+    // The default region holds no channel: the method is kept, and named.
+    EXPECT_EQ(messagesFor(report, "A", "ROIs"), std::vector<std::string>{kNoScoredRegion});
+    EXPECT_EQ(report.diagnostics.size(), 1u);
     EXPECT_EQ(std::get<Rows>(storedMethod(iba, "A").map.at("ROIs")), (Rows{{0.0, 0.0, 1.0}}));
     EXPECT_EQ(std::get<Rows>(storedMethod(iba, "B").map.at("ROIs")), (Rows{{1.0, 2.0, 3.0}}));
     EXPECT_EQ(storedMethod(iba, "A").map.count("Default_real_time"), 0u);
@@ -185,8 +199,43 @@ TEST_F(IBAConfigTest, EmptyRoiListOfAnyKindMeansNoRegions) {
     IBAConfig iba;
     auto method = validMethod();
     method->map["ROIs"] = std::vector<std::string>{};
-    EXPECT_TRUE(iba.set({{"Methods", methodsWith({{"A", method}})}}, false).diagnostics.empty());
+    const auto report = iba.set({{"Methods", methodsWith({{"A", method}})}}, false);
+    EXPECT_EQ(messagesFor(report, "A", "ROIs"), std::vector<std::string>{kNoScoredRegion});
     EXPECT_TRUE(std::get<Rows>(storedMethod(iba, "A").map.at("ROIs")).empty());
+}
+
+// A method of weight 0 may be measured beside weighted ones; when no method
+// carries weight, every candidate scores 0 and there is nothing to minimise.
+TEST_F(IBAConfigTest, WeightsThatLeaveNothingToMinimiseAreAnError) {
+    const std::string message =
+        "Every measurement method has Chi2Weight 0, so the fit has nothing to minimise; give at least one method a "
+        "weight above 0.";
+    const struct {
+        std::vector<SettingValue> weights;
+        bool refused;
+    } cases[] = {
+        {{0.0}, true},
+        {{std::int64_t{0}, 0.0}, true},
+        {{0.0, 0.5}, false},
+        {{std::int64_t{0}, std::int64_t{1}}, false},
+        {{1.0}, false},
+    };
+    for (const auto& c : cases) {
+        auto methods = std::make_shared<SettingTable>();
+        for (std::size_t i = 0; i < c.weights.size(); ++i) {
+            auto method = validMethod();
+            method->map["Chi2Weight"] = c.weights[i];
+            method->map["File_Suffix"] = std::string("M") + std::to_string(i) + ".txt";
+            methods->map["M" + std::to_string(i)] = method;
+        }
+        IBAConfig iba;
+        const auto report = iba.set({{"Methods", methods}}, false);
+        SCOPED_TRACE(c.weights.size());
+        EXPECT_EQ(messagesFor(report, "IBA", "Chi2Weight"),
+                  c.refused ? std::vector<std::string>{message} : std::vector<std::string>{});
+        EXPECT_EQ(report.diagnostics.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(std::get<TablePtr>(iba.get("Methods"))->map.size(), c.weights.size());
+    }
 }
 
 TEST_F(IBAConfigTest, IncomingMethodsReplaceTheStoredOnes) {

@@ -227,6 +227,87 @@ TEST_F(ProjectInputErrors, CompositionStringsAreCheckedWhereTheyAreRead) {
     }
 }
 
+// One entry of a list that a file gives wrong costs that entry only, with an
+// error that names it: a sample, parameter, link or selection rule is left
+// out, and a layer's entry becomes the entry a layer has by default. Entries
+// sound alone that clash are taken in file order while the list stays sound.
+// A list of which nothing can be read stays refused as a whole. The project
+// saves what it kept, and the saved file opens without a finding on the key.
+TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
+    struct Case {
+        std::string section;
+        std::string lines;
+        std::string key;
+        std::string saved;  // the key's list as saved, in TOML
+        std::vector<std::string> errors;
+    };
+    // Two sound layers; a case replaces one of their lists.
+    const std::map<std::string, std::string> twoLayers{
+        {"NumberOfLayers", "2"},           {"ElementsPerLayer", R"(["Si:1", "O:1"])"},
+        {"ThicknessPerLayer", "[1000, 2000]"}, {"N_sublayers", "[1, 1]"},
+        {"Discretization_scaling", R"(["Log", "Log"])"}, {"Parameterization", R"(["Constant", "Constant"])"},
+        {"Parameterization_Degree", "[0, 0]"}, {"UseLayerRoughness", "[false, false]"},
+        {"UseLayerPorosity", "[false, false]"}};
+    const std::vector<Case> cases{
+        {"Analysis", "Sample_list = [\"A_1_X_1_Y\", true, \"B_1_X_2_Y\"]", "Sample_list",
+         R"(["A_1_X_1_Y", "B_1_X_2_Y"])", {"Entry 2, true, is left out: Expected string list for key 'Sample_list'."}},
+        {"Analysis", R"(Parameters = [["a", 1, 0, 2, "FREE"], ["b", 1.5, 2, 0, "FREE"], ["c", "1", 0, 2, "FIXED"]])",
+         "Parameters", R"([["a", 1.0, 0.0, 2.0, "FREE"]])",
+         {R"(Entry 2, ["b", 1.5, 2, 0, "FREE"], is left out: Parameter b lower > upper.)",
+          R"(Entry 3, ["c", "1", 0, 2, "FIXED"], is left out: Expected parameter list for key 'Parameters'.)"}},
+        {"Analysis",
+         R"(Parameter_constraints = [["L", ["a"], [1.0], 1.0, "FREE", 0.0, 2.0], ["L", ["b"], [1.0], 1.0, "FREE", 0.0, 2.0], )"
+         R"(["M", ["a", "c"], [1.0, 0.5], 1.0, "FIXED", 0.0, 2.0], ["N", ["d"], [1.0], 1.0, "FREE", 3.0, 2.0]])",
+         "Parameter_constraints", R"([["L", ["a"], [1.0], 1.0, "FREE", 0.0, 2.0]])",
+         {R"(Entry 2, ["L", ["b"], [1.0], 1.0, "FREE", 0.0, 2.0], is left out: Duplicate constraint name: L)",
+          R"(Entry 3, ["M", ["a", "c"], [1.0, 0.5], 1.0, "FIXED", 0.0, 2.0], is left out: Parameter a appears in )"
+          "multiple constraints.",
+          R"(Entry 4, ["N", ["d"], [1.0], 1.0, "FREE", 3.0, 2.0], is left out: Constraint N lower > upper.)"}},
+        {"Analysis", R"(Sample_selection_method = [["Chi2", "Maximum", 7.5], ["Chi2", "Most", 1]])",
+         "Sample_selection_method", R"([["Chi2", "Maximum", 7.5]])",
+         {R"(Entry 2, ["Chi2", "Most", 1], is left out: Selection method must be Minimum or Maximum.)"}},
+        {"Layers", "Parameterization = [\"Constant\", \"linear\"]", "Parameterization",
+         R"(["Constant", "Erf-polynomial"])",
+         {"Entry 2, \"linear\", cannot be used: List contains invalid choice. Layer 2 takes the default, "
+          "\"Erf-polynomial\"."}},
+        {"Layers", "N_sublayers = [0, 4]", "N_sublayers", "[1, 4]",
+         {"Entry 1, 0, cannot be used: List element out of range. Layer 1 takes the default, 1."}},
+        {"Layers", "ThicknessPerLayer = [1200, 2.5]", "ThicknessPerLayer", "[1200, 5000]",
+         {"Entry 2, 2.5, cannot be used: Expected int list for key 'ThicknessPerLayer'. Layer 2 takes the "
+          "default, 5000."}},
+        {"Analysis", R"(Sample_selection_method = [["Chi2", "Middle", 1.0]])", "Sample_selection_method",
+         R"([["Chi2", "Minimum", 5000.0]])", {"Selection method must be Minimum or Maximum."}},
+    };
+    for (const auto& c : cases) {
+        std::string text = "[Config." + c.section + "]\n" + c.lines + "\n";
+        if (c.section == "Layers") {
+            for (const auto& [key, value] : twoLayers) {
+                if (key != c.key) text += key + " = " + value + "\n";
+            }
+        }
+        InputConfig config;
+        const auto report = load(config, "entries.toml", text);
+        const std::string context = text + describe(report);
+        std::vector<std::string> errors;
+        for (const auto& d : report.diagnostics) {
+            EXPECT_FALSE(d.level == 1 && d.key != c.key) << context;
+            if (d.level == 1) errors.push_back(d.message);
+        }
+        EXPECT_EQ(errors, c.errors) << context;
+
+        const fs::path saved = scratch.path() / "saved.toml";
+        ASSERT_TRUE(config.save(saved.string()));
+        const toml::table written = toml::parse_file(saved.string());
+        const toml::array* list = written[c.section][c.key].as_array();
+        const toml::table expected = toml::parse("list = " + c.saved);
+        ASSERT_NE(list, nullptr) << context;
+        EXPECT_TRUE(*list == *expected["list"].as_array()) << context << readWholeFile(saved);
+        InputConfig reloaded;
+        const auto reloadReport = load(reloaded, saved);
+        EXPECT_FALSE(reloadReport.hasErrors()) << context << describe(reloadReport);
+    }
+}
+
 TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
     const std::string reference = scratch.write("reference.txt", "1 2\n").string();
     const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
@@ -263,40 +344,69 @@ TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
     }
 }
 
-// A layer cannot be thinner than nothing: a thickness whose value or bounds,
-// given or reached through a link, lie below 0 is refused by its name; 0 is a
-// thickness, and names that are no layer's thickness are not looked at here.
-TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZero) {
+// A layer cannot be thinner than nothing, nor infinite: a thickness the fit
+// may reach (a fixed value, a fitted value and its bounds, a link's value and
+// bounds times its ratio) below 0 or not finite is refused by its name; a
+// fixed value never reaches its bounds, and a parameter a link holds takes
+// the link's values, not its own. 0 is a thickness, and names that are no
+// layer's thickness are not looked at here.
+TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
     const std::string reference = scratch.write("reference.txt", "1 2\n").string();
     const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
                                "Simulator = \"Dummy\"\nReference_file = \"" + reference + "\"\n"
                                "ROIs = [[1, 10, 1.0]]\nChi2Weight = 1.0\nChi2_form = \"Neyman\"\n"
                                "[Config.Analysis]\n";
     scratch.write("Dorvane/formats/two.toml", "id = \"two\"\n[data]\nlayout = \"pairs\"\n");
-    const std::string ownEntry = "Parameter Thickness_{} is a layer thickness: its value and bounds must not be negative.";
-    const std::string throughLink =
-        "Constraint L: the layer thickness Thickness_{} (the link's value and bounds times its ratio) must not be "
-        "negative.";
+    const auto fitted = [](const std::string& layer) {
+        return "Parameter Thickness_" + layer + " is a layer thickness: its value and bounds must ";
+    };
+    const auto fixed = [](const std::string& layer) {
+        return "Parameter Thickness_" + layer + " is a layer thickness: its value must ";
+    };
+    const auto throughLink = [](const std::string& link, const std::string& layer, const std::string& what) {
+        return "Constraint " + link + ": the layer thickness Thickness_" + layer + " (the link's " + what +
+               " times its ratio) must ";
+    };
+    const std::string fittedSetup = R"(["RBS_fwhm", 20, 10, 30, "FREE"])";
     struct Case {
-        const char* parameters;
-        const char* links;
+        std::string parameters;
+        std::string links;
         std::string key;      // empty when nothing is refused
-        std::string message;  // "{}" stands for the layer number
-        const char* layer;
+        std::string message;
     };
     const std::vector<Case> cases{
-        {R"([["Thickness_1", -100.0, -1000.0, -10.0, "FREE"]])", "[]", "Parameters", ownEntry, "1"},
-        {R"([["Thickness_1", 100.0, -1.0, 200.0, "FREE"]])", "[]", "Parameters", ownEntry, "1"},
-        {R"([["Thickness_12", -1.0, -2.0, 0.0, "FIXED"], ["RBS_fwhm", 20, 10, 30, "FREE"]])", "[]", "Parameters",
-         ownEntry, "12"},
-        {R"([["Thickness_1", 0.0, 0.0, 200.0, "FREE"]])", "[]", "", "", ""},
+        {R"([["Thickness_1", -100.0, -1000.0, -10.0, "FREE"]])", "[]", "Parameters", fitted("1") + "not be negative."},
+        {R"([["Thickness_1", 100.0, -1.0, 200.0, "FREE"]])", "[]", "Parameters", fitted("1") + "not be negative."},
+        {R"([["Thickness_12", -1.0, -2.0, 0.0, "FIXED"], )" + fittedSetup + "]", "[]", "Parameters",
+         fixed("12") + "not be negative."},
+        {R"([["Thickness_1", 0.0, 0.0, 200.0, "FREE"]])", "[]", "", ""},
         {R"([["Thickness_0", -5.0, -10.0, 0.0, "FIXED"], ["Thickness_1b", -5.0, -10.0, 0.0, "FIXED"],
              ["thickness_1", -5.0, -10.0, 0.0, "FIXED"], ["RBS_calibrationOffset", -10.0, -50.0, 50.0, "FREE"]])",
-         "[]", "", "", ""},
-        {R"([["RBS_fwhm", 20, 10, 30, "FREE"]])", R"([["L", ["Thickness_1"], [2.0], 10.0, "FREE", -5.0, 20.0]])",
-         "Parameter_constraints", throughLink, "1"},
-        {R"([["RBS_fwhm", 20, 10, 30, "FREE"]])",
-         R"([["L", ["Cons_1_Si", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])", "", "", ""},
+         "[]", "", ""},
+        // A fixed value is all the fit takes.
+        {R"([["Thickness_2", 5000.0, -1.0, 10000.0, "FIXED"], )" + fittedSetup + "]", "[]", "", ""},
+        {R"([["Thickness_2", 5000.0, -inf, inf, "FIXED"], )" + fittedSetup + "]", "[]", "", ""},
+        {R"([["Thickness_2", inf, 500.0, inf, "FIXED"], )" + fittedSetup + "]", "[]", "Parameters",
+         fixed("2") + "be a finite number."},
+        {R"([["Thickness_2", 5000.0, 500.0, inf, "FREE"]])", "[]", "Parameters", fitted("2") + "be finite numbers."},
+        // A finite thickness of any size is a layer: a substrate may be given as 1e308 thick.
+        {R"([["Thickness_2", 1e308, 0.0, 1.7e308, "FREE"]])", "[]", "", ""},
+        {"[" + fittedSetup + "]", R"([["L", ["Thickness_1"], [2.0], 10.0, "FREE", -5.0, 20.0]])",
+         "Parameter_constraints", throughLink("L", "1", "value and bounds") + "not be negative."},
+        {"[" + fittedSetup + "]", R"([["L", ["Cons_1_Si", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])",
+         "", ""},
+        {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [-1.0], 5.0, "FREE", 1.0, 10.0]])",
+         "Parameter_constraints", throughLink("L", "2", "value and bounds") + "not be negative."},
+        {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [1.0], 5000.0, "FIXED", -1.0, 10000.0]])", "", ""},
+        {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [2.0], 1e308, "FIXED", 0.0, 1e308]])",
+         "Parameter_constraints", throughLink("L", "2", "value") + "be finite."},
+        {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [inf], 5000.0, "FIXED", 0.0, 10000.0]])",
+         "Parameter_constraints", throughLink("L", "2", "value") + "be finite."},
+        {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [1.0], 5000.0, "FREE", 500.0, inf]])",
+         "Parameter_constraints", throughLink("L", "2", "value and bounds") + "be finite."},
+        // The entry of a thickness a link holds is never used: the link's values are checked.
+        {R"([["Thickness_2", -5.0, -10.0, inf, "FREE"], )" + fittedSetup + "]",
+         R"([["L", ["Thickness_2"], [1.0], 5000.0, "FIXED", 0.0, 10000.0]])", "", ""},
     };
     for (const auto& c : cases) {
         InputConfig config;
@@ -308,12 +418,10 @@ TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZero) {
             EXPECT_FALSE(report.hasErrors()) << text << describe(report);
             continue;
         }
-        std::string expected = c.message;
-        expected.replace(expected.find("{}"), 2, c.layer);
         ASSERT_EQ(report.diagnostics.size(), 1u) << text << describe(report);
         EXPECT_EQ(report.diagnostics[0].level, 1);
         EXPECT_EQ(report.diagnostics[0].section, "Analysis");
         EXPECT_EQ(report.diagnostics[0].key, c.key);
-        EXPECT_EQ(report.diagnostics[0].message, expected);
+        EXPECT_EQ(report.diagnostics[0].message, c.message);
     }
 }

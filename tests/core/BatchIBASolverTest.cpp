@@ -162,22 +162,22 @@ TEST_F(BatchIBASolverTest, FailingSamplesEndWithErrorAndTheBatchGoesOn) {
 // A fit in which no candidate could be scored has no chi-square to report:
 // it ends in Error with the cause, never Finished with +infinity.
 TEST_F(BatchIBASolverTest, FitWithoutAnyFiniteChiSquareEndsInError) {
-    project.writeSpectrum("Short", "RBS.txt", 1000.0, 10);  // ends before the ROI [20, 380) begins
+    project.writeSpectrum("Huge", "RBS.txt", 1e200);  // every squared difference overflows
     project.writeSpectrum("Good", "RBS.txt", 1000.0);
     load("");
     BatchIBASolver solver(config, nullptr);
     ProgressLog progress;
     solver.progressCallback = progress.callback();
 
-    const std::vector<VessikResult> results = solver.batchSolve({"Short", "Good"}, false);
+    const std::vector<VessikResult> results = solver.batchSolve({"Huge", "Good"}, false);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_FALSE(results[0].success);
-    EXPECT_THAT(results[0].message, HasSubstr("no candidate gave a finite chi-square: method RBS: no region of "
-                                              "interest with a positive weight lies within the measured spectrum"));
-    const auto shortReports = progress.of("Short");
-    ASSERT_FALSE(shortReports.empty());
-    EXPECT_EQ(shortReports.back().status, FitStatus::Error);
-    EXPECT_GT(shortReports.back().evaluations, 0u);
+    EXPECT_THAT(results[0].message, HasSubstr("no candidate gave a finite chi-square: method RBS: the chi-square "
+                                              "form gave a value that is not finite"));
+    const auto hugeReports = progress.of("Huge");
+    ASSERT_FALSE(hugeReports.empty());
+    EXPECT_EQ(hugeReports.back().status, FitStatus::Error);
+    EXPECT_GT(hugeReports.back().evaluations, 0u);
     const auto good = progress.of("Good");
     ASSERT_FALSE(good.empty());
     EXPECT_EQ(good.back().status, FitStatus::Finished);

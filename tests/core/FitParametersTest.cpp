@@ -10,6 +10,7 @@
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
+#include "tests/core/FitProject.h"
 
 using namespace dorvane;
 
@@ -41,6 +42,33 @@ void setParameters(InputConfig& config, std::vector<ParameterEntry> entries,
     config.analysis.set({{"Parameters", SettingValue{std::move(entries)}},
                          {"Parameter_constraints", SettingValue{std::move(constraints)}}},
                         false);
+}
+
+// A case of the name check: the Parameters and links of a project with one
+// method RBS over the simple layers, and the errors expected as (key, message).
+using KeyedMessages = std::vector<std::pair<std::string, std::string>>;
+struct NameCase {
+    const char* title;
+    std::vector<ParameterEntry> entries;
+    std::vector<ParameterConstraint> constraints;
+    KeyedMessages errors;
+};
+
+void setNameCase(InputConfig& config, const NameCase& c) {
+    setSimpleLayers(config);
+    setMethods(config, {"RBS"});
+    setParameters(config, c.entries, c.constraints);
+}
+
+// The findings of the name check, each an error of the Analysis section.
+KeyedMessages nameErrorsOf(const InputConfig& config) {
+    KeyedMessages errors;
+    for (const Diagnostic& d : checkParameterNames(config).diagnostics) {
+        EXPECT_EQ(d.level, 1);
+        EXPECT_EQ(d.section, "Analysis");
+        errors.emplace_back(d.key, d.message);
+    }
+    return errors;
 }
 
 NamedValues setupParametersOf(const std::string& method) {
@@ -212,12 +240,7 @@ TEST(FitParameters, RepeatedParametersAndLinksNamedAsParametersAreRefused) {
         return "Constraint " + name + ": the link has the name of the parameter '" + name +
                "'; a link needs a name of its own.";
     };
-    const struct {
-        const char* title;
-        std::vector<ParameterEntry> entries;
-        std::vector<ParameterConstraint> constraints;
-        std::vector<std::pair<std::string, std::string>> errors;  // key, message
-    } cases[] = {
+    const NameCase cases[] = {
         {"listed twice", {thickness, silicon, fixedThickness}, {}, {{"Parameters", "Parameter 'Thickness_1" + twice}}},
         {"listed three times, said once",
          {silicon, thickness, silicon, silicon},
@@ -242,17 +265,8 @@ TEST(FitParameters, RepeatedParametersAndLinksNamedAsParametersAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         InputConfig config;
-        setSimpleLayers(config);
-        setMethods(config, {"RBS"});
-        setParameters(config, c.entries, c.constraints);
-        const ValidationReport report = checkParameterNames(config);
-        std::vector<std::pair<std::string, std::string>> errors;
-        for (const Diagnostic& d : report.diagnostics) {
-            EXPECT_EQ(d.level, 1);
-            EXPECT_EQ(d.section, "Analysis");
-            errors.emplace_back(d.key, d.message);
-        }
-        EXPECT_EQ(errors, c.errors);
+        setNameCase(config, c);
+        EXPECT_EQ(nameErrorsOf(config), c.errors);
         if (c.errors.empty()) {
             EXPECT_NO_THROW(deriveFitParameters(config));
             continue;
@@ -275,4 +289,91 @@ TEST(FitParameters, KnownNamesPassTheNameCheck) {
                   {{"Link", {"Cons_1_Si", "Cons_1_O"}, {1, 1}, 0.5, 0, 1, "FREE"}});
     EXPECT_TRUE(checkParameterNames(config).diagnostics.empty());
     EXPECT_EQ(deriveFitParameters(config).freeParameterNames, (std::vector<std::string>{"Thickness_1", "Link"}));
+}
+
+// A link sets the parameters it holds: one that holds a link would set
+// nothing, and links that hold each other have no value at all. Each is
+// refused by the links' names, a cycle named as one; a name a link holds is
+// reported once, with the link, though the Parameters list it as well (as
+// the settings dialog writes a link's members); a name with blanks around it
+// says which parameter it would name without them.
+TEST(FitParameters, LinksHoldingLinksAndNamesWithBlanksAreRefusedByName) {
+    const ParameterEntry thickness{"Thickness_1", 900, 100, 2000, "FREE"};
+    const auto link = [](const std::string& name, const std::vector<std::string>& members) {
+        return ParameterConstraint{name, members, std::vector<double>(members.size(), 1.0), 0.5, 0, 1, "FREE"};
+    };
+    const std::string onlyParameters = " is a link, not a parameter; a link holds parameters only";
+    const std::string unknownGold =
+        "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this kind: "
+        "Cons_1_O, Cons_1_Si.";
+    const NameCase cases[] = {
+        {"a link held by a link",
+         {thickness},
+         {link("A", {"B"}), link("B", {"Cons_1_O"})},
+         {{"Parameter_constraints", "Constraint A: 'B'" + onlyParameters + "."}}},
+        {"two links holding each other",
+         {thickness},
+         {link("A", {"B"}), link("B", {"A"})},
+         {{"Parameter_constraints", "Constraint A: 'B'" + onlyParameters + ", and A to B to A is a cycle."},
+          {"Parameter_constraints", "Constraint B: 'A'" + onlyParameters + ", and B to A to B is a cycle."}}},
+        {"three links in a cycle",
+         {thickness},
+         {link("A", {"Cons_1_O", "B"}), link("B", {"C"}), link("C", {"A"})},
+         {{"Parameter_constraints", "Constraint A: 'B'" + onlyParameters + ", and A to B to C to A is a cycle."},
+          {"Parameter_constraints", "Constraint B: 'C'" + onlyParameters + ", and B to C to A to B is a cycle."},
+          {"Parameter_constraints", "Constraint C: 'A'" + onlyParameters + ", and C to A to B to C is a cycle."}}},
+        {"a link holding itself",
+         {thickness},
+         {link("A", {"A"})},
+         {{"Parameter_constraints", "Constraint A: 'A'" + onlyParameters + ", and A to A is a cycle."}}},
+        {"a link to a missing name that the Parameters list too",
+         {thickness, {"Cons_1_Gold", 0.5, 0, 1, "FREE"}},
+         {link("L", {"Cons_1_Gold"})},
+         {{"Parameter_constraints", "Constraint L: " + unknownGold}}},
+        {"a parameter with a blank before its name",
+         {{" Thickness_1", -100, -1000, -10, "FREE"}},
+         {},
+         {{"Parameters", "Unknown parameter ' Thickness_1': the model has no parameter of this name; without the "
+                         "blanks around it, it names 'Thickness_1'."}}},
+        {"a link member with a blank after its name",
+         {thickness},
+         {link("L", {"Cons_1_O "})},
+         {{"Parameter_constraints", "Constraint L: Unknown parameter 'Cons_1_O ': the model has no parameter of "
+                                    "this name; without the blanks around it, it names 'Cons_1_O'."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        InputConfig config;
+        setNameCase(config, c);
+        EXPECT_EQ(nameErrorsOf(config), c.errors);
+        EXPECT_THROW(deriveFitParameters(config), CoreError);
+    }
+}
+
+// The check Save and Run share: the project's precheck, then the names once
+// the sections are sound; names in a project the precheck refuses are not
+// looked at (the layer model they need may not be buildable).
+TEST(FitParameters, TheCheckBeforeAFitAddsTheNamesToASoundPrecheck) {
+    const auto findings = [](const ValidationReport& report) {
+        std::vector<std::string> lines;
+        for (const Diagnostic& d : report.diagnostics) lines.push_back(d.section + "." + d.key + ": " + d.message);
+        return lines;
+    };
+    const std::string unknown = "Analysis.Parameters: Unknown parameter 'Thickness_7': the model has no parameter "
+                                "of this name; known names of this kind: Thickness_1.";
+    dorvane::testing::FitProject project;
+    const auto load = [&project](InputConfig& config, const std::string& thickness) {
+        project.load(config, dorvane::testing::FitProject::layers() + dorvane::testing::FitProject::fit("[\"L-BFGS-B\"]", "[10]") +
+                                 project.method("RBS", "RBS.txt") +
+                                 project.analysis(thickness + ",\n[\"Thickness_7\", 10.0, 0.0, 20.0, \"FIXED\"]"));
+    };
+    InputConfig sound;
+    load(sound, R"(["Thickness_1", 900.0, 100.0, 2000.0, "FREE"])");
+    EXPECT_EQ(findings(sound.precheck()), std::vector<std::string>{});
+    EXPECT_EQ(findings(checkProjectBeforeFit(sound)), std::vector<std::string>{unknown});
+
+    InputConfig refused;
+    load(refused, R"(["Thickness_1", -900.0, 100.0, 2000.0, "FIXED"])");
+    EXPECT_EQ(findings(checkProjectBeforeFit(refused)), findings(refused.precheck()));
+    EXPECT_TRUE(refused.precheck().hasErrors());
 }

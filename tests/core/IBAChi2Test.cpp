@@ -197,7 +197,7 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
         {"[[10, 20, 1.0], [50, 40, 1.0]]", 10, 20, true},            // inverted ROI skipped
         {"[[10, 20, 2.0], [30, 60, 0.0]]", 10, 20, false},           // weight 0 adds nothing
         {"[[5.9, 12.7, 1.0]]", 5, 12, false},                         // truncated toward zero
-        {"[[90, 200, 1.0]]", 90, 100, false},                         // cut where the measurement ends
+        {"[[90, 100, 1.0]]", 90, 100, false},                         // up to the last measured channel
         {"[[inf, 20, 1.0], [10, 20, 1.0]]", 10, 20, true},            // non-finite bound skipped
         {"[[10, nan, 1.0], [-inf, 5, 1.0], [10, 20, 1.0]]", 10, 20, true},
         {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20, false},            // negative start skipped
@@ -227,12 +227,52 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
     }
 }
 
+// A spectrum that ends before a region of interest would be scored on part
+// of the region as if it were all of it: the sample is refused naming the
+// file, before any simulation.
+TEST_F(IBAChi2Test, ARegionOfInterestPastTheMeasuredChannelsRefusesTheSample) {
+    project.writeSpectrum("S", "RBS.txt", std::vector<double>(100, 900.0));
+    const std::string path = (project.spectra / "S_RBS.txt").string();
+    const struct {
+        const char* rois;
+        std::string error;  // empty when the sample is read
+    } cases[] = {
+        {"[[90, 100, 1.0]]", ""},
+        {"[[90, 200, 1.0]]", "ROI 90 to 200 of method RBS extends past the measured channels (0 to 99) of spectrum "
+                             "file: " + path},
+        {"[[10, 20, 1.0], [100, 120, 1.0]]", "ROI 100 to 120 of method RBS extends past the measured channels (0 "
+                                             "to 99) of spectrum file: " + path},
+        {"[[10, 20, 1.0], [-5, 200, 1.0]]", ""},  // no score uses it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rois);
+        InputConfig caseConfig;
+        project.load(caseConfig, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                                     project.method("RBS", "RBS.txt", c.rois) + project.analysis(kRbsParameters));
+        IBAChi2 chi2(caseConfig, 1, true);
+        try {
+            chi2.setSample("S");
+            EXPECT_EQ(c.error, "");
+        } catch (const SpectrumReadError& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
+    }
+}
+
 TEST_F(IBAChi2Test, RowFailsWhenNoRoiCountsOrAnyMethodFails) {
     project.writeSpectrum("S", "RBS.txt", 1000.0);
     project.writeSpectrum("S", "NRA.txt", 1000.0);
     project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
-                             project.method("RBS", "RBS.txt", "[[10, 20, 0.0]]") +
+                             project.method("RBS", "RBS.txt", "[[10, 20, 1.0]]") +
                              project.method("NRA", "NRA.txt", "[[10, 20, 1.0]]") + project.analysis(kRbsParameters));
+    // Loading refuses regions of weight 0 alone; the evaluator still fails
+    // such a method's rows, whoever hands it one.
+    const auto loaded = std::get<std::shared_ptr<SettingTable>>(config.iba.get("Methods"));
+    auto methods = std::make_shared<SettingTable>(*loaded);
+    auto rbs = std::get<SettingIBAMethod>(methods->map.at("RBS"));
+    rbs.map["ROIs"] = std::vector<std::vector<double>>{{10, 20, 0.0}};
+    methods->map["RBS"] = rbs;
+    config.iba.set({{"Methods", methods}}, false);
     IBAChi2 chi2(config, 1, true);
     chi2.setSample("S");
     std::vector<double> row;

@@ -198,11 +198,15 @@ TEST(LayerModel, TemplateCompositionsExpandFormulasAndIsotopes) {
     ASSERT_EQ(heavyWater[0].isotopes.size(), 1u);
     EXPECT_EQ(heavyWater[0].isotopes[0].isotope, "H-2");
 
+    // A compound written without counts is one of each of its elements.
     const auto& salt = model.layers[2].elements;
-    ASSERT_EQ(salt.size(), 1u);
-    EXPECT_EQ(salt[0].name, "Nacl");
-    ASSERT_EQ(salt[0].isotopes.size(), 1u);
-    EXPECT_EQ(salt[0].isotopes[0].mass, 0.0);
+    ASSERT_EQ(salt.size(), 2u);
+    EXPECT_EQ(salt[0].name, "Na");
+    EXPECT_NEAR(salt[0].concentration, 0.5, 1e-15);
+    EXPECT_EQ(salt[0].isotopes.size(), 2u);  // Na-22 (none in nature) and Na-23
+    EXPECT_EQ(salt[1].name, "Cl");
+    EXPECT_NEAR(salt[1].concentration, 0.5, 1e-15);
+    EXPECT_EQ(salt[1].isotopes.size(), 3u);
 
     const auto& enriched = model.layers[3].elements;
     ASSERT_EQ(enriched.size(), 2u);  // not merged

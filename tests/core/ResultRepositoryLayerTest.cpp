@@ -112,11 +112,60 @@ TEST_F(SiliconOnOxideStore, DepthAndChiSquareQuantities) {
     store.setPosition("unfitted", 1.0, 1.0);
     for (const auto& plot : {store.get2DPlotData("Depth", 0.0), store.getIntegratedPlotData("Depth")}) {
         EXPECT_EQ(valueOf(plot, "A"), 400.0);
-        EXPECT_EQ(valueOf(plot, "unfitted"), 0.0);
+        EXPECT_TRUE(std::isnan(valueOf(plot, "unfitted")));
     }
     const auto chi2 = store.get2DPlotData("Chi2", 0.0);
     EXPECT_EQ(valueOf(chi2, "A"), 3.0);
-    EXPECT_EQ(valueOf(chi2, "unfitted"), infinity);
+    EXPECT_TRUE(std::isnan(valueOf(chi2, "unfitted")));
+    // A finished fit without a layer stack is 0 deep.
+    store.addOrUpdate("no stack", finishedEntry(1.0));
+    EXPECT_EQ(valueOf(store.get2DPlotData("Depth", 0.0), "no stack"), 0.0);
+    EXPECT_EQ(valueOf(store.getIntegratedPlotData("Depth"), "no stack"), 0.0);
+}
+
+// A point whose fit ended in Error, was cut off, waits or still runs holds
+// the start values (or a passing guess) in its entry and its stack: no map,
+// pie or statistic may take them for the point's values.
+TEST_F(SiliconOnOxideStore, OnlyAFitThatFinishedGivesAPointValues) {
+    fit("A", {{"Thickness_1", 50.0}}, 3.0);
+    const std::vector<std::string> quantities = {"Chi2", "Chi2-RBS", "RBS", "Thickness_1", "Depth", "Si", "O"};
+    for (const FitStatus status : {FitStatus::Error, FitStatus::Aborted, FitStatus::Running, FitStatus::InQueue}) {
+        const std::string what = fitStatusText(status);
+        ResultEntry unfinished;
+        unfinished.status = status;
+        unfinished.chi2 = 2.0;
+        unfinished.breakdown["RBS"] = 1.0;
+        unfinished.parameters["Thickness_1"] = 20.0;
+        store.addOrUpdate("B", unfinished);
+        ASSERT_TRUE(store.updateLayerCache("B", unfinished.parameters, model, defaults));
+        for (const std::string& quantity : quantities) {
+            expectSameValue(valueOf(store.get2DPlotData(quantity, 150.0), "B"), notANumber, what + " " + quantity);
+            expectSameValue(valueOf(store.getIntegratedPlotData(quantity), "B"), notANumber,
+                            what + " integrated " + quantity);
+        }
+        expectSameValue(valueOf(store.get2DPlotData("Thickness_1", 150.0), "A"), 50.0, what + " beside it");
+        // The depths are A's alone: B's stack of 320 neither lowers the median nor counts at all.
+        EXPECT_EQ(store.getMaxDepth(), 350.0) << what;
+        EXPECT_EQ(store.getMedianDepth(), 350.0) << what;
+
+        // Once its fit finishes, the point has its values, in the maps cached meanwhile too.
+        ResultEntry finished = unfinished;
+        finished.status = FitStatus::Finished;
+        store.addOrUpdate("B", finished);
+        expectSameValue(valueOf(store.get2DPlotData("Thickness_1", 150.0), "B"), 20.0, what + " finished");
+        expectSameValue(valueOf(store.get2DPlotData("Chi2-RBS", 150.0), "B"), 1.0, what + " finished");
+        expectSameValue(valueOf(store.get2DPlotData("Si", 150.0), "B"), 0.4, what + " finished");
+        EXPECT_EQ(store.getMaxDepth(), 350.0) << what;
+        EXPECT_EQ(store.getMedianDepth(), (320.0 + 350.0) / 2.0) << what;
+    }
+    // A run takes A up again: queued, it has no values until it finishes anew.
+    ResultEntry queued = **store.get("A");
+    queued.status = FitStatus::InQueue;
+    store.addOrUpdate("A", queued);
+    expectSameValue(valueOf(store.get2DPlotData("Thickness_1", 150.0), "A"), notANumber, "A queued");
+    expectSameValue(valueOf(store.getIntegratedPlotData("Si"), "A"), notANumber, "A queued, integrated");
+    EXPECT_EQ(store.getMaxDepth(), 320.0);
+    EXPECT_EQ(store.getMedianDepth(), 320.0);
 }
 
 TEST_F(SiliconOnOxideStore, MethodChiSquareMapsFollowNewResults) {
@@ -189,7 +238,9 @@ TEST(ResultRepositoryLayers, MedianAndMaximumOfTheRecordedDepths) {
     ResultRepository store(nullptr);
     EXPECT_EQ(store.getMedianDepth(), 0.0);
     EXPECT_EQ(store.getMaxDepth(), 0.0);
+    // A finished fit, then its stack, as the desktop program stores a result.
     const auto record = [&](const std::string& sample, double thickness) {
+        store.addOrUpdate(sample, finishedEntry(1.0));
         ASSERT_TRUE(store.updateLayerCache(sample, {{"Thickness_1", thickness}}, model, model.parameters));
     };
     record("s10", 10.0);
@@ -257,9 +308,15 @@ TEST_F(SiliconOnOxideStore, AStackForAnUnknownSampleCreatesAnEntryThatSnapshotsS
     EXPECT_EQ((*created)->sequence, 0u);
     EXPECT_EQ((*created)->parameters, defaults);
     EXPECT_EQ(store.snapshot().get(), before.get());
-    EXPECT_EQ(valueOf(store.get2DPlotData("Depth", 0.0), "new"), 400.0);
     store.setPosition("A", 1.0, 1.0);
     EXPECT_EQ(store.snapshot()->count("new"), 1u);
+    // The stack waits for a finished fit: the entry made for it has none.
+    EXPECT_TRUE(std::isnan(valueOf(store.get2DPlotData("Depth", 0.0), "new")));
+    EXPECT_EQ(store.getMaxDepth(), 400.0);
+    ResultEntry finished = **created;
+    finished.status = FitStatus::Finished;
+    store.addOrUpdate("new", finished);
+    EXPECT_EQ(valueOf(store.get2DPlotData("Depth", 0.0), "new"), 400.0);
 }
 
 TEST_F(SiliconOnOxideStore, AFailedRebuildKeepsThePreviousStack) {

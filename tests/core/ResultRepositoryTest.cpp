@@ -136,7 +136,7 @@ TEST(ResultRepository, SetPositionCreatesAnIndexedRunningEntry) {
     ASSERT_EQ(plot.samples, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(plot.x[1], 3e-6);
     EXPECT_EQ(plot.y[1], 4e-6);
-    EXPECT_EQ(plot.values[1], infinity);
+    EXPECT_TRUE(std::isnan(plot.values[1]));  // no fit: no value
 }
 
 TEST(ResultRepository, PositionsComeFromTheEntryOnlyWhenFirstIndexedAndFromSetPositionLater) {
@@ -261,7 +261,10 @@ TEST(ResultRepository, PlotDataFillsSamplesAddedAfterTheCacheWasMade) {
     store.setPosition("C", 1.0, 1.0);
     const auto plot = store.get2DPlotData("Chi2", 0.0);
     EXPECT_EQ(plot.samples, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(plot.values, (std::vector<double>{1.0, 2.0, infinity}));
+    ASSERT_EQ(plot.values.size(), 3u);
+    EXPECT_EQ(plot.values[0], 1.0);
+    EXPECT_EQ(plot.values[1], 2.0);
+    EXPECT_TRUE(std::isnan(plot.values[2]));  // no fit: no value
 }
 
 TEST(ResultRepository, QuantitiesWithoutLayerStacksFollowTheirRules) {

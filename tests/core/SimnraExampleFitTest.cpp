@@ -2,6 +2,7 @@
 #include "core/BatchIBASolver.h"
 #include "core/ResultRepository.h"
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExampleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,9 @@
 namespace dorvane::testing {
 namespace {
 
-const std::filesystem::path exampleFolder = std::filesystem::path(DORVANE_SOURCE_DIR) / "examples" / "simnra";
-
-std::map<std::string, double> trueGoldThickness() {
+std::map<std::string, double> trueGoldThickness(const std::filesystem::path& example) {
     std::map<std::string, double> truth;
-    std::ifstream in(exampleFolder / "truth.csv");
+    std::ifstream in(example / "truth.csv");
     std::string line;
     std::getline(in, line);  // header
     while (std::getline(in, line)) {
@@ -34,8 +33,9 @@ std::map<std::string, double> trueGoldThickness() {
 // The gold thickness is the only free parameter.
 TEST(SimnraExampleFitTest, FittedGoldThicknessIsWithinTwoPercentOfTheTruth) {
     // The project's relative paths (spectra, references, format folder) are
-    // meant from its folder.
-    ScopedCurrentFolder inExample(exampleFolder);
+    // meant from its folder, a copy of what the example ships.
+    const BundledExampleCopy example(kSimnraMapExample);
+    ScopedCurrentFolder inExample(example.path());
     InputConfig config;
     const ValidationReport loaded = config.loadConfig("simnra_map.toml");
     ASSERT_FALSE(loaded.hasErrors());
@@ -48,7 +48,7 @@ TEST(SimnraExampleFitTest, FittedGoldThicknessIsWithinTwoPercentOfTheTruth) {
     BatchIBASolver solver(config, &repository);
     const std::vector<VessikResult> results = solver.batchSolve(samples, false);
 
-    const std::map<std::string, double> truth = trueGoldThickness();
+    const std::map<std::string, double> truth = trueGoldThickness(example.path());
     ASSERT_EQ(results.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
         SCOPED_TRACE(samples[i]);

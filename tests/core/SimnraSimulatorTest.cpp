@@ -163,8 +163,8 @@ TEST(SimnraSimulatorTest, UnreadableReferenceFailsEveryItemWithoutThrowing) {
         EXPECT_EQ(spectra[2].size(), 1u);  // at least one
         EXPECT_TRUE(allNaN(spectra[2]));
         for (const auto& map : simulator.getElementalSpectra()) EXPECT_EQ(map, nullptr);
-        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] failed to open reference file: " + file));
-        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] fatal worker error: SIMNRA: failed to open reference file: "));
+        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] SIMNRA: reference file '" + file + "' "));
+        EXPECT_THAT(output, HasSubstr("[SimnraSimulator] fatal worker error: SIMNRA: reference file '" + file + "' "));
         EXPECT_THAT(output, HasSubstr("[SimnraSimulator] simulateBatch recovering from worker error: "));
     }
 }
@@ -518,8 +518,10 @@ TEST(SimnraSimulatorTest, FifoForAFileTheSimulationReadsFailsAtOnce) {
         ASSERT_EQ(spectra.size(), 2u);
         EXPECT_TRUE(allNaN(spectra[0]));
         EXPECT_TRUE(allNaN(spectra[1]));
-        EXPECT_THAT(output, HasSubstr(c.dataKey.empty() ? "failed to open reference file: " + fifo
-                                                        : "Not a regular file: " + fifo));
+        const std::string refusal = "Not a regular file: " + fifo;
+        const std::string reason = c.dataKey.empty() ? "reference file '" + fifo + "' cannot be opened: " + refusal
+                                                     : refusal;
+        EXPECT_THAT(output, HasSubstr(reason));
         if (c.dataKey.empty()) {
             ASSERT_TRUE(endsWithin(kHangBound, fifo, [&] {
                 EXPECT_THAT([&] { simulator.getSetupParameters(); },

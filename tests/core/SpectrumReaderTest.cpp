@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,11 +199,17 @@ TEST_F(SpectrumReaderTest, PairsFillGapsAndTruncateChannels)
     EXPECT_THAT(read("2.9 4.5\n", "[data]\nlayout = \"pairs\"\n").counts, ElementsAre(0.0, 0.0, 4.5));
 }
 
-TEST_F(SpectrumReaderTest, PairsUseConfiguredColumnsAmongNumericFieldsOnly)
+TEST_F(SpectrumReaderTest, PairsUseConfiguredColumnsOfPlainOrLabelledLines)
 {
     const std::string definition = "[data]\nlayout = \"pairs\"\nchannel_column = 1\ncounts_column = 3\n";
-    // Words are not fields that count: "Ch: 12 Counts: 340" has numeric fields 12 and 340.
-    EXPECT_THAT(read("7 2 8 33\nx 8 y 1 z 5 w 44\n", definition).counts, ElementsAre(0.0, 44.0, 33.0));
+    EXPECT_THAT(read("7 2 8 33\n", definition).counts, ElementsAre(0.0, 0.0, 33.0));
+    // In a line that begins with a word, words are not fields that count:
+    // "Ch: 12 Counts: 340" has numeric fields 12 and 340.
+    EXPECT_THAT(read("x 8 y 1 z 5 w 44\n", definition).counts, ElementsAre(0.0, 44.0));
+    // A file's data lines have one form: the few lines of the other are headers.
+    EXPECT_THAT(read("x 8 y 1 z 5 w 44\n7 2 8 33\n9 3 7 12\n", definition).counts, ElementsAre(0.0, 0.0, 33.0, 12.0));
+    EXPECT_THAT(read("7 2 8 33\nx 8 y 1 z 5 w 44\nx 9 y 3 z 7 w 12\n", definition).counts,
+                ElementsAre(0.0, 44.0, 0.0, 12.0));
     EXPECT_THAT(read("Ch: 2 Counts: 340\n", "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n").counts,
                 ElementsAre(0.0, 0.0, 340.0));
     // Lines without a number where the channel stands, and negative columns, are ignored.
@@ -221,7 +229,6 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
 {
     const std::vector<SeparatorCase> cases = {
         {"whitespace", "1   5\t 2", {0.0, 5.0}},
-        {"whitespace", "1 abc 5", {0.0, 5.0}},
         {"tab", "1\t\t5", {0.0, 5.0}},
         {"TAB", " 1 \t 5 ", {0.0, 5.0}},
         {"comma", "1,,5", {0.0, 5.0}},
@@ -247,14 +254,21 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
         EXPECT_THAT(readError(std::string(c.line) + "\n", definition), ::testing::HasSubstr("Invalid number"))
             << c.separator << " / " << c.line;
     }
+    // A word where the count stands keeps its place: the next field is no count.
+    EXPECT_THAT(readError("1 abc 5\n", "[data]\nlayout = \"pairs\"\n"),
+                ::testing::HasSubstr("Invalid counts in spectrum file: "));
 }
 
-TEST_F(SpectrumReaderTest, NumericFieldsDropOutOfRangeValues)
+TEST_F(SpectrumReaderTest, ValuesOutOfRangeKeepTheirColumn)
 {
     const std::string definition = "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n";
     EXPECT_THAT(read("+2 0x10\n", definition).counts, ElementsAre(0.0, 0.0, 16.0));
-    // 1e999 overflows and 1e-400 underflows: both are dropped, so 3 is the count.
-    EXPECT_THAT(read("1 1e999 1e-400 3\n", definition).counts, ElementsAre(0.0, 3.0));
+    // 1e999 overflows and 1e-400 underflows: neither can be read, and the
+    // next field is no count.
+    EXPECT_THAT(readError("1 1e999 3\n", definition), ::testing::HasSubstr("Invalid counts in spectrum file: "));
+    EXPECT_THAT(readError("1 1e-400 3\n", definition), ::testing::HasSubstr("Invalid counts in spectrum file: "));
+    // Beyond the columns read, they are not read.
+    EXPECT_THAT(read("1 3 1e999 1e-400\n", definition).counts, ElementsAre(0.0, 3.0));
 }
 
 struct BadLineCase {
@@ -284,24 +298,41 @@ TEST_F(SpectrumReaderTest, FieldsThatAreOnlyPartlyNumbersAndInvalidCountsAreErro
               "Invalid counts in spectrum file: " + path + " line 3");
 }
 
+// How a case reads the demo's RBS spectrum: with the demo's own definition
+// (data after the "Channel Counts" line), or from the first line on, where
+// a line without numbers is skipped or ends the data, or as counts alone.
+enum class BundledReading { Demo, FromFirstLine, FromFirstLineStopping, CountOnly, CountOnlyFromFirstLine };
+
 // The demo's RBS spectrum of the first point, with its lines as `edit`
-// leaves them (line 1 at index 0), read with the demo's own definition, or
-// with it reading data from the first line on.
+// leaves them (line 1 at index 0).
 struct BundledSpectrumCase {
     const char* name;
     std::function<void(std::vector<std::string>&)> edit;
     std::string error;  // "{}" stands for the file's path; empty when the file reads
-    bool dataFromFirstLine = false;
+    BundledReading reading = BundledReading::Demo;
+    bool timesRead = true;  // the header with the times is still there
 };
 
-TEST_F(SpectrumReaderTest, ABundledSpectrumWithACorruptDataLineIsRefusedNamingTheLine)
+TEST_F(SpectrumReaderTest, ABundledSpectrumReadsItsDataLinesAloneAndRefusesALineItCannotRead)
 {
     const fs::path demo = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
     const toml::table definition = toml::parse_file((demo / "parsers" / "demo-two-column.toml").string());
-    // Header lines are no data lines even where the data start at once: words come before their numbers.
-    toml::table fromFirstLine = definition;
-    fromFirstLine["data"].as_table()->insert_or_assign("start_mode", "immediate");
-    fromFirstLine["data"].as_table()->insert_or_assign("stop_on_non_numeric", false);
+    const auto withData = [&definition](const std::string& keys) {
+        toml::table changed = definition;
+        const toml::table extra = toml::parse("[data]\n" + keys + "\n");
+        for (const auto& [key, value] : *extra["data"].as_table()) {
+            changed["data"].as_table()->insert_or_assign(key.str(), value);
+        }
+        return changed;
+    };
+    const std::map<BundledReading, toml::table> readings = {
+        {BundledReading::Demo, definition},
+        {BundledReading::FromFirstLine, withData("start_mode = \"immediate\"\nstop_on_non_numeric = false")},
+        {BundledReading::FromFirstLineStopping, withData("start_mode = \"immediate\"")},
+        {BundledReading::CountOnly, withData("layout = \"count-only\"")},
+        {BundledReading::CountOnlyFromFirstLine,
+         withData("layout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false")},
+    };
     std::vector<std::string> original;
     {
         std::ifstream in(demo / "spectra" / "Demo_0_X_0_Y_RBS.txt");
@@ -309,27 +340,114 @@ TEST_F(SpectrumReaderTest, ABundledSpectrumWithACorruptDataLineIsRefusedNamingTh
             original.push_back(line);
         }
     }
+    ASSERT_EQ(original.size(), 405u);
+    ASSERT_EQ(original.at(2), "Real time: 600 s");
+    ASSERT_EQ(original.at(4), "Channel Counts");
     ASSERT_EQ(original.at(105), "100 878");
-    const auto lineAt106 = [](const std::string& text) {
-        return [text](std::vector<std::string>& lines) { lines[105] = text; };
+    using Edit = std::function<void(std::vector<std::string>&)>;
+    const auto lineAt = [](std::size_t number, const std::string& text) -> Edit {
+        return [number, text](std::vector<std::string>& lines) { lines.at(number - 1) = text; };
     };
+    const auto insertAfter = [](std::size_t number, const std::vector<std::string>& text) -> Edit {
+        return [number, text](std::vector<std::string>& lines) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(number), text.begin(), text.end());
+        };
+    };
+    const auto append = [](const std::vector<std::string>& text) -> Edit {
+        return [text](std::vector<std::string>& lines) { lines.insert(lines.end(), text.begin(), text.end()); };
+    };
+    // Rewrites every data line "channel count" (lines 6 to 405).
+    const auto eachDataLine = [](std::function<std::string(const std::string&, const std::string&)> rewrite) -> Edit {
+        return [rewrite](std::vector<std::string>& lines) {
+            for (std::size_t i = 5; i < 405; ++i) {
+                const std::size_t blank = lines[i].find(' ');
+                lines[i] = rewrite(lines[i].substr(0, blank), lines[i].substr(blank + 1));
+            }
+        };
+    };
+    const Edit labelled =
+        eachDataLine([](const std::string& channel, const std::string& count) { return "Ch: " + channel + " Counts: " + count; });
+    const Edit threeColumns =
+        eachDataLine([](const std::string& channel, const std::string& count) { return channel + " " + count + " 1.5"; });
+    const Edit countsAlone = eachDataLine([](const std::string&, const std::string& count) { return count; });
+    const auto then = [](std::vector<Edit> edits) -> Edit {
+        return [edits](std::vector<std::string>& lines) {
+            for (const Edit& edit : edits) {
+                edit(lines);
+            }
+        };
+    };
+    const Edit withoutHeader = [](std::vector<std::string>& lines) { lines.erase(lines.begin(), lines.begin() + 5); };
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    const Edit markFirstLine = [byteOrderMark](std::vector<std::string>& lines) { lines[0] = byteOrderMark + lines[0]; };
+
     const std::vector<BundledSpectrumCase> cases = {
-        {"a word for the count", lineAt106("100 abc"), "Invalid counts in spectrum file: {} line 106"},
-        {"no count", lineAt106("100"), "Invalid counts in spectrum file: {} line 106"},
-        {"a count beyond any double", lineAt106("100 1e999"), "Invalid counts in spectrum file: {} line 106"},
-        {"a count that is not a number", lineAt106("100 nan"), "Invalid counts in spectrum file: {} line 106"},
-        {"a channel given again with other counts",
-         [](std::vector<std::string>& lines) { lines.insert(lines.begin() + 106, "100 5"); },
-         "Channel 100 given twice in spectrum file: {} line 107"},
-        {"a channel given again far below",
-         [](std::vector<std::string>& lines) { lines.push_back("100 878"); },
-         "Channel 100 given twice in spectrum file: {} line 406"},
-        {"a header line among the data is skipped",
-         [](std::vector<std::string>& lines) { lines.insert(lines.begin() + 106, "Live time: 580 s"); }, ""},
         {"the file as it is", [](std::vector<std::string>&) {}, ""},
-        {"the header read as data lines is skipped", [](std::vector<std::string>&) {}, "", true},
-        {"a word for the count, the header read as data lines", lineAt106("100 abc"),
-         "Invalid counts in spectrum file: {} line 106", true},
+        // A data line that cannot be read right is refused, naming its line.
+        {"a word for the count", lineAt(106, "100 abc"), "Invalid counts in spectrum file: {} line 106"},
+        {"no count", lineAt(106, "100"), "Invalid counts in spectrum file: {} line 106"},
+        {"a count beyond any double", lineAt(106, "100 1e999"), "Invalid counts in spectrum file: {} line 106"},
+        {"a count that is not a number", lineAt(106, "100 nan"), "Invalid counts in spectrum file: {} line 106"},
+        {"a count with a decimal comma", lineAt(106, "100 878,5"), "Invalid number in spectrum file: {} line 106"},
+        {"a channel given again with other counts", insertAfter(106, {"100 5"}),
+         "Channel 100 given twice in spectrum file: {} line 107, first given on line 106"},
+        {"a channel given again far below", append({"100 878"}),
+         "Channel 100 given twice in spectrum file: {} line 406, first given on line 106"},
+        {"a header line among the data is skipped", insertAfter(106, {"Live time: 580 s"}), ""},
+        {"a blank line among the data is skipped", insertAfter(106, {""}), ""},
+        // Footers never become counts nor fail the file.
+        {"a footer of a number and words", append({"12345 total counts"}), ""},
+        {"an end sentinel", append({"-1"}), ""},
+        {"footers with words that begin like inf and nan", append({"Sample information", "Operator: Nancy"}), ""},
+        {"a footer after a comment", append({"# end of spectrum", "12345 total counts", "-1"}), ""},
+        {"a footer of two numbers among words", append({"Total: 12345 counts in 400 channels"}), ""},
+        // Headers neither, where the data start at the first line.
+        {"the header read as data lines", [](std::vector<std::string>&) {}, "", BundledReading::FromFirstLine},
+        {"headers of numbers and words",
+         insertAfter(0, {"2048 channels", "1 MeV He", "Detector 1 at 165 deg", "Sample information", "Operator: Nancy"}),
+         "", BundledReading::FromFirstLine},
+        {"headers of numbers and words where a line without numbers ends the data",
+         then({lineAt(1, "2048 channels"), lineAt(2, "Detector 1 at 165 deg"), lineAt(5, "1 MeV He")}), "",
+         BundledReading::FromFirstLineStopping},
+        {"a word for the count, the header read as data lines", lineAt(106, "100 abc"),
+         "Invalid counts in spectrum file: {} line 106", BundledReading::FromFirstLine},
+        // Labelled data lines count their numbers.
+        {"labelled data lines", labelled, ""},
+        {"labelled data lines after a header with two numbers",
+         then({labelled, insertAfter(0, {"Detector 1 at 165 deg"})}), "", BundledReading::FromFirstLine},
+        {"a labelled data line without a count", then({labelled, lineAt(106, "Ch: 100 Counts: abc")}),
+         "Invalid counts in spectrum file: {} line 106"},
+        {"labelled data lines and a footer", then({labelled, append({"Total: 12345 counts in 400 channels"})}), ""},
+        // The columns are the fields of a data line: a word keeps its place.
+        {"a third column", threeColumns, ""},
+        {"a word for the count in a third-column file", then({threeColumns, lineAt(106, "100 abc 3.3")}),
+         "Invalid counts in spectrum file: {} line 106"},
+        // A byte order mark is no part of the first line.
+        {"a byte order mark before the header", markFirstLine, ""},
+        {"a byte order mark before the first pair", then({withoutHeader, markFirstLine}), "",
+         BundledReading::FromFirstLine, false},
+        {"a byte order mark before the first count", then({countsAlone, withoutHeader, markFirstLine}), "",
+         BundledReading::CountOnlyFromFirstLine, false},
+        // A line without numbers that ends the data while data lines follow.
+        {"a comment among the data", insertAfter(106, {"# detector reset"}),
+         "Data lines follow the line that ends the data in spectrum file: {} line 107"},
+        {"a comment and a blank line among the data", insertAfter(106, {"", "# detector reset", "# again"}),
+         "Data lines follow the line that ends the data in spectrum file: {} line 108"},
+        {"a comment among counts", then({countsAlone, insertAfter(106, {"# detector reset"})}),
+         "Data lines follow the line that ends the data in spectrum file: {} line 107", BundledReading::CountOnly},
+        {"counts and a comment at the end", then({countsAlone, append({"# end of spectrum"})}), "",
+         BundledReading::CountOnly},
+        // Measuring times that are no number of seconds.
+        {"a real time as minutes and seconds", lineAt(3, "Real time: 10:00"),
+         "Invalid time in spectrum file: {} line 3"},
+        {"a real time as a clock", lineAt(3, "Real time: 00:09:40"), "Invalid time in spectrum file: {} line 3"},
+        {"a negative real time", lineAt(3, "Real time: -600 s"), "Invalid time in spectrum file: {} line 3"},
+        {"a live time that is not a number", lineAt(4, "Live time: nan s"),
+         "Invalid time in spectrum file: {} line 4"},
+        {"a live time with a decimal comma", lineAt(4, "Live time: 580,0 s"),
+         "Invalid time in spectrum file: {} line 4"},
+        {"a real time with its unit joined", lineAt(3, "Real time: 600s"), ""},
+        {"a real time with a decimal point", lineAt(3, "Real time: 600.0 s"), ""},
     };
     for (const BundledSpectrumCase& c : cases) {
         std::vector<std::string> lines = original;
@@ -340,13 +458,17 @@ TEST_F(SpectrumReaderTest, ABundledSpectrumWithACorruptDataLineIsRefusedNamingTh
         }
         const std::string path = writeFile(content, "Demo_0_X_0_Y_RBS.txt");
         try {
-            const SpectrumData data =
-                SpectrumReader::readWithDefinition(path, c.dataFromFirstLine ? fromFirstLine : definition);
+            const SpectrumData data = SpectrumReader::readWithDefinition(path, readings.at(c.reading));
             EXPECT_EQ(c.error, "") << c.name;
-            ASSERT_EQ(data.counts.size(), 400u) << c.name;
+            EXPECT_EQ(data.counts.size(), 400u) << c.name;
+            if (data.counts.size() != 400u) {
+                continue;
+            }
+            EXPECT_EQ(data.counts[0], 923.0) << c.name;
             EXPECT_EQ(data.counts[100], 878.0) << c.name;
-            EXPECT_EQ(data.realTime, 600.0) << c.name;
-            EXPECT_EQ(data.liveTime, 580.0) << c.name;
+            EXPECT_EQ(data.counts[399], 956.0) << c.name;
+            EXPECT_EQ(data.realTime, c.timesRead ? std::optional<double>(600.0) : std::nullopt) << c.name;
+            EXPECT_EQ(data.liveTime, c.timesRead ? std::optional<double>(580.0) : std::nullopt) << c.name;
         } catch (const SpectrumReadError& error) {
             std::string expected = c.error;
             if (!expected.empty()) {
@@ -374,8 +496,9 @@ TEST_F(SpectrumReaderTest, StartModes)
         {"pairs start at once; the header stops the data", "layout = \"pairs\"", {}},
         {"immediate without a stop on words reads all", "layout = \"pairs\"\nstop_on_non_numeric = false",
          {1.0, 2.0}},
-        {"marker equals the trimmed line", "layout = \"pairs\"\nstart_mode = \"Marker\"\nstart_value = \"## Data ##\"",
-         {1.0}},
+        {"marker equals the trimmed line",
+         "layout = \"pairs\"\nstart_mode = \"Marker\"\nstart_value = \"## Data ##\"\nstop_on_non_numeric = false",
+         {1.0, 2.0}},
         {"marker is case-sensitive", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \"## data ##\"", {}},
         {"marker value is not trimmed", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \" ## Data ##\"",
          {}},
@@ -384,7 +507,8 @@ TEST_F(SpectrumReaderTest, StartModes)
         {"marker without value never starts", "layout = \"pairs\"\nstart_mode = \"marker\"", {}},
         {"label with empty value never starts", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"\"", {}},
         {"unknown mode never starts", "layout = \"pairs\"\nstart_mode = \"after\"\nstart_value = \"Header\"", {}},
-        {"count-only waits for a marker by default", "layout = \"count-only\"\nstart_value = \"## Data ##\"", {0.0}},
+        {"count-only waits for a marker by default",
+         "layout = \"count-only\"\nstart_value = \"## Data ##\"\nstop_on_non_numeric = false", {0.0, 1.0}},
         {"count-only without marker value reads nothing", "layout = \"count-only\"", {}},
     };
     for (const StartCase& c : cases) {
@@ -397,6 +521,7 @@ struct StopCase {
     const char* name;
     const char* keys;
     std::vector<double> counts;
+    const char* error = "";  // after the file's path; empty when the file reads
 };
 
 TEST_F(SpectrumReaderTest, StopRules)
@@ -409,25 +534,36 @@ TEST_F(SpectrumReaderTest, StopRules)
                              "   \n"
                              "3 4\n";
     const std::vector<StopCase> cases = {
-        {"non-numeric line stops by default", "", {1.0, 2.0}},
+        // The data lines after it are no footer: the line ends data that go on.
+        {"non-numeric line stops by default", "", {}, " line 4"},
+        {"end marker stops before the rule on words", "end_marker = \"END\"", {1.0, 2.0}},
         {"blank line stops when asked", "stop_on_blank = true", {1.0}},
         {"blank lines are skipped otherwise", "stop_on_non_numeric = false", {1.0, 2.0, 3.0, 4.0}},
         {"end marker stops", "stop_on_non_numeric = false\nend_marker = \"END\"", {1.0, 2.0}},
         {"end marker compares exactly", "stop_on_non_numeric = false\nend_marker = \"end\"", {1.0, 2.0, 3.0, 4.0}},
         {"white-space-only line is blank", "stop_on_non_numeric = false\nstop_on_blank = 1", {1.0}},
         {"integer booleans count", "stop_on_non_numeric = 0", {1.0, 2.0, 3.0, 4.0}},
-        {"mistyped boolean takes default", "stop_on_non_numeric = \"no\"", {1.0, 2.0}},
+        {"mistyped boolean takes default", "stop_on_non_numeric = \"no\"", {}, " line 4"},
     };
+    const std::string path = (dir_ / "spectrum.txt").string();
     for (const StopCase& c : cases) {
-        EXPECT_THAT(read(file, std::string("[data]\nlayout = \"pairs\"\n") + c.keys + "\n").counts,
-                    ElementsAreArray(c.counts))
-            << c.name;
+        const std::string definition = std::string("[data]\nlayout = \"pairs\"\n") + c.keys + "\n";
+        if (std::string(c.error).empty()) {
+            EXPECT_THAT(read(file, definition).counts, ElementsAreArray(c.counts)) << c.name;
+        } else {
+            EXPECT_EQ(readError(file, definition),
+                      "Data lines follow the line that ends the data in spectrum file: " + path + c.error)
+                << c.name;
+        }
     }
+    // After the last data line, a line without numbers ends the data whatever follows.
+    EXPECT_THAT(read("0 1\n1 2\n# end\n12345 total counts\nEnd of file\n", "[data]\nlayout = \"pairs\"\n").counts,
+                ElementsAre(1.0, 2.0));
 }
 
 TEST_F(SpectrumReaderTest, CountOnlyImplicitNumbering)
 {
-    const std::string file = "BEGIN\n100 200\n\n300\ncounts end\n400\n";
+    const std::string file = "BEGIN\n100 200\n\n300\ncounts end\n";
     const std::string base = "[data]\nlayout = \"count-only\"\nstart_value = \"BEGIN\"\n";
     // Only the first number of a line is a count, blank lines take no channel.
     EXPECT_THAT(read(file, base).counts, ElementsAre(100.0, 300.0));
@@ -437,7 +573,10 @@ TEST_F(SpectrumReaderTest, CountOnlyImplicitNumbering)
     EXPECT_THAT(read(file, base + "start_channel = true\n").counts, ElementsAre(0.0, 100.0, 300.0));
     // A non-integral value is no integer: the default applies.
     EXPECT_THAT(read(file, base + "start_channel = 1.5\n").counts, ElementsAre(100.0, 300.0));
-    EXPECT_THAT(read(file, base + "stop_on_non_numeric = false\n").counts, ElementsAre(100.0, 300.0, 400.0));
+    EXPECT_THAT(read(file + "400\n", base + "stop_on_non_numeric = false\n").counts, ElementsAre(100.0, 300.0, 400.0));
+    EXPECT_EQ(readError(file + "400\n", base),
+              "Data lines follow the line that ends the data in spectrum file: " + (dir_ / "spectrum.txt").string() +
+                  " line 5");
 }
 
 TEST_F(SpectrumReaderTest, CountOnlyExplicitIndexReadsLikePairs)

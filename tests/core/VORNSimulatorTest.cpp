@@ -244,6 +244,11 @@ std::string exampleWith(const TempFolder& folder, const std::vector<std::pair<st
     return path;
 }
 
+// The change of the bundled configuration's beam to the one named.
+std::pair<std::string, std::string> beamNamed(const std::string& name) {
+    return {"beam_species = \"He4\"", "beam_species = \"" + name + "\""};
+}
+
 // What the engine would simulate as something else (a made-up mass, a beam
 // below zero energy, a particle leaving through the back of the target, a
 // layer without its constituents, a calibration that maps nothing) is refused
@@ -272,9 +277,17 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
          "[VORN.Setup.BeamSpecies] The element tables hold no mass for the isotope 'He-5'."},
         {{elements("Au-197", "Si-28")}, ""},
         {{{"beam_spread_keV = 1.5", "beam_spread_keV = 4000.0"}},
-         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed the beam energy."},
+         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed 588.75 keV at a beam energy of 2000 keV: the cross "
+         "section is averaged over the spread at energies two standard deviations around the beam energy, which must "
+         "stay within a quarter of it."},
         {{{"beam_spread_keV = 1.5", "beam_spread_keV = 2000.5"}}, "[VORN.Setup.BeamSpreadKeV]"},
-        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 2000.0"}}, ""},
+        // Spreads that reach far below the beam energy: their averages once
+        // went down to zero energy, where the cross section has no bound.
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 2000.0"}}, "[VORN.Setup.BeamSpreadKeV]"},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 1999.0"}}, "[VORN.Setup.BeamSpreadKeV]"},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 1640.0"}}, "[VORN.Setup.BeamSpreadKeV]"},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 589.0"}}, "[VORN.Setup.BeamSpreadKeV]"},
+        {{{"beam_spread_keV = 1.5", "beam_spread_keV = 588.75"}}, ""},
         {{{"theta_deg = 165.0", "theta_deg = 10.0"}, {"beta_deg = 15.0", "beta_deg = 170.0"}},
          "[VORN.Setup.BetaDeg] Exit angle must be below 90 degrees from the surface normal"},
         {{{"beta_deg = 15.0", "beta_deg = -90.0"}}, "[VORN.Setup.BetaDeg]"},
@@ -283,6 +296,14 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
          "[VORN.Setup.AlphaDeg] Incidence angle must be below 90 degrees from the surface normal"},
         {{{"alpha_deg = 0.0", "alpha_deg = -89.0"}}, ""},
         {{elements("Xx", "Si")}, "[VORN.Target.ElementsPerLayer] Layer 1: unknown species 'Xx'."},
+        {{elements("GaN", "Si")}, ""},
+        {{elements("InP", "CsI")}, ""},
+        {{elements("Gan", "Si")}, "[VORN.Target.ElementsPerLayer] Layer 1: unknown species 'Gan'."},
+        // Names of no particle, or of one the tables hold no mass for.
+        {{beamNamed("n")}, "[VORN.Setup.BeamSpecies] Unknown beam species 'n'."},
+        {{beamNamed("GaN")}, "[VORN.Setup.BeamSpecies] Unknown beam species 'GaN'."},
+        {{beamNamed("3He2")}, "[VORN.Setup.BeamSpecies] Unknown beam species '3He2'."},
+        {{beamNamed("He5")}, "[VORN.Setup.BeamSpecies] The element tables hold no mass for the isotope 'He-5'."},
         {{elements("Au", "SiXx2")}, "[VORN.Target.ElementsPerLayer] Layer 2: unknown species 'Xx'."},
         {{foilOf}, "[VORN.Foil.ElementsPerLayer] Layer 1: unknown species 'Xx'."},
         {{offFoilOf}, ""},
@@ -321,6 +342,69 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
         for (const double value : spectra[0]) {
             EXPECT_TRUE(std::isfinite(value));
             counts += value;
+        }
+        EXPECT_GT(counts, 1e5);
+    }
+}
+
+// The bundled configuration's spectrum with some of its settings changed.
+std::vector<double> exampleSpectrum(const std::vector<std::pair<std::string, std::string>>& changes) {
+    TempFolder folder;
+    VORNSimulator simulator(1);
+    simulator.load(exampleWith(folder, changes));
+    // An empty layer list: the configuration's own target.
+    return simulator.simulateBatch({{simulator.getSetupParameters(), {}}}, false, false).at(0);
+}
+
+// A beam name is simulated as the particle it names: an element followed or
+// led by a mass number is that isotope (He3 is helium-3, He4 helium-4), p is
+// the proton and P phosphorus.
+TEST(VORNSimulator, BeamNamesSimulateTheParticleTheyName) {
+    const auto beam = [](const std::string& name) { return exampleSpectrum({beamNamed(name)}); };
+    const std::vector<double> helium3 = beam("He-3");
+    const std::vector<double> helium4 = beam("He-4");
+    const std::vector<double> proton = beam("H-1");
+    const std::vector<double> deuteron = beam("H-2");
+    EXPECT_NE(helium3, helium4);
+    EXPECT_NE(proton, deuteron);
+    const struct {
+        const char* name;
+        const std::vector<double>& spectrum;
+    } cases[] = {{"He3", helium3}, {"3He", helium3}, {"he3", helium3}, {"He4", helium4}, {"4He", helium4},
+                 {"p", proton},    {"H1", proton},   {"1H", proton},   {"d", deuteron},  {"D", deuteron},
+                 {"H2", deuteron}, {"2H", deuteron}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(beam(c.name), c.spectrum);
+    }
+    EXPECT_NE(beam("P"), proton);
+}
+
+// A compound written without counts is one of each of its elements; a name
+// that is one element's symbol in other letter case stays that element.
+TEST(VORNSimulator, CompoundsWithoutCountsSimulateAsTheirElements) {
+    const std::string goldAndSilicon = "elements = [[\"Au\"], [\"Si\"]]";
+    const std::string amounts = "concentrations = [[1.0], [1.0]]";
+    const struct {
+        const char* written;
+        const char* asElements;
+        const char* elementAmounts;
+    } cases[] = {
+        {"elements = [[\"GaN\"], [\"Si\"]]", "elements = [[\"Ga\", \"N\"], [\"Si\"]]",
+         "concentrations = [[1.0, 1.0], [1.0]]"},
+        {"elements = [[\"Au\"], [\"LiF\"]]", "elements = [[\"Au\"], [\"Li\", \"F\"]]",
+         "concentrations = [[1.0], [1.0, 1.0]]"},
+        {"elements = [[\"CO\"], [\"Si\"]]", "elements = [[\"Co\"], [\"Si\"]]", "concentrations = [[1.0], [1.0]]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::vector<double> written = exampleSpectrum({{goldAndSilicon, c.written}});
+        const std::vector<double> asElements = exampleSpectrum({{goldAndSilicon, c.asElements}, {amounts, c.elementAmounts}});
+        ASSERT_EQ(written.size(), asElements.size());
+        double counts = 0.0;
+        for (std::size_t channel = 0; channel < written.size(); ++channel) {
+            EXPECT_NEAR(written[channel], asElements[channel], 1e-9 * std::max(1.0, asElements[channel])) << channel;
+            counts += written[channel];
         }
         EXPECT_GT(counts, 1e5);
     }

@@ -2,6 +2,7 @@
 // These runs take the solver's parallel workers and the simulators' threads
 // from start to end, so the sanitizer builds run them as well.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,17 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using dorvane::testing::copyBundledExample;
+using dorvane::testing::kDemoExample;
 using dorvane::testing::keepSamples;
+using dorvane::testing::kSimnraMapExample;
 using dorvane::testing::ProgramRun;
 using dorvane::testing::ScratchFolder;
-
-namespace {
-
-const fs::path kExamples = fs::path(DORVANE_SOURCE_DIR) / "examples";
-
-}  // namespace
 
 // Every sample of the demo project fitted, exit 0.
 TEST(DorvaneExample, TheShippedDemoFits) {
     ScratchFolder scratch;
-    fs::copy(kExamples / "demo", scratch.path() / "demo", fs::copy_options::recursive);
+    copyBundledExample(kDemoExample, scratch.path() / "demo");
     const fs::path project = scratch.path() / "demo" / "demo.toml";
     const ProgramRun run = ProgramRun::of(DORVANE_EXAMPLE_PROGRAM, project.string(), scratch.path() / "output.txt");
     EXPECT_TRUE(run.exited) << run.output;
@@ -45,7 +43,7 @@ TEST(DorvaneExample, TheShippedDemoFits) {
 TEST(SimnraFitMap, TheShippedMapsDiagonalFitsItsTruth) {
     ScratchFolder scratch;
     const fs::path folder = scratch.path() / "simnra";
-    fs::copy(kExamples / "simnra", folder, fs::copy_options::recursive);
+    copyBundledExample(kSimnraMapExample, folder);
     keepSamples(folder / "simnra_map.toml", {"Map_0_X_0_Y", "Map_1000_X_1000_Y", "Map_2000_X_2000_Y",
                                              "Map_3000_X_3000_Y", "Map_4000_X_4000_Y", "Map_5000_X_5000_Y"});
     const ProgramRun run = ProgramRun::of(DORVANE_FIT_MAP_PROGRAM, folder.string(), scratch.path() / "output.txt");

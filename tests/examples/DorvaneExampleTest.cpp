@@ -3,6 +3,7 @@
 // one it cannot read ends in that error alone. Samples it could not fit and
 // state files it could not write are counted apart and fail the run.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +29,6 @@ using dorvane::testing::ScratchFolder;
 using dorvane::testing::writeFile;
 
 namespace {
-
-const fs::path kDemoFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "demo";
 
 // Replaces, in the file at `path`, the first line that starts with `line` by
 // `replacement`.
@@ -50,9 +50,7 @@ void replaceLine(const fs::path& path, const std::string& line, const std::strin
 // The demo project copied into `folder`, with the line that starts with
 // `line` replaced by `replacement`.
 fs::path demoWith(const fs::path& folder, const std::string& line, const std::string& replacement) {
-    fs::copy(kDemoFolder / "dummy_reference.txt", folder / "dummy_reference.txt");
-    fs::copy(kDemoFolder / "spectra", folder / "spectra");
-    fs::copy(kDemoFolder / "demo.toml", folder / "demo.toml");
+    dorvane::testing::copyBundledExample(dorvane::testing::kDemoExample, folder);
     replaceLine(folder / "demo.toml", line, replacement);
     return folder / "demo.toml";
 }
@@ -212,6 +210,51 @@ TEST(DorvaneExample, CountsOnlyTheSamplesItFitted) {
             << sample << "\n" << run.output;
     }
     EXPECT_TRUE(run.printed("\n2 of 3 sample(s) fitted in ")) << run.output;
+    // No state files were asked for, and none is said to be written.
+    EXPECT_FALSE(run.printed("Exporting simulated spectra")) << run.output;
+}
+
+// A spectrum that is not there fails its sample alone: the list of samples
+// and a warning name it, the other samples are fitted, its row says why,
+// and the run fails.
+TEST(DorvaneExample, AMissingSpectrumFailsOnlyItsSample) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_500_Y"});
+    fs::remove(scratch.path() / "spectra" / "Demo_500_X_500_Y_NRA.txt");
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.printed("\n  Demo_500_X_500_Y  NRA: MISSING  RBS: found\n")) << run.output;
+    EXPECT_TRUE(run.printed("\n  [Warning] NRA.Demo_500_X_500_Y: the spectrum spectra/Demo_500_X_500_Y_NRA.txt is "
+                            "missing: this sample cannot be fitted\n"))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput,
+                                  std::regex("\nDemo_500_X_500_Y +Error +inf +0\n    Failed to open spectrum file: "
+                                             "spectra/Demo_500_X_500_Y_NRA.txt\n")))
+        << run.output;
+    EXPECT_TRUE(run.printed("\n1 of 2 sample(s) fitted in ")) << run.output;
+}
+
+// A report that does not reach standard output (a full disk, a closed
+// stream) fails the run, and standard error says why.
+TEST(DorvaneExample, AReportItCannotWriteFailsTheRun) {
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "it is closed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+        const ProgramRun run =
+            ProgramRun::withOutput(DORVANE_EXAMPLE_PROGRAM, project.string(), c.output, scratch.path() / "errors.txt");
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(run.printed("The report could not be written to standard output: " + std::string(c.reason) +
+                                ".\n"))
+            << run.output;
+    }
 }
 
 // State files asked for go into the result folder, which is created when it
@@ -221,7 +264,7 @@ TEST(DorvaneExample, CountsTheStateFilesItWrites) {
     {
         SCOPED_TRACE("the SIMNRA map, two methods, one point");
         ScratchFolder scratch;
-        fs::copy(fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra", scratch.path(), fs::copy_options::recursive);
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path());
         const fs::path project = scratch.path() / "simnra_map.toml";
         keepSamples(project, {"Map_0_X_0_Y"});
         replaceInFile(project, "Export_states = false", "Export_states = true");
@@ -241,6 +284,8 @@ TEST(DorvaneExample, CountsTheStateFilesItWrites) {
         EXPECT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_TRUE(fs::is_directory(scratch.path() / "results")) << run.output;
+        EXPECT_TRUE(run.printed("\n[IBASolver] Exporting simulated spectra for sample 'Demo_0_X_0_Y' to results\n"))
+            << run.output;
         EXPECT_TRUE(run.printed("\n2 sample(s) fitted in ")) << run.output;
         EXPECT_TRUE(run.printed("Could not write the state file of sample 'Demo_0_X_0_Y' to "
                                 "results/Demo_0_X_0_Y_RBS.txt.xnra (method RBS): the Dummy simulator writes no "
@@ -261,25 +306,38 @@ TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
                              "fitted.");
 }
 
-// A data line that names its channel but no count the program can read, or a
-// channel given twice, fails its point with the file and the line: the fit
-// never takes a hole in the spectrum for a measured zero.
-TEST(DorvaneExample, ASpectrumLineItCannotReadFailsThePointNamingFileAndLine) {
+// A data line that names its channel but no count the program can read, a
+// channel given twice, or a spectrum that ends before its region of
+// interest fails its point naming the file (and the line): the fit never
+// takes a hole in the spectrum for a measured zero, nor part of a region for
+// all of it.
+TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
+    using Edit = std::function<void(const fs::path&)>;
+    const auto lineAt106 = [](const std::string& lines) -> Edit {  // in place of "100 878"
+        return [lines](const fs::path& file) { replaceLine(file, "100 878", lines); };
+    };
     const struct {
-        const char* lines;  // what takes the place of line 106, "100 878"
+        Edit edit;
         const char* error;
     } cases[] = {
-        {"100 abc", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100 1e999", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100 nan", "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
-        {"100 878\n100 5", "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107"},
+        {lineAt106("100 abc"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100 1e999"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100 nan"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
+        {lineAt106("100 878\n100 5"),
+         "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107, first given on line 106"},
+        {[](const fs::path& file) {
+             const std::string content = readFile(file);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << content.substr(0, content.find("\n35 ") + 1);
+         },
+         "ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum file: "
+         "spectra/Demo_0_X_0_Y_RBS.txt"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(c.error);
         ScratchFolder scratch;
         const fs::path project = demoWith(scratch.path(), "Sample_list", "Sample_list = [\"Demo_0_X_0_Y\"]");
-        replaceLine(scratch.path() / "spectra" / "Demo_0_X_0_Y_RBS.txt", "100 878", c.lines);
+        c.edit(scratch.path() / "spectra" / "Demo_0_X_0_Y_RBS.txt");
         const ProgramRun run = runExample(project);
         EXPECT_TRUE(run.exited) << run.output;
         EXPECT_EQ(run.status, 1) << run.output;
@@ -296,6 +354,121 @@ TEST(DorvaneExample, ANegativeLayerThicknessIsAFinding) {
                                                "    [\"Thickness_1\", -100.0, -1000.0, -10.0, \"FREE\"],"));
     expectFindingsAndExitOne(run, "[Error] Analysis.Parameters: Parameter Thickness_1 is a layer thickness: its value "
                                   "and bounds must not be negative.");
+}
+
+// A layer thickness is held to what the fit may reach, and to nothing more:
+// a fixed thickness whose lower bound lies below 0 is fitted (a fixed value
+// never reaches its bounds); an infinite one, given or reached through a
+// link's ratio, is refused by name before any fit (it simulated alike for
+// every candidate, and every point was reported Finished at its start).
+TEST(DorvaneExample, ALayerThicknessIsHeldToWhatTheFitMayReach) {
+    const std::string tio2 = "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],";
+    const struct {
+        const char* line;  // the start of the line replaced
+        std::string replacement;
+        std::string finding;  // empty when the project is fitted
+    } cases[] = {
+        {"    [\"Thickness_2\"", "    [\"Thickness_2\", 5000.0, -1.0, 10000.0, \"FIXED\"],", ""},
+        {"    [\"Thickness_2\"", "    [\"Thickness_2\", inf, 500.0, inf, \"FIXED\"],",
+         "[Error] Analysis.Parameters: Parameter Thickness_2 is a layer thickness: its value must be a finite number."},
+        {"    [\"TiO2\"", tio2 + "\n    [\"Substrate\", [\"Thickness_2\"], [inf], 5000.0, \"FIXED\", 500.0, 10000.0],",
+         "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the link's "
+         "value times its ratio) must be finite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+        replaceLine(project, c.line, c.replacement);
+        const ProgramRun run = runExample(project);
+        if (!c.finding.empty()) {
+            expectFindingsAndExitOne(run, c.finding);
+            continue;
+        }
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+    }
+}
+
+// Links that hold links are refused by the links' names before any fit, a
+// cycle named as one.
+TEST(DorvaneExample, LinksHoldingEachOtherAreAFinding) {
+    ScratchFolder scratch;
+    const ProgramRun run = runExample(demoWith(
+        scratch.path(), "    [\"TiO2\"",
+        "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],\n"
+        "    [\"A\", [\"B\"], [1.0], 0.5, \"FIXED\", 0.0, 1.0],\n    [\"B\", [\"A\"], [1.0], 0.5, \"FIXED\", 0.0, 1.0],"));
+    expectFindingsAndExitOne(run, "[Error] Analysis.Parameter_constraints: Constraint A: 'B' is a link, not a "
+                                  "parameter; a link holds parameters only, and A to B to A is a cycle.");
+    EXPECT_TRUE(run.printed("[Error] Analysis.Parameter_constraints: Constraint B: 'A' is a link, not a parameter; a "
+                            "link holds parameters only, and B to A to B is a cycle."))
+        << run.output;
+}
+
+// Bounds of -1e308 and 1e308 say "unbounded" as infinite bounds do, and are
+// fitted as those are: the parameter moves from its start value (it stayed
+// at 1e11 in every point, which was reported Finished).
+TEST(DorvaneExample, BoundsOfTheLargestNumbersAreFittedAsInfiniteOnes) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+    replaceLine(project, "    [\"RBS_particlesSr\"", "    [\"RBS_particlesSr\", 1.0e11, -1e308, 1e308, \"FREE\"],");
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+    EXPECT_TRUE(run.printed("\n    RBS_particlesSr ")) << run.output;
+    EXPECT_FALSE(std::regex_search(run.standardOutput, std::regex("\n    RBS_particlesSr +1e\\+11\n"))) << run.output;
+}
+
+// Settings under which no point could be fitted, each point failing only
+// after its whole budget, are refused by name before any fit: regions of
+// interest that score nothing, weights that leave nothing to minimise, layer
+// species the element tables do not hold, a pipeline that scores nothing. A
+// method of weight 0 beside a weighted one, or a region of weight 0 beside a
+// weighted one, is sound.
+TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
+    const std::string roisOfNoScore =
+        "[Error] RBS.ROIs: No region of interest can be scored: at least one needs a weight above 0 and a channel to "
+        "cover (low from 0 up, high at least one channel above it).";
+    const struct {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> lines;  // line start, replacement
+        std::string finding;                                    // empty: the project is sound
+    } cases[] = {
+        {"no regions", {{"ROIs = [[20, 380, 1.0]]", "ROIs = []"}}, roisOfNoScore},
+        {"a region of weight 0", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 380, 0.0]]"}}, roisOfNoScore},
+        {"a region without channels", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 20.5, 1.0]]"}}, roisOfNoScore},
+        {"every method of weight 0",
+         {{"Chi2Weight = 1.0", "Chi2Weight = 0"}, {"Chi2Weight = 0.5", "Chi2Weight = 0.0"}},
+         "[Error] IBA.Chi2Weight: Every measurement method has Chi2Weight 0, so the fit has nothing to minimise; give "
+         "at least one method a weight above 0."},
+        {"an unknown element", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,Xq:0.6\", \"Si:1\"]"}},
+         "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
+        {"an isotope without a mass", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Si-99:1\"]"}},
+         "[Error] Layers.ElementsPerLayer: Layer 2: the element tables hold no mass for the isotope 'Si-99'."},
+        {"a pipeline of no evaluations", {{"MaxEvals", "MaxEvals = [0, 0]"}},
+         "[Error] Fit.MaxEvals: Every stage of the pipeline may score 0 candidates; give at least one stage a "
+         "MaxEvals above 0."},
+        {"one method of weight 0", {{"Chi2Weight = 0.5", "Chi2Weight = 0.0"}}, ""},
+        {"one region of weight 0", {{"ROIs = [[50, 300, 1.0], [300, 390, 0.5]]", "ROIs = [[50, 300, 1.0], [300, 390, 0]]"}},
+         ""},
+        {"one stage of no evaluations", {{"MaxEvals", "MaxEvals = [0, 200]"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        // The sound projects stop once checked: they have nothing to fit.
+        const fs::path project = demoWith(scratch.path(), "Sample_list", "Sample_list = []");
+        for (const auto& [line, replacement] : c.lines) replaceLine(project, line, replacement);
+        const ProgramRun run = runExample(project);
+        if (c.finding.empty()) {
+            expectFindingsAndExitOne(run, "Nothing to fit: Analysis.Sample_list is missing or empty.");
+            EXPECT_FALSE(run.printed("[Error]")) << run.output;
+        } else {
+            expectFindingsAndExitOne(run, c.finding);
+        }
+    }
 }
 
 // A project that names no optimiser is fitted with the solver's own choice,

@@ -62,16 +62,27 @@ struct ProgramRun {
     // ".err" appended.
     static ProgramRun of(const std::string& program, const std::string& argument,
                          const std::filesystem::path& outputFile) {
-        const std::filesystem::path errorFile = outputFile.string() + ".err";
-        const std::string command = quoted(program) + " " + quoted(argument) + " >" + quoted(outputFile.string()) +
-                                    " 2>" + quoted(errorFile.string());
+        ProgramRun run = withOutput(program, argument, ">" + quoted(outputFile.string()),
+                                    outputFile.string() + ".err");
+        run.standardOutput = readFile(outputFile);
+        run.output = run.standardOutput + run.standardError;
+        return run;
+    }
+
+    // Runs `program` with one argument, its standard output going where the
+    // shell's redirection `output` sends it (">/dev/full", ">&-"), its
+    // standard error to `errorFile`. What standard output received is not
+    // read back.
+    static ProgramRun withOutput(const std::string& program, const std::string& argument, const std::string& output,
+                                 const std::filesystem::path& errorFile) {
+        const std::string command =
+            quoted(program) + " " + quoted(argument) + " " + output + " 2>" + quoted(errorFile.string());
         const int status = std::system(command.c_str());
         ProgramRun run;
         run.exited = status != -1 && WIFEXITED(status);
         run.status = run.exited ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-        run.standardOutput = readFile(outputFile);
         run.standardError = readFile(errorFile);
-        run.output = run.standardOutput + run.standardError;
+        run.output = run.standardError;
         // In a sanitizer build a fault the program runs into is reported, and
         // its exit status may still be the one a test expects.
         EXPECT_FALSE(run.printed("Sanitizer") || run.printed("runtime error:")) << run.output;

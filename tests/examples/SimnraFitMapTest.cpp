@@ -4,6 +4,7 @@
 // abort or a success; points it could not fit and state files it could not
 // write are named and fail the run.
 #include "tests/config/ScratchFolder.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/examples/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 
 namespace fs = std::filesystem;
 using dorvane::testing::ProgramRun;
+using dorvane::testing::copyBundledExample;
 using dorvane::testing::keepSamples;
+using dorvane::testing::kSimnraMapExample;
 using dorvane::testing::readFile;
 using dorvane::testing::replaceInFile;
 using dorvane::testing::ScratchFolder;
@@ -31,9 +34,9 @@ const fs::path kMapFolder = fs::path(DORVANE_SOURCE_DIR) / "examples" / "simnra"
 
 // The example copied into `folder`, its truth table as `truth` gives it.
 fs::path mapWith(const fs::path& folder, const std::string& truth) {
-    fs::copy(kMapFolder, folder / "simnra", fs::copy_options::recursive);
-    writeFile(folder / "simnra" / "truth.csv", truth);
-    return folder / "simnra";
+    const fs::path map = copyBundledExample(kSimnraMapExample, folder / "simnra");
+    writeFile(map / "truth.csv", truth);
+    return map;
 }
 
 ProgramRun runFitMap(const fs::path& folder) {
@@ -192,8 +195,16 @@ TEST(SimnraFitMap, CountsOnlyThePointsItFitted) {
          true},
         {"an empty reference file", [](const fs::path& map) { writeFile(map / "rbs_165.toml", ""); },
          "0 of 2 points",
-         {"\nNot fitted: Map_0_X_0_Y: Method RBS165: SIMNRA: failed to open reference file: rbs_165.toml",
-          "\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: failed to open reference file: rbs_165.toml"},
+         {"\nNot fitted: Map_0_X_0_Y: Method RBS165: SIMNRA: reference file 'rbs_165.toml' is refused: it holds no "
+          "simulation setup",
+          "\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: reference file 'rbs_165.toml' is refused: it holds "
+          "no simulation setup"},
+         false},
+        {"a reference setting the engine refuses",
+         [](const fs::path& map) { replaceInFile(map / "rbs_165.toml", "theta_deg = 165", "theta_deg = 200"); },
+         "0 of 2 points",
+         {"\nNot fitted: Map_2000_X_2000_Y: Method RBS165: SIMNRA: reference file 'rbs_165.toml' is refused: "
+          "[VORN.Setup.ThetaDeg] Value out of range [0, 180].\n"},
          false},
     };
     for (const auto& c : cases) {
@@ -215,6 +226,70 @@ TEST(SimnraFitMap, CountsOnlyThePointsItFitted) {
     }
 }
 
+// A point fitted more than 2 % off its truth fails the run, and a line
+// below the table names it and says so; a point within 2 % is not named.
+TEST(SimnraFitMap, APointOffItsTruthIsNamedAsWhyTheRunFails) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "truth.csv", "Map_0_X_0_Y,100\n", "Map_0_X_0_Y,120\n");
+    const ProgramRun run = runFitMap(folder);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.printed("Gold thickness (Thickness_1) in 1e15 at/cm2; 2 points fitted in ")) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput,
+                                  std::regex("\nMore than 2 % off its truth, which fails the run: Map_0_X_0_Y "
+                                             "\\(-1[67]\\.[0-9][0-9] %\\)\n")))
+        << run.output;
+    EXPECT_FALSE(run.printed("run: Map_2000_X_2000_Y")) << run.output;
+}
+
+// A report that does not reach standard output (a full disk, a closed
+// stream) fails the run, and standard error says why.
+TEST(SimnraFitMap, AReportItCannotWriteFailsTheRun) {
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "it is closed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ScratchFolder scratch;
+        const fs::path folder = mapWith(scratch.path(), readFile(kMapFolder / "truth.csv"));
+        keepSamples(folder / "simnra_map.toml", {"Map_0_X_0_Y"});
+        const ProgramRun run =
+            ProgramRun::withOutput(DORVANE_FIT_MAP_PROGRAM, folder.string(), c.output, scratch.path() / "errors.txt");
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(run.printed("The report could not be written to standard output: " + std::string(c.reason) +
+                                ".\n"))
+            << run.output;
+    }
+}
+
+// The project's dose, calibration, resolution, beam energy and spread
+// replace the reference file's in every simulation: values of the file that
+// the engine could not simulate are no reason to refuse it.
+TEST(SimnraFitMap, AReferenceIsNotRefusedForSetupValuesTheProjectReplaces) {
+    const struct {
+        const char* line;
+        const char* replacement;
+    } cases[] = {
+        {"calib_linear_keV_per_ch = 4", "calib_linear_keV_per_ch = 0"},
+        {"beam_energy_keV = 2000", "beam_energy_keV = 0"},
+        {"beam_energy_keV = 2000", "beam_energy_keV = 2000\nbeam_spread_keV = 2500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path());
+        replaceInFile(folder / "rbs_165.toml", c.line, c.replacement);
+        const ProgramRun run = runFitMap(folder);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NEAR(fittedThickness(run, "Map_0_X_0_Y"), 100.0, 2.0) << run.output;
+        EXPECT_NEAR(fittedThickness(run, "Map_2000_X_2000_Y"), 190.0, 3.8) << run.output;
+    }
+}
+
 // State files asked for go into the result folder, which is created with
 // the folders above it when it is not there yet; the last line counts them.
 TEST(SimnraFitMap, CreatesTheResultFolderForItsStateFiles) {
@@ -232,6 +307,29 @@ TEST(SimnraFitMap, CreatesTheResultFolderForItsStateFiles) {
         EXPECT_EQ(filesIn(folder / resultFolder), kTwoPointStateFiles) << run.output;
         EXPECT_EQ(run.lastLine(), "State files written to " + resultFolder + ": 4.") << run.output;
     }
+}
+
+// A run of the map in the desktop program leaves its result folder, the
+// message log and the autosave in the example's folder. A copy of the
+// example takes none of it: the tests see the example as shipped.
+TEST(SimnraFitMap, ACopyOfTheExampleLeavesOutWhatRunsLeftInIt) {
+    ScratchFolder scratch;
+    const fs::path examples = scratch.path() / "examples";
+    const fs::path used = copyBundledExample(kSimnraMapExample, examples / "simnra");
+    fs::create_directory(used / "results");
+    const std::vector<std::string> leftovers{"results/Map_0_X_0_Y_RBS135.txt.xnra",
+                                             "results/Result_20240101_120000.dorv", "results/temp.dorv", "dorvane.log"};
+    for (const std::string& leftover : leftovers) writeFile(used / leftover, "left by a run\n");
+    const fs::path copy = copyBundledExample(kSimnraMapExample, scratch.path() / "copy", examples);
+    for (const std::string& leftover : leftovers) EXPECT_FALSE(fs::exists(copy / leftover)) << leftover;
+    EXPECT_FALSE(fs::exists(copy / "results"));
+
+    keepSamples(copy / "simnra_map.toml", {"Map_0_X_0_Y", "Map_2000_X_2000_Y"});
+    replaceInFile(copy / "simnra_map.toml", "Export_states = false", "Export_states = true");
+    const ProgramRun run = runFitMap(copy);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(filesIn(copy / "results"), kTwoPointStateFiles) << run.output;
 }
 
 // A state file that cannot be written is reported and fails the run; the
@@ -291,6 +389,27 @@ TEST(SimnraFitMap, ANegativeLayerThicknessIsAFinding) {
     writeFile(folder / "simnra_map.toml", edited);
     expectNothingFittedAndExitOne(runFitMap(folder), "[Error] Analysis.Parameters: Parameter Thickness_1 is a layer "
                                                      "thickness: its value and bounds must not be negative.");
+}
+
+// A layer species the element tables do not hold is refused by name before
+// any fit, instead of failing every point after its budget.
+TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
+    const struct {
+        const char* layers;
+        const char* finding;
+    } cases[] = {
+        {"ElementsPerLayer = [\"Au:1\", \"Si:1,Xq:0.1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 2: unknown element symbol 'Xq'."},
+        {"ElementsPerLayer = [\"Au-198:1\", \"Si:1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layers);
+        ScratchFolder scratch;
+        const fs::path folder = twoPointMap(scratch.path());
+        replaceInFile(folder / "simnra_map.toml", "ElementsPerLayer = [\"Au:1\", \"Si:1\"]", c.layers);
+        expectNothingFittedAndExitOne(runFitMap(folder), c.finding);
+    }
 }
 
 // The example as shipped: every point within 2 % of its truth, exit 0.

@@ -188,13 +188,21 @@ void typeIntoCell(QTableWidget* table, int row, int column, const QString& text)
     }
     table->scrollToItem(item);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
+    // Cells of other columns may hold line edits of their own: the editor is
+    // the one F2 opens.
+    const QList<QLineEdit*> cellWidgets = table->viewport()->findChildren<QLineEdit*>();
     QTest::keyClick(table, Qt::Key_F2);
-    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* opened : table->viewport()->findChildren<QLineEdit*>()) {
+        if (!cellWidgets.contains(opened)) editor = opened;
+    }
     if (!editor) {
         QTest::qFail("The cell opened no editor.", __FILE__, __LINE__);
         return;
     }
     editor->selectAll();
+    // Typing nothing over a selection leaves it: an emptied cell is deleted.
+    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, text);
     const QPointer<QLineEdit> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);

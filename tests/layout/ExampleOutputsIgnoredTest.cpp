@@ -1,7 +1,8 @@
 // Running the bundled examples in the program writes results next to them;
 // none of it may show up as a change of the repository. The result folder
-// is taken from each example project, so a project that moves its results
-// elsewhere needs its ignore rule too.
+// is taken from each example project the repository holds, so a project that
+// moves its results elsewhere needs its ignore rule too; projects a user
+// saved beside the examples are theirs, not the repository's.
 #include <gtest/gtest.h>
 
 #include <toml++/toml.h>
@@ -34,14 +35,34 @@ int checkIgnore(const std::string& relative) {
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The files git holds under examples/, relative to the repository.
+std::vector<fs::path> trackedExampleFiles() {
+    const std::string command = "git -C " + quoted(kSourceDir.string()) + " ls-files -z -- examples";
+    std::vector<fs::path> files;
+    FILE* listing = ::popen(command.c_str(), "r");
+    if (!listing) return files;
+    std::string name;
+    for (int c = std::fgetc(listing); c != EOF; c = std::fgetc(listing)) {
+        if (c != '\0') {
+            name += static_cast<char>(c);
+        } else {
+            files.emplace_back(name);
+            name.clear();
+        }
+    }
+    ::pclose(listing);
+    return files;
+}
+
 // The result folder an example project names, relative to the repository.
 std::vector<std::string> exampleResultFolders() {
     std::vector<std::string> folders;
-    for (const auto& entry : fs::recursive_directory_iterator(kSourceDir / "examples")) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".toml") continue;
+    for (const fs::path& file : trackedExampleFiles()) {
+        if (file.extension() != ".toml") continue;
+        const fs::path path = kSourceDir / file;
         toml::table project;
         try {
-            project = toml::parse_file(entry.path().string());
+            project = toml::parse_file(path.string());
         } catch (const toml::parse_error&) {
             continue;
         }
@@ -49,7 +70,7 @@ std::vector<std::string> exampleResultFolders() {
             project["Config"]["Analysis"] ? project["Config"]["Analysis"] : project["Analysis"];
         const std::optional<std::string> resultDir = analysis["Result_dir"].value<std::string>();
         if (!resultDir || fs::path(*resultDir).is_absolute()) continue;
-        const fs::path folder = (entry.path().parent_path() / *resultDir).lexically_normal();
+        const fs::path folder = (path.parent_path() / *resultDir).lexically_normal();
         folders.push_back(folder.lexically_relative(kSourceDir).generic_string());
     }
     return folders;

@@ -3,6 +3,7 @@
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 #include "tools/screenshots/ListedSamples.h"
 #include "tools/screenshots/ScreenshotSizes.h"
@@ -10,16 +11,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPixmap>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace dorvane {
@@ -28,6 +34,7 @@ namespace {
 
 using Views = ApplicationGUIViewsProbe;
 using Maps = ApplicationGUIHeatmapProbe;
+using Runs = ApplicationGUIRunsProbe;
 
 // The example map opened and fitted in a shown window of the given size, with
 // both plot control panels open.
@@ -64,7 +71,53 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
     return window;
 }
 
-QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"); }
+// The example map whose last `failed` points' fits ended in Error, as a run
+// leaves them: the entry holds no fitted value, its layer stack the
+// project's start values.
+std::unique_ptr<ApplicationGUI> failedPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                                   std::size_t failed) {
+    auto window = fittedMapWindow(baseDir, darkMode, size);
+    const auto& samples = std::get<std::vector<std::string>>(*Views::config(*window).analysis.getPtr("Sample_list"));
+    for (std::size_t i = samples.size() - std::min(failed, samples.size()); i < samples.size(); ++i) {
+        ResultEntry entry;
+        entry.status = FitStatus::Error;
+        Views::store(*window, samples[i], entry);
+    }
+    // The progress bar and Point info of the first point follow.
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    return window;
+}
+
+// Twenty points of a line scan 1000 um apart at 33 degrees, named as a stage
+// writes them, in whole micrometres ("Scan_839_X_545_Y"), each fitted; their
+// spectra, the example's first point's, are copied to `spectra`.
+std::unique_ptr<ApplicationGUI> lineScanWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                               const QString& spectra) {
+    auto window = fittedMapWindow(baseDir, darkMode, size);
+    Views::setSpectrumFolder(*window, spectra);
+    const double angle = 33.0 * std::acos(-1.0) / 180.0;
+    std::vector<std::string> samples;
+    for (int i = 0; i < 20; ++i) {
+        const double along = 1000.0 * i;
+        samples.push_back(QStringLiteral("Scan_%1_X_%2_Y")
+                              .arg(along * std::cos(angle), 0, 'f', 0)
+                              .arg(along * std::sin(angle), 0, 'f', 0)
+                              .toStdString());
+        for (const char* method : {"RBS165", "RBS135"}) {
+            QFile::copy(QStringLiteral("%1/spectra/Map_0_X_0_Y_%2.txt").arg(Views::examplePath(), method),
+                        QStringLiteral("%1/%2_%3.txt").arg(spectra, QString::fromStdString(samples.back()), method));
+        }
+        ResultEntry entry;
+        entry.status = FitStatus::Finished;
+        entry.chi2 = 1.0 + 0.1 * i;
+        entry.breakdown = {{"RBS165", entry.chi2 / 2}, {"RBS135", entry.chi2 / 2}};
+        entry.parameters = {{"Thickness_1", 100.0 + 10.0 * i}};
+        Views::store(*window, samples.back(), entry);
+    }
+    Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    return window;
+}
 
 // A window of the given size that has opened a project by its path, as a
 // user does, with both plot control panels open; the project's relative
@@ -167,11 +220,33 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
         }
     }
 
+    // Points whose fits ended in Error among the fitted map, and in place
+    // of all of it: the maps and the pie leave them out, and say so where
+    // no point is left. A line scan written in whole micrometres makes no
+    // map either.
+    for (const QSize& size : screenshotSizes()) {
+        for (const bool dark : {true, false}) {
+            const QString suffix =
+                QStringLiteral("%1-%2.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), sizeName(size));
+            auto someFailed = failedPointsWindow(baseDir, dark, size, 6);
+            ok = showMaps(*someFailed, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*someFailed, output + QStringLiteral("/heatmap-failed-row-") + suffix) && ok;
+            auto allFailed = failedPointsWindow(baseDir, dark, size, 36);
+            ok = showMaps(*allFailed, "All elements", 4, HeatInterpolation::Linear) && ok;
+            Views::redrawPie(*allFailed);
+            ok = save(*allFailed, output + QStringLiteral("/heatmap-every-point-failed-") + suffix) && ok;
+            QTemporaryDir spectra;
+            auto line = lineScanWindow(baseDir, dark, size, spectra.path());
+            ok = showMaps(*line, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*line, output + QStringLiteral("/heatmap-line-scan-in-whole-um-") + suffix) && ok;
+        }
+    }
+
     // Three maps, the demo's elements, each with points on its corners.
     for (const QSize& size : screenshotSizes()) {
         for (const bool dark : {true, false}) {
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            auto window = openedProjectWindow(baseDir, dark, size, demoPath() + QStringLiteral("/demo.toml"));
+            auto window = openedProjectWindow(baseDir, dark, size, Runs::demoPath() + QStringLiteral("/demo.toml"));
             if (!window) return false;
             fitDemoPoints(*window, 4);
             // Step 15 of 100 lies inside the thicker oxide layers only.
@@ -208,12 +283,12 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
             // The demo opened over the fitted map's element maps.
             auto other = fittedMapWindow(baseDir, dark, size);
             ok = showMaps(*other, "All elements", 4, HeatInterpolation::Linear) && ok;
-            ok = openDiscarding(*other, demoPath() + QStringLiteral("/demo.toml")) && ok;
+            ok = openDiscarding(*other, Runs::demoPath() + QStringLiteral("/demo.toml")) && ok;
             ok = Maps::waitForMaps(*other) && ok;
             ok = save(*other, shot("demo-opened-after-the-map")) && ok;
 
             // Two fitted points of the demo cut to one without a result.
-            auto cut = openedProjectWindow(baseDir, dark, size, demoPath() + QStringLiteral("/demo.toml"));
+            auto cut = openedProjectWindow(baseDir, dark, size, Runs::demoPath() + QStringLiteral("/demo.toml"));
             if (!cut) return false;
             fitDemoPoints(*cut, 2);
             ok = showMaps(*cut, "Thickness_1", 0, HeatInterpolation::Linear) && ok;

@@ -62,7 +62,8 @@ std::vector<double> numberList(std::string text) {
 }  // namespace
 
 PairCrossSection::PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
-                                   const CrossSectionTable* table, ReactionMode mode) {
+                                   const CrossSectionTable* table, ReactionMode mode, double cutoffKeV)
+    : m_cutoff(std::max(cutoffKeV, 0.0)) {
   if (mode == ReactionMode::TwoBodyReaction) {
     if (table == nullptr || !table->supportsReaction()) {
       throw std::invalid_argument(

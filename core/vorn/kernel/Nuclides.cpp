@@ -24,27 +24,53 @@ struct Component {
   std::vector<dorvane::IsotopeFraction> isotopes;
 };
 
+Component componentNamed(std::string name, double amount) {
+  Component component{std::move(name), amount, {}};
+  for (dorvane::IsotopeFraction& isotope : dorvane::SpeciesRegistry::instance().resolveIsotopes(component.name)) {
+    if (isotope.fraction > 0.0) component.isotopes.push_back(std::move(isotope));
+  }
+  return component;
+}
+
 std::vector<Component> componentsOf(const std::string& species) {
   std::vector<std::pair<std::string, double>> parts;
   dorvane::SpeciesFormula::appendComponents(species, 1.0, parts);
-  const dorvane::SpeciesRegistry& registry = dorvane::SpeciesRegistry::instance();
   std::vector<Component> components;
   for (auto& [name, amount] : parts) {
-    if (!(amount > 0.0)) continue;
-    Component component{std::move(name), amount, {}};
-    for (dorvane::IsotopeFraction& isotope : registry.resolveIsotopes(component.name)) {
-      if (isotope.fraction > 0.0) component.isotopes.push_back(std::move(isotope));
-    }
-    components.push_back(std::move(component));
+    if (amount > 0.0) components.push_back(componentNamed(std::move(name), amount));
   }
   return components;
 }
 
-}  // namespace
+std::string withoutSurroundingSpace(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
 
-std::vector<ResolvedNuclide> resolveNuclides(const std::string& species) {
+// A particle is one ion, never a mix of elements: a formula's counts would
+// be mass numbers (He3 is helium-3, not three helium atoms), and a compound
+// (SiO2, GaN) names none. Its name is read as one species name, where a mass
+// number may follow the symbol (He3, He-3) or lead it (3He), besides the
+// short names of the hydrogen isotopes: p (the proton; P stays phosphorus),
+// d and t. As short names go, n is the neutron, which no element stands in for.
+std::vector<Component> particleComponents(const std::string& name) {
+  const std::string text = withoutSurroundingSpace(name);
+  if (text == "p") return {componentNamed("H-1", 1.0)};
+  if (text == "n") return {};
+  const std::vector<dorvane::SpeciesFormula::Component> parts = dorvane::SpeciesFormula::parse(text);
+  if (parts.size() != 1) return {};
+  const bool massNumberFirst = !text.empty() && text.front() >= '0' && text.front() <= '9';
+  if (massNumberFirst) {
+    if (parts.front().count != 1.0 || parts.front().symbol == text) return {};
+    return {componentNamed(parts.front().symbol, 1.0)};
+  }
+  return {componentNamed(text, 1.0)};
+}
+
+std::vector<ResolvedNuclide> nuclidesOf(const std::vector<Component>& components) {
   std::vector<ResolvedNuclide> nuclides;
-  for (const Component& component : componentsOf(species)) {
+  for (const Component& component : components) {
     for (const dorvane::IsotopeFraction& isotope : component.isotopes) {
       const dorvane::IsotopMass::ElementInfo* element = dorvane::IsotopMass::elementBySymbol(isotope.element);
       if (element == nullptr) continue;
@@ -67,6 +93,37 @@ std::vector<ResolvedNuclide> resolveNuclides(const std::string& species) {
   return nuclides;
 }
 
+std::optional<std::string> firstMasslessIsotope(const std::vector<Component>& components) {
+  for (const Component& component : components) {
+    for (const dorvane::IsotopeFraction& isotope : component.isotopes) {
+      if (!(isotope.mass > 0.0) && dorvane::IsotopMass::elementBySymbol(isotope.element) != nullptr) {
+        return isotope.isotope;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool averageOf(const std::vector<ResolvedNuclide>& nuclides, int& z, double& massAmu) {
+  double weight = 0.0;
+  double zSum = 0.0;
+  double massSum = 0.0;
+  for (const ResolvedNuclide& nuclide : nuclides) {
+    if (!(nuclide.fraction > 0.0) || nuclide.z <= 0 || !(nuclide.massAmu > 0.0)) continue;
+    weight += nuclide.fraction;
+    zSum += nuclide.z * nuclide.fraction;
+    massSum += nuclide.massAmu * nuclide.fraction;
+  }
+  if (!(weight > 0.0)) return false;
+  z = std::max(static_cast<int>(std::lround(zSum / weight)), 1);
+  massAmu = std::max(massSum / weight, 1.0);
+  return true;
+}
+
+}  // namespace
+
+std::vector<ResolvedNuclide> resolveNuclides(const std::string& species) { return nuclidesOf(componentsOf(species)); }
+
 std::optional<std::string> unknownComponent(const std::string& species) {
   for (const Component& component : componentsOf(species)) {
     const bool known = std::any_of(component.isotopes.begin(), component.isotopes.end(),
@@ -79,30 +136,19 @@ std::optional<std::string> unknownComponent(const std::string& species) {
 }
 
 std::optional<std::string> isotopeWithoutMass(const std::string& species) {
-  for (const Component& component : componentsOf(species)) {
-    for (const dorvane::IsotopeFraction& isotope : component.isotopes) {
-      if (!(isotope.mass > 0.0) && dorvane::IsotopMass::elementBySymbol(isotope.element) != nullptr) {
-        return isotope.isotope;
-      }
-    }
-  }
-  return std::nullopt;
+  return firstMasslessIsotope(componentsOf(species));
 }
 
 bool resolveAverageSpecies(const std::string& species, int& z, double& massAmu) {
-  double weight = 0.0;
-  double zSum = 0.0;
-  double massSum = 0.0;
-  for (const ResolvedNuclide& nuclide : resolveNuclides(species)) {
-    if (!(nuclide.fraction > 0.0) || nuclide.z <= 0 || !(nuclide.massAmu > 0.0)) continue;
-    weight += nuclide.fraction;
-    zSum += nuclide.z * nuclide.fraction;
-    massSum += nuclide.massAmu * nuclide.fraction;
-  }
-  if (!(weight > 0.0)) return false;
-  z = std::max(static_cast<int>(std::lround(zSum / weight)), 1);
-  massAmu = std::max(massSum / weight, 1.0);
-  return true;
+  return averageOf(resolveNuclides(species), z, massAmu);
+}
+
+bool resolveParticle(const std::string& name, int& z, double& massAmu) {
+  return averageOf(nuclidesOf(particleComponents(name)), z, massAmu);
+}
+
+std::optional<std::string> particleIsotopeWithoutMass(const std::string& name) {
+  return firstMasslessIsotope(particleComponents(name));
 }
 
 }  // namespace vorn::kernel

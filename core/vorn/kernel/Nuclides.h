@@ -25,4 +25,15 @@ std::optional<std::string> isotopeWithoutMass(const std::string& species);
 // species. False, with the outputs untouched, when nothing resolves.
 bool resolveAverageSpecies(const std::string& species, int& z, double& massAmu);
 
+// Z and mass of the one particle a beam or reaction particle name stands for:
+// an element (its natural mix: He), an isotope with its mass number after or
+// before the symbol (He-3, He3, 3He; He4 is helium-4), D, T or p (the
+// proton). False, with the outputs untouched, for a name of no particle: an
+// unknown one, a compound (SiO2, GaN) or n, the neutron.
+bool resolveParticle(const std::string& name, int& z, double& massAmu);
+
+// The isotope of a particle name that the tables list no mass for (He-5):
+// resolveParticle gives it the mass Z. Nothing when there is none.
+std::optional<std::string> particleIsotopeWithoutMass(const std::string& name);
+
 }  // namespace vorn::kernel

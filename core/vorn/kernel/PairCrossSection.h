@@ -18,9 +18,11 @@ class PairCrossSection {
 public:
     // Masses in u, theta in degrees (the recoil angle for ElasticRecoil). The
     // table must outlive the object. Throws std::invalid_argument for a
-    // two-body reaction without a usable table.
+    // two-body reaction without a usable table. The averages over a spread
+    // leave out the part of it at or below cutoffKeV: a walk follows no
+    // particle there (see spreadAverage).
     PairCrossSection(int z1, double m1, int z2, double m2, double theta, ScreeningModel model,
-                     const CrossSectionTable* table, ReactionMode mode);
+                     const CrossSectionTable* table, ReactionMode mode, double cutoffKeV = 0.0);
 
     // The evaluations of a slab walk (twenty per slab with the accurate
     // weighting) are defined here so that they inline into it.
@@ -32,7 +34,11 @@ public:
         if (m_model == ScreeningModel::None) return R;
         return screeningFactorAt(E) * R;
     }
-    // Mean over a Gaussian energy spread sigma (keV), on five points at -2..2 sigma.
+    // Mean over a Gaussian energy spread sigma (keV), on five points at -2..2
+    // sigma. A point at or below the cut-off adds nothing: those particles
+    // have stopped as far as the walk is concerned, and evaluating them at
+    // some floor energy instead, where the cross section grows without
+    // bound, would let a wide spread outweigh the whole beam.
     double spreadAverage(double E, double sigma) const {
         return usesAndersen() ? spreadAverageOf<true>(E, sigma) : spreadAverageOf<false>(E, sigma);
     }
@@ -81,7 +87,8 @@ private:
         constexpr double kWeights[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
         double sum = 0.0;
         for (int k = -2; k <= 2; ++k) {
-            sum += kWeights[k + 2] * spreadPoint<Andersen>(std::max(E + k * sigma, kLowestEnergy));
+            const double energy = E + k * sigma;
+            if (energy > m_cutoff) sum += kWeights[k + 2] * spreadPoint<Andersen>(std::max(energy, kLowestEnergy));
         }
         return sum;
     }
@@ -112,6 +119,7 @@ private:
     // Factor (0..1) by which electron screening lowers the Rutherford value.
     double screeningFactorAt(double E) const;
 
+    double m_cutoff = 0.0;
     Source m_source = Source::Nothing;
     const CrossSectionTable* m_table = nullptr;
     bool m_tableIsRatio = false;

@@ -77,7 +77,7 @@ EnergyUnit energyUnitFromText(const std::string& text) {
 bool readCurve(const toml::table& table, StoppingCurveEntry& entry) {
   int projectileZ = 0;
   double projectileMass = 0.0;
-  resolveAverageSpecies(textOr(table.get("projectile"), {}), projectileZ, projectileMass);
+  resolveParticle(textOr(table.get("projectile"), {}), projectileZ, projectileMass);
   int targetZ = 0;
   double targetMass = 0.0;
   resolveAverageSpecies(textOr(table.get("target"), {}), targetZ, targetMass);

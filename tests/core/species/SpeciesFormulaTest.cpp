@@ -36,8 +36,25 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
         {" O", {{"O", 1}}},
         {"si", {{"Si", 1}}},
         {"C-13", {{"C-13", 1}}},      // hyphen ends the token, digits then end the text
-        {"NaCl", {{"NaCl", 1}}},      // two bare symbols read as one name
+        // Bare symbols read as a compound where their capitals tell them apart.
+        {"NaCl", {{"Na", 1}, {"Cl", 1}}},
+        {"GaN", {{"Ga", 1}, {"N", 1}}},
+        {"InP", {{"In", 1}, {"P", 1}}},
+        {"LiF", {{"Li", 1}, {"F", 1}}},
+        {"BN", {{"B", 1}, {"N", 1}}},
+        {"PbS", {{"Pb", 1}, {"S", 1}}},
+        {"CsI", {{"Cs", 1}, {"I", 1}}},
+        {"SiC", {{"Si", 1}, {"C", 1}}},
+        {"CoO", {{"Co", 1}, {"O", 1}}},
+        // One element's symbol in other letter case stays that element's name
+        // (CO is cobalt); so does text whose case tells no symbols apart, or
+        // whose symbols are no elements.
         {"CO", {{"CO", 1}}},
+        {"HF", {{"HF", 1}}},
+        {"SI", {{"SI", 1}}},
+        {"nacl", {{"nacl", 1}}},
+        {"Gan", {{"Gan", 1}}},
+        {"TiXq", {{"TiXq", 1}}},
         {"Ca(OH)2", {{"Ca(OH)2", 1}}},
         {"SiO2 ", {{"SiO2 ", 1}}},     // nothing follows the separator
         {"12", {{"12", 1}}},
@@ -54,7 +71,7 @@ TEST(SpeciesFormula, AppendComponentsSharesTheAmountByStoichiometry) {
     SpeciesFormula::appendComponents("H0", 1.0, out);    // counts sum to 0: kept whole
     SpeciesFormula::appendComponents("NaCl", 0.5, out);
     SpeciesFormula::appendComponents("", 0.25, out);
-    const Parsed expected = {{"Si", 1.0}, {"O", 2.0}, {"H0", 1.0}, {"NaCl", 0.5}, {"", 0.25}};
+    const Parsed expected = {{"Si", 1.0}, {"O", 2.0}, {"H0", 1.0}, {"Na", 0.25}, {"Cl", 0.25}, {"", 0.25}};
     EXPECT_EQ(out, expected);
 }
 

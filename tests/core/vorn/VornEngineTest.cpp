@@ -62,6 +62,22 @@ TEST(VornEngine, EmptyBatchReadsNothing) {
     EXPECT_GT(spectra[0][1846 / 2 - 5], 0.0);
 }
 
+// A case brings its own beam energy and spread past the setup's check: one
+// too wide for its energy to be simulated right is refused as a failed case.
+TEST(VornEngine, ACaseSpreadTooWideForItsEnergyIsAFailedCase) {
+    VornEngine engine;
+    RuntimeCase narrow = goldCase();
+    narrow.beamSpread = SetupConfig::widestBeamSpreadKeV(narrow.beamEnergy);
+    RuntimeCase wide = goldCase();
+    wide.beamSpread = 1640.0;
+    const auto spectra = engine.simulateBatch({narrow, wide});
+    ASSERT_EQ(spectra.size(), 2u);
+    EXPECT_GT(spectra[0].size(), 256u);
+    for (const double count : spectra[0]) EXPECT_TRUE(std::isfinite(count));
+    ASSERT_EQ(spectra[1].size(), 1u);
+    EXPECT_TRUE(std::isnan(spectra[1][0]));
+}
+
 TEST(VornEngine, FailedCaseIsOneNaNAndOthersGoOn) {
     VornEngine engine;
     for (bool parallel : {false, true}) {

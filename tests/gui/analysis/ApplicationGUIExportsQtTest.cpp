@@ -4,6 +4,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "platform/simnra/SIMNRA.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
 #include <QAction>
@@ -73,7 +74,7 @@ public:
     }
     static ApplicationSettings& settings(ApplicationGUI& window) { return window.m_settings; }
     static void loadDemo(ApplicationGUI& window) {
-        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
+        const QString demo = ApplicationGUIRunsProbe::demoPath();
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
         QDir().mkpath(formats);
         QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
@@ -228,7 +229,8 @@ private slots:
         QCOMPARE(int(boxes(driver).size()), 1);
     }
 
-    // Without a fitted point there is no depth profile: no workbook, and no failure either.
+    // Without a fitted point there is no depth profile: no workbook, and no
+    // failure either; the project file written holds no fit result.
     void anExportWithNothingFinishedSaysThereIsNoWorkbook() {
         QTemporaryDir scratch;
         ModalDriver driver;
@@ -245,7 +247,7 @@ private slots:
         const QString xlsx = dorv.chopped(5) + ".xlsx";
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Analysis aborted"));
-        QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. Fit results are saved in:\n" + dorv +
+        QCOMPARE(boxes(driver).at(0).text, "Analysis aborted. The run is saved in:\n" + dorv +
                                                "\n\nNo point was fitted, so there is no workbook.");
         QCOMPARE(boxes(driver).at(0).icon, QMessageBox::Information);
         QCOMPARE(Probe::statusText(*window), QStringLiteral("Analysis aborted: 0 of 2 samples finished (0 %)."));

@@ -181,9 +181,9 @@ class ApplicationGUILiveQtTest : public QObject {
         return dialog.findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(button);
     }
 
-    static QString liveRefusal() {
-        return QStringLiteral("Settings: Cannot change the spectrum folder or the sample list while live analysis is "
-                              "running. Please stop live analysis first.");
+    // The box of a Save that live analysis refuses, naming what the edit changed.
+    static QString liveRefusal(const QString& changed) {
+        return "Settings: Cannot " + changed + " while live analysis is running. Please stop live analysis first.";
     }
 
     // The File_Suffix of the project's method.
@@ -570,8 +570,9 @@ private slots:
         QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
         const QStringList told = Probe::boxTexts(driver);
         QCOMPARE(told.size(), 1);
+        // The session fitted nothing: its file holds no fit result.
         QVERIFY2(told.front().startsWith(QStringLiteral(
-                     "Live analysis finished: Live analysis finished. Fit results are saved in:\n")),
+                     "Live analysis finished: Live analysis finished. The session is saved in:\n")),
                  qPrintable(told.front()));
     }
 
@@ -710,8 +711,7 @@ private slots:
 
         dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Save)->click();
         QCOMPARE(Probe::boxTexts(driver),
-                 QStringList{"Settings: Cannot change the spectrum folder or the sample list while live analysis is "
-                             "running. Please stop live analysis first."});
+                 QStringList{liveRefusal(QStringLiteral("change the spectrum folder and the sample list"))});
         QVERIFY(dialog->isVisible());
         QCOMPARE(folderField->text(), QDir(other).absolutePath());
         QCOMPARE(dialogList->item(0)->text(), QStringLiteral("Q_0_X_0_Y"));
@@ -749,6 +749,7 @@ private slots:
     // the map with the one that arrives next, and the project saved after the
     // session names the three with their results.
     void settingsSaveThatWouldMakeOtherFilesAPointsIsRefused() {
+        const QString suffixChanged = QStringLiteral("change a measurement method's File_Suffix");
         ModalDriver driver;
         auto window = makeShownWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -766,7 +767,7 @@ private slots:
         QTest::keyClicks(suffix, QStringLiteral("NRA.dat"));
         QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
         settingsButton(*dialog, QDialogButtonBox::Save)->click();
-        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal(suffixChanged)});
         QVERIFY(dialog->isVisible());
         QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
         QCOMPARE(methodSuffix(*window, "NRA"), QStringLiteral("NRA.txt"));
@@ -788,7 +789,7 @@ private slots:
                                           {"Live_0_X_0_Y", FitStatus::Finished},
                                           {"Live_1000_X_0_Y", FitStatus::Finished},
                                           {"Live_500_X_0_Y", FitStatus::Finished}}));
-        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal(suffixChanged)});
     }
 
     // Live on a folder with two fitted points; Settings > Dorvane Settings,
@@ -833,7 +834,7 @@ private slots:
         };
         QCOMPARE(watched(), m_live);
         if (refused) {
-            QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal()});
+            QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal(QStringLiteral("change the spectrum folder"))});
             QVERIFY(dialog->isVisible());
             QCOMPARE(folderField->text(), m_folder.path() + "/" + shown);
             settingsButton(*dialog, QDialogButtonBox::Close)->click();
@@ -855,20 +856,19 @@ private slots:
 
     // Live on a folder with two fitted points, one of them deleted. Settings >
     // Dorvane Settings, a method renamed (from its group's menu) or another of
-    // its settings typed, Save: taken, since every point keeps its files. The
-    // points stay as they were (the fitted one is not fitted again, the
-    // deleted one stays out) when the next point arrives. That one is fitted,
-    // or, after a rename, waits with a box until the parameters are named
-    // after the method again, as any batch of a project that cannot be fitted.
+    // its settings typed, Save: taken, since every point keeps its files. A
+    // rename is first refused as a run would refuse it, naming the parameters
+    // still named after the old name, until Refresh from Config names them
+    // after the new one. The points stay as they were (the fitted one is not
+    // fitted again, the deleted one stays out) when the next point arrives,
+    // and that one is fitted.
     void settingsSaveThatKeepsEveryPointsFilesIsTaken_data() {
         QTest::addColumn<QString>("edit");
-        QTest::addColumn<bool>("fittable");
-        QTest::newRow("method renamed") << "rename" << false;
-        QTest::newRow("method's weight typed") << "weight" << true;
+        QTest::newRow("method renamed") << "rename";
+        QTest::newRow("method's weight typed") << "weight";
     }
     void settingsSaveThatKeepsEveryPointsFilesIsTaken() {
         QFETCH(QString, edit);
-        QFETCH(bool, fittable);
         ModalDriver driver;
         auto window = makeWindow();
         startLiveWithTwoFittedPoints(driver, *window);
@@ -880,6 +880,7 @@ private slots:
 
         dorvane::SettingsDialog* dialog = openSettingsAt(driver, *window, QStringLiteral("IBA"));
         QVERIFY(dialog);
+        QStringList boxes{"Delete Samples: Delete sample \"P1\"?"};
         if (edit == "rename") {
             auto* group = dialog->findChild<QGroupBox*>(QStringLiteral("IBA.Methods.RBS"));
             QVERIFY(group && group->isVisible());
@@ -890,6 +891,17 @@ private slots:
             QApplication::sendEvent(group, &event);
             QVERIFY(driver.allAnswered());
             QCOMPARE(group->title(), QStringLiteral("Alpha"));
+            settingsButton(*dialog, QDialogButtonBox::Save)->click();
+            QCOMPARE(Probe::boxTexts(driver).size(), 2);
+            QVERIFY2(Probe::boxTexts(driver).at(1).contains(
+                         QStringLiteral("Analysis.Parameters: Unknown parameter 'RBS_particlesSr': the model has no "
+                                        "parameter of this name; known names of this kind: Alpha_particlesSr, "
+                                        "NRA_particlesSr.")),
+                     qPrintable(Probe::boxTexts(driver).at(1)));
+            boxes << Probe::boxTexts(driver).at(1);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(methodSuffix(*window, "RBS"), QStringLiteral("RBS.txt"));
+            dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
         } else {
             auto* weight = dialog->findChild<QLineEdit*>(QStringLiteral("IBA.Methods.RBS.Chi2Weight"));
             QVERIFY(weight && weight->isVisible());
@@ -898,8 +910,7 @@ private slots:
             QTest::keyClicks(weight, QStringLiteral("2"));
         }
         settingsButton(*dialog, QDialogButtonBox::Save)->click();
-        const QStringList deletion{"Delete Samples: Delete sample \"P1\"?"};
-        QCOMPARE(Probe::boxTexts(driver), deletion);
+        QCOMPARE(Probe::boxTexts(driver), boxes);
         QVERIFY(!dialog->isVisible());
         const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(Probe::config(*window).iba.get("Methods"));
         const std::string rbs = edit == "rename" ? "Alpha" : "RBS";
@@ -909,16 +920,8 @@ private slots:
 
         writeSpectrum("P3", "RBS");
         writeSpectrum("P3", "NRA");
-        if (fittable) {
-            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P3") && !Probe::running(*window), kBoundMs);
-            QCOMPARE(Probe::boxTexts(driver), deletion);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(status(*window).endsWith(QStringLiteral("until the project can be fitted.")),
-                                     kBoundMs);
-            QCOMPARE(status(*window), QStringLiteral("Live analysis: 1 sample waits until the project can be fitted."));
-            QCOMPARE(Probe::boxTexts(driver).size(), 2);
-            QVERIFY(Probe::boxTexts(driver).at(1).contains(QStringLiteral("Missing: Alpha_beamEnergy")));
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, "P3") && !Probe::running(*window), kBoundMs);
+        QCOMPARE(Probe::boxTexts(driver), boxes);
         QCOMPARE(listed(*window), (QStringList{"P2", "P3"}));
         QVERIFY(!Probe::status(*window, "P1"));
         QCOMPARE(Probe::entry(*window, "P2"), fitted);

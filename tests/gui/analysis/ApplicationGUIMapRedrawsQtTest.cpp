@@ -9,6 +9,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
+#include "tests/gui/analysis/MapViewChecks.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "gui/analysis/HeatMapPlanning.h"
@@ -44,6 +45,7 @@
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -68,63 +70,11 @@ const QString kNoResultYet("No fit result yet");
 QComboBox* viewerMode(ApplicationGUI& window) { return widget<QComboBox>(window, "comboBox"); }
 QComboBox* shownQuantity(ApplicationGUI& window) { return widget<QComboBox>(window, "comboBox_2"); }
 
-// The maps of the 2D view in their order, as the user sees them.
-QList<QwtPlot*> maps(ApplicationGUI& window) {
-    QList<QwtPlot*> found;
-    auto* area = widget<QWidget>(window, "plot_area_2")->findChild<QScrollArea*>();
-    if (!area || !area->isVisible()) return found;
-    for (PlotWidget* plot : area->widget()->findChildren<PlotWidget*>()) {
-        if (!plot->isHidden()) found << plot->plot();
-    }
-    return found;
-}
-
-// The text a map's canvas says instead of a map; empty when it says none.
-QString noticeOn(QwtPlot* map) {
-    QString notice;
-    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
-        if (const auto* label = dynamic_cast<const PlotNotice*>(item)) notice = label->message();
-    }
-    return notice;
-}
-
-// What one map shows: its title, whether a map is drawn, its notice, its
-// dots and its ring.
-QString mapView(QwtPlot* map) {
-    if (!map) return QStringLiteral("(no map)");
-    const QString notice = noticeOn(map);
-    int dots = 0;
-    for (QwtPlotItem* item : map->itemList(QwtPlotItem::Rtti_PlotCurve)) {
-        dots += static_cast<int>(static_cast<QwtPlotCurve*>(item)->dataSize());
-    }
-    return QString("\"%1\", %2, notice \"%3\", %4 dots, %5 rings")
-        .arg(map->title().text())
-        .arg(map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty() ? "no map" : "map")
-        .arg(notice)
-        .arg(dots)
-        .arg(map->itemList(QwtPlotItem::Rtti_PlotMarker).size());
-}
-
-QStringList mapViews(ApplicationGUI& window) {
-    QStringList shown;
-    for (QwtPlot* map : maps(window)) shown << mapView(map);
-    return shown;
-}
-
 // The first word of each map's title: the element or quantity it maps.
 QStringList mapSubjects(ApplicationGUI& window) {
     QStringList subjects;
     for (QwtPlot* map : maps(window)) subjects << map->title().text().section(' ', 0, 0);
     return subjects;
-}
-
-bool allMapsDrawn(ApplicationGUI& window, int count) {
-    const QList<QwtPlot*> shown = maps(window);
-    if (shown.size() != count) return false;
-    for (QwtPlot* map : shown) {
-        if (map->itemList(QwtPlotItem::Rtti_PlotSpectrogram).isEmpty()) return false;
-    }
-    return true;
 }
 
 int elementQuestions(const ModalDriver& driver) {
@@ -263,12 +213,6 @@ QString mapCoverage(QwtPlot* map) {
         .arg(outside);
 }
 
-// The colour bar's range of a drawn map.
-QPair<double, double> colourRange(QwtPlot* map) {
-    const QwtScaleDiv& bar = map->axisScaleDiv(QwtPlot::yRight);
-    return {bar.lowerBound(), bar.upperBound()};
-}
-
 // The demo's points where they lie, in list order.
 const std::pair<const char*, QPointF> kDemoPositions[] = {{"Demo_0_X_0_Y", {0.0, 0.0}},
                                                           {"Demo_500_X_0_Y", {0.0005, 0.0}},
@@ -335,22 +279,25 @@ QString writeFittedPoints(const QString& folder, const std::vector<std::pair<std
     return folder + "/points.dorv";
 }
 
-// Picks the interpolation mode in the map's own menu, as a user does: a
-// right click on its canvas, "Interpolation", then the mode.
-void chooseInterpolation(QwtPlot* map, const QString& mode) {
-    QVERIFY(map && map->isVisible());
-    ModalDriver driver;
-    driver.chooseNextMenuItem("Interpolation");
-    driver.chooseNextMenuItem(mode);
-    QWidget* canvas = map->canvas();
-    const QPoint at = canvas->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
-    QApplication::sendEvent(canvas, &event);
-    QVERIFY(driver.allAnswered());
+// Names of points as a stage writes them, "Scan_839_X_545_Y": a grid of
+// `columns` points 1000 um apart along a line at 33 degrees, `rows` rows
+// `rowSpacing` um apart across it, each position written with `decimals`
+// decimals. Each point gets a Finished fit to start from.
+std::vector<std::pair<std::string, double>> scanPoints(int columns, int rows, double rowSpacing, int decimals) {
+    const double angle = 33.0 * std::acos(-1.0) / 180.0;
+    std::vector<std::pair<std::string, double>> points;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const double along = 1000.0 * column;
+            const double across = rowSpacing * row;
+            const double x = along * std::cos(angle) - across * std::sin(angle);
+            const double y = along * std::sin(angle) + across * std::cos(angle);
+            const QString name = QString("Scan_%1_X_%2_Y").arg(x, 0, 'f', decimals).arg(y, 0, 'f', decimals);
+            points.emplace_back(name.toStdString(), 1.0 + column + row);
+        }
+    }
+    return points;
 }
-
-const QStringList kInterpolationModes{"None",       "Linear",     "Quadratic", "Cubic",
-                                      "IDW",        "Upsampling", "Delaunay (tricontourf-like)"};
 
 }  // namespace
 
@@ -833,6 +780,64 @@ private slots:
         QCOMPARE(mapViews(*window), QStringList{view});
         // Without a map the colour bar would give colours to nothing.
         QVERIFY(!maps(*window)[0]->axisEnabled(QwtPlot::yRight));
+    }
+
+    // Points that a stage writes in whole micrometres on one slanted line
+    // stray from it by up to half a micrometre: after a run, the map says
+    // that they lie on one line in every interpolation mode, as it does for
+    // the same line written with six decimals. A grid written the same way,
+    // rotated or thin, is drawn in every mode.
+    void pointsWrittenOnOneLineMakeNoMapInAnyModeAndGridsDo_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("rowSpacing");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("20 points on a 33-degree line, in whole um") << 20 << 1 << 0.0 << 0 << false;
+        QTest::newRow("the same line with six decimals") << 20 << 1 << 0.0 << 6 << false;
+        QTest::newRow("a 5 x 4 grid turned by 33 degrees, in whole um") << 5 << 4 << 1000.0 << 0 << true;
+        QTest::newRow("a thin grid: two rows 5 um apart, in whole um") << 10 << 2 << 5.0 << 0 << true;
+    }
+
+    void pointsWrittenOnOneLineMakeNoMapInAnyModeAndGridsDo() {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(double, rowSpacing);
+        QFETCH(int, decimals);
+        QFETCH(bool, drawn);
+        const std::vector<std::pair<std::string, double>> points = scanPoints(columns, rows, rowSpacing, decimals);
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/scan", points));
+        QCOMPARE(listedSamples(*window).size(), columns * rows);
+        QVERIFY(listedSamples(*window).contains(decimals == 0 ? "Scan_839_X_545_Y" : "Scan_838.670568_X_544.639035_Y"));
+
+        ModalDriver driver;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(*window) && action(*window, "actionRun_Analysis")->isEnabled(),
+                                 kBoundMs);
+        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        QCOMPARE(statusDots(*window, "Finished"), columns * rows);
+
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        const QString shown = drawn ? QString("\"Chi2\", map, notice \"\", %1 dots").arg(columns * rows)
+                                    : QString("\"Chi2\", no map, notice \"Cannot draw a map:\nall sample points lie "
+                                              "on one line\", %1 dots")
+                                          .arg(columns * rows);
+        for (const QString& mode : kInterpolationModes) {
+            chooseInterpolation(maps(*window).value(0), mode);
+            if (QTest::currentTestFailed()) return;
+            // Whatever gridding the choice started has ended and been drawn.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const QStringList views = mapViews(*window);
+            QCOMPARE(views.size(), 1);
+            QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
+            // Without a map the colour bar would give colours to nothing.
+            QCOMPARE(maps(*window)[0]->axisEnabled(QwtPlot::yRight), drawn);
+        }
     }
 
     // While a run reports, the points fitted so far lie on a diagonal of the

@@ -2,27 +2,37 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
 #include "tests/gui/analysis/ExportHold.h"
+#include "tests/gui/analysis/ReportHold.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using dorvane::ApplicationGUI;
+using dorvane::FitStatus;
 using dorvane::guitest::BatchHold;
 using dorvane::guitest::ExportHold;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
 using dorvane::guitest::ProjectOptions;
+using dorvane::guitest::ReportHold;
 using dorvane::guitest::TwoProjects;
 using dorvane::guitest::action;
 using dorvane::guitest::boxes;
@@ -42,6 +52,7 @@ const QString kLive = QStringLiteral("live");
 
 const QString kExporting = QStringLiteral("Exporting results...");
 const QString kFailedVerdict = QStringLiteral("Analysis failed: every one of the 4 sample points ended in Error.");
+const QString kReasonsShown = QStringLiteral("\nThe Message view shows the reason for each point.");
 
 // Opening a project makes its folder current; the folder goes with the test.
 struct CurrentFolderKept {
@@ -146,6 +157,62 @@ ProjectOptions exporting() {
     ProjectOptions options;
     options.exportDorv = true;
     return options;
+}
+
+// A count of the point's RBS spectrum replaced by a word, as a damaged file
+// holds one: the point's fit ends in Error, with the file and line as reason.
+void spoilSpectrum(const TwoProjects& projects, const std::string& sample) {
+    QFile file(projects.firstFolder() + "/spectra/" + QString::fromStdString(sample) + "_RBS.txt");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const int line = text.indexOf("\n300 ") + 1;
+    QVERIFY(line > 0);
+    text.replace(line, text.indexOf('\n', line) - line, "300 abc");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), qint64(text.size()));
+}
+
+QStringList messageLines(ApplicationGUI& window) {
+    return widget<QTextEdit>(window, "textEdit_status")->toPlainText().split('\n');
+}
+
+// The Message view's line that gives the reason for the point's Error; empty without one.
+QString reasonShown(ApplicationGUI& window, const std::string& sample) {
+    const QString head =
+        QStringLiteral("[BatchIBASolver] solver error for sample %1: ").arg(QString::fromStdString(sample));
+    for (const QString& line : messageLines(window)) {
+        if (line.startsWith(head)) return line;
+    }
+    return {};
+}
+
+// The last run end the Message view logs, up to its elapsed time; empty without one.
+QString runEndLogged(ApplicationGUI& window) {
+    const QStringList lines = messageLines(window);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->startsWith(QStringLiteral("[run_analysis] "))) {
+            return line->section(QStringLiteral(" Elapsed="), 0, 0);
+        }
+    }
+    return {};
+}
+
+// The boxes that tell how runs ended; a box of the Spectrum Viewer about a
+// spectrum it cannot read is left out.
+std::vector<ModalRecord> runEndBoxes(const ModalDriver& driver) {
+    std::vector<ModalRecord> told;
+    for (const ModalRecord& box : boxes(driver)) {
+        if (box.title != QStringLiteral("Spectrum Viewer")) told.push_back(box);
+    }
+    return told;
+}
+
+// The result project the run's export wrote, the only one in the results folder.
+QString writtenProject(const TwoProjects& projects) {
+    const QDir results(projects.firstFolder() + "/results");
+    const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
+    return written.size() == 1 ? results.filePath(written.front()) : QString();
 }
 
 }  // namespace
@@ -263,7 +330,7 @@ private slots:
         if (exportDorv) {
             QCOMPARE(written.size(), 1);
             QVERIFY(written.front().endsWith(".dorv"));
-            QCOMPARE(box.text, "Live analysis finished. Fit results are saved in:\n" + results + "/" + written.front() +
+            QCOMPARE(box.text, "Live analysis finished. The session is saved in:\n" + results + "/" + written.front() +
                                    "\n\n" + noWorkbook);
         } else {
             QVERIFY(written.isEmpty());
@@ -302,6 +369,171 @@ private slots:
         QVERIFY2(told.front().text.startsWith(kFailedVerdict + "\nThe Message view shows the reason for each point."),
                  qPrintable(told.front().text));
         QCOMPARE(told.front().text.contains(QStringLiteral("The run is saved in:\n")), exportDorv);
+    }
+
+    // A project that asks for no verbose output, as the bundled map does,
+    // with points whose spectrum cannot be read. Each failed point's reason
+    // is in the Message view, where the end sends the user; the status line,
+    // the export's box and the log say how many points failed, and a run
+    // whose every point failed is not logged as finished.
+    void aRunSaysHowManyPointsFailedAndTheMessageViewSaysWhy_data() {
+        QTest::addColumn<int>("failing");  // the last points of the list
+        QTest::addColumn<bool>("exportDorv");
+        QTest::newRow("one of four points fails") << 1 << false;
+        QTest::newRow("one of four points fails, the run exported") << 1 << true;
+        QTest::newRow("every point fails") << 4 << false;
+        QTest::newRow("every point fails, the run exported") << 4 << true;
+    }
+    void aRunSaysHowManyPointsFailedAndTheMessageViewSaysWhy() {
+        QFETCH(int, failing);
+        QFETCH(bool, exportDorv);
+        CurrentFolderKept currentFolderKept;
+        ProjectOptions options;
+        options.exportDorv = exportDorv;
+        options.verbose = false;
+        TwoProjects projects(options);
+        const std::vector<std::string> failed(kDemoSamples.end() - failing, kDemoSamples.end());
+        for (const std::string& sample : failed) spoilSpectrum(projects, sample);
+        if (QTest::currentTestFailed()) return;
+        auto window = dorvane::guitest::windowWithProject(projects.first());
+        ModalDriver driver;
+
+        action(*window, "actionRun_Analysis")->trigger();
+        const bool boxDue = exportDorv || failing == 4;
+        const std::size_t boxes = boxDue ? 1 : 0;
+        QTRY_VERIFY_WITH_TIMEOUT(!Probe::running(*window) && action(*window, "actionRun_Analysis")->isEnabled() &&
+                                     statusLine(*window) != kExporting && runEndBoxes(driver).size() == boxes,
+                                 kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Probe::heldArrivals(*window).empty() && !runEndLogged(*window).isEmpty(), kBoundMs);
+
+        const QString verdict =
+            failing == 4 ? kFailedVerdict : QStringLiteral("Analysis finished: 1 of 4 sample points ended in Error.");
+        QCOMPARE(statusLine(*window), verdict);
+        const QString logged = failing == 4 ? QStringLiteral("failed: every one of the 4 sample points ended in Error.")
+                                            : QStringLiteral("finished: 1 of 4 sample points ended in Error.");
+        QCOMPARE(runEndLogged(*window), "[run_analysis] " + logged);
+        for (const std::string& sample : kDemoSamples) {
+            const bool fails = std::find(failed.begin(), failed.end(), sample) != failed.end();
+            QCOMPARE(*Probe::status(*window, sample), fails ? FitStatus::Error : FitStatus::Finished);
+            const QString reason = reasonShown(*window, sample);
+            if (fails) {
+                QVERIFY2(reason.contains(QString::fromStdString(sample) + "_RBS.txt"), qPrintable(reason));
+            } else {
+                QVERIFY2(reason.isEmpty(), qPrintable(reason));
+            }
+        }
+
+        const std::vector<ModalRecord> told = runEndBoxes(driver);
+        if (!boxDue) return;
+        QCOMPARE(told.front().icon, QMessageBox::Warning);
+        QCOMPARE(told.front().title,
+                 failing == 4 ? QStringLiteral("Analysis failed") : QStringLiteral("Analysis finished"));
+        QString text = verdict + kReasonsShown;
+        if (exportDorv) {
+            const QString project = writtenProject(projects);
+            QVERIFY(!project.isEmpty());
+            text += (failing == 4 ? QStringLiteral("\n\nThe run is saved in:\n")
+                                  : QStringLiteral("\n\nAnalysis finished. Fit results are saved in:\n")) +
+                    project;
+        }
+        QCOMPARE(told.front().text, text);
+    }
+
+    // A run aborted while one of its first three points is being fitted, on one
+    // worker that fits the list in order. Its box says where it is saved,
+    // and speaks of fit results only when the file holds one; points that
+    // failed before the abort are counted.
+    void anAbortedRunSaysWhatItSaved_data() {
+        QTest::addColumn<bool>("firstFitted");
+        QTest::addColumn<bool>("secondFails");
+        QTest::newRow("nothing fitted") << false << false;
+        QTest::newRow("the first point fitted") << true << false;
+        QTest::newRow("the first point fitted, the second failed") << true << true;
+    }
+    void anAbortedRunSaysWhatItSaved() {
+        QFETCH(bool, firstFitted);
+        QFETCH(bool, secondFails);
+        CurrentFolderKept currentFolderKept;
+        ProjectOptions options = exporting();
+        options.verbose = false;
+        TwoProjects projects(options);
+        if (secondFails) spoilSpectrum(projects, kDemoSamples[1]);
+        if (QTest::currentTestFailed()) return;
+        auto window = dorvane::guitest::windowWithProject(projects.first());
+        ModalDriver driver;
+        std::vector<ReportHold::Report> awaited;
+        if (firstFitted) awaited.push_back({kDemoSamples[0], FitStatus::Finished});
+        if (secondFails) awaited.push_back({kDemoSamples[1], FitStatus::Error});
+        awaited.push_back({kDemoSamples[awaited.size()], FitStatus::Running});
+        {
+            BatchHold batches;
+            std::optional<ReportHold> reports;
+            dorvane::guitest::runHeldAfter(*window, batches, reports, awaited);
+            if (QTest::currentTestFailed()) return;
+            // The hold lets go once the abort's wait turns the event loop.
+            QTimer::singleShot(0, window.get(), [&reports] { reports->release(); });
+            QTest::mouseClick(widget<QToolButton>(*window, "pushButton_stop"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!runEndBoxes(driver).empty() && !runEndLogged(*window).isEmpty(), kBoundMs);
+        }
+
+        QString status = QStringLiteral("Analysis aborted: 0 of 4 samples finished (0 %).");
+        if (firstFitted) status = QStringLiteral("Analysis aborted: 1 of 4 samples finished (25 %).");
+        if (secondFails) status = QStringLiteral("Analysis aborted: 1 of 4 samples finished (25 %), 1 ended in Error.");
+        QCOMPARE(statusLine(*window), status);
+        const QString logged =
+            secondFails ? QStringLiteral("aborted: 1 of 4 sample points ended in Error.") : QStringLiteral("aborted.");
+        QCOMPARE(runEndLogged(*window), "[run_analysis] " + logged);
+        if (secondFails) {
+            const QString reason = reasonShown(*window, kDemoSamples[1]);
+            QVERIFY2(reason.contains(QString::fromStdString(kDemoSamples[1]) + "_RBS.txt"), qPrintable(reason));
+        }
+        const std::vector<ModalRecord> told = runEndBoxes(driver);
+        QCOMPARE(int(told.size()), 1);
+        QCOMPARE(told.front().title, QStringLiteral("Analysis aborted"));
+        QCOMPARE(told.front().icon, secondFails ? QMessageBox::Warning : QMessageBox::Information);
+        const QString saved = firstFitted ? QStringLiteral("Analysis aborted. Fit results are saved in:\n")
+                                          : QStringLiteral("Analysis aborted. The run is saved in:\n");
+        QCOMPARE(told.front().text,
+                 (secondFails ? status + kReasonsShown + "\n\n" : QString()) + saved + writtenProject(projects));
+    }
+
+    // Hovering a button of the left tool bar shows its own tooltip, before a
+    // run and after one, whose start and end enable and disable the actions
+    // the buttons trigger.
+    void theToolBarButtonsShowTheirOwnTooltips() {
+        CurrentFolderKept currentFolderKept;
+        TwoProjects projects;
+        auto window = dorvane::guitest::windowWithProject(projects.first());
+        const struct {
+            const char* button;
+            const char* toolTip;
+        } buttons[] = {
+            {"pushButton_start", "Run Analysis"},
+            {"pushButton_live", "Live Analysis"},
+            {"pushButton_stop", "Abort current analysis"},
+            {"pushButton_spectrum", "Calculate spectra"},
+            {"button_open", "Open .dorvane file"},
+            {"button_save", "Save current analysis"},
+            {"button_Settings", "Open settings"},
+            {"button_viewer_settings", "Open viewer settings"},
+        };
+        const auto verifyToolTips = [&](const char* when) {
+            for (const auto& row : buttons) {
+                auto* button = widget<QToolButton>(*window, row.button);
+                const QPoint centre = button->rect().center();
+                QHelpEvent hover(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+                QApplication::sendEvent(button, &hover);
+                QVERIFY2(QToolTip::text() == QString::fromUtf8(row.toolTip),
+                         qPrintable(QStringLiteral("%1, %2: %3").arg(when, row.button, QToolTip::text())));
+                QToolTip::hideText();
+            }
+        };
+        verifyToolTips("before a run");
+        if (QTest::currentTestFailed()) return;
+        ModalDriver driver;
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), QStringLiteral("Analysis finished."), kBoundMs);
+        verifyToolTips("after a run");
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "gui/shell/ApplicationGUI.h"
+#include "tests/examples/BundledExampleCopy.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,12 @@ namespace dorvane {
 
 class ApplicationGUIRunsProbe {
 public:
-    static QString demoPath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"); }
+    // The demo's folder: a copy of what it ships, made once per program, so
+    // that nothing a user's runs left beside the demo shows.
+    static QString demoPath() {
+        static const testing::BundledExampleCopy copy(testing::kDemoExample);
+        return QString::fromStdString(copy.path().string());
+    }
 
     // The demo map with cheap fits: one parallel solver, small evaluation
     // limits; spectra are copied into folder/spectra so tests may change them.

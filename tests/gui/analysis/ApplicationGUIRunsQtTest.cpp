@@ -18,6 +18,8 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -339,9 +341,9 @@ private slots:
                  QStringList{"Analysis failed: " + failure + "\nThe Message view shows the reason for each point."});
         QCoreApplication::processEvents();
         const QString log = console->toPlainText();
-        QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: failed to open "
-                                                 "reference file: " + QRegularExpression::escape(reference) +
-                                                 " \\(.*it holds no simulation setup")),
+        QVERIFY2(log.contains(QRegularExpression("\\[BatchIBASolver\\] Method (NRA|RBS): SIMNRA: reference file '" +
+                                                 QRegularExpression::escape(reference) +
+                                                 "' is refused: it holds no simulation setup")),
                  qPrintable(log));
     }
 
@@ -394,9 +396,12 @@ private slots:
         }
     }
 
-    // A layer thickness the fit could take below 0, from its own entry or
-    // through a link, stops the run before it starts, by name.
-    void aNegativeLayerThicknessIsRefusedAtRun() {
+    // A layer thickness the fit could take below 0 or that is not finite,
+    // from its own entry or through a link, stops the run before it starts,
+    // by name: an infinite layer simulated alike for every candidate, and
+    // the run reported every point Finished at its start values.
+    void aLayerThicknessBelowZeroOrNotFiniteIsRefusedAtRun() {
+        const double inf = std::numeric_limits<double>::infinity();
         const struct {
             const char* title;
             std::vector<dorvane::ParameterEntry> entries;
@@ -413,6 +418,16 @@ private slots:
              {{"Substrate", {"Thickness_2"}, {2.0}, 100.0, -50.0, 200.0, "FREE"}},
              "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the "
              "link's value and bounds times its ratio) must not be negative."},
+            {"an infinite fixed thickness",
+             {{"Thickness_2", inf, 500.0, inf, "FIXED"}},
+             {},
+             "[Error] Analysis.Parameters: Parameter Thickness_2 is a layer thickness: its value must be a finite "
+             "number."},
+            {"a fixed link with an infinite ratio",
+             {},
+             {{"Substrate", {"Thickness_2"}, {inf}, 5000.0, 500.0, 10000.0, "FIXED"}},
+             "[Error] Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 (the "
+             "link's value times its ratio) must be finite."},
         };
         for (const auto& c : cases) {
             ModalDriver driver;
@@ -440,32 +455,76 @@ private slots:
         }
     }
 
-    // A spectrum line that names its channel but no count fails that point
-    // with the file and line in the Message view; the others fit.
-    void aCorruptSpectrumLineFailsItsPointNamingFileAndLine() {
-        ModalDriver driver;
-        QTemporaryDir folder;  // the spectrum edited here is no other test's
-        auto window = Probe::demoWindow(folder.path());
-        const QString spectrum = folder.path() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
-        QFile file(spectrum);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-        file.close();
-        QCOMPARE(lines.at(105), QStringLiteral("100 878"));
-        lines[105] = QStringLiteral("100 abc");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join('\n').toUtf8());
-        file.close();
-        auto* console = widget<QTextEdit>(*window, "textEdit_status");
-        console->clear();
+    // A layer species the element tables do not hold stops the run before it
+    // starts, by name: every point would fail after its whole budget.
+    void aLayerSpeciesTheTablesDoNotHoldIsRefusedAtRun() {
+        const struct {
+            const char* layer;
+            QString finding;
+        } cases[] = {
+            {"Ti:0.3,Xq:0.6", "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
+            {"Ti:0.3,O-99:0.6",
+             "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'O-99'."},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            auto window = makeWindow();
+            auto& layers = Probe::config(*window).layers;
+            QVERIFY2(!layers.set({{"ElementsPerLayer", std::vector<std::string>{c.layer, "Si:1"}}}, false).hasErrors(),
+                     c.layer);
+            const auto statusBefore = Probe::status(*window, kA);
 
-        widget<QAction>(*window, "actionRun_Analysis")->trigger();
-        QVERIFY(Probe::waitForRunEnd(*window));
-        QCOMPARE(*Probe::status(*window, kA), FitStatus::Error);
-        for (const std::string& sample : {kB, kC, kD}) QCOMPARE(*Probe::status(*window, sample), FitStatus::Finished);
-        QCoreApplication::processEvents();
-        const QString log = console->toPlainText();
-        QVERIFY2(log.contains("Invalid counts in spectrum file: " + spectrum + " line 106"), qPrintable(log));
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QCOMPARE(Probe::boxTexts(driver), QStringList{"Validation: " + c.finding});
+            QVERIFY2(!Probe::running(*window), c.layer);
+            QVERIFY2(widget<QAction>(*window, "actionRun_Analysis")->isEnabled(), c.layer);
+            QVERIFY2(Probe::status(*window, kA) == statusBefore, c.layer);
+        }
+    }
+
+    // A spectrum line that names its channel but no count, or a spectrum that
+    // ends before its region of interest, fails that point with the file
+    // (and the line) in the Message view; the others fit.
+    void aSpectrumItCannotFitRightFailsItsPointNamingTheFile() {
+        const struct {
+            const char* title;
+            std::function<void(QStringList&)> edit;  // of the lines of the file
+            QString error;                           // after the file's path
+        } cases[] = {
+            {"a word for the count", [](QStringList& lines) { lines[105] = QStringLiteral("100 abc"); },
+             QStringLiteral("Invalid counts in spectrum file: %1 line 106")},
+            {"cut after channel 34", [](QStringList& lines) { lines.erase(lines.begin() + 40, lines.end() - 1); },
+             QStringLiteral("ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum "
+                            "file: %1")},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            QTemporaryDir folder;  // the spectrum edited here is no other test's
+            auto window = Probe::demoWindow(folder.path());
+            const QString spectrum = folder.path() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
+            QFile file(spectrum);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+            file.close();
+            QCOMPARE(lines.at(105), QStringLiteral("100 878"));
+            QCOMPARE(lines.at(39), QStringLiteral("34 880"));
+            c.edit(lines);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(lines.join('\n').toUtf8());
+            file.close();
+            auto* console = widget<QTextEdit>(*window, "textEdit_status");
+            console->clear();
+
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QVERIFY2(Probe::waitForRunEnd(*window), c.title);
+            QVERIFY2(*Probe::status(*window, kA) == FitStatus::Error, c.title);
+            for (const std::string& sample : {kB, kC, kD}) {
+                QVERIFY2(*Probe::status(*window, sample) == FitStatus::Finished, c.title);
+            }
+            QCoreApplication::processEvents();
+            const QString log = console->toPlainText();
+            QVERIFY2(log.contains(c.error.arg(spectrum)), qPrintable(QString(c.title) + ": " + log));
+        }
     }
 
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.

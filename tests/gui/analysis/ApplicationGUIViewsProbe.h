@@ -9,6 +9,7 @@
 #include "core/ResultRepository.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationGUI.h"
+#include "tests/examples/BundledExampleCopy.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,7 +31,12 @@ namespace dorvane {
 
 class ApplicationGUIViewsProbe {
 public:
-    static QString examplePath() { return QStringLiteral(DORVANE_SOURCE_DIR "/examples/simnra"); }
+    // The example map's folder: a copy of what it ships, made once per
+    // program, so that nothing a user's runs left beside the example shows.
+    static QString examplePath() {
+        static const testing::BundledExampleCopy copy(testing::kSimnraMapExample);
+        return QString::fromStdString(copy.path().string());
+    }
 
     static void loadExample(ApplicationGUI& window) {
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";

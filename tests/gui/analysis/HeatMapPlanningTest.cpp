@@ -160,6 +160,91 @@ TEST(HeatMapPlanning, PositionsOnOneLineAreFoundAtAnyScale) {
     }
 }
 
+namespace {
+
+// Positions as a stage writes them, in micrometres rounded to `decimals`
+// decimals: a grid of `columns` points `spacing` apart along a line at
+// `degrees` from the x axis and `rows` rows `rowSpacing` apart across it.
+struct WrittenPositions {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+WrittenPositions writtenGrid(double degrees, int columns, double spacing, int rows, double rowSpacing, int decimals) {
+    const double angle = degrees * std::acos(-1.0) / 180.0;
+    const double scale = std::pow(10.0, decimals);
+    WrittenPositions written;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const double along = column * spacing;
+            const double across = row * rowSpacing;
+            written.x.push_back(std::round((along * std::cos(angle) - across * std::sin(angle)) * scale) / scale);
+            written.y.push_back(std::round((along * std::sin(angle) + across * std::cos(angle)) * scale) / scale);
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+// Points on one line written to a resolution stray from it by up to half a
+// step in x and in y, far more than a millionth of a long line: they still
+// lie on one line and make no map. Real grids, rotated or a few steps thin,
+// do not. Every case holds in any unit and wherever the origin lies.
+TEST(HeatMapPlanning, PositionsOnOneLineWithinTheResolutionTheyAreWrittenIn) {
+    struct Case {
+        const char* what;
+        WrittenPositions written;
+        double step;  // in micrometres, as written
+        bool onOneLine;
+    };
+    WrittenPositions moved = writtenGrid(33, 20, 1000, 1, 0, 0);
+    moved.x[10] -= 2;  // 2 um to one side of the line, 3 um along the other axis
+    moved.y[10] += 3;
+    const Case cases[] = {
+        {"20 points 1000 um apart at 33 degrees, in whole um", writtenGrid(33, 20, 1000, 1, 0, 0), 1, true},
+        {"the same line without its resolution", writtenGrid(33, 20, 1000, 1, 0, 0), 0, false},
+        {"the same line with six decimals", writtenGrid(33, 20, 1000, 1, 0, 6), 1e-6, true},
+        {"a line falling at 33 degrees", writtenGrid(-33, 20, 1000, 1, 0, 0), 1, true},
+        {"a steep line", writtenGrid(80, 20, 1000, 1, 0, 0), 1, true},
+        {"a short line of three points 7 um apart", writtenGrid(33, 3, 7, 1, 0, 0), 1, true},
+        {"a line written in tenths of a millimetre", writtenGrid(33, 20, 1000, 1, 0, -2), 100, true},
+        {"one point a few um off the line", moved, 1, false},
+        {"a grid of 4 x 5 rotated by 33 degrees", writtenGrid(33, 5, 1000, 4, 1000, 0), 1, false},
+        {"two rows 5 um apart at 33 degrees", writtenGrid(33, 10, 1000, 2, 5, 0), 1, false},
+        {"two rows 2 um apart", writtenGrid(0, 10, 1000, 2, 2, 0), 1, false},
+        {"two rows 1 um apart: one row on the half, written either way", writtenGrid(0, 10, 1000, 2, 1, 0), 1, true},
+        {"a triangle of three points a step apart", {{0, 1, 0}, {0, 0, 1}}, 0.4, false},
+    };
+    for (const double unit : {1e-6, 1.0, 1e3}) {
+        for (const double offset : {0.0, -250000.0, 123456.0}) {
+            for (const Case& c : cases) {
+                std::vector<double> x;
+                std::vector<double> y;
+                for (const double value : c.written.x) x.push_back((value + offset) * unit);
+                for (const double value : c.written.y) y.push_back((value - offset) * unit);
+                EXPECT_EQ(finitePositionBox(x, y, c.step * unit).onOneLine, c.onOneLine)
+                    << c.what << ", unit " << unit << ", offset " << offset;
+            }
+        }
+    }
+    // The line says why it is no map, as a line of exact positions does.
+    const WrittenPositions line = writtenGrid(33, 20, 1000, 1, 0, 0);
+    std::vector<double> x;
+    std::vector<double> y;
+    for (std::size_t i = 0; i < line.x.size(); ++i) {
+        x.push_back(line.x[i] * 1e-6);
+        y.push_back(line.y[i] * 1e-6);
+    }
+    const FinitePositionBox box = finitePositionBox(x, y, 1e-6);
+    EXPECT_EQ(undrawableMapNotice(box), "Cannot draw a map:\nall sample points lie on one line");
+    EXPECT_EQ(undrawableMapNotice(finitePositionBox(x, y)), "");
+    // So do the points with values among them: the list's step judges them.
+    const std::vector<double> someValues(x.size(), 1.0);
+    const FinitePositionBox grid = finitePositionBox({0, 0.02, 0}, {0, 0, 0.02}, 1e-6);
+    EXPECT_EQ(mapNotice(x, y, someValues, grid), "Cannot draw a map:\nthe points with values\nall lie on one line");
+}
+
 TEST(HeatMapPlanning, MapsWithoutValuesSayWhy) {
     struct Case {
         const char* what;

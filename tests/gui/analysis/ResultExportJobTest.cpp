@@ -120,6 +120,7 @@ TEST(ResultExportJob, WritesTheProjectAndNamesAWorkbookItCannotBuild) {
     const std::string dorv = job.directory + "/Result_X.dorv";
     const std::string xlsx = job.directory + "/Result_X.xlsx";
     ASSERT_EQ(outcome.written, std::vector<std::string>{dorv});
+    EXPECT_FALSE(outcome.noFittedPoint);
     ASSERT_EQ(outcome.failed.size(), 1u);
     EXPECT_EQ(outcome.failed[0].path, xlsx);
     EXPECT_EQ(outcome.failed[0].reason, "No configuration to build the depth profiles from.");
@@ -192,6 +193,7 @@ TEST(ResultExportJob, MakesNoWorkbookWithoutAFittedPoint) {
     const ResultExportOutcome outcome = dorvane::runResultExport(job);
     EXPECT_EQ(outcome.written, std::vector<std::string>{job.directory + "/Result_Z.dorv"});
     EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_TRUE(outcome.noFittedPoint);
     EXPECT_TRUE(outcome.noFittedPointForWorkbook);
     EXPECT_EQ(QDir(QString::fromStdString(job.directory)).entryList(QDir::Files), QStringList({"Result_Z.dorv"}));
 }
@@ -204,23 +206,34 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
     partly.failed = {{"r/a.xlsx", "No depth profiles are available."}};
     ResultExportOutcome none;
     none.failed = {{"r/a.dorv", "disk full"}};
+    // Nothing fitted: the project file holds no fit result.
     ResultExportOutcome unfitted;
     unfitted.written = {"r/a.dorv"};
+    unfitted.noFittedPoint = true;
     unfitted.noFittedPointForWorkbook = true;
     ResultExportOutcome unfittedOnly;
+    unfittedOnly.noFittedPoint = true;
     unfittedOnly.noFittedPointForWorkbook = true;
+    ResultExportOutcome unfittedProject;
+    unfittedProject.written = {"r/a.dorv"};
+    unfittedProject.noFittedPoint = true;
     dorvane::ResultExportWording aborted;
     aborted.aborted = true;
     dorvane::ResultExportWording live;
     live.title = "Live analysis finished";
     live.message = "Live analysis finished. Fit results are saved in:\n%1";
+    live.messageWithoutFit = "Live analysis finished. The session is saved in:\n%1";
     live.aborted = true;
     // A failed run's notice: its verdict leads, whatever was written.
     dorvane::ResultExportWording failed;
     failed.title = "Analysis failed";
     failed.summary = "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.";
     failed.message = "The run is saved in:\n%1";
-    failed.failedRun = true;
+    failed.pointsFailed = true;
+    // A run that fitted some points and not others: the count leads, and the box warns.
+    dorvane::ResultExportWording partlyFailed;
+    partlyFailed.summary = "Analysis finished: 1 of 4 sample points ended in Error.\nSee why.";
+    partlyFailed.pointsFailed = true;
     struct Case {
         dorvane::ResultExportWording wording;
         const ResultExportOutcome* outcome;
@@ -238,8 +251,18 @@ TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {
         {{}, &none, "Analysis finished", "The fit results could not be saved.\n\nNot written:\nr/a.dorv: disk full",
          true},
         {live, &unfitted, "Live analysis finished",
-         "Live analysis finished. Fit results are saved in:\nr/a.dorv\n\nNo point was fitted, so there is no workbook.",
+         "Live analysis finished. The session is saved in:\nr/a.dorv\n\nNo point was fitted, so there is no workbook.",
          false},
+        {aborted, &unfittedProject, "Analysis aborted", "Analysis aborted. The run is saved in:\nr/a.dorv", false},
+        {{}, &unfittedProject, "Analysis finished", "Analysis finished. The run is saved in:\nr/a.dorv", false},
+        {failed, &unfittedProject, "Analysis failed",
+         "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"
+         "The run is saved in:\nr/a.dorv",
+         true},
+        {partlyFailed, &both, "Analysis finished",
+         "Analysis finished: 1 of 4 sample points ended in Error.\nSee why.\n\n"
+         "Analysis finished. Fit results are saved in:\nr/a.dorv\nr/a.xlsx",
+         true},
         {live, &unfittedOnly, "Live analysis finished", "No point was fitted, so there is no workbook.", false},
         {failed, &both, "Analysis failed",
          "Analysis failed: every one of the 2 sample points ended in Error.\nSee why.\n\n"

@@ -63,6 +63,12 @@ TEST(RunSampleSelection, CustomRulesExcludeByChi2MethodChi2AndParameter) {
     EXPECT_EQ(selectRunSamples(list, "New", "All", {{"Chi2", "Minimum", 100.0}}, snapshot), list);
 }
 
+// Whether a run of these entries failed, as its end tells it.
+bool runFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples) {
+    const int failed = failedRunEntries(snapshot, runSamples);
+    return runEndVerdict(false, failed, static_cast<int>(runSamples.size())).rfind("failed: ", 0) == 0;
+}
+
 // A run failed when every entry it fitted shows Error, a point listed twice
 // being two entries; one entry with anything else, or without a result, and
 // the run has not failed.
@@ -87,9 +93,28 @@ TEST(RunOutcome, ARunFailedWhenEveryEntryItFittedShowsError) {
         {{}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(everyRunEntryFailed(snapshot.get(), c.runSamples), c.failed) << ::testing::PrintToString(c.runSamples);
+        EXPECT_EQ(runFailed(snapshot.get(), c.runSamples), c.failed) << ::testing::PrintToString(c.runSamples);
     }
-    EXPECT_FALSE(everyRunEntryFailed(nullptr, {"a"}));
+    EXPECT_FALSE(runFailed(nullptr, {"a"}));
+}
+
+// The entries that show Error are counted as the run lists them; those with
+// another status, or none, are not.
+TEST(RunOutcome, FailedEntriesAreCountedAsTheRunListsThem) {
+    const auto snapshot = snapshotOf({{"a", entry(FitStatus::Error, 1.0)},
+                                      {"b", entry(FitStatus::Error, 1.0)},
+                                      {"f", entry(FitStatus::Finished, 1.0)},
+                                      {"x", entry(FitStatus::Aborted, 1.0)}});
+    const struct {
+        std::vector<std::string> runSamples;
+        int failed;
+    } cases[] = {
+        {{"a", "b", "a"}, 3}, {{"a", "f", "x", "gone"}, 1}, {{"f", "x", "gone"}, 0}, {{}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failedRunEntries(snapshot.get(), c.runSamples), c.failed) << ::testing::PrintToString(c.runSamples);
+    }
+    EXPECT_EQ(failedRunEntries(nullptr, {"a"}), 0);
 }
 
 // A run is judged by its entries that the list still names at its end, as
@@ -119,7 +144,7 @@ TEST(RunOutcome, ARunIsJudgedByItsEntriesTheListStillNames) {
     for (const auto& c : cases) {
         const Names judged = runEntriesStillListed(c.runSamples, c.sampleList);
         EXPECT_EQ(judged, c.judged) << c.name;
-        EXPECT_EQ(everyRunEntryFailed(snapshot.get(), judged), c.failed) << c.name;
+        EXPECT_EQ(runFailed(snapshot.get(), judged), c.failed) << c.name;
     }
 }
 
@@ -139,8 +164,8 @@ TEST(RunEstimates, ProgressAndTimeTexts) {
     EXPECT_EQ(progressPercent(199, 200), 99);
     EXPECT_EQ(progressPercent(1999, 2000), 99);
     EXPECT_EQ(progressPercent(200, 200), 100);
-    EXPECT_EQ(abortedRunText(1, 4), "Analysis aborted: 1 of 4 samples finished (25 %).");
-    EXPECT_EQ(abortedRunText(0, 0), "Analysis aborted: 0 of 0 samples finished (0 %).");
+    EXPECT_EQ(abortedRunText(1, 4, 0), "Analysis aborted: 1 of 4 samples finished (25 %).");
+    EXPECT_EQ(abortedRunText(0, 0, 0), "Analysis aborted: 0 of 0 samples finished (0 %).");
     EXPECT_EQ(elapsedText(3725000), " 01:02:05");
     EXPECT_EQ(elapsedText(360000000), " 100:00:00");
     EXPECT_EQ(remainingHoursText(14170, 10, 100.0, 50.0), " 0.72 h");
@@ -158,12 +183,20 @@ TEST(RunEstimates, CountedTextsAgreeWithTheirCount) {
         {countedNoun(0, "point", "points"), "0 points"},
         {countedNoun(1, "point", "points"), "1 point"},
         {countedNoun(2, "point", "points"), "2 points"},
-        {abortedRunText(0, 1), "Analysis aborted: 0 of 1 sample finished (0 %)."},
-        {abortedRunText(1, 1), "Analysis aborted: 1 of 1 sample finished (100 %)."},
-        {abortedRunText(1, 2), "Analysis aborted: 1 of 2 samples finished (50 %)."},
-        {abortedRunText(199, 200), "Analysis aborted: 199 of 200 samples finished (99 %)."},
-        {failedRunText(1), "Analysis failed: the sample point ended in Error."},
-        {failedRunText(2), "Analysis failed: every one of the 2 sample points ended in Error."},
+        {abortedRunText(0, 1, 0), "Analysis aborted: 0 of 1 sample finished (0 %)."},
+        {abortedRunText(1, 1, 0), "Analysis aborted: 1 of 1 sample finished (100 %)."},
+        {abortedRunText(1, 2, 0), "Analysis aborted: 1 of 2 samples finished (50 %)."},
+        {abortedRunText(199, 200, 0), "Analysis aborted: 199 of 200 samples finished (99 %)."},
+        {abortedRunText(2, 4, 1), "Analysis aborted: 2 of 4 samples finished (50 %), 1 ended in Error."},
+        {abortedRunText(0, 4, 3), "Analysis aborted: 0 of 4 samples finished (0 %), 3 ended in Error."},
+        {runEndVerdict(false, 0, 4), "finished."},
+        {runEndVerdict(false, 1, 36), "finished: 1 of 36 sample points ended in Error."},
+        {runEndVerdict(false, 2, 3), "finished: 2 of 3 sample points ended in Error."},
+        {runEndVerdict(false, 1, 1), "failed: the sample point ended in Error."},
+        {runEndVerdict(false, 2, 2), "failed: every one of the 2 sample points ended in Error."},
+        {runEndVerdict(true, 0, 2), "aborted."},
+        {runEndVerdict(true, 1, 1), "aborted: 1 of 1 sample point ended in Error."},
+        {runEndVerdict(true, 2, 2), "aborted: 2 of 2 sample points ended in Error."},
         {liveBatchWaitingText(1), "Live analysis: 1 sample waits until the project can be fitted."},
         {liveBatchWaitingText(2), "Live analysis: 2 samples wait until the project can be fitted."},
     };

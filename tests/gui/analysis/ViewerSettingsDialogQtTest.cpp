@@ -65,6 +65,22 @@ private slots:
         QCOMPARE(countTitle(dialog), QString("0 excluded points"));
     }
 
+    void aSearchWithNothingToLookAtSaysWhy() {
+        ViewerSettingsDialog dialog;
+        dialog.setVariables({"Chi2"});
+        dialog.setSearchCallback([](const QString& variable, const QString&, double) {
+            ViewerSettingsDialog::SearchOutcome outcome;
+            outcome.nothingFound = "No sample point has a value of " + variable + ".";
+            return outcome;
+        });
+        ModalDriver driver;
+        dialog.handleSearch();
+        QCOMPARE(driver.seen().size(), std::size_t{1});
+        QCOMPARE(driver.seen()[0].title, QString("No matches"));
+        QCOMPARE(driver.seen()[0].text, QString("No sample point has a value of Chi2."));
+        QCOMPARE(countTitle(dialog), QString("0 excluded points"));
+    }
+
     void unknownStoredVariableKeepsTheFirst() {
         ViewerSettingsDialog dialog;
         dialog.setVariables({"Chi2", "fwhm"});

@@ -10,6 +10,7 @@
 #include "gui/settings/SettingValueEquality.h"
 #include "gui/settings/VisibleRowEditors.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/examples/BundledExampleCopy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,11 +98,12 @@ private:
 };
 
 // What Save during live analysis did: a refused Save shows one box more with
-// the refusal, stores nothing and keeps the dialog open with its edits; an
-// allowed one asks nothing, stores the edit and closes the dialog.
-void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, bool refused, const QWidget& dialog,
+// the refusal naming what the edit changed ("Cannot <changed> while ..."),
+// stores nothing and keeps the dialog open with its edits; an allowed one
+// (changed empty) asks nothing, stores the edit and closes the dialog.
+void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, const QString& changed, const QWidget& dialog,
                     const std::string& storedBefore, const std::string& storedAfter) {
-    if (!refused) {
+    if (changed.isEmpty()) {
         QVERIFY2(driver.seen().size() == boxesBefore,
                  driver.seen().size() == boxesBefore ? "" : qPrintable(driver.seen().back().text));
         QVERIFY(!dialog.isVisible());
@@ -110,8 +112,8 @@ void verifyLiveSave(const ModalDriver& driver, std::size_t boxesBefore, bool ref
     }
     QCOMPARE(driver.seen().size(), boxesBefore + 1);
     QCOMPARE(driver.seen().back().title, QString("Settings"));
-    QCOMPARE(driver.seen().back().text, QString("Cannot change the spectrum folder or the sample list while live "
-                                                "analysis is running. Please stop live analysis first."));
+    QCOMPARE(driver.seen().back().text,
+             "Cannot " + changed + " while live analysis is running. Please stop live analysis first.");
     QCOMPARE(storedAfter, storedBefore);
     QVERIFY(dialog.isVisible());
 }
@@ -123,6 +125,15 @@ class SettingsDialogQtTest : public QObject {
 
 private:
     QTemporaryDir m_work;
+    // The bundled projects, read from copies of what they ship: a project's
+    // folder is current while it is open, and a user's runs leave files in
+    // the bundled ones.
+    const dorvane::testing::BundledExampleCopy m_demo{dorvane::testing::kDemoExample};
+    const dorvane::testing::BundledExampleCopy m_map{dorvane::testing::kSimnraMapExample};
+
+    static QString folderOf(const dorvane::testing::BundledExampleCopy& copy) {
+        return QString::fromStdString(copy.path().string());
+    }
 
     // A project folder of its own with the every-feature fixture and a reference file.
     QString fixtureFolder() {
@@ -172,8 +183,8 @@ private slots:
     void loadThenSaveKeepsTheProject_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
-        QTest::newRow("demo") << sourcePath("examples/demo") << "demo.toml";
-        QTest::newRow("simnra map") << sourcePath("examples/simnra") << "simnra_map.toml";
+        QTest::newRow("demo") << folderOf(m_demo) << "demo.toml";
+        QTest::newRow("simnra map") << folderOf(m_map) << "simnra_map.toml";
         QTest::newRow("every feature") << fixtureFolder() << "every_feature.toml";
     }
     void loadThenSaveKeepsTheProject() {
@@ -774,12 +785,15 @@ private slots:
         };
         QCOMPARE(names(), (QStringList{"RBS_particlesSr", "RBS_calibrationLinear", "Thickness_1", "TiO2"}));
 
-        // An edit of the link's value reaches its row and its members.
+        // An edit of the link's value reaches its row and the link; the
+        // members keep their own rows, which a fit does not use while linked.
         links->item(0, 3)->setText("0.4");
         QCOMPARE(parameters->item(3, 2)->text(), QString("0.4"));
+        QCOMPARE(dialog.readParameterLinks(nullptr).front().value, 0.4);
         auto read = dialog.readParameters(nullptr);
         QCOMPARE(read.back().name, std::string("Cons_1_O"));
-        QCOMPARE(read.back().value, 0.8);
+        QCOMPARE(read.back().value, 0.6);
+        QCOMPARE(read.back().status, std::string("FIXED"));
 
         // Removing the link gives its members their rows back, as stored.
         links->setCurrentCell(0, 0);
@@ -802,9 +816,11 @@ private slots:
         links->item(0, 3)->setText("1500");
         QVERIFY(!names().contains("Thickness_1"));
         QVERIFY(names().contains("Both"));
+        QCOMPARE(dialog.readParameterLinks(nullptr).front().value, 1500.0);
         read = dialog.readParameters(nullptr);
         QCOMPARE(read.back().name, std::string("Thickness_1"));
-        QCOMPARE(read.back().value, 1500.0);
+        QCOMPARE(read.back().value, 1200.0);
+        QCOMPARE(read.back().lower, 100.0);
     }
 
     // The links' cross-checks end at the first error: a new link without
@@ -1270,22 +1286,24 @@ private slots:
     }
 
     // While live analysis is on, Save refuses a change of the spectrum folder
-    // or of the sample list, stores nothing and keeps the dialog with its
-    // edits; every other change is saved, and so is any once live analysis is off.
+    // or of the sample list, saying which changed, stores nothing and keeps
+    // the dialog with its edits; every other change is saved, and so is any
+    // once live analysis is off.
     void liveAnalysisRefusesAnotherSpectrumFolderOrSampleList_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("live");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("spectrum folder, live") << "folder" << true << true;
-        QTest::newRow("sample list emptied, live") << "samples" << true << true;
-        QTest::newRow("threads, live") << "threads" << true << false;
-        QTest::newRow("spectrum folder, no live analysis") << "folder" << false << false;
-        QTest::newRow("sample list emptied, no live analysis") << "samples" << false << false;
+        QTest::addColumn<QString>("changed");  // empty when the Save is taken
+        QTest::newRow("spectrum folder, live") << "folder" << true << "change the spectrum folder";
+        QTest::newRow("sample list emptied, live") << "samples" << true << "change the sample list";
+        QTest::newRow("threads, live") << "threads" << true << "";
+        QTest::newRow("spectrum folder, no live analysis") << "folder" << false << "";
+        QTest::newRow("sample list emptied, no live analysis") << "samples" << false << "";
     }
     void liveAnalysisRefusesAnotherSpectrumFolderOrSampleList() {
         QFETCH(QString, edit);
         QFETCH(bool, live);
-        QFETCH(bool, refused);
+        QFETCH(QString, changed);
+        const bool refused = !changed.isEmpty();
         DialogOnFixture opened(*this);
         SettingsDialog& dialog = opened.dialog;
         dialog.setLiveAnalysisCheck([live] { return live; });
@@ -1300,7 +1318,7 @@ private slots:
         dialog.show();
         ModalDriver driver;
         saveButton(dialog)->click();
-        verifyLiveSave(driver, 0, refused, dialog, before, tomlText(opened.config));
+        verifyLiveSave(driver, 0, changed, dialog, before, tomlText(opened.config));
         if (QTest::currentTestFailed() || !refused) return;
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Spectrum_dir")->text(),
                  edit == "folder" ? QString("elsewhere") : QString("spectra"));
@@ -1308,24 +1326,26 @@ private slots:
     }
 
     // While live analysis is on, Save refuses an edit that makes other files
-    // a point's (a method's suffix, a method added or deleted), stores
-    // nothing and keeps the dialog with its edits; a method's name or its
-    // other settings are saved, and so is any suffix once live analysis is off.
+    // a point's (a method's suffix, a method added or deleted), saying which,
+    // stores nothing and keeps the dialog with its edits; a method's name
+    // (its parameters renamed with it by Refresh from Config) or its other
+    // settings are saved, and so is any suffix once live analysis is off.
     void liveAnalysisRefusesOtherFilesForAPoint_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("live");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("suffix typed, live") << "suffix" << true << true;
-        QTest::newRow("method added, live") << "add" << true << true;
-        QTest::newRow("method deleted, live") << "delete" << true << true;
-        QTest::newRow("method renamed, live") << "rename" << true << false;
-        QTest::newRow("method's weight typed, live") << "weight" << true << false;
-        QTest::newRow("suffix typed, no live analysis") << "suffix" << false << false;
+        QTest::addColumn<QString>("changed");  // empty when the Save is taken
+        QTest::newRow("suffix typed, live") << "suffix" << true << "change a measurement method's File_Suffix";
+        QTest::newRow("method added, live") << "add" << true << "add a measurement method";
+        QTest::newRow("method deleted, live") << "delete" << true << "delete a measurement method";
+        QTest::newRow("method renamed, live") << "rename" << true << "";
+        QTest::newRow("method's weight typed, live") << "weight" << true << "";
+        QTest::newRow("suffix typed, no live analysis") << "suffix" << false << "";
     }
     void liveAnalysisRefusesOtherFilesForAPoint() {
         QFETCH(QString, edit);
         QFETCH(bool, live);
-        QFETCH(bool, refused);
+        QFETCH(QString, changed);
+        const bool refused = !changed.isEmpty();
         DialogOnFixture opened(*this);
         SettingsDialog& dialog = opened.dialog;
         dialog.setLiveAnalysisCheck([live] { return live; });
@@ -1364,12 +1384,14 @@ private slots:
             openMenuOf("RBS");
             QVERIFY(driver.allAnswered());
             QVERIFY(editor<QGroupBox>(dialog, "IBA.Methods.EBS"));
+            // The parameters of RBS name no parameter once it is EBS.
+            editor<QPushButton>(dialog, "refreshFromConfigButton")->click();
         } else {
             typeInto("IBA.Methods.RBS.Chi2Weight", "2");
         }
         const std::size_t asked = driver.seen().size();
         saveButton(dialog)->click();
-        verifyLiveSave(driver, asked, refused, dialog, before, tomlText(opened.config));
+        verifyLiveSave(driver, asked, changed, dialog, before, tomlText(opened.config));
         if (QTest::currentTestFailed() || !refused) return;
         QCOMPARE(editor<QLineEdit>(dialog, "IBA.Methods.RBS.File_Suffix")->text(),
                  edit == "suffix" ? QString("RBS.txt") : QString("RBS.dat"));
@@ -1420,7 +1442,8 @@ private slots:
         QTest::keyClicks(threads, "7");
         ModalDriver driver;
         saveButton(dialog)->click();
-        verifyLiveSave(driver, 0, refused, dialog, before, tomlText(opened.config));
+        verifyLiveSave(driver, 0, refused ? QString("change the spectrum folder") : QString(), dialog, before,
+                       tomlText(opened.config));
         if (QTest::currentTestFailed()) return;
         if (refused) {
             QCOMPARE(folder->text(), typed);
@@ -1545,7 +1568,8 @@ private slots:
         QVERIFY(rows.contains("RBS2_particlesSr"));
         QCOMPARE(parameters->item(rows["RBS2_particlesSr"], 3)->text(), QString("9e+10"));
         QCOMPARE(parameters->item(rows["RBS2_particlesSr"], 1)->checkState(), Qt::Checked);
-        QCOMPARE(parameters->item(rows["RBS_particlesSr"], 2)->text(), QString("1.5e+11"));
+        // What was typed stays as typed.
+        QCOMPARE(parameters->item(rows["RBS_particlesSr"], 2)->text(), QString("1.5e11"));
         QCOMPARE(parameters->item(rows["RBS_calibrationLinear"], 2)->text(), QString("2.6000000001"));
         QVERIFY(!rows.contains("Cons_1_O"));
         QVERIFY(rows.contains("TiO2"));
@@ -1553,9 +1577,9 @@ private slots:
     }
 
     void refreshFromReferenceFilesOfTheSimnraExample() {
-        CurrentFolder here(sourcePath("examples/simnra"));
+        CurrentFolder here(folderOf(m_map));
         InputConfig config;
-        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        config.loadConfig(dorvaneString(folderOf(m_map) + "/simnra_map.toml"));
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);
@@ -1575,9 +1599,9 @@ private slots:
     }
 
     void refreshFromAMissingReferenceChangesNothing() {
-        CurrentFolder here(sourcePath("examples/simnra"));
+        CurrentFolder here(folderOf(m_map));
         InputConfig config;
-        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        config.loadConfig(dorvaneString(folderOf(m_map) + "/simnra_map.toml"));
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);
@@ -1667,9 +1691,9 @@ private slots:
     void tabImages() {
         const QString folder = qEnvironmentVariable("DORVANE_SETTINGS_IMAGES");
         if (folder.isEmpty()) QSKIP("DORVANE_SETTINGS_IMAGES is not set");
-        CurrentFolder here(sourcePath("examples/simnra"));
+        CurrentFolder here(folderOf(m_map));
         InputConfig config;
-        config.loadConfig(dorvaneString(sourcePath("examples/simnra/simnra_map.toml")));
+        config.loadConfig(dorvaneString(folderOf(m_map) + "/simnra_map.toml"));
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);

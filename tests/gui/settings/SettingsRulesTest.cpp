@@ -198,6 +198,12 @@ TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
         {"SiO2", false, "Element mode only accepts single elements or isotopes."},
         {"Xx", false, "Unknown element symbol: Xx"},
         {"C-99", false, "Unknown isotope: C-99"},
+        // A compound written without counts is read as the engine reads it.
+        {"GaN", true, ""},
+        {"CsI", true, ""},
+        {"GaN", false, "Element mode only accepts single elements or isotopes."},
+        {"CO", false, ""},  // cobalt, as the registry reads it
+        {"Gan", true, "Unknown element symbol: Gan"},
     };
     for (const auto& c : cases) EXPECT_EQ(checkSpeciesSymbol(c.symbol, c.compound), c.message) << c.symbol;
 }
@@ -221,24 +227,29 @@ TEST(ValueEquality, ComparesContentsNotAddresses) {
 }
 
 // Another spectrum folder or another sample list moves the project to other
-// spectra; no other change does, the sample count included.
+// spectra, and the words say which of them changed; no other change does,
+// the sample count included.
 TEST(SettingsChanges, SpectraMoveWithTheFolderOrTheSampleList) {
     InputConfig before;
     const auto edited = [&before](const SettingMap& analysis) {
         InputConfig config;
         config.copyFrom(before);
         config.analysis.set(analysis, false);
-        return changesWhereSamplesComeFrom(changedSettings(before, config), before);
+        return sampleFilesChange(changedSettings(before, config), before);
     };
-    EXPECT_FALSE(edited({}));
-    EXPECT_TRUE(edited({{"Spectrum_dir", std::string("elsewhere")}}));
-    EXPECT_TRUE(edited({{"Sample_list", std::vector<std::string>{"P1"}}, {"Number_of_samples", std::int64_t{1}}}));
-    EXPECT_FALSE(edited({{"Number_of_samples", std::int64_t{7}}}));
-    EXPECT_FALSE(edited({{"Result_dir", std::string("elsewhere")}, {"Restart_mode", std::string("New")}}));
+    const SettingMap otherList{{"Sample_list", std::vector<std::string>{"P1"}}, {"Number_of_samples", std::int64_t{1}}};
+    SettingMap both = otherList;
+    both["Spectrum_dir"] = std::string("elsewhere");
+    EXPECT_EQ(edited({}), "");
+    EXPECT_EQ(edited({{"Spectrum_dir", std::string("elsewhere")}}), "change the spectrum folder");
+    EXPECT_EQ(edited(otherList), "change the sample list");
+    EXPECT_EQ(edited(both), "change the spectrum folder and the sample list");
+    EXPECT_EQ(edited({{"Number_of_samples", std::int64_t{7}}}), "");
+    EXPECT_EQ(edited({{"Result_dir", std::string("elsewhere")}, {"Restart_mode", std::string("New")}}), "");
     InputConfig otherFit;
     otherFit.copyFrom(before);
     otherFit.fit.set({{"Nthreads", std::int64_t{7}}}, false);
-    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(before, otherFit), before));
+    EXPECT_EQ(sampleFilesChange(changedSettings(before, otherFit), before), "");
 }
 
 SettingIBAMethod methodReading(const std::string& suffix, const std::string& simulator = "Dummy",
@@ -257,30 +268,32 @@ SettingValue methodTable(const std::map<std::string, SettingIBAMethod>& methods)
 }
 
 // A point is the files that end in the methods' suffixes: a change of them
-// (a suffix, a method added or deleted) makes other files the points; a
-// method's name, regions or simulator leave every point's files as they
-// are, and so do two methods that trade their suffixes.
+// (a suffix, a method added or deleted) makes other files the points, and
+// the words say which; a method's name, regions or simulator leave every
+// point's files as they are, and so do two methods that trade their
+// suffixes.
 TEST(SettingsChanges, SpectraMoveWithTheMethodsFileSuffixes) {
     const std::map<std::string, SettingIBAMethod> project{{"NRA", methodReading("NRA.txt")},
                                                           {"RBS", methodReading("RBS.txt")}};
     struct Case {
         const char* edit;
         std::map<std::string, SettingIBAMethod> methods;
-        bool moves;
+        std::string moved;
     };
     const Case cases[] = {
-        {"none", project, false},
-        {"a suffix changed", {{"NRA", methodReading("NRA.dat")}, {"RBS", methodReading("RBS.txt")}}, true},
+        {"none", project, ""},
+        {"a suffix changed",
+         {{"NRA", methodReading("NRA.dat")}, {"RBS", methodReading("RBS.txt")}},
+         "change a measurement method's File_Suffix"},
         {"a method added",
          {{"NRA", methodReading("NRA.txt")}, {"RBS", methodReading("RBS.txt")}, {"IBA", methodReading("IBA.txt")}},
-         true},
-        {"a method deleted", {{"RBS", methodReading("RBS.txt")}}, true},
-        {"a method renamed", {{"NRA", methodReading("NRA.txt")}, {"Alpha", methodReading("RBS.txt")}}, false},
+         "add a measurement method"},
+        {"a method deleted", {{"RBS", methodReading("RBS.txt")}}, "delete a measurement method"},
+        {"a method renamed", {{"NRA", methodReading("NRA.txt")}, {"Alpha", methodReading("RBS.txt")}}, ""},
         {"regions changed", {{"NRA", methodReading("NRA.txt", "Dummy", 300.0)}, {"RBS", methodReading("RBS.txt")}},
-         false},
-        {"simulator changed", {{"NRA", methodReading("NRA.txt", "SIMNRA")}, {"RBS", methodReading("RBS.txt")}},
-         false},
-        {"suffixes traded", {{"NRA", methodReading("RBS.txt")}, {"RBS", methodReading("NRA.txt")}}, false},
+         ""},
+        {"simulator changed", {{"NRA", methodReading("NRA.txt", "SIMNRA")}, {"RBS", methodReading("RBS.txt")}}, ""},
+        {"suffixes traded", {{"NRA", methodReading("RBS.txt")}, {"RBS", methodReading("NRA.txt")}}, ""},
     };
     InputConfig before;
     before.iba.set({{"Methods", methodTable(project)}}, false);
@@ -288,8 +301,15 @@ TEST(SettingsChanges, SpectraMoveWithTheMethodsFileSuffixes) {
         InputConfig edited;
         edited.copyFrom(before);
         edited.iba.set({{"Methods", methodTable(c.methods)}}, false);
-        EXPECT_EQ(changesWhereSamplesComeFrom(changedSettings(before, edited), before), c.moves) << c.edit;
+        EXPECT_EQ(sampleFilesChange(changedSettings(before, edited), before), c.moved) << c.edit;
     }
+    // With the folder, both are said.
+    InputConfig elsewhere;
+    elsewhere.copyFrom(before);
+    elsewhere.analysis.set({{"Spectrum_dir", std::string("elsewhere")}}, false);
+    elsewhere.iba.set({{"Methods", methodTable({{"NRA", methodReading("NRA.txt")}})}}, false);
+    EXPECT_EQ(sampleFilesChange(changedSettings(before, elsewhere), before),
+              "change the spectrum folder and delete a measurement method");
 
     // Compared with the project as it is at Save, not as it was loaded: the
     // suffixes it holds now are the ones the folder is read by.
@@ -301,7 +321,7 @@ TEST(SettingsChanges, SpectraMoveWithTheMethodsFileSuffixes) {
                    false);
     InputConfig meanwhile;
     meanwhile.copyFrom(edited);
-    EXPECT_FALSE(changesWhereSamplesComeFrom(changedSettings(loaded, edited), meanwhile));
+    EXPECT_EQ(sampleFilesChange(changedSettings(loaded, edited), meanwhile), "");
 }
 
 // A folder is the same folder written another way: a trailing slash, a "."
@@ -372,7 +392,7 @@ TEST(SettingsChanges, TheSpectrumFolderWrittenAnotherWayIsNoChange) {
     const ChangedSettings same = edited("live/");
     EXPECT_EQ(same.at("Analysis").count("Spectrum_dir"), 0U);
     EXPECT_EQ(std::get<std::string>(same.at("Analysis").at("Restart_mode")), "New");
-    EXPECT_FALSE(changesWhereSamplesComeFrom(same, project));
+    EXPECT_EQ(sampleFilesChange(same, project), "");
     InputConfig saved;
     saved.copyFrom(project);
     EXPECT_TRUE(writeChangedSettings(same, saved).empty());
@@ -380,7 +400,7 @@ TEST(SettingsChanges, TheSpectrumFolderWrittenAnotherWayIsNoChange) {
 
     const ChangedSettings other = edited("other");
     EXPECT_EQ(std::get<std::string>(other.at("Analysis").at("Spectrum_dir")), "other");
-    EXPECT_TRUE(changesWhereSamplesComeFrom(other, project));
+    EXPECT_EQ(sampleFilesChange(other, project), "change the spectrum folder");
 
     // Nothing else changed: no Analysis changes are left at all.
     InputConfig folderOnly;

@@ -6,6 +6,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ProjectFile.h"
+#include "tests/examples/BundledExample.h"
 
 #include <QAction>
 #include <QDialog>
@@ -227,7 +228,7 @@ private slots:
         // The map names its reference files and spectra relative to its folder,
         // where the README starts the program.
         const QString previousFolder = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(QStringLiteral(DORVANE_SOURCE_DIR "/examples/simnra")));
+        QVERIFY(QDir::setCurrent(dorvane::ApplicationGUIViewsProbe::examplePath()));
         ModalDriver driver;
         auto window = makeWindow();
         const bool opened = window->openProject(QStringLiteral("simnra_map.toml"));
@@ -245,18 +246,11 @@ private slots:
     // A copy of the demo project, which names its spectra and reference file
     // relative to its folder, in a folder of its own.
     QString demoCopy(const QString& name) {
-        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
         const QString folder = m_folder.path() + "/" + name;
-        QDir().mkpath(folder + "/spectra");
-        for (const QString& file : {QStringLiteral("demo.toml"), QStringLiteral("dummy_reference.txt")}) {
-            QFile::copy(demo + "/" + file, folder + "/" + file);
-        }
-        for (const QString& file : QDir(demo + "/spectra").entryList(QDir::Files)) {
-            QFile::copy(demo + "/spectra/" + file, folder + "/spectra/" + file);
-        }
+        dorvane::testing::copyBundledExample(dorvane::testing::kDemoExample, folder.toStdString());
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
         QDir().mkpath(formats);
-        QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        QFile::copy(folder + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
         return folder;
     }
 

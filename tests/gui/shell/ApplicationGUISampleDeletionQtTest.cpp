@@ -10,7 +10,6 @@
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "config/InputConfig.h"
-#include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ProjectFile.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -241,8 +240,7 @@ private slots:
         failingSimulator.release();
         QTRY_VERIFY_WITH_TIMEOUT(runEndNoticeSeen(driver), kBoundMs);
 
-        const QString failure = QString::fromStdString(dorvane::failedRunText(1));
-        QCOMPARE(failure, QStringLiteral("Analysis failed: the sample point ended in Error."));
+        const QString failure = QStringLiteral("Analysis failed: the sample point ended in Error.");
         QCOMPARE(statusLine(*window), failure);
         QCOMPARE(statusDots(*window, "Error"), 1);
         QCOMPARE(statusDots(*window, "Finished"), 0);

@@ -5,6 +5,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "tests/examples/BundledExampleCopy.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
 
 #include <QAction>
@@ -196,7 +197,8 @@ private slots:
         QFETCH(QStringList, chosen);
         QFETCH(QStringList, loaded);
         QFETCH(QString, box);
-        const QString demo = QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo");
+        const dorvane::testing::BundledExampleCopy copy(dorvane::testing::kDemoExample);
+        const QString demo = QString::fromStdString(copy.path().string());
         const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
         QVERIFY(QDir().mkpath(formats));
         QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");

@@ -12,6 +12,7 @@
 #include "gui/shell/ProjectFile.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tests/examples/BundledExample.h"
 #include "tests/gui/shell/ReadableViewChecks.h"
 
 #include <QAction>
@@ -20,8 +21,8 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -80,13 +81,7 @@ class ExampleProjects {
 public:
     ExampleProjects() {
         const QDir source(ViewsProbe::examplePath());
-        QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QString target = m_folder.filePath(source.relativeFilePath(path));
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(path, target);
-        }
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, m_folder.path().toStdString());
         // The spectra name their format by id; it is looked up among the user's formats.
         const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
         QDir().mkpath(formats);
@@ -118,16 +113,12 @@ public:
     // A copy of the demo project in the folder, with short fits and no result
     // project written at the end of a run; returns the project's path.
     static QString copyDemoProject(const QString& folder) {
-        const QDir demo(QStringLiteral(DORVANE_SOURCE_DIR "/examples/demo"));
+        dorvane::testing::copyBundledExample(dorvane::testing::kDemoExample, folder.toStdString());
         const QDir target(folder);
-        target.mkpath("spectra");
-        QFile::copy(demo.filePath("dummy_reference.txt"), target.filePath("dummy_reference.txt"));
-        for (const QString& file : QDir(demo.filePath("spectra")).entryList(QDir::Files)) {
-            QFile::copy(demo.filePath("spectra/" + file), target.filePath("spectra/" + file));
-        }
-        QFile demoFile(demo.filePath("demo.toml"));
+        QFile demoFile(target.filePath("demo.toml"));
         demoFile.open(QIODevice::ReadOnly | QIODevice::Text);
         QString demoConfig = QString::fromUtf8(demoFile.readAll());
+        demoFile.close();
         demoConfig.replace("MaxEvals = [600, 200]", "MaxEvals = [40, 10]");
         demoConfig.replace("Export_dorv = true", "Export_dorv = false");
         write(target.filePath("demo.toml"), demoConfig);
@@ -519,7 +510,7 @@ void checkEverythingWhole(Screen& screen, const QSize& size) {
              "parameter table header cut");
     clickTab(tabs, "Analysis");
     QCoreApplication::processEvents();
-    auto* threshold = qobject_cast<QDoubleSpinBox*>(dialog->findChild<QTableWidget*>("selectionTable")->cellWidget(0, 2));
+    auto* threshold = qobject_cast<QLineEdit*>(dialog->findChild<QTableWidget*>("selectionTable")->cellWidget(0, 2));
     QVERIFY(threshold != nullptr);
     QVERIFY2(fieldWhole(threshold), qPrintable(QString("threshold \"%1\" in %2 pixels")
                                                    .arg(threshold->text()).arg(threshold->width())));

@@ -60,6 +60,7 @@ struct ProjectOptions {
     std::vector<std::string> samples = kDemoSamples;  // the sample list of first.dorv
     std::vector<ResultRow> stored = {};  // results written as they are, before those of `fitted`
     bool exportXlsx = false;  // the run-end export also writes the results workbook
+    bool verbose = true;  // Fit.Verbose: the bundled map asks for no verbose output
 };
 
 // Two projects of the demo map: first.dorv with the whole map (the options' sample list), second.dorv
@@ -100,7 +101,8 @@ public:
         // Cheap fits: the runs here are about what happens to their results.
         config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
                         {"Nparallels", std::int64_t{1}},
-                        {"Nthreads", std::int64_t{1}}},
+                        {"Nthreads", std::int64_t{1}},
+                        {"Verbose", options.verbose}},
                        false);
         const toml::table table = config.toTomlTable();
         const std::string path = (folder + "/" + name).toStdString();

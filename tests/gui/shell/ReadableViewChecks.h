@@ -5,6 +5,7 @@
 // whether tick labels run together, and whether a title, header, axis or field is shown whole.
 
 #include <QAbstractSpinBox>
+#include <QStyle>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -226,6 +227,13 @@ inline bool fieldWhole(const QAbstractSpinBox* field) {
     if (!edit || !field->isVisible()) return false;
     // A line edit keeps a few pixels of margin on either side of its text.
     return edit->fontMetrics().horizontalAdvance(field->text()) + 4 <= edit->contentsRect().width();
+}
+
+// Whether a line edit has room for the text it shows, inside its frame.
+inline bool fieldWhole(const QLineEdit* field) {
+    if (!field->isVisible()) return false;
+    const int frame = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) : 0;
+    return field->fontMetrics().horizontalAdvance(field->text()) + 4 + 2 * frame <= field->contentsRect().width();
 }
 
 // The texts of the table's cells that are too wide for their column and

@@ -74,6 +74,53 @@ TEST(NumberPrefix, FailsLikeTheStandardConversion) {
     EXPECT_DOUBLE_EQ(parseLeadingNumber("-0X.8"), -0.5);
 }
 
+// A stage that writes whole micrometres places a point up to half a
+// micrometre from where it was: the maps need to know how finely each name
+// writes its position.
+TEST(NamePosition, TellsTheResolutionItsPositionIsWrittenIn) {
+    struct Case {
+        const char* name;
+        double step;
+    };
+    const Case cases[] = {
+        {"Scan_839_X_545_Y", 1e-6},
+        {"Scan_838.670568_X_544.639035_Y", 1e-12},
+        {"Scan_838.67_X_545_Y", 1e-6},   // the coarser of the two
+        {"Scan_839_X_544.6_Y", 1e-6},
+        {"Scan_838.5_X_544.25_Y", 1e-7},
+        {"Scan_8.39e2_X_5.45e2_Y", 1e-6},
+        {"Scan_84e1_X_0_Y", 1e-5},
+        {"Scan_-0.5_X_.25_Y", 1e-7},
+        {"Scan_1000._X_0_Y", 1e-6},       // a point without decimals
+        {"map_12.5um_a_-3e2_b", 1e-4},    // only the number at the field's start counts
+        {"m_0x10_a_0x1.8p0_b", 1e-6},     // a hexadecimal 1: 2^-4 is finer
+        {"m_0x1.8p8_a_0_b", 16e-6},       // 2^(8 - 4)
+        {"W_X_250_Y_750_RBS", 1e-6},
+        {"S_1_2", 0.0},                   // no position in the name: exactly at (0, 0)
+        {"a_b_c_d", 0.0},
+        {"m_1e999_a_2_b", 0.0},
+        {"m_inf_a_2_b", 0.0},             // nowhere
+        {"m_1_a_nan_b", 0.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(namePositionStep(c.name), c.step) << c.name;
+}
+
+TEST(NumberPrefix, TellsTheWorthOfTheLastDigit) {
+    struct Case {
+        const char* text;
+        double step;
+    };
+    const Case cases[] = {
+        {"839", 1.0},    {"8.39", 0.01},   {"839e-2", 0.01}, {"8.39E+4", 100.0}, {" +.5e1z", 1.0},
+        {"0x", 1.0},     {"0x1.8p0", 0.0625}, {"-0X.8", 0.0625}, {"0x10", 1.0},   {"12,5", 1.0},
+        {"inf", 0.0},    {"-nan", 0.0},
+        {"0e99999999999999999999", 0.0},  // a resolution no double holds
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(leadingNumberStep(c.text), c.step) << c.text;
+    EXPECT_THROW(leadingNumberStep("abc"), std::invalid_argument);
+    EXPECT_THROW(leadingNumberStep("1e-5000"), std::out_of_range);
+}
+
 TEST(SplitNameFields, SplitsLikeGetline) {
     EXPECT_EQ(splitNameFields("__5_x_7"), (std::vector<std::string>{"", "", "5", "x", "7"}));
     EXPECT_EQ(splitNameFields("a__b_"), (std::vector<std::string>{"a", "", "b"}));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <tuple>
 
@@ -78,9 +79,8 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
         {"only top-level keys", "format_version = 1\nname = \"plain\"\n", noSetup},
         {"zero bytes", std::string(4096, '\0'), "saw '\\u0000'"},
         {"text", "hello world\n", "expected '='"},
-        {"two settings the engine refuses",
-         "[setup]\nbeam_energy_keV = 2000.0\nbeam_spread_keV = 4000.0\nbeta_deg = 170.0\n",
-         "[VORN.Setup.BeamSpreadKeV] Beam spread must not exceed the beam energy.; [VORN.Setup.BetaDeg] "},
+        {"two settings the engine refuses", "[setup]\ntheta_deg = 200.0\nbeta_deg = 170.0\n",
+         "[VORN.Setup.ThetaDeg] Value out of range [0, 180].; [VORN.Setup.BetaDeg] "},
     };
     ScratchFolder folder;
     for (const auto& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
         const std::string file = folder.write("reference.toml", c.content).string();
         EXPECT_FALSE(simnra.open(widePath(file).c_str(), -1));
         const std::string message = narrowText(simnra.getLastMessage());
-        EXPECT_NE(message.find("cannot open '" + file + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find("'" + file + "' is refused: "), std::string::npos) << message;
         EXPECT_NE(message.find(c.reasonPart), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         EXPECT_EQ(simnra.getNumberOfLayers(), 2);
@@ -98,6 +98,48 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
     const std::string setupOnly = folder.write("setup.toml", "[setup]\nBeamEnergyKeV = 1500.0\n").string();
     EXPECT_TRUE(simnra.open(widePath(setupOnly).c_str(), -1)) << narrowText(simnra.getLastMessage());
     EXPECT_DOUBLE_EQ(simnra.getBeamEnergy(), 1500.0);
+}
+
+// Dose, calibration, resolution, beam energy and spread are the document's
+// own setup, which whoever calculates it sets first (a fit sets every one of
+// them): a file is read with the values it gives, and a value the engine
+// cannot simulate is refused by the calculation, naming the setting.
+TEST_F(SimnraInterfaceTest, TheDocumentsOwnSetupIsJudgedWhenCalculated) {
+    std::ifstream example(std::string(DORVANE_SOURCE_DIR) + "/examples/simnra/rbs_165.toml");
+    const std::string reference{std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()};
+    struct Case {
+        std::string line;  // of the example's reference
+        std::string replacement;
+        double (SIMNRA::*get)() const;
+        void (SIMNRA::*set)(double);
+        double given;      // by the file, read as it stands
+        double simulated;  // a value the engine takes
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"calib_linear_keV_per_ch = 4", "calib_linear_keV_per_ch = 0", &SIMNRA::getCalibrationLinear,
+         &SIMNRA::setCalibrationLinear, 0.0, 4.0, "invalid setup: VORN.Setup.CalibrationLinear: "},
+        {"beam_energy_keV = 2000", "beam_energy_keV = 2000\nbeam_spread_keV = 2500", &SIMNRA::getBeamSpread,
+         &SIMNRA::setBeamSpread, 2500.0, 10.0,
+         "invalid setup: VORN.Setup.BeamSpreadKeV: Beam spread must not exceed 588.75 keV at a beam energy of 2000 keV"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        std::string text = reference;
+        ASSERT_NE(text.find(c.line), std::string::npos);
+        text.replace(text.find(c.line), c.line.size(), c.replacement);
+        const std::string file = folder.write("reference.toml", text).string();
+        SIMNRA document(true, 0);
+        ASSERT_TRUE(document.open(widePath(file).c_str(), -1)) << narrowText(document.getLastMessage());
+        EXPECT_EQ((document.*c.get)(), c.given);
+        EXPECT_FALSE(document.calculateSpectrum());
+        EXPECT_NE(narrowText(document.getLastMessage()).find(c.refusal), std::string::npos)
+            << narrowText(document.getLastMessage());
+        (document.*c.set)(c.simulated);
+        EXPECT_TRUE(document.calculateSpectrum()) << narrowText(document.getLastMessage());
+        EXPECT_GT(sum(document.getSpectrum(2)), 0.0);
+    }
 }
 
 TEST_F(SimnraInterfaceTest, CalculationGivesTotalAndElementSpectraThatAddUp) {

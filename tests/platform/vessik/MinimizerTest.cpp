@@ -205,6 +205,26 @@ TEST_P(EveryAlgorithm, WorksWithInfiniteBounds) {
   for (const auto& row : rec.rows) ASSERT_TRUE(row[1] >= 0 && row[2] <= 1);
 }
 
+// Bounds of -1e308 and 1e308 make a box whose width is no double. It is
+// searched as the unbounded box it stands for, the very run of infinite
+// bounds: sampled across 1e308, or scaled by it, a variable that starts at
+// 1e11 had no digits left to move and stayed at its start.
+TEST_P(EveryAlgorithm, SearchesABoxTooWideForItsWidthAsAnUnboundedOne) {
+  const AlgorithmCase& c = GetParam();
+  const auto search = [&c](double side) {
+    RecordingObjective rec{[](const std::vector<double>& x) { return shiftedSphere({x[0] / 1e11, x[1]}, {3.0, 0.25}); }};
+    Minimizer m(rec.objective(), {{-side, side}, {0.0, 1.0}}, {{1e11, 0.9}}, nullptr, {}, c.name, 0.0,
+                c.sphereBudget, 4, defaultsOf(c.name));
+    return std::make_pair(m.optimize(), rec.rows);
+  };
+  const auto [wide, wideRows] = search(1e308);
+  const auto [unbounded, unboundedRows] = search(kInf);
+  EXPECT_EQ(wideRows, unboundedRows);
+  EXPECT_EQ(wide.xbest, unbounded.xbest);
+  EXPECT_EQ(wide.fbest, unbounded.fbest);
+  EXPECT_NE(wide.xbest.at(0), 1e11);
+}
+
 INSTANTIATE_TEST_SUITE_P(Vessik, EveryAlgorithm, ::testing::ValuesIn(kAlgorithms),
                          [](const ::testing::TestParamInfo<AlgorithmCase>& info) {
                            std::string name;

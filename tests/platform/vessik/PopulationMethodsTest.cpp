@@ -166,6 +166,23 @@ TEST_P(PopulationMethod, SameSeedReproducesTheRunAndAnotherSeedDoesNot) {
   EXPECT_NE(a.xbest, c.xbest);
 }
 
+// A box whose width is no double (bounds of -1e308 and 1e308) is searched
+// as the unbounded box it stands for: the very run of infinite bounds, not
+// one that samples across 1e308.
+TEST_P(PopulationMethod, SearchesABoxTooWideForItsWidthAsAnUnboundedOne) {
+  const auto search = [](double side) {
+    RecordingSphere sphere{{0.5, 0.25}};
+    const VessikResult result =
+        run(GetParam(), sphere.objective(), {{-side, side}, {0.0, 1.0}}, 600, 3, {}, {{0.9, 0.9}});
+    return std::make_pair(result, sphere.calls);
+  };
+  const auto [wide, wideCalls] = search(1e308);
+  const auto [unbounded, unboundedCalls] = search(kInf);
+  EXPECT_EQ(wideCalls, unboundedCalls);
+  EXPECT_EQ(wide.xbest, unbounded.xbest);
+  EXPECT_LT(wide.fbest, 1e-2);
+}
+
 TEST_P(PopulationMethod, StartsFromStartPointsBroughtIntoTheBox) {
   RecordingSphere sphere{{0.25, 0.25, 0.25}};
   const std::vector<double> inside = {0.25, 0.25, 0.25};

@@ -1,4 +1,5 @@
 #include "core/vorn/kernel/CrossSections.h"
+#include "core/vorn/kernel/PairCrossSection.h"
 
 #include "tests/core/vorn/kernel/NuclideMasses.h"
 
@@ -238,6 +239,28 @@ TEST(CrossSections, AveragingOverTheStepAndTheSpread) {
   for (int k = -2; k <= 2; ++k) expected += w[k + 2] * rutherfordLabCm2PerSr(2, kHe4, 79, kAu197, E + k * sigma, 165.0);
   EXPECT_NEAR(spreadAveragedCm2PerSr(2, kHe4, 79, kAu197, E, sigma, 165.0, ScreeningModel::None, nullptr), expected,
               expected * 1e-12);
+}
+
+// A spread point at or below the cut-off (zero without one) stands for
+// particles no walk follows: it adds nothing, rather than the cross section
+// near zero energy, which has no bound.
+TEST(CrossSections, SpreadPointsAtOrBelowTheCutOffAddNothing) {
+  const double w[5] = {0.0544886845, 0.244201342, 0.402619947, 0.244201342, 0.0544886845};
+  const double E = 150.0, sigma = 100.0;  // points at -50, 50, 150, 250 and 350 keV
+  const auto above = [&](double cutoff) {
+    double sum = 0.0;
+    for (int k = -2; k <= 2; ++k) {
+      const double energy = E + k * sigma;
+      if (energy > cutoff) sum += w[k + 2] * rutherfordLabCm2PerSr(2, kHe4, 79, kAu197, energy, 165.0);
+    }
+    return sum;
+  };
+  EXPECT_NEAR(spreadAveragedCm2PerSr(2, kHe4, 79, kAu197, E, sigma, 165.0, ScreeningModel::None, nullptr), above(0.0),
+              above(0.0) * 1e-12);
+  const PairCrossSection withCutoff(2, kHe4, 79, kAu197, 165.0, ScreeningModel::None, nullptr,
+                                    ReactionMode::ElasticProjectile, 60.0);
+  EXPECT_NEAR(withCutoff.spreadAverage(E, sigma), above(60.0), above(60.0) * 1e-12);
+  EXPECT_NEAR(withCutoff.average(E, E, sigma, CrossSectionWeighting::Fast), above(60.0), above(60.0) * 1e-12);
 }
 
 }  // namespace

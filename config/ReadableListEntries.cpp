@@ -1,0 +1,202 @@
+#include "config/ReadableListEntries.h"
+
+#include "config/TomlConversion.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace dorvane {
+
+namespace {
+
+template <typename T>
+struct IsList : std::false_type {};
+template <typename T>
+struct IsList<std::vector<T>> : std::true_type {};
+
+bool holdsList(const SettingValue& value) {
+    return std::visit([](const auto& v) { return IsList<std::decay_t<decltype(v)>>::value; }, value);
+}
+
+// A list of the same kind as `list`, empty (count 0) or holding only its
+// first entry.
+SettingValue leadingEntries(const SettingValue& list, std::size_t count) {
+    return std::visit(
+        [count](const auto& v) -> SettingValue {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (IsList<T>::value) {
+                T entries;
+                if (count > 0 && !v.empty()) entries.push_back(v.front());
+                return entries;
+            } else {
+                return v;
+            }
+        },
+        list);
+}
+
+// Appends the entries of `more`, a list of the same kind, to `list`.
+void appendEntries(SettingValue& list, const SettingValue& more) {
+    std::visit(
+        [&more](auto& entries) {
+            using T = std::decay_t<decltype(entries)>;
+            if constexpr (IsList<T>::value) {
+                const T& extra = std::get<T>(more);
+                entries.insert(entries.end(), extra.begin(), extra.end());
+            }
+        },
+        list);
+}
+
+// The entry on one line, numbers in their shortest exact form, so that a
+// message names it as the file writes it.
+void writeEntry(std::ostream& text, const toml::node& node) {
+    if (const auto* array = node.as_array()) {
+        text << "[";
+        for (std::size_t index = 0; index < array->size(); ++index) {
+            if (index > 0) text << ", ";
+            writeEntry(text, *array->get(index));
+        }
+        text << "]";
+    } else if (const auto* number = node.as_floating_point()) {
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, number->get());
+        const std::string_view shortest(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        text << shortest;
+        // As TOML writes a float: 1.0, not 1.
+        if (shortest.find_first_of(".eni") == std::string_view::npos) text << ".0";
+    } else {
+        node.visit([&text](const auto& value) { text << toml::toml_formatter{value, toml::format_flags::none}; });
+    }
+}
+
+std::string entryText(const toml::node& node) {
+    std::ostringstream text;
+    writeEntry(text, node);
+    return text.str();
+}
+
+// The entry alone, as a list of the kind a whole array of such entries reads as.
+SettingValue alone(const toml::node& node) {
+    toml::array single;
+    node.visit([&single](const auto& value) { single.push_back(value); });
+    return tomlNodeToSettingValue(single);
+}
+
+std::string errorsOn(const ValidationReport& report, const std::string& key) {
+    std::string reasons;
+    for (const Diagnostic& diagnostic : report.diagnostics) {
+        if (diagnostic.level != 1 || diagnostic.key != key) continue;
+        if (!reasons.empty()) reasons += " ";
+        reasons += diagnostic.message;
+    }
+    return reasons;
+}
+
+struct ReadEntry {
+    std::size_t number;  // from 1, as the file lists it
+    std::string text;
+    SettingValue value;  // a list holding the entry alone
+};
+
+}  // namespace
+
+void keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
+                         ValidationReport& found) {
+    const SettingRule* rule = section.ruleFor(key);
+    const SettingValue* stored = section.getPtr(key);
+    if (rule == nullptr || rule->badEntry == BadListEntry::RefusesList || stored == nullptr || !holdsList(*stored)) {
+        return;
+    }
+    std::optional<SettingValue> layerDefault;
+    std::string layerDefaultText;
+    if (rule->badEntry == BadListEntry::LayerDefault) {
+        const SettingValue* defaults = section.defaultPtr(key);
+        if (defaults == nullptr || defaults->index() != stored->index()) return;
+        layerDefault = leadingEntries(*defaults, 1);
+        toml::table printed;
+        settingValueToToml(printed, key, *layerDefault);
+        const toml::array* entry = printed[key].as_array();
+        if (entry == nullptr || entry->empty()) return;
+        layerDefaultText = entryText(*entry->get(0));
+    }
+
+    const std::string& sectionName = section.sectionName();
+    const SettingValue none = leadingEntries(*stored, 0);
+    std::vector<ReadEntry> readable;
+    std::vector<std::pair<std::size_t, std::string>> notUsed;  // by entry number
+    const auto leaveOut = [&notUsed](const ReadEntry& entry, const std::string& reasons) {
+        notUsed.emplace_back(entry.number,
+                             "Entry " + std::to_string(entry.number) + ", " + entry.text + ", is left out: " + reasons);
+    };
+    SettingValue kept = none;
+    std::size_t number = 0;
+    for (const toml::node& node : entries) {
+        ReadEntry entry{++number, entryText(node), alone(node)};
+        std::string reasons = errorsOn(section.checkRule(key, entry.value), key);
+        // Of the kinds a rule takes, the list holds one.
+        if (reasons.empty() && entry.value.index() != kept.index()) {
+            reasons = "Expected " + settingTypeName(rule->type) + " for key '" + key + "'.";
+        }
+        if (reasons.empty()) {
+            appendEntries(kept, entry.value);
+            readable.push_back(std::move(entry));
+        } else if (layerDefault) {
+            appendEntries(kept, *layerDefault);
+            notUsed.emplace_back(entry.number, "Entry " + std::to_string(entry.number) + ", " + entry.text +
+                                                   ", cannot be used: " + reasons + " Layer " +
+                                                   std::to_string(entry.number) + " takes the default, " +
+                                                   layerDefaultText + ".");
+        } else {
+            leaveOut(entry, reasons);
+        }
+    }
+
+    // A list of which nothing can be read is of another kind altogether,
+    // refused as a whole.
+    if (readable.empty()) return;
+
+    ValidationReport storing = section.set({{key, kept}}, false);
+    if (!errorsOn(storing, key).empty()) {
+        // Entries that are sound alone may still clash (two links of one
+        // name): each is taken in file order while the list stays sound.
+        // Layers cannot be left out.
+        if (layerDefault) return;
+        SettingValue growing = none;
+        storing = section.set({{key, growing}}, false);
+        if (!errorsOn(storing, key).empty()) return;
+        for (const ReadEntry& entry : readable) {
+            SettingValue trial = growing;
+            appendEntries(trial, entry.value);
+            ValidationReport attempt = section.set({{key, trial}}, false);
+            const std::string reasons = errorsOn(attempt, key);
+            if (reasons.empty()) {
+                growing = std::move(trial);
+                storing = std::move(attempt);
+            } else {
+                leaveOut(entry, reasons);
+            }
+        }
+    }
+
+    auto& diagnostics = found.diagnostics;
+    diagnostics.erase(std::remove_if(diagnostics.begin(), diagnostics.end(),
+                                     [&](const Diagnostic& d) {
+                                         return d.level == 1 && d.section == sectionName && d.key == key;
+                                     }),
+                      diagnostics.end());
+    std::stable_sort(notUsed.begin(), notUsed.end(),
+                     [](const auto& one, const auto& other) { return one.first < other.first; });
+    for (const auto& entry : notUsed) found.addError(sectionName, key, entry.second);
+    for (const Diagnostic& diagnostic : storing.diagnostics) {
+        if (diagnostic.key == key) diagnostics.push_back(diagnostic);
+    }
+}
+
+}  // namespace dorvane

@@ -1,0 +1,358 @@
+// Save in the settings dialog refuses, by name, what a run of the project
+// would refuse or could not fit right: a layer thickness no layer can have,
+// given or reached through a link, and names that name no parameter. Each
+// test drives the dialog as a user does (cells typed, buttons pressed, the
+// ratio editor answered) over a copy of the demo project, and checks the box
+// Save shows and the project it leaves.
+#include "config/InputConfig.h"
+#include "gui/settings/SettingsDialog.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <toml++/toml.h>
+
+#include <sstream>
+
+using dorvane::InputConfig;
+using dorvane::SettingsDialog;
+using dorvane::guitest::ModalDriver;
+
+namespace {
+
+enum ParameterColumn { Name, Fit, Value, Lower, Upper };
+enum LinkColumn { LinkName, LinkFit, LinkRatios, LinkValue, LinkLower, LinkUpper };
+
+std::string tomlText(const InputConfig& config) {
+    std::ostringstream text;
+    text << toml::toml_formatter{config.toTomlTable()};
+    return text.str();
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+// The row of the table whose first cell reads `name`, or -1.
+int rowNamed(const QTableWidget* table, const QString& name) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) != nullptr && table->item(row, 0)->text() == name) return row;
+    }
+    return -1;
+}
+
+// Turns a Fit? box over as a user does: the cell clicked, then Space.
+void toggleCell(QTableWidget* table, int row, int column) {
+    QTableWidgetItem* item = table->item(row, column);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
+    QTest::keyClick(table->viewport(), Qt::Key_Space);
+}
+
+}  // namespace
+
+class SettingsDialogChecksQtTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+
+    // The demo project copied into a folder of its own, its paths made
+    // absolute, with `edit` applied to the project text.
+    QString demoProject(const std::function<QString(QString)>& edit = {}) {
+        const QString source = QString(DORVANE_SOURCE_DIR) + "/examples/demo";
+        const QString folder = m_work.path() + "/demo";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder + "/spectra");
+        for (const QString& name : QDir(source + "/spectra").entryList(QDir::Files)) {
+            QFile::copy(source + "/spectra/" + name, folder + "/spectra/" + name);
+        }
+        QFile::copy(source + "/dummy_reference.txt", folder + "/dummy_reference.txt");
+        QString text = readText(source + "/demo.toml");
+        text.replace("Spectrum_dir = \"spectra\"", "Spectrum_dir = \"" + folder + "/spectra\"");
+        text.replace("Result_dir = \"results\"", "Result_dir = \"" + folder + "/results\"");
+        text.replace("Reference_file = \"dummy_reference.txt\"",
+                     "Reference_file = \"" + folder + "/dummy_reference.txt\"");
+        if (edit) text = edit(text);
+        QFile file(folder + "/demo.toml");
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text.toUtf8());
+        return folder + "/demo.toml";
+    }
+
+    // A project loaded without a finding, open in a shown dialog that edits
+    // it, at its Fit page.
+    struct OpenDialog {
+        explicit OpenDialog(const QString& project) {
+            const auto report = config.loadConfig(project.toStdString());
+            for (const auto& finding : report.diagnostics) QVERIFY2(finding.level != 1, finding.message.c_str());
+            dialog.m_config = &config;
+            dialog.loadFromConfig(&config);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dorvane::guitest::clickTab(dialog.findChild<QTabWidget*>("settingsTabs"), "Fit");
+            before = tomlText(config);
+        }
+        QTableWidget* parameters() { return dialog.findChild<QTableWidget*>("parameterTable"); }
+        QTableWidget* links() { return dialog.findChild<QTableWidget*>("linkTable"); }
+        void typeInto(const QString& parameter, int column, const QString& text) {
+            const int row = rowNamed(parameters(), parameter);
+            QVERIFY2(row >= 0, qPrintable(parameter));
+            dorvane::guitest::typeIntoCell(parameters(), row, column, text);
+        }
+        // Add Link, its name typed, its parameter and ratio chosen in the
+        // ratio editor, its value and bounds typed, and its Fit? box turned
+        // off when the link is fixed.
+        void addLink(ModalDriver& driver, const QString& name, const QString& parameter, const QString& ratio,
+                     const QStringList& valueAndBounds, bool fitted) {
+            dialog.findChild<QPushButton*>("addLinkButton")->click();
+            const int row = links()->rowCount() - 1;
+            dorvane::guitest::typeIntoCell(links(), row, LinkName, name);
+            driver.answerNext([parameter, ratio](QWidget* modal) {
+                auto* table = modal->findChild<QTableWidget*>("ratioTable");
+                QVERIFY(table);
+                dorvane::guitest::pickInSelector(qobject_cast<QComboBox*>(table->cellWidget(0, 0)), parameter);
+                auto* spin = qobject_cast<QDoubleSpinBox*>(table->cellWidget(0, 1));
+                spin->setFocus();
+                spin->selectAll();
+                QTest::keyClicks(spin, ratio);
+                modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            auto* field = qobject_cast<QLineEdit*>(links()->cellWidget(row, LinkRatios));
+            QTest::mouseClick(field, Qt::LeftButton);
+            QVERIFY(driver.allAnswered());
+            for (int i = 0; i < valueAndBounds.size(); ++i) {
+                dorvane::guitest::typeIntoCell(links(), row, LinkValue + i, valueAndBounds[i]);
+            }
+            if (!fitted) toggleCell(links(), row, LinkFit);
+        }
+        // Save pressed: a refusal shows `refusal` in a box titled Validation
+        // and leaves the project and the dialog as they were; an empty
+        // refusal asks for a Save that is taken.
+        void saveExpecting(ModalDriver& driver, const QString& refusal) {
+            const std::size_t asked = driver.seen().size();
+            dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            if (refusal.isEmpty()) {
+                QVERIFY2(driver.seen().size() == asked,
+                         driver.seen().size() == asked ? "" : qPrintable(driver.seen().back().text));
+                QCOMPARE(dialog.result(), int(QDialog::Accepted));
+                return;
+            }
+            QCOMPARE(driver.seen().size(), asked + 1);
+            QCOMPARE(driver.seen().back().title, QString("Validation"));
+            QCOMPARE(driver.seen().back().text, refusal);
+            QCOMPARE(tomlText(config), before);
+            QVERIFY(dialog.isVisible());
+        }
+        InputConfig config;
+        SettingsDialog dialog;
+        std::string before;
+    };
+
+    static dorvane::ParameterEntry storedParameter(const InputConfig& config, const std::string& name) {
+        for (const auto& entry : std::get<std::vector<dorvane::ParameterEntry>>(config.analysis.get("Parameters"))) {
+            if (entry.name == name) return entry;
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_work.isValid());
+        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
+        QVERIFY(QDir().mkpath(formats));
+        QFile::copy(QString(DORVANE_SOURCE_DIR) + "/examples/demo/parsers/demo-two-column.toml",
+                    formats + "/demo-two-column.toml");
+    }
+
+    // A thickness typed into the Parameters table is held to what the fit
+    // may reach: a fixed value alone (its bounds are never reached), a
+    // fitted value with its bounds; each finite and not below 0. An infinite
+    // layer simulated alike for every candidate, and the run reported every
+    // point Finished at its start values.
+    void aThicknessIsHeldToWhatTheFitMayReach_data() {
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QStringList>("typed");  // value, lower and upper bound; empty keeps the cell
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("inf as a fixed thickness and its upper bound")
+            << "Thickness_2" << QStringList{"inf", "", "inf"}
+            << "Analysis.Parameters: Parameter Thickness_2 is a layer thickness: its value must be a finite number.";
+        QTest::newRow("a negative lower bound of a fixed thickness") << "Thickness_2" << QStringList{"", "-1", ""}
+                                                                     << "";
+        QTest::newRow("inf as the upper bound of a fitted thickness")
+            << "Thickness_1" << QStringList{"", "", "inf"}
+            << "Analysis.Parameters: Parameter Thickness_1 is a layer thickness: its value and bounds must be finite "
+               "numbers.";
+        QTest::newRow("a negative value of a fixed thickness")
+            << "Thickness_2" << QStringList{"-5", "-10", ""}
+            << "Analysis.Parameters: Parameter Thickness_2 is a layer thickness: its value must not be negative.";
+    }
+    void aThicknessIsHeldToWhatTheFitMayReach() {
+        QFETCH(QString, parameter);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject());
+        for (int i = 0; i < typed.size(); ++i) {
+            if (!typed[i].isEmpty()) open.typeInto(parameter, Value + i, typed[i]);
+        }
+        ModalDriver driver;
+        open.saveExpecting(driver, refusal);
+        if (QTest::currentTestFailed() || !refusal.isEmpty()) return;
+        const auto stored = storedParameter(open.config, parameter.toStdString());
+        QCOMPARE(stored.lower, -1.0);
+        QCOMPARE(stored.status, std::string("FIXED"));
+    }
+
+    // A thickness a link reaches is refused naming the link, as the check of
+    // a project file does: also through a negative ratio, which turns the
+    // link's bounds round on the thickness (that was refused as "Parameter
+    // Thickness_1 lower > upper", naming neither the link nor the fault).
+    void aThicknessALinkReachesIsRefusedNamingTheLink_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("ratio");
+        QTest::addColumn<QStringList>("valueAndBounds");
+        QTest::addColumn<bool>("fitted");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a negative ratio")
+            << "L2" << "Thickness_1" << "-1" << QStringList{"5", "1", "10"} << true
+            << "Analysis.Parameter_constraints: Constraint L2: the layer thickness Thickness_1 (the link's value and "
+               "bounds times its ratio) must not be negative.";
+        QTest::newRow("a fixed link whose value times its ratio is no number")
+            << "Thick" << "Thickness_2" << "2" << QStringList{"1e308", "0", "1e308"} << false
+            << "Analysis.Parameter_constraints: Constraint Thick: the layer thickness Thickness_2 (the link's value "
+               "times its ratio) must be finite.";
+        QTest::newRow("a fixed link whose bounds reach below 0")
+            << "Thick" << "Thickness_2" << "1" << QStringList{"5000", "-1", "10000"} << false << "";
+    }
+    void aThicknessALinkReachesIsRefusedNamingTheLink() {
+        QFETCH(QString, link);
+        QFETCH(QString, parameter);
+        QFETCH(QString, ratio);
+        QFETCH(QStringList, valueAndBounds);
+        QFETCH(bool, fitted);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject());
+        ModalDriver driver;
+        open.addLink(driver, link, parameter, ratio, valueAndBounds, fitted);
+        QVERIFY(rowNamed(open.parameters(), parameter) < 0);
+        QVERIFY(rowNamed(open.parameters(), link) >= 0);
+        open.saveExpecting(driver, refusal);
+        if (QTest::currentTestFailed() || !refusal.isEmpty()) return;
+        const auto stored = storedParameter(open.config, parameter.toStdString());
+        QCOMPARE(stored.value, 5000.0);
+        QCOMPARE(stored.status, std::string("FIXED"));
+    }
+
+    // Save refuses the names a run refuses, each by name, with the words the
+    // run uses: a link named like the parameter it holds, a parameter renamed
+    // with a blank before its name (whose negative value had passed as no
+    // thickness), a method deleted while the Parameters still name its
+    // parameters.
+    void namesARunRefusesAreRefusedAtSave_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a link named like its own parameter")
+            << "link"
+            << "Analysis.Parameter_constraints: Constraint Thickness_2: the link has the name of the parameter "
+               "'Thickness_2'; a link needs a name of its own.";
+        QTest::newRow("a parameter renamed with a blank before its name")
+            << "blank"
+            << "Analysis.Parameters: Unknown parameter ' Thickness_1': the model has no parameter of this name; "
+               "without the blanks around it, it names 'Thickness_1'.";
+        QString deleted;
+        for (const char* setup : {"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
+                                  "fwhm", "beamEnergy", "beamSpread"}) {
+            deleted += QString("\nAnalysis.Parameters: Unknown parameter 'NRA_%1': the model has no parameter of "
+                               "this name; known names of this kind: RBS_%1.")
+                           .arg(setup);
+        }
+        QTest::newRow("a method deleted while the Parameters name it") << "delete" << deleted.mid(1);
+    }
+    void namesARunRefusesAreRefusedAtSave() {
+        QFETCH(QString, edit);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject());
+        ModalDriver driver;
+        if (edit == "link") {
+            open.addLink(driver, "Thickness_2", "Thickness_2", "1", {"5000", "500", "10000"}, false);
+        } else if (edit == "blank") {
+            open.typeInto("Thickness_1", Lower, "-1000");
+            open.typeInto("Thickness_1", Value, "-100");
+            open.typeInto("Thickness_1", Upper, "-10");
+            open.typeInto("Thickness_1", Name, " Thickness_1");
+        } else {
+            dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "IBA");
+            auto* group = open.dialog.findChild<QGroupBox*>("IBA.Methods.NRA");
+            QVERIFY(group && group->isVisible());
+            driver.chooseNextMenuItem("Delete This Method");
+            driver.pressNext(QMessageBox::Yes);
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+            QVERIFY(driver.allAnswered());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!open.dialog.findChild<QGroupBox*>("IBA.Methods.NRA"));
+        }
+        open.saveExpecting(driver, refusal);
+    }
+
+    // Links from a project file that hold other links, or a name the model
+    // does not have, are refused at Save by the links' names, a cycle named
+    // as one, once a parameter is edited (Save took the links' members into
+    // the Parameters then: rows named after the links). The project keeps
+    // what it held.
+    void linksARunRefusesAreRefusedAtSave_data() {
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QString>("refusal");
+        const QString onlyParameters = " is a link, not a parameter; a link holds parameters only";
+        QTest::newRow("two links holding each other")
+            << R"(["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
+            << "Analysis.Parameter_constraints: Constraint A: 'B'" + onlyParameters +
+                   ", and A to B to A is a cycle.\n"
+                   "Analysis.Parameter_constraints: Constraint B: 'A'" + onlyParameters +
+                   ", and B to A to B is a cycle.";
+        QTest::newRow("three links in a cycle")
+            << R"(["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["C"], [1.0], 0.5, "FIXED", 0.0, 1.0],
+                  ["C", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
+            << "Analysis.Parameter_constraints: Constraint A: 'B'" + onlyParameters +
+                   ", and A to B to C to A is a cycle.\n"
+                   "Analysis.Parameter_constraints: Constraint B: 'C'" + onlyParameters +
+                   ", and B to C to A to B is a cycle.\n"
+                   "Analysis.Parameter_constraints: Constraint C: 'A'" + onlyParameters +
+                   ", and C to A to B to C is a cycle.";
+        QTest::newRow("a link to a name the model does not have")
+            << R"(["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
+            << "Analysis.Parameter_constraints: Constraint Gold: Unknown parameter 'Cons_1_Au': the model has no "
+               "parameter of this name; known names of this kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.";
+    }
+    void linksARunRefusesAreRefusedAtSave() {
+        QFETCH(QString, links);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject([&links](QString text) {
+            const QString tio2 = R"(["TiO2", ["Cons_1_Ti", "Cons_1_O"], [1.0, 2.0], 0.3, "FREE", 0.1, 0.45],)";
+            return text.replace(tio2, tio2 + "\n    " + links + ",");
+        }));
+        ModalDriver driver;
+        open.typeInto("Thickness_1", Value, "1200");
+        open.saveExpecting(driver, refusal);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(SettingsDialogChecksQtTest)
+#include "SettingsDialogChecksQtTest.moc"

@@ -1,0 +1,443 @@
+// The settings dialog, opened over a project in the window, never drops or
+// changes what the user did not touch: a file entry that cannot be read costs
+// only that entry, a save beside a link keeps the rows the link holds, a
+// blanked name and text that is not a number are refused at Save, and a
+// threshold is stored as typed. Each case is driven as a user drives it:
+// open the project, open the settings through the menu, type, press Save,
+// save the project, then read the file.
+
+#include "tests/gui/GuiTestSupport.h"
+
+#include "gui/settings/SettingsDialog.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <toml++/toml.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationSettings;
+using dorvane::SettingsDialog;
+using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+using dorvane::guitest::boxes;
+using dorvane::guitest::clickTab;
+using dorvane::guitest::typeIntoCell;
+
+namespace {
+
+QString sourcePath(const QString& relative) { return QStringLiteral(DORVANE_SOURCE_DIR "/") + relative; }
+
+// The value under one key of a section of the project file, or null.
+std::optional<toml::array> savedList(const QString& project, const char* section, const char* key) {
+    const toml::table root = toml::parse_file(project.toStdString());
+    const toml::array* list = root["Config"][section][key].as_array();
+    return list ? std::optional<toml::array>(*list) : std::nullopt;
+}
+
+toml::array tomlList(const QString& text) {
+    const toml::table parsed = toml::parse("list = " + text.toStdString());
+    return *parsed["list"].as_array();
+}
+
+QString printed(const std::optional<toml::array>& list) {
+    if (!list) return QStringLiteral("(missing)");
+    std::ostringstream text;
+    text << toml::toml_formatter{*list, toml::format_flags::none};
+    return QString::fromStdString(text.str()).simplified();
+}
+
+// Empty when the project file holds, under the key, the list that `expected`
+// writes in TOML (compared value by value, not as text); else what it holds.
+QString unlessSavedAs(const QString& project, const char* section, const char* key, const QString& expected) {
+    const std::optional<toml::array> saved = savedList(project, section, key);
+    if (saved && *saved == tomlList(expected)) return QString();
+    return QStringLiteral("%1.%2 saved as %3").arg(section, key, printed(saved));
+}
+
+QStringList columnTexts(const QTableWidget* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* cell = table->item(row, column);
+        texts << (cell ? cell->text() : QStringLiteral("(none)"));
+    }
+    return texts;
+}
+
+int rowNamed(const QTableWidget* table, const QString& name) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0) && table->item(row, 0)->text() == name) return row;
+    }
+    return -1;
+}
+
+QString rowTexts(const QTableWidget* table, const QString& name) {
+    const int row = rowNamed(table, name);
+    if (row < 0) return QStringLiteral("(no row)");
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem* cell = table->item(row, column);
+        texts << (cell ? cell->text() : QStringLiteral("(none)"));
+    }
+    return texts.join(" | ");
+}
+
+QPushButton* dialogButton(SettingsDialog* dialog, QDialogButtonBox::StandardButton which) {
+    return dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(which);
+}
+
+// Types over what a line edit in a table cell holds, as a user does.
+void typeIntoField(QLineEdit* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+}  // namespace
+
+class ApplicationGUISettingsKeepDataQtTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_work;
+    QString m_startFolder;
+    std::unique_ptr<ApplicationGUI> m_window;
+    QString m_project;
+
+    // The every-feature project with `from` replaced by `to`, in a folder of
+    // its own with its reference file, opened in a new window through
+    // Files > Open project. Returns the boxes the opening showed.
+    std::vector<ModalRecord> openProject(const QString& from = QString(), const QString& to = QString()) {
+        const QString folder = m_work.path() + "/" + QString::number(++m_projects);
+        QDir().mkpath(folder);
+        QFile::copy(sourcePath("examples/demo/dummy_reference.txt"), folder + "/dummy_reference.txt");
+        QFile fixture(sourcePath("tests/gui/settings/data/every_feature.toml"));
+        fixture.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(fixture.readAll());
+        if (!from.isEmpty()) {
+            if (!text.contains(from)) qFatal("The fixture holds no \"%s\".", qPrintable(from));
+            text.replace(from, to);
+        }
+        m_project = folder + "/project.toml";
+        QFile written(m_project);
+        written.open(QIODevice::WriteOnly);
+        written.write(text.toUtf8());
+        written.close();
+
+        m_window = std::make_unique<ApplicationGUI>(m_startFolder, ApplicationSettings(), nullptr);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get())) qWarning("The main window was not exposed.");
+        ModalDriver driver;
+        driver.chooseNextFile(m_project);
+        action("actionOpen_File")->trigger();
+        return boxes(driver);
+    }
+
+    QAction* action(const char* name) { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    SettingsDialog* openSettings(const QString& tab) {
+        action("actionDorvane_Settings")->trigger();
+        auto* dialog = m_window->findChild<SettingsDialog*>();
+        if (dialog == nullptr || !dialog->isVisible()) return nullptr;
+        clickTab(dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs")), tab);
+        return dialog;
+    }
+
+    // Presses Save and returns the boxes it showed.
+    std::vector<ModalRecord> pressSave(SettingsDialog* dialog) {
+        ModalDriver driver;
+        dialogButton(dialog, QDialogButtonBox::Save)->click();
+        return boxes(driver);
+    }
+
+    // Files > Save project, which must ask nothing.
+    bool saveProject() {
+        ModalDriver driver;
+        action("actionSave")->trigger();
+        for (const ModalRecord& box : boxes(driver)) qWarning("%s: %s", qPrintable(box.title), qPrintable(box.text));
+        return boxes(driver).empty();
+    }
+
+    int m_projects = 0;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_work.isValid());
+        m_startFolder = QDir::currentPath();
+        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
+        QVERIFY(QDir().mkpath(formats));
+        QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
+    }
+
+    void cleanup() {
+        m_window.reset();
+        QDir::setCurrent(m_startFolder);
+    }
+
+    // One entry of a list that cannot be read costs that entry, and the box
+    // at opening names it; the dialog shows the rest, and Save without an
+    // edit and the project's Save write the rest, not an empty list or the
+    // section's defaults.
+    void anUnreadableEntryCostsOnlyItself_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("saved");
+
+        QTest::newRow("a link whose value is nan")
+            << "[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],"
+            << "[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],\n"
+               "    [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", 0.0, 1.0],"
+            << "[Error] Analysis.Parameter_constraints: Entry 2, [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", "
+               "0.0, 1.0], is left out: Constraint Thick values must be numbers, not NaN."
+            << "linkTable" << 0 << QStringList{"TiO2"} << "Analysis" << "Parameter_constraints"
+            << "[[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45]]";
+        QTest::newRow("a parameter whose status is Free-ish")
+            << "[\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, \"free\"],"
+            << "[\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, \"Free-ish\"],"
+            << "[Error] Analysis.Parameters: Entry 2, [\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, "
+               "\"Free-ish\"], is left out: Parameter RBS_calibrationLinear status must be FIXED or FREE."
+            << "parameterTable" << 0 << QStringList{"RBS_particlesSr", "Thickness_1", "TiO2"} << "Analysis"
+            << "Parameters"
+            << "[[\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"], [\"Cons_1_O\", 0.6, 0.0, 1.0, \"FIXED\"], "
+               "[\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"], [\"Thickness_1\", 1200.0, 100.0, 2000.0, \"FREE\"]]";
+        QTest::newRow("a number among the sample names")
+            << "\"S, with comma_1_X_2_Y\"," << "3,"
+            << "[Error] Analysis.Sample_list: Entry 2, 3, is left out: Expected string list for key 'Sample_list'."
+            << "" << 0 << QStringList{"S_0_X_0_Y", " edge blank "} << "Analysis" << "Sample_list"
+            << "[\"S_0_X_0_Y\", \" edge blank \"]";
+        QTest::newRow("a selection rule whose method is Middle")
+            << "[\"Chi2-RBS\", \"Minimum\", 12.5]," << "[\"Chi2-RBS\", \"Middle\", 12.5],"
+            << "[Error] Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Middle\", 12.5], is left out: "
+               "Selection method must be Minimum or Maximum."
+            << "selectionTable" << 0 << QStringList{"Chi2", "Thickness_1"} << "Analysis"
+            << "Sample_selection_method"
+            << "[[\"Chi2\", \"Maximum\", 5000.123456789], [\"Thickness_1\", \"Maximum\", 1e-7]]";
+        QTest::newRow("a negative layer thickness")
+            << "ThicknessPerLayer = [1200, 5000, 1000000000000]" << "ThicknessPerLayer = [1200, -5000, 1000000000000]"
+            << "[Error] Layers.ThicknessPerLayer: Entry 2, -5000, cannot be used: List element out of range. "
+               "Layer 2 takes the default, 5000."
+            << "layerTable" << 6 << QStringList{"1200", "5000", "1000000000000"} << "Layers" << "ThicknessPerLayer"
+            << "[1200, 5000, 1000000000000]";
+    }
+    void anUnreadableEntryCostsOnlyItself() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, box);
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, saved);
+
+        const std::vector<ModalRecord> opening = openProject(from, to);
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].title, QStringLiteral("Validation"));
+        QVERIFY2(opening[0].text.split('\n').contains(box), qPrintable(opening[0].text));
+
+        const char* tab = section == "Layers" ? "LayerModel" : table == "parameterTable" || table == "linkTable" ? "Fit"
+                                                                                                                   : "Analysis";
+        SettingsDialog* dialog = openSettings(tab);
+        QVERIFY(dialog != nullptr);
+        QStringList texts;
+        if (table.isEmpty()) {
+            auto* samples = dialog->findChild<QListWidget*>(QStringLiteral("sampleList"));
+            for (int row = 0; row < samples->count(); ++row) texts << samples->item(row)->text();
+        } else if (table == "selectionTable") {
+            auto* rules = dialog->findChild<QTableWidget*>(table);
+            for (int row = 0; row < rules->rowCount(); ++row) {
+                texts << qobject_cast<QComboBox*>(rules->cellWidget(row, 0))->currentText();
+            }
+        } else if (table == "layerTable") {
+            auto* layers = dialog->findChild<QTableWidget*>(table);
+            for (int row = 0; row < layers->rowCount(); ++row) {
+                texts << QString::number(
+                    qobject_cast<QDoubleSpinBox*>(layers->cellWidget(row, column))->value(), 'f', 0);
+            }
+        } else {
+            texts = columnTexts(dialog->findChild<QTableWidget*>(table), column);
+        }
+        QCOMPARE(texts, shown);
+
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(saveProject());
+        const QString mismatch = unlessSavedAs(m_project, qPrintable(section), qPrintable(key), saved);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // A row a link holds keeps its own status and bounds whatever is saved
+    // beside it: after an unrelated edit is saved, removing the link gives
+    // back Cons_1_O as the file has it, FIXED at 0.6 within 0 and 1.
+    void aSavedEditBesideALinkKeepsTheRowsItHolds() {
+        QVERIFY(openProject().empty());
+        SettingsDialog* dialog = openSettings("Fit");
+        auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+        typeIntoCell(parameters, rowNamed(parameters, "RBS_particlesSr"), 2, "1.5e11");
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(!dialog->isVisible());
+
+        dialog = openSettings("Fit");
+        auto* links = dialog->findChild<QTableWidget*>(QStringLiteral("linkTable"));
+        QCOMPARE(links->rowCount(), 1);
+        QTest::mouseClick(links->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          links->visualItemRect(links->item(0, 0)).center());
+        dialog->findChild<QPushButton*>(QStringLiteral("removeLinkButton"))->click();
+        QCOMPARE(links->rowCount(), 0);
+        QCOMPARE(rowTexts(parameters, "Cons_1_O"), QStringLiteral("Cons_1_O | No | 0.6 | 0 | 1"));
+        QCOMPARE(rowTexts(parameters, "Cons_1_Ti"), QStringLiteral("Cons_1_Ti | No | 0.3 | 0 | 1"));
+        QCOMPARE(parameters->item(rowNamed(parameters, "Cons_1_O"), 1)->checkState(), Qt::Unchecked);
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(saveProject());
+        const QString savedParameters = unlessSavedAs(
+            m_project, "Analysis", "Parameters",
+            "[[\"RBS_particlesSr\", 1.5e11, 5.0e10, 2.0e11, \"FREE\"], [\"RBS_calibrationLinear\", 2.6000000001, "
+            "2.0, 3.0, \"FREE\"], [\"Thickness_1\", 1200.0, 100.0, 2000.0, \"FREE\"], "
+            "[\"Cons_1_O\", 0.6, 0.0, 1.0, \"FIXED\"], [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"]]");
+        QVERIFY2(savedParameters.isEmpty(), qPrintable(savedParameters));
+        const QString savedLinks = unlessSavedAs(m_project, "Analysis", "Parameter_constraints", "[]");
+        QVERIFY2(savedLinks.isEmpty(), qPrintable(savedLinks));
+    }
+
+    // A name blanked in either table is refused at Save with the row it
+    // stood in; the project and its file keep the row.
+    void aBlankedNameIsRefusedAtSave_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("link") << "linkTable"
+                              << "TiO2"
+                              << "Analysis.Parameter_constraints: The link in row 1 of the Parameter Links table "
+                                 "has no name; give it one or remove the link."
+                              << "Parameter_constraints" << "\"TiO2\"";
+        QTest::newRow("parameter") << "parameterTable"
+                                   << "Thickness_1"
+                                   << "Analysis.Parameters: The parameter in row 3 of the Parameters table has no "
+                                      "name; give it its name back."
+                                   << "Parameters" << "\"Thickness_1\"";
+        QTest::newRow("parameter, blanks only")
+            << "parameterTable"
+            << "RBS_particlesSr"
+            << "Analysis.Parameters: The parameter in row 1 of the Parameters table has no name; give it its name "
+               "back."
+            << "Parameters" << "\"RBS_particlesSr\"";
+    }
+    void aBlankedNameIsRefusedAtSave() {
+        QFETCH(QString, table);
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        QFETCH(QString, key);
+        QFETCH(QString, kept);
+        QVERIFY(openProject().empty());
+        SettingsDialog* dialog = openSettings("Fit");
+        auto* cells = dialog->findChild<QTableWidget*>(table);
+        typeIntoCell(cells, rowNamed(cells, name), 0, QString(QTest::currentDataTag()).contains("blanks") ? "  " : "");
+
+        const std::vector<ModalRecord> shown = pressSave(dialog);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].title, QStringLiteral("Validation"));
+        QCOMPARE(shown[0].text, refusal);
+        QVERIFY(dialog->isVisible());
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+
+        QVERIFY(saveProject());
+        QVERIFY2(printed(savedList(m_project, "Analysis", qPrintable(key))).contains(kept),
+                 qPrintable(printed(savedList(m_project, "Analysis", qPrintable(key)))));
+    }
+
+    // Refresh from Config keeps what was typed into a number cell, and Save
+    // refuses text that is not a number as it does without the refresh.
+    void refreshKeepsTypedTextThatSaveRefuses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a word") << "abc";
+        QTest::newRow("an empty cell") << "";
+        QTest::newRow("a decimal comma") << "1,5e11";
+    }
+    void refreshKeepsTypedTextThatSaveRefuses() {
+        QFETCH(QString, typed);
+        QVERIFY(openProject().empty());
+        const std::optional<toml::array> before = savedList(m_project, "Analysis", "Parameters");
+        SettingsDialog* dialog = openSettings("Fit");
+        auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+        typeIntoCell(parameters, rowNamed(parameters, "RBS_particlesSr"), 3, typed);
+        dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
+        QCOMPARE(parameters->item(rowNamed(parameters, "RBS_particlesSr"), 3)->text(), typed);
+
+        const std::vector<ModalRecord> shown = pressSave(dialog);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Analysis.Parameters: Lower bound of RBS_particlesSr is not a number: '%1'.").arg(typed));
+        QVERIFY(dialog->isVisible());
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(saveProject());
+        QVERIFY(savedList(m_project, "Analysis", "Parameters") == before);
+    }
+
+    // The threshold of a selection rule is stored as typed, however small or
+    // large, and shows as stored when the dialog opens again; text that is
+    // not a number is refused with its rule.
+    void aThresholdIsStoredAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1e-300") << "1e-300" << "1e-300";
+        QTest::newRow("the least double") << "5e-324" << "5e-324";
+        QTest::newRow("2.2e-308") << "2.2e-308" << "2.2e-308";
+        QTest::newRow("1.79e308") << "1.79e308" << "1.79e+308";
+    }
+    void aThresholdIsStoredAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QVERIFY(openProject().empty());
+        SettingsDialog* dialog = openSettings("Analysis");
+        auto* rules = dialog->findChild<QTableWidget*>(QStringLiteral("selectionTable"));
+        auto* untouched = qobject_cast<QLineEdit*>(rules->cellWidget(2, 2));
+        QVERIFY2(untouched != nullptr, "the threshold is no text field");
+        QCOMPARE(untouched->text(), QStringLiteral("1e-07"));
+        typeIntoField(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2)), typed);
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(saveProject());
+        const QString mismatch = unlessSavedAs(
+            m_project, "Analysis", "Sample_selection_method",
+            QStringLiteral("[[\"Chi2\", \"Maximum\", 5000.123456789], [\"Chi2-RBS\", \"Minimum\", %1], "
+                           "[\"Thickness_1\", \"Maximum\", 1e-7]]")
+                .arg(typed));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        dialog = openSettings("Analysis");
+        QCOMPARE(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2))->text(), shown);
+        typeIntoField(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2)), "1e-300x");
+        const std::vector<ModalRecord> refusal = pressSave(dialog);
+        QCOMPARE(refusal.size(), std::size_t{1});
+        QCOMPARE(refusal[0].text, QStringLiteral("Analysis.Sample_selection_method: The threshold of rule 2 "
+                                                 "(Chi2-RBS) is not a number: '1e-300x'."));
+        QVERIFY(dialog->isVisible());
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUISettingsKeepDataQtTest)
+#include "ApplicationGUISettingsKeepDataQtTest.moc"
