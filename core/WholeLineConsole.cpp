@@ -54,7 +54,8 @@ WholeLineConsole::WholeLineConsole()
       m_errorTarget(std::cerr.rdbuf()),
       m_outputLines([this](std::string text) { m_targets.write(m_outputTarget, std::move(text)); }),
       m_errorLines([this](std::string text) { m_targets.write(m_errorTarget, std::move(text)); }),
-      m_redirect(&m_outputLines, &m_errorLines) {
+      m_redirect(&m_outputLines, &m_errorLines),
+      m_fatalEnd(m_outputLines, m_errorLines) {
     m_targets.output = m_outputTarget;
     if (holdIfClosed(STDOUT_FILENO)) m_targets.outputFailure = kClosed;
     holdIfClosed(STDERR_FILENO);

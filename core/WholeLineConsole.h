@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FatalEndOutput.h"
 #include "core/StandardStreamRedirect.h"
 #include "core/WholeLineStreamBuf.h"
 
@@ -18,7 +19,9 @@ namespace dorvane {
 //
 // Standard error's text is gathered as standard output's is (see
 // StandardStreamRedirect), and is shown at a line end, a flush (std::flush,
-// std::endl), the writing thread's end, or when this object goes.
+// std::endl), the writing thread's end, or when this object goes; and, when
+// the program dies of std::terminate or a fatal signal, what the dying thread
+// gathered is written first (see FatalEndOutput).
 //
 // It also keeps track of whether standard output took all it was given
 // (the C library's stdout, which std::cout and printf share): a program's
@@ -63,10 +66,12 @@ private:
     Targets m_targets;
     WholeLineStreamBuf m_outputLines;
     WholeLineStreamBuf m_errorLines;
-    // Last, so that the streams are put back before the buffers go; their
-    // own destruction then hands over what this thread still gathers, to
-    // the targets they write to directly.
+    // After the buffers, so that the streams are put back before the
+    // buffers go; their own destruction then hands over what this thread
+    // still gathers, to the targets they write to directly.
     StandardStreamRedirect m_redirect;
+    // The targets are the program's standard output and standard error.
+    FatalEndOutput m_fatalEnd;
 };
 
 }  // namespace dorvane

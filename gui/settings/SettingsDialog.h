@@ -37,6 +37,7 @@ class SettingsDialogQtTest;
 namespace dorvane {
 
 class SimulatorBase;
+class VisibleRowEditors;
 
 // Reads what one editor currently shows. It throws EditorTextError when the
 // editor holds text that cannot be the setting's value.
@@ -158,7 +159,9 @@ private:
     QWidget* createLayerModelTab();
     void loadLayerModel(const LayerModelConfig* section);
     SettingMap readLayerTable() const;
-    void addLayerRow(int row);
+    // New rows are new layers.
+    void setLayerRowCount(int count);
+    void makeLayerEditors(int row);
     void onLayerCountChanged(int count);
     void showLayerMenu(const QPoint& pos);
     void editSpecies(int row);
@@ -231,6 +234,7 @@ private:
     QSpinBox* m_layerCountSpin = nullptr;
     QDoubleSpinBox* m_densitySpin = nullptr;
     QTableWidget* m_layerTable = nullptr;
+    VisibleRowEditors* m_layerEditors = nullptr;
     SettingMap m_layersStored;
     SettingMap m_layersShownAtLoad;
 

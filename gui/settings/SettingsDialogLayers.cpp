@@ -6,6 +6,7 @@
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/settings/SpeciesSymbolCheck.h"
+#include "gui/settings/VisibleRowEditors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,21 @@ constexpr int kMaxSublayers = 10000;
 constexpr int kMaxDegree = 1000000;
 constexpr double kMaxThickness = 1e12;
 
+// A layer cell's value, as its editor shows it: the editor exists only while
+// its row is in view (see VisibleRowEditors), and nothing is drawn for this
+// role beneath it.
+constexpr int kLayerValueRole = Qt::UserRole;
+
+const QStringList& scalingChoices() {
+    static const QStringList choices{"Log", "Linear"};
+    return choices;
+}
+
+const QStringList& parameterizationChoices() {
+    static const QStringList choices{"Constant", "Polynomial", "Erf-polynomial"};
+    return choices;
+}
+
 QDoubleSpinBox* makeThicknessBox(double value) {
     auto* box = new QDoubleSpinBox();
     box->setDecimals(0);
@@ -57,6 +73,54 @@ QComboBox* makeChoiceBox(const QStringList& choices) {
     auto* box = new QComboBox();
     box->addItems(choices);
     return box;
+}
+
+// What a choice box made from `choices` shows once selectOrAddEntry gave it `text`.
+QString shownChoice(const QStringList& choices, const QString& text) {
+    return text.isEmpty() ? choices.front() : text;
+}
+
+QTableWidgetItem* makeSpeciesItem(const QString& text) {
+    auto* species = new QTableWidgetItem(text);
+    species->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return species;
+}
+
+// What a new layer's cell holds.
+QVariant newLayerValue(int column) {
+    switch (column) {
+        case Roughness:
+        case Porosity: return false;
+        case Sublayers: return 1;
+        case Discretization: return scalingChoices().front();
+        case Parameterization: return parameterizationChoices().front();
+        case Degree: return 0;
+        default: return 5000.0;
+    }
+}
+
+// Nothing (false, 0, an empty text) for a row the table does not have.
+QVariant layerValue(const QTableWidget* table, int row, int column) {
+    if (row >= table->rowCount()) return QVariant();
+    const QTableWidgetItem* item = table->item(row, column);
+    const QVariant value = item != nullptr ? item->data(kLayerValueRole) : QVariant();
+    return value.isValid() ? value : newLayerValue(column);
+}
+
+void setLayerValue(QTableWidget* table, int row, int column, const QVariant& value) {
+    table->model()->setData(table->model()->index(row, column), value, kLayerValueRole);
+}
+
+// Puts `editor` into its cell; each change it signals is the cell's value
+// from then on. The cell moves with its row when rows above it go.
+template <typename Editor, typename Sender, typename Value>
+void putLayerEditor(QTableWidget* table, int row, int column, Editor* editor, void (Sender::*changed)(Value)) {
+    QAbstractItemModel* model = table->model();
+    const QPersistentModelIndex cell(model->index(row, column));
+    QObject::connect(editor, changed, editor, [model, cell](Value value) {
+        if (cell.isValid()) model->setData(cell, QVariant(value), kLayerValueRole);
+    });
+    table->setCellWidget(row, column, editor);
 }
 
 template <typename List>
@@ -114,6 +178,9 @@ QWidget* SettingsDialog::createLayerModelTab() {
     m_layerTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_layerTable->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_layerTable);
+    m_layerEditors = new VisibleRowEditors(
+        m_layerTable, {Roughness, Porosity, Sublayers, Discretization, Parameterization, Degree, Thickness},
+        [this](int row) { makeLayerEditors(row); });
 
     connect(m_layerCountSpin, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int count) { guarded(tr("Layers"), [this, count] { onLayerCountChanged(count); }); });
@@ -126,24 +193,34 @@ QWidget* SettingsDialog::createLayerModelTab() {
     return page;
 }
 
-void SettingsDialog::addLayerRow(int row) {
-    m_layerTable->insertRow(row);
-    m_layerTable->setCellWidget(row, Roughness, makeYesNoCheckBox(false));
-    m_layerTable->setCellWidget(row, Porosity, makeYesNoCheckBox(false));
-    m_layerTable->setCellWidget(row, Sublayers, makeIntBox(1, kMaxSublayers, 1));
-    m_layerTable->setCellWidget(row, Discretization, makeChoiceBox({"Log", "Linear"}));
-    m_layerTable->setCellWidget(row, Parameterization, makeChoiceBox({"Constant", "Polynomial", "Erf-polynomial"}));
-    m_layerTable->setCellWidget(row, Degree, makeIntBox(0, kMaxDegree, 0));
-    m_layerTable->setCellWidget(row, Thickness, makeThicknessBox(5000.0));
-    auto* species = new QTableWidgetItem();
-    species->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    m_layerTable->setItem(row, Species, species);
+void SettingsDialog::setLayerRowCount(int count) {
+    const int before = m_layerTable->rowCount();
+    m_layerTable->setRowCount(count);
+    for (int row = before; row < count; ++row) m_layerTable->setItem(row, Species, makeSpeciesItem(QString()));
+}
+
+void SettingsDialog::makeLayerEditors(int row) {
+    QTableWidget* table = m_layerTable;
+    auto value = [table, row](LayerColumn column) { return layerValue(table, row, column); };
+    putLayerEditor(table, row, Roughness, makeYesNoCheckBox(value(Roughness).toBool()), &QCheckBox::toggled);
+    putLayerEditor(table, row, Porosity, makeYesNoCheckBox(value(Porosity).toBool()), &QCheckBox::toggled);
+    putLayerEditor(table, row, Sublayers, makeIntBox(1, kMaxSublayers, value(Sublayers).toInt()),
+                   qOverload<int>(&QSpinBox::valueChanged));
+    QComboBox* scaling = makeChoiceBox(scalingChoices());
+    selectOrAddEntry(scaling, value(Discretization).toString());
+    putLayerEditor(table, row, Discretization, scaling, &QComboBox::currentTextChanged);
+    QComboBox* parameterization = makeChoiceBox(parameterizationChoices());
+    selectOrAddEntry(parameterization, value(Parameterization).toString());
+    putLayerEditor(table, row, Parameterization, parameterization, &QComboBox::currentTextChanged);
+    putLayerEditor(table, row, Degree, makeIntBox(0, kMaxDegree, value(Degree).toInt()),
+                   qOverload<int>(&QSpinBox::valueChanged));
+    putLayerEditor(table, row, Thickness, makeThicknessBox(value(Thickness).toDouble()),
+                   qOverload<double>(&QDoubleSpinBox::valueChanged));
 }
 
 void SettingsDialog::onLayerCountChanged(int count) {
     if (m_layerTable == nullptr) return;
-    while (m_layerTable->rowCount() < count) addLayerRow(m_layerTable->rowCount());
-    while (m_layerTable->rowCount() > count) m_layerTable->removeRow(m_layerTable->rowCount() - 1);
+    m_layerEditors->changeRows([this, count] { setLayerRowCount(count); });
 }
 
 void SettingsDialog::loadLayerModel(const LayerModelConfig* section) {
@@ -151,10 +228,12 @@ void SettingsDialog::loadLayerModel(const LayerModelConfig* section) {
     m_layersStored.clear();
     if (section == nullptr) {
         m_densitySpin->setValue(-1.0);
-        m_layerTable->setRowCount(0);
-        const QSignalBlocker blocker(m_layerCountSpin);
-        m_layerCountSpin->setValue(1);
-        addLayerRow(0);
+        m_layerEditors->changeRows([this] {
+            m_layerTable->setRowCount(0);
+            const QSignalBlocker blocker(m_layerCountSpin);
+            m_layerCountSpin->setValue(1);
+            setLayerRowCount(1);
+        });
         return;
     }
     m_layersStored = section->all();
@@ -185,28 +264,34 @@ void SettingsDialog::loadLayerModel(const LayerModelConfig* section) {
     const auto* parameterizations = listOf<std::vector<std::string>>(values, "Parameterization");
     const auto* species = listOf<std::vector<std::string>>(values, "ElementsPerLayer");
 
-    m_layerTable->setRowCount(0);
-    {
-        const QSignalBlocker blocker(m_layerCountSpin);
-        m_layerCountSpin->setValue(clampToInt(count, 1, kMaxLayers));
-    }
-    for (int row = 0; row < m_layerCountSpin->value(); ++row) {
-        addLayerRow(row);
-        qobject_cast<QCheckBox*>(m_layerTable->cellWidget(row, Roughness))->setChecked(entryOr(roughness, row, false));
-        qobject_cast<QCheckBox*>(m_layerTable->cellWidget(row, Porosity))->setChecked(entryOr(porosity, row, false));
-        qobject_cast<QSpinBox*>(m_layerTable->cellWidget(row, Sublayers))
-            ->setValue(clampToInt(entryOr<std::int64_t>(sublayers, row, 1), 1, kMaxSublayers));
-        qobject_cast<QSpinBox*>(m_layerTable->cellWidget(row, Degree))
-            ->setValue(clampToInt(entryOr<std::int64_t>(degrees, row, 0), 0, kMaxDegree));
-        qobject_cast<QDoubleSpinBox*>(m_layerTable->cellWidget(row, Thickness))
-            ->setValue(static_cast<double>(entryOr<std::int64_t>(thicknesses, row, 5000)));
-        selectOrAddEntry(qobject_cast<QComboBox*>(m_layerTable->cellWidget(row, Discretization)),
-                         fromUtf8(entryOr<std::string>(scalings, row, "Log")));
-        // A layer without a stored parameterisation gets the section's default.
-        selectOrAddEntry(qobject_cast<QComboBox*>(m_layerTable->cellWidget(row, Parameterization)),
-                         fromUtf8(entryOr<std::string>(parameterizations, row, "Erf-polynomial")));
-        m_layerTable->item(row, Species)->setText(fromUtf8(entryOr<std::string>(species, row, std::string())));
-    }
+    m_layerEditors->changeRows([&] {
+        m_layerTable->setRowCount(0);
+        {
+            const QSignalBlocker blocker(m_layerCountSpin);
+            m_layerCountSpin->setValue(clampToInt(count, 1, kMaxLayers));
+        }
+        const int rows = m_layerCountSpin->value();
+        m_layerTable->setRowCount(rows);
+        // Each value as its editor shows it: within the editor's range.
+        for (int row = 0; row < rows; ++row) {
+            setLayerValue(m_layerTable, row, Roughness, entryOr(roughness, row, false));
+            setLayerValue(m_layerTable, row, Porosity, entryOr(porosity, row, false));
+            setLayerValue(m_layerTable, row, Sublayers,
+                          clampToInt(entryOr<std::int64_t>(sublayers, row, 1), 1, kMaxSublayers));
+            setLayerValue(m_layerTable, row, Degree, clampToInt(entryOr<std::int64_t>(degrees, row, 0), 0, kMaxDegree));
+            setLayerValue(m_layerTable, row, Thickness,
+                          std::clamp(static_cast<double>(entryOr<std::int64_t>(thicknesses, row, 5000)), 0.0,
+                                     kMaxThickness));
+            setLayerValue(m_layerTable, row, Discretization,
+                          shownChoice(scalingChoices(), fromUtf8(entryOr<std::string>(scalings, row, "Log"))));
+            // A layer without a stored parameterisation gets the section's default.
+            setLayerValue(m_layerTable, row, Parameterization,
+                          shownChoice(parameterizationChoices(),
+                                      fromUtf8(entryOr<std::string>(parameterizations, row, "Erf-polynomial"))));
+            m_layerTable->setItem(row, Species,
+                                  makeSpeciesItem(fromUtf8(entryOr<std::string>(species, row, std::string()))));
+        }
+    });
 }
 
 SettingMap SettingsDialog::readLayerTable() const {
@@ -217,32 +302,20 @@ SettingMap SettingsDialog::readLayerTable() const {
     std::vector<bool> roughness, porosity;
     std::vector<std::int64_t> sublayers, degrees, thicknesses;
     std::vector<std::string> scalings, parameterizations, species;
-    auto text = [this](int row, int column) -> std::string {
-        if (m_layerTable == nullptr || row >= m_layerTable->rowCount()) return {};
-        if (auto* box = qobject_cast<QComboBox*>(m_layerTable->cellWidget(row, column))) {
-            return toUtf8(box->currentText());
-        }
-        const QTableWidgetItem* item = m_layerTable->item(row, column);
-        return item != nullptr ? toUtf8(item->text()) : std::string();
-    };
-    auto widget = [this](int row, int column) -> QWidget* {
-        if (m_layerTable == nullptr || row >= m_layerTable->rowCount()) return nullptr;
-        return m_layerTable->cellWidget(row, column);
+    auto value = [this](int row, LayerColumn column) {
+        return m_layerTable != nullptr ? layerValue(m_layerTable, row, column) : QVariant();
     };
     for (int row = 0; row < count; ++row) {
-        auto* rough = qobject_cast<QCheckBox*>(widget(row, Roughness));
-        auto* porous = qobject_cast<QCheckBox*>(widget(row, Porosity));
-        auto* sub = qobject_cast<QSpinBox*>(widget(row, Sublayers));
-        auto* degree = qobject_cast<QSpinBox*>(widget(row, Degree));
-        auto* thickness = qobject_cast<QDoubleSpinBox*>(widget(row, Thickness));
-        roughness.push_back(rough != nullptr && rough->isChecked());
-        porosity.push_back(porous != nullptr && porous->isChecked());
-        sublayers.push_back(sub != nullptr ? sub->value() : 0);
-        degrees.push_back(degree != nullptr ? degree->value() : 0);
-        thicknesses.push_back(thickness != nullptr ? std::llround(thickness->value()) : 0);
-        scalings.push_back(text(row, Discretization));
-        parameterizations.push_back(text(row, Parameterization));
-        species.push_back(text(row, Species));
+        roughness.push_back(value(row, Roughness).toBool());
+        porosity.push_back(value(row, Porosity).toBool());
+        sublayers.push_back(value(row, Sublayers).toInt());
+        degrees.push_back(value(row, Degree).toInt());
+        thicknesses.push_back(std::llround(value(row, Thickness).toDouble()));
+        scalings.push_back(toUtf8(value(row, Discretization).toString()));
+        parameterizations.push_back(toUtf8(value(row, Parameterization).toString()));
+        const QTableWidgetItem* item =
+            m_layerTable != nullptr && row < m_layerTable->rowCount() ? m_layerTable->item(row, Species) : nullptr;
+        species.push_back(item != nullptr ? toUtf8(item->text()) : std::string());
     }
     values["UseLayerRoughness"] = roughness;
     values["UseLayerPorosity"] = porosity;
@@ -274,7 +347,7 @@ void SettingsDialog::showLayerMenu(const QPoint& pos) {
     if (chosen == remove) {
         const int row = item != nullptr ? item->row() : m_layerTable->currentRow();
         if (row >= 0 && m_layerTable->rowCount() > 1) {
-            m_layerTable->removeRow(row);
+            m_layerEditors->changeRows([this, row] { m_layerTable->removeRow(row); });
             m_layerCountSpin->setValue(m_layerTable->rowCount());
         }
     } else if (chosen == copy) {

@@ -4,6 +4,7 @@
 #include "gui/shell/GuiMailbox.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ namespace dorvane {
 // error in the main window's message view. Each thread's text is gathered
 // into whole lines (see WholeLineStreamBuf), so a line never carries another
 // thread's text; each whole line is copied into a mailbox for the GUI thread,
-// where it is appended at the end of the view.
+// where it is appended at the end of the view. A line longer than the
+// buffer's bound is shown in paragraphs of that many characters.
 //
 // One instance serves the process. The view it writes to is bound by the
 // window that installs it and read only on the GUI thread, so text posted
@@ -34,6 +36,9 @@ private:
     ~GuiStreamBuf() override;
     void postText(std::string text);
     void appendToView(const std::vector<std::string>& texts);
+    // `text` with a paragraph break wherever a paragraph of the view (the
+    // last one holds `lastParagraphLength` characters) would grow past the bound.
+    static QString inParagraphsOfTheBound(const QString& text, int lastParagraphLength);
 
     QPointer<QTextEdit> m_view;
     GuiMailbox<std::string> m_mailbox;

@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -133,4 +139,49 @@ TEST(WholeLineConsole, ManyThreadsWritingToBothStreamsAtOnce) {
                             (line % 2 == 0 ? "output" : "error"));
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+// A program that dies writes its last words first, though they end no line,
+// on either stream and on any thread, and still dies as it would have: of
+// the same signal.
+TEST(WholeLineConsoleDeathTest, LastWordsWithoutALineEndReachTheTerminalWhenTheProgramDies) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Death {
+        const char* name;
+        std::function<void()> die;
+        int signal;
+        const char* shown;  // what standard error shows
+    };
+    const Death deaths[] = {
+        {"an abort after standard error's unfinished line",
+         [] { std::cerr << "fatal: " << "cannot go on"; std::abort(); }, SIGABRT, "fatal: cannot go on"},
+        {"an abort after standard output's unfinished line",
+         [] { std::cout << "half " << "a line"; std::abort(); }, SIGABRT, "half a line"},
+        {"an exception nobody catches, before std::terminate's own report",
+         [] {
+             std::thread([] {
+                 std::cerr << "about to " << "throw";
+                 throw std::runtime_error("nobody catches this");
+             }).join();
+         },
+         SIGABRT, "about to throw(.|\n)*nobody catches this"},
+        {"an abort on a worker thread",
+         [] { std::thread([] { std::cerr << "worker's last " << "words"; std::abort(); }).join(); }, SIGABRT,
+         "worker's last words"},
+        {"a request to end",
+         [] { std::cerr << "stopping " << "now"; std::raise(SIGTERM); }, SIGTERM, "stopping now"},
+        {"after whole lines",
+         [] { std::cerr << "a whole line\n" << "and half " << "a line"; std::abort(); }, SIGABRT,
+         "a whole line\n(.|\n)*and half a line"},
+    };
+    for (const Death& death : deaths) {
+        SCOPED_TRACE(death.name);
+        EXPECT_EXIT(
+            {
+                ::dup2(STDERR_FILENO, STDOUT_FILENO);  // one terminal for both streams
+                const WholeLineConsole console;
+                death.die();
+            },
+            ::testing::KilledBySignal(death.signal), death.shown);
+    }
 }

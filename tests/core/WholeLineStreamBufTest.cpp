@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using dorvane::WholeLineStreamBuf;
@@ -160,4 +162,66 @@ TEST(WholeLineStreamBuf, ManyThreadsWritingLinesInPiecesAtOnce) {
     }
     EXPECT_EQ(count, kThreads * kLines);
     for (const std::string& piece : received.pieces) EXPECT_EQ(piece.back(), '\n') << piece;
+}
+
+// A thread-local object made before the thread's first write goes after the
+// thread's own gathered text. What its destructor writes in pieces, while
+// another thread writes a line in between, still arrives as one line, and
+// what it leaves unfinished arrives when the thread has ended.
+TEST(WholeLineStreamBuf, LinesWrittenInPiecesByAThreadLocalDestructorStayWhole) {
+    Received received;
+    WholeLineStreamBuf buffer(received.sink());
+    std::promise<void> halfWritten;
+    std::promise<void> otherWrote;
+    struct LastWords {
+        WholeLineStreamBuf* buffer = nullptr;
+        std::promise<void>* halfWritten = nullptr;
+        std::future<void> otherWrote;
+        ~LastWords() {
+            std::ostream out(buffer);
+            out << "last " << "words";
+            halfWritten->set_value();
+            otherWrote.wait();
+            out << " of the thread" << '\n' << "and no " << "end";
+        }
+    };
+    std::thread ending([&] {
+        static thread_local LastWords lastWords;
+        lastWords.buffer = &buffer;
+        lastWords.halfWritten = &halfWritten;
+        lastWords.otherWrote = otherWrote.get_future();
+        std::ostream(&buffer) << "first " << "line\n";
+    });
+    halfWritten.get_future().wait();
+    std::ostream(&buffer) << "other " << "thread\n";
+    otherWrote.set_value();
+    ending.join();
+    EXPECT_EQ(received.text(), "first line\nother thread\nlast words of the thread\nand no end");
+}
+
+// A line that goes on and on is handed over as it grows, in pieces that end
+// on whole characters (three-byte ones here, which the bound cuts); its
+// text arrives intact, and the line goes on where a piece stopped.
+TEST(WholeLineStreamBuf, ALineBeyondTheBoundIsHandedOverAsItGrows) {
+    const std::string euro = "\xE2\x82\xAC";
+    static_assert(WholeLineStreamBuf::kLongestGathered % 3 != 0);
+    std::string line;
+    while (line.size() < 3 * WholeLineStreamBuf::kLongestGathered) line += euro;
+    for (const std::size_t bytesPerInsertion : {std::size_t{1}, std::size_t{1000}, line.size()}) {
+        SCOPED_TRACE(bytesPerInsertion);
+        Received received;
+        WholeLineStreamBuf buffer(received.sink());
+        std::ostream out(&buffer);
+        for (std::size_t written = 0; written < line.size(); written += bytesPerInsertion) {
+            out << line.substr(written, bytesPerInsertion);
+        }
+        EXPECT_LE(line.size() - received.text().size(), WholeLineStreamBuf::kLongestGathered);
+        out << "\n";
+        EXPECT_EQ(received.text(), line + "\n");
+        EXPECT_GE(received.pieces.size(), bytesPerInsertion < line.size() ? 3u : 2u);
+        for (const std::string& piece : received.pieces) {
+            EXPECT_EQ(piece.size() % euro.size(), piece.back() == '\n' ? 1u : 0u);
+            EXPECT_LT(piece.size(), WholeLineStreamBuf::kLongestGathered + bytesPerInsertion + 1);
+        }
+    }
 }

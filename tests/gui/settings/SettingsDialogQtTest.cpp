@@ -8,6 +8,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "gui/settings/SettingsTabImages.h"
 #include "gui/settings/SettingValueEquality.h"
+#include "gui/settings/VisibleRowEditors.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/examples/BundledExampleCopy.h"
 
@@ -25,7 +26,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -603,6 +607,131 @@ private slots:
         written.copyFrom(config);
         dialog.applyToConfig(written, false);
         QCOMPARE(tomlText(written), tomlText(config));
+    }
+
+    // The layer count typed into its box as a user types it, up to
+    // thousands of layers and back: the table follows, new layers hold a new
+    // layer's values and kept ones their own, rows scrolled into view show
+    // their editors while only the rows near the view hold any, and what is
+    // edited on a far row or deleted from the middle is what the dialog saves.
+    void typedLayerCountGivesTheRightRows() {
+        DialogOnFixture opened(*this);
+        InputConfig& config = opened.config;
+        SettingsDialog& dialog = opened.dialog;
+        dialog.resize(900, 600);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* count = editor<QSpinBox>(dialog, "layerCountSpin");
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        QScrollBar* scrollBar = layers->verticalScrollBar();
+        const auto typeInto = [](QAbstractSpinBox* box, const QString& text) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        };
+        // What row shows, cell by cell.
+        const auto shown = [layers](int row) {
+            QStringList cells;
+            for (int column = 0; column < 7; ++column) {
+                QWidget* cell = layers->cellWidget(row, column);
+                if (auto* check = qobject_cast<QCheckBox*>(cell)) {
+                    cells << check->text();
+                } else if (auto* choice = qobject_cast<QComboBox*>(cell)) {
+                    cells << choice->currentText();
+                } else if (auto* number = qobject_cast<QAbstractSpinBox*>(cell)) {
+                    cells << number->text();
+                } else {
+                    cells << "no editor";
+                }
+            }
+            cells << layers->item(row, 7)->text();
+            return cells;
+        };
+        const QStringList newLayer{"No", "No", "1", "Log", "Constant", "0", "5000", ""};
+        const QStringList first{"No", "Yes", "1", "Linear", "Constant", "0", "1200", "Ti:0.3,O:0.6"};
+        const QStringList second{"Yes", "No", "4", "Log", "Polynomial", "2", "5000", "C-12:0.123456789, D:0.5,Si:1"};
+        const QStringList third{"No", "No", "10000", "Linear", "Erf-polynomial", "3", "1000000000000", "SiO2:1"};
+        const auto rowsInView = [layers] {
+            const int last = layers->rowAt(layers->viewport()->height() - 1);
+            return std::make_pair(layers->rowAt(0), last < 0 ? layers->rowCount() - 1 : last);
+        };
+        // Only rows near the view hold editors (seven each).
+        const auto verifyEditorsNearTheView = [layers, &rowsInView] {
+            flushDeletes();
+            const auto [top, bottom] = rowsInView();
+            const int rowsWithEditors = bottom - top + 1 + 2 * dorvane::VisibleRowEditors::kRowsAround;
+            const int editors = layers->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size();
+            QVERIFY2(editors <= 7 * rowsWithEditors, qPrintable(QString("%1 editors").arg(editors)));
+        };
+
+        typeInto(count, "3000");
+        QCOMPARE(layers->rowCount(), 3000);
+        QCOMPARE(shown(0), first);
+        QCOMPARE(shown(1), second);
+        QCOMPARE(shown(2), third);
+        for (int row = 3; row <= rowsInView().second; ++row) QCOMPARE(shown(row), newLayer);
+        verifyEditorsNearTheView();
+
+        // The last layer, scrolled to as with the scroll bar, and edited.
+        scrollBar->setValue(scrollBar->maximum());
+        QCOMPARE(rowsInView().second, 2999);
+        for (int row = rowsInView().first; row <= 2999; ++row) QCOMPARE(shown(row), newLayer);
+        typeInto(qobject_cast<QAbstractSpinBox*>(layers->cellWidget(2999, 6)), "777");
+        auto* roughness = qobject_cast<QCheckBox*>(layers->cellWidget(2999, 0));
+        QStyleOptionButton box;
+        box.initFrom(roughness);
+        const QRect tick = roughness->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, roughness);
+        QTest::mouseClick(roughness, Qt::LeftButton, {}, tick.center());
+        QCOMPARE(roughness->text(), QString("Yes"));
+        verifyEditorsNearTheView();
+
+        // Back at the top, the second layer deleted with its menu.
+        scrollBar->setValue(0);
+        QCOMPARE(shown(1), second);
+        ModalDriver driver;
+        driver.chooseNextMenuItem("Delete layer");
+        const QPoint at = layers->visualItemRect(layers->item(1, 7)).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, layers->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(layers->viewport(), &menuEvent);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(count->value(), 2999);
+        QCOMPARE(layers->rowCount(), 2999);
+        QCOMPARE(shown(0), first);
+        QCOMPARE(shown(1), third);
+        QCOMPARE(shown(2), newLayer);
+        scrollBar->setValue(scrollBar->maximum());
+        QCOMPARE(shown(2998), (QStringList{"Yes", "No", "1", "Log", "Constant", "0", "777", ""}));
+        verifyEditorsNearTheView();
+
+        const dorvane::SettingMap read = dialog.readLayerTable();
+        QCOMPARE(std::get<std::int64_t>(read.at("NumberOfLayers")), std::int64_t{2999});
+        const auto thicknesses = std::get<std::vector<std::int64_t>>(read.at("ThicknessPerLayer"));
+        QCOMPARE(thicknesses.size(), std::size_t{2999});
+        QCOMPARE(thicknesses[0], std::int64_t{1200});
+        QCOMPARE(thicknesses[1], std::int64_t{1000000000000});
+        QCOMPARE(thicknesses[2], std::int64_t{5000});
+        QCOMPARE(thicknesses[2998], std::int64_t{777});
+        const auto rough = std::get<std::vector<bool>>(read.at("UseLayerRoughness"));
+        QCOMPARE(static_cast<int>(std::count(rough.begin(), rough.end(), true)), 1);
+        QVERIFY(rough[2998]);
+        QCOMPARE(std::get<std::vector<std::int64_t>>(read.at("N_sublayers"))[1], std::int64_t{10000});
+        QCOMPARE(std::get<std::vector<std::string>>(read.at("Parameterization"))[1], std::string("Erf-polynomial"));
+        QCOMPARE(std::get<std::vector<std::string>>(read.at("ElementsPerLayer"))[1], std::string("SiO2:1"));
+
+        // Back to three rows: the new ones go, the kept ones stay as they are.
+        typeInto(count, "3");
+        QCOMPARE(layers->rowCount(), 3);
+        QCOMPARE(shown(0), first);
+        QCOMPARE(shown(1), third);
+        QCOMPARE(shown(2), newLayer);
+        typeInto(count, "4");
+        QCOMPARE(shown(3), newLayer);
+        InputConfig written;
+        written.copyFrom(config);
+        dialog.applyToConfig(written, false);
+        QCOMPARE(std::get<std::vector<std::int64_t>>(written.layers.get("ThicknessPerLayer")),
+                 (std::vector<std::int64_t>{1200, 1000000000000, 5000, 5000}));
     }
 
     void fitToggleUpdatesTheCount() {
