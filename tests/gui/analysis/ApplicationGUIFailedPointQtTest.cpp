@@ -11,6 +11,7 @@
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "gui/analysis/ExclusionSearch.h"
+#include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
 
@@ -29,8 +30,10 @@
 #include <qwt_scale_div.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -271,7 +274,13 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
             const QPair<double, double> colours = colourRange(maps(*window)[0]);
-            QVERIFY2(thinnest <= colours.first && colours.second <= thickest,
+            // The fit starts from random points: its values may all come out
+            // alike, and a flat map's bar spans 10 % to either side of them.
+            auto [lowest, highest] = dorvane::heatmapColourRange(thinnest, thickest, std::nullopt, std::nullopt);
+            const double slack = 1e-9 * std::max(std::fabs(lowest), std::fabs(highest));
+            lowest -= slack;
+            highest += slack;
+            QVERIFY2(lowest <= colours.first && colours.second <= highest,
                      qPrintable(QString("%1..%2 of values %3..%4")
                                     .arg(colours.first)
                                     .arg(colours.second)
