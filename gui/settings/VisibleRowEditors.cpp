@@ -28,7 +28,11 @@ private:
 }  // namespace
 
 VisibleRowEditors::VisibleRowEditors(QTableWidget* table, std::vector<int> columns, MakeEditors makeEditors)
-    : QObject(table), m_table(table), m_columns(std::move(columns)), m_makeEditors(std::move(makeEditors)) {
+    : QObject(table),
+      m_table(table),
+      m_viewport(table->viewport()),
+      m_columns(std::move(columns)),
+      m_makeEditors(std::move(makeEditors)) {
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
     connect(m_table->verticalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
     m_table->viewport()->installEventFilter(this);
@@ -71,7 +75,7 @@ void VisibleRowEditors::update() {
 }
 
 bool VisibleRowEditors::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) update();
+    if (watched == m_viewport && event->type() == QEvent::Resize) update();
     return QObject::eventFilter(watched, event);
 }
 

@@ -48,6 +48,9 @@ private:
     bool holdsFocus(int row) const;
 
     QTableWidget* const m_table;
+    // Compared with, never called: the table's destructor sends its viewport
+    // events when no more than a QWidget is left of the table.
+    const QObject* const m_viewport;
     const std::vector<int> m_columns;
     const MakeEditors m_makeEditors;
     int m_changing = 0;
