@@ -1,8 +1,10 @@
 // The settings dialog, opened over a project in the window, never drops or
 // changes what the user did not touch: a file entry that cannot be read costs
 // only that entry, a save beside a link keeps the rows the link holds, a
-// blanked name and text that is not a number are refused at Save, and a
-// threshold is stored as typed. Each case is driven as a user drives it:
+// blanked name and text that is not a number are refused at Save, a
+// threshold is stored as typed, a layer count typed through lower counts
+// keeps the layers they passed over, and every layer cell shows its whole
+// value. Each case is driven as a user drives it:
 // open the project, open the settings through the menu, type, press Save,
 // save the project, then read the file.
 
