@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -162,6 +163,8 @@ private:
     // New rows are new layers.
     void setLayerRowCount(int count);
     void makeLayerEditors(int row);
+    // Rows beyond a lower count are kept in m_layersLeftOut, and a higher
+    // count takes them back before it makes new layers.
     void onLayerCountChanged(int count);
     void showLayerMenu(const QPoint& pos);
     void editSpecies(int row);
@@ -235,6 +238,12 @@ private:
     QDoubleSpinBox* m_densitySpin = nullptr;
     QTableWidget* m_layerTable = nullptr;
     VisibleRowEditors* m_layerEditors = nullptr;
+    // The layers a lowered count took from the table, in order from the one
+    // below the last row, each as its cells hold it: a count typed digit by
+    // digit passes through lower ones (2 on the way from 3 to 2000), and the
+    // layers it passes over are no layers the user removed. Kept until the
+    // dialog loads a configuration again.
+    std::vector<std::vector<QVariant>> m_layersLeftOut;
     SettingMap m_layersStored;
     SettingMap m_layersShownAtLoad;
 

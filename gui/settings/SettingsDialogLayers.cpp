@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace dorvane {
 
@@ -80,6 +83,24 @@ QString shownChoice(const QStringList& choices, const QString& text) {
     return text.isEmpty() ? choices.front() : text;
 }
 
+// The width an editor of the column needs to show whatever it may hold: a
+// spin box measures the ends of its range, a choice box its longest entry.
+// Made inside `parent`, it measures with the style and font it will have.
+int layerEditorWidth(int column, QWidget* parent) {
+    std::unique_ptr<QWidget> editor;
+    switch (column) {
+        case Roughness:
+        case Porosity: editor.reset(makeYesNoCheckBox(true)); break;
+        case Sublayers: editor.reset(makeIntBox(1, kMaxSublayers, 1)); break;
+        case Discretization: editor.reset(makeChoiceBox(scalingChoices())); break;
+        case Parameterization: editor.reset(makeChoiceBox(parameterizationChoices())); break;
+        case Degree: editor.reset(makeIntBox(0, kMaxDegree, 0)); break;
+        default: editor.reset(makeThicknessBox(0.0)); break;
+    }
+    editor->setParent(parent);
+    return editor->sizeHint().width();
+}
+
 QTableWidgetItem* makeSpeciesItem(const QString& text) {
     auto* species = new QTableWidgetItem(text);
     species->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -109,6 +130,22 @@ QVariant layerValue(const QTableWidget* table, int row, int column) {
 
 void setLayerValue(QTableWidget* table, int row, int column, const QVariant& value) {
     table->model()->setData(table->model()->index(row, column), value, kLayerValueRole);
+}
+
+// What a row's cells hold, column by column, the species as text.
+std::vector<QVariant> layerRowValues(const QTableWidget* table, int row) {
+    std::vector<QVariant> values;
+    values.reserve(Species + 1);
+    for (int column = 0; column < Species; ++column) values.push_back(layerValue(table, row, column));
+    const QTableWidgetItem* species = table->item(row, Species);
+    values.emplace_back(species != nullptr ? species->text() : QString());
+    return values;
+}
+
+// Gives a row that has its species item the values layerRowValues read.
+void setLayerRowValues(QTableWidget* table, int row, const std::vector<QVariant>& values) {
+    for (int column = 0; column < Species; ++column) setLayerValue(table, row, column, values[column]);
+    table->item(row, Species)->setText(values[Species].toString());
 }
 
 // Puts `editor` into its cell; each change it signals is the cell's value
@@ -168,10 +205,15 @@ QWidget* SettingsDialog::createLayerModelTab() {
     m_layerTable->setHorizontalHeaderLabels({tr("Roughness"), tr("Porosity"), tr("Sublayers"), tr("Discretization"),
                                              tr("Parameterization"), tr("Degree"), tr("Thickness"), tr("Species")});
     m_layerTable->horizontalHeader()->setStretchLastSection(true);
-    // Titles longer than the default column width ("Parameterization") stay readable.
+    // Titles longer than the default column width ("Parameterization") stay
+    // readable, and so does every value an editor may show: a number cut at
+    // the cell's edge reads as another one (1000000000000 as 100000000000).
+    // A cell's editor is one grid line narrower than its column.
+    const int gridLine = m_layerTable->showGrid() ? 1 : 0;
     for (int column = 0; column < Species; ++column) {
         QHeaderView* header = m_layerTable->horizontalHeader();
-        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+        header->resizeSection(column, std::max({header->sectionSize(column), header->sectionSizeHint(column),
+                                                layerEditorWidth(column, m_layerTable->viewport()) + gridLine}));
     }
     m_layerTable->verticalHeader()->setVisible(true);
     m_layerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -220,12 +262,29 @@ void SettingsDialog::makeLayerEditors(int row) {
 
 void SettingsDialog::onLayerCountChanged(int count) {
     if (m_layerTable == nullptr) return;
-    m_layerEditors->changeRows([this, count] { setLayerRowCount(count); });
+    m_layerEditors->changeRows([this, count] {
+        const int before = m_layerTable->rowCount();
+        if (count < before) {
+            std::vector<std::vector<QVariant>> leftOut;
+            leftOut.reserve(static_cast<std::size_t>(before - count) + m_layersLeftOut.size());
+            for (int row = count; row < before; ++row) leftOut.push_back(layerRowValues(m_layerTable, row));
+            std::move(m_layersLeftOut.begin(), m_layersLeftOut.end(), std::back_inserter(leftOut));
+            m_layersLeftOut = std::move(leftOut);
+        }
+        setLayerRowCount(count);
+        if (count <= before) return;
+        const auto back = std::min(static_cast<std::size_t>(count - before), m_layersLeftOut.size());
+        for (std::size_t layer = 0; layer < back; ++layer) {
+            setLayerRowValues(m_layerTable, before + static_cast<int>(layer), m_layersLeftOut[layer]);
+        }
+        m_layersLeftOut.erase(m_layersLeftOut.begin(), m_layersLeftOut.begin() + static_cast<std::ptrdiff_t>(back));
+    });
 }
 
 void SettingsDialog::loadLayerModel(const LayerModelConfig* section) {
     if (m_layerCountSpin == nullptr || m_densitySpin == nullptr || m_layerTable == nullptr) return;
     m_layersStored.clear();
+    m_layersLeftOut.clear();
     if (section == nullptr) {
         m_densitySpin->setValue(-1.0);
         m_layerEditors->changeRows([this] {

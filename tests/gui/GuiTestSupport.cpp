@@ -1,6 +1,8 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -156,6 +158,25 @@ QString valueBeside(const QTableWidget* table, const QString& label) {
         }
     }
     return QStringLiteral("(no row)");
+}
+
+QStringList rowShown(const QTableWidget* table, int row) {
+    QStringList cells;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        QWidget* cell = table->cellWidget(row, column);
+        if (auto* check = qobject_cast<QCheckBox*>(cell)) {
+            cells << check->text();
+        } else if (auto* choice = qobject_cast<QComboBox*>(cell)) {
+            cells << choice->currentText();
+        } else if (auto* number = qobject_cast<QAbstractSpinBox*>(cell)) {
+            cells << number->text();
+        } else if (const QTableWidgetItem* item = table->item(row, column)) {
+            cells << item->text();
+        } else {
+            cells << QStringLiteral("(none)");
+        }
+    }
+    return cells;
 }
 
 void pickInSelector(QComboBox* selector, const QString& text) {

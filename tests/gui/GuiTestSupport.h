@@ -106,6 +106,11 @@ std::vector<ModalRecord> boxes(const ModalDriver& driver);
 // "(no row)" without such a row.
 QString valueBeside(const QTableWidget* table, const QString& label);
 
+// What each cell of a table row shows, in column order: the text of the
+// editor set into the cell (check box, choice box, spin box) or else the
+// item's text; "(none)" for a cell with neither.
+QStringList rowShown(const QTableWidget* table, int row);
+
 // Picks the entry with this text in a selector as a user does: opens its
 // list, moves to the entry and presses Return. Unlike setting the current
 // entry, this tells the selector's owner that the user picked it, also when

@@ -48,6 +48,7 @@ using dorvane::SettingValue;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
 using dorvane::guitest::boxes;
+using dorvane::guitest::rowShown;
 
 namespace {
 
@@ -630,24 +631,7 @@ private slots:
             box->selectAll();
             QTest::keyClicks(box, text);
         };
-        // What row shows, cell by cell.
-        const auto shown = [layers](int row) {
-            QStringList cells;
-            for (int column = 0; column < 7; ++column) {
-                QWidget* cell = layers->cellWidget(row, column);
-                if (auto* check = qobject_cast<QCheckBox*>(cell)) {
-                    cells << check->text();
-                } else if (auto* choice = qobject_cast<QComboBox*>(cell)) {
-                    cells << choice->currentText();
-                } else if (auto* number = qobject_cast<QAbstractSpinBox*>(cell)) {
-                    cells << number->text();
-                } else {
-                    cells << "no editor";
-                }
-            }
-            cells << layers->item(row, 7)->text();
-            return cells;
-        };
+        const auto shown = [layers](int row) { return rowShown(layers, row); };
         const QStringList newLayer{"No", "No", "1", "Log", "Constant", "0", "5000", ""};
         const QStringList first{"No", "Yes", "1", "Linear", "Constant", "0", "1200", "Ti:0.3,O:0.6"};
         const QStringList second{"Yes", "No", "4", "Log", "Polynomial", "2", "5000", "C-12:0.123456789, D:0.5,Si:1"};

@@ -1,8 +1,10 @@
 // The settings dialog, opened over a project in the window, never drops or
 // changes what the user did not touch: a file entry that cannot be read costs
 // only that entry, a save beside a link keeps the rows the link holds, a
-// blanked name and text that is not a number are refused at Save, and a
-// threshold is stored as typed. Each case is driven as a user drives it:
+// blanked name and text that is not a number are refused at Save, a
+// threshold is stored as typed, a layer count typed through lower counts
+// keeps the layers they passed over, and every layer cell shows its whole
+// value. Each case is driven as a user drives it:
 // open the project, open the settings through the menu, type, press Save,
 // save the project, then read the file.
 
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -30,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
@@ -38,6 +42,7 @@ using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
 using dorvane::guitest::boxes;
 using dorvane::guitest::clickTab;
+using dorvane::guitest::rowShown;
 using dorvane::guitest::typeIntoCell;
 
 namespace {
@@ -108,6 +113,63 @@ void typeIntoField(QLineEdit* field, const QString& text) {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
+}
+
+// Types into a spin box as a user does, digit by digit: clicks into its text,
+// selects it all with Ctrl+A and types over it. "<Up>", "<Down>" and "<Tab>"
+// press those keys instead.
+void typeIntoBox(QAbstractSpinBox* box, const QString& text) {
+    const std::pair<const char*, Qt::Key> keys[] = {{"<Up>", Qt::Key_Up}, {"<Down>", Qt::Key_Down},
+                                                    {"<Tab>", Qt::Key_Tab}};
+    for (const auto& [name, key] : keys) {
+        if (text != QLatin1String(name)) continue;
+        QTest::keyClick(box, key);
+        return;
+    }
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 4, box->height() / 2));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
+
+// What a row of the layer table shows, cell by cell.
+QString layerRowTexts(const QTableWidget* layers, int row) { return rowShown(layers, row).join(" | "); }
+
+// Empty when each editor of the layer table is as wide as it needs to be to
+// show all it holds; else the cells that cut what they show.
+QString cutLayerCells(const QTableWidget* layers) {
+    QStringList cut;
+    for (int row = 0; row < layers->rowCount(); ++row) {
+        for (int column = 0; column < layers->columnCount(); ++column) {
+            const QWidget* cell = layers->cellWidget(row, column);
+            if (cell == nullptr) continue;
+            const int width = layers->visualRect(layers->model()->index(row, column)).width();
+            if (width >= cell->sizeHint().width()) continue;
+            cut << QStringLiteral("row %1, column %2 is %3 pixels wide for %4").arg(row).arg(column).arg(width).arg(
+                       cell->sizeHint().width());
+        }
+    }
+    return cut.join("; ");
+}
+
+// The fixture's layers as the layer table shows them, and a new layer.
+const QString kFirstLayer = QStringLiteral("No | Yes | 1 | Linear | Constant | 0 | 1200 | Ti:0.3,O:0.6");
+const QString kSecondLayer =
+    QStringLiteral("Yes | No | 4 | Log | Polynomial | 2 | 5000 | C-12:0.123456789, D:0.5,Si:1");
+const QString kThirdLayer =
+    QStringLiteral("No | No | 10000 | Linear | Erf-polynomial | 3 | 1000000000000 | SiO2:1");
+const QString kNewLayer = QStringLiteral("No | No | 1 | Log | Constant | 0 | 5000 | ");
+
+// The [Config.Layers] table of a project file.
+toml::table savedLayers(const QString& project) {
+    const toml::table root = toml::parse_file(project.toStdString());
+    const toml::table* layers = root["Config"]["Layers"].as_table();
+    return layers ? *layers : toml::table{};
+}
+
+QString printed(const toml::table& table) {
+    std::ostringstream text;
+    text << toml::toml_formatter{table, toml::format_flags::none};
+    return QString::fromStdString(text.str());
 }
 
 }  // namespace
@@ -435,6 +497,135 @@ private slots:
         QCOMPARE(refusal[0].text, QStringLiteral("Analysis.Sample_selection_method: The threshold of rule 2 "
                                                  "(Chi2-RBS) is not a number: '1e-300x'."));
         QVERIFY(dialog->isVisible());
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+    }
+
+    // The layer count typed as a user types it passes through other counts
+    // (2 on the way from 3 to 2000, 1 on the way to 12): the layers a lower
+    // count leaves out come back with all they held when the count rises
+    // again, so the dialog shows and saves the file's three layers.
+    void aLayerCountTypedOverTheLayersKeepsThem_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<int>("passing");
+        QTest::newRow("2000, then 3") << QStringList{"2000", "3"} << 2000;
+        QTest::newRow("12, then 3") << QStringList{"12", "3"} << 12;
+        QTest::newRow("1 with Tab, then 3") << QStringList{"1", "<Tab>", "3"} << 1;
+        QTest::newRow("a step down and up") << QStringList{"<Down>", "<Up>"} << 2;
+    }
+    void aLayerCountTypedOverTheLayersKeepsThem() {
+        QFETCH(QStringList, typed);
+        QFETCH(int, passing);
+        QVERIFY(openProject().empty());
+        const toml::table before = savedLayers(m_project);
+        SettingsDialog* dialog = openSettings("LayerModel");
+        auto* count = dialog->findChild<QSpinBox*>(QStringLiteral("layerCountSpin"));
+        auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
+        typeIntoBox(count, typed.front());
+        QCOMPARE(layers->rowCount(), passing);
+        for (const QString& text : typed.mid(1)) typeIntoBox(count, text);
+        QCOMPARE(count->value(), 3);
+        QCOMPARE(layers->rowCount(), 3);
+        QCOMPARE(layerRowTexts(layers, 0), kFirstLayer);
+        QCOMPARE(layerRowTexts(layers, 1), kSecondLayer);
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(saveProject());
+        QCOMPARE(printed(savedLayers(m_project)), printed(before));
+    }
+
+    // Layers a lower count left out come back until the dialog saves or
+    // closes: Close after a lower count leaves the project as it was, and
+    // the next opening shows the file's layers and makes new ones after
+    // them; raised to 2000 over 2 the table shows the third layer again and
+    // new ones after it; a Save with two layers stores two, and a count
+    // raised after that gives a new third layer.
+    void layersLeftOutComeBackUntilSaveOrClose() {
+        QVERIFY(openProject().empty());
+        const toml::table fromFile = savedLayers(m_project);
+        SettingsDialog* dialog = openSettings("LayerModel");
+        auto* count = dialog->findChild<QSpinBox*>(QStringLiteral("layerCountSpin"));
+        auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
+        typeIntoBox(count, "2");
+        QCOMPARE(layers->rowCount(), 2);
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(saveProject());
+        QCOMPARE(printed(savedLayers(m_project)), printed(fromFile));
+
+        dialog = openSettings("LayerModel");
+        QCOMPARE(layers->rowCount(), 3);
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+        typeIntoBox(count, "4");
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+        QCOMPARE(layerRowTexts(layers, 3), kNewLayer);
+        typeIntoBox(count, "2");
+        QCOMPARE(layers->rowCount(), 2);
+        typeIntoBox(count, "2000");
+        QCOMPARE(layers->rowCount(), 2000);
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+        QCOMPARE(layerRowTexts(layers, 3), kNewLayer);
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(saveProject());
+        const toml::table saved = savedLayers(m_project);
+        const toml::array* thicknesses = saved["ThicknessPerLayer"].as_array();
+        QVERIFY(thicknesses != nullptr);
+        QCOMPARE(thicknesses->size(), std::size_t{2000});
+        QCOMPARE(thicknesses->at(2).value<std::int64_t>(), std::optional<std::int64_t>(1000000000000));
+        QCOMPARE(thicknesses->at(3).value<std::int64_t>(), std::optional<std::int64_t>(5000));
+        QCOMPARE(saved["N_sublayers"].as_array()->at(2).value<std::int64_t>(), std::optional<std::int64_t>(10000));
+
+        dialog = openSettings("LayerModel");
+        QCOMPARE(layers->rowCount(), 2000);
+        typeIntoBox(count, "2");
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(saveProject());
+        QString mismatch = unlessSavedAs(m_project, "Layers", "ThicknessPerLayer", "[1200, 5000]");
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        dialog = openSettings("LayerModel");
+        typeIntoBox(count, "3");
+        QCOMPARE(layerRowTexts(layers, 0), kFirstLayer);
+        QCOMPARE(layerRowTexts(layers, 1), kSecondLayer);
+        QCOMPARE(layerRowTexts(layers, 2), kNewLayer);
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+    }
+
+    // Every cell of the layer table shows its whole value, the largest
+    // thickness the rules take (1000000000000) too, and an edit in one
+    // layer's cell saves the other layers' values of that column as the file
+    // holds them.
+    void anEditedLayerCellKeepsTheOtherLayers_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("thickness") << 6 << "1234" << "ThicknessPerLayer" << "[1234, 5000, 1000000000000]";
+        QTest::newRow("sublayers") << 2 << "7" << "N_sublayers" << "[7, 4, 10000]";
+        QTest::newRow("degree") << 5 << "9" << "Parameterization_Degree" << "[9, 2, 3]";
+    }
+    void anEditedLayerCellKeepsTheOtherLayers() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, key);
+        QFETCH(QString, saved);
+        QVERIFY(openProject().empty());
+        SettingsDialog* dialog = openSettings("LayerModel");
+        auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+        QCOMPARE(cutLayerCells(layers), QString());
+        typeIntoBox(qobject_cast<QAbstractSpinBox*>(layers->cellWidget(0, column)), typed);
+        QTest::keyClick(layers->cellWidget(0, column), Qt::Key_Tab);
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+        QVERIFY(pressSave(dialog).empty());
+        QVERIFY(saveProject());
+        const QString mismatch = unlessSavedAs(m_project, "Layers", qPrintable(key), saved);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        dialog = openSettings("LayerModel");
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
+        QCOMPARE(cutLayerCells(layers), QString());
         dialogButton(dialog, QDialogButtonBox::Close)->click();
     }
 };
