@@ -239,22 +239,9 @@ TEST(DorvaneExample, AMissingSpectrumFailsOnlyItsSample) {
 // A report that does not reach standard output (a full disk, a closed
 // stream) fails the run, and standard error says why.
 TEST(DorvaneExample, AReportItCannotWriteFailsTheRun) {
-    const struct {
-        const char* output;
-        const char* reason;
-    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "it is closed"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.output);
-        ScratchFolder scratch;
-        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
-        const ProgramRun run =
-            ProgramRun::withOutput(DORVANE_EXAMPLE_PROGRAM, project.string(), c.output, scratch.path() / "errors.txt");
-        EXPECT_TRUE(run.exited) << run.output;
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_TRUE(run.printed("The report could not be written to standard output: " + std::string(c.reason) +
-                                ".\n"))
-            << run.output;
-    }
+    dorvane::testing::expectAnUnwritableReportFailsTheRun(DORVANE_EXAMPLE_PROGRAM, [](const fs::path& scratch) {
+        return shortDemo(scratch, {"Demo_0_X_0_Y"}).string();
+    });
 }
 
 // State files asked for go into the result folder, which is created when it

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "tests/config/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -116,6 +119,28 @@ inline void expectStoppedBeforeFitting(const ProgramRun& run, const std::string&
     EXPECT_FALSE(run.printed("terminate called")) << run.output;
     EXPECT_TRUE(run.printed(finding)) << run.output;
     EXPECT_FALSE(run.printed(fitSign)) << run.output;
+}
+
+// Runs `program` with its report sent to a full disk and to a closed
+// standard output, on the argument `prepare` makes in a scratch folder of
+// its own: each run fails, and standard error says why.
+inline void expectAnUnwritableReportFailsTheRun(
+    const std::string& program, const std::function<std::string(const std::filesystem::path& scratch)>& prepare) {
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "it is closed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ScratchFolder scratch;
+        const std::string argument = prepare(scratch.path());
+        const ProgramRun run = ProgramRun::withOutput(program, argument, c.output, scratch.path() / "errors.txt");
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(run.printed("The report could not be written to standard output: " + std::string(c.reason) +
+                                ".\n"))
+            << run.output;
+    }
 }
 
 }  // namespace dorvane::testing

@@ -246,23 +246,11 @@ TEST(SimnraFitMap, APointOffItsTruthIsNamedAsWhyTheRunFails) {
 // A report that does not reach standard output (a full disk, a closed
 // stream) fails the run, and standard error says why.
 TEST(SimnraFitMap, AReportItCannotWriteFailsTheRun) {
-    const struct {
-        const char* output;
-        const char* reason;
-    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "it is closed"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.output);
-        ScratchFolder scratch;
-        const fs::path folder = mapWith(scratch.path(), readFile(kMapFolder / "truth.csv"));
+    dorvane::testing::expectAnUnwritableReportFailsTheRun(DORVANE_FIT_MAP_PROGRAM, [](const fs::path& scratch) {
+        const fs::path folder = mapWith(scratch, readFile(kMapFolder / "truth.csv"));
         keepSamples(folder / "simnra_map.toml", {"Map_0_X_0_Y"});
-        const ProgramRun run =
-            ProgramRun::withOutput(DORVANE_FIT_MAP_PROGRAM, folder.string(), c.output, scratch.path() / "errors.txt");
-        EXPECT_TRUE(run.exited) << run.output;
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_TRUE(run.printed("The report could not be written to standard output: " + std::string(c.reason) +
-                                ".\n"))
-            << run.output;
-    }
+        return folder.string();
+    });
 }
 
 // The project's dose, calibration, resolution, beam energy and spread
