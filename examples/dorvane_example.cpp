@@ -293,7 +293,10 @@ int checkAndFit(int argc, char** argv) {
     printDiagnostics("Precheck", checked);
     printDiagnostics("Spectra", spectra);
 
-    if (loaded.hasErrors() || checked.hasErrors() || spectra.hasErrors()) return 1;
+    if (loaded.hasErrors() || checked.hasErrors() || spectra.hasErrors()) {
+        std::cerr << project.string() << " has errors (listed above); nothing was fitted.\n";
+        return 1;
+    }
     // A run that fits nothing has not done what it was started for.
     if (std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).empty()) {
         std::cerr << "Nothing to fit: Analysis.Sample_list is missing or empty.\n";

@@ -71,6 +71,10 @@ ProgramRun runExample(const fs::path& project) {
 // Found before any fit starts.
 void expectFindingsAndExitOne(const ProgramRun& run, const std::string& finding) {
     dorvane::testing::expectStoppedBeforeFitting(run, finding, "Fitting ");
+    // Findings that are errors stop it, and it says so beneath them.
+    if (run.printed("  [Error] ")) {
+        EXPECT_TRUE(run.printed(" has errors (listed above); nothing was fitted.\n")) << run.output;
+    }
 }
 
 }  // namespace
