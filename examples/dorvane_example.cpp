@@ -23,7 +23,6 @@
 #include "core/FitParameters.h"
 #include "core/FitStage.h"
 #include "core/FitStatus.h"
-#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"

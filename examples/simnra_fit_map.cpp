@@ -21,7 +21,6 @@
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
-#include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"

@@ -179,6 +179,14 @@ RuntimeReaction reactionFromConfig(const Config& config, const RuntimeCase& runt
                         ? section.mode
                         : ReactionMode::ElasticProjectile;
     reaction.product = section.ejectile;
+    // Read here once: the kinematics of every slab of a walk would otherwise
+    // read the name again.
+    int productZ = 0;
+    double productMass = 0.0;
+    if (!section.ejectile.empty() && kernel::resolveParticle(section.ejectile, productZ, productMass)) {
+        reaction.productZ = productZ;
+        reaction.productMassAmu = productMass;
+    }
     reaction.qValueKeV = section.qValueKeV;
     reaction.useSecondaryBranch = section.useSecondaryBranch;
     // The residual nucleus named in the section supplies the mass that the
