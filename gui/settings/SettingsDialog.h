@@ -238,8 +238,8 @@ private:
     QDoubleSpinBox* m_densitySpin = nullptr;
     QTableWidget* m_layerTable = nullptr;
     VisibleRowEditors* m_layerEditors = nullptr;
-    // The layers a lowered count took from the table, in order from the one
-    // below the last row, each as its cells hold it: a count typed digit by
+    // The layers a lowered count took from the table, each as its cells hold
+    // it, the one below the last row at the back: a count typed digit by
     // digit passes through lower ones (2 on the way from 3 to 2000), and the
     // layers it passes over are no layers the user removed. Kept until the
     // dialog loads a configuration again.
