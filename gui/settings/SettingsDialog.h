@@ -52,9 +52,9 @@ using SettingGetter = std::function<SettingValue()>;
 // was loaded, writes those values onto a copy of m_config as it is at Save
 // (the window may have changed it meanwhile: a live folder adds samples),
 // checks the copy as a whole, as a run checks a project before it fits
-// (checkProjectBeforeFit: the precheck and the parameter names), and only
-// then copies it into m_config and emits configApplied(); a refused Save
-// leaves the configuration as it was. An
+// (checkProjectBeforeFit: the precheck, the layers' species and the
+// parameter names), and only then copies it into m_config and emits
+// configApplied(); a refused Save leaves the configuration as it was. An
 // editor whose value was not changed gives back the stored value itself, so
 // opening and saving without an edit changes nothing.
 //
