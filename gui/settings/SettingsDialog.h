@@ -52,9 +52,9 @@ using SettingGetter = std::function<SettingValue()>;
 // was loaded, writes those values onto a copy of m_config as it is at Save
 // (the window may have changed it meanwhile: a live folder adds samples),
 // checks the copy as a whole, as a run checks a project before it fits
-// (checkProjectBeforeFit: the precheck and the parameter names), and only
-// then copies it into m_config and emits configApplied(); a refused Save
-// leaves the configuration as it was. An
+// (checkProjectBeforeFit: the precheck, the layers' species and the
+// parameter names), and only then copies it into m_config and emits
+// configApplied(); a refused Save leaves the configuration as it was. An
 // editor whose value was not changed gives back the stored value itself, so
 // opening and saving without an edit changes nothing.
 //
@@ -238,8 +238,8 @@ private:
     QDoubleSpinBox* m_densitySpin = nullptr;
     QTableWidget* m_layerTable = nullptr;
     VisibleRowEditors* m_layerEditors = nullptr;
-    // The layers a lowered count took from the table, in order from the one
-    // below the last row, each as its cells hold it: a count typed digit by
+    // The layers a lowered count took from the table, each as its cells hold
+    // it, the one below the last row at the back: a count typed digit by
     // digit passes through lower ones (2 on the way from 3 to 2000), and the
     // layers it passes over are no layers the user removed. Kept until the
     // dialog loads a configuration again.

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -264,20 +263,12 @@ void SettingsDialog::onLayerCountChanged(int count) {
     if (m_layerTable == nullptr) return;
     m_layerEditors->changeRows([this, count] {
         const int before = m_layerTable->rowCount();
-        if (count < before) {
-            std::vector<std::vector<QVariant>> leftOut;
-            leftOut.reserve(static_cast<std::size_t>(before - count) + m_layersLeftOut.size());
-            for (int row = count; row < before; ++row) leftOut.push_back(layerRowValues(m_layerTable, row));
-            std::move(m_layersLeftOut.begin(), m_layersLeftOut.end(), std::back_inserter(leftOut));
-            m_layersLeftOut = std::move(leftOut);
-        }
+        for (int row = before - 1; row >= count; --row) m_layersLeftOut.push_back(layerRowValues(m_layerTable, row));
         setLayerRowCount(count);
-        if (count <= before) return;
-        const auto back = std::min(static_cast<std::size_t>(count - before), m_layersLeftOut.size());
-        for (std::size_t layer = 0; layer < back; ++layer) {
-            setLayerRowValues(m_layerTable, before + static_cast<int>(layer), m_layersLeftOut[layer]);
+        for (int row = before; row < count && !m_layersLeftOut.empty(); ++row) {
+            setLayerRowValues(m_layerTable, row, m_layersLeftOut.back());
+            m_layersLeftOut.pop_back();
         }
-        m_layersLeftOut.erase(m_layersLeftOut.begin(), m_layersLeftOut.begin() + static_cast<std::ptrdiff_t>(back));
     });
 }
 

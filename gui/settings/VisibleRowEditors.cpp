@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -10,22 +11,6 @@
 #include <utility>
 
 namespace dorvane {
-
-namespace {
-
-// Counts a change of the rows for as long as it lives.
-class Changing {
-public:
-    explicit Changing(int& count) : m_count(count) { ++m_count; }
-    ~Changing() { --m_count; }
-    Changing(const Changing&) = delete;
-    Changing& operator=(const Changing&) = delete;
-
-private:
-    int& m_count;
-};
-
-}  // namespace
 
 VisibleRowEditors::VisibleRowEditors(QTableWidget* table, std::vector<int> columns, MakeEditors makeEditors)
     : QObject(table),
@@ -40,16 +25,16 @@ VisibleRowEditors::VisibleRowEditors(QTableWidget* table, std::vector<int> colum
 
 void VisibleRowEditors::changeRows(const std::function<void()>& change) {
     {
-        const Changing changing(m_changing);
+        const QScopedValueRollback<bool> changing(m_changing, true);
         change();
     }
     update();
 }
 
 void VisibleRowEditors::update() {
-    if (m_changing > 0) return;
+    if (m_changing) return;
     // Editors made here must not start another round.
-    const Changing changing(m_changing);
+    const QScopedValueRollback<bool> changing(m_changing, true);
     const int rows = m_table->rowCount();
     const int firstShown = std::max(0, m_table->rowAt(0));
     const int lastShown = m_table->rowAt(std::max(0, m_table->viewport()->height() - 1));

@@ -53,7 +53,7 @@ private:
     const QObject* const m_viewport;
     const std::vector<int> m_columns;
     const MakeEditors m_makeEditors;
-    int m_changing = 0;
+    bool m_changing = false;
     // The first cell of each row that has editors; it follows the row when
     // rows above it come or go.
     std::vector<QPersistentModelIndex> m_rowsWithEditors;

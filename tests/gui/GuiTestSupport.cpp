@@ -151,13 +151,17 @@ std::vector<ModalRecord> boxes(const ModalDriver& driver) {
     return found;
 }
 
-QString valueBeside(const QTableWidget* table, const QString& label) {
+int rowNamed(const QTableWidget* table, const QString& name) {
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == label) {
-            return table->item(row, 1) ? table->item(row, 1)->text() : QStringLiteral("(none)");
-        }
+        if (table->item(row, 0) != nullptr && table->item(row, 0)->text() == name) return row;
     }
-    return QStringLiteral("(no row)");
+    return -1;
+}
+
+QString valueBeside(const QTableWidget* table, const QString& label) {
+    const int row = rowNamed(table, label);
+    if (row < 0) return QStringLiteral("(no row)");
+    return table->item(row, 1) ? table->item(row, 1)->text() : QStringLiteral("(none)");
 }
 
 QStringList rowShown(const QTableWidget* table, int row) {

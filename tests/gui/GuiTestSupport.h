@@ -101,6 +101,9 @@ private:
 // The message boxes among the modal widgets the driver met, in order.
 std::vector<ModalRecord> boxes(const ModalDriver& driver);
 
+// The row of the table whose first cell reads `name`, or -1.
+int rowNamed(const QTableWidget* table, const QString& name);
+
 // What a table of labels and values (the results table) shows beside the
 // row whose first cell reads `label`: "(none)" when that row has no value,
 // "(no row)" without such a row.

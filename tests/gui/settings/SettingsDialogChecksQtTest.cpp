@@ -31,6 +31,7 @@
 using dorvane::InputConfig;
 using dorvane::SettingsDialog;
 using dorvane::guitest::ModalDriver;
+using dorvane::guitest::rowNamed;
 
 namespace {
 
@@ -47,14 +48,6 @@ QString readText(const QString& path) {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
-}
-
-// The row of the table whose first cell reads `name`, or -1.
-int rowNamed(const QTableWidget* table, const QString& name) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) != nullptr && table->item(row, 0)->text() == name) return row;
-    }
-    return -1;
 }
 
 // Turns a Fit? box over as a user does: the cell clicked, then Space.

@@ -42,6 +42,7 @@ using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
 using dorvane::guitest::boxes;
 using dorvane::guitest::clickTab;
+using dorvane::guitest::rowNamed;
 using dorvane::guitest::rowShown;
 using dorvane::guitest::typeIntoCell;
 
@@ -83,13 +84,6 @@ QStringList columnTexts(const QTableWidget* table, int column) {
         texts << (cell ? cell->text() : QStringLiteral("(none)"));
     }
     return texts;
-}
-
-int rowNamed(const QTableWidget* table, const QString& name) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0) && table->item(row, 0)->text() == name) return row;
-    }
-    return -1;
 }
 
 QString rowTexts(const QTableWidget* table, const QString& name) {
