@@ -207,14 +207,21 @@ ValidationReport checkParameterNames(const InputConfig& config) {
     return report;
 }
 
-ValidationReport checkProjectBeforeFit(InputConfig& config) {
+ValidationReport checkProjectSections(InputConfig& config) {
     ValidationReport report = config.precheck();
-    // The species of the layers are known only to the element tables, and
-    // the names of the fitted values only to the layer model the sections
-    // describe: they are checked once the sections are sound.
+    // The species of the layers are known only to the element tables: they
+    // are checked once the sections are sound.
     if (report.hasErrors()) return report;
     const ValidationReport species = checkLayerSpecies(config.layers);
     report.diagnostics.insert(report.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
+    return report;
+}
+
+ValidationReport checkProjectBeforeFit(InputConfig& config) {
+    ValidationReport report = checkProjectSections(config);
+    // The names of the fitted values are known only to the layer model the
+    // sections describe.
+    if (report.hasErrors()) return report;
     try {
         const ValidationReport names = checkParameterNames(config);
         report.diagnostics.insert(report.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());

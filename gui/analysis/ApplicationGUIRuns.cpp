@@ -206,13 +206,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     {
         InputConfig checked;
         checked.copyFrom(runConfig);
-        ValidationReport report = checked.precheck();
-        // The layers' species are read by the element tables, which the
-        // sections' own checks do not know.
-        if (!report.hasErrors()) {
-            const ValidationReport species = checkLayerSpecies(checked.layers);
-            report.diagnostics.insert(report.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
-        }
+        const ValidationReport report = checkProjectSections(checked);
         if (!report.diagnostics.empty()) {
             QString text;
             for (const Diagnostic& diagnostic : report.diagnostics) {
