@@ -276,9 +276,6 @@ public:
     void showSampleListContextMenu(const QPoint& pos);
     void onConfigApplied();
     std::pair<double, double> samplePosition(const std::string& name);
-    // The resolution the sample's position is written in (0 on the grid of
-    // Batch positioning, whose positions are exact).
-    double samplePositionStep(const std::string& name);
     std::string positioningMode() const;
 
 private:
@@ -824,6 +821,8 @@ private:
     bool m_rescaleDepthProfile = false;
     std::uint64_t m_heatmapSampleCount = 0;
     int m_fitStatusSampleCount = 0;
+    // Where the sample lies and the resolution its position is written in
+    // (0 on the grid of Batch positioning, whose positions are exact).
     const SamplePlace& samplePlace(const std::string& name);
     std::unordered_map<std::string, SamplePlace> m_positionCache;
     std::string m_positioningModeBeforeEdit;

@@ -405,8 +405,6 @@ std::pair<double, double> ApplicationGUI::samplePosition(const std::string& name
     return samplePlace(name).position;
 }
 
-double ApplicationGUI::samplePositionStep(const std::string& name) { return samplePlace(name).step; }
-
 const SamplePlace& ApplicationGUI::samplePlace(const std::string& name) {
     if (const auto cached = m_positionCache.find(name); cached != m_positionCache.end()) return cached->second;
     if (!isGridPositioning(positioningMode())) {
