@@ -714,9 +714,8 @@ private:
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
     QStringList viewerQuantityNames() const;
     QList<QPair<QString, double>> quantityValues(const QString& quantity) const;
-    QList<ViewerSettingsDialog::SearchResult> searchExclusionCandidates(const QString& quantity, const QString& method,
-                                                                        double threshold,
-                                                                        const QSet<QString>& excluded) const;
+    ViewerSettingsDialog::SearchOutcome searchExclusionCandidates(const QString& quantity, const QString& method,
+                                                                  double threshold, const QSet<QString>& excluded) const;
     void openViewerSettingsDialog();
 
     // ---- Tools and help: SIMNRA processes, update check, parser definitions,
