@@ -55,21 +55,25 @@ QList<QPair<QString, double>> ApplicationGUI::quantityValues(const QString& quan
     return values;
 }
 
-QList<ViewerSettingsDialog::SearchResult> ApplicationGUI::searchExclusionCandidates(const QString& quantity,
-                                                                                    const QString& method,
-                                                                                    double threshold,
-                                                                                    const QSet<QString>& excluded) const {
+ViewerSettingsDialog::SearchOutcome ApplicationGUI::searchExclusionCandidates(const QString& quantity,
+                                                                              const QString& method, double threshold,
+                                                                              const QSet<QString>& excluded) const {
+    ViewerSettingsDialog::SearchOutcome outcome;
     std::vector<std::pair<std::string, double>> values;
     for (const auto& [name, value] : quantityValues(quantity)) values.emplace_back(name.toStdString(), value);
+    // Only finished fits give values: when none has, the filter is not to blame.
+    if (values.empty()) {
+        outcome.nothingFound = tr("No sample point has a value of %1.").arg(quantity);
+        return outcome;
+    }
     std::unordered_set<std::string> alreadyExcluded;
     for (const QString& name : excluded) alreadyExcluded.insert(name.toStdString());
 
-    QList<ViewerSettingsDialog::SearchResult> hits;
     for (const ExclusionCandidate& candidate :
          findExclusionCandidates(values, method.toStdString(), threshold, alreadyExcluded)) {
-        hits.append({QString::fromStdString(candidate.name), candidate.value});
+        outcome.hits.append({QString::fromStdString(candidate.name), candidate.value});
     }
-    return hits;
+    return outcome;
 }
 
 void ApplicationGUI::openViewerSettingsDialog() {
@@ -85,16 +89,9 @@ void ApplicationGUI::openViewerSettingsDialog() {
     dialog.setSettings(stored);
 
     dialog.setSearchCallback([this, &dialog](const QString& variable, const QString& method, double threshold) {
-        ViewerSettingsDialog::SearchOutcome outcome;
-        // Only finished fits give values: when none has, the filter is not to blame.
-        if (quantityValues(variable).isEmpty()) {
-            outcome.nothingFound = tr("No sample point has a value of %1.").arg(variable);
-            return outcome;
-        }
         const QStringList listed = dialog.currentSettings().excludedPoints;
         const QSet<QString> excluded(listed.begin(), listed.end());
-        outcome.hits = searchExclusionCandidates(variable, method, threshold, excluded);
-        return outcome;
+        return searchExclusionCandidates(variable, method, threshold, excluded);
     });
 
     if (dialog.exec() != QDialog::Accepted) return;

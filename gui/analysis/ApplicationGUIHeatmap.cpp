@@ -188,8 +188,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     double positionStep = 0.0;
     for (const std::string& name : listed) {
         if (!shown.contains(name) || !placed.insert(name).second) continue;
-        positionStep = std::max(positionStep, samplePositionStep(name));
-        auto [x, y] = samplePosition(name);
+        const SamplePlace& place = samplePlace(name);
+        positionStep = std::max(positionStep, place.step);
+        auto [x, y] = place.position;
         const auto stored = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
         if (snapshot && stored != snapshot->end() && stored->second) {
             ++withResult;

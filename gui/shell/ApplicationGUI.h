@@ -276,9 +276,6 @@ public:
     void showSampleListContextMenu(const QPoint& pos);
     void onConfigApplied();
     std::pair<double, double> samplePosition(const std::string& name);
-    // The resolution the sample's position is written in (0 on the grid of
-    // Batch positioning, whose positions are exact).
-    double samplePositionStep(const std::string& name);
     std::string positioningMode() const;
 
 private:
@@ -717,9 +714,8 @@ private:
     // ---- Point exclusion (gui/analysis/ApplicationGUIExclusion.cpp)
     QStringList viewerQuantityNames() const;
     QList<QPair<QString, double>> quantityValues(const QString& quantity) const;
-    QList<ViewerSettingsDialog::SearchResult> searchExclusionCandidates(const QString& quantity, const QString& method,
-                                                                        double threshold,
-                                                                        const QSet<QString>& excluded) const;
+    ViewerSettingsDialog::SearchOutcome searchExclusionCandidates(const QString& quantity, const QString& method,
+                                                                  double threshold, const QSet<QString>& excluded) const;
     void openViewerSettingsDialog();
 
     // ---- Tools and help: SIMNRA processes, update check, parser definitions,
@@ -824,6 +820,8 @@ private:
     bool m_rescaleDepthProfile = false;
     std::uint64_t m_heatmapSampleCount = 0;
     int m_fitStatusSampleCount = 0;
+    // Where the sample lies and the resolution its position is written in
+    // (0 on the grid of Batch positioning, whose positions are exact).
     const SamplePlace& samplePlace(const std::string& name);
     std::unordered_map<std::string, SamplePlace> m_positionCache;
     std::string m_positioningModeBeforeEdit;

@@ -405,12 +405,10 @@ std::pair<double, double> ApplicationGUI::samplePosition(const std::string& name
     return samplePlace(name).position;
 }
 
-double ApplicationGUI::samplePositionStep(const std::string& name) { return samplePlace(name).step; }
-
 const SamplePlace& ApplicationGUI::samplePlace(const std::string& name) {
     if (const auto cached = m_positionCache.find(name); cached != m_positionCache.end()) return cached->second;
     if (!isGridPositioning(positioningMode())) {
-        return m_positionCache.emplace(name, SamplePlace{namePosition(name), namePositionStep(name)}).first->second;
+        return m_positionCache.emplace(name, namePlace(name)).first->second;
     }
     std::vector<std::string> samples = sampleListOf(m_config.get());
     if (samples.empty() && m_ui.listWidget_samples) {

@@ -70,38 +70,24 @@ std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std
     return positions;
 }
 
-SamplePoint namePosition(const std::string& name) {
+SamplePlace namePlace(const std::string& name) {
     const std::vector<std::string> fields = splitNameFields(name);
-    if (fields.size() < 4) return {0.0, 0.0};
-    double x = 0.0;
-    double y = 0.0;
+    if (fields.size() < 4) return {};
+    const std::string& xText = fields[fields.size() - 4];
+    const std::string& yText = fields[fields.size() - 2];
     try {
-        x = parseLeadingNumber(fields[fields.size() - 4]);
-        y = parseLeadingNumber(fields[fields.size() - 2]);
+        const double x = parseLeadingNumber(xText);
+        const double y = parseLeadingNumber(yText);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
+            return {{nowhere, nowhere}};
+        }
+        return {{x * nameUnitScale, y * nameUnitScale},
+                std::max(leadingNumberStep(xText), leadingNumberStep(yText)) * nameUnitScale};
     } catch (const std::invalid_argument&) {
-        return {0.0, 0.0};
+        return {};
     } catch (const std::out_of_range&) {
-        return {0.0, 0.0};
-    }
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
-        return {nowhere, nowhere};
-    }
-    return {x * nameUnitScale, y * nameUnitScale};
-}
-
-double namePositionStep(const std::string& name) {
-    const std::vector<std::string> fields = splitNameFields(name);
-    if (fields.size() < 4) return 0.0;
-    try {
-        const std::string& x = fields[fields.size() - 4];
-        const std::string& y = fields[fields.size() - 2];
-        if (!std::isfinite(parseLeadingNumber(x)) || !std::isfinite(parseLeadingNumber(y))) return 0.0;
-        return std::max(leadingNumberStep(x), leadingNumberStep(y)) * nameUnitScale;
-    } catch (const std::invalid_argument&) {
-        return 0.0;
-    } catch (const std::out_of_range&) {
-        return 0.0;
+        return {};
     }
 }
 

@@ -49,13 +49,11 @@ std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std
 // A field such as "inf" or "nan" gives a position that lies nowhere: both
 // coordinates NaN, the "unknown position" of a result, so that the maps leave
 // the point out instead of stretching their axes to infinity.
-SamplePoint namePosition(const std::string& name);
-
-// The resolution the name writes its position in, in metres: the worth of
-// the last digit of its X or of its Y number, whichever is coarser
-// ("Scan_839_X_545_Y": 1e-6, "Scan_838.670568_X_544.639035_Y": 1e-12). 0
-// when namePosition takes no position from the name: it then places the
-// point exactly, at (0, 0) or nowhere.
-double namePositionStep(const std::string& name);
+// The step is the resolution the name writes its position in, in metres: the
+// worth of the last digit of its X or of its Y number, whichever is coarser
+// ("Scan_839_X_545_Y": 1e-6, "Scan_838.670568_X_544.639035_Y": 1e-12); 0
+// when no position is taken from the name: the point then lies exactly at
+// (0, 0) or nowhere.
+SamplePlace namePlace(const std::string& name);
 
 }  // namespace dorvane

@@ -25,7 +25,7 @@ class NamePositionTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NamePositionTest, ReadsTheFourthAndSecondLastFields) {
     const NameCase& c = GetParam();
-    const SamplePoint position = namePosition(c.name);
+    const SamplePoint position = namePlace(c.name).position;
     EXPECT_DOUBLE_EQ(position.first, c.x) << c.name;
     EXPECT_DOUBLE_EQ(position.second, c.y) << c.name;
 }
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NamePosition, NonFiniteFieldsPutThePointNowhere) {
     for (const char* name : {"m_inf_a_2_b", "m_1_a_-infinity_b", "m_nan_a_2_b", "m_1_a_NAN(7)_b"}) {
-        const SamplePoint position = namePosition(name);
+        const SamplePoint position = namePlace(name).position;
         EXPECT_TRUE(std::isnan(position.first) && std::isnan(position.second)) << name;
     }
 }
@@ -56,7 +56,7 @@ TEST(NamePosition, ReadsAPointAsDecimalSeparatorUnderADecimalCommaLocale) {
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed; scripts/setup generates it";
     }
     ASSERT_EQ(std::stod("12.5"), 12.0) << "the locale is expected to use a decimal comma";
-    const SamplePoint position = namePosition("W_X_12.5_Y_0.75_RBS");
+    const SamplePoint position = namePlace("W_X_12.5_Y_0.75_RBS").position;
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_DOUBLE_EQ(position.first, 12.5e-6);
     EXPECT_DOUBLE_EQ(position.second, 0.75e-6);
@@ -102,7 +102,7 @@ TEST(NamePosition, TellsTheResolutionItsPositionIsWrittenIn) {
         {"m_inf_a_2_b", 0.0},             // nowhere
         {"m_1_a_nan_b", 0.0},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(namePositionStep(c.name), c.step) << c.name;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(namePlace(c.name).step, c.step) << c.name;
 }
 
 TEST(NumberPrefix, TellsTheWorthOfTheLastDigit) {
