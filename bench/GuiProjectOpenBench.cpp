@@ -4,6 +4,7 @@
 // ApplicationGUI::openProject on the offscreen platform, and saved again
 // through saveProject. The process is pinned to one core.
 // Goal: open under 3 s, save under 1 s; peak memory is printed alongside.
+#include "bench/PeakMemory.h"
 #include "config/InputConfig.h"
 #include "core/LayerModel.h"
 #include "gui/shell/ApplicationGUI.h"
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using dorvane::bench::peakMegabytes;
 
 namespace {
 
@@ -42,12 +44,6 @@ struct Stopwatch {
     double wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(); }
     double cpu() const { return cpuSeconds() - cpuStart; }
 };
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kB on Linux
-}
 
 // Four parameter names of the default layer model, so that opening rebuilds
 // real layer stacks from them.

@@ -8,6 +8,7 @@
 // for their square) and the peak memory.
 //
 // Usage: gui_settings_layers [counts...]   (default: 1000 4000 10000)
+#include "bench/PeakMemory.h"
 #include "config/InputConfig.h"
 #include "gui/settings/SettingsDialog.h"
 
@@ -16,20 +17,15 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace {
+using dorvane::bench::peakMegabytes;
 
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
-}
+namespace {
 
 void settle() {
     for (int round = 0; round < 3; ++round) {

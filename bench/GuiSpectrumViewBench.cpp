@@ -8,6 +8,7 @@
 // the peak memory.
 //
 // Usage: gui_spectrum_view [channels]
+#include "bench/PeakMemory.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
@@ -19,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,13 +31,9 @@
 
 using Probe = dorvane::ApplicationGUIViewsProbe;
 
-namespace {
+using dorvane::bench::peakMegabytes;
 
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
-}
+namespace {
 
 qint64 dataPoints(dorvane::ApplicationGUI& window) {
     for (QwtPlotItem* item : Probe::spectrumPlot(window)->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {

@@ -6,9 +6,9 @@
 // time and the growth of the peak memory over the file's own size.
 //
 // Usage: spectrum_read [megabytes]
+#include "bench/PeakMemory.h"
 #include "core/SpectrumReader.h"
 
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,18 +18,14 @@
 #include <filesystem>
 #include <string>
 
+using dorvane::bench::peakMegabytes;
+
 namespace {
 
 double cpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
 }
 
 // One pair per channel, from channel 0 on, until the file has its size or

@@ -6,9 +6,9 @@
 // costs the same wherever in its line it falls; it grew with the line's
 // length before), the largest piece the sink received and the growth of the
 // peak memory while the endless line was written.
+#include "bench/PeakMemory.h"
 #include "core/WholeLineStreamBuf.h"
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,13 +18,9 @@
 
 using dorvane::WholeLineStreamBuf;
 
-namespace {
+using dorvane::bench::peakMegabytes;
 
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
-}
+namespace {
 
 // What reached the sink, without keeping it.
 struct Received {
