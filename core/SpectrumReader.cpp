@@ -455,7 +455,7 @@ public:
         Scan scan = scanData(first, counts, true);
         if (const std::optional<LabelKind> labels = mostCommonLabels(); labels && labels->lines > scan.dataLines) {
             m_form = Form::Labelled;
-            m_labelLine = labels->firstLine;
+            m_labelFields = fieldsOf(m_lines[labels->firstLine]);
             m_labelsBeforeChannel = labelsBeforeChannel();
             scan = scanData(first, counts, false);
         }
@@ -494,6 +494,9 @@ private:
         Field labelledChannel;
         Field labelledCount;
         std::uint64_t labels = 14695981039346656037ULL;
+        // Labelled form: how many fields, from the first on, the line shares
+        // with the data lines (see sharesLabel).
+        std::size_t labelsShared = 0;
     };
 
     // The lines that share one set of labels, and the first of them.
@@ -546,7 +549,7 @@ private:
             if (countLabels && summary.wordLed && summary.numbers > m_lastColumn) {
                 countLabelKind(summary.labels, i);
             }
-            const Role role = roleOf(summary, line);
+            const Role role = roleOf(summary);
             if (role == Role::Corrupt) {
                 std::optional<std::size_t>& slot = scan.dataLines == 0 ? scan.corruptBeforeData : scan.corruptSinceData;
                 slot = slot.value_or(i);
@@ -603,6 +606,10 @@ private:
             if (summary.wordLed) {
                 mixLabels(summary.labels, field);
             }
+            if (summary.labelsShared == position && position < m_labelFields.size() &&
+                sharesLabel(field, m_labelFields[position])) {
+                ++summary.labelsShared;
+            }
         }
         summary.plainShaped = summary.plainShaped && summary.fields > m_lastColumn;
         return summary;
@@ -626,7 +633,7 @@ private:
         mix(0);
     }
 
-    Role roleOf(const Summary& summary, std::string_view line) const
+    Role roleOf(const Summary& summary) const
     {
         if (summary.fields == 0) {
             return Role::Other;
@@ -644,36 +651,28 @@ private:
         if (!summary.wordLed) {
             return Role::Other;
         }
-        const std::optional<std::size_t> shared = fieldsSharedWithLabels(line);
-        if (!shared) {
+        if (summary.labelsShared == summary.fields && summary.fields == m_labelFields.size()) {
             return Role::Data;
         }
-        return *shared >= m_labelsBeforeChannel ? Role::Corrupt : Role::Other;
+        return summary.labelsShared >= m_labelsBeforeChannel ? Role::Corrupt : Role::Other;
     }
 
-    // How many fields, from the first on, a line shares with the labelled
-    // data lines: a whole number where they have one, the same word where
-    // they have a word. Nothing when it shares all of them and has no more.
-    std::optional<std::size_t> fieldsSharedWithLabels(std::string_view line) const
+    // Whether a field stands where a labelled data line has the same: a
+    // whole number where it has one, the same word where it has a word.
+    static bool sharesLabel(const Field& field, const Field& label)
     {
-        FieldCursor own(line, m_rules.delimiter);
-        FieldCursor labels(m_lines[m_labelLine], m_rules.delimiter);
-        for (std::size_t shared = 0;; ++shared) {
-            std::string_view ownText;
-            std::string_view labelText;
-            const bool ownField = own.next(ownText);
-            const bool labelField = labels.next(labelText);
-            if (!ownField && !labelField) {
-                return std::nullopt;
-            }
-            if (!ownField || !labelField) {
-                return shared;
-            }
-            const bool ownNumber = fieldOf(ownText).kind == Field::Kind::Number;
-            if (ownNumber != (fieldOf(labelText).kind == Field::Kind::Number) || (!ownNumber && ownText != labelText)) {
-                return shared;
-            }
+        const bool number = field.kind == Field::Kind::Number;
+        return number == (label.kind == Field::Kind::Number) && (number || field.text == label.text);
+    }
+
+    std::vector<Field> fieldsOf(std::string_view line) const
+    {
+        std::vector<Field> fields;
+        FieldCursor cursor(line, m_rules.delimiter);
+        for (std::string_view text; cursor.next(text);) {
+            fields.push_back(fieldOf(text));
         }
+        return fields;
     }
 
     // The fields a labelled line must share with the data lines to name a
@@ -681,11 +680,10 @@ private:
     // implicitly, the words before the count.
     std::size_t labelsBeforeChannel() const
     {
-        FieldCursor cursor(m_lines[m_labelLine], m_rules.delimiter);
         std::size_t numbers = 0;
         std::size_t position = 0;
-        for (std::string_view text; cursor.next(text); ++position) {
-            if (fieldOf(text).kind != Field::Kind::Number) {
+        for (; position < m_labelFields.size(); ++position) {
+            if (m_labelFields[position].kind != Field::Kind::Number) {
                 continue;
             }
             if (m_numbering.implicit) {
@@ -790,7 +788,7 @@ private:
                 continue;
             }
             const Summary summary = summarise(line);
-            if (roleOf(summary, line) == Role::Data && channelOf(summary) == channel) {
+            if (roleOf(summary) == Role::Data && channelOf(summary) == channel) {
                 return i;
             }
         }
@@ -813,7 +811,7 @@ private:
             if (!m_rules.endMarker.empty() && trimmed == m_rules.endMarker) {
                 return false;
             }
-            if (roleOf(summarise(line), line) == Role::Data) {
+            if (roleOf(summarise(line)) == Role::Data) {
                 return true;
             }
         }
@@ -829,7 +827,9 @@ private:
     std::size_t m_countColumn = 0;
     std::size_t m_lastColumn = 0;
     Form m_form = Form::Plain;
-    std::size_t m_labelLine = 0;           // labelled form: the first data line
+    // Labelled form: the fields of the first data line, read once, which
+    // every data line repeats.
+    std::vector<Field> m_labelFields;
     std::size_t m_labelsBeforeChannel = 0;  // labelled form: see labelsBeforeChannel
     std::unordered_map<std::uint64_t, LabelKind> m_labelKinds;
     std::vector<bool> m_given;  // the channels stored so far
