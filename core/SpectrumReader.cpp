@@ -160,8 +160,10 @@ char fieldDelimiter(const std::string& separator)
     return '\0';
 }
 
-// The fields of a line one after the other (see SpectrumReader::splitFields),
-// so that a line of any length is read without a copy of its fields.
+// The fields of a line one after the other, so that a line of any length is
+// read without a copy of its fields. With a delimiter, the pieces between
+// delimiters, trimmed, and no empty one (two delimiters in a row make no
+// field); without one, the runs of characters other than white space.
 class FieldCursor {
 public:
     FieldCursor(std::string_view line, char delimiter) : m_line(line), m_delimiter(delimiter) {}
