@@ -4,6 +4,7 @@
 #include "config/FileReadError.h"
 #include "config/RegularFile.h"
 #include "core/SpectrumReadError.h"
+#include "core/species/AsciiClass.h"
 
 #include <algorithm>
 #include <array>
@@ -20,29 +21,20 @@ namespace dorvane {
 
 namespace {
 
-// The white-space set of C's isspace in the C locale, fixed so that the
-// process's locale cannot change how a line splits.
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Character classes are those of the C locale (ascii::), so that the
+// process's locale cannot change how a line splits or what counts as a digit.
 
 std::string_view trimmedText(std::string_view text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) {
+    while (begin < end && ascii::isSpace(text[begin])) {
         ++begin;
     }
-    while (end > begin && isSpace(text[end - 1])) {
+    while (end > begin && ascii::isSpace(text[end - 1])) {
         --end;
     }
     return text.substr(begin, end - begin);
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Whether text, lower-cased, contains `lowered`, without building the
@@ -54,7 +46,7 @@ bool containsIgnoringCase(std::string_view text, std::string_view lowered)
     }
     for (std::size_t start = 0; start + lowered.size() <= text.size(); ++start) {
         std::size_t matched = 0;
-        while (matched < lowered.size() && lowerAscii(text[start + matched]) == lowered[matched]) {
+        while (matched < lowered.size() && ascii::toLower(text[start + matched]) == lowered[matched]) {
             ++matched;
         }
         if (matched == lowered.size()) {
@@ -72,7 +64,7 @@ NumberPrefix numberPrefixOf(std::string_view field)
 {
     constexpr std::size_t exactDigits = 15;
     if (!field.empty() && field.size() <= exactDigits &&
-        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::all_of(field.begin(), field.end(), ascii::isDigit)) {
         std::uint64_t value = 0;
         for (const char c : field) {
             value = value * 10 + static_cast<std::uint64_t>(c - '0');
@@ -89,16 +81,6 @@ NumberPrefix numberPrefixOf(std::string_view field)
     }
     const std::string copy(field);
     return readNumberPrefix(copy.c_str());
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // One field of a line, told apart as a number, a number that something
@@ -132,7 +114,7 @@ Field fieldOf(std::string_view text)
     const std::string_view rest = text.substr(prefix.length);
     // strtod begins to read "information" and "Nancy" as inf and nan; a
     // number that is only part of a field holds a digit.
-    if (!rest.empty() && std::none_of(number.begin(), number.end(), isDigit)) {
+    if (!rest.empty() && std::none_of(number.begin(), number.end(), ascii::isDigit)) {
         return field;
     }
     field.value = prefix.value;
@@ -140,8 +122,8 @@ Field fieldOf(std::string_view text)
     if (rest.empty()) {
         field.kind = Field::Kind::Number;
     } else {
-        field.kind = isLetter(rest.front()) ? Field::Kind::NumberAndWord : Field::Kind::BrokenNumber;
-        field.digitAfterNumber = std::any_of(rest.begin(), rest.end(), isDigit);
+        field.kind = ascii::isAlpha(rest.front()) ? Field::Kind::NumberAndWord : Field::Kind::BrokenNumber;
+        field.digitAfterNumber = std::any_of(rest.begin(), rest.end(), ascii::isDigit);
     }
     return field;
 }
@@ -185,11 +167,11 @@ public:
             }
             return false;
         }
-        while (m_pos < m_line.size() && isSpace(m_line[m_pos])) {
+        while (m_pos < m_line.size() && ascii::isSpace(m_line[m_pos])) {
             ++m_pos;
         }
         const std::size_t start = m_pos;
-        while (m_pos < m_line.size() && !isSpace(m_line[m_pos])) {
+        while (m_pos < m_line.size() && !ascii::isSpace(m_line[m_pos])) {
             ++m_pos;
         }
         field = m_line.substr(start, m_pos - start);
@@ -327,7 +309,7 @@ std::string SpectrumReader::lower(std::string_view text)
 {
     std::string result(text);
     for (char& c : result) {
-        c = lowerAscii(c);
+        c = ascii::toLower(c);
     }
     return result;
 }
