@@ -111,12 +111,6 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
     }
 }
 
-std::optional<double> numberIn(const MethodSettingValue& value) {
-    if (const auto* real = std::get_if<double>(&value)) return *real;
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
-    return std::nullopt;
-}
-
 // Chi2Weight scales the method's share of the fit: a negative weight makes
 // the fit maximise the misfit, and a NaN or infinity poisons the sum. The
 // default times scale the simulated spectra the same way.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,5 +33,13 @@ using MethodSettingValue = std::variant<
     std::vector<ParameterConstraint>,        // 11
     std::vector<SelectionMethodEntry>,       // 12
     std::shared_ptr<SettingTable>>;          // 13
+
+// The number a method value holds, an integer as a double; nothing for a
+// value of another kind.
+inline std::optional<double> numberIn(const MethodSettingValue& value) {
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
+    return std::nullopt;
+}
 
 }  // namespace dorvane

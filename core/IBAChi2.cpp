@@ -28,15 +28,9 @@ std::string withTrailingSlash(const std::string& folder) {
     return folder + "/";
 }
 
-std::optional<double> numberOf(const MethodSettingValue& value) {
-    if (const auto* real = std::get_if<double>(&value)) return *real;
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
-    return std::nullopt;
-}
-
 std::optional<double> numberSetting(const SettingIBAMethod& settings, const char* key) {
     auto it = settings.map.find(key);
-    return it == settings.map.end() ? std::nullopt : numberOf(it->second);
+    return it == settings.map.end() ? std::nullopt : numberIn(it->second);
 }
 
 std::optional<std::string> textSetting(const SettingIBAMethod& settings, const char* key) {

@@ -4,6 +4,7 @@
 #include "config/FileReadError.h"
 #include "config/RegularFile.h"
 #include "core/SpectrumReadError.h"
+#include "core/species/AsciiClass.h"
 
 #include <algorithm>
 #include <array>
@@ -20,29 +21,20 @@ namespace dorvane {
 
 namespace {
 
-// The white-space set of C's isspace in the C locale, fixed so that the
-// process's locale cannot change how a line splits.
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Character classes are those of the C locale (ascii::), so that the
+// process's locale cannot change how a line splits or what counts as a digit.
 
 std::string_view trimmedText(std::string_view text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) {
+    while (begin < end && ascii::isSpace(text[begin])) {
         ++begin;
     }
-    while (end > begin && isSpace(text[end - 1])) {
+    while (end > begin && ascii::isSpace(text[end - 1])) {
         --end;
     }
     return text.substr(begin, end - begin);
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Whether text, lower-cased, contains `lowered`, without building the
@@ -54,7 +46,7 @@ bool containsIgnoringCase(std::string_view text, std::string_view lowered)
     }
     for (std::size_t start = 0; start + lowered.size() <= text.size(); ++start) {
         std::size_t matched = 0;
-        while (matched < lowered.size() && lowerAscii(text[start + matched]) == lowered[matched]) {
+        while (matched < lowered.size() && ascii::toLower(text[start + matched]) == lowered[matched]) {
             ++matched;
         }
         if (matched == lowered.size()) {
@@ -72,7 +64,7 @@ NumberPrefix numberPrefixOf(std::string_view field)
 {
     constexpr std::size_t exactDigits = 15;
     if (!field.empty() && field.size() <= exactDigits &&
-        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::all_of(field.begin(), field.end(), ascii::isDigit)) {
         std::uint64_t value = 0;
         for (const char c : field) {
             value = value * 10 + static_cast<std::uint64_t>(c - '0');
@@ -89,16 +81,6 @@ NumberPrefix numberPrefixOf(std::string_view field)
     }
     const std::string copy(field);
     return readNumberPrefix(copy.c_str());
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // One field of a line, told apart as a number, a number that something
@@ -132,7 +114,7 @@ Field fieldOf(std::string_view text)
     const std::string_view rest = text.substr(prefix.length);
     // strtod begins to read "information" and "Nancy" as inf and nan; a
     // number that is only part of a field holds a digit.
-    if (!rest.empty() && std::none_of(number.begin(), number.end(), isDigit)) {
+    if (!rest.empty() && std::none_of(number.begin(), number.end(), ascii::isDigit)) {
         return field;
     }
     field.value = prefix.value;
@@ -140,8 +122,8 @@ Field fieldOf(std::string_view text)
     if (rest.empty()) {
         field.kind = Field::Kind::Number;
     } else {
-        field.kind = isLetter(rest.front()) ? Field::Kind::NumberAndWord : Field::Kind::BrokenNumber;
-        field.digitAfterNumber = std::any_of(rest.begin(), rest.end(), isDigit);
+        field.kind = ascii::isAlpha(rest.front()) ? Field::Kind::NumberAndWord : Field::Kind::BrokenNumber;
+        field.digitAfterNumber = std::any_of(rest.begin(), rest.end(), ascii::isDigit);
     }
     return field;
 }
@@ -160,8 +142,10 @@ char fieldDelimiter(const std::string& separator)
     return '\0';
 }
 
-// The fields of a line one after the other (see SpectrumReader::splitFields),
-// so that a line of any length is read without a copy of its fields.
+// The fields of a line one after the other, so that a line of any length is
+// read without a copy of its fields. With a delimiter, the pieces between
+// delimiters, trimmed, and no empty one (two delimiters in a row make no
+// field); without one, the runs of characters other than white space.
 class FieldCursor {
 public:
     FieldCursor(std::string_view line, char delimiter) : m_line(line), m_delimiter(delimiter) {}
@@ -183,11 +167,11 @@ public:
             }
             return false;
         }
-        while (m_pos < m_line.size() && isSpace(m_line[m_pos])) {
+        while (m_pos < m_line.size() && ascii::isSpace(m_line[m_pos])) {
             ++m_pos;
         }
         const std::size_t start = m_pos;
-        while (m_pos < m_line.size() && !isSpace(m_line[m_pos])) {
+        while (m_pos < m_line.size() && !ascii::isSpace(m_line[m_pos])) {
             ++m_pos;
         }
         field = m_line.substr(start, m_pos - start);
@@ -325,7 +309,7 @@ std::string SpectrumReader::lower(std::string_view text)
 {
     std::string result(text);
     for (char& c : result) {
-        c = lowerAscii(c);
+        c = ascii::toLower(c);
     }
     return result;
 }
@@ -455,7 +439,7 @@ public:
         Scan scan = scanData(first, counts, true);
         if (const std::optional<LabelKind> labels = mostCommonLabels(); labels && labels->lines > scan.dataLines) {
             m_form = Form::Labelled;
-            m_labelLine = labels->firstLine;
+            m_labelFields = fieldsOf(m_lines[labels->firstLine]);
             m_labelsBeforeChannel = labelsBeforeChannel();
             scan = scanData(first, counts, false);
         }
@@ -494,6 +478,9 @@ private:
         Field labelledChannel;
         Field labelledCount;
         std::uint64_t labels = 14695981039346656037ULL;
+        // Labelled form: how many fields, from the first on, the line shares
+        // with the data lines (see sharesLabel).
+        std::size_t labelsShared = 0;
     };
 
     // The lines that share one set of labels, and the first of them.
@@ -546,7 +533,7 @@ private:
             if (countLabels && summary.wordLed && summary.numbers > m_lastColumn) {
                 countLabelKind(summary.labels, i);
             }
-            const Role role = roleOf(summary, line);
+            const Role role = roleOf(summary);
             if (role == Role::Corrupt) {
                 std::optional<std::size_t>& slot = scan.dataLines == 0 ? scan.corruptBeforeData : scan.corruptSinceData;
                 slot = slot.value_or(i);
@@ -603,6 +590,10 @@ private:
             if (summary.wordLed) {
                 mixLabels(summary.labels, field);
             }
+            if (summary.labelsShared == position && position < m_labelFields.size() &&
+                sharesLabel(field, m_labelFields[position])) {
+                ++summary.labelsShared;
+            }
         }
         summary.plainShaped = summary.plainShaped && summary.fields > m_lastColumn;
         return summary;
@@ -626,7 +617,7 @@ private:
         mix(0);
     }
 
-    Role roleOf(const Summary& summary, std::string_view line) const
+    Role roleOf(const Summary& summary) const
     {
         if (summary.fields == 0) {
             return Role::Other;
@@ -644,36 +635,28 @@ private:
         if (!summary.wordLed) {
             return Role::Other;
         }
-        const std::optional<std::size_t> shared = fieldsSharedWithLabels(line);
-        if (!shared) {
+        if (summary.labelsShared == summary.fields && summary.fields == m_labelFields.size()) {
             return Role::Data;
         }
-        return *shared >= m_labelsBeforeChannel ? Role::Corrupt : Role::Other;
+        return summary.labelsShared >= m_labelsBeforeChannel ? Role::Corrupt : Role::Other;
     }
 
-    // How many fields, from the first on, a line shares with the labelled
-    // data lines: a whole number where they have one, the same word where
-    // they have a word. Nothing when it shares all of them and has no more.
-    std::optional<std::size_t> fieldsSharedWithLabels(std::string_view line) const
+    // Whether a field stands where a labelled data line has the same: a
+    // whole number where it has one, the same word where it has a word.
+    static bool sharesLabel(const Field& field, const Field& label)
     {
-        FieldCursor own(line, m_rules.delimiter);
-        FieldCursor labels(m_lines[m_labelLine], m_rules.delimiter);
-        for (std::size_t shared = 0;; ++shared) {
-            std::string_view ownText;
-            std::string_view labelText;
-            const bool ownField = own.next(ownText);
-            const bool labelField = labels.next(labelText);
-            if (!ownField && !labelField) {
-                return std::nullopt;
-            }
-            if (!ownField || !labelField) {
-                return shared;
-            }
-            const bool ownNumber = fieldOf(ownText).kind == Field::Kind::Number;
-            if (ownNumber != (fieldOf(labelText).kind == Field::Kind::Number) || (!ownNumber && ownText != labelText)) {
-                return shared;
-            }
+        const bool number = field.kind == Field::Kind::Number;
+        return number == (label.kind == Field::Kind::Number) && (number || field.text == label.text);
+    }
+
+    std::vector<Field> fieldsOf(std::string_view line) const
+    {
+        std::vector<Field> fields;
+        FieldCursor cursor(line, m_rules.delimiter);
+        for (std::string_view text; cursor.next(text);) {
+            fields.push_back(fieldOf(text));
         }
+        return fields;
     }
 
     // The fields a labelled line must share with the data lines to name a
@@ -681,11 +664,10 @@ private:
     // implicitly, the words before the count.
     std::size_t labelsBeforeChannel() const
     {
-        FieldCursor cursor(m_lines[m_labelLine], m_rules.delimiter);
         std::size_t numbers = 0;
         std::size_t position = 0;
-        for (std::string_view text; cursor.next(text); ++position) {
-            if (fieldOf(text).kind != Field::Kind::Number) {
+        for (; position < m_labelFields.size(); ++position) {
+            if (m_labelFields[position].kind != Field::Kind::Number) {
                 continue;
             }
             if (m_numbering.implicit) {
@@ -790,7 +772,7 @@ private:
                 continue;
             }
             const Summary summary = summarise(line);
-            if (roleOf(summary, line) == Role::Data && channelOf(summary) == channel) {
+            if (roleOf(summary) == Role::Data && channelOf(summary) == channel) {
                 return i;
             }
         }
@@ -813,7 +795,7 @@ private:
             if (!m_rules.endMarker.empty() && trimmed == m_rules.endMarker) {
                 return false;
             }
-            if (roleOf(summarise(line), line) == Role::Data) {
+            if (roleOf(summarise(line)) == Role::Data) {
                 return true;
             }
         }
@@ -829,7 +811,9 @@ private:
     std::size_t m_countColumn = 0;
     std::size_t m_lastColumn = 0;
     Form m_form = Form::Plain;
-    std::size_t m_labelLine = 0;           // labelled form: the first data line
+    // Labelled form: the fields of the first data line, read once, which
+    // every data line repeats.
+    std::vector<Field> m_labelFields;
     std::size_t m_labelsBeforeChannel = 0;  // labelled form: see labelsBeforeChannel
     std::unordered_map<std::uint64_t, LabelKind> m_labelKinds;
     std::vector<bool> m_given;  // the channels stored so far

@@ -56,7 +56,6 @@ private:
     static Lines readLines(const std::string& path);
     static std::string_view trim(std::string_view text);
     static std::string lower(std::string_view text);
-    static std::vector<std::string_view> splitFields(std::string_view line, const std::string& separator);
     // The numbers that fields begin with; words, also those that begin like
     // "inf" or "nan", hold none.
     static std::vector<double> numericFields(std::string_view line, const std::string& separator);
