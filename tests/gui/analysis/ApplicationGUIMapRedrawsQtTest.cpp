@@ -300,6 +300,24 @@ std::vector<std::pair<std::string, double>> scanPoints(int columns, int rows, do
     return points;
 }
 
+// The one map of the view, in each interpolation mode picked from its menu
+// in turn: what it shows begins with `shown`, and its colour bar is there
+// only when a map is drawn, as without one it would give colours to nothing.
+void showsInEveryInterpolationMode(ApplicationGUI& window, const QString& shown, bool drawn) {
+    for (const QString& mode : kInterpolationModes) {
+        chooseInterpolation(maps(window).value(0), mode);
+        if (QTest::currentTestFailed()) return;
+        // Whatever gridding the choice started has ended and been drawn.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QStringList views = mapViews(window);
+        QCOMPARE(views.size(), 1);
+        QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
+        QCOMPARE(maps(window)[0]->axisEnabled(QwtPlot::yRight), drawn);
+    }
+}
+
 }  // namespace
 
 class ApplicationGUIMapRedrawsQtTest : public QObject {
@@ -826,19 +844,7 @@ private slots:
                                     : QString("\"Chi2\", no map, notice \"Cannot draw a map:\nall sample points lie "
                                               "on one line\", %1 dots")
                                           .arg(columns * rows);
-        for (const QString& mode : kInterpolationModes) {
-            chooseInterpolation(maps(*window).value(0), mode);
-            if (QTest::currentTestFailed()) return;
-            // Whatever gridding the choice started has ended and been drawn.
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const QStringList views = mapViews(*window);
-            QCOMPARE(views.size(), 1);
-            QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
-            // Without a map the colour bar would give colours to nothing.
-            QCOMPARE(maps(*window)[0]->axisEnabled(QwtPlot::yRight), drawn);
-        }
+        showsInEveryInterpolationMode(*window, shown, drawn);
     }
 
     // Grids whose names write their numbers at several resolutions (printf's
@@ -870,18 +876,7 @@ private slots:
         const QString shown = QString("\"Chi2\", %1, notice \"%2\", %3 dots")
                                   .arg(drawn ? "map" : "no map", QString::fromUtf8(named.notice))
                                   .arg(points.size());
-        for (const QString& mode : kInterpolationModes) {
-            chooseInterpolation(maps(*window).value(0), mode);
-            if (QTest::currentTestFailed()) return;
-            // Whatever gridding the choice started has ended and been drawn.
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const QStringList views = mapViews(*window);
-            QCOMPARE(views.size(), 1);
-            QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
-            QCOMPARE(maps(*window)[0]->axisEnabled(QwtPlot::yRight), drawn);
-        }
+        showsInEveryInterpolationMode(*window, shown, drawn);
     }
 
     // While a run reports, the points fitted so far lie on a diagonal of the
