@@ -183,13 +183,13 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     std::unordered_set<std::string> placed;
     std::size_t withResult = 0;
     // Points written to whole micrometres on one slanted line stray from it
-    // by up to half a micrometre: the coarsest writing of the points tells
-    // how far they may and still make no map.
-    double positionStep = 0.0;
+    // by up to half a micrometre: each point's own writing, on each axis,
+    // tells how far it may and still make no map.
+    std::vector<PositionResolution> resolutions;
     for (const std::string& name : listed) {
         if (!shown.contains(name) || !placed.insert(name).second) continue;
         const SamplePlace& place = samplePlace(name);
-        positionStep = std::max(positionStep, place.step);
+        resolutions.push_back(place.resolution);
         auto [x, y] = place.position;
         const auto stored = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
         if (snapshot && stored != snapshot->end() && stored->second) {
@@ -211,7 +211,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     }
     // Points on one line or at one position still get their plots: each map
     // then says why it cannot be drawn.
-    const FinitePositionBox box = finitePositionBox(pointsX, pointsY, positionStep);
+    const FinitePositionBox box = finitePositionBox(pointsX, pointsY, resolutions);
     counts.placed = box.count;
     const QString withoutValues = QString::fromStdString(mapsWithoutValuesNotice(counts));
 
@@ -405,12 +405,14 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
 
     HeatMapSpec spec;
     spec.mode = m_interpolationMode;
+    std::vector<PositionResolution> resolutions;
     const std::size_t count = std::min({data.x.size(), data.y.size(), data.values.size(), data.samples.size()});
     for (std::size_t i = 0; i < count; ++i) {
         if (!shown.contains(data.samples[i])) continue;
         spec.x.push_back(data.x[i]);
         spec.y.push_back(data.y[i]);
         spec.z.push_back(data.values[i]);
+        resolutions.push_back(samplePlace(data.samples[i]).resolution);
     }
     if (spec.x.empty()) return;
     std::optional<FixedQuantity> fixed;
@@ -424,7 +426,7 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     }
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
-    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, listedBox, fixed); !notice.empty()) {
+    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, resolutions, listedBox, fixed); !notice.empty()) {
         ready.push_back(noticeFrame(title, index, depthStep, QString::fromStdString(notice), listedBox));
         return;
     }

@@ -60,16 +60,17 @@ namespace {
 // map could only make up values that no point has.
 constexpr double kOffLineShare = 1e-6;
 
-// Offsets within this many half-widths of the positions' squares from the
-// line through the first position and the one farthest from it can still be
-// on a line that meets every square: a position lies within sqrt(2) half-
-// widths of such a line, and the line through two of them strays from it by
-// at most (1 + 2 sqrt(2)) times that over the extent, (2 + 2 sqrt(2)) sqrt(2)
-// < 7 in all. Farther off, no line meets them all; no search is needed.
+// Offsets within this many of the largest half-width of the positions'
+// boxes from the line through the first position and the one farthest from
+// it can still be on a line that meets every box: a position lies within
+// sqrt(2) such half-widths of such a line, and the line through two of them
+// strays from it by at most (1 + 2 sqrt(2)) times that over the extent,
+// (2 + 2 sqrt(2)) sqrt(2) < 7 in all. Farther off, no line meets them all;
+// no search is needed.
 constexpr double kOffLineBound = 7.0;
 
-// Steps of the search for the slope of a line that meets every square:
-// each keeps 0.618 of the slopes left, so that 80 narrow [0, 1] below the
+// Steps of the search for the slope of a line that meets every box: each
+// keeps 0.618 of the slopes left, so that 80 narrow [0, 1] below the
 // resolution of a double.
 constexpr int kSlopeSearchSteps = 80;
 
@@ -100,36 +101,54 @@ double convexMinimum(const Convex& function, double low, double high) {
     return std::min({atLower, atUpper, function(low), function(high)});
 }
 
-// Whether one line v = a u + b with |a| <= 1 meets every square of half-width
-// `half` around the points (u, v). Such a line meets the square of point i
-// when |v_i - a u_i - b| <= half (1 + |a|), so some b serves every point
-// when the spread of v_i - a u_i is at most 2 half (1 + |a|). That spread
-// less the allowance is convex in a on either side of 0: the least of each
-// side tells.
-bool shallowLineMeetsEverySquare(const std::vector<double>& u, const std::vector<double>& v, double half) {
+// A position as offsets from the first one, with the half-widths of its box
+// along each axis, all in units of the farthest offset.
+struct OffsetBox {
+    double x = 0.0;
+    double y = 0.0;
+    double halfX = 0.0;
+    double halfY = 0.0;
+};
+
+// Whether one line v = a u + b with |a| <= 1 meets every box, where u is x
+// (or y, `alongY`) and v the other axis. Such a line meets the box of point
+// i, of half-widths hu and hv, when |v_i - a u_i - b| <= hv_i + |a| hu_i, so
+// some b serves every point when the highest of v_i - a u_i - hv_i - |a|
+// hu_i lies no higher than the lowest of v_i - a u_i + hv_i + |a| hu_i. On
+// either side of a = 0 each of those is linear in a: the highest less the
+// lowest is convex there, and the least of each side tells.
+bool shallowLineMeetsEveryBox(const std::vector<OffsetBox>& boxes, bool alongY) {
     const auto excess = [&](double slope) {
-        double lowest = std::numeric_limits<double>::infinity();
-        double highest = -std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < u.size(); ++i) {
-            const double offset = v[i] - slope * u[i];
-            lowest = std::min(lowest, offset);
-            highest = std::max(highest, offset);
+        const double steepness = std::abs(slope);
+        double highestLow = -std::numeric_limits<double>::infinity();
+        double lowestHigh = std::numeric_limits<double>::infinity();
+        for (const OffsetBox& box : boxes) {
+            const double u = alongY ? box.y : box.x;
+            const double v = alongY ? box.x : box.y;
+            const double reach = (alongY ? box.halfX : box.halfY) + steepness * (alongY ? box.halfY : box.halfX);
+            const double offset = v - slope * u;
+            highestLow = std::max(highestLow, offset - reach);
+            lowestHigh = std::min(lowestHigh, offset + reach);
         }
-        return highest - lowest - 2.0 * half * (1.0 + std::abs(slope));
+        return highestLow - lowestHigh;
     };
     return convexMinimum(excess, 0.0, 1.0) <= 0.0 || convexMinimum(excess, -1.0, 0.0) <= 0.0;
 }
 
+// Half the resolution an axis is written in: nothing where it is none that
+// a position can have.
+double halfOf(double resolution) { return std::isfinite(resolution) && resolution > 0.0 ? resolution / 2.0 : 0.0; }
+
 // Whether the finite positions, the first of them at index `first`, lie on
-// one line: one line meets the square around every position that reaches
-// half a step and a millionth of the positions' extent from it in x and in y.
-// Only offsets from the first position are looked at, scaled by the largest
-// of them, so the test holds at any scale and at any distance from the
-// origin. The line from the first position to the one farthest from it, at
-// least a third of the positions' extent away, rules out at once positions
-// that lie well off any line.
-bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<double>& y, std::size_t first,
-                              double step) {
+// one line: one line meets the box around every position that reaches half
+// its own resolution from it in x and in y, each axis its own, and a
+// millionth of the positions' extent more. Only offsets from the first
+// position are looked at, scaled by the largest of them, so the test holds
+// at any scale and at any distance from the origin. The line from the first
+// position to the one farthest from it, at least a third of the positions'
+// extent away, rules out at once positions that lie well off any line.
+bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<double>& y,
+                              const std::vector<PositionResolution>& resolution, std::size_t first) {
     const std::size_t count = std::min(x.size(), y.size());
     const auto finite = [&](std::size_t i) { return std::isfinite(x[i]) && std::isfinite(y[i]); };
     double farX = 0.0;
@@ -149,32 +168,34 @@ bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<do
         }
     }
     if (farthest == 0.0) return true;
-    // Offsets in units of the farthest one: none exceeds 1.
-    std::vector<double> offsetX;
-    std::vector<double> offsetY;
-    for (std::size_t i = first; i < count; ++i) {
-        if (!finite(i)) continue;
-        offsetX.push_back((x[i] - x[first]) / farthest);
-        offsetY.push_back((y[i] - y[first]) / farthest);
-    }
     farX /= farthest;
     farY /= farthest;
     const double length = std::hypot(farX, farY);
-    const double half = (std::isfinite(step) && step > 0.0 ? step / farthest / 2.0 : 0.0) + kOffLineShare * length;
+    const double share = kOffLineShare * length;
+    // Offsets in units of the farthest one: none exceeds 1.
+    std::vector<OffsetBox> boxes;
+    double widest = 0.0;
+    for (std::size_t i = first; i < count; ++i) {
+        if (!finite(i)) continue;
+        const PositionResolution written = i < resolution.size() ? resolution[i] : PositionResolution{};
+        OffsetBox box{(x[i] - x[first]) / farthest, (y[i] - y[first]) / farthest,
+                      halfOf(written.x) / farthest + share, halfOf(written.y) / farthest + share};
+        widest = std::max({widest, box.halfX, box.halfY});
+        boxes.push_back(box);
+    }
     const double alongX = farX / length;
     const double alongY = farY / length;
-    for (std::size_t i = 0; i < offsetX.size(); ++i) {
-        if (std::abs(alongX * offsetY[i] - alongY * offsetX[i]) > kOffLineBound * half) return false;
+    for (const OffsetBox& box : boxes) {
+        if (std::abs(alongX * box.y - alongY * box.x) > kOffLineBound * widest) return false;
     }
-    return shallowLineMeetsEverySquare(offsetX, offsetY, half) ||
-           shallowLineMeetsEverySquare(offsetY, offsetX, half);
+    return shallowLineMeetsEveryBox(boxes, false) || shallowLineMeetsEveryBox(boxes, true);
 }
 
 }  // namespace
 
-FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y, double step) {
+FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y,
+                                    const std::vector<PositionResolution>& resolution) {
     FinitePositionBox box;
-    box.step = step;
     std::size_t first = 0;
     for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
@@ -185,7 +206,7 @@ FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vec
         box.ymax = std::max(box.ymax, y[i]);
         ++box.count;
     }
-    box.onOneLine = box.count > 0 && finitePositionsOnOneLine(x, y, first, step);
+    box.onOneLine = box.count > 0 && finitePositionsOnOneLine(x, y, resolution, first);
     return box;
 }
 
@@ -249,10 +270,12 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
 }
 
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                      const FinitePositionBox& listed, const std::optional<FixedQuantity>& fixed) {
+                      const std::vector<PositionResolution>& resolution, const FinitePositionBox& listed,
+                      const std::optional<FixedQuantity>& fixed) {
     const std::size_t count = std::min({x.size(), y.size(), z.size()});
     std::vector<double> valuedX;
     std::vector<double> valuedY;
+    std::vector<PositionResolution> valuedResolution;
     bool placed = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
@@ -260,6 +283,7 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         if (!std::isfinite(z[i])) continue;
         valuedX.push_back(x[i]);
         valuedY.push_back(y[i]);
+        valuedResolution.push_back(i < resolution.size() ? resolution[i] : PositionResolution{});
     }
     if (placed && valuedX.empty()) {
         if (!fixed) return "No sample point has a value";
@@ -268,7 +292,7 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         return fixed->name + " is fixed at " + shortestNumberText(fixed->value) + " for every sample point";
     }
     if (std::string notice = undrawableMapNotice(listed); !notice.empty()) return notice;
-    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY, listed.step));
+    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY, valuedResolution));
 }
 
 FinitePositionBox mapAxesBox(const FinitePositionBox& values, const FinitePositionBox& listed) {

@@ -9,6 +9,7 @@
 #include "config/ParameterConstraint.h"
 #include "config/ParameterEntry.h"
 #include "gui/analysis/HeatInterpolation.h"
+#include "gui/shell/PositionResolution.h"
 
 namespace dorvane {
 
@@ -37,11 +38,13 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
 // without any, the bounds are infinite with the lower above the upper.
 // finitePositionBox also tells whether those positions all lie on one
 // straight line, slanted or not, or at one position, within what their
-// writing leaves open: `step` is the resolution they are written in (1e-6 for
-// positions in whole micrometres), so each may lie up to half a step from its
-// written value in x and in y; on top of that a position may lie a millionth
-// of the positions' extent off the line, whatever their scale. The box keeps
-// the step, for the boxes of its points' subsets.
+// writing leaves open: `resolution` holds, position by position, the
+// resolution each is written in on each axis (1e-6 for an axis written in
+// whole micrometres), so that a position may lie up to half of its own x
+// resolution from its written x and half of its own y resolution from its
+// written y; without it (empty) every position is exact. On top of that a
+// position may lie a millionth of the positions' extent off the line,
+// whatever their scale.
 struct FinitePositionBox {
     double xmin = std::numeric_limits<double>::infinity();
     double xmax = -std::numeric_limits<double>::infinity();
@@ -49,9 +52,9 @@ struct FinitePositionBox {
     double ymax = -std::numeric_limits<double>::infinity();
     std::size_t count = 0;
     bool onOneLine = false;
-    double step = 0.0;
 };
-FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y, double step = 0.0);
+FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y,
+                                    const std::vector<PositionResolution>& resolution = {});
 
 // Why a map cannot be drawn over the sample positions of this box, as the
 // map says it in two lines: a map needs positions that span an area, and one
@@ -76,8 +79,8 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
 
 // Why one map cannot show the values of its samples: x, y and z are the
 // positions and values of the samples the store holds (NaN where a sample
-// holds none), shown among the listed points that span the box `listed`,
-// whose step the positions with values are judged by.
+// holds none), each position written in its `resolution` (empty: exact),
+// shown among the listed points that span the box `listed`.
 // In turn: no sample at a finite position holds a value (in one short line,
 // for a map that may be small), or, for a fixed quantity, that it has its one
 // value at every point ("RBS_fwhm is fixed at 25 for every sample point"),
@@ -87,7 +90,8 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
 // that only one point has a value, or that those with values lie at one
 // position or on one line. Empty otherwise.
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                      const FinitePositionBox& listed, const std::optional<FixedQuantity>& fixed = std::nullopt);
+                      const std::vector<PositionResolution>& resolution, const FinitePositionBox& listed,
+                      const std::optional<FixedQuantity>& fixed = std::nullopt);
 
 // The range a map's axes span: the box of every listed point, whether it has
 // a value or not, around the box of the values the map draws, counting the

@@ -3,22 +3,29 @@
 #include "gui/analysis/SampleFileSets.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace dorvane {
 
+// The modification time as the file system keeps it, in nanoseconds since
+// the epoch, with the size from the same look-up. QFileInfo would hand the
+// time over in local time: that conversion reads the C library's time-zone
+// state, which the GUI thread's file dialogs read at the same time under a
+// lock of the library's own that thread checkers cannot see. The poll runs
+// off the GUI thread, so it takes no local time at all.
 LiveFileStability::FileState liveFileStamp(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return {};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+    return {static_cast<std::int64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 LiveFolderListing listLiveFolder(const QString& folder) {

@@ -418,8 +418,10 @@ const SamplePlace& ApplicationGUI::samplePlace(const std::string& name) {
     }
     // Every listed sample is placed at once: looking names up one by one would
     // scan the list once per sample, far too slow for maps of many thousand points.
-    for (auto& [sample, position] : gridPositions(samples)) m_positionCache.try_emplace(sample, SamplePlace{position});
-    return m_positionCache.emplace(name, SamplePlace{SamplePoint(0.0, 0.0)}).first->second;
+    for (auto& [sample, position] : gridPositions(samples)) {
+        m_positionCache.try_emplace(sample, SamplePlace{position, {}});
+    }
+    return m_positionCache.emplace(name, SamplePlace{SamplePoint(0.0, 0.0), {}}).first->second;
 }
 
 }  // namespace dorvane

@@ -80,10 +80,10 @@ SamplePlace namePlace(const std::string& name) {
         const double y = parseLeadingNumber(yText);
         if (!std::isfinite(x) || !std::isfinite(y)) {
             constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
-            return {{nowhere, nowhere}};
+            return {{nowhere, nowhere}, {}};
         }
         return {{x * nameUnitScale, y * nameUnitScale},
-                std::max(leadingNumberStep(xText), leadingNumberStep(yText)) * nameUnitScale};
+                {leadingNumberStep(xText) * nameUnitScale, leadingNumberStep(yText) * nameUnitScale}};
     } catch (const std::invalid_argument&) {
         return {};
     } catch (const std::out_of_range&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/shell/PositionResolution.h"
+
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,10 +15,10 @@ class InputConfig;
 using SamplePoint = std::pair<double, double>;
 
 // Where a sample point lies, and the resolution its position is written in
-// (0: exactly where it lies).
+// on each axis (0: exactly where it lies).
 struct SamplePlace {
     SamplePoint position;
-    double step = 0.0;
+    PositionResolution resolution;
 };
 
 // The positioning mode of a configuration: Analysis.Positioning_mode, else the
@@ -49,11 +51,11 @@ std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std
 // A field such as "inf" or "nan" gives a position that lies nowhere: both
 // coordinates NaN, the "unknown position" of a result, so that the maps leave
 // the point out instead of stretching their axes to infinity.
-// The step is the resolution the name writes its position in, in metres: the
-// worth of the last digit of its X or of its Y number, whichever is coarser
-// ("Scan_839_X_545_Y": 1e-6, "Scan_838.670568_X_544.639035_Y": 1e-12); 0
-// when no position is taken from the name: the point then lies exactly at
-// (0, 0) or nowhere.
+// The resolution is the one the name writes its position in, in metres, each
+// axis its own: the worth of the last digit of its X number and of its Y
+// number ("Scan_839_X_545_Y": 1e-6 and 1e-6, "Scan_838.670568_X_545_Y": 1e-12
+// and 1e-6, "G_1e+06_X_1.0001e+06_Y": 1 and 1e-4); 0 when no position is
+// taken from the name: the point then lies exactly at (0, 0) or nowhere.
 SamplePlace namePlace(const std::string& name);
 
 }  // namespace dorvane

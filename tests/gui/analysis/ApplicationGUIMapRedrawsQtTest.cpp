@@ -10,6 +10,7 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
 #include "tests/gui/analysis/MapViewChecks.h"
+#include "tests/gui/analysis/SampleNameLayouts.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
 #include "gui/analysis/HeatMapPlanning.h"
@@ -297,6 +298,24 @@ std::vector<std::pair<std::string, double>> scanPoints(int columns, int rows, do
         }
     }
     return points;
+}
+
+// The one map of the view, in each interpolation mode picked from its menu
+// in turn: what it shows begins with `shown`, and its colour bar is there
+// only when a map is drawn, as without one it would give colours to nothing.
+void showsInEveryInterpolationMode(ApplicationGUI& window, const QString& shown, bool drawn) {
+    for (const QString& mode : kInterpolationModes) {
+        chooseInterpolation(maps(window).value(0), mode);
+        if (QTest::currentTestFailed()) return;
+        // Whatever gridding the choice started has ended and been drawn.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QStringList views = mapViews(window);
+        QCOMPARE(views.size(), 1);
+        QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
+        QCOMPARE(maps(window)[0]->axisEnabled(QwtPlot::yRight), drawn);
+    }
 }
 
 }  // namespace
@@ -825,19 +844,39 @@ private slots:
                                     : QString("\"Chi2\", no map, notice \"Cannot draw a map:\nall sample points lie "
                                               "on one line\", %1 dots")
                                           .arg(columns * rows);
-        for (const QString& mode : kInterpolationModes) {
-            chooseInterpolation(maps(*window).value(0), mode);
-            if (QTest::currentTestFailed()) return;
-            // Whatever gridding the choice started has ended and been drawn.
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const QStringList views = mapViews(*window);
-            QCOMPARE(views.size(), 1);
-            QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
-            // Without a map the colour bar would give colours to nothing.
-            QCOMPARE(maps(*window)[0]->axisEnabled(QwtPlot::yRight), drawn);
+        showsInEveryInterpolationMode(*window, shown, drawn);
+    }
+
+    // Grids whose names write their numbers at several resolutions (printf's
+    // %g, one coarse reference point, an origin written "0") are drawn in
+    // every interpolation mode; line scans, however written, say that their
+    // points lie on one line.
+    void gridsAreDrawnHoweverTheirNamesAreWritten_data() {
+        QTest::addColumn<int>("layout");
+        const std::vector<dorvane::testing::SampleNameLayout> layouts = dorvane::testing::sampleNameLayouts();
+        for (std::size_t index = 0; index < layouts.size(); ++index) {
+            QTest::newRow(layouts[index].what) << static_cast<int>(index);
         }
+    }
+
+    void gridsAreDrawnHoweverTheirNamesAreWritten() {
+        QFETCH(int, layout);
+        const dorvane::testing::SampleNameLayout named =
+            dorvane::testing::sampleNameLayouts()[static_cast<std::size_t>(layout)];
+        std::vector<std::pair<std::string, double>> points;
+        for (const std::string& name : named.names) points.emplace_back(name, 1.0 + 0.5 * points.size());
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/named", points));
+        QCOMPARE(listedSamples(*window).size(), static_cast<int>(points.size()));
+
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        const bool drawn = *named.notice == '\0';
+        const QString shown = QString("\"Chi2\", %1, notice \"%2\", %3 dots")
+                                  .arg(drawn ? "map" : "no map", QString::fromUtf8(named.notice))
+                                  .arg(points.size());
+        showsInEveryInterpolationMode(*window, shown, drawn);
     }
 
     // While a run reports, the points fitted so far lie on a diagonal of the

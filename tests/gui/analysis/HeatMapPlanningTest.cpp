@@ -1,4 +1,6 @@
 #include "gui/analysis/HeatMapPlanning.h"
+#include "gui/shell/SamplePositionRules.h"
+#include "tests/gui/analysis/SampleNameLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +225,8 @@ TEST(HeatMapPlanning, PositionsOnOneLineWithinTheResolutionTheyAreWrittenIn) {
                 std::vector<double> y;
                 for (const double value : c.written.x) x.push_back((value + offset) * unit);
                 for (const double value : c.written.y) y.push_back((value - offset) * unit);
-                EXPECT_EQ(finitePositionBox(x, y, c.step * unit).onOneLine, c.onOneLine)
+                const std::vector<PositionResolution> resolution(x.size(), {c.step * unit, c.step * unit});
+                EXPECT_EQ(finitePositionBox(x, y, resolution).onOneLine, c.onOneLine)
                     << c.what << ", unit " << unit << ", offset " << offset;
             }
         }
@@ -236,13 +239,39 @@ TEST(HeatMapPlanning, PositionsOnOneLineWithinTheResolutionTheyAreWrittenIn) {
         x.push_back(line.x[i] * 1e-6);
         y.push_back(line.y[i] * 1e-6);
     }
-    const FinitePositionBox box = finitePositionBox(x, y, 1e-6);
+    const std::vector<PositionResolution> wholeMicrometres(x.size(), {1e-6, 1e-6});
+    const FinitePositionBox box = finitePositionBox(x, y, wholeMicrometres);
     EXPECT_EQ(undrawableMapNotice(box), "Cannot draw a map:\nall sample points lie on one line");
     EXPECT_EQ(undrawableMapNotice(finitePositionBox(x, y)), "");
-    // So do the points with values among them: the list's step judges them.
+    // So do the points with values among them, each by its own resolution.
     const std::vector<double> someValues(x.size(), 1.0);
-    const FinitePositionBox grid = finitePositionBox({0, 0.02, 0}, {0, 0, 0.02}, 1e-6);
-    EXPECT_EQ(mapNotice(x, y, someValues, grid), "Cannot draw a map:\nthe points with values\nall lie on one line");
+    const FinitePositionBox grid = finitePositionBox({0, 0.02, 0}, {0, 0, 0.02});
+    EXPECT_EQ(mapNotice(x, y, someValues, wholeMicrometres, grid),
+              "Cannot draw a map:\nthe points with values\nall lie on one line");
+    EXPECT_EQ(mapNotice(x, y, someValues, {}, grid), "");
+}
+
+// Each point may lie up to half its own resolution from where its name puts
+// it, on each axis its own: one coarse name among fine ones, or an origin
+// written "0" in a grid of 0.1 um, widens only its own point's reach. Real
+// grids are drawn, line scans are not, however their names are written.
+TEST(HeatMapPlanning, SampleNamesLieOnOneLineOnlyWithinTheirOwnResolution) {
+    for (const dorvane::testing::SampleNameLayout& layout : dorvane::testing::sampleNameLayouts()) {
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<PositionResolution> resolution;
+        for (const std::string& name : layout.names) {
+            const SamplePlace place = namePlace(name);
+            x.push_back(place.position.first);
+            y.push_back(place.position.second);
+            resolution.push_back(place.resolution);
+        }
+        const FinitePositionBox listed = finitePositionBox(x, y, resolution);
+        EXPECT_EQ(undrawableMapNotice(listed), layout.notice) << layout.what;
+        // Values at every point: the points with values are judged alike.
+        EXPECT_EQ(mapNotice(x, y, std::vector<double>(x.size(), 1.0), resolution, listed), layout.notice)
+            << layout.what;
+    }
 }
 
 TEST(HeatMapPlanning, MapsWithoutValuesSayWhy) {
@@ -315,7 +344,7 @@ TEST(HeatMapPlanning, AMapSaysWhyItsPointsWithValuesMakeNoMap) {
          finitePositionBox({0, 0.001, 0.002}, {0, 0.001, 0.002}), "Cannot draw a map:\nall sample points lie on one line"},
         {"no point that lies anywhere", {nan}, {nan}, {1}, FinitePositionBox{}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, c.listed), c.notice) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, {}, c.listed), c.notice) << c.what;
 }
 
 TEST(HeatMapPlanning, TheAxesOfAMapSpanEveryListedPoint) {
@@ -430,7 +459,7 @@ TEST(HeatMapPlanning, AFixedQuantitysMapSaysItsValue) {
         {"values of earlier fits on one row", {"RBS_fwhm", 25.0}, {0, 0.005}, {0.003, 0.003}, {24, 26}, row,
          "Cannot draw a map:\nall sample points lie at Y = 0.003"},
     };
-    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, c.listed, c.fixed), c.notice) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, {}, c.listed, c.fixed), c.notice) << c.what;
 }
 
 TEST(HeatMapPlanning, AnElementViewWithoutAnElementSaysWhy) {

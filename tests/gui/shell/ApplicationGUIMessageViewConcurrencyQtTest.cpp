@@ -3,23 +3,30 @@
 // shows every line whole, so a point's reason stands under its own name.
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
+#include "gui/shell/GuiStreamBuf.h"
 #include "tests/core/TakingTurns.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
+using dorvane::GuiStreamBuf;
 using dorvane::testing::allAtOnce;
 using dorvane::testing::takeTurns;
 using dorvane::testing::TurnStep;
@@ -48,6 +55,26 @@ struct Scenario {
 };
 
 const char* const kReason = "[BatchIBASolver] solver error for sample ";
+
+// `unit` repeated to a line of about a mebibyte.
+std::string mebibyteOf(const std::string& unit) {
+    std::string line;
+    while (line.size() + unit.size() <= std::size_t{1} << 20) line += unit;
+    return line;
+}
+
+// The longest run of the paragraph's text in which the view finds no place
+// to wrap a row.
+int longestRunWithoutAPlaceToWrap(const QString& paragraph) {
+    QTextBoundaryFinder wrapPlaces(QTextBoundaryFinder::Line, paragraph);
+    int longest = 0;
+    int from = 0;
+    for (int place = wrapPlaces.toNextBoundary(); place >= 0; place = wrapPlaces.toNextBoundary()) {
+        longest = std::max(longest, place - from);
+        from = place;
+    }
+    return std::max(longest, static_cast<int>(paragraph.size()) - from);
+}
 
 }  // namespace
 
@@ -141,6 +168,61 @@ private slots:
                                .arg(thread)
                                .arg(line)
                                .arg(QLatin1String(endings[line % 4])));
+        }
+    }
+
+    // A worker writes one line of a mebibyte. Text the view cannot wrap (no
+    // space, nothing else a row may break after) is shown in paragraphs of
+    // at most GuiStreamBuf::kLongestUnbroken characters, since laying out
+    // each row measured the whole run after it and stalled the window for
+    // many seconds; text it can wrap only in paragraphs of the buffer's
+    // bound. The line is shown whole, its characters whole.
+    void aLongLineWithoutAPlaceToWrapIsShownInShortParagraphs() {
+        constexpr int kUnbroken = GuiStreamBuf::kLongestUnbroken;
+        constexpr int kGathered = static_cast<int>(GuiStreamBuf::kLongestGathered);
+        const auto paragraphsOf = [](int characters, int bound) { return (characters + bound - 1) / bound; };
+        struct Case {
+            const char* what;
+            std::string line;
+            int paragraphs;
+        };
+        const Case cases[] = {
+            {"without a space", mebibyteOf("x"), paragraphsOf(1 << 20, kUnbroken)},
+            {"with a space after every seven letters", mebibyteOf("xxxxxxx "), paragraphsOf(1 << 20, kGathered)},
+            {"two-byte letters without a space", mebibyteOf("\xC3\xA9"), paragraphsOf(1 << 19, kUnbroken)},
+            {"letters outside the basic plane without a space", mebibyteOf("\xF0\x9D\x84\x9E"),
+             paragraphsOf(1 << 19, kUnbroken)},
+            // Three bytes to two characters: the pieces the buffer hands
+            // over end anywhere in a paragraph, and in a letter's marks.
+            {"letters with a combining accent without a space", mebibyteOf("e\xCC\x81"),
+             paragraphsOf(2 * ((1 << 20) / 3), kUnbroken)},
+            // Every ideograph is a place to wrap.
+            {"ideographs", mebibyteOf("\xE6\xBC\xA2"), paragraphsOf((1 << 20) / 3, kGathered)},
+        };
+        auto window = makeWindow();
+        for (const Case& c : cases) {
+            QTextEdit* view = emptiedMessageView(*window);
+            std::thread worker([&c] { std::cout << c.line << std::endl; });
+            worker.join();
+            QCoreApplication::processEvents();
+
+            QStringList paragraphs;
+            for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+                paragraphs << block.text();
+            }
+            QVERIFY2(paragraphs.takeLast().isEmpty(), c.what);  // after the line's end
+            QVERIFY2(paragraphs.join(QString()) == QString::fromStdString(c.line), c.what);
+            QVERIFY2(paragraphs.size() == c.paragraphs,
+                     qPrintable(QString("%1: %2 paragraphs").arg(c.what).arg(paragraphs.size())));
+            for (const QString& paragraph : paragraphs) {
+                QVERIFY2(paragraph.size() <= kGathered && longestRunWithoutAPlaceToWrap(paragraph) <= kUnbroken,
+                         qPrintable(QString("%1: a paragraph of %2 characters, %3 without a place to wrap")
+                                        .arg(c.what)
+                                        .arg(paragraph.size())
+                                        .arg(longestRunWithoutAPlaceToWrap(paragraph))));
+                QVERIFY2(!paragraph.front().isLowSurrogate() && paragraph.front().category() != QChar::Mark_NonSpacing,
+                         c.what);
+            }
         }
     }
 };

@@ -76,33 +76,39 @@ TEST(NumberPrefix, FailsLikeTheStandardConversion) {
 
 // A stage that writes whole micrometres places a point up to half a
 // micrometre from where it was: the maps need to know how finely each name
-// writes its position.
-TEST(NamePosition, TellsTheResolutionItsPositionIsWrittenIn) {
+// writes its position, on each axis apart.
+TEST(NamePosition, TellsTheResolutionItsPositionIsWrittenInOnEachAxis) {
     struct Case {
         const char* name;
-        double step;
+        double x;
+        double y;
     };
     const Case cases[] = {
-        {"Scan_839_X_545_Y", 1e-6},
-        {"Scan_838.670568_X_544.639035_Y", 1e-12},
-        {"Scan_838.67_X_545_Y", 1e-6},   // the coarser of the two
-        {"Scan_839_X_544.6_Y", 1e-6},
-        {"Scan_838.5_X_544.25_Y", 1e-7},
-        {"Scan_8.39e2_X_5.45e2_Y", 1e-6},
-        {"Scan_84e1_X_0_Y", 1e-5},
-        {"Scan_-0.5_X_.25_Y", 1e-7},
-        {"Scan_1000._X_0_Y", 1e-6},       // a point without decimals
-        {"map_12.5um_a_-3e2_b", 1e-4},    // only the number at the field's start counts
-        {"m_0x10_a_0x1.8p0_b", 1e-6},     // a hexadecimal 1: 2^-4 is finer
-        {"m_0x1.8p8_a_0_b", 16e-6},       // 2^(8 - 4)
-        {"W_X_250_Y_750_RBS", 1e-6},
-        {"S_1_2", 0.0},                   // no position in the name: exactly at (0, 0)
-        {"a_b_c_d", 0.0},
-        {"m_1e999_a_2_b", 0.0},
-        {"m_inf_a_2_b", 0.0},             // nowhere
-        {"m_1_a_nan_b", 0.0},
+        {"Scan_839_X_545_Y", 1e-6, 1e-6},
+        {"Scan_838.670568_X_544.639035_Y", 1e-12, 1e-12},
+        {"Scan_838.67_X_545_Y", 1e-8, 1e-6},
+        {"Scan_839_X_544.6_Y", 1e-6, 1e-7},
+        {"Scan_838.5_X_544.25_Y", 1e-7, 1e-8},
+        {"Scan_8.39e2_X_5.45e2_Y", 1e-6, 1e-6},
+        {"Scan_84e1_X_0_Y", 1e-5, 1e-6},
+        {"Scan_-0.5_X_.25_Y", 1e-7, 1e-8},
+        {"Scan_1000._X_0_Y", 1e-6, 1e-6},  // a point without decimals
+        {"G_1e+06_X_1.0001e+06_Y", 1.0, 1e-4},  // as printf's %g writes them
+        {"map_12.5um_a_-3e2_b", 1e-7, 1e-4},  // only the number at the field's start counts
+        {"m_0x10_a_0x1.8p0_b", 1e-6, 0.0625e-6},  // a hexadecimal 1: 2^-4 is finer
+        {"m_0x1.8p8_a_0_b", 16e-6, 1e-6},         // 2^(8 - 4)
+        {"W_X_250_Y_750_RBS", 1e-6, 1e-6},
+        {"S_1_2", 0.0, 0.0},  // no position in the name: exactly at (0, 0)
+        {"a_b_c_d", 0.0, 0.0},
+        {"m_1e999_a_2_b", 0.0, 0.0},
+        {"m_inf_a_2_b", 0.0, 0.0},  // nowhere
+        {"m_1_a_nan_b", 0.0, 0.0},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(namePlace(c.name).step, c.step) << c.name;
+    for (const Case& c : cases) {
+        const PositionResolution resolution = namePlace(c.name).resolution;
+        EXPECT_DOUBLE_EQ(resolution.x, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(resolution.y, c.y) << c.name;
+    }
 }
 
 TEST(NumberPrefix, TellsTheWorthOfTheLastDigit) {
