@@ -297,11 +297,9 @@ TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
                              "fitted.");
 }
 
-// A data line that names its channel but no count the program can read, a
-// channel given twice, or a spectrum that ends before its region of
-// interest fails its point naming the file (and the line): the fit never
-// takes a hole in the spectrum for a measured zero, nor part of a region for
-// all of it.
+// A data line that names its channel but no count the program can read, or
+// a channel given twice, fails its point naming the file and the line: the
+// fit never takes a hole in the spectrum for a measured zero.
 TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
     using Edit = std::function<void(const fs::path&)>;
     const auto lineAt106 = [](const std::string& lines) -> Edit {  // in place of "100 878"
@@ -317,12 +315,6 @@ TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
         {lineAt106("100 nan"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
         {lineAt106("100 878\n100 5"),
          "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107, first given on line 106"},
-        {[](const fs::path& file) {
-             const std::string content = readFile(file);
-             std::ofstream(file, std::ios::binary | std::ios::trunc) << content.substr(0, content.find("\n35 ") + 1);
-         },
-         "ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum file: "
-         "spectra/Demo_0_X_0_Y_RBS.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -336,6 +328,40 @@ TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
         EXPECT_TRUE(run.printed(c.error)) << run.output;
         EXPECT_FALSE(run.printed("Finished")) << run.output;
     }
+}
+
+// A region of interest past the channels a spectrum measured, as the
+// settings dialog gives a new method (250 to 2200) and as a file cut short
+// meets it, is scored on the channels measured. The run says so once per
+// method and measured length, naming a file: the cut file stands out.
+TEST(DorvaneExample, ARegionOfInterestPastTheMeasuredChannelsIsScoredAndToldOncePerLength) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y",
+                                                        "Demo_500_X_500_Y"});
+    replaceLine(project, "ROIs = [[20, 380, 1.0]]", "ROIs = [[250, 2200, 1.0]]");
+    const fs::path cut = scratch.path() / "spectra" / "Demo_500_X_0_Y_RBS.txt";
+    const std::string content = readFile(cut);
+    writeFile(cut, content.substr(0, content.find("\n300 ") + 1));
+
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.printed("\n4 sample(s) fitted in ")) << run.output;
+    const auto count = [&run](const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = run.output.find(part); at != std::string::npos; at = run.output.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("[IBAChi2::setSample] ROI 250 to 2200 of method RBS extends past the measured channels (0 to "
+                    "399) of spectrum file: spectra/Demo_"),
+              1u)
+        << run.output;
+    EXPECT_EQ(count("[IBAChi2::setSample] ROI 250 to 2200 of method RBS extends past the measured channels (0 to "
+                    "299) of spectrum file: spectra/Demo_500_X_0_Y_RBS.txt; its channels 250 to 299 are scored, here "
+                    "and in every spectrum of method RBS with 300 channels.\n"),
+              1u)
+        << run.output;
+    EXPECT_EQ(count("extends past the measured channels"), 2u) << run.output;
 }
 
 // A layer thickness the fit could take below 0 is refused by name before any fit.
