@@ -201,7 +201,7 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
         {"[[90, 100, 1.0]]", 90, 100, false},                         // up to the last measured channel
         {"[[inf, 20, 1.0], [10, 20, 1.0]]", 10, 20, true},            // non-finite bound skipped
         {"[[10, nan, 1.0], [-inf, 5, 1.0], [10, 20, 1.0]]", 10, 20, true},
-        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20, false},            // negative start skipped
+        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20, true},             // negative start skipped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rois);

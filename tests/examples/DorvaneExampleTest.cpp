@@ -456,6 +456,9 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
         {"no regions", {{"ROIs = [[20, 380, 1.0]]", "ROIs = []"}}, roisOfNoScore},
         {"a region of weight 0", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 380, 0.0]]"}}, roisOfNoScore},
         {"a region without channels", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 20.5, 1.0]]"}}, roisOfNoScore},
+        {"a region below channel 0 beside a good one",
+         {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[-10, 100, 1.0], [100, 380, 1.0]]"}},
+         "[Error] RBS.ROIs: ROI 1 must not start below channel 0."},
         {"every method of weight 0",
          {{"Chi2Weight = 1.0", "Chi2Weight = 0"}, {"Chi2Weight = 0.5", "Chi2Weight = 0.0"}},
          "[Error] IBA.Chi2Weight: Every measurement method has Chi2Weight 0, so the fit has nothing to minimise; give "
