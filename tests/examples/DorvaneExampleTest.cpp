@@ -364,6 +364,21 @@ TEST(DorvaneExample, ARegionOfInterestPastTheMeasuredChannelsIsScoredAndToldOnce
     EXPECT_EQ(count("extends past the measured channels"), 2u) << run.output;
 }
 
+// A beam spread of a "SIMNRA" method that may reach past what the engine
+// simulates at the beam energy is refused by name before any fit, in any
+// project the program is given.
+TEST(DorvaneExample, ABeamSpreadPastWhatTheEngineSimulatesIsAFinding) {
+    ScratchFolder scratch;
+    const fs::path folder =
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path() / "simnra");
+    replaceLine(folder / "simnra_map.toml", "    [\"RBS135_beamSpread\"",
+                "    [\"RBS135_beamSpread\", 5.0, 0.0, 700.0, \"FREE\"],");
+    expectFindingsAndExitOne(runExample(folder / "simnra_map.toml"),
+                             "[Error] Analysis.Parameters: Method RBS135: the beam spread RBS135_beamSpread may "
+                             "reach 700 keV (its upper bound), wider than the \"SIMNRA\" simulator simulates at the "
+                             "beam energy RBS135_beamEnergy may take, 2000 keV (its value): at most 588.75 keV there.");
+}
+
 // A layer thickness the fit could take below 0 is refused by name before any fit.
 TEST(DorvaneExample, ANegativeLayerThicknessIsAFinding) {
     ScratchFolder scratch;

@@ -379,6 +379,21 @@ TEST(SimnraFitMap, ANegativeLayerThicknessIsAFinding) {
                                                      "thickness: its value and bounds must not be negative.");
 }
 
+// A free beam spread whose bound lies past what the engine simulates at the
+// beam energy would fail every candidate past it, each with an error line:
+// it is refused by name before any fit.
+TEST(SimnraFitMap, ABeamSpreadPastWhatTheEngineSimulatesIsAFinding) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "simnra_map.toml", "[\"RBS165_beamSpread\", 0.0, 0.0, 10.0, \"FIXED\"]",
+                  "[\"RBS165_beamSpread\", 5.0, 0.0, 700.0, \"FREE\"]");
+    expectNothingFittedAndExitOne(
+        runFitMap(folder),
+        "[Error] Analysis.Parameters: Method RBS165: the beam spread RBS165_beamSpread may reach 700 keV (its upper "
+        "bound), wider than the \"SIMNRA\" simulator simulates at the beam energy RBS165_beamEnergy may take, 2000 "
+        "keV (its value): at most 588.75 keV there.");
+}
+
 // A layer species the element tables do not hold is refused by name before
 // any fit, instead of failing every point after its budget.
 TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
