@@ -482,6 +482,13 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
          "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
         {"an isotope without a mass", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Si-99:1\"]"}},
          "[Error] Layers.ElementsPerLayer: Layer 2: the element tables hold no mass for the isotope 'Si-99'."},
+        {"a mass number after the symbol of an isotope without a mass",
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C60:0.1\", \"Si:1\"]"}},
+         "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'C-60'."},
+        {"mass numbers after the symbols",
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C13:0.05,Li6:0.05\", \"Si:1\"]"}}, ""},
+        {"a count below the atomic number",
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,N2:0.1\", \"Si:1\"]"}}, ""},
         {"a pipeline of no evaluations", {{"MaxEvals", "MaxEvals = [0, 0]"}},
          "[Error] Fit.MaxEvals: Every stage of the pipeline may score 0 candidates; give at least one stage a "
          "MaxEvals above 0."},

@@ -405,6 +405,9 @@ TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
          "[Error] Layers.ElementsPerLayer: Layer 2: unknown element symbol 'Xq'."},
         {"ElementsPerLayer = [\"Au-198:1\", \"Si:1\"]",
          "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
+        // A mass number after the symbol names the isotope, never the element.
+        {"ElementsPerLayer = [\"Au198:1\", \"Si:1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layers);
