@@ -364,6 +364,35 @@ TEST(DorvaneExample, ARegionOfInterestPastTheMeasuredChannelsIsScoredAndToldOnce
     EXPECT_EQ(count("extends past the measured channels"), 2u) << run.output;
 }
 
+// The dummy simulator's spectra hardly depend on the layers, so the layer
+// values it fits are noise: the program says so beneath them. A project of
+// the "SIMNRA" simulator fits results and gets no such note.
+TEST(DorvaneExample, ValuesFittedWithTheDummySimulatorAreSaidToBeNoResults) {
+    const std::string note =
+        "\nNote: Methods NRA, RBS simulate with the \"Dummy\" simulator, whose spectra are noise around a curve that "
+        "the layers hardly change: the fit does not determine the layer values above, which differ from run to run. "
+        "They show that the program runs, not what a sample holds;";
+    {
+        ScratchFolder scratch;
+        const ProgramRun run = runExample(shortDemo(scratch.path(), {"Demo_0_X_0_Y"}));
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::size_t values = run.output.find("\n    Thickness_1 ");
+        const std::size_t said = run.output.find(note);
+        ASSERT_NE(values, std::string::npos) << run.output;
+        ASSERT_NE(said, std::string::npos) << run.output;
+        EXPECT_LT(values, said) << run.output;
+        EXPECT_LT(said, run.output.find("\n1 sample(s) fitted in ")) << run.output;
+    }
+    ScratchFolder scratch;
+    const fs::path folder =
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path() / "simnra");
+    keepSamples(folder / "simnra_map.toml", {"Map_0_X_0_Y"});
+    const ProgramRun run = runExample(folder / "simnra_map.toml");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.printed("\n1 sample(s) fitted in ")) << run.output;
+    EXPECT_FALSE(run.printed("Note:")) << run.output;
+}
+
 // A beam spread of a "SIMNRA" method that may reach past what the engine
 // simulates at the beam energy is refused by name before any fit, in any
 // project the program is given.

@@ -394,6 +394,21 @@ TEST(SimnraFitMap, ABeamSpreadPastWhatTheEngineSimulatesIsAFinding) {
         "keV (its value): at most 588.75 keV there.");
 }
 
+// A method of the dummy simulator fits values that are no results: the
+// program says so beneath them.
+TEST(SimnraFitMap, ValuesFittedWithTheDummySimulatorAreSaidToBeNoResults) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "simnra_map.toml", "Simulator = \"SIMNRA\"", "Simulator = \"Dummy\"");
+    const ProgramRun run = runFitMap(folder);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_TRUE(run.printed("\nNote: Method RBS165 simulates with the \"Dummy\" simulator, whose spectra are noise "
+                            "around a curve that the layers hardly change: the fit does not determine the layer "
+                            "values above, which differ from run to run."))
+        << run.output;
+    EXPECT_LT(run.output.find("Map_2000_X_2000_Y "), run.output.find("\nNote: ")) << run.output;
+}
+
 // A layer species the element tables do not hold is refused by name before
 // any fit, instead of failing every point after its budget.
 TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
