@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <locale>
-#include <map>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -71,9 +69,6 @@ std::vector<Reached> reachedValues(const std::string& name, const std::vector<Pa
 
 ValidationReport checkBeamSpreadReach(const InputConfig& config) {
     ValidationReport report;
-    const SettingValue* methodsValue = config.iba.getPtr("Methods");
-    const auto* methods = methodsValue == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methodsValue);
-    if (methods == nullptr || *methods == nullptr) return report;
     const SettingValue* entriesValue = config.analysis.getPtr("Parameters");
     const SettingValue* linksValue = config.analysis.getPtr("Parameter_constraints");
     const auto* entriesList = entriesValue == nullptr ? nullptr : std::get_if<std::vector<ParameterEntry>>(entriesValue);
@@ -84,13 +79,7 @@ ValidationReport checkBeamSpreadReach(const InputConfig& config) {
     const auto& entries = entriesList != nullptr ? *entriesList : noEntries;
     const auto& links = linksList != nullptr ? *linksList : noLinks;
 
-    const std::map<std::string, SettingValue> sorted((*methods)->map.begin(), (*methods)->map.end());
-    for (const auto& [method, entry] : sorted) {
-        const std::optional<SettingIBAMethod> settings = toSettingIBAMethod(entry);
-        if (!settings) continue;
-        const auto simulator = settings->map.find("Simulator");
-        const auto* kind = simulator == settings->map.end() ? nullptr : std::get_if<std::string>(&simulator->second);
-        if (kind == nullptr || *kind != "SIMNRA") continue;
+    for (const auto& [method, settings] : methodsSimulatedBy(config, "SIMNRA")) {
         const std::string spreadName = method + "_beamSpread";
         const std::string energyName = method + "_beamEnergy";
         std::vector<Reached> spreads = reachedValues(spreadName, entries, links);
@@ -100,8 +89,8 @@ ValidationReport checkBeamSpreadReach(const InputConfig& config) {
 
         // A value the section leaves out is the reference file's.
         if (spreads.empty() || energies.empty()) {
-            const auto file = settings->map.find("Reference_file");
-            const auto* path = file == settings->map.end() ? nullptr : std::get_if<std::string>(&file->second);
+            const auto file = settings.map.find("Reference_file");
+            const auto* path = file == settings.map.end() ? nullptr : std::get_if<std::string>(&file->second);
             if (path == nullptr) continue;
             SetupParameters reference;
             try {
