@@ -79,7 +79,8 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
         return;
     }
     // An inverted or non-finite region, or a negative weight, would turn the
-    // method's chi-square into infinity or reward misfit.
+    // method's chi-square into infinity or reward misfit; one that starts
+    // below channel 0 would not be scored at all, whatever else it covers.
     bool rowsSound = true;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double low = rows[i][0];
@@ -88,6 +89,8 @@ void checkRegionsOfInterest(ValidationReport& report, const std::string& method,
         const std::string which = "ROI " + std::to_string(i + 1) + " ";
         if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(weight)) {
             report.addError(method, "ROIs", which + "must hold finite numbers.");
+        } else if (std::trunc(low) < 0.0) {
+            report.addError(method, "ROIs", which + "must not start below channel 0.");
         } else if (low > high) {
             report.addError(method, "ROIs", which + "must not end before it starts.");
         } else if (weight < 0.0) {

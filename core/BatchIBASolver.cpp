@@ -76,6 +76,7 @@ void BatchIBASolver::createWorkerSolvers() {
     try {
         while (solvers.size() < parallelSolvers) {
             auto evaluator = std::make_unique<IBAChi2>(config, static_cast<std::size_t>(simulatorThreads), true);
+            evaluator->notices = &notices;
             auto solver = std::make_unique<IBASolver>(config, *evaluator, repository);
             if (stopRequested.load()) {
                 solver->stopRequested.store(true);
@@ -118,7 +119,8 @@ void BatchIBASolver::ensureWorkersStarted() {
 }
 
 std::vector<VessikResult> BatchIBASolver::batchSolve(const std::vector<std::string>& samples,
-                                                     bool elementalSpectra) {
+                                                     bool elementalSpectra, bool continuesRun) {
+    if (!continuesRun) notices.clear();
     createWorkerSolvers();
     ensureWorkersStarted();
     // The stop flag is not cleared here: a stop that arrived while the

@@ -18,6 +18,7 @@
 #include "config/InputConfig.h"
 #include "core/FitStatus.h"
 #include "core/MethodSpectra.h"
+#include "core/RunNotices.h"
 #include "core/StateFileExport.h"
 #include "platform/vessik/VessikResult.h"
 
@@ -53,7 +54,11 @@ public:
     BatchIBASolver& operator=(const BatchIBASolver&) = delete;
 
     // One result per sample, in sample order; returns when every sample ended.
-    std::vector<VessikResult> batchSolve(const std::vector<std::string>& samples, bool elementalSpectra);
+    // What the fits tell once (RunNotices) is told afresh, unless the batch
+    // continues the run of the batch before, as a live session's later
+    // batches do.
+    std::vector<VessikResult> batchSolve(const std::vector<std::string>& samples, bool elementalSpectra,
+                                         bool continuesRun = false);
     void requestStop();
     // Stops, joins the workers and discards every evaluator and solver.
     void reset();
@@ -101,6 +106,8 @@ private:
                         std::shared_ptr<const MethodElementalSpectra> elementalSpectra, FitStatus status) const;
 
     std::vector<StateFileExport> lastStateFiles;
+    // Before the evaluators, which tell through it, so that it outlives them.
+    RunNotices notices;
     std::vector<std::unique_ptr<IBAChi2>> evaluators;
     std::vector<std::unique_ptr<IBASolver>> solvers;
     std::vector<std::thread> workers;

@@ -8,6 +8,7 @@
 
 #include "config/InputConfig.h"
 #include "config/ParameterEntry.h"
+#include "core/BeamSpreadReach.h"
 #include "core/CoreError.h"
 #include "core/LayerModel.h"
 
@@ -214,6 +215,8 @@ ValidationReport checkProjectSections(InputConfig& config) {
     if (report.hasErrors()) return report;
     const ValidationReport species = checkLayerSpecies(config.layers);
     report.diagnostics.insert(report.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
+    const ValidationReport spreads = checkBeamSpreadReach(config);
+    report.diagnostics.insert(report.diagnostics.end(), spreads.diagnostics.begin(), spreads.diagnostics.end());
     return report;
 }
 

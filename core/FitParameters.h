@@ -34,7 +34,8 @@ ValidationReport checkParameterNames(const InputConfig& config);
 
 // What a project's sections are refused for before any fit:
 // InputConfig::precheck and, once the sections are sound,
-// checkLayerSpecies. May store the corrections precheck makes.
+// checkLayerSpecies and checkBeamSpreadReach. May store the corrections
+// precheck makes.
 ValidationReport checkProjectSections(InputConfig& config);
 
 // Everything a project is refused for before any fit: checkProjectSections

@@ -13,6 +13,7 @@
 #include "core/IBAMethodError.h"
 #include "core/Logger.h"
 #include "core/ParserDefinitionLookup.h"
+#include "core/RunNotices.h"
 #include "core/SampleName.h"
 #include "core/SpectrumReadError.h"
 #include "core/SpectrumReader.h"
@@ -64,16 +65,28 @@ void readRois(const SettingIBAMethod& settings, IBAChi2::MethodCtx& context) {
     }
 }
 
-// A region of interest that the spectrum does not reach would be scored on
-// the channels it does reach as if they were all of it: a file cut short
-// must not pass as a whole one. ROIs that no score uses are left to them.
-void checkRoisMeasured(const IBAChi2::MethodCtx& context, std::size_t channels) {
-    for (const auto& [start, end] : context.rois) {
-        if (start < 0 || start >= end || static_cast<std::uint64_t>(end) <= channels) continue;
-        throw SpectrumReadError("ROI " + std::to_string(start) + " to " + std::to_string(end) + " of method " +
-                                context.name + " extends past the measured channels (0 to " +
-                                std::to_string(channels - 1) + ") of spectrum file: " + context.spectrumPath);
+// What the run is told when regions of interest reach past the channels a
+// spectrum measured: they are scored on the channels it measured (a region
+// wholly past them not at all), which a spectrum cut short must not pass for
+// silently. ROIs that no score uses (of weight 0, say) say nothing. One line
+// per region.
+std::vector<std::string> roisPastMeasured(const IBAChi2::MethodCtx& context, std::size_t channels) {
+    std::vector<std::string> lines;
+    const std::string measured = std::to_string(channels) + " channels";
+    for (std::size_t k = 0; k < context.rois.size(); ++k) {
+        const auto [start, end] = context.rois[k];
+        const bool weighed = k >= context.roiWeights.size() || context.roiWeights[k] > 0.0;
+        if (start < 0 || start >= end || !weighed || static_cast<std::uint64_t>(end) <= channels) continue;
+        const std::string scored =
+            static_cast<std::uint64_t>(start) < channels
+                ? "its channels " + std::to_string(start) + " to " + std::to_string(channels - 1) + " are scored"
+                : "none of its channels is scored";
+        lines.push_back("[IBAChi2::setSample] ROI " + std::to_string(start) + " to " + std::to_string(end) +
+                        " of method " + context.name + " extends past the measured channels (0 to " +
+                        std::to_string(channels - 1) + ") of spectrum file: " + context.spectrumPath + "; " + scored +
+                        ", here and in every spectrum of method " + context.name + " with " + measured + ".");
     }
+    return lines;
 }
 
 }  // namespace
@@ -138,7 +151,8 @@ void IBAChi2::setSample(const std::string& sample) {
         if (data.counts.empty()) {
             throw SpectrumReadError("No counts parsed from spectrum file: " + context.spectrumPath);
         }
-        checkRoisMeasured(context, data.counts.size());
+        const std::size_t channels = data.counts.size();
+        if (notices != nullptr) notices->tell(context.name, channels, roisPastMeasured(context, channels));
         context.measured = std::move(data.counts);
         context.realTime = data.realTime;
         context.liveTime = data.liveTime;

@@ -19,6 +19,7 @@
 namespace dorvane {
 
 class InputConfig;
+class RunNotices;
 
 // The objective of a fit: every measurement method of a project with its
 // measured spectrum of the current sample. Scores rows of fit-parameter
@@ -56,7 +57,8 @@ public:
 
     // Reads the sample's measured spectrum of every method. Throws for a
     // sample name that would leave the spectrum folder, and for unreadable
-    // or empty spectra.
+    // or empty spectra. A region of interest past the measured channels is
+    // scored on those it covers, and told of through `notices` when set.
     void setSample(const std::string& sample);
 
     // One chi-square per row; fills rowSpectra, rowBreakdown and, when
@@ -92,6 +94,9 @@ public:
     // Why the last row of the last calcChi2 call that scored +infinity could
     // not be scored; empty when every row scored.
     std::string lastFailure;
+    // Where setSample tells of regions of interest past the measured
+    // channels; nothing is told without one. Must outlive the evaluator.
+    RunNotices* notices = nullptr;
 
 private:
     void initBaseParams(const InputConfig& config);

@@ -1,5 +1,6 @@
 #include "core/IBAMethod.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <utility>
@@ -76,6 +77,23 @@ std::optional<SettingIBAMethod> toSettingIBAMethod(const SettingValue& entry) {
     }
     method.canonicalize();
     return method;
+}
+
+std::vector<std::pair<std::string, SettingIBAMethod>> methodsSimulatedBy(const InputConfig& config,
+                                                                         const std::string& simulator) {
+    std::vector<std::pair<std::string, SettingIBAMethod>> found;
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
+    if (table == nullptr || *table == nullptr) return found;
+    for (const auto& [name, entry] : (*table)->map) {
+        std::optional<SettingIBAMethod> settings = toSettingIBAMethod(entry);
+        if (!settings) continue;
+        const auto kind = settings->map.find("Simulator");
+        const auto* text = kind == settings->map.end() ? nullptr : std::get_if<std::string>(&kind->second);
+        if (text != nullptr && *text == simulator) found.emplace_back(name, std::move(*settings));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return found;
 }
 
 IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag,

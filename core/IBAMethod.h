@@ -80,4 +80,9 @@ private:
 // other value.
 std::optional<SettingIBAMethod> toSettingIBAMethod(const SettingValue& entry);
 
+// The methods of IBA.Methods whose Simulator is `simulator` ("Dummy",
+// "SIMNRA"), with their canonical settings, in byte order of their names.
+std::vector<std::pair<std::string, SettingIBAMethod>> methodsSimulatedBy(const InputConfig& config,
+                                                                         const std::string& simulator);
+
 }  // namespace dorvane

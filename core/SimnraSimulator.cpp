@@ -562,22 +562,24 @@ SetupParameters SimnraSimulator::getSetupParameters() const {
     if (workers.empty() || !workers[0] || referenceFile.empty()) return SetupParameters{};
     // Instances live on their worker's thread; this one only reads and goes.
     return runOnWorker<SetupParameters>(*workers[0], [this]() -> SetupParameters {
-        SIMNRA reader(instanceFlag, priority);
-        if (!reader.open(widen(referenceFile).c_str(), -1)) {
-            throw SimulatorError(referenceFailure(reader, referenceFile));
-        }
-        SetupParameters values;
-        values.particlesSr = reader.getParticlesSr();
-        values.calibrationOffset = reader.getCalibrationOffset();
-        values.calibrationLinear = reader.getCalibrationLinear();
-        values.calibrationQuadratic = reader.getCalibrationQuadratic();
-        values.fwhm = reader.getDetectorResolution();
-        values.beamEnergy = reader.getBeamEnergy();
-        values.beamSpread = reader.getBeamSpread();
-        values.realTime = reader.getRealTime();
-        values.liveTime = reader.getLiveTime();
-        return values;
+        return referenceSetup(referenceFile, instanceFlag, priority);
     });
+}
+
+SetupParameters SimnraSimulator::referenceSetup(const std::string& path, bool instanceFlag, int priority) {
+    SIMNRA reader(instanceFlag, priority);
+    if (!reader.open(widen(path).c_str(), -1)) throw SimulatorError(referenceFailure(reader, path));
+    SetupParameters values;
+    values.particlesSr = reader.getParticlesSr();
+    values.calibrationOffset = reader.getCalibrationOffset();
+    values.calibrationLinear = reader.getCalibrationLinear();
+    values.calibrationQuadratic = reader.getCalibrationQuadratic();
+    values.fwhm = reader.getDetectorResolution();
+    values.beamEnergy = reader.getBeamEnergy();
+    values.beamSpread = reader.getBeamSpread();
+    values.realTime = reader.getRealTime();
+    values.liveTime = reader.getLiveTime();
+    return values;
 }
 
 void SimnraSimulator::getInfo(std::ostream& out) const {

@@ -62,6 +62,10 @@ public:
     // worker's instance changes; throws SimulatorError naming the file when
     // it cannot be read.
     SetupParameters getSetupParameters() const override;
+    // The setup a reference file gives, read in an instance of the calling
+    // thread's own; throws SimulatorError naming the file when it cannot be
+    // read.
+    static SetupParameters referenceSetup(const std::string& path, bool instanceFlag = true, int priority = 0);
     // Keeps a spectrum (1 measured, 2 simulated) for the next state file;
     // false for another id or before any case was simulated.
     bool setSpectrum(int spectrumId, const std::vector<double>& spectrum);

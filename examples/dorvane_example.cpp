@@ -1,6 +1,7 @@
 // Loads a project file, checks it, prints what it holds, then fits every
 // sample of its sample list on the batch solver and prints each sample's
-// status, chi-square and evaluations.
+// status, chi-square and evaluations, with a note when the values come from
+// the dummy simulator and so are no results.
 //
 //   dorvane_example <project.toml>
 //
@@ -20,6 +21,7 @@
 #include "config/ParserDefinitions.h"
 #include "config/TomlFile.h"
 #include "core/BatchIBASolver.h"
+#include "core/DummyResultsNote.h"
 #include "core/FitParameters.h"
 #include "core/FitStage.h"
 #include "core/FitStatus.h"
@@ -230,6 +232,9 @@ bool fitSamples(const InputConfig& config, const std::optional<std::string>& sta
             std::cout << "    " << results[i].message << "\n";
         }
     }
+    // Values that the dummy simulator's spectra do not determine are no results.
+    const std::string note = dummyResultsNote(config);
+    if (!note.empty()) std::cout << "Note: " << note << "\n";
     // A sample that failed is not counted as fitted: its row says why.
     std::cout << (finished == samples.size() ? std::to_string(finished)
                                              : std::to_string(finished) + " of " + std::to_string(samples.size()))

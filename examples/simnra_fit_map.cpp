@@ -20,6 +20,7 @@
 #include "config/InputConfig.h"
 #include "config/RegularFile.h"
 #include "core/BatchIBASolver.h"
+#include "core/DummyResultsNote.h"
 #include "core/FitParameters.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
@@ -225,6 +226,9 @@ int fitMap(int argc, char** argv) {
         }
         std::printf("%-20s %10.2f %10.2f %+9.2f\n", samples[i].c_str(), expected, fitted, deviation);
     }
+    // Values that the dummy simulator's spectra do not determine are no results.
+    const std::string note = dorvane::dummyResultsNote(config);
+    if (!note.empty()) std::printf("Note: %s\n", note.c_str());
     const std::string all = std::to_string(samples.size());
     const std::string counted =
         notFitted.empty() ? all : std::to_string(samples.size() - notFitted.size()) + " of " + all;

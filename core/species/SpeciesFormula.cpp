@@ -4,6 +4,9 @@
 #include "core/species/IsotopMass.h"
 #include "core/species/NumberText.h"
 
+#include <algorithm>
+#include <string>
+
 namespace dorvane {
 
 namespace {
@@ -28,6 +31,18 @@ bool readsAsCompound(const std::vector<SpeciesFormula::Component>& components, c
     return true;
 }
 
+// One symbol followed by a whole number that can be its mass number (C13,
+// O18, Li6, H2) names that isotope, as a beam's name does: a count on a lone
+// element would change nothing. A number below the element's atomic number
+// is no mass number, so O2, N2 and S8 stay the element.
+void readMassNumber(SpeciesFormula::Component& component, const std::string& digits) {
+    const IsotopMass::ElementInfo* element = IsotopMass::elementBySymbol(component.symbol);
+    if (element == nullptr || component.count < element->z) return;
+    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    component.symbol += '-' + digits.substr(significant);
+    component.count = 1.0;
+}
+
 }  // namespace
 
 std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view text) {
@@ -38,6 +53,7 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
     std::size_t p = 0;
     bool digitsSeen = false;
     std::vector<bool> capitalised;
+    std::string wholeCount;  // the digits after the last symbol, when they are all that follows it
     auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
 
     while (p < n) {
@@ -71,6 +87,7 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
             if (count < 0.0) count = 0.0;
         }
         if (!massNumber.empty() || !countText.empty()) digitsSeen = true;
+        wholeCount = massNumber.empty() && !pointSeen ? countText : std::string();
 
         if (!massNumber.empty()) {
             symbol += '-';
@@ -80,6 +97,7 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
     }
 
     if (components.empty()) return wholeText(text);
+    if (components.size() == 1 && !wholeCount.empty()) readMassNumber(components.front(), wholeCount);
     if (digitsSeen || components.size() == 1 || readsAsCompound(components, capitalised)) return components;
     // Anything else is left whole for the registry to read as one name.
     return wholeText(text);

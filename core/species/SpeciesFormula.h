@@ -8,9 +8,10 @@
 namespace dorvane {
 
 // Splits chemical formulas such as SiO2, D2O, 13C or GaN into element or
-// isotope components with amounts. Text that does not read as a formula (CO,
-// which names cobalt; nacl; Ca(OH)2) comes back whole, so that the registry
-// can still resolve it as a single species name.
+// isotope components with amounts. A lone symbol followed by a whole number
+// that can be its mass number (C13, not O2) is that isotope. Text that does
+// not read as a formula (CO, which names cobalt; nacl; Ca(OH)2) comes back
+// whole, so that the registry can still resolve it as a single species name.
 class SpeciesFormula {
 public:
     struct Component {

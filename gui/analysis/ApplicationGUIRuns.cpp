@@ -392,18 +392,21 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     };
 
     const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
+    const std::optional<std::uint64_t> liveSession = m_liveMode ? std::optional(m_liveSession) : std::nullopt;
+    const bool continuesRun = liveSession && m_lastBatchLiveSession == liveSession;
+    m_lastBatchLiveSession = liveSession;
     ++m_runId;
     m_workerDone.store(false);
     m_worker = std::thread(&ApplicationGUI::analysisThreadMain, this, m_solver.get(), samples, elementSpectra,
-                           temporaryConfig, m_runId);
+                           continuesRun, temporaryConfig, m_runId);
     return true;
 }
 
 void ApplicationGUI::analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
-                                        bool temporaryConfig, std::uint64_t runId) {
+                                        bool continuesRun, bool temporaryConfig, std::uint64_t runId) {
     std::string errorText;
     try {
-        solver->batchSolve(samples, elementSpectra);
+        solver->batchSolve(samples, elementSpectra, continuesRun);
     } catch (const std::exception& error) {
         errorText = error.what();
         if (errorText.empty()) errorText = "Unknown error.";

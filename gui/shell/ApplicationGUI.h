@@ -360,7 +360,7 @@ private:
     // could not start.
     void cancelRunStart(const QString& status);
     void analysisThreadMain(BatchIBASolver* solver, std::vector<std::string> samples, bool elementSpectra,
-                            bool temporaryConfig, std::uint64_t runId);
+                            bool continuesRun, bool temporaryConfig, std::uint64_t runId);
     // The completion of a run, handed over by its analysis thread; dropped
     // when Clear Project or a newer run has replaced that run.
     struct RunEnd {
@@ -808,6 +808,9 @@ private:
     std::unique_ptr<LayerModel> m_layerModel;  // null while the layers cannot be built
     std::unique_ptr<BatchIBASolver> m_solver;
     std::string m_solverConfigKey;
+    // The live session of the last batch started, none after a run: a live
+    // session's batches are one run, which tells its notices once.
+    std::optional<std::uint64_t> m_lastBatchLiveSession;
     QwtPlotCurve* m_simulatedCurve = nullptr;  // owned
     std::vector<std::string> m_resultTableMethods;
     std::unordered_map<std::string, std::shared_ptr<const MethodSpectra>> m_simulatedSpectraCache;

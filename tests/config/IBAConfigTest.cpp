@@ -123,7 +123,11 @@ TEST_F(IBAConfigTest, FieldChecks) {
         {"ROIs", Rows{{10, 10, 0}}, {kNoScoredRegion}},
         {"ROIs", Rows{{10, 200, 0}}, {kNoScoredRegion}},
         {"ROIs", Rows{{10, 10.9, 1}}, {kNoScoredRegion}},
-        {"ROIs", Rows{{-5, 200, 1}}, {kNoScoredRegion}},
+        // A region that starts below channel 0 is never scored, also beside a good one.
+        {"ROIs", Rows{{-5, 200, 1}}, {"ROI 1 must not start below channel 0."}},
+        {"ROIs", Rows{{-10, 100, 1}, {100, 380, 1}}, {"ROI 1 must not start below channel 0."}},
+        {"ROIs", Rows{{100, 380, 1}, {-1, 100, 0}}, {"ROI 2 must not start below channel 0."}},
+        {"ROIs", Rows{{-0.9, 100, 1}}, {}},  // channel 0, as the chi-square truncates it
         {"ROIs", Rows{{-0.5, 0.5, 1}, {-0.5, 1, 1}}, {}},
         {"Default_real_time", std::string("ten"), {"Expected number."}},
         {"Default_live_time", std::int64_t{10}, {}},

@@ -18,6 +18,7 @@
 #include "core/IBAMethodError.h"
 #include "core/IBASolver.h"
 #include "core/Logger.h"
+#include "core/RunNotices.h"
 #include "core/SimnraSimulator.h"
 #include "core/SimulatorEvalCounter.h"
 #include "core/SpectrumReadError.h"
@@ -200,7 +201,7 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
         {"[[90, 100, 1.0]]", 90, 100, false},                         // up to the last measured channel
         {"[[inf, 20, 1.0], [10, 20, 1.0]]", 10, 20, true},            // non-finite bound skipped
         {"[[10, nan, 1.0], [-inf, 5, 1.0], [10, 20, 1.0]]", 10, 20, true},
-        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20, false},            // negative start skipped
+        {"[[-5, 20, 1.0], [10, 20, 1.0]]", 10, 20, true},             // negative start skipped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rois);
@@ -227,22 +228,27 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
     }
 }
 
-// A spectrum that ends before a region of interest would be scored on part
-// of the region as if it were all of it: the sample is refused naming the
-// file, before any simulation.
-TEST_F(IBAChi2Test, ARegionOfInterestPastTheMeasuredChannelsRefusesTheSample) {
-    project.writeSpectrum("S", "RBS.txt", std::vector<double>(100, 900.0));
-    const std::string path = (project.spectra / "S_RBS.txt").string();
+// A spectrum that ends before a region of interest is scored on the
+// region's channels it measured, as the spectra of a detector with fewer
+// channels than the region are; the run is told so, naming the file.
+TEST_F(IBAChi2Test, ARegionOfInterestPastTheMeasuredChannelsIsScoredOnThoseMeasured) {
+    std::vector<double> measured(100);
+    for (std::size_t c = 0; c < measured.size(); ++c) measured[c] = 900.0 + static_cast<double>(c % 7) * 40.0;
+    project.writeSpectrum("S", "RBS.txt", measured);
+    const std::string past = "of method RBS extends past the measured channels (0 to 99) of spectrum file: " +
+                             (project.spectra / "S_RBS.txt").string() + "; ";
+    const std::string every = ", here and in every spectrum of method RBS with 100 channels.";
     const struct {
         const char* rois;
-        std::string error;  // empty when the sample is read
+        std::size_t start, end;  // the one ROI that counts
+        std::vector<std::string> told;
     } cases[] = {
-        {"[[90, 100, 1.0]]", ""},
-        {"[[90, 200, 1.0]]", "ROI 90 to 200 of method RBS extends past the measured channels (0 to 99) of spectrum "
-                             "file: " + path},
-        {"[[10, 20, 1.0], [100, 120, 1.0]]", "ROI 100 to 120 of method RBS extends past the measured channels (0 "
-                                             "to 99) of spectrum file: " + path},
-        {"[[10, 20, 1.0], [-5, 200, 1.0]]", ""},  // no score uses it
+        {"[[90, 100, 1.0]]", 90, 100, {}},
+        {"[[90, 200, 1.0]]", 90, 100,
+         {"[IBAChi2::setSample] ROI 90 to 200 " + past + "its channels 90 to 99 are scored" + every}},
+        {"[[10, 20, 1.0], [100, 120, 1.0]]", 10, 20,
+         {"[IBAChi2::setSample] ROI 100 to 120 " + past + "none of its channels is scored" + every}},
+        {"[[10, 20, 1.0], [50, 200, 0.0]]", 10, 20, {}},  // no score uses it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rois);
@@ -250,13 +256,55 @@ TEST_F(IBAChi2Test, ARegionOfInterestPastTheMeasuredChannelsRefusesTheSample) {
         project.load(caseConfig, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
                                      project.method("RBS", "RBS.txt", c.rois) + project.analysis(kRbsParameters));
         IBAChi2 chi2(caseConfig, 1, true);
-        try {
-            chi2.setSample("S");
-            EXPECT_EQ(c.error, "");
-        } catch (const SpectrumReadError& error) {
-            EXPECT_EQ(error.what(), c.error);
-        }
+        RunNotices notices;
+        chi2.notices = &notices;
+        Logger::clear();
+        chi2.setSample("S");
+        EXPECT_EQ(Logger::entries(), c.told);
+        std::vector<double> simulated;
+        const double value = scoreConfiguredPoint(chi2, simulated);
+        EXPECT_DOUBLE_EQ(value, neyman(measured, simulated, c.start, c.end));
     }
+}
+
+// The run hears of a region past the measured channels once per method and
+// measured length, whichever worker reads the spectra: a file cut short,
+// whose length its siblings do not share, is named on its own.
+TEST_F(IBAChi2Test, ARegionPastTheMeasuredChannelsIsToldOncePerMethodAndLength) {
+    const std::vector<double> whole(100, 900.0);
+    for (const char* sample : {"P1", "P2", "P4"}) project.writeSpectrum(sample, "RBS.txt", whole);
+    project.writeSpectrum("P3", "RBS.txt", std::vector<double>(60, 900.0));
+    loadOneMethod("[[50, 200, 1.0]]");
+    RunNotices notices;
+    IBAChi2 first(config, 1, true);
+    IBAChi2 second(config, 1, true);
+    first.notices = &notices;
+    second.notices = &notices;
+    const auto told = [&] {
+        std::vector<std::string> names;
+        for (const std::string& line : Logger::entries()) {
+            EXPECT_THAT(line, HasSubstr("[IBAChi2::setSample] ROI 50 to 200 of method RBS extends past the measured "
+                                        "channels (0 to "));
+            names.push_back(line.substr(line.rfind("/") + 1, 2) + line.substr(line.rfind(" with ")));
+        }
+        return names;
+    };
+
+    Logger::clear();
+    first.setSample("P1");
+    second.setSample("P2");
+    first.setSample("P3");
+    second.setSample("P1");
+    first.setSample("P4");
+    EXPECT_EQ(told(), (std::vector<std::string>{"P1 with 100 channels.", "P3 with 60 channels."}));
+
+    // A new run tells again; an evaluator without notices never does.
+    Logger::clear();
+    notices.clear();
+    second.setSample("P4");
+    IBAChi2 alone(config, 1, true);
+    alone.setSample("P3");
+    EXPECT_EQ(told(), (std::vector<std::string>{"P4 with 100 channels."}));
 }
 
 TEST_F(IBAChi2Test, RowFailsWhenNoRoiCountsOrAnyMethodFails) {

@@ -419,6 +419,29 @@ TEST(VORNSimulator, CompoundsWithoutCountsSimulateAsTheirElements) {
     }
 }
 
+// An isotope whose mass number follows its symbol in a layer is that isotope,
+// as in a beam's name, never the natural element; a number below the atomic
+// number is a count, which leaves the element as it is.
+TEST(VORNSimulator, AnIsotopeWrittenAfterItsSymbolInALayerIsThatIsotope) {
+    const std::string goldAndSilicon = "elements = [[\"Au\"], [\"Si\"]]";
+    const auto topLayer = [&](const std::string& species) {
+        return exampleSpectrum({{goldAndSilicon, "elements = [[\"" + species + "\"], [\"Si\"]]"}});
+    };
+    const struct {
+        const char* afterSymbol;
+        const char* beforeSymbol;
+        const char* element;
+    } cases[] = {{"C13", "13C", "C"},   {"O18", "18O", "O"},  {"N15", "15N", "N"},
+                 {"B10", "10B", "B"},   {"Li6", "6Li", "Li"}, {"Si30", "30Si", "Si"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.afterSymbol);
+        const std::vector<double> isotope = topLayer(c.beforeSymbol);
+        EXPECT_EQ(topLayer(c.afterSymbol), isotope);
+        EXPECT_NE(topLayer(c.element), isotope);
+    }
+    EXPECT_EQ(topLayer("O2"), topLayer("O"));
+}
+
 TEST(VORNSimulator, MeasuringTimesReachTheConfiguration) {
     TempFolder folder;
     VORNSimulator simulator(1);

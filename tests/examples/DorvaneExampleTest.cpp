@@ -297,11 +297,9 @@ TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
                              "fitted.");
 }
 
-// A data line that names its channel but no count the program can read, a
-// channel given twice, or a spectrum that ends before its region of
-// interest fails its point naming the file (and the line): the fit never
-// takes a hole in the spectrum for a measured zero, nor part of a region for
-// all of it.
+// A data line that names its channel but no count the program can read, or
+// a channel given twice, fails its point naming the file and the line: the
+// fit never takes a hole in the spectrum for a measured zero.
 TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
     using Edit = std::function<void(const fs::path&)>;
     const auto lineAt106 = [](const std::string& lines) -> Edit {  // in place of "100 878"
@@ -317,12 +315,6 @@ TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
         {lineAt106("100 nan"), "Invalid counts in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 106"},
         {lineAt106("100 878\n100 5"),
          "Channel 100 given twice in spectrum file: spectra/Demo_0_X_0_Y_RBS.txt line 107, first given on line 106"},
-        {[](const fs::path& file) {
-             const std::string content = readFile(file);
-             std::ofstream(file, std::ios::binary | std::ios::trunc) << content.substr(0, content.find("\n35 ") + 1);
-         },
-         "ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum file: "
-         "spectra/Demo_0_X_0_Y_RBS.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -336,6 +328,84 @@ TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
         EXPECT_TRUE(run.printed(c.error)) << run.output;
         EXPECT_FALSE(run.printed("Finished")) << run.output;
     }
+}
+
+// A region of interest past the channels a spectrum measured, as the
+// settings dialog gives a new method (250 to 2200) and as a file cut short
+// meets it, is scored on the channels measured. The run says so once per
+// method and measured length, naming a file: the cut file stands out.
+TEST(DorvaneExample, ARegionOfInterestPastTheMeasuredChannelsIsScoredAndToldOncePerLength) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y",
+                                                        "Demo_500_X_500_Y"});
+    replaceLine(project, "ROIs = [[20, 380, 1.0]]", "ROIs = [[250, 2200, 1.0]]");
+    const fs::path cut = scratch.path() / "spectra" / "Demo_500_X_0_Y_RBS.txt";
+    const std::string content = readFile(cut);
+    writeFile(cut, content.substr(0, content.find("\n300 ") + 1));
+
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.printed("\n4 sample(s) fitted in ")) << run.output;
+    const auto count = [&run](const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = run.output.find(part); at != std::string::npos; at = run.output.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("[IBAChi2::setSample] ROI 250 to 2200 of method RBS extends past the measured channels (0 to "
+                    "399) of spectrum file: spectra/Demo_"),
+              1u)
+        << run.output;
+    EXPECT_EQ(count("[IBAChi2::setSample] ROI 250 to 2200 of method RBS extends past the measured channels (0 to "
+                    "299) of spectrum file: spectra/Demo_500_X_0_Y_RBS.txt; its channels 250 to 299 are scored, here "
+                    "and in every spectrum of method RBS with 300 channels.\n"),
+              1u)
+        << run.output;
+    EXPECT_EQ(count("extends past the measured channels"), 2u) << run.output;
+}
+
+// The dummy simulator's spectra hardly depend on the layers, so the layer
+// values it fits are noise: the program says so beneath them. A project of
+// the "SIMNRA" simulator fits results and gets no such note.
+TEST(DorvaneExample, ValuesFittedWithTheDummySimulatorAreSaidToBeNoResults) {
+    const std::string note =
+        "\nNote: Methods NRA, RBS simulate with the \"Dummy\" simulator, whose spectra are noise around a curve that "
+        "the layers hardly change: the fit does not determine the layer values above, which differ from run to run. "
+        "They show that the program runs, not what a sample holds;";
+    {
+        ScratchFolder scratch;
+        const ProgramRun run = runExample(shortDemo(scratch.path(), {"Demo_0_X_0_Y"}));
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::size_t values = run.output.find("\n    Thickness_1 ");
+        const std::size_t said = run.output.find(note);
+        ASSERT_NE(values, std::string::npos) << run.output;
+        ASSERT_NE(said, std::string::npos) << run.output;
+        EXPECT_LT(values, said) << run.output;
+        EXPECT_LT(said, run.output.find("\n1 sample(s) fitted in ")) << run.output;
+    }
+    ScratchFolder scratch;
+    const fs::path folder =
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path() / "simnra");
+    keepSamples(folder / "simnra_map.toml", {"Map_0_X_0_Y"});
+    const ProgramRun run = runExample(folder / "simnra_map.toml");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.printed("\n1 sample(s) fitted in ")) << run.output;
+    EXPECT_FALSE(run.printed("Note:")) << run.output;
+}
+
+// A beam spread of a "SIMNRA" method that may reach past what the engine
+// simulates at the beam energy is refused by name before any fit, in any
+// project the program is given.
+TEST(DorvaneExample, ABeamSpreadPastWhatTheEngineSimulatesIsAFinding) {
+    ScratchFolder scratch;
+    const fs::path folder =
+        dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, scratch.path() / "simnra");
+    replaceLine(folder / "simnra_map.toml", "    [\"RBS135_beamSpread\"",
+                "    [\"RBS135_beamSpread\", 5.0, 0.0, 700.0, \"FREE\"],");
+    expectFindingsAndExitOne(runExample(folder / "simnra_map.toml"),
+                             "[Error] Analysis.Parameters: Method RBS135: the beam spread RBS135_beamSpread may "
+                             "reach 700 keV (its upper bound), wider than the \"SIMNRA\" simulator simulates at the "
+                             "beam energy RBS135_beamEnergy may take, 2000 keV (its value): at most 588.75 keV there.");
 }
 
 // A layer thickness the fit could take below 0 is refused by name before any fit.
@@ -430,6 +500,9 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
         {"no regions", {{"ROIs = [[20, 380, 1.0]]", "ROIs = []"}}, roisOfNoScore},
         {"a region of weight 0", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 380, 0.0]]"}}, roisOfNoScore},
         {"a region without channels", {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[20, 20.5, 1.0]]"}}, roisOfNoScore},
+        {"a region below channel 0 beside a good one",
+         {{"ROIs = [[20, 380, 1.0]]", "ROIs = [[-10, 100, 1.0], [100, 380, 1.0]]"}},
+         "[Error] RBS.ROIs: ROI 1 must not start below channel 0."},
         {"every method of weight 0",
          {{"Chi2Weight = 1.0", "Chi2Weight = 0"}, {"Chi2Weight = 0.5", "Chi2Weight = 0.0"}},
          "[Error] IBA.Chi2Weight: Every measurement method has Chi2Weight 0, so the fit has nothing to minimise; give "
@@ -438,6 +511,13 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
          "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
         {"an isotope without a mass", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Si-99:1\"]"}},
          "[Error] Layers.ElementsPerLayer: Layer 2: the element tables hold no mass for the isotope 'Si-99'."},
+        {"a mass number after the symbol of an isotope without a mass",
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C60:0.1\", \"Si:1\"]"}},
+         "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'C-60'."},
+        {"mass numbers after the symbols",
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C13:0.05,Li6:0.05\", \"Si:1\"]"}}, ""},
+        {"a count below the atomic number",
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,N2:0.1\", \"Si:1\"]"}}, ""},
         {"a pipeline of no evaluations", {{"MaxEvals", "MaxEvals = [0, 0]"}},
          "[Error] Fit.MaxEvals: Every stage of the pipeline may score 0 candidates; give at least one stage a "
          "MaxEvals above 0."},

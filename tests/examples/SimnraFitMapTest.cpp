@@ -379,6 +379,36 @@ TEST(SimnraFitMap, ANegativeLayerThicknessIsAFinding) {
                                                      "thickness: its value and bounds must not be negative.");
 }
 
+// A free beam spread whose bound lies past what the engine simulates at the
+// beam energy would fail every candidate past it, each with an error line:
+// it is refused by name before any fit.
+TEST(SimnraFitMap, ABeamSpreadPastWhatTheEngineSimulatesIsAFinding) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "simnra_map.toml", "[\"RBS165_beamSpread\", 0.0, 0.0, 10.0, \"FIXED\"]",
+                  "[\"RBS165_beamSpread\", 5.0, 0.0, 700.0, \"FREE\"]");
+    expectNothingFittedAndExitOne(
+        runFitMap(folder),
+        "[Error] Analysis.Parameters: Method RBS165: the beam spread RBS165_beamSpread may reach 700 keV (its upper "
+        "bound), wider than the \"SIMNRA\" simulator simulates at the beam energy RBS165_beamEnergy may take, 2000 "
+        "keV (its value): at most 588.75 keV there.");
+}
+
+// A method of the dummy simulator fits values that are no results: the
+// program says so beneath them.
+TEST(SimnraFitMap, ValuesFittedWithTheDummySimulatorAreSaidToBeNoResults) {
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "simnra_map.toml", "Simulator = \"SIMNRA\"", "Simulator = \"Dummy\"");
+    const ProgramRun run = runFitMap(folder);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_TRUE(run.printed("\nNote: Method RBS165 simulates with the \"Dummy\" simulator, whose spectra are noise "
+                            "around a curve that the layers hardly change: the fit does not determine the layer "
+                            "values above, which differ from run to run."))
+        << run.output;
+    EXPECT_LT(run.output.find("Map_2000_X_2000_Y "), run.output.find("\nNote: ")) << run.output;
+}
+
 // A layer species the element tables do not hold is refused by name before
 // any fit, instead of failing every point after its budget.
 TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
@@ -389,6 +419,9 @@ TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
         {"ElementsPerLayer = [\"Au:1\", \"Si:1,Xq:0.1\"]",
          "[Error] Layers.ElementsPerLayer: Layer 2: unknown element symbol 'Xq'."},
         {"ElementsPerLayer = [\"Au-198:1\", \"Si:1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
+        // A mass number after the symbol names the isotope, never the element.
+        {"ElementsPerLayer = [\"Au198:1\", \"Si:1\"]",
          "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
     };
     for (const auto& c : cases) {

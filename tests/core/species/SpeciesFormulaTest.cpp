@@ -59,6 +59,24 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
         {"SiO2 ", {{"SiO2 ", 1}}},     // nothing follows the separator
         {"12", {{"12", 1}}},
         {"H0", {{"H", 0}}},
+        // A lone symbol's whole number that can be its mass number names the
+        // isotope, as in a beam's name; a smaller one, or a decimal, is a count.
+        {"C13", {{"C-13", 1}}},
+        {"O18", {{"O-18", 1}}},
+        {"N15", {{"N-15", 1}}},
+        {"B10", {{"B-10", 1}}},
+        {"Li6", {{"Li-6", 1}}},
+        {"Si30", {{"Si-30", 1}}},
+        {"H2", {{"H-2", 1}}},
+        {"c13", {{"C-13", 1}}},
+        {"C013", {{"C-13", 1}}},
+        {"C60", {{"C-60", 1}}},
+        {"O2", {{"O", 2}}},
+        {"N2", {{"N", 2}}},
+        {"S8", {{"S", 8}}},
+        {"C13.0", {{"C", 13}}},
+        {"13C2", {{"C-13", 2}}},
+        {"C13O16", {{"C", 13}, {"O", 16}}},  // a formula's numbers are counts
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parse(text), expected) << "text '" << text << "'";

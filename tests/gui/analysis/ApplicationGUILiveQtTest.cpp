@@ -366,6 +366,62 @@ private slots:
         QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
+    // A spectrum cut short, as one still being written is, is fitted on the
+    // channels it holds. The batches of a live session are one run: it hears
+    // once per method and measured length that a region of interest reaches
+    // past them, naming the first file of that length; a new session hears
+    // it again.
+    void aRegionPastTheMeasuredChannelsIsToldOncePerLiveSession() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        QFile demo(Probe::demoPath() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt");
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QByteArray whole = demo.readAll();
+        const auto writeCut = [&](const QString& sample, const char* firstLeftOut) {
+            writeSpectrum(sample, "RBS", kA, whole.indexOf(firstLeftOut) + 1);
+            writeSpectrum(sample, "NRA");
+        };
+        const auto fitNewPoints = [&](const std::vector<std::string>& samples) {
+            Probe::pollLive(*window);
+            Probe::pollLive(*window);
+            QVERIFY(Probe::running(*window));
+            QVERIFY(Probe::waitForRunEnd(*window));
+            for (const std::string& sample : samples) QVERIFY2(finished(*window, sample), sample.c_str());
+            QCoreApplication::processEvents();
+        };
+        const auto told = [&](const QString& sample, int channels) {
+            return messages(*window).count(
+                QStringLiteral("ROI 20 to 380 of method RBS extends past the measured channels (0 to %1) of spectrum "
+                               "file: %2/%3_RBS.txt; its channels 20 to %1 are scored, here and in every spectrum of "
+                               "method RBS with %4 channels.")
+                    .arg(channels - 1)
+                    .arg(m_live, sample)
+                    .arg(channels));
+        };
+        const auto toldOfAny = [&] { return messages(*window).count(QStringLiteral("extends past the measured")); };
+
+        writeCut("P1", "\n300 ");
+        Probe::setLiveFolder(*window, m_live);
+        fitNewPoints({"P1"});
+        writeCut("P2", "\n300 ");
+        fitNewPoints({"P2"});
+        writeCut("P3", "\n250 ");
+        fitNewPoints({"P3"});
+        QCOMPARE(told("P1", 300), 1);
+        QCOMPARE(told("P3", 250), 1);
+        QCOMPARE(toldOfAny(), 2);
+
+        window->abortAnalysis();
+        QVERIFY(!Probe::liveMode(*window));
+        window->findChild<QTextEdit*>(QStringLiteral("textEdit_status"))->clear();
+        Probe::setLiveFolder(*window, m_live);
+        fitNewPoints({"P1", "P2", "P3"});
+        QCOMPARE(toldOfAny(), 2);
+        QCOMPARE(told("P3", 250), 1);
+        window->abortAnalysis();
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
+    }
+
     // A poll while the previous scan still reads the folder starts no second
     // scan; a scan of a session that ended meanwhile is dropped.
     void pollsWaitForTheScanAndDropAnEndedSessionsScan() {

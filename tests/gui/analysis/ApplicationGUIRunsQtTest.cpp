@@ -2,6 +2,8 @@
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
 
+#include "config/SettingIBAMethod.h"
+#include "config/SettingTable.h"
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAction>
@@ -482,9 +484,8 @@ private slots:
         }
     }
 
-    // A spectrum line that names its channel but no count, or a spectrum that
-    // ends before its region of interest, fails that point with the file
-    // (and the line) in the Message view; the others fit.
+    // A spectrum line that names its channel but no count fails that point
+    // with the file and the line in the Message view; the others fit.
     void aSpectrumItCannotFitRightFailsItsPointNamingTheFile() {
         const struct {
             const char* title;
@@ -493,9 +494,6 @@ private slots:
         } cases[] = {
             {"a word for the count", [](QStringList& lines) { lines[105] = QStringLiteral("100 abc"); },
              QStringLiteral("Invalid counts in spectrum file: %1 line 106")},
-            {"cut after channel 34", [](QStringList& lines) { lines.erase(lines.begin() + 40, lines.end() - 1); },
-             QStringLiteral("ROI 20 to 380 of method RBS extends past the measured channels (0 to 34) of spectrum "
-                            "file: %1")},
         };
         for (const auto& c : cases) {
             ModalDriver driver;
@@ -507,7 +505,6 @@ private slots:
             QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
             file.close();
             QCOMPARE(lines.at(105), QStringLiteral("100 878"));
-            QCOMPARE(lines.at(39), QStringLiteral("34 880"));
             c.edit(lines);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(lines.join('\n').toUtf8());
@@ -525,6 +522,56 @@ private slots:
             const QString log = console->toPlainText();
             QVERIFY2(log.contains(c.error.arg(spectrum)), qPrintable(QString(c.title) + ": " + log));
         }
+    }
+
+    // A region of interest past the channels a spectrum measured (the
+    // settings dialog's 250 to 2200 on the demo's 400 channels, and a file
+    // cut after channel 299) is scored on the channels measured: every point
+    // fits, and the Message view says so once per method and measured length,
+    // naming a file. A second run, on the same solver, says it again.
+    void aRegionPastTheMeasuredChannelsIsToldOncePerLengthInEveryRun() {
+        ModalDriver driver;
+        QTemporaryDir folder;
+        auto window = Probe::demoWindow(folder.path());
+        auto& iba = Probe::config(*window).iba;
+        auto methods = std::make_shared<dorvane::SettingTable>(
+            *std::get<std::shared_ptr<dorvane::SettingTable>>(iba.get("Methods")));
+        auto rbs = std::get<dorvane::SettingIBAMethod>(methods->map.at("RBS"));
+        rbs.map["ROIs"] = std::vector<std::vector<double>>{{250.0, 2200.0, 1.0}};
+        methods->map["RBS"] = rbs;
+        QVERIFY(!iba.set({{"Methods", methods}}, false).hasErrors());
+        const QString cut = folder.path() + "/spectra/" + QString::fromStdString(kB) + "_RBS.txt";
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        bytes.truncate(bytes.indexOf("\n300 ") + 1);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        auto* console = widget<QTextEdit>(*window, "textEdit_status");
+
+        const dorvane::BatchIBASolver* solver = nullptr;
+        for (int run = 1; run <= 2; ++run) {
+            console->clear();
+            widget<QAction>(*window, "actionRun_Analysis")->trigger();
+            QVERIFY(Probe::waitForRunEnd(*window));
+            if (run == 1) solver = Probe::solver(*window);
+            QCOMPARE(Probe::solver(*window), solver);
+            for (const std::string& sample : {kA, kB, kC, kD}) {
+                QVERIFY2(*Probe::status(*window, sample) == FitStatus::Finished, sample.c_str());
+            }
+            QCoreApplication::processEvents();
+            const QString log = console->toPlainText();
+            const QString past = QStringLiteral("ROI 250 to 2200 of method RBS extends past the measured channels");
+            QCOMPARE(log.count(past), 2);
+            QCOMPARE(log.count(past + " (0 to 399) of spectrum file: " + folder.path() + "/spectra/Demo_"), 1);
+            QCOMPARE(log.count(past + " (0 to 299) of spectrum file: " + cut +
+                               "; its channels 250 to 299 are scored, here and in every spectrum of method RBS "
+                               "with 300 channels."),
+                     1);
+        }
+        QVERIFY(Probe::boxTexts(driver).isEmpty());
     }
 
     // Fit Samples runs an edited copy; its estimate counts the copy's methods.

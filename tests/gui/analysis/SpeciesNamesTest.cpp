@@ -19,6 +19,8 @@ TEST(SpeciesNames, ConfiguredElementsTable) {
         {{"  :0.5,:,Au:1"}, {"Au"}},
         {{"Xx:1,Au:1"}, {"Au"}},
         {{"si:1"}, {"Si"}},
+        // An isotope's mass number after its symbol, as a beam's name has it.
+        {{"C13:0.5,13C:0.2,C:0.3", "O18:1,O2:1"}, {"13C", "C", "18O", "O"}},
         {{}, {}},
     };
     for (const Case& c : cases) {

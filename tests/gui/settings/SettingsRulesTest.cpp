@@ -204,6 +204,12 @@ TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
         {"GaN", false, "Element mode only accepts single elements or isotopes."},
         {"CO", false, ""},  // cobalt, as the registry reads it
         {"Gan", true, "Unknown element symbol: Gan"},
+        // A mass number after the symbol names the isotope, in either mode; a
+        // number below the atomic number is a count.
+        {"C13", false, ""},
+        {"Li6", true, ""},
+        {"C60", false, "Unknown isotope: C-60"},
+        {"N2", true, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(checkSpeciesSymbol(c.symbol, c.compound), c.message) << c.symbol;
 }
