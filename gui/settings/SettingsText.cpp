@@ -1,5 +1,7 @@
 #include "gui/settings/SettingsText.h"
 
+#include "config/CLocaleNumber.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -70,6 +72,30 @@ std::optional<double> parseNumberText(const std::string& text) {
     const auto result = std::from_chars(begin, body.c_str() + body.size(), value);
     if (result.ec != std::errc() || result.ptr != body.c_str() + body.size()) return std::nullopt;
     return value;
+}
+
+std::optional<std::string> numberOutOfRangeReason(const std::string& text) {
+    const std::string body = trimmed(text);
+    if (body.empty()) return std::nullopt;
+    const char* begin = body.c_str();
+    if (*begin == '+') ++begin;
+    double value = 0.0;
+    const auto result = std::from_chars(begin, body.c_str() + body.size(), value);
+    if (result.ec != std::errc::result_out_of_range || result.ptr != body.c_str() + body.size()) return std::nullopt;
+    // Written beyond what a double holds: above its largest value, or so near
+    // to 0 that it would be read as 0.
+    if (std::isinf(strtodCLocale(begin, nullptr))) {
+        return "larger in size than " + shortestNumberText(std::numeric_limits<double>::max()) + ", the largest number";
+    }
+    return "nearer to 0 than " + shortestNumberText(std::numeric_limits<double>::denorm_min()) +
+           ", the smallest number above 0; write 0 for zero";
+}
+
+std::string numberTextFault(const std::string& subject, const std::string& text) {
+    if (const auto reason = numberOutOfRangeReason(text)) {
+        return subject + " is out of range: '" + text + "' is " + *reason + ".";
+    }
+    return subject + " is not a number: '" + text + "'.";
 }
 
 std::optional<std::int64_t> parseIntegerText(const std::string& text) {
