@@ -84,7 +84,18 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
 
     InputConfig edited;
     edited.copyFrom(*m_config);
-    applyToConfig(edited, false);
+    // Other edits the sections refuse fall back to what the project holds;
+    // the layer model cannot: its parameters are named after the layers the
+    // table shows and their species (a new layer has none yet).
+    QStringList layerFaults;
+    for (const Diagnostic& finding : applyToConfig(edited, false)) {
+        if (finding.level != 1 || finding.section != "Layers") continue;
+        layerFaults << fromUtf8(finding.section) + "." + fromUtf8(finding.key) + ": " + fromUtf8(finding.message);
+    }
+    if (!layerFaults.isEmpty()) {
+        warnWithFindings(this, tr("Refresh Parameters"), layerFaults);
+        return;
+    }
 
     std::map<std::string, ParameterEntry> stored;
     if (const SettingValue* value = edited.analysis.getPtr("Parameters")) {

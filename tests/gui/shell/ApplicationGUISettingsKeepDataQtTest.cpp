@@ -657,7 +657,9 @@ private slots:
     // A layer the section cannot simulate is refused at Save by its number: a
     // new layer, which has no species yet (every point of a run failed on it
     // after its budget), up to ten thousand of them in one finding, and a
-    // composition pasted without its amount. The file keeps its layers.
+    // composition pasted without its amount. "Refresh from Config", which
+    // names the parameters after the layers, says the same and keeps the
+    // table. The file keeps its layers.
     void aLayerTheSectionCannotSimulateIsRefusedAtSave_data() {
         QTest::addColumn<QString>("count");  // typed into the layer count; empty keeps it
         QTest::addColumn<QString>("pasted");  // into the second layer's species; empty pastes nothing
@@ -692,6 +694,18 @@ private slots:
             QVERIFY(driver.allAnswered());
             QCOMPARE(layers->item(1, 7)->text(), pasted);
         }
+        clickTab(dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs")), QStringLiteral("Fit"));
+        auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+        const QStringList rowsBefore = columnTexts(parameters, 0);
+        {
+            ModalDriver refreshing;
+            dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
+            QCOMPARE(boxes(refreshing).size(), std::size_t{1});
+            QCOMPARE(boxes(refreshing)[0].title, QStringLiteral("Refresh Parameters"));
+            QCOMPARE(boxes(refreshing)[0].text, refusal);
+        }
+        QCOMPARE(columnTexts(parameters, 0), rowsBefore);
+
         const std::vector<ModalRecord> shown = pressSave(dialog);
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
