@@ -389,8 +389,10 @@ TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
 // may reach (a fixed value, a fitted value and its bounds, a link's value and
 // bounds times its ratio) below 0 or not finite is refused by its name; a
 // fixed value never reaches its bounds, and a parameter a link holds takes
-// the link's values, not its own. 0 is a thickness, and names that are no
-// layer's thickness are not looked at here.
+// the link's values, not its own. 0 is a thickness. Alike, a concentration
+// of a constant profile (Cons_) the fit may reach below 0 is refused, and so
+// is any value a link's ratio makes infinite; other parameters may be
+// negative.
 TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
     const std::string reference = scratch.write("reference.txt", "1 2\n").string();
     const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
@@ -434,8 +436,26 @@ TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
         {R"([["Thickness_2", 1e308, 0.0, 1.7e308, "FREE"]])", "[]", "", ""},
         {"[" + fittedSetup + "]", R"([["L", ["Thickness_1"], [2.0], 10.0, "FREE", -5.0, 20.0]])",
          "Parameter_constraints", throughLink("L", "1", "value and bounds") + "not be negative."},
-        {"[" + fittedSetup + "]", R"([["L", ["Cons_1_Si", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])",
-         "", ""},
+        {"[" + fittedSetup + "]",
+         R"([["L", ["RBS_calibrationOffset", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])", "", ""},
+        // Concentrations, and values links give other parameters.
+        {R"([["Cons_1_Si", -0.5, -1.0, 1.0, "FIXED"], )" + fittedSetup + "]", "[]", "Parameters",
+         "Parameter Cons_1_Si is a concentration: its value must not be negative."},
+        {R"([["Cons_12_SiO2", 0.5, -0.1, 1.0, "FREE"]])", "[]", "Parameters",
+         "Parameter Cons_12_SiO2 is a concentration: its value and bounds must not be negative."},
+        {R"([["Cons_1_Si", 0.5, -1.0, 1.0, "FIXED"], ["Cons_1", -1.0, -2.0, 0.0, "FIXED"], )"
+         R"(["Poly_1_Si_0", -1.0, -2.0, 0.0, "FIXED"], )" + fittedSetup + "]", "[]", "", ""},
+        {"[" + fittedSetup + "]", R"([["Neg", ["Cons_2_Si"], [-2.0], 2.0, "FIXED", 1.0, 3.0]])",
+         "Parameter_constraints",
+         "Constraint Neg: the concentration Cons_2_Si (the link's value times its ratio) must not be negative."},
+        {"[" + fittedSetup + "]", R"([["Big", ["Cons_2_Si"], [1e308], 2.0, "FIXED", 1.0, 3.0]])",
+         "Parameter_constraints",
+         "Constraint Big: the concentration Cons_2_Si (the link's value times its ratio) must be finite."},
+        {"[" + fittedSetup + "]", R"([["Big", ["RBS_beamEnergy"], [1e308], 0.5, "FREE", 0.1, 3.0]])",
+         "Parameter_constraints",
+         "Constraint Big: the parameter RBS_beamEnergy (the link's value and bounds times its ratio) must be "
+         "finite."},
+        {"[" + fittedSetup + "]", R"([["Big", ["RBS_beamEnergy"], [1e308], 0.5, "FIXED", 0.1, 3.0]])", "", ""},
         {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [-1.0], 5.0, "FREE", 1.0, 10.0]])",
          "Parameter_constraints", throughLink("L", "2", "value and bounds") + "not be negative."},
         {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [1.0], 5000.0, "FIXED", -1.0, 10000.0]])", "", ""},
