@@ -102,6 +102,8 @@ void AnalysisConfig::defineRules() {
     for (const char* key : {"Sample_list", "Parameters", "Parameter_constraints", "Sample_selection_method"}) {
         rules[key].badEntry = BadListEntry::LeftOut;
     }
+    rules["Sample_list"].entryNoun = "A sample name";
+    rules["Sample_list"].countKey = "Number_of_samples";
 }
 
 void AnalysisConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {

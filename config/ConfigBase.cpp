@@ -151,11 +151,14 @@ const SettingValue* ConfigBase::defaultPtr(std::string_view key) const {
     return it == defaults.end() ? nullptr : &it->second;
 }
 
-ValidationReport ConfigBase::checkRule(const std::string& key, const SettingValue& value) const {
-    return validateOne(key, value);
+ValidationReport ConfigBase::checkRule(const std::string& key, const SettingValue& value,
+                                       std::size_t firstEntry) const {
+    return validateOne(key, value, firstEntry);
 }
 
 void ConfigBase::furtherCheck(ValidationReport&, SettingMap&) {}
+
+void ConfigBase::checkOwnValue(const std::string&, const SettingValue&, std::size_t, ValidationReport&) const {}
 
 ValidationReport ConfigBase::set(const SettingMap& incoming, bool strict) {
     CheckedBatch checked;
@@ -237,7 +240,8 @@ void ConfigBase::storePassed(const SettingMap& incoming, const SettingMap& merge
     }
 }
 
-ValidationReport ConfigBase::validateOne(const std::string& key, const SettingValue& value) const {
+ValidationReport ConfigBase::validateOne(const std::string& key, const SettingValue& value,
+                                         std::size_t firstEntry) const {
     const SettingRule& rule = rules.at(key);
     ValidationReport report;
 
@@ -343,6 +347,7 @@ ValidationReport ConfigBase::validateOne(const std::string& key, const SettingVa
         }
     }
 
+    checkOwnValue(key, value, firstEntry, report);
     return report;
 }
 

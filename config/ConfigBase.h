@@ -49,8 +49,10 @@ public:
     // The default of a key, or null for a key without one.
     const SettingValue* defaultPtr(std::string_view key) const;
     // The findings of the key's own rule on value, without the cross-checks
-    // and without storing anything. The key must be known.
-    ValidationReport checkRule(const std::string& key, const SettingValue& value) const;
+    // and without storing anything. The key must be known. For a list that
+    // is one part of the key's list, firstEntry is the place (from 0) of its
+    // first entry there, so that a finding names the entry where it stands.
+    ValidationReport checkRule(const std::string& key, const SettingValue& value, std::size_t firstEntry = 0) const;
 
     ValidationReport validate(const SettingMap& incoming, SettingMap& merged);
 
@@ -60,6 +62,11 @@ protected:
     virtual void defineDefaults() = 0;
     virtual void defineRules() = 0;
     virtual void furtherCheck(ValidationReport& report, SettingMap& merged);
+    // Findings of a key's own on a value of the kind its rule takes, beyond
+    // what a rule can say (the pieces of a layer's composition); they belong
+    // to the key as its rule's do. firstEntry as for checkRule.
+    virtual void checkOwnValue(const std::string& key, const SettingValue& value, std::size_t firstEntry,
+                               ValidationReport& report) const;
 
     // The outcome of validating a batch: the findings and the keys whose own
     // rule check ran to its end without an error. A key that was not checked
@@ -81,7 +88,7 @@ protected:
     std::unordered_map<std::string, SettingRule> rules;
 
 private:
-    ValidationReport validateOne(const std::string& key, const SettingValue& value) const;
+    ValidationReport validateOne(const std::string& key, const SettingValue& value, std::size_t firstEntry = 0) const;
 };
 
 }  // namespace dorvane

@@ -28,6 +28,12 @@ void FitConfig::defineRules() {
                                                  "CMAES", "BIPOP_aCMAES", "SPSO2011", "DMSPSO", "LSHADE_cnEpSin"},
                                                 "");
     rules["MaxEvals"] = SettingRule::IntList(0, 1e7, "");
+    // A stage whose optimiser a file names wrong is left out with its limit;
+    // a stage whose limit is wrong keeps its optimiser with the default limit.
+    rules["Pipeline"].badEntry = BadListEntry::LeftOut;
+    rules["Pipeline"].pairedList = "MaxEvals";
+    rules["Pipeline"].entryNoun = "An optimiser's name";
+    rules["MaxEvals"].badEntry = BadListEntry::StageDefault;
     rules["Multiprocessing"] = SettingRule::Bool("");
     rules["Verbose"] = SettingRule::Bool("");
     rules["Nparallels"] = SettingRule::Int(1, 100000, "");

@@ -70,10 +70,17 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
     ValidationReport found = section.set(incoming, strict);
     if (!strict) {
         const std::set<std::string> refused = found.errorKeys();
-        for (const auto& [tomlKey, node] : *sectionTable) {
-            const std::string key(tomlKey.str());
-            const auto* array = node.as_array();
-            if (array != nullptr && refused.count(key) != 0) keepReadableEntries(section, key, *array, found);
+        // A list whose entries pair with another's is read once that other
+        // list holds what can be kept of it.
+        for (const bool paired : {false, true}) {
+            for (const auto& [tomlKey, node] : *sectionTable) {
+                const std::string key(tomlKey.str());
+                const auto* array = node.as_array();
+                const SettingRule* rule = section.ruleFor(key);
+                if (array == nullptr || refused.count(key) == 0 || rule == nullptr) continue;
+                if (rule->pairedList.empty() == paired) continue;
+                keepReadableEntries(section, key, *array, found);
+            }
         }
     }
     report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
@@ -113,10 +120,10 @@ bool hasFreeParameter(const AnalysisConfig& analysis) {
 // every candidate, so the fit ends at its start and reports it Finished).
 bool notALayerThickness(double thickness) { return !(thickness >= 0.0) || !std::isfinite(thickness); }
 
-// What a fit may set a thickness to: the value, and with it the bounds when
+// What a fit may set a parameter to: the value, and with it the bounds when
 // the value is fitted. `scale` is a link's ratio.
-std::vector<double> reachedThicknesses(double value, double lower, double upper, const std::string& status,
-                                       double scale = 1.0) {
+std::vector<double> reachedValues(double value, double lower, double upper, const std::string& status,
+                                  double scale = 1.0) {
     if (!isFreeStatus(status)) return {scale * value};
     return {scale * value, scale * lower, scale * upper};
 }
@@ -132,9 +139,13 @@ std::optional<std::string> thicknessFault(const std::vector<double>& reached, co
 
 // Every thickness the fit may give a layer, from the Parameters or through a
 // link, is held to what a layer can be; otherwise the fit would report a
-// negative layer as a result, or fit nothing and call it finished. A
-// parameter a link holds takes the link's values: its own entry is never used.
-void checkThicknessParameters(const AnalysisConfig& analysis, ValidationReport& report) {
+// negative layer as a result, or fit nothing and call it finished. So is
+// every concentration of a constant profile (a negative one drops its
+// species from the layer without a word), and every value a link gives a
+// parameter is a finite number (a ratio of 1e308 turns a link's 2 into inf).
+// A parameter a link holds takes the link's values: its own entry is never
+// used.
+void checkLayerParameters(const AnalysisConfig& analysis, ValidationReport& report) {
     const SettingValue* parametersValue = analysis.getPtr("Parameters");
     const SettingValue* constraintsValue = analysis.getPtr("Parameter_constraints");
     const auto* parameters =
@@ -149,12 +160,23 @@ void checkThicknessParameters(const AnalysisConfig& analysis, ValidationReport& 
     }
     if (parameters != nullptr) {
         for (const ParameterEntry& parameter : *parameters) {
-            if (!isThicknessParameterName(parameter.name) || linked.count(parameter.name) != 0) continue;
+            if (linked.count(parameter.name) != 0) continue;
+            const bool thickness = isThicknessParameterName(parameter.name);
+            if (!thickness && !isConcentrationParameterName(parameter.name)) continue;
             const std::string fitted = isFreeStatus(parameter.status) ? "its value and bounds" : "its value";
+            const std::vector<double> reached =
+                reachedValues(parameter.value, parameter.lower, parameter.upper, parameter.status);
+            if (!thickness) {
+                if (std::any_of(reached.begin(), reached.end(), [](double c) { return c < 0.0; })) {
+                    report.addError("Analysis", "Parameters",
+                                    "Parameter " + parameter.name + " is a concentration: " + fitted +
+                                        " must not be negative.");
+                }
+                continue;
+            }
             const std::string start = "Parameter " + parameter.name + " is a layer thickness: " + fitted;
             const auto fault = thicknessFault(
-                reachedThicknesses(parameter.value, parameter.lower, parameter.upper, parameter.status),
-                start + " must not be negative.",
+                reached, start + " must not be negative.",
                 start + (isFreeStatus(parameter.status) ? " must be finite numbers." : " must be a finite number."));
             if (fault) report.addError("Analysis", "Parameters", *fault);
         }
@@ -164,13 +186,23 @@ void checkThicknessParameters(const AnalysisConfig& analysis, ValidationReport& 
             const std::size_t targets = std::min(constraint.parameters.size(), constraint.ratios.size());
             const std::string fitted = isFreeStatus(constraint.status) ? "the link's value and bounds" : "the link's value";
             for (std::size_t i = 0; i < targets; ++i) {
-                if (!isThicknessParameterName(constraint.parameters[i])) continue;
-                const std::string start = "Constraint " + constraint.name + ": the layer thickness " +
-                                          constraint.parameters[i] + " (" + fitted + " times its ratio) must ";
-                const auto fault = thicknessFault(reachedThicknesses(constraint.value, constraint.lower,
-                                                                     constraint.upper, constraint.status,
-                                                                     constraint.ratios[i]),
-                                                  start + "not be negative.", start + "be finite.");
+                const std::string& member = constraint.parameters[i];
+                const std::vector<double> reached = reachedValues(
+                    constraint.value, constraint.lower, constraint.upper, constraint.status, constraint.ratios[i]);
+                const std::string what = isThicknessParameterName(member)       ? "the layer thickness "
+                                         : isConcentrationParameterName(member) ? "the concentration "
+                                                                                : "the parameter ";
+                const std::string start =
+                    "Constraint " + constraint.name + ": " + what + member + " (" + fitted + " times its ratio) must ";
+                std::optional<std::string> fault;
+                if (isThicknessParameterName(member)) {
+                    fault = thicknessFault(reached, start + "not be negative.", start + "be finite.");
+                } else if (isConcentrationParameterName(member) &&
+                           std::any_of(reached.begin(), reached.end(), [](double c) { return c < 0.0; })) {
+                    fault = start + "not be negative.";
+                } else if (!std::all_of(reached.begin(), reached.end(), [](double v) { return std::isfinite(v); })) {
+                    fault = start + "be finite.";
+                }
                 if (fault) report.addError("Analysis", "Parameter_constraints", *fault);
             }
         }
@@ -424,7 +456,7 @@ ValidationReport InputConfig::precheck() {
         report.addError("Analysis", "Parameters",
                         "No free parameters to fit: mark at least one parameter or constraint as FREE.");
     }
-    checkThicknessParameters(analysis, report);
+    checkLayerParameters(analysis, report);
     return report;
 }
 

@@ -37,6 +37,7 @@ void LayerModelConfig::defineRules() {
     SettingRule freeStringList;
     freeStringList.type = SettingType::StringList;
     freeStringList.description = "Layer composition strings";
+    freeStringList.entryNoun = "A layer's composition";
 
     rules["NumberOfLayers"] = SettingRule::Int(1, 10000, "");
     rules["Density"] = SettingRule::Float(-1, 100000, "");
@@ -50,9 +51,9 @@ void LayerModelConfig::defineRules() {
     rules["UseLayerRoughness"] = boolList;
     rules["UseLayerPorosity"] = boolList;
     // A layer whose entry a file gives wrong keeps its place, with the entry
-    // a layer has by default; a composition is text to correct, not to replace.
-    for (const char* key : {"ThicknessPerLayer", "N_sublayers", "Discretization_scaling", "Parameterization",
-                            "Parameterization_Degree", "UseLayerRoughness", "UseLayerPorosity"}) {
+    // a layer has by default: the other layers keep theirs.
+    for (const char* key : {"ThicknessPerLayer", "ElementsPerLayer", "N_sublayers", "Discretization_scaling",
+                            "Parameterization", "Parameterization_Degree", "UseLayerRoughness", "UseLayerPorosity"}) {
         rules[key].badEntry = BadListEntry::LayerDefault;
     }
 }
@@ -83,10 +84,16 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+constexpr const char* kWhatAnEntryIs =
+    "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.";
+
 // A composition is "Name:amount" pieces separated by commas. The layer model
 // would skip a piece without a colon and stop the whole fit on an amount that
-// is no number, so both are refused here, where the text is read.
-void checkComposition(ValidationReport& report, const std::string& composition, std::size_t layer) {
+// is no number, so both are refused here, where the text is read. Returns
+// whether the composition names any species at all: a layer without one has
+// nothing to simulate, and every point of a fit would fail on it.
+bool checkComposition(ValidationReport& report, const std::string& composition, std::size_t layer) {
+    bool named = false;
     std::size_t start = 0;
     while (start <= composition.size()) {
         std::size_t comma = composition.find(',', start);
@@ -94,10 +101,15 @@ void checkComposition(ValidationReport& report, const std::string& composition, 
         const std::string piece = trimmed(composition.substr(start, comma - start));
         start = comma + 1;
         if (piece.empty()) continue;
+        named = true;
         const std::string where = "Layer " + std::to_string(layer + 1) + ": '" + piece + "' ";
         const std::size_t colon = piece.find(':');
-        if (colon == std::string::npos || trimmed(piece.substr(0, colon)).empty()) {
-            report.addError("Layers", "ElementsPerLayer", where + "must be written as Element:amount.");
+        if (colon == std::string::npos) {
+            report.addError("Layers", "ElementsPerLayer", where + "has no amount; " + kWhatAnEntryIs);
+            continue;
+        }
+        if (trimmed(piece.substr(0, colon)).empty()) {
+            report.addError("Layers", "ElementsPerLayer", where + "names no species; " + kWhatAnEntryIs);
             continue;
         }
         const std::optional<double> amount = wholeNumber(piece.substr(colon + 1));
@@ -105,17 +117,57 @@ void checkComposition(ValidationReport& report, const std::string& composition, 
             report.addError("Layers", "ElementsPerLayer", where + "needs a finite, non-negative amount.");
         }
     }
+    return named;
+}
+
+// "2", "2 and 5", "2, 5 and 7 to 9": layer numbers from 1, ascending.
+std::string layerNumbersText(const std::vector<std::size_t>& layers) {
+    std::vector<std::string> runs;
+    for (std::size_t first = 0; first < layers.size();) {
+        std::size_t last = first;
+        while (last + 1 < layers.size() && layers[last + 1] == layers[last] + 1) ++last;
+        const std::string from = std::to_string(layers[first] + 1);
+        if (last == first) {
+            runs.push_back(from);
+        } else if (last == first + 1) {
+            runs.push_back(from);
+            runs.push_back(std::to_string(layers[last] + 1));
+        } else {
+            runs.push_back(from + " to " + std::to_string(layers[last] + 1));
+        }
+        first = last + 1;
+    }
+    std::string text;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        if (index > 0) text += index + 1 == runs.size() ? " and " : ", ";
+        text += runs[index];
+    }
+    return text;
 }
 }  // namespace
+
+void LayerModelConfig::checkOwnValue(const std::string& key, const SettingValue& value, std::size_t firstEntry,
+                                     ValidationReport& report) const {
+    if (key != "ElementsPerLayer") return;
+    const auto* compositions = std::get_if<std::vector<std::string>>(&value);
+    if (compositions == nullptr) return;
+    std::vector<std::size_t> withoutSpecies;
+    for (std::size_t index = 0; index < compositions->size(); ++index) {
+        if (!checkComposition(report, (*compositions)[index], firstEntry + index)) {
+            withoutSpecies.push_back(firstEntry + index);
+        }
+    }
+    if (withoutSpecies.empty()) return;
+    // One finding for them all: a count raised by thousands adds as many empty layers.
+    const bool one = withoutSpecies.size() == 1;
+    report.addError("Layers", key,
+                    (one ? "Layer " : "Layers ") + layerNumbersText(withoutSpecies) + (one ? " has" : " have") +
+                        " no species; " + kWhatAnEntryIs);
+}
 
 void LayerModelConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
     const std::set<std::string> refused = report.errorKeys();
     const std::int64_t layers = std::get<std::int64_t>(merged.at("NumberOfLayers"));
-    if (const auto* compositions = std::get_if<std::vector<std::string>>(&merged.at("ElementsPerLayer"))) {
-        for (std::size_t layer = 0; layer < compositions->size(); ++layer) {
-            checkComposition(report, (*compositions)[layer], layer);
-        }
-    }
     requireLayerCount<std::vector<std::int64_t>>(report, merged, "ThicknessPerLayer", layers, refused);
     requireLayerCount<std::vector<std::string>>(report, merged, "ElementsPerLayer", layers, refused);
     requireLayerCount<std::vector<std::int64_t>>(report, merged, "N_sublayers", layers, refused);

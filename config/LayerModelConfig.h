@@ -13,6 +13,9 @@ protected:
     void defineDefaults() override;
     void defineRules() override;
     void furtherCheck(ValidationReport& report, SettingMap& merged) override;
+    // Each composition of ElementsPerLayer: its pieces, and at least one species.
+    void checkOwnValue(const std::string& key, const SettingValue& value, std::size_t firstEntry,
+                       ValidationReport& report) const override;
 };
 
 }  // namespace dorvane

@@ -40,4 +40,15 @@ inline bool isThicknessParameterName(const std::string& name) {
     return true;
 }
 
+// Whether `name` is the concentration a constant profile gives an entry of a
+// layer: "Cons_", the layer number, "_" and the entry as the layer lists it.
+inline bool isConcentrationParameterName(const std::string& name) {
+    const std::string prefix = "Cons_";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name[prefix.size()] == '0') return false;
+    std::size_t at = prefix.size();
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+    return at > prefix.size() && at + 1 < name.size() && name[at] == '_';
+}
+
 }  // namespace dorvane

@@ -41,6 +41,34 @@ SettingValue leadingEntries(const SettingValue& list, std::size_t count) {
         list);
 }
 
+// The list's entries at the places `kept` (ascending, from 0).
+SettingValue entriesAt(const SettingValue& list, const std::vector<std::size_t>& kept) {
+    return std::visit(
+        [&kept](const auto& v) -> SettingValue {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (IsList<T>::value) {
+                T entries;
+                for (std::size_t place : kept) entries.push_back(v[place]);
+                return entries;
+            } else {
+                return v;
+            }
+        },
+        list);
+}
+
+std::size_t entryCount(const SettingValue& list) {
+    return std::visit(
+        [](const auto& v) -> std::size_t {
+            if constexpr (IsList<std::decay_t<decltype(v)>>::value) {
+                return v.size();
+            } else {
+                return 0;
+            }
+        },
+        list);
+}
+
 // Appends the entries of `more`, a list of the same kind, to `list`.
 void appendEntries(SettingValue& list, const SettingValue& more) {
     std::visit(
@@ -105,6 +133,23 @@ struct ReadEntry {
     SettingValue value;  // a list holding the entry alone
 };
 
+// Why a file's entry cannot stand in the list, by the key's own rule.
+std::string entryFaults(const ConfigBase& section, const std::string& key, const SettingRule& rule,
+                        const toml::node& node, const ReadEntry& entry, const SettingValue& listKind) {
+    // A number or a word without quotes in a list of text: the fix is the
+    // quotes, not another kind of list.
+    if (rule.type == SettingType::StringList && node.is_value() && !node.is_string()) {
+        const std::string noun = rule.entryNoun.empty() ? "An entry of " + key : rule.entryNoun;
+        return noun + " is written in quotes, as \"" + entry.text + "\".";
+    }
+    std::string reasons = errorsOn(section.checkRule(key, entry.value, entry.number - 1), key);
+    // Of the kinds a rule takes, the list holds one.
+    if (reasons.empty() && entry.value.index() != listKind.index()) {
+        reasons = "Expected " + settingTypeName(rule.type) + " for key '" + key + "'.";
+    }
+    return reasons;
+}
+
 }  // namespace
 
 void keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
@@ -114,22 +159,28 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     if (rule == nullptr || rule->badEntry == BadListEntry::RefusesList || stored == nullptr || !holdsList(*stored)) {
         return;
     }
-    std::optional<SettingValue> layerDefault;
-    std::string layerDefaultText;
-    if (rule->badEntry == BadListEntry::LayerDefault) {
+    std::optional<SettingValue> entryDefault;
+    std::string entryDefaultText;
+    std::string entryPlace;  // what takes the default: "Layer", "Stage"
+    if (rule->badEntry == BadListEntry::LayerDefault || rule->badEntry == BadListEntry::StageDefault) {
+        entryPlace = rule->badEntry == BadListEntry::LayerDefault ? "Layer" : "Stage";
         const SettingValue* defaults = section.defaultPtr(key);
         if (defaults == nullptr || defaults->index() != stored->index()) return;
-        layerDefault = leadingEntries(*defaults, 1);
+        entryDefault = leadingEntries(*defaults, 1);
         toml::table printed;
-        settingValueToToml(printed, key, *layerDefault);
+        settingValueToToml(printed, key, *entryDefault);
         const toml::array* entry = printed[key].as_array();
         if (entry == nullptr || entry->empty()) return;
-        layerDefaultText = entryText(*entry->get(0));
+        entryDefaultText = entryText(*entry->get(0));
     }
+    // The partner list goes along when it holds one entry for each of the file's.
+    const SettingValue* partner = rule->pairedList.empty() ? nullptr : section.getPtr(rule->pairedList);
+    if (partner != nullptr && (!holdsList(*partner) || entryCount(*partner) != entries.size())) partner = nullptr;
 
     const std::string& sectionName = section.sectionName();
     const SettingValue none = leadingEntries(*stored, 0);
     std::vector<ReadEntry> readable;
+    std::vector<std::size_t> readablePlaces;  // from 0
     std::vector<std::pair<std::size_t, std::string>> notUsed;  // by entry number
     const auto leaveOut = [&notUsed](const ReadEntry& entry, const std::string& reasons) {
         notUsed.emplace_back(entry.number,
@@ -139,20 +190,24 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     std::size_t number = 0;
     for (const toml::node& node : entries) {
         ReadEntry entry{++number, entryText(node), alone(node)};
-        std::string reasons = errorsOn(section.checkRule(key, entry.value), key);
-        // Of the kinds a rule takes, the list holds one.
-        if (reasons.empty() && entry.value.index() != kept.index()) {
-            reasons = "Expected " + settingTypeName(rule->type) + " for key '" + key + "'.";
-        }
+        std::string reasons = entryFaults(section, key, *rule, node, entry, kept);
         if (reasons.empty()) {
             appendEntries(kept, entry.value);
+            readablePlaces.push_back(entry.number - 1);
             readable.push_back(std::move(entry));
-        } else if (layerDefault) {
-            appendEntries(kept, *layerDefault);
+        } else if (entryDefault) {
+            appendEntries(kept, *entryDefault);
             notUsed.emplace_back(entry.number, "Entry " + std::to_string(entry.number) + ", " + entry.text +
-                                                   ", cannot be used: " + reasons + " Layer " +
+                                                   ", cannot be used: " + reasons + " " + entryPlace + " " +
                                                    std::to_string(entry.number) + " takes the default, " +
-                                                   layerDefaultText + ".");
+                                                   entryDefaultText + ".");
+        } else if (partner != nullptr) {
+            toml::table printed;
+            settingValueToToml(printed, rule->pairedList, entriesAt(*partner, {entry.number - 1}));
+            const toml::array* goes = printed[rule->pairedList].as_array();
+            leaveOut(entry, reasons + " Its " + rule->pairedList + ", " +
+                                (goes != nullptr && !goes->empty() ? entryText(*goes->get(0)) : std::string("?")) +
+                                ", is left out with it.");
         } else {
             leaveOut(entry, reasons);
         }
@@ -162,12 +217,22 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     // refused as a whole.
     if (readable.empty()) return;
 
-    ValidationReport storing = section.set({{key, kept}}, false);
+    SettingMap storingValues{{key, kept}};
+    if (partner != nullptr) storingValues[rule->pairedList] = entriesAt(*partner, readablePlaces);
+    // A count of the file's entries counts those that are left out too.
+    if (!rule->countKey.empty() && !notUsed.empty() && !entryDefault) {
+        const SettingValue* count = section.getPtr(rule->countKey);
+        const auto* counted = count == nullptr ? nullptr : std::get_if<std::int64_t>(count);
+        if (counted != nullptr && *counted == static_cast<std::int64_t>(entries.size())) {
+            storingValues[rule->countKey] = static_cast<std::int64_t>(readable.size());
+        }
+    }
+    ValidationReport storing = section.set(storingValues, false);
     if (!errorsOn(storing, key).empty()) {
         // Entries that are sound alone may still clash (two links of one
         // name): each is taken in file order while the list stays sound.
-        // Layers cannot be left out.
-        if (layerDefault) return;
+        // Layers and stages cannot be left out.
+        if (entryDefault || partner != nullptr) return;
         SettingValue growing = none;
         storing = section.set({{key, growing}}, false);
         if (!errorsOn(storing, key).empty()) return;

@@ -16,6 +16,7 @@ enum class BadListEntry {
     RefusesList,   // the list is refused whole and the key keeps its value
     LeftOut,       // the entry is left out: each entry stands on its own
     LayerDefault,  // the entry becomes the key's default entry: one entry per layer
+    StageDefault,  // the entry becomes the key's default entry: one entry per stage of the pipeline
 };
 
 // How one setting key is validated.
@@ -26,6 +27,14 @@ struct SettingRule {
     std::optional<NumericRange> elementRange;  // IntList and FloatList elements
     std::string description;
     BadListEntry badEntry = BadListEntry::RefusesList;
+    // For a list of text: what one entry is, as findings name it ("A sample name").
+    std::string entryNoun;
+    // The list whose entry at the same place belongs with each entry of this
+    // one (a stage's optimiser and its evaluation limit): an entry left out
+    // takes its partner with it.
+    std::string pairedList;
+    // The key that counts this list's entries (Number_of_samples).
+    std::string countKey;
 
     static SettingRule Bool(std::string description);
     static SettingRule Int(double min, double max, std::string description);

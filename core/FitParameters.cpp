@@ -11,6 +11,7 @@
 #include "core/BeamSpreadReach.h"
 #include "core/CoreError.h"
 #include "core/LayerModel.h"
+#include "core/OptimizerSettings.h"
 
 namespace dorvane {
 
@@ -208,7 +209,10 @@ ValidationReport checkParameterNames(const InputConfig& config) {
     return report;
 }
 
-ValidationReport checkProjectSections(InputConfig& config) {
+namespace {
+
+// The precheck and, once the sections are sound, the species of the layers.
+ValidationReport checkSections(InputConfig& config) {
     ValidationReport report = config.precheck();
     // The species of the layers are known only to the element tables: they
     // are checked once the sections are sound.
@@ -220,17 +224,34 @@ ValidationReport checkProjectSections(InputConfig& config) {
     return report;
 }
 
+// The optimiser refuses some settings only when a fit starts, and then every
+// point of it fails: they are refused beforehand with its words.
+void appendOptimizerFindings(const InputConfig& config, ValidationReport& report) {
+    const ValidationReport optimizer = checkOptimizerSettings(config);
+    report.diagnostics.insert(report.diagnostics.end(), optimizer.diagnostics.begin(), optimizer.diagnostics.end());
+}
+
+}  // namespace
+
+ValidationReport checkProjectSections(InputConfig& config) {
+    ValidationReport report = checkSections(config);
+    appendOptimizerFindings(config, report);
+    return report;
+}
+
 ValidationReport checkProjectBeforeFit(InputConfig& config) {
-    ValidationReport report = checkProjectSections(config);
+    ValidationReport report = checkSections(config);
     // The names of the fitted values are known only to the layer model the
     // sections describe.
-    if (report.hasErrors()) return report;
-    try {
-        const ValidationReport names = checkParameterNames(config);
-        report.diagnostics.insert(report.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
-    } catch (const std::exception& error) {
-        report.addError("Layers", "<model>", error.what());
+    if (!report.hasErrors()) {
+        try {
+            const ValidationReport names = checkParameterNames(config);
+            report.diagnostics.insert(report.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
+        } catch (const std::exception& error) {
+            report.addError("Layers", "<model>", error.what());
+        }
     }
+    appendOptimizerFindings(config, report);
     return report;
 }
 

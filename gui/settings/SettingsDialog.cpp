@@ -3,7 +3,6 @@
 #include "core/DummySimulator.h"
 #include "core/FitParameters.h"
 #include "core/Logger.h"
-#include "core/OptimizerSettings.h"
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorTextError.h"
 #include "gui/settings/SettingValueEquality.h"
@@ -242,13 +241,10 @@ std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool 
 }
 
 void SettingsDialog::checkWhole(InputConfig& config, std::vector<Diagnostic>& findings) {
-    // What a run refuses before it fits, names included, is refused here.
+    // What a run refuses before it fits, names and the optimiser's settings
+    // included, is refused here.
     const ValidationReport checked = checkProjectBeforeFit(config);
     findings.insert(findings.end(), checked.diagnostics.begin(), checked.diagnostics.end());
-    // The optimiser refuses some values only when a run starts, and then
-    // every point of the run fails: they are refused here with its words.
-    const ValidationReport optimizer = checkOptimizerSettings(config);
-    findings.insert(findings.end(), optimizer.diagnostics.begin(), optimizer.diagnostics.end());
 }
 
 std::vector<Diagnostic> SettingsDialog::writeEditors(InputConfig& config) {
@@ -519,9 +515,20 @@ void SettingsDialog::saveSettings() {
             // project exactly as it was.
             InputConfig saved;
             saved.copyFrom(*m_config);
-            const std::vector<Diagnostic> written = writeChangedSettings(changes, saved);
-            diagnostics.insert(diagnostics.end(), written.begin(), written.end());
-            checkWhole(saved, diagnostics);
+            std::vector<Diagnostic> later = writeChangedSettings(changes, saved);
+            checkWhole(saved, later);
+            // A setting refused as the editors were read is named by that
+            // finding alone: what the later checks say of its key is said of
+            // the value it keeps, not of the one the user gave (a refused
+            // composition "must match NumberOfLayers" once more layers are
+            // written).
+            std::set<std::pair<std::string, std::string>> refused;
+            for (const Diagnostic& diagnostic : diagnostics) {
+                if (diagnostic.level == 1) refused.emplace(diagnostic.section, diagnostic.key);
+            }
+            for (Diagnostic& diagnostic : later) {
+                if (refused.count({diagnostic.section, diagnostic.key}) == 0) diagnostics.push_back(std::move(diagnostic));
+            }
             diagnostics = withoutRepeats(diagnostics);
             if (diagnostics.empty()) m_config->copyFrom(saved);
         }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -187,7 +188,8 @@ private:
     void resizeParameterTableColumns();
     void onParameterItemChanged(QTableWidgetItem* item);
     void onLinkItemChanged(QTableWidgetItem* item);
-    void appendParameterRow(const ParameterEntry& entry, bool isLinkRow);
+    // Returns the row it took.
+    int appendParameterRow(const ParameterEntry& entry, bool isLinkRow);
     void appendLinkRow(const ParameterConstraint& link);
     void syncLinkRows();
 
@@ -250,8 +252,16 @@ private:
     QTableWidget* m_paramTable = nullptr;
     QLabel* m_fittableLabel = nullptr;
     QTableWidget* m_linkTable = nullptr;
+    // A row a link took over: its values, and the texts its number cells
+    // held (value, lower, upper) when it was taken from the table, so that
+    // text that is no number comes back as typed and Save refuses it as it
+    // does in the table. A row read from the project has no texts.
+    struct HeldRow {
+        ParameterEntry entry;
+        std::optional<std::array<QString, 3>> typed;
+    };
     // Rows a link took over, kept so that they come back when the link lets go.
-    std::map<std::string, ParameterEntry> m_parametersHeldByLinks;
+    std::map<std::string, HeldRow> m_parametersHeldByLinks;
     std::optional<SettingValue> m_parametersStored;
     std::optional<SettingValue> m_constraintsStored;
     std::optional<SettingValue> m_parametersShownAtLoad;

@@ -341,8 +341,8 @@ std::vector<SelectionMethodEntry> SettingsDialog::readSelectionMethods() const {
             const std::string text = toUtf8(threshold->text());
             const std::optional<double> number = parseNumberText(text);
             if (!number) {
-                throw EditorTextError("The threshold of rule " + std::to_string(row + 1) + " (" + entry.key +
-                                      ") is not a number: '" + text + "'.");
+                throw EditorTextError(numberTextFault(
+                    "The threshold of rule " + std::to_string(row + 1) + " (" + entry.key + ")", text));
             }
             entry.threshold = *number;
         }

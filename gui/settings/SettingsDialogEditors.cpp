@@ -68,11 +68,17 @@ std::string textOf(const QLineEdit* field) { return toUtf8(field->text()); }
 
 std::int64_t readInteger(const std::string& text) {
     if (const auto integer = parseIntegerText(text)) return *integer;
+    if (const auto reason = numberOutOfRangeReason(text)) {
+        throw EditorTextError("Out of range: '" + text + "' is " + *reason + ".");
+    }
     throw EditorTextError("Not a whole number: '" + text + "'.");
 }
 
 double readNumber(const std::string& text) {
     if (const auto number = parseNumberText(text)) return *number;
+    if (const auto reason = numberOutOfRangeReason(text)) {
+        throw EditorTextError("Out of range: '" + text + "' is " + *reason + ".");
+    }
     throw EditorTextError("Not a number: '" + text + "'.");
 }
 

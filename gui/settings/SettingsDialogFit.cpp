@@ -24,7 +24,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace dorvane {
@@ -92,10 +94,25 @@ double cellNumber(const QTableWidget* table, int row, int column, const std::str
                   const char* key, std::vector<Diagnostic>* problems) {
     const std::string text = cellText(table, row, column);
     if (const auto number = parseNumberText(text)) return *number;
-    if (problems != nullptr) {
-        problems->push_back({1, "Analysis", key, std::string(what) + " of " + owner + " is not a number: '" + text + "'."});
-    }
+    if (problems != nullptr) problems->push_back({1, "Analysis", key, numberTextFault(std::string(what) + " of " + owner, text)});
     return 0.0;
+}
+
+// What the number cells of a parameter row hold, as typed: value, lower and
+// upper bound.
+std::array<QString, 3> numberTexts(const QTableWidget* table, int row) {
+    std::array<QString, 3> texts;
+    for (int column : {Value, Lower, Upper}) {
+        const QTableWidgetItem* item = table->item(row, column);
+        texts[column - Value] = item != nullptr ? item->text() : QString();
+    }
+    return texts;
+}
+
+void setNumberTexts(QTableWidget* table, int row, const std::array<QString, 3>& texts) {
+    for (int column : {Value, Lower, Upper}) {
+        if (QTableWidgetItem* item = table->item(row, column)) item->setText(texts[column - Value]);
+    }
 }
 
 }  // namespace
@@ -277,7 +294,7 @@ std::pair<std::vector<std::string>, std::vector<std::int64_t>> SettingsDialog::r
     return pipeline;
 }
 
-void SettingsDialog::appendParameterRow(const ParameterEntry& entry, bool isLinkRow) {
+int SettingsDialog::appendParameterRow(const ParameterEntry& entry, bool isLinkRow) {
     int row = m_paramTable->rowCount();
     if (!isLinkRow) {
         // Parameter rows stay above the link rows.
@@ -299,6 +316,7 @@ void SettingsDialog::appendParameterRow(const ParameterEntry& entry, bool isLink
     m_paramTable->setItem(row, Value, makeNumberItem(entry.value, !isLinkRow));
     m_paramTable->setItem(row, Lower, makeNumberItem(entry.lower, !isLinkRow));
     m_paramTable->setItem(row, Upper, makeNumberItem(entry.upper, !isLinkRow));
+    return row;
 }
 
 void SettingsDialog::loadParameters(const InputConfig* config) {
@@ -322,7 +340,7 @@ void SettingsDialog::loadParameters(const InputConfig* config) {
     for (const ParameterEntry& parameter : parameters) {
         if (linked.count(parameter.name) != 0) {
             // Kept aside: should the link let go of it, the row comes back as stored.
-            m_parametersHeldByLinks.emplace(parameter.name, parameter);
+            m_parametersHeldByLinks.emplace(parameter.name, HeldRow{parameter, std::nullopt});
             continue;
         }
         appendParameterRow(parameter, false);
@@ -410,10 +428,10 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
     std::vector<ParameterEntry> parameters;
     const auto links = readParameterLinks(nullptr);
     std::set<std::string> linkNames;
-    std::set<std::string> linked;
+    std::map<std::string, std::string> holders;  // each linked parameter with the first link that holds it
     for (const auto& link : links) {
         linkNames.insert(link.name);
-        linked.insert(link.parameters.begin(), link.parameters.end());
+        for (const std::string& member : link.parameters) holders.emplace(member, link.name);
     }
     if (m_paramTable != nullptr) {
         for (int row = 0; row < m_paramTable->rowCount(); ++row) {
@@ -429,7 +447,16 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
                 }
                 continue;
             }
-            if (linked.count(entry.name) != 0) continue;
+            // A link's members have no rows of their own in view: this one was
+            // renamed to a member's name, and would be lost beside it.
+            if (const auto holder = holders.find(entry.name); holder != holders.end()) {
+                if (problems != nullptr) {
+                    problems->push_back({1, "Analysis", "Parameters",
+                                         "Parameter '" + entry.name + "' is listed more than once: the link " +
+                                             holder->second + " holds it; each parameter needs one entry."});
+                }
+                continue;
+            }
             if (linkNames.count(entry.name) != 0) {
                 if (problems != nullptr) {
                     problems->push_back({1, "Analysis", "Parameters",
@@ -455,7 +482,18 @@ std::vector<ParameterEntry> SettingsDialog::readParameters(std::vector<Diagnosti
             if (linkNames.count(link.parameters[i]) != 0) continue;
             const auto held = m_parametersHeldByLinks.find(link.parameters[i]);
             if (held != m_parametersHeldByLinks.end()) {
-                parameters.push_back(held->second);
+                if (held->second.typed && problems != nullptr) {
+                    const std::array<const char*, 3> what{"Value", "Lower bound", "Upper bound"};
+                    for (std::size_t k = 0; k < what.size(); ++k) {
+                        const std::string text = toUtf8((*held->second.typed)[k]);
+                        if (parseNumberText(text)) continue;
+                        problems->push_back({1, "Analysis", "Parameters",
+                                             numberTextFault(std::string(what[k]) + " of " + link.parameters[i] +
+                                                                 ", which the link " + link.name + " holds,",
+                                                             text)});
+                    }
+                }
+                parameters.push_back(held->second.entry);
                 continue;
             }
             const double ratio = link.ratios[i];
@@ -481,12 +519,14 @@ void SettingsDialog::syncLinkRows() {
             continue;
         }
         const std::string name = toUtf8(nameItem->text());
-        if (linked.count(name) == 0) continue;
+        // A second row of a name a link already holds (one renamed to it)
+        // stays in view, for Save to refuse, rather than replace the first.
+        if (linked.count(name) == 0 || m_parametersHeldByLinks.count(name) != 0) continue;
         ParameterEntry held{name, parseNumberText(cellText(m_paramTable, row, Value)).value_or(0.0),
                             parseNumberText(cellText(m_paramTable, row, Lower)).value_or(0.0),
                             parseNumberText(cellText(m_paramTable, row, Upper)).value_or(0.0),
                             cellChecked(m_paramTable, row, Fit) ? "FREE" : "FIXED"};
-        m_parametersHeldByLinks[name] = held;
+        m_parametersHeldByLinks[name] = HeldRow{held, numberTexts(m_paramTable, row)};
         m_paramTable->removeRow(row);
     }
     for (auto it = m_parametersHeldByLinks.begin(); it != m_parametersHeldByLinks.end();) {
@@ -494,7 +534,8 @@ void SettingsDialog::syncLinkRows() {
             ++it;
             continue;
         }
-        appendParameterRow(it->second, false);
+        const int row = appendParameterRow(it->second.entry, false);
+        if (it->second.typed) setNumberTexts(m_paramTable, row, *it->second.typed);
         it = m_parametersHeldByLinks.erase(it);
     }
     for (const auto& link : links) appendParameterRow({link.name, link.value, link.lower, link.upper, link.status}, true);

@@ -76,12 +76,26 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
                                           fit != nullptr && fit->checkState() == Qt::Checked ? "FREE" : "FIXED"};
         previousTexts[toUtf8(name->text())] = {text(Value), text(Lower), text(Upper)};
     }
-    // Rows a link holds keep their numbers too.
-    for (const auto& [name, entry] : m_parametersHeldByLinks) previous.emplace(name, entry);
+    // Rows a link holds keep their numbers too, and what was typed.
+    for (const auto& [name, held] : m_parametersHeldByLinks) {
+        previous.emplace(name, held.entry);
+        if (held.typed) previousTexts.emplace(name, *held.typed);
+    }
 
     InputConfig edited;
     edited.copyFrom(*m_config);
-    applyToConfig(edited, false);
+    // Other edits the sections refuse fall back to what the project holds;
+    // the layer model cannot: its parameters are named after the layers the
+    // table shows and their species (a new layer has none yet).
+    QStringList layerFaults;
+    for (const Diagnostic& finding : applyToConfig(edited, false)) {
+        if (finding.level != 1 || finding.section != "Layers") continue;
+        layerFaults << fromUtf8(finding.section) + "." + fromUtf8(finding.key) + ": " + fromUtf8(finding.message);
+    }
+    if (!layerFaults.isEmpty()) {
+        warnWithFindings(this, tr("Refresh Parameters"), layerFaults);
+        return;
+    }
 
     std::map<std::string, ParameterEntry> stored;
     if (const SettingValue* value = edited.analysis.getPtr("Parameters")) {
@@ -217,7 +231,10 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
         m_parametersHeldByLinks.clear();
         for (const auto& [name, defaultValue] : model) {
             if (linked.count(name) != 0) {
-                m_parametersHeldByLinks[name] = rowFor(name, defaultValue);
+                HeldRow held{rowFor(name, defaultValue), std::nullopt};
+                const auto typed = previousTexts.find(name);
+                if (typed != previousTexts.end() && referenceValues.count(name) == 0) held.typed = typed->second;
+                m_parametersHeldByLinks[name] = held;
                 continue;
             }
             appendParameterRow(rowFor(name, defaultValue), false);

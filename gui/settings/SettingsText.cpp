@@ -1,5 +1,7 @@
 #include "gui/settings/SettingsText.h"
 
+#include "config/CLocaleNumber.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -60,16 +62,52 @@ std::string shortestNumberText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::optional<double> parseNumberText(const std::string& text) {
-    const std::string body = trimmed(text);
-    if (body.empty()) return std::nullopt;
-    const char* begin = body.c_str();
+namespace {
+
+// The whole text (blanks around it and a plus sign before it allowed) read
+// as one number: how the reading went, what it read and the number's text;
+// nothing when the text holds anything but a number.
+struct WholeNumberReading {
+    std::errc outcome;
+    double value;
+    std::string digits;
+};
+std::optional<WholeNumberReading> readWholeNumber(const std::string& text) {
+    std::string body = trimmed(text);
     // from_chars takes no leading plus sign, which people do type.
-    if (*begin == '+') ++begin;
+    if (!body.empty() && body.front() == '+') body.erase(0, 1);
+    if (body.empty()) return std::nullopt;
     double value = 0.0;
-    const auto result = std::from_chars(begin, body.c_str() + body.size(), value);
-    if (result.ec != std::errc() || result.ptr != body.c_str() + body.size()) return std::nullopt;
-    return value;
+    const auto result = std::from_chars(body.c_str(), body.c_str() + body.size(), value);
+    if (result.ptr != body.c_str() + body.size()) return std::nullopt;
+    return WholeNumberReading{result.ec, value, body};
+}
+
+}  // namespace
+
+std::optional<double> parseNumberText(const std::string& text) {
+    const auto reading = readWholeNumber(text);
+    if (!reading || reading->outcome != std::errc()) return std::nullopt;
+    return reading->value;
+}
+
+std::optional<std::string> numberOutOfRangeReason(const std::string& text) {
+    const auto reading = readWholeNumber(text);
+    if (!reading || reading->outcome != std::errc::result_out_of_range) return std::nullopt;
+    // Written beyond what a double holds: above its largest value, or so near
+    // to 0 that it would be read as 0.
+    if (std::isinf(strtodCLocale(reading->digits.c_str(), nullptr))) {
+        return "larger in size than " + shortestNumberText(std::numeric_limits<double>::max()) + ", the largest number";
+    }
+    return "nearer to 0 than " + shortestNumberText(std::numeric_limits<double>::denorm_min()) +
+           ", the smallest number above 0; write 0 for zero";
+}
+
+std::string numberTextFault(const std::string& subject, const std::string& text) {
+    if (const auto reason = numberOutOfRangeReason(text)) {
+        return subject + " is out of range: '" + text + "' is " + *reason + ".";
+    }
+    return subject + " is not a number: '" + text + "'.";
 }
 
 std::optional<std::int64_t> parseIntegerText(const std::string& text) {

@@ -25,6 +25,14 @@ bool isKeyPathWithin(const std::string& path, const std::string& base);
 std::string shortestNumberText(double value);
 // The whole text (blanks around it allowed) as a number; nothing otherwise.
 std::optional<double> parseNumberText(const std::string& text);
+// For a text that is a number written beyond what a double holds (1e400,
+// 1e-400), why it cannot be held, to follow "is out of range: '1e400' is ";
+// nothing for any other text.
+std::optional<std::string> numberOutOfRangeReason(const std::string& text);
+// Why text that parseNumberText refuses is no number: "<subject> is not a
+// number: 'abc'.", or "<subject> is out of range: '1e400' is ..." for a number
+// beyond what a double holds.
+std::string numberTextFault(const std::string& subject, const std::string& text);
 // The whole text as a 64-bit integer; a number with a fraction or outside
 // the range gives nothing, so no value is silently changed.
 std::optional<std::int64_t> parseIntegerText(const std::string& text);

@@ -4,6 +4,7 @@
 #include "config/InputConfig.h"
 #include "core/BatchIBASolver.h"
 #include "core/LayerModel.h"
+#include "core/OptimizerSettings.h"
 #include "core/ResultRepository.h"
 #include "core/SampleName.h"
 #include "gui/settings/SettingsWidgets.h"
@@ -108,6 +109,11 @@ ProjectReading readProjectInItsFolder(const std::string& utf8Path, const QString
     }
     ProjectReading reading;
     reading.report = project ? config.loadParsedDocument(project->document, utf8Path) : config.loadConfig(utf8Path);
+    // Settings the optimiser refuses (an unknown bound_strategy) are named
+    // with what the file holds, not only at the first Save or Run.
+    const ValidationReport optimizer = checkOptimizerSettings(config);
+    reading.report.diagnostics.insert(reading.report.diagnostics.end(), optimizer.diagnostics.begin(),
+                                      optimizer.diagnostics.end());
     if (project) reading.rows = projectResults(*project);
     return reading;
 }

@@ -122,6 +122,32 @@ TEST(LayersCrossCheck, ARefusedListGetsOnlyItsOwnError) {
     }
 }
 
+// A layer whose composition names no species has nothing to simulate, and
+// every point of a fit would fail on it: the compositions are refused with
+// one finding that names every such layer.
+TEST(LayersCrossCheck, ALayerWithoutSpeciesIsRefusedNamingIt) {
+    const std::string entryIs = "; a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.";
+    const struct {
+        Strings compositions;
+        std::string message;
+    } cases[] = {
+        {{"Si:1", ""}, "Layer 2 has no species" + entryIs},
+        {{" ", "O:1", ",", ""}, "Layers 1, 3 and 4 have no species" + entryIs},
+        {{"Si:1", "", "O:1", " , ", "", "", "", "Au:1"}, "Layers 2 and 4 to 7 have no species" + entryIs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        LayerModelConfig layers;
+        SettingMap values = layerLists(c.compositions.size());
+        values["NumberOfLayers"] = static_cast<std::int64_t>(c.compositions.size());
+        values["ElementsPerLayer"] = c.compositions;
+        const auto report = layers.set(values, false);
+        EXPECT_EQ(keysOf(report), std::vector<std::string>{"ElementsPerLayer"});
+        EXPECT_EQ(messagesOf(report), std::vector<std::string>{c.message});
+        EXPECT_EQ(std::get<Strings>(layers.get("ElementsPerLayer")), Strings{"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2"});
+    }
+}
+
 TEST(FitCrossCheck, PipelineAndMaxEvalsMustMatch) {
     FitConfig fit;
     const auto report =

@@ -229,10 +229,12 @@ TEST_F(ProjectInputErrors, CompositionStringsAreCheckedWhereTheyAreRead) {
 
 // One entry of a list that a file gives wrong costs that entry only, with an
 // error that names it: a sample, parameter, link or selection rule is left
-// out, and a layer's entry becomes the entry a layer has by default. Entries
-// sound alone that clash are taken in file order while the list stays sound.
-// A list of which nothing can be read stays refused as a whole. The project
-// saves what it kept, and the saved file opens without a finding on the key.
+// out, a layer's entry (its composition too) becomes the entry a layer has by
+// default, a stage's limit the default limit, and a stage whose optimiser is
+// named wrong is left out with its limit. Entries sound alone that clash are
+// taken in file order while the list stays sound. A list of which nothing can
+// be read stays refused as a whole. The project saves what it kept, and the
+// saved file opens without a finding on the key.
 TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
     struct Case {
         std::string section;
@@ -240,7 +242,10 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         std::string key;
         std::string saved;  // the key's list as saved, in TOML
         std::vector<std::string> errors;
+        std::map<std::string, std::string> alsoSaved = {};  // other keys of the section as saved, in TOML
     };
+    const std::string defaultComposition = "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"";
+    const std::string entryIs = "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.";
     // Two sound layers; a case replaces one of their lists.
     const std::map<std::string, std::string> twoLayers{
         {"NumberOfLayers", "2"},           {"ElementsPerLayer", R"(["Si:1", "O:1"])"},
@@ -250,7 +255,12 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         {"UseLayerPorosity", "[false, false]"}};
     const std::vector<Case> cases{
         {"Analysis", "Sample_list = [\"A_1_X_1_Y\", true, \"B_1_X_2_Y\"]", "Sample_list",
-         R"(["A_1_X_1_Y", "B_1_X_2_Y"])", {"Entry 2, true, is left out: Expected string list for key 'Sample_list'."}},
+         R"(["A_1_X_1_Y", "B_1_X_2_Y"])", {"Entry 2, true, is left out: A sample name is written in quotes, as \"true\"."}},
+        // The count of the file's names counted the one left out: it is not
+        // named as a second fault.
+        {"Analysis", "Number_of_samples = 3\nSample_list = [\"A_1_X_1_Y\", \"B_1_X_2_Y\", 42]", "Sample_list",
+         R"(["A_1_X_1_Y", "B_1_X_2_Y"])", {"Entry 3, 42, is left out: A sample name is written in quotes, as \"42\"."},
+         {{"Number_of_samples", "2"}}},
         {"Analysis", R"(Parameters = [["a", 1, 0, 2, "FREE"], ["b", 1.5, 2, 0, "FREE"], ["c", "1", 0, 2, "FIXED"]])",
          "Parameters", R"([["a", 1.0, 0.0, 2.0, "FREE"]])",
          {R"(Entry 2, ["b", 1.5, 2, 0, "FREE"], is left out: Parameter b lower > upper.)",
@@ -275,6 +285,28 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         {"Layers", "ThicknessPerLayer = [1200, 2.5]", "ThicknessPerLayer", "[1200, 5000]",
          {"Entry 2, 2.5, cannot be used: Expected int list for key 'ThicknessPerLayer'. Layer 2 takes the "
           "default, 5000."}},
+        {"Layers", R"(ElementsPerLayer = ["Au:1", "GaN"])", "ElementsPerLayer", R"(["Au:1", )" + defaultComposition + "]",
+         {"Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " + entryIs + " Layer 2 takes the default, " +
+          defaultComposition + "."}},
+        {"Layers", R"(ElementsPerLayer = [5, "Si:1"])", "ElementsPerLayer", "[" + defaultComposition + R"(, "Si:1"])",
+         {"Entry 1, 5, cannot be used: A layer's composition is written in quotes, as \"5\". Layer 1 takes the "
+          "default, " + defaultComposition + "."}},
+        {"Layers", R"(ElementsPerLayer = ["O:1", " , "])", "ElementsPerLayer", R"(["O:1", )" + defaultComposition + "]",
+         {"Entry 2, \" , \", cannot be used: Layer 2 has no species; " + entryIs + " Layer 2 takes the default, " +
+          defaultComposition + "."}},
+        {"Fit", "Pipeline = [\"ARRDE\", \"L-BFGS-B\", \"CMAES\"]\nMaxEvals = [4000, -1, 1500]", "MaxEvals",
+         "[4000, 4000, 1500]",
+         {"Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the default, 4000."},
+         {{"Pipeline", R"(["ARRDE", "L-BFGS-B", "CMAES"])"}}},
+        {"Fit", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]\nMaxEvals = [4000, 2000, 1500]", "Pipeline",
+         R"(["ARRDE", "CMAES"])",
+         {"Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, 2000, is left out with it."},
+         {{"MaxEvals", "[4000, 1500]"}}},
+        {"Fit", "Pipeline = [\"ARRDE\", 7, \"CMAES\"]\nMaxEvals = [4000, 2000, 1500]", "Pipeline",
+         R"(["ARRDE", "CMAES"])",
+         {"Entry 2, 7, is left out: An optimiser's name is written in quotes, as \"7\". Its MaxEvals, 2000, is left "
+          "out with it."},
+         {{"MaxEvals", "[4000, 1500]"}}},
         {"Analysis", R"(Sample_selection_method = [["Chi2", "Middle", 1.0]])", "Sample_selection_method",
          R"([["Chi2", "Minimum", 5000.0]])", {"Selection method must be Minimum or Maximum."}},
     };
@@ -302,6 +334,15 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         const toml::table expected = toml::parse("list = " + c.saved);
         ASSERT_NE(list, nullptr) << context;
         EXPECT_TRUE(*list == *expected["list"].as_array()) << context << readWholeFile(saved);
+        for (const auto& [key, value] : c.alsoSaved) {
+            const toml::table expectedValue = toml::parse("value = " + value);
+            const toml::table file = toml::parse_file(saved.string());
+            const toml::node* written = file[c.section][key].node();
+            ASSERT_NE(written, nullptr) << context << key;
+            toml::table writtenValue;
+            written->visit([&writtenValue](const auto& node) { writtenValue.insert("value", node); });
+            EXPECT_TRUE(writtenValue == expectedValue) << context << key << "\n" << readWholeFile(saved);
+        }
         InputConfig reloaded;
         const auto reloadReport = load(reloaded, saved);
         EXPECT_FALSE(reloadReport.hasErrors()) << context << describe(reloadReport);
@@ -348,8 +389,10 @@ TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
 // may reach (a fixed value, a fitted value and its bounds, a link's value and
 // bounds times its ratio) below 0 or not finite is refused by its name; a
 // fixed value never reaches its bounds, and a parameter a link holds takes
-// the link's values, not its own. 0 is a thickness, and names that are no
-// layer's thickness are not looked at here.
+// the link's values, not its own. 0 is a thickness. Alike, a concentration
+// of a constant profile (Cons_) the fit may reach below 0 is refused, and so
+// is any value a link's ratio makes infinite; other parameters may be
+// negative.
 TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
     const std::string reference = scratch.write("reference.txt", "1 2\n").string();
     const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
@@ -393,8 +436,26 @@ TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
         {R"([["Thickness_2", 1e308, 0.0, 1.7e308, "FREE"]])", "[]", "", ""},
         {"[" + fittedSetup + "]", R"([["L", ["Thickness_1"], [2.0], 10.0, "FREE", -5.0, 20.0]])",
          "Parameter_constraints", throughLink("L", "1", "value and bounds") + "not be negative."},
-        {"[" + fittedSetup + "]", R"([["L", ["Cons_1_Si", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])",
-         "", ""},
+        {"[" + fittedSetup + "]",
+         R"([["L", ["RBS_calibrationOffset", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])", "", ""},
+        // Concentrations, and values links give other parameters.
+        {R"([["Cons_1_Si", -0.5, -1.0, 1.0, "FIXED"], )" + fittedSetup + "]", "[]", "Parameters",
+         "Parameter Cons_1_Si is a concentration: its value must not be negative."},
+        {R"([["Cons_12_SiO2", 0.5, -0.1, 1.0, "FREE"]])", "[]", "Parameters",
+         "Parameter Cons_12_SiO2 is a concentration: its value and bounds must not be negative."},
+        {R"([["Cons_1_Si", 0.5, -1.0, 1.0, "FIXED"], ["Cons_1", -1.0, -2.0, 0.0, "FIXED"], )"
+         R"(["Poly_1_Si_0", -1.0, -2.0, 0.0, "FIXED"], )" + fittedSetup + "]", "[]", "", ""},
+        {"[" + fittedSetup + "]", R"([["Neg", ["Cons_2_Si"], [-2.0], 2.0, "FIXED", 1.0, 3.0]])",
+         "Parameter_constraints",
+         "Constraint Neg: the concentration Cons_2_Si (the link's value times its ratio) must not be negative."},
+        {"[" + fittedSetup + "]", R"([["Big", ["Cons_2_Si"], [1e308], 2.0, "FIXED", 1.0, 3.0]])",
+         "Parameter_constraints",
+         "Constraint Big: the concentration Cons_2_Si (the link's value times its ratio) must be finite."},
+        {"[" + fittedSetup + "]", R"([["Big", ["RBS_beamEnergy"], [1e308], 0.5, "FREE", 0.1, 3.0]])",
+         "Parameter_constraints",
+         "Constraint Big: the parameter RBS_beamEnergy (the link's value and bounds times its ratio) must be "
+         "finite."},
+        {"[" + fittedSetup + "]", R"([["Big", ["RBS_beamEnergy"], [1e308], 0.5, "FIXED", 0.1, 3.0]])", "", ""},
         {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [-1.0], 5.0, "FREE", 1.0, 10.0]])",
          "Parameter_constraints", throughLink("L", "2", "value and bounds") + "not be negative."},
         {"[" + fittedSetup + "]", R"([["L", ["Thickness_2"], [1.0], 5000.0, "FIXED", -1.0, 10000.0]])", "", ""},

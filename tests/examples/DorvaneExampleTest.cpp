@@ -485,9 +485,10 @@ TEST(DorvaneExample, BoundsOfTheLargestNumbersAreFittedAsInfiniteOnes) {
 // Settings under which no point could be fitted, each point failing only
 // after its whole budget, are refused by name before any fit: regions of
 // interest that score nothing, weights that leave nothing to minimise, layer
-// species the element tables do not hold, a pipeline that scores nothing. A
-// method of weight 0 beside a weighted one, or a region of weight 0 beside a
-// weighted one, is sound.
+// species the element tables do not hold, a layer without species, a
+// pipeline that scores nothing, a setting the optimiser refuses, a link
+// whose ratio makes a concentration negative. A method of weight 0 beside a
+// weighted one, or a region of weight 0 beside a weighted one, is sound.
 TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
     const std::string roisOfNoScore =
         "[Error] RBS.ROIs: No region of interest can be scored: at least one needs a weight above 0 and a channel to "
@@ -518,6 +519,17 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
          {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C13:0.05,Li6:0.05\", \"Si:1\"]"}}, ""},
         {"a count below the atomic number",
          {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,N2:0.1\", \"Si:1\"]"}}, ""},
+        {"a layer without species", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \" \"]"}},
+         "[Error] Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; a layer's entry is a "
+         "species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1. Layer 2 takes the default, "
+         "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"."},
+        {"an unknown bound strategy", {{"population_size = 20", "population_size = 20\nbound_strategy = \"clamp\""}},
+         "[Error] Optimizer.Methods.ARRDE: unknown bound_strategy 'clamp'; use one of reflect-random, random, "
+         "periodic, clip, reflect, none."},
+        {"a link whose ratio makes a concentration negative",
+         {{"    [\"TiO2\"", "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, -2.0], 0.3, \"FREE\", 0.1, 0.45],"}},
+         "[Error] Analysis.Parameter_constraints: Constraint TiO2: the concentration Cons_1_O (the link's value and "
+         "bounds times its ratio) must not be negative."},
         {"a pipeline of no evaluations", {{"MaxEvals", "MaxEvals = [0, 0]"}},
          "[Error] Fit.MaxEvals: Every stage of the pipeline may score 0 candidates; give at least one stage a "
          "MaxEvals above 0."},
@@ -539,6 +551,39 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
         } else {
             expectFindingsAndExitOne(run, c.finding);
         }
+    }
+}
+
+// An entry of a list that the project file gives wrong costs only that
+// entry: the other layers keep their compositions, the other stages their
+// limits, and the program lists them with the finding that names the entry.
+TEST(DorvaneExample, AnEntryItCannotReadCostsOnlyItself) {
+    const struct {
+        const char* line;
+        std::string replacement;
+        std::string listed;
+        std::string finding;
+    } cases[] = {
+        {"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\"]",
+         "\nLayers: 2\n  1: Ti:0.3,O:0.6, 1000 x 1e15 at/cm2, profile Constant\n"
+         "  2: Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2, 5000 x 1e15 at/cm2, profile Constant\n",
+         "[Error] Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; a layer's "
+         "entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1. Layer 2 takes the default, "
+         "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"."},
+        {"MaxEvals", "MaxEvals = [-1, 200]", "\nFit pipeline: ARRDE (4000 evaluations) L-BFGS-B (200 evaluations)\n",
+         "[Error] Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the default, "
+         "4000."},
+        {"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]", "\nFit pipeline: ARRDE (600 evaluations)\n",
+         "[Error] Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, 200, is "
+         "left out with it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ScratchFolder scratch;
+        const ProgramRun run = runExample(demoWith(scratch.path(), c.line, c.replacement));
+        expectFindingsAndExitOne(run, c.finding);
+        EXPECT_TRUE(run.printed(c.listed)) << run.output;
+        EXPECT_FALSE(run.printed("must have the same length")) << run.output;
     }
 }
 

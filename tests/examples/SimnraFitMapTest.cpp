@@ -409,8 +409,10 @@ TEST(SimnraFitMap, ValuesFittedWithTheDummySimulatorAreSaidToBeNoResults) {
     EXPECT_LT(run.output.find("Map_2000_X_2000_Y "), run.output.find("\nNote: ")) << run.output;
 }
 
-// A layer species the element tables do not hold is refused by name before
-// any fit, instead of failing every point after its budget.
+// A layer species the element tables do not hold, a layer without species
+// and a layer entry without its amount are refused by name before any fit,
+// instead of failing every point after its budget; the finding names only
+// the layer that is wrong.
 TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
     const struct {
         const char* layers;
@@ -423,6 +425,14 @@ TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
         // A mass number after the symbol names the isotope, never the element.
         {"ElementsPerLayer = [\"Au198:1\", \"Si:1\"]",
          "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
+        {"ElementsPerLayer = [\"Au:1\", \"\"]",
+         "[Error] Layers.ElementsPerLayer: Entry 2, \"\", cannot be used: Layer 2 has no species; a layer's entry is a "
+         "species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1. Layer 2 takes the default, "
+         "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"."},
+        {"ElementsPerLayer = [\"Au\", \"Si:1\"]",
+         "[Error] Layers.ElementsPerLayer: Entry 1, \"Au\", cannot be used: Layer 1: 'Au' has no amount; a layer's "
+         "entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1. Layer 1 takes the default, "
+         "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layers);

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -283,8 +284,10 @@ private slots:
         QCOMPARE(Probe::boxTexts(driver).size(), 1);
     }
 
-    // Settings the optimiser refuses (from a project file: the settings dialog
-    // refuses them at Save) fail every point; the run says so, not "finished".
+    // A setting the optimiser refuses (from a project file) failed every
+    // point after its budget: Run refuses it before anything runs, with the
+    // optimiser's words, as Save does. A run whose every point fails (regions
+    // of interest beyond every spectrum) says so, not "finished".
     void aRunWhoseEveryPointFailedSaysSo() {
         ModalDriver driver;
         auto window = makeWindow();
@@ -293,6 +296,24 @@ private slots:
         auto methods = std::make_shared<dorvane::SettingTable>();
         methods->map["ARRDE"] = arrde;
         QVERIFY(!Probe::config(*window).optimizer.set({{"Methods", methods}}, false).hasErrors());
+        Probe::startRun(*window, {kA, kB});
+        QVERIFY(!Probe::running(*window));
+        QCOMPARE(Probe::boxTexts(driver), QStringList{"Validation: [Error] Optimizer.Methods.ARRDE: population_size of "
+                                                      "ARRDE must be 0 (standard size) or at least 4, not -5."});
+        QVERIFY(!Probe::status(*window, kA));
+        arrde->map["population_size"] = std::int64_t{0};
+        QVERIFY(!Probe::config(*window).optimizer.set({{"Methods", methods}}, false).hasErrors());
+
+        // Regions of interest beyond the end of every spectrum fail each point.
+        auto& config = Probe::config(*window);
+        auto iba = std::get<std::shared_ptr<dorvane::SettingTable>>(config.iba.get("Methods"));
+        std::map<std::string, dorvane::MethodSettingValue> regions;
+        for (auto& [name, method] : iba->map) {
+            auto& settings = std::get<dorvane::SettingIBAMethod>(method);
+            regions[name] = settings.map["ROIs"];
+            settings.map["ROIs"] = std::vector<std::vector<double>>{{5000.0, 6000.0, 1.0}};
+        }
+        driver.clearSeen();
         Probe::startRun(*window, {kA, kB});
         QVERIFY(Probe::waitForRunEnd(*window));
         QCOMPARE(*Probe::status(*window, kA), FitStatus::Error);
@@ -303,8 +324,7 @@ private slots:
         verifyControlsAfterRun(*window, 0);
 
         // One point that fits makes it an ordinary run again.
-        arrde->map["population_size"] = std::int64_t{0};
-        QVERIFY(!Probe::config(*window).optimizer.set({{"Methods", methods}}, false).hasErrors());
+        for (auto& [name, method] : iba->map) std::get<dorvane::SettingIBAMethod>(method).map["ROIs"] = regions[name];
         driver.clearSeen();
         Probe::startRun(*window, {kA});
         QVERIFY(Probe::waitForRunEnd(*window));

@@ -1,6 +1,7 @@
 // Save in the settings dialog refuses, by name, what a run of the project
 // would refuse or could not fit right: a layer thickness no layer can have,
-// given or reached through a link, and names that name no parameter. Each
+// given or reached through a link, a negative concentration, a number a link
+// cannot give, and names that name no parameter. Each
 // test drives the dialog as a user does (cells typed, buttons pressed, the
 // ratio editor answered) over a copy of the demo project, and checks the box
 // Save shows and the project it leaves.
@@ -250,6 +251,63 @@ private slots:
         const auto stored = storedParameter(open.config, parameter.toStdString());
         QCOMPARE(stored.value, 5000.0);
         QCOMPARE(stored.status, std::string("FIXED"));
+    }
+
+    // Numbers a link would write that the project cannot use are refused,
+    // naming the row or the link: text that is no number in a row a link
+    // takes over (it was saved as 0), a ratio that makes the link's value
+    // infinite, in the dialog or in the file (where the member has no row of
+    // its own), and a negative ratio on a concentration; a concentration
+    // typed below 0 is refused as well. The project keeps what it held.
+    void numbersALinkWouldWriteAreRefused_data() {
+        QTest::addColumn<bool>("bigLinkInFile");
+        QTest::addColumn<QStringList>("typed");  // parameter, column, text; repeated
+        QTest::addColumn<QStringList>("link");   // name, parameter, ratio, value, lower, upper; a fixed link
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("text in a row a link takes over")
+            << false << QStringList{"Thickness_2", "2", "abc"}
+            << QStringList{"Thick", "Thickness_2", "1", "5000", "500", "10000"}
+            << "Analysis.Parameters: Value of Thickness_2, which the link Thick holds, is not a number: 'abc'.";
+        QTest::newRow("a ratio that makes the link's value infinite")
+            << false << QStringList() << QStringList{"Big", "NRA_fwhm", "999999999999", "1e300", "1e299", "1e301"}
+            << "Analysis.Parameter_constraints: Constraint Big: the parameter NRA_fwhm (the link's value times its "
+               "ratio) must be finite.";
+        QTest::newRow("a ratio of 1e308 in the file, on a member without a row")
+            << true << QStringList() << QStringList()
+            << "Analysis.Parameter_constraints: Constraint Big: the concentration Cons_2_Si (the link's value times "
+               "its ratio) must be finite.";
+        QTest::newRow("a negative ratio on a concentration")
+            << false << QStringList() << QStringList{"Neg", "Cons_2_Si", "-2", "2", "1", "3"}
+            << "Analysis.Parameter_constraints: Constraint Neg: the concentration Cons_2_Si (the link's value times "
+               "its ratio) must not be negative.";
+        QTest::newRow("a concentration typed below 0")
+            << false << QStringList{"Cons_2_Si", "3", "-1", "Cons_2_Si", "2", "-0.5"} << QStringList()
+            << "Analysis.Parameters: Parameter Cons_2_Si is a concentration: its value must not be negative.";
+    }
+    void numbersALinkWouldWriteAreRefused() {
+        QFETCH(bool, bigLinkInFile);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, link);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject([bigLinkInFile](QString text) {
+            if (!bigLinkInFile) return text;
+            const QString tio2 = R"(["TiO2", ["Cons_1_Ti", "Cons_1_O"], [1.0, 2.0], 0.3, "FREE", 0.1, 0.45],)";
+            text.replace(tio2, tio2 + "\n    " + R"(["Big", ["Cons_2_Si"], [1e308], 2.0, "FIXED", 1.0, 3.0],)");
+            return text.replace("    [\"Cons_2_Si\", 1.0, 0.0, 1.0, \"FIXED\"],\n", "");
+        }));
+        ModalDriver driver;
+        for (int i = 0; i + 2 < typed.size(); i += 3) open.typeInto(typed[i], typed[i + 1].toInt(), typed[i + 2]);
+        if (!link.isEmpty()) open.addLink(driver, link[0], link[1], link[2], link.mid(3), false);
+        open.saveExpecting(driver, refusal);
+        if (QTest::currentTestFailed() || typed.isEmpty() || link.isEmpty()) return;
+        // The link let go, the row comes back as it was typed.
+        auto* links = open.links();
+        QTest::mouseClick(links->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          links->visualItemRect(links->item(rowNamed(links, link[0]), LinkName)).center());
+        open.dialog.findChild<QPushButton*>("removeLinkButton")->click();
+        const int row = rowNamed(open.parameters(), typed[0]);
+        QVERIFY(row >= 0);
+        QCOMPARE(open.parameters()->item(row, typed[1].toInt())->text(), typed[2]);
     }
 
     // Save refuses the names a run refuses, each by name, with the words the

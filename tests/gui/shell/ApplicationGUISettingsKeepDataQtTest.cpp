@@ -1,21 +1,25 @@
 // The settings dialog, opened over a project in the window, never drops or
 // changes what the user did not touch: a file entry that cannot be read costs
-// only that entry, a save beside a link keeps the rows the link holds, a
-// blanked name and text that is not a number are refused at Save, a
-// threshold is stored as typed, a layer count typed through lower counts
-// keeps the layers they passed over, and every layer cell shows its whole
-// value. Each case is driven as a user drives it:
+// only that entry (a layer's composition and a pipeline stage too), a save
+// beside a link keeps the rows the link holds, a blanked name, a name a link
+// holds, a layer without species and text that is not a number (or a number
+// beyond the range of double) are refused at Save, a threshold is stored as
+// typed, a layer count typed through lower counts keeps the layers they
+// passed over, and every layer cell shows its whole value. Each case is driven as a user drives it:
 // open the project, open the settings through the menu, type, press Save,
 // save the project, then read the file.
 
 #include "tests/gui/GuiTestSupport.h"
 
+#include "config/InputConfig.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -153,6 +157,18 @@ const QString kThirdLayer =
     QStringLiteral("No | No | 10000 | Linear | Erf-polynomial | 3 | 1000000000000 | SiO2:1");
 const QString kNewLayer = QStringLiteral("No | No | 1 | Log | Constant | 0 | 5000 | ");
 
+// The setting at a dotted path below [Config] of a project file, as TOML
+// writes it; empty when the file has none.
+QString savedSetting(const QString& project, const QString& path) {
+    const toml::table root = toml::parse_file(project.toStdString());
+    toml::node_view<const toml::node> node = root["Config"];
+    for (const QString& part : path.split('.')) node = node[part.toStdString()];
+    if (!node) return QString();
+    std::ostringstream text;
+    node.node()->visit([&text](const auto& value) { text << toml::toml_formatter{value, toml::format_flags::none}; });
+    return QString::fromStdString(text.str());
+}
+
 // The [Config.Layers] table of a project file.
 toml::table savedLayers(const QString& project) {
     const toml::table root = toml::parse_file(project.toStdString());
@@ -280,7 +296,7 @@ private slots:
                "[\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"], [\"Thickness_1\", 1200.0, 100.0, 2000.0, \"FREE\"]]";
         QTest::newRow("a number among the sample names")
             << "\"S, with comma_1_X_2_Y\"," << "3,"
-            << "[Error] Analysis.Sample_list: Entry 2, 3, is left out: Expected string list for key 'Sample_list'."
+            << "[Error] Analysis.Sample_list: Entry 2, 3, is left out: A sample name is written in quotes, as \"3\"."
             << "" << 0 << QStringList{"S_0_X_0_Y", " edge blank "} << "Analysis" << "Sample_list"
             << "[\"S_0_X_0_Y\", \" edge blank \"]";
         QTest::newRow("a selection rule whose method is Middle")
@@ -296,6 +312,30 @@ private slots:
                "Layer 2 takes the default, 5000."
             << "layerTable" << 6 << QStringList{"1200", "5000", "1000000000000"} << "Layers" << "ThicknessPerLayer"
             << "[1200, 5000, 1000000000000]";
+        const QString entryIs =
+            QStringLiteral("a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.");
+        const QString layerDefault =
+            QStringLiteral("Layer 2 takes the default, \"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\".");
+        const QString compositions = QStringLiteral(
+            "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"C-12:0.123456789, D:0.5,Si:1\", \"SiO2:1\"]");
+        const QStringList keptLayers{"Ti:0.3,O:0.6", "Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2", "SiO2:1"};
+        const QString savedLayers =
+            QStringLiteral("[\"Ti:0.3,O:0.6\", \"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\", \"SiO2:1\"]");
+        QTest::newRow("a composition without its amount")
+            << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\", \"SiO2:1\"]"
+            << "[Error] Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " +
+                   entryIs + " " + layerDefault
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers;
+        QTest::newRow("a number among the compositions")
+            << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", 5, \"SiO2:1\"]"
+            << "[Error] Layers.ElementsPerLayer: Entry 2, 5, cannot be used: A layer's composition is written in "
+               "quotes, as \"5\". " + layerDefault
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers;
+        QTest::newRow("a layer without species")
+            << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"\", \"SiO2:1\"]"
+            << "[Error] Layers.ElementsPerLayer: Entry 2, \"\", cannot be used: Layer 2 has no species; " + entryIs +
+                   " " + layerDefault
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers;
     }
     void anUnreadableEntryCostsOnlyItself() {
         QFETCH(QString, from);
@@ -311,7 +351,8 @@ private slots:
         const std::vector<ModalRecord> opening = openProject(from, to);
         QCOMPARE(opening.size(), std::size_t{1});
         QCOMPARE(opening[0].title, QStringLiteral("Validation"));
-        QVERIFY2(opening[0].text.split('\n').contains(box), qPrintable(opening[0].text));
+        // The fault is named once, and nothing else with it.
+        QCOMPARE(opening[0].text, box);
 
         const char* tab = section == "Layers" ? "LayerModel" : table == "parameterTable" || table == "linkTable" ? "Fit"
                                                                                                                    : "Analysis";
@@ -326,7 +367,7 @@ private slots:
             for (int row = 0; row < rules->rowCount(); ++row) {
                 texts << qobject_cast<QComboBox*>(rules->cellWidget(row, 0))->currentText();
             }
-        } else if (table == "layerTable") {
+        } else if (table == "layerTable" && column == 6) {
             auto* layers = dialog->findChild<QTableWidget*>(table);
             for (int row = 0; row < layers->rowCount(); ++row) {
                 texts << QString::number(
@@ -342,6 +383,92 @@ private slots:
         QVERIFY(saveProject());
         const QString mismatch = unlessSavedAs(m_project, qPrintable(section), qPrintable(key), saved);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // A stage of the pipeline that the file gives wrong costs only itself:
+    // a limit the rules refuse becomes the default limit, and an optimiser
+    // name the rules do not know is left out with its limit. The box names
+    // the entry (not the lengths of the two lists), the dialog shows every
+    // other stage, Save and the project's Save keep them, and the saved
+    // project opens without a word.
+    void aBadPipelineEntryCostsOnlyItsStage_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("pipeline");
+        QTest::addColumn<QString>("maxEvals");
+        const QString stages = QStringLiteral("Pipeline = [\"ARRDE\", \"L-BFGS-B\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]");
+        const QString limits = QStringLiteral("MaxEvals = [4000, 2000, 1500, 10000000, 7]");
+        const QString allStages = QStringLiteral("[\"ARRDE\", \"L-BFGS-B\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]");
+        QTest::newRow("a limit below 0") << limits << "MaxEvals = [4000, -1, 1500, 10000000, 7]"
+                                         << "[Error] Fit.MaxEvals: Entry 2, -1, cannot be used: List element out of "
+                                            "range. Stage 2 takes the default, 4000."
+                                         << QStringList{"ARRDE 4000", "L-BFGS-B 4000", "CMAES 1500",
+                                                        "Nelder-Mead 10000000", "LSHADE 7"}
+                                         << allStages << "[4000, 4000, 1500, 10000000, 7]";
+        QTest::newRow("a limit above the most") << limits << "MaxEvals = [4000, 2000, 1500, 10000001, 7]"
+                                                << "[Error] Fit.MaxEvals: Entry 4, 10000001, cannot be used: List "
+                                                   "element out of range. Stage 4 takes the default, 4000."
+                                                << QStringList{"ARRDE 4000", "L-BFGS-B 2000", "CMAES 1500",
+                                                               "Nelder-Mead 4000", "LSHADE 7"}
+                                                << allStages << "[4000, 2000, 1500, 4000, 7]";
+        QTest::newRow("an optimiser name misspelt")
+            << stages << "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]"
+            << "[Error] Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, "
+               "2000, is left out with it."
+            << QStringList{"ARRDE 4000", "CMAES 1500", "Nelder-Mead 10000000", "LSHADE 7"}
+            << "[\"ARRDE\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]" << "[4000, 1500, 10000000, 7]";
+    }
+    void aBadPipelineEntryCostsOnlyItsStage() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, box);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, pipeline);
+        QFETCH(QString, maxEvals);
+        const std::vector<ModalRecord> opening = openProject(from, to);
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].text, box);
+
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* stages = dialog->findChild<QTableWidget*>(QStringLiteral("pipelineTable"));
+        QStringList texts;
+        for (int row = 0; row < stages->rowCount(); ++row) {
+            const QString name = qobject_cast<QComboBox*>(stages->cellWidget(row, 0))->currentText();
+            if (!name.isEmpty()) texts << name + " " + qobject_cast<QSpinBox*>(stages->cellWidget(row, 1))->text();
+        }
+        QCOMPARE(texts, shown);
+
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(saveProject());
+        QString mismatch = unlessSavedAs(m_project, "Fit", "Pipeline", pipeline);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        mismatch = unlessSavedAs(m_project, "Fit", "MaxEvals", maxEvals);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        dorvane::InputConfig reopened;
+        const dorvane::ValidationReport report = reopened.loadConfig(m_project.toStdString());
+        QVERIFY2(report.diagnostics.empty(), report.diagnostics.empty() ? "" : report.diagnostics[0].message.c_str());
+    }
+
+    // A setting the optimiser refuses only when a fit starts is named when
+    // the project opens, as the first Save names it.
+    void anOptimizerSettingTheOptimizerRefusesIsNamedAtOpening() {
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("bound_strategy = \"clip\""), QStringLiteral("bound_strategy = \"clamp\""));
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].title, QStringLiteral("Validation"));
+        const QString finding = opening[0].text;
+        QVERIFY2(finding.startsWith("[Error] Optimizer.Methods.DA: unknown bound_strategy 'clamp'"), qPrintable(finding));
+        SettingsDialog* dialog = openSettings("Optimizer");
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        QCOMPARE(saving.size(), std::size_t{1});
+        QCOMPARE("[Error] " + saving[0].text, finding);
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
     }
 
     // A row a link holds keeps its own status and bounds whatever is saved
@@ -378,40 +505,49 @@ private slots:
     }
 
     // A name blanked in either table is refused at Save with the row it
-    // stood in; the project and its file keep the row.
+    // stood in, and a parameter renamed to a name a link holds by that name,
+    // as a name given twice is; the project and its file keep the row.
     void aBlankedNameIsRefusedAtSave_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("kept");
         QTest::newRow("link") << "linkTable"
-                              << "TiO2"
+                              << "TiO2" << ""
                               << "Analysis.Parameter_constraints: The link in row 1 of the Parameter Links table "
                                  "has no name; give it one or remove the link."
                               << "Parameter_constraints" << "\"TiO2\"";
         QTest::newRow("parameter") << "parameterTable"
-                                   << "Thickness_1"
+                                   << "Thickness_1" << ""
                                    << "Analysis.Parameters: The parameter in row 3 of the Parameters table has no "
                                       "name; give it its name back."
                                    << "Parameters" << "\"Thickness_1\"";
         QTest::newRow("parameter, blanks only")
             << "parameterTable"
-            << "RBS_particlesSr"
+            << "RBS_particlesSr" << "  "
             << "Analysis.Parameters: The parameter in row 1 of the Parameters table has no name; give it its name "
                "back."
             << "Parameters" << "\"RBS_particlesSr\"";
+        QTest::newRow("parameter renamed to a name a link holds")
+            << "parameterTable"
+            << "Thickness_1" << "Cons_1_O"
+            << "Analysis.Parameters: Parameter 'Cons_1_O' is listed more than once: the link TiO2 holds it; each "
+               "parameter needs one entry."
+            << "Parameters" << "\"Thickness_1\", 1200.0, 100.0, 2000.0, \"FREE\"";
     }
     void aBlankedNameIsRefusedAtSave() {
         QFETCH(QString, table);
         QFETCH(QString, name);
+        QFETCH(QString, typed);
         QFETCH(QString, refusal);
         QFETCH(QString, key);
         QFETCH(QString, kept);
         QVERIFY(openProject().empty());
         SettingsDialog* dialog = openSettings("Fit");
         auto* cells = dialog->findChild<QTableWidget*>(table);
-        typeIntoCell(cells, rowNamed(cells, name), 0, QString(QTest::currentDataTag()).contains("blanks") ? "  " : "");
+        typeIntoCell(cells, rowNamed(cells, name), 0, typed);
 
         const std::vector<ModalRecord> shown = pressSave(dialog);
         QCOMPARE(shown.size(), std::size_t{1});
@@ -451,6 +587,133 @@ private slots:
         dialogButton(dialog, QDialogButtonBox::Close)->click();
         QVERIFY(saveProject());
         QVERIFY(savedList(m_project, "Analysis", "Parameters") == before);
+    }
+
+    // A number written beyond what a double holds, too large or so near to 0
+    // that it would be read as 0, is refused at Save as out of range, with
+    // what a number can be; the file keeps what it held.
+    void aNumberBeyondADoubleIsRefusedAsOutOfRange_data() {
+        QTest::addColumn<QString>("field");  // a parameter and its column, a threshold, or an editor
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("kept");  // the setting the file keeps, as a path below Config
+        const QString large = QStringLiteral("larger in size than 1.7976931348623157e+308, the largest number.");
+        const QString small =
+            QStringLiteral("nearer to 0 than 5e-324, the smallest number above 0; write 0 for zero.");
+        QTest::newRow("a threshold of 1e400")
+            << "threshold" << "1e400"
+            << "Analysis.Sample_selection_method: The threshold of rule 2 (Chi2-RBS) is out of range: '1e400' is " +
+                   large
+            << "Analysis.Sample_selection_method";
+        QTest::newRow("a threshold of 1e-400")
+            << "threshold" << "1e-400"
+            << "Analysis.Sample_selection_method: The threshold of rule 2 (Chi2-RBS) is out of range: '1e-400' is " +
+                   small
+            << "Analysis.Sample_selection_method";
+        QTest::newRow("a parameter value of 1e309")
+            << "RBS_particlesSr 2" << "1e309"
+            << "Analysis.Parameters: Value of RBS_particlesSr is out of range: '1e309' is " + large
+            << "Analysis.Parameters";
+        QTest::newRow("a lower bound of -1e400")
+            << "RBS_particlesSr 3" << "-1e400"
+            << "Analysis.Parameters: Lower bound of RBS_particlesSr is out of range: '-1e400' is " + large
+            << "Analysis.Parameters";
+        QTest::newRow("an optimiser setting of 1e-400")
+            << "Optimizer.Methods.DA.initial_temp" << "1e-400"
+            << "Optimizer.Methods.DA.initial_temp: Out of range: '1e-400' is " + small
+            << "Optimizer.Methods.DA.initial_temp";
+    }
+    void aNumberBeyondADoubleIsRefusedAsOutOfRange() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, kept);
+        QVERIFY(openProject().empty());
+        const QString before = savedSetting(m_project, kept);
+        QVERIFY(!before.isEmpty());
+        SettingsDialog* dialog = nullptr;
+        if (field == "threshold") {
+            dialog = openSettings("Analysis");
+            auto* rules = dialog->findChild<QTableWidget*>(QStringLiteral("selectionTable"));
+            typeIntoField(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2)), typed);
+        } else if (field.startsWith("Optimizer.")) {
+            dialog = openSettings("Optimizer");
+            typeIntoField(dialog->findChild<QLineEdit*>(field), typed);
+        } else {
+            dialog = openSettings("Fit");
+            auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+            const QStringList where = field.split(' ');
+            typeIntoCell(parameters, rowNamed(parameters, where[0]), where[1].toInt(), typed);
+        }
+        const std::vector<ModalRecord> shown = pressSave(dialog);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].text, refusal);
+        QVERIFY(dialog->isVisible());
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(saveProject());
+        QCOMPARE(savedSetting(m_project, kept), before);
+    }
+
+    // A layer the section cannot simulate is refused at Save by its number: a
+    // new layer, which has no species yet (every point of a run failed on it
+    // after its budget), up to ten thousand of them in one finding, and a
+    // composition pasted without its amount. "Refresh from Config", which
+    // names the parameters after the layers, says the same and keeps the
+    // table. The file keeps its layers.
+    void aLayerTheSectionCannotSimulateIsRefusedAtSave_data() {
+        QTest::addColumn<QString>("count");  // typed into the layer count; empty keeps it
+        QTest::addColumn<QString>("pasted");  // into the second layer's species; empty pastes nothing
+        QTest::addColumn<QString>("refusal");
+        const QString entryIs =
+            QStringLiteral("; a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.");
+        QTest::newRow("a new layer") << "4" << "" << "Layers.ElementsPerLayer: Layer 4 has no species" + entryIs;
+        QTest::newRow("ten thousand layers")
+            << "10000" << "" << "Layers.ElementsPerLayer: Layers 4 to 10000 have no species" + entryIs;
+        QTest::newRow("a composition pasted without its amount")
+            << "" << "GaN" << "Layers.ElementsPerLayer: Layer 2: 'GaN' has no amount" + entryIs;
+    }
+    void aLayerTheSectionCannotSimulateIsRefusedAtSave() {
+        QFETCH(QString, count);
+        QFETCH(QString, pasted);
+        QFETCH(QString, refusal);
+        QVERIFY(openProject().empty());
+        const toml::table before = savedLayers(m_project);
+        SettingsDialog* dialog = openSettings("LayerModel");
+        auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
+        if (!count.isEmpty()) {
+            typeIntoBox(dialog->findChild<QSpinBox*>(QStringLiteral("layerCountSpin")), count);
+            QCOMPARE(layers->rowCount(), count.toInt());
+        }
+        if (!pasted.isEmpty()) {
+            QApplication::clipboard()->setText(pasted);
+            ModalDriver driver;
+            driver.chooseNextMenuItem(QStringLiteral("Paste"));
+            const QPoint at = layers->visualItemRect(layers->item(1, 7)).center();
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, layers->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(layers->viewport(), &menu);
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(layers->item(1, 7)->text(), pasted);
+        }
+        clickTab(dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs")), QStringLiteral("Fit"));
+        auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+        const QStringList rowsBefore = columnTexts(parameters, 0);
+        {
+            ModalDriver refreshing;
+            dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
+            QCOMPARE(boxes(refreshing).size(), std::size_t{1});
+            QCOMPARE(boxes(refreshing)[0].title, QStringLiteral("Refresh Parameters"));
+            QCOMPARE(boxes(refreshing)[0].text, refusal);
+        }
+        QCOMPARE(columnTexts(parameters, 0), rowsBefore);
+
+        const std::vector<ModalRecord> shown = pressSave(dialog);
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].title, QStringLiteral("Validation"));
+        QCOMPARE(shown[0].text, refusal);
+        QVERIFY(dialog->isVisible());
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(saveProject());
+        QCOMPARE(printed(savedLayers(m_project)), printed(before));
     }
 
     // The threshold of a selection rule is stored as typed, however small or
@@ -533,8 +796,9 @@ private slots:
     // closes: Close after a lower count leaves the project as it was, and
     // the next opening shows the file's layers and makes new ones after
     // them; raised to 2000 over 2 the table shows the third layer again and
-    // new ones after it; a Save with two layers stores two, and a count
-    // raised after that gives a new third layer.
+    // new ones after it (which Save refuses until they have species), and
+    // lowered to 3 saves the file's three; a Save with two layers stores two,
+    // and a count raised after that gives a new third layer.
     void layersLeftOutComeBackUntilSaveOrClose() {
         QVERIFY(openProject().empty());
         const toml::table fromFile = savedLayers(m_project);
@@ -560,18 +824,20 @@ private slots:
         QCOMPARE(layers->rowCount(), 2000);
         QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
         QCOMPARE(layerRowTexts(layers, 3), kNewLayer);
+        // The new layers have no species yet: Save names them and keeps the
+        // dialog open, and the third layer is still there.
+        const std::vector<ModalRecord> refused = pressSave(dialog);
+        QCOMPARE(refused.size(), std::size_t{1});
+        QVERIFY2(refused[0].text.startsWith("Layers.ElementsPerLayer: Layers 4 to 2000 have no species"),
+                 qPrintable(refused[0].text));
+        typeIntoBox(count, "3");
+        QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
         QVERIFY(pressSave(dialog).empty());
         QVERIFY(saveProject());
-        const toml::table saved = savedLayers(m_project);
-        const toml::array* thicknesses = saved["ThicknessPerLayer"].as_array();
-        QVERIFY(thicknesses != nullptr);
-        QCOMPARE(thicknesses->size(), std::size_t{2000});
-        QCOMPARE(thicknesses->at(2).value<std::int64_t>(), std::optional<std::int64_t>(1000000000000));
-        QCOMPARE(thicknesses->at(3).value<std::int64_t>(), std::optional<std::int64_t>(5000));
-        QCOMPARE(saved["N_sublayers"].as_array()->at(2).value<std::int64_t>(), std::optional<std::int64_t>(10000));
+        QCOMPARE(printed(savedLayers(m_project)), printed(fromFile));
 
         dialog = openSettings("LayerModel");
-        QCOMPARE(layers->rowCount(), 2000);
+        QCOMPARE(layers->rowCount(), 3);
         typeIntoBox(count, "2");
         QVERIFY(pressSave(dialog).empty());
         QVERIFY(saveProject());
