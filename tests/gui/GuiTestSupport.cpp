@@ -28,6 +28,9 @@ ScratchEnvironment::ScratchEnvironment() {
 }
 
 ModalDriver::ModalDriver() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isModal()) m_openBefore.emplace_back(widget);
+    }
     // A short poll finds boxes opened inside nested event loops; what the
     // driver does does not depend on when it fires.
     m_timer.setInterval(10);
@@ -253,6 +256,7 @@ void ModalDriver::poll() {
     }
     // Busy indicators are modal too, but they are watched, not answered.
     if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal)) return;
+    if (std::any_of(m_openBefore.begin(), m_openBefore.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;
     m_handled.erase(std::remove_if(m_handled.begin(), m_handled.end(), [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); }),
                     m_handled.end());
     if (std::any_of(m_handled.begin(), m_handled.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;

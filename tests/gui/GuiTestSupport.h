@@ -51,7 +51,10 @@ struct ModalRecord {
 // is applied to the next modal widget that shows up; a modal widget with no
 // queued answer is closed with its default action (accept for boxes). Every
 // modal widget met is recorded, so tests can assert exact titles and texts.
-// Progress dialogs are left alone: they close when their work ends.
+// Progress dialogs are left alone: they close when their work ends, and so
+// are the modal widgets already open when the driver is made (the settings
+// dialog a test works in), which a poll between two boxes would otherwise
+// close depending on when it fires.
 class ModalDriver : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +99,7 @@ private:
     std::deque<Answer> m_answers;
     std::vector<ModalRecord> m_seen;
     std::vector<QPointer<QWidget>> m_handled;
+    std::vector<QPointer<QWidget>> m_openBefore;
 };
 
 // The message boxes among the modal widgets the driver met, in order.
