@@ -91,6 +91,15 @@ std::optional<std::size_t> labelEnd(std::string_view text, std::string_view patt
 // result is.
 NumberPrefix numberPrefixOf(std::string_view field)
 {
+    // A word such as "Ch:" or "Counts:", which labelled lines repeat on
+    // every line, cannot begin a number (a digit, a sign, a point, or inf or
+    // nan): strtod is not asked.
+    const auto beginsNumber = [](char c) {
+        return ascii::isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' || c == 'N';
+    };
+    if (field.empty() || !beginsNumber(field[0])) {
+        return NumberPrefix{};
+    }
     constexpr std::size_t exactDigits = 15;
     if (!field.empty() && field.size() <= exactDigits &&
         std::all_of(field.begin(), field.end(), ascii::isDigit)) {
@@ -449,7 +458,12 @@ std::size_t SpectrumReader::checkedChannel(double channel, const std::string& pa
 
 void SpectrumReader::storeCountAt(std::vector<double>& counts, std::size_t channel, double value)
 {
-    if (channel >= counts.size()) {
+    // Channels mostly come in order, each one past the last.
+    if (channel == counts.size()) {
+        counts.push_back(value);
+        return;
+    }
+    if (channel > counts.size()) {
         counts.resize(channel + 1, 0.0);
     }
     counts[channel] = value;
@@ -856,7 +870,9 @@ private:
         }
         const std::size_t channel = channelOf(reading, lineIndex);
         const double count = checkedCount(reading.count, lineIndex);
-        if (channel >= m_given.size()) {
+        if (channel == m_given.size()) {
+            m_given.push_back(false);
+        } else if (channel > m_given.size()) {
             m_given.resize(channel + 1, false);
         }
         // Two lines for one channel mean a file put together wrongly;
