@@ -338,6 +338,8 @@ private:
 struct SpectrumReader::DataLineRules {
     std::string startMode;
     std::string startValue;
+    // "label" mode: the start value as labelEnd searches for it, made once for every line.
+    std::string startLabel;
     std::string separator;
     std::string endMarker;
     bool stopOnBlank = false;
@@ -429,20 +431,20 @@ std::vector<double> SpectrumReader::numericFields(std::string_view line, const s
     return values;
 }
 
-bool SpectrumReader::lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value)
+bool SpectrumReader::lineStartsData(std::string_view trimmedLine, const DataLineRules& rules)
 {
-    if (mode == "immediate") {
+    if (rules.startMode == "immediate") {
         return true;
     }
-    if (value.empty()) {
+    if (rules.startValue.empty()) {
         return false;
     }
-    if (mode == "marker") {
-        return trimmedLine == value;
+    if (rules.startMode == "marker") {
+        return trimmedLine == rules.startValue;
     }
-    if (mode == "label") {
+    if (rules.startMode == "label") {
         // A header written with other spacing ("Channel   Counts", "Channel\tCounts") holds the label too.
-        return labelEnd(trimmedLine, labelPattern(trim(value))).has_value();
+        return labelEnd(trimmedLine, rules.startLabel).has_value();
     }
     return false;
 }
@@ -475,6 +477,7 @@ SpectrumReader::DataLineRules SpectrumReader::dataLineRules(const toml::table& d
     DataLineRules rules;
     rules.startMode = lower(stringKey(dataTable, "start_mode").value_or(defaultStartMode));
     rules.startValue = stringKey(dataTable, "start_value").value_or("");
+    rules.startLabel = labelPattern(trim(rules.startValue));
     rules.separator = lower(stringKey(dataTable, "separator").value_or("whitespace"));
     rules.delimiter = fieldDelimiter(rules.separator);
     rules.endMarker = stringKey(dataTable, "end_marker").value_or("");
@@ -492,7 +495,7 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
         return 0;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lineStartsData(trim(lines[i]), rules.startMode, rules.startValue)) {
+        if (lineStartsData(trim(lines[i]), rules)) {
             return i + 1;
         }
     }
@@ -982,7 +985,8 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
         const std::size_t rangeLine = *first;
         const std::vector<double> range = numericFields(lines[rangeLine], rules.separator);
         ++*first;
-        if (range.size() >= 2 && range[1] >= range[0]) {
+        // Lines that name their channels take neither a first channel nor a bound from it.
+        if (numbering.implicit && range.size() >= 2 && range[1] >= range[0]) {
             const double firstOfRange = range[0];
             const double lastOfRange = range[1];
             if (!std::isfinite(firstOfRange) || !std::isfinite(lastOfRange) || firstOfRange > maxChannel ||

@@ -58,7 +58,7 @@ private:
     // The numbers that fields begin with; words, also those that begin like
     // "inf" or "nan", hold none.
     static std::vector<double> numericFields(std::string_view line, const std::string& separator);
-    static bool lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value);
+    static bool lineStartsData(std::string_view trimmedLine, const DataLineRules& rules);
     static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
     static void parsePairs(SpectrumData& data, const Lines& lines, const toml::table& dataTable,
                            const std::string& path);

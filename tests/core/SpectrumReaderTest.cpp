@@ -778,6 +778,8 @@ TEST_F(SpectrumReaderTest, CountOnlyRangeLine)
         {"no range line after an immediate start", "0 1\n5\n6\n", "start_mode = \"immediate\"",
          {0.0, 1.0, 5.0, 6.0}},
         {"range with separator", "$DATA:\n0;1\n1\n2\n3\n", "separator = \"semicolon\"", {1.0, 2.0}},
+        {"channels named on their lines take no bound", "$DATA:\n0 1\n4 40\n5 50\n6 60\n",
+         "index_mode = \"explicit\"", {0.0, 0.0, 0.0, 0.0, 40.0, 50.0, 60.0}},
     };
     for (const RangeCase& c : cases) {
         const std::string definition = std::string("[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n"
