@@ -168,10 +168,12 @@ Field fieldOf(std::string_view text)
     return field;
 }
 
-// A field that names the number after it: "Counts:", "=", "12:".
-bool isLabel(std::string_view text)
+// A field that names the number after it: a word ("Counts", "Counts:",
+// "=") or a number closed by a colon ("12:" in "Channel 12: 340"), never a
+// plain number ("10" in "ROI 10 20").
+bool isLabel(const Field& field)
 {
-    return !text.empty() && (text.back() == ':' || text.back() == '=');
+    return field.kind == Field::Kind::Word || (!field.text.empty() && field.text.back() == ':');
 }
 
 char fieldDelimiter(const std::string& separator)
@@ -503,25 +505,30 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
 }
 
 // The data part of a file begins after the start line (at the first line
-// when the data start at once) and holds the data lines. The rule, in one
-// sentence:
+// when the data start at once) and holds the data lines. The rule, in two
+// sentences:
 //
 //   A data line is a line whose fields that the definition reads are
-//   numbers, in the form of the first data line; the lines before the first
-//   data line are header.
+//   numbers, in the form of the data: the form that two successive lines
+//   shaped like data lines first share (when none do, the last such line's).
+//   The lines before the first data line are header.
 //
 // A field is a number when all of it is one, or a number closed by one ':',
 // ',' or ';' ("12:", "0,"); "100,5" and "5keV" are only partly numbers. A
 // line that begins with a number is a plain line: its fields are the
 // columns, every column up to the last one read holds a number at its start
 // ("0 12,300 10" read in columns 0 and 2), and the columns read are numbers.
-// A count-only line is read whole: all its fields are counts. A line that
-// begins with a word is a labelled line (pairs only): its numbers are the
-// columns, its count stands after a label that ends in ':' or '=' ("Ch: 12
-// Counts: 340", "Channel 12: 340", "Channel 12 = 340"), and it ends with a
-// number; later data lines repeat the first one's words. So a line with a
-// word beside its number ("2048 channels", "12345 total counts", "Live time:
-// 600 s", "Detector 1 at 165 deg", "ROI 10 20") is never a data line.
+// A count-only line is read whole: all its fields are counts, so a line
+// with a word beside its number ("2048 channels", "12345 total counts") is
+// never one, and count-only data have one form. A line that begins with a
+// word is a labelled line (pairs only): its fields are words and whole
+// numbers, its numbers are the columns, and its count follows a label, a
+// word or a number closed by ':' ("Ch: 12 Counts: 340", "Channel 12 Counts
+// 340", "Channel 12: 340", "Channel 12 = 340", "Ch: 12 Counts: 340 cts");
+// its form is its words, which later data lines repeat. So "ROI 10 20" (its
+// count follows a number) and "Live time: 600 s" (one number) are no data
+// lines, and a lone header shaped like a data line of another form
+// ("Detector: 1 Angle: 165" or "0 1023" above the data) decides nothing.
 //
 // From the first data line on, the data end at the end marker, at a blank
 // line when the definition stops on blank lines, at a line without numbers
@@ -537,8 +544,11 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
 // line that begins like a data line (its channel or first count stands
 // where a data line has it) but is none, when a data line follows it, when
 // it names the channel after the last one read without a readable count (a
-// cut last line), or when the file has no data line. Other lines among the
-// data ("Live time: 580 s" among pairs) name no channel and are passed over.
+// cut last line), or when the file has no data line; and a plain line that
+// would be a data line among labelled ones, when a data line or another such
+// line follows it before the data end (the data change their form; the last
+// one is a footer). Other lines among the data ("Live time: 580 s" among
+// pairs, labelled lines among plain ones) are passed over.
 class SpectrumReader::DataBlock {
 public:
     // Implicit numbering (count-only files) stores the counts of each data
@@ -571,9 +581,13 @@ public:
             return;
         }
         m_nextChannel = m_numbering.firstChannel;
+        if (!m_numbering.implicit) {
+            chooseForm(first);
+        }
         std::optional<std::size_t> firstData;
         std::optional<std::size_t> firstLikeData;  // before the first data line
         std::optional<std::size_t> likeDataSince;  // since the last data line
+        std::optional<std::size_t> otherFormSince;  // a data line of the other form, since the last data line
         std::optional<std::size_t> endedAt;        // a line that ended the data without being asked to
         bool rangeFilled = false;
         for (std::size_t i = first; i < m_lines.size() && !rangeFilled; ++i) {
@@ -596,6 +610,9 @@ public:
             }
             const Reading reading = readLine(line);
             if (reading.data) {
+                if (otherFormSince) {
+                    throw formChangeError(*otherFormSince);
+                }
                 if (likeDataSince) {
                     throw likeDataError(*likeDataSince);
                 }
@@ -612,6 +629,13 @@ public:
             if (m_rules.stopOnNonNumeric && !reading.anyNumber && !holdsNumber(line, m_rules.delimiter)) {
                 endedAt = i;
                 break;
+            }
+            if (reading.otherForm) {
+                if (otherFormSince) {
+                    throw formChangeError(*otherFormSince);
+                }
+                otherFormSince = i;
+                continue;
             }
             if (reading.likeData) {
                 if (!m_numbering.implicit && namesNextChannel(reading) &&
@@ -641,6 +665,7 @@ private:
     struct Reading {
         bool data = false;          // a data line of the data's form
         bool likeData = false;      // none, but it begins like one
+        bool otherForm = false;     // a data line of the other form: a plain one among labelled lines
         bool anyNumber = false;     // a field begins as a number (when known to be so)
         bool countMissing = false;  // like data: the line ends before its count
         bool partlyNumber = false;  // a field read is only partly a number
@@ -648,12 +673,91 @@ private:
         Field count;                // pairs: its count
     };
 
-    // A field of the first labelled data line: a number, or a word that
-    // every labelled data line repeats.
+    // A field of a labelled data line: a number, or a word that every
+    // labelled data line repeats.
     struct LabelField {
         bool number = false;
         std::string_view text;
+
+        bool operator==(const LabelField& other) const
+        {
+            return number == other.number && (number || text == other.text);
+        }
     };
+
+    // The form of a line that could be a data line: plain, or labelled with these fields.
+    struct Shape {
+        Form form = Form::Unknown;
+        std::vector<LabelField> labels;
+
+        bool sharedWith(const Shape& other) const { return form == other.form && labels == other.labels; }
+    };
+
+    // Pairs: the data take the form that two successive lines of a data
+    // form first share, so that a lone header line shaped like data
+    // ("Detector: 1 Angle: 165", "0 1023") does not decide it; a line of
+    // another form between them ("Live time 580 s at 165 deg") decides
+    // nothing either. When no two share one, the last such line gives it.
+    void chooseForm(std::size_t first)
+    {
+        std::optional<Shape> previous;
+        for (std::size_t i = first; i < m_lines.size(); ++i) {
+            const std::string_view line = trim(m_lines[i]);
+            if (!m_rules.endMarker.empty() && line == m_rules.endMarker) {
+                break;
+            }
+            if (line.empty() || line == "-1") {
+                continue;
+            }
+            Shape shape = shapeOf(line);
+            if (shape.form == Form::Unknown) {
+                continue;
+            }
+            if (previous && previous->sharedWith(shape)) {
+                break;
+            }
+            previous = std::move(shape);
+        }
+        if (previous) {
+            adopt(std::move(*previous));
+        }
+    }
+
+    // Before a form is adopted, readLine reads a line that begins with a
+    // number as a plain line and takes no line that begins with a word for
+    // a data line.
+    Shape shapeOf(std::string_view line)
+    {
+        Shape shape;
+        if (readLine(line).data) {
+            shape.form = Form::Plain;
+        } else if (labelledShape(line, shape.labels)) {
+            shape.form = Form::Labelled;
+        }
+        return shape;
+    }
+
+    void adopt(Shape shape)
+    {
+        m_form = shape.form;
+        if (m_form != Form::Labelled) {
+            return;
+        }
+        m_labels = std::move(shape.labels);
+        std::size_t seen = 0;
+        for (std::size_t position = 0; position < m_labels.size(); ++position) {
+            if (!m_labels[position].number) {
+                continue;
+            }
+            if (seen == m_channelColumn) {
+                m_channelPosition = position;
+            }
+            if (seen == m_countColumn) {
+                m_countPosition = position;
+            }
+            ++seen;
+        }
+    }
 
     Reading readLine(std::string_view line)
     {
@@ -664,17 +768,12 @@ private:
         }
         const Field first = fieldOf(text);
         if (first.beginsAsNumber()) {
-            if (m_form == Form::Labelled) {
-                Reading other;
-                other.anyNumber = true;
-                return other;
+            if (m_numbering.implicit) {
+                return readCounts(first, cursor);
             }
-            return m_numbering.implicit ? readCounts(first, cursor) : readPlain(first, cursor);
+            return readPlain(first, cursor);
         }
-        if (m_numbering.implicit || m_form == Form::Plain) {
-            return Reading{};
-        }
-        return m_form == Form::Labelled ? readLabelled(text, cursor) : readFirstLabelled(line);
+        return m_form == Form::Labelled ? readLabelled(text, cursor) : Reading{};
     }
 
     // A count-only line: every field a count, kept in m_counts.
@@ -696,14 +795,12 @@ private:
         }
         reading.data = allNumbers;
         reading.likeData = !allNumbers;
-        if (reading.data) {
-            m_form = Form::Plain;
-        }
         return reading;
     }
 
-    // A plain pair line: its fields are the columns.
-    Reading readPlain(const Field& first, FieldCursor& cursor)
+    // A plain pair line: its fields are the columns. Among labelled data
+    // lines it is none, but may be a data line of the other form.
+    Reading readPlain(const Field& first, FieldCursor& cursor) const
     {
         Reading reading;
         reading.anyNumber = true;
@@ -736,13 +833,15 @@ private:
                        reading.count.kind == Field::Kind::Number;
         reading.likeData = !reading.data && reading.channel.beginsAsNumber();
         reading.countMissing = ended && column <= m_countColumn;
-        if (reading.data) {
-            m_form = Form::Plain;
+        if (m_form == Form::Labelled) {
+            reading.otherForm = reading.data;
+            reading.data = false;
+            reading.likeData = false;
         }
         return reading;
     }
 
-    // A labelled line compared with the first labelled data line.
+    // A labelled line compared with the labelled data lines' fields.
     Reading readLabelled(std::string_view firstText, FieldCursor& cursor)
     {
         Reading reading;
@@ -785,55 +884,41 @@ private:
         return reading;
     }
 
-    // Whether a line that begins with a word is the first data line: its
-    // count after a label, and a number at its end. It fixes the words of
-    // every later data line.
-    Reading readFirstLabelled(std::string_view line)
+    // Whether a line that begins with a word has the shape of a labelled
+    // data line: its fields are words and whole numbers, the columns read are
+    // among its numbers, and its count follows a label. Its fields go to `fields`.
+    bool labelledShape(std::string_view line, std::vector<LabelField>& fields) const
     {
-        Reading reading;
-        std::vector<LabelField> fields;
-        std::vector<Field> numbers;
-        std::optional<std::size_t> countPosition;
-        bool clean = true;
+        fields.clear();
+        std::size_t numbers = 0;
         bool countLabelled = false;
         FieldCursor cursor(line, m_rules.delimiter);
+        std::optional<Field> previous;
         for (std::string_view text; cursor.next(text);) {
             const Field field = fieldOf(text);
-            reading.anyNumber = reading.anyNumber || field.beginsAsNumber();
-            clean = clean && field.kind != Field::Kind::PartlyNumber;
+            if (field.kind == Field::Kind::PartlyNumber || (!previous && field.beginsAsNumber())) {
+                return false;
+            }
             const bool number = field.kind == Field::Kind::Number;
-            if (number && numbers.size() == m_countColumn) {
-                countLabelled = !fields.empty() && isLabel(fields.back().text);
-                countPosition = fields.size();
+            if (number && numbers == m_countColumn) {
+                countLabelled = previous && isLabel(*previous);
             }
-            if (number) {
-                numbers.push_back(field);
-            }
+            numbers += number ? 1 : 0;
             fields.push_back(LabelField{number, text});
+            previous = field;
         }
-        if (!clean || !countLabelled || numbers.size() <= m_lastColumn || !fields.back().number) {
-            return reading;
-        }
-        reading.data = true;
-        reading.channel = numbers[m_channelColumn];
-        reading.count = numbers[m_countColumn];
-        m_form = Form::Labelled;
-        m_labels = std::move(fields);
-        m_countPosition = *countPosition;
-        std::size_t seen = 0;
-        for (std::size_t position = 0; position < m_labels.size(); ++position) {
-            if (m_labels[position].number && seen++ == m_channelColumn) {
-                m_channelPosition = position;
-                break;
-            }
-        }
-        return reading;
+        return countLabelled && numbers > m_lastColumn;
     }
 
     bool namesNextChannel(const Reading& reading) const
     {
         return m_lastChannel && reading.channel.beginsAsNumber() &&
                std::trunc(reading.channel.value) == static_cast<double>(*m_lastChannel) + 1.0;
+    }
+
+    SpectrumReadError formChangeError(std::size_t lineIndex) const
+    {
+        return SpectrumReadError("Data lines change their form in spectrum file: " + m_path + lineSuffix(lineIndex));
     }
 
     SpectrumReadError likeDataError(std::size_t lineIndex)
@@ -940,8 +1025,8 @@ private:
     std::size_t m_countColumn = 0;
     std::size_t m_lastColumn = 0;
     Form m_form = Form::Unknown;
-    // Labelled form: the fields of the first data line, and where its
-    // channel and its count stand among them.
+    // Labelled form: the fields that its data lines repeat, and where their
+    // channel and their count stand among them.
     std::vector<LabelField> m_labels;
     std::size_t m_channelPosition = 0;
     std::size_t m_countPosition = 0;

@@ -204,16 +204,23 @@ TEST_F(SpectrumReaderTest, PairsUseConfiguredColumnsOfPlainOrLabelledLines)
     const std::string definition = "[data]\nlayout = \"pairs\"\nchannel_column = 1\ncounts_column = 3\n";
     EXPECT_THAT(read("7 2 8 33\n", definition).counts, ElementsAre(0.0, 0.0, 33.0));
     // In a line that begins with a word, words are not fields that count:
-    // "Ch: 12 Counts: 340" has numeric fields 12 and 340.
-    EXPECT_THAT(read("x: 8 y: 1 z: 5 w: 44\n", definition).counts, ElementsAre(0.0, 44.0));
-    // A file's data lines have the form of the first one: lines of the other
-    // form are passed over, however many there are.
-    EXPECT_THAT(read("x: 8 y: 1 z: 5 w: 44\n7 2 8 33\n9 3 7 12\n", definition).counts, ElementsAre(0.0, 44.0));
-    EXPECT_THAT(read("7 2 8 33\nx: 8 y: 1 z: 5 w: 44\nx: 9 y: 3 z: 7 w: 12\n", definition).counts,
-                ElementsAre(0.0, 0.0, 33.0));
-    // Labelled lines of other words are no data lines of the first one's form.
-    EXPECT_THAT(read("x: 8 y: 1 z: 5 w: 44\nx: 9 y: 3 z: 7 w: 12\nu: 9 v: 4 z: 7 w: 13\n", definition).counts,
-                ElementsAre(0.0, 44.0, 0.0, 12.0));
+    // "Ch: 12 Counts: 340" has numeric fields 12 and 340, with or without colons.
+    struct Labelled {
+        std::string line;
+        std::string next;
+        std::string otherWords;
+    };
+    for (const Labelled& l : {Labelled{"x 8 y 1 z 5 w 44\n", "x 9 y 3 z 7 w 12\n", "u 9 v 4 z 7 w 13\n"},
+                              Labelled{"x: 8 y: 1 z: 5 w: 44\n", "x: 9 y: 3 z: 7 w: 12\n", "u: 9 v: 4 z: 7 w: 13\n"}}) {
+        SCOPED_TRACE(l.line);
+        EXPECT_THAT(read(l.line, definition).counts, ElementsAre(0.0, 44.0));
+        // The data have the form that two successive lines first share: a
+        // lone line of the other form is a header.
+        EXPECT_THAT(read(l.line + "7 2 8 33\n9 3 7 12\n", definition).counts, ElementsAre(0.0, 0.0, 33.0, 12.0));
+        EXPECT_THAT(read("7 2 8 33\n" + l.line + l.next, definition).counts, ElementsAre(0.0, 44.0, 0.0, 12.0));
+        // Labelled lines of other words are no data lines of that form.
+        EXPECT_THAT(read(l.line + l.next + l.otherWords, definition).counts, ElementsAre(0.0, 44.0, 0.0, 12.0));
+    }
     EXPECT_THAT(read("Ch: 2 Counts: 340\n", "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n").counts,
                 ElementsAre(0.0, 0.0, 340.0));
     // Lines without a number where the channel stands, and negative columns, are ignored.
@@ -536,6 +543,7 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
         "[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n";
     const std::string energyColumn = "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
                                      "separator = \"semicolon\"\ncounts_column = 2\n";
+    const std::string threeColumns = pairsFromFirstLine + "counts_column = 2\n";
     const std::string lastChannels = "Channel Counts\n1020 5\n1021 6\n1022 7\n1023 8\n";
     const std::vector<double> lastCounts = countsAt(1024, {{1020, 5.0}, {1021, 6.0}, {1022, 7.0}, {1023, 8.0}});
     const std::string asText = "Channel Counts\n0 5\n1 6\n";
@@ -569,6 +577,37 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
         {"a date", pairsFromFirstLine, "2026-12-01 10:00:00\n0 5\n1 6\n", {5.0, 6.0}},
         {"a date with dots", pairsFromFirstLine, "01.12.2026 10:00\n0 5\n1 6\n", {5.0, 6.0}},
         {"labelled lines of words", pairsStopping, "ROI 10 20\nROI 30 40\nROI 50 60\n0 5\n1 6\n", {5.0, 6.0}},
+        // The data have the form two successive lines first share: a lone
+        // header line shaped like a data line of the other form stays header.
+        {"a header of labels and two numbers", pairsFromFirstLine, "Detector: 1 Angle: 165\n0 5\n1 6\n2 7\n",
+         {5.0, 6.0, 7.0}},
+        {"a header of two times", pairsFromFirstLine, "Real: 612 Live: 600\n0 5\n1 6\n2 7\n", {5.0, 6.0, 7.0}},
+        {"a header of labels and a comment", pairsFromFirstLine, "Detector: 1 Angle: 165\n# run 2\n0 5\n1 6\n",
+         {5.0, 6.0}},
+        {"a header under the start label", demo, "Channel Counts\nDetector: 1 Angle: 165\n0 5\n1 6\n", {5.0, 6.0}},
+        {"a header before three columns", threeColumns, "Detector: 1 Angle: 165 Gain: 2\n0 1.1 5\n1 1.2 6\n",
+         {5.0, 6.0}},
+        {"a header of other labels", pairsFromFirstLine, "Spectrum: 1 Detector: 2\nCh: 0 Counts: 5\nCh: 1 Counts: 6\n",
+         {5.0, 6.0}},
+        {"a header of two numbers before labelled lines", pairsFromFirstLine,
+         "0 1023\nCh: 0 Counts: 5\nCh: 1 Counts: 6\n", {5.0, 6.0}},
+        // Data lines that change their form are refused, naming the first line of the new form.
+        {"two header lines of one shape", pairsFromFirstLine,
+         "Detector: 1 Angle: 165\nDetector: 2 Angle: 150\n0 5\n1 6\n2 7\n", {},
+         "Data lines change their form in spectrum file: {} line 3"},
+        {"a plain line among labelled ones", pairsFromFirstLine, "Ch: 0 Counts: 5\n1 6\nCh: 2 Counts: 7\n", {},
+         "Data lines change their form in spectrum file: {} line 2"},
+        {"a footer of two numbers after labelled lines", pairsFromFirstLine, "Ch: 0 Counts: 5\nCh: 1 Counts: 6\n11 2\n",
+         {5.0, 6.0}},
+        // A word before the count is its label, with a colon or without.
+        {"labels without colons", pairsFromFirstLine, "Channel 0 Counts 5\nChannel 1 Counts 6\n", {5.0, 6.0}},
+        {"labels without colons split by tabs", pairsFromFirstLine, "Chan\t0\tCnt\t5\nChan\t1\tCnt\t6\n",
+         {5.0, 6.0}},
+        {"labels without colons under a header", pairsFromFirstLine,
+         "Detector 1 Angle 165\nCh 0 Counts 5\nCh 1 Counts 6\nCh 2 Counts 7\n", {5.0, 6.0, 7.0}},
+        {"labels without colons in three columns", threeColumns, "Ch 0 E 1.1 Counts 5\nCh 1 E 1.2 Counts 6\n",
+         {5.0, 6.0}},
+        {"a unit after the count", pairsFromFirstLine, "Ch: 0 Counts: 5 cts\nCh: 1 Counts: 6 cts\n", {5.0, 6.0}},
         // Only the fields the definition reads must be numbers; one ':', ',' or ';' may close a number.
         {"an energy with a decimal comma", energyColumn, "Channel;Energy;Counts\n0;12,300;5\n1;14,250;6\n",
          {5.0, 6.0}},
