@@ -545,10 +545,12 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
 // where a data line has it) but is none, when a data line follows it, when
 // it names the channel after the last one read without a readable count (a
 // cut last line), or when the file has no data line; and a plain line that
-// would be a data line among labelled ones, when a data line or another such
-// line follows it before the data end (the data change their form; the last
-// one is a footer). Other lines among the data ("Live time: 580 s" among
-// pairs, labelled lines among plain ones) are passed over.
+// would be a data line right after a labelled data line, when a data line or
+// another such plain line follows it before the data end (the data change
+// their form; the last one is a footer). Other lines among the data ("Live
+// time: 580 s" among pairs, labelled lines among plain ones, the numbers of
+// a section under its title when the data do not stop on words) are passed
+// over.
 class SpectrumReader::DataBlock {
 public:
     // Implicit numbering (count-only files) stores the counts of each data
@@ -587,7 +589,8 @@ public:
         std::optional<std::size_t> firstData;
         std::optional<std::size_t> firstLikeData;  // before the first data line
         std::optional<std::size_t> likeDataSince;  // since the last data line
-        std::optional<std::size_t> otherFormSince;  // a data line of the other form, since the last data line
+        std::optional<std::size_t> otherFormSince;  // a data line of the other form, right after a data line
+        bool afterData = false;                     // the last line that is not blank is a data line
         std::optional<std::size_t> endedAt;        // a line that ended the data without being asked to
         bool rangeFilled = false;
         for (std::size_t i = first; i < m_lines.size() && !rangeFilled; ++i) {
@@ -608,6 +611,8 @@ public:
                 }
                 continue;
             }
+            const bool rightAfterData = afterData;
+            afterData = false;
             const Reading reading = readLine(line);
             if (reading.data) {
                 if (otherFormSince) {
@@ -618,6 +623,7 @@ public:
                 }
                 firstData = firstData.value_or(i);
                 rangeFilled = store(reading, *firstData, i, counts);
+                afterData = true;
                 continue;
             }
             if (!firstData) {
@@ -634,7 +640,9 @@ public:
                 if (otherFormSince) {
                     throw formChangeError(*otherFormSince);
                 }
-                otherFormSince = i;
+                if (rightAfterData) {
+                    otherFormSince = i;
+                }
                 continue;
             }
             if (reading.likeData) {

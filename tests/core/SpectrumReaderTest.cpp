@@ -599,6 +599,8 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
          "Data lines change their form in spectrum file: {} line 2"},
         {"a footer of two numbers after labelled lines", pairsFromFirstLine, "Ch: 0 Counts: 5\nCh: 1 Counts: 6\n11 2\n",
          {5.0, 6.0}},
+        {"a section of numbers after labelled lines", pairsFromFirstLine,
+         "Ch: 0 Counts: 5\nCh: 1 Counts: 6\n[ROI]\n300 400\n500 600\n", {5.0, 6.0}},
         // A word before the count is its label, with a colon or without.
         {"labels without colons", pairsFromFirstLine, "Channel 0 Counts 5\nChannel 1 Counts 6\n", {5.0, 6.0}},
         {"labels without colons split by tabs", pairsFromFirstLine, "Chan\t0\tCnt\t5\nChan\t1\tCnt\t6\n",
