@@ -528,9 +528,10 @@ struct LabFormCase {
 };
 
 // What a data line is: a line whose fields that the definition reads are
-// numbers, in the form of the first data line, the lines before it being
-// header. What ends the data starts another part of the file; only a line
-// that goes on with the data refuses it.
+// numbers, in the form that two successive lines shaped like data lines
+// first share, the lines before the first data line being header. What ends
+// the data starts another part of the file; only a line that goes on with
+// the data refuses it.
 TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
 {
     const std::string demo = "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n";
