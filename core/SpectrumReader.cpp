@@ -10,11 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace dorvane {
@@ -37,23 +35,54 @@ std::string_view trimmedText(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-// Whether text, lower-cased, contains `lowered`, without building the
-// lower-cased copy: label searches may run over every line of a large file.
-bool containsIgnoringCase(std::string_view text, std::string_view lowered)
+// A label as it is searched for: lower case, every run of white space one blank.
+std::string labelPattern(std::string_view label)
 {
-    if (lowered.size() > text.size()) {
-        return false;
+    std::string pattern;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (ascii::isSpace(label[i])) {
+            while (i + 1 < label.size() && ascii::isSpace(label[i + 1])) {
+                ++i;
+            }
+            pattern += ' ';
+        } else {
+            pattern += ascii::toLower(label[i]);
+        }
     }
-    for (std::size_t start = 0; start + lowered.size() <= text.size(); ++start) {
+    return pattern;
+}
+
+// Where a label (as labelPattern gives it) first stands in text, whatever
+// the case of its letters and however much white space parts its words
+// ("Channel   Counts" holds "channel counts"): the position just after it.
+std::optional<std::size_t> labelEnd(std::string_view text, std::string_view pattern)
+{
+    if (pattern.empty()) {
+        return 0;
+    }
+    for (std::size_t start = 0; start + pattern.size() <= text.size(); ++start) {
+        std::size_t at = start;
         std::size_t matched = 0;
-        while (matched < lowered.size() && ascii::toLower(text[start + matched]) == lowered[matched]) {
+        while (matched < pattern.size() && at < text.size()) {
+            if (pattern[matched] == ' ') {
+                if (!ascii::isSpace(text[at])) {
+                    break;
+                }
+                while (at < text.size() && ascii::isSpace(text[at])) {
+                    ++at;
+                }
+            } else if (ascii::toLower(text[at]) == pattern[matched]) {
+                ++at;
+            } else {
+                break;
+            }
             ++matched;
         }
-        if (matched == lowered.size()) {
-            return true;
+        if (matched == pattern.size()) {
+            return at;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 // The numeric prefix of a field as strtod reads it in the C locale. Plain
@@ -62,6 +91,15 @@ bool containsIgnoringCase(std::string_view text, std::string_view lowered)
 // result is.
 NumberPrefix numberPrefixOf(std::string_view field)
 {
+    // A word such as "Ch:" or "Counts:", which labelled lines repeat on
+    // every line, cannot begin a number (a digit, a sign, a point, or inf or
+    // nan): strtod is not asked.
+    const auto beginsNumber = [](char c) {
+        return ascii::isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' || c == 'N';
+    };
+    if (field.empty() || !beginsNumber(field[0])) {
+        return NumberPrefix{};
+    }
     constexpr std::size_t exactDigits = 15;
     if (!field.empty() && field.size() <= exactDigits &&
         std::all_of(field.begin(), field.end(), ascii::isDigit)) {
@@ -83,14 +121,16 @@ NumberPrefix numberPrefixOf(std::string_view field)
     return readNumberPrefix(copy.c_str());
 }
 
-// One field of a line, told apart as a number, a number that something
-// spoils, or a word.
+// One field of a line: a number, a number that something spoils, or a word.
 struct Field {
     enum class Kind {
-        Number,         // all of the field: "12", "2.5e1", "0x10", "inf", "1e999"
-        BrokenNumber,   // a number that goes on with no letter: "100,5", "3.5.1", "10:00"
-        NumberAndWord,  // a number that goes on with letters: "5keV", "600s"
-        Word,           // anything else
+        // All of the field, or a number that one ':', ',' or ';' closes:
+        // "12", "2.5e1", "0x10", "inf", "1e999", "12:", "0,".
+        Number,
+        // A number that goes on: "100,5", "3.5.1", "10:00", "5keV", "600s".
+        PartlyNumber,
+        // Anything else, also words that strtod begins to read ("information", "Nancy").
+        Word,
     };
     Kind kind = Kind::Word;
     std::string_view text;
@@ -99,7 +139,6 @@ struct Field {
     bool digitAfterNumber = false;  // more digits follow it: "10:00", "100,5"
 
     bool beginsAsNumber() const { return kind != Kind::Word; }
-    bool numberOrBroken() const { return kind == Kind::Number || kind == Kind::BrokenNumber; }
 };
 
 Field fieldOf(std::string_view text)
@@ -119,13 +158,22 @@ Field fieldOf(std::string_view text)
     }
     field.value = prefix.value;
     field.outOfRange = prefix.outOfRange;
-    if (rest.empty()) {
+    const bool closed = rest.size() == 1 && (rest[0] == ':' || rest[0] == ',' || rest[0] == ';');
+    if (rest.empty() || closed) {
         field.kind = Field::Kind::Number;
     } else {
-        field.kind = ascii::isAlpha(rest.front()) ? Field::Kind::NumberAndWord : Field::Kind::BrokenNumber;
+        field.kind = Field::Kind::PartlyNumber;
         field.digitAfterNumber = std::any_of(rest.begin(), rest.end(), ascii::isDigit);
     }
     return field;
+}
+
+// A field that names the number after it: a word ("Counts", "Counts:",
+// "=") or a number closed by a colon ("12:" in "Channel 12: 340"), never a
+// plain number ("10" in "ROI 10 20").
+bool isLabel(const Field& field)
+{
+    return field.kind == Field::Kind::Word || (!field.text.empty() && field.text.back() == ':');
 }
 
 char fieldDelimiter(const std::string& separator)
@@ -184,9 +232,55 @@ private:
     std::size_t m_pos = 0;
 };
 
+bool holdsNumber(std::string_view line, char delimiter)
+{
+    FieldCursor cursor(line, delimiter);
+    for (std::string_view text; cursor.next(text);) {
+        if (fieldOf(text).beginsAsNumber()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string lineSuffix(std::size_t lineIndex)
 {
     return " line " + std::to_string(lineIndex + 1);
+}
+
+// Text in an encoding whose characters are not single bytes: every digit
+// would stand between zero bytes, and no line would read. Named by its byte
+// order mark, or, without one, by where the zero bytes of ASCII text in
+// UTF-16 stand.
+std::optional<std::string> unreadEncoding(std::string_view content)
+{
+    const auto startsWith = [content](std::string_view mark) { return content.substr(0, mark.size()) == mark; };
+    using namespace std::string_view_literals;
+    if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv)) {
+        return startsWith("\xFF"sv) ? "UTF-32LE" : "UTF-32BE";
+    }
+    if (startsWith("\xFF\xFE"sv)) {
+        return "UTF-16LE";
+    }
+    if (startsWith("\xFE\xFF"sv)) {
+        return "UTF-16BE";
+    }
+    const std::string_view head = content.substr(0, 4096);
+    std::size_t zerosAtEven = 0;
+    std::size_t zerosAtOdd = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\0') {
+            ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+        }
+    }
+    const std::size_t pairs = head.size() / 2;
+    if (zerosAtOdd * 2 > pairs && zerosAtEven * 8 < zerosAtOdd) {
+        return "UTF-16LE";
+    }
+    if (zerosAtEven * 2 > pairs && zerosAtOdd * 8 < zerosAtEven) {
+        return "UTF-16BE";
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -204,11 +298,17 @@ public:
         // first field.
         const std::string_view byteOrderMark = "\xEF\xBB\xBF";
         std::size_t start = m_content.compare(0, byteOrderMark.size(), byteOrderMark) == 0 ? byteOrderMark.size() : 0;
+        // A line ends at LF, CR LF, or a lone CR (old Mac files). Most files
+        // hold no CR at all and are split at LF alone, the fastest search.
+        const bool carriageReturns = m_content.find('\r', start) != std::string::npos;
         while (start < m_content.size()) {
             m_starts.push_back(static_cast<std::uint32_t>(start));
-            const std::size_t end = m_content.find('\n', start);
+            std::size_t end = carriageReturns ? m_content.find_first_of("\r\n", start) : m_content.find('\n', start);
             if (end == std::string::npos) {
                 break;
+            }
+            if (m_content[end] == '\r' && end + 1 < m_content.size() && m_content[end + 1] == '\n') {
+                ++end;
             }
             start = end + 1;
         }
@@ -217,18 +317,17 @@ public:
 
     std::size_t size() const { return m_starts.size() - 1; }
 
-    // Line i without its line end. Files written on Windows end their lines
-    // with CR LF; the CR belongs to the line end, not to the line. The last
-    // line, when no line feed ends it, keeps every character.
+    // Line i without its line end (LF, CR LF or CR). The last line, when no
+    // line end closes it, keeps every character.
     std::string_view operator[](std::size_t i) const
     {
         const std::size_t begin = m_starts[i];
         std::size_t end = m_starts[i + 1];
         if (end > begin && m_content[end - 1] == '\n') {
             --end;
-            if (end > begin && m_content[end - 1] == '\r') {
-                --end;
-            }
+        }
+        if (end > begin && m_content[end - 1] == '\r') {
+            --end;
         }
         return std::string_view(m_content).substr(begin, end - begin);
     }
@@ -241,6 +340,8 @@ private:
 struct SpectrumReader::DataLineRules {
     std::string startMode;
     std::string startValue;
+    // "label" mode: the start value as labelEnd searches for it, made once for every line.
+    std::string startLabel;
     std::string separator;
     std::string endMarker;
     bool stopOnBlank = false;
@@ -282,8 +383,9 @@ SpectrumReader::Lines SpectrumReader::readLines(const std::string& path)
     // A FIFO or device named like a spectrum would block the reading worker
     // beyond any stop request, or never end; only regular files of a bounded
     // size are read, and the content read is that of the file checked.
+    std::string content;
     try {
-        return Lines(readRegularFile(path, maxFileBytes));
+        content = readRegularFile(path, maxFileBytes);
     } catch (const FileReadError& error) {
         switch (error.reason()) {
             case FileReadError::Reason::Missing:
@@ -298,6 +400,10 @@ SpectrumReader::Lines SpectrumReader::readLines(const std::string& path)
         }
         throw SpectrumReadError(error.what());
     }
+    if (const std::optional<std::string> encoding = unreadEncoding(content)) {
+        throw SpectrumReadError("Spectrum file in " + *encoding + ", not in ASCII or UTF-8: " + path);
+    }
+    return Lines(std::move(content));
 }
 
 std::string_view SpectrumReader::trim(std::string_view text)
@@ -327,35 +433,41 @@ std::vector<double> SpectrumReader::numericFields(std::string_view line, const s
     return values;
 }
 
-bool SpectrumReader::lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value)
+bool SpectrumReader::lineStartsData(std::string_view trimmedLine, const DataLineRules& rules)
 {
-    if (mode == "immediate") {
+    if (rules.startMode == "immediate") {
         return true;
     }
-    if (value.empty()) {
+    if (rules.startValue.empty()) {
         return false;
     }
-    if (mode == "marker") {
-        return trimmedLine == value;
+    if (rules.startMode == "marker") {
+        return trimmedLine == rules.startValue;
     }
-    if (mode == "label") {
-        return containsIgnoringCase(trimmedLine, lower(trim(value)));
+    if (rules.startMode == "label") {
+        // A header written with other spacing ("Channel   Counts", "Channel\tCounts") holds the label too.
+        return labelEnd(trimmedLine, rules.startLabel).has_value();
     }
     return false;
 }
 
-std::size_t SpectrumReader::checkedChannel(double channel, const std::string& path)
+std::size_t SpectrumReader::checkedChannel(double channel, const std::string& path, std::size_t lineIndex)
 {
     // NaN fails every comparison, so the test is written to let only sound values through.
     if (!(channel >= 0.0 && channel <= maxChannel)) {
-        throw SpectrumReadError("Channel number out of range in spectrum file: " + path);
+        throw SpectrumReadError("Channel number out of range in spectrum file: " + path + lineSuffix(lineIndex));
     }
     return static_cast<std::size_t>(channel);
 }
 
 void SpectrumReader::storeCountAt(std::vector<double>& counts, std::size_t channel, double value)
 {
-    if (channel >= counts.size()) {
+    // Channels mostly come in order, each one past the last.
+    if (channel == counts.size()) {
+        counts.push_back(value);
+        return;
+    }
+    if (channel > counts.size()) {
         counts.resize(channel + 1, 0.0);
     }
     counts[channel] = value;
@@ -367,6 +479,7 @@ SpectrumReader::DataLineRules SpectrumReader::dataLineRules(const toml::table& d
     DataLineRules rules;
     rules.startMode = lower(stringKey(dataTable, "start_mode").value_or(defaultStartMode));
     rules.startValue = stringKey(dataTable, "start_value").value_or("");
+    rules.startLabel = labelPattern(trim(rules.startValue));
     rules.separator = lower(stringKey(dataTable, "separator").value_or("whitespace"));
     rules.delimiter = fieldDelimiter(rules.separator);
     rules.endMarker = stringKey(dataTable, "end_marker").value_or("");
@@ -384,37 +497,70 @@ std::optional<std::size_t> SpectrumReader::firstDataLine(const Lines& lines,
         return 0;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lineStartsData(trim(lines[i]), rules.startMode, rules.startValue)) {
+        if (lineStartsData(trim(lines[i]), rules)) {
             return i + 1;
         }
     }
     return std::nullopt;
 }
 
-// The data lines of a file have one form. Plain lines begin with a number,
-// and their fields are the columns ("100 878"). Labelled lines begin with a
-// word, and their whole numbers are the columns, among the same words on
-// every line ("Ch: 100 Counts: 878"). The form is the one that most lines
-// of the data part have, plain on a tie; a line of the other form is no
-// data line.
+// The data part of a file begins after the start line (at the first line
+// when the data start at once) and holds the data lines. The rule, in two
+// sentences:
 //
-// Header and footer lines stand around the data lines and are skipped,
-// whatever they hold ("2048 channels", "Detector 1 at 165 deg", "12345 total
-// counts", "-1"). Among the data lines, a line of their form that begins
-// where a data line names its channel but is none ("100 abc", "100", "1 abc
-// 3.3" in a plain file) is an error of that line, as is a line without
-// numbers that ends the data while data lines follow it. Other lines among
-// the data ("Live time: 580 s" in a plain file) are skipped. A file without
-// any data line is judged by the first line that began like one.
+//   A data line is a line whose fields that the definition reads are
+//   numbers, in the form of the data: the form that two successive lines
+//   shaped like data lines first share (when none do, the last such line's).
+//   The lines before the first data line are header.
+//
+// A field is a number when all of it is one, or a number closed by one ':',
+// ',' or ';' ("12:", "0,"); "100,5" and "5keV" are only partly numbers. A
+// line that begins with a number is a plain line: its fields are the
+// columns, every column up to the last one read holds a number at its start
+// ("0 12,300 10" read in columns 0 and 2), and the columns read are numbers.
+// A count-only line is read whole: all its fields are counts, so a line
+// with a word beside its number ("2048 channels", "12345 total counts") is
+// never one, and count-only data have one form. A line that begins with a
+// word is a labelled line (pairs only): its fields are words and whole
+// numbers, its numbers are the columns, and its count follows a label, a
+// word or a number closed by ':' ("Ch: 12 Counts: 340", "Channel 12 Counts
+// 340", "Channel 12: 340", "Channel 12 = 340", "Ch: 12 Counts: 340 cts");
+// its form is its words, which later data lines repeat. So "ROI 10 20" (its
+// count follows a number) and "Live time: 600 s" (one number) are no data
+// lines, and a lone header shaped like a data line of another form
+// ("Detector: 1 Angle: 165" or "0 1023" above the data) decides nothing.
+//
+// From the first data line on, the data end at the end marker, at a blank
+// line when the definition stops on blank lines, at a line without numbers
+// when it stops on those, and at a line "-1" (an end sentinel); what follows
+// is another part of the file ("[Calibration]", "$ROI:"). Only a line that
+// continues the data refuses the line that ended them: the first data line
+// after it, when it names a channel above the last one read (pairs), or
+// holds as many counts as the last data line (count-only). The end marker
+// and a blank line the definition stops on end the data whatever follows.
+//
+// Refused, naming the line: a data line whose count is not a number of zero
+// or more or whose channel cannot be an index, a channel given twice, and a
+// line that begins like a data line (its channel or first count stands
+// where a data line has it) but is none, when a data line follows it, when
+// it names the channel after the last one read without a readable count (a
+// cut last line), or when the file has no data line; and a plain line that
+// would be a data line right after a labelled data line, when a data line or
+// another such plain line follows it before the data end (the data change
+// their form; the last one is a footer). Other lines among the data ("Live
+// time: 580 s" among pairs, labelled lines among plain ones, the numbers of
+// a section under its title when the data do not stop on words) are passed
+// over.
 class SpectrumReader::DataBlock {
 public:
-    // Implicit numbering (count-only files) stores the first number of each
-    // data line at the next channel, from firstChannel on, until the counts
-    // reach the range line's bound, if there is one.
+    // Implicit numbering (count-only files) stores the counts of each data
+    // line at the next channels, from firstChannel on, until the counts reach
+    // the range line's bound, if there is one.
     struct Numbering {
         bool implicit = false;
         double firstChannel = 0.0;
         std::optional<double> stopBound;
+        std::size_t rangeLine = 0;  // the line that gives the bound
     };
 
     DataBlock(const Lines& lines, const DataLineRules& rules, const std::string& path, Numbering numbering)
@@ -430,283 +576,362 @@ public:
         m_lastColumn = std::max(m_channelColumn, m_countColumn);
     }
 
-    // Reads the data lines from line `first` on into counts.
+    // Reads the data part from line `first` on into counts.
     void read(std::size_t first, std::vector<double>& counts)
     {
         if (!m_usable) {
             return;
         }
-        Scan scan = scanData(first, counts, true);
-        if (const std::optional<LabelKind> labels = mostCommonLabels(); labels && labels->lines > scan.dataLines) {
-            m_form = Form::Labelled;
-            m_labelFields = fieldsOf(m_lines[labels->firstLine]);
-            m_labelsBeforeChannel = labelsBeforeChannel();
-            scan = scanData(first, counts, false);
+        m_nextChannel = m_numbering.firstChannel;
+        if (!m_numbering.implicit) {
+            chooseForm(first);
         }
-        if (!scan.error.empty()) {
-            throw SpectrumReadError(scan.error);
+        std::optional<std::size_t> firstData;
+        std::optional<std::size_t> firstLikeData;  // before the first data line
+        std::optional<std::size_t> likeDataSince;  // since the last data line
+        std::optional<std::size_t> otherFormSince;  // a data line of the other form, right after a data line
+        bool afterData = false;                     // the last line that is not blank is a data line
+        std::optional<std::size_t> endedAt;        // a line that ended the data without being asked to
+        bool rangeFilled = false;
+        for (std::size_t i = first; i < m_lines.size() && !rangeFilled; ++i) {
+            const std::string_view line = trim(m_lines[i]);
+            if (!m_rules.endMarker.empty() && line == m_rules.endMarker) {
+                break;
+            }
+            if (line.empty()) {
+                if (firstData && m_rules.stopOnBlank) {
+                    break;
+                }
+                continue;
+            }
+            if (line == "-1") {
+                if (firstData) {
+                    endedAt = i;
+                    break;
+                }
+                continue;
+            }
+            const bool rightAfterData = afterData;
+            afterData = false;
+            const Reading reading = readLine(line);
+            if (reading.data) {
+                if (otherFormSince) {
+                    throw formChangeError(*otherFormSince);
+                }
+                if (likeDataSince) {
+                    throw likeDataError(*likeDataSince);
+                }
+                firstData = firstData.value_or(i);
+                rangeFilled = store(reading, *firstData, i, counts);
+                afterData = true;
+                continue;
+            }
+            if (!firstData) {
+                if (reading.likeData) {
+                    firstLikeData = firstLikeData.value_or(i);
+                }
+                continue;
+            }
+            if (m_rules.stopOnNonNumeric && !reading.anyNumber && !holdsNumber(line, m_rules.delimiter)) {
+                endedAt = i;
+                break;
+            }
+            if (reading.otherForm) {
+                if (otherFormSince) {
+                    throw formChangeError(*otherFormSince);
+                }
+                if (rightAfterData) {
+                    otherFormSince = i;
+                }
+                continue;
+            }
+            if (reading.likeData) {
+                if (!m_numbering.implicit && namesNextChannel(reading) &&
+                    (reading.countMissing || reading.count.kind == Field::Kind::PartlyNumber)) {
+                    throw likeDataError(i);
+                }
+                likeDataSince = likeDataSince.value_or(i);
+            }
         }
-        if (scan.dataLines == 0 && scan.corruptBeforeData) {
-            throw corruptLineError(*scan.corruptBeforeData);
+        if (!firstData && firstLikeData) {
+            throw likeDataError(*firstLikeData);
         }
-        if (scan.dataLines > 0 && scan.endedWithoutNumbers && dataLineFollows(*scan.endedWithoutNumbers + 1)) {
+        if (endedAt && dataContinueAfter(*endedAt)) {
             throw SpectrumReadError("Data lines follow the line that ends the data in spectrum file: " + m_path +
-                                    lineSuffix(*scan.endedWithoutNumbers));
+                                    lineSuffix(*endedAt));
+        }
+        if (m_numbering.stopBound && !rangeFilled) {
+            throw SpectrumReadError("Fewer counts than the range line gives in spectrum file: " + m_path +
+                                    lineSuffix(m_numbering.rangeLine));
         }
     }
 
 private:
-    enum class Form { Plain, Labelled };
-    enum class Role { Other, Data, Corrupt };
+    enum class Form { Unknown, Plain, Labelled };
 
-    // What a line holds, gathered in one walk over its fields.
-    struct Summary {
-        std::size_t fields = 0;
-        bool anyNumber = false;     // a field begins as a number
-        bool partlyNumber = false;  // a field is only partly a number
-        bool wordLed = false;       // the first field is a word
-        std::size_t leadingNumbers = 0;  // fields before the first word
-        // Read as a plain line: whether every field up to the last column
-        // begins as a number and none goes on with letters, and the fields
-        // in the columns.
-        bool plainShaped = true;
-        Field plainChannel;
-        Field plainCount;
-        // Read as a labelled line: its whole numbers, those in the columns,
-        // and a hash of its words and of where its numbers stand.
-        std::size_t numbers = 0;
-        Field labelledChannel;
-        Field labelledCount;
-        std::uint64_t labels = 14695981039346656037ULL;
-        // Labelled form: how many fields, from the first on, the line shares
-        // with the data lines (see sharesLabel).
-        std::size_t labelsShared = 0;
+    // What one line of the data part is to the reader.
+    struct Reading {
+        bool data = false;          // a data line of the data's form
+        bool likeData = false;      // none, but it begins like one
+        bool otherForm = false;     // a data line of the other form: a plain one among labelled lines
+        bool anyNumber = false;     // a field begins as a number (when known to be so)
+        bool countMissing = false;  // like data: the line ends before its count
+        bool partlyNumber = false;  // a field read is only partly a number
+        Field channel;              // pairs: the channel it names
+        Field count;                // pairs: its count
     };
 
-    // The lines that share one set of labels, and the first of them.
-    struct LabelKind {
-        std::size_t lines = 0;
-        std::size_t firstLine = 0;
+    // A field of a labelled data line: a number, or a word that every
+    // labelled data line repeats.
+    struct LabelField {
+        bool number = false;
+        std::string_view text;
+
+        bool operator==(const LabelField& other) const
+        {
+            return number == other.number && (number || text == other.text);
+        }
     };
 
-    // What one walk over the data part met.
-    struct Scan {
-        std::size_t dataLines = 0;
-        std::optional<std::size_t> corruptBeforeData;  // the first, before any data line
-        std::optional<std::size_t> corruptSinceData;   // the first since the last data line
-        std::string error;                             // the first error among the data lines
-        std::optional<std::size_t> endedWithoutNumbers;  // the line that ended the data
+    // The form of a line that could be a data line: plain, or labelled with these fields.
+    struct Shape {
+        Form form = Form::Unknown;
+        std::vector<LabelField> labels;
+
+        bool sharedWith(const Shape& other) const { return form == other.form && labels == other.labels; }
     };
 
-    // Kinds of labelled line counted at most: a few of header lines and one
-    // of data lines is what a file holds, and a file of countless kinds
-    // must not make the count grow with it.
-    static constexpr std::size_t maxLabelKinds = 256;
-
-    // Walks the data part from `first` until a stop rule ends it, storing
-    // the data lines of the current form. Errors wait in the result: the
-    // walk in the plain form may yet turn out to read the wrong form.
-    Scan scanData(std::size_t first, std::vector<double>& counts, bool countLabels)
+    // Pairs: the data take the form that two successive lines of a data
+    // form first share, so that a lone header line shaped like data
+    // ("Detector: 1 Angle: 165", "0 1023") does not decide it; a line of
+    // another form between them ("Live time 580 s at 165 deg") decides
+    // nothing either. When no two share one, the last such line gives it.
+    void chooseForm(std::size_t first)
     {
-        Scan scan;
-        counts.clear();
-        m_given.clear();
-        m_nextChannel = m_numbering.firstChannel;
+        std::optional<Shape> previous;
         for (std::size_t i = first; i < m_lines.size(); ++i) {
-            const std::string_view line = m_lines[i];
-            const std::string_view trimmed = trim(line);
-            const bool blank = trimmed.empty();
-            if (m_rules.stopOnBlank && blank) {
+            const std::string_view line = trim(m_lines[i]);
+            if (!m_rules.endMarker.empty() && line == m_rules.endMarker) {
                 break;
             }
-            if (!m_rules.endMarker.empty() && trimmed == m_rules.endMarker) {
-                break;
-            }
-            if (blank) {
+            if (line.empty() || line == "-1") {
                 continue;
             }
-            const Summary summary = summarise(line);
-            if (m_rules.stopOnNonNumeric && !summary.anyNumber) {
-                scan.endedWithoutNumbers = i;
-                break;
-            }
-            if (countLabels && summary.wordLed && summary.numbers > m_lastColumn) {
-                countLabelKind(summary.labels, i);
-            }
-            const Role role = roleOf(summary);
-            if (role == Role::Corrupt) {
-                std::optional<std::size_t>& slot = scan.dataLines == 0 ? scan.corruptBeforeData : scan.corruptSinceData;
-                slot = slot.value_or(i);
-            }
-            if (role != Role::Data) {
+            Shape shape = shapeOf(line);
+            if (shape.form == Form::Unknown) {
                 continue;
             }
-            if (scan.corruptSinceData && scan.error.empty()) {
-                scan.error = corruptLineError(*scan.corruptSinceData).what();
-            }
-            scan.corruptSinceData.reset();
-            ++scan.dataLines;
-            store(summary, first, i, counts, scan);
-            if (m_numbering.stopBound && m_nextChannel >= *m_numbering.stopBound) {
+            if (previous && previous->sharedWith(shape)) {
                 break;
             }
+            previous = std::move(shape);
         }
-        return scan;
+        if (previous) {
+            adopt(std::move(*previous));
+        }
     }
 
-    Summary summarise(std::string_view line) const
+    // Before a form is adopted, readLine reads a line that begins with a
+    // number as a plain line and takes no line that begins with a word for
+    // a data line.
+    Shape shapeOf(std::string_view line)
     {
-        Summary summary;
+        Shape shape;
+        if (readLine(line).data) {
+            shape.form = Form::Plain;
+        } else if (labelledShape(line, shape.labels)) {
+            shape.form = Form::Labelled;
+        }
+        return shape;
+    }
+
+    void adopt(Shape shape)
+    {
+        m_form = shape.form;
+        if (m_form != Form::Labelled) {
+            return;
+        }
+        m_labels = std::move(shape.labels);
+        std::size_t seen = 0;
+        for (std::size_t position = 0; position < m_labels.size(); ++position) {
+            if (!m_labels[position].number) {
+                continue;
+            }
+            if (seen == m_channelColumn) {
+                m_channelPosition = position;
+            }
+            if (seen == m_countColumn) {
+                m_countPosition = position;
+            }
+            ++seen;
+        }
+    }
+
+    Reading readLine(std::string_view line)
+    {
         FieldCursor cursor(line, m_rules.delimiter);
-        for (std::string_view text; cursor.next(text); ++summary.fields) {
-            const Field field = fieldOf(text);
-            const std::size_t position = summary.fields;
-            if (position == 0) {
-                summary.wordLed = !field.beginsAsNumber();
-            }
-            summary.anyNumber = summary.anyNumber || field.beginsAsNumber();
-            summary.partlyNumber = summary.partlyNumber || (field.beginsAsNumber() && field.kind != Field::Kind::Number);
-            if (field.beginsAsNumber() && summary.leadingNumbers == position) {
-                ++summary.leadingNumbers;
-            }
-            if (position <= m_lastColumn && !field.numberOrBroken()) {
-                summary.plainShaped = false;
-            }
-            if (position == m_channelColumn) {
-                summary.plainChannel = field;
-            }
-            if (position == m_countColumn) {
-                summary.plainCount = field;
-            }
-            if (field.kind == Field::Kind::Number) {
-                if (summary.numbers == m_channelColumn) {
-                    summary.labelledChannel = field;
-                }
-                if (summary.numbers == m_countColumn) {
-                    summary.labelledCount = field;
-                }
-                ++summary.numbers;
-            }
-            if (summary.wordLed) {
-                mixLabels(summary.labels, field);
-            }
-            if (summary.labelsShared == position && position < m_labelFields.size() &&
-                sharesLabel(field, m_labelFields[position])) {
-                ++summary.labelsShared;
-            }
+        std::string_view text;
+        if (!cursor.next(text)) {
+            return Reading{};
         }
-        summary.plainShaped = summary.plainShaped && summary.fields > m_lastColumn;
-        return summary;
-    }
-
-    // FNV-1a over the words of a line and a mark for each whole number.
-    static void mixLabels(std::uint64_t& hash, const Field& field)
-    {
-        const auto mix = [&hash](unsigned char byte) {
-            hash ^= byte;
-            hash *= 1099511628211ULL;
-        };
-        if (field.kind == Field::Kind::Number) {
-            mix(1);
-        } else {
-            mix(2);
-            for (const char c : field.text) {
-                mix(static_cast<unsigned char>(c));
-            }
-        }
-        mix(0);
-    }
-
-    Role roleOf(const Summary& summary) const
-    {
-        if (summary.fields == 0) {
-            return Role::Other;
-        }
-        if (m_form == Form::Plain) {
-            if (summary.wordLed) {
-                return Role::Other;
-            }
-            if (summary.plainShaped) {
-                return Role::Data;
-            }
-            // Numbers up to the channel column name a channel where the data stand.
-            return summary.leadingNumbers > m_channelColumn ? Role::Corrupt : Role::Other;
-        }
-        if (!summary.wordLed) {
-            return Role::Other;
-        }
-        if (summary.labelsShared == summary.fields && summary.fields == m_labelFields.size()) {
-            return Role::Data;
-        }
-        return summary.labelsShared >= m_labelsBeforeChannel ? Role::Corrupt : Role::Other;
-    }
-
-    // Whether a field stands where a labelled data line has the same: a
-    // whole number where it has one, the same word where it has a word.
-    static bool sharesLabel(const Field& field, const Field& label)
-    {
-        const bool number = field.kind == Field::Kind::Number;
-        return number == (label.kind == Field::Kind::Number) && (number || field.text == label.text);
-    }
-
-    std::vector<Field> fieldsOf(std::string_view line) const
-    {
-        std::vector<Field> fields;
-        FieldCursor cursor(line, m_rules.delimiter);
-        for (std::string_view text; cursor.next(text);) {
-            fields.push_back(fieldOf(text));
-        }
-        return fields;
-    }
-
-    // The fields a labelled line must share with the data lines to name a
-    // channel where they do: up to the channel's number, or, numbered
-    // implicitly, the words before the count.
-    std::size_t labelsBeforeChannel() const
-    {
-        std::size_t numbers = 0;
-        std::size_t position = 0;
-        for (; position < m_labelFields.size(); ++position) {
-            if (m_labelFields[position].kind != Field::Kind::Number) {
-                continue;
-            }
+        const Field first = fieldOf(text);
+        if (first.beginsAsNumber()) {
             if (m_numbering.implicit) {
-                return position;
+                return readCounts(first, cursor);
             }
-            if (numbers == m_channelColumn) {
-                return position + 1;
-            }
-            ++numbers;
+            return readPlain(first, cursor);
         }
-        return position;
+        return m_form == Form::Labelled ? readLabelled(text, cursor) : Reading{};
     }
 
-    void countLabelKind(std::uint64_t labels, std::size_t lineIndex)
+    // A count-only line: every field a count, kept in m_counts.
+    Reading readCounts(const Field& first, FieldCursor& cursor)
     {
-        const auto found = m_labelKinds.find(labels);
-        if (found != m_labelKinds.end()) {
-            ++found->second.lines;
-        } else if (m_labelKinds.size() < maxLabelKinds) {
-            m_labelKinds.emplace(labels, LabelKind{1, lineIndex});
+        Reading reading;
+        reading.anyNumber = true;
+        m_counts.clear();
+        bool allNumbers = true;
+        Field field = first;
+        for (std::string_view text;;) {
+            allNumbers = allNumbers && field.kind == Field::Kind::Number;
+            reading.partlyNumber = reading.partlyNumber || field.kind == Field::Kind::PartlyNumber;
+            m_counts.push_back(field);
+            if (!cursor.next(text)) {
+                break;
+            }
+            field = fieldOf(text);
         }
+        reading.data = allNumbers;
+        reading.likeData = !allNumbers;
+        return reading;
     }
 
-    // The labels most lines share, the earliest of equally many.
-    std::optional<LabelKind> mostCommonLabels() const
+    // A plain pair line: its fields are the columns. Among labelled data
+    // lines it is none, but may be a data line of the other form.
+    Reading readPlain(const Field& first, FieldCursor& cursor) const
     {
-        std::optional<LabelKind> best;
-        for (const auto& [labels, count] : m_labelKinds) {
-            if (!best || count.lines > best->lines ||
-                (count.lines == best->lines && count.firstLine < best->firstLine)) {
-                best = count;
+        Reading reading;
+        reading.anyNumber = true;
+        Field field = first;
+        std::size_t column = 0;
+        bool ended = false;
+        for (std::string_view text;;) {
+            if (!field.beginsAsNumber()) {
+                break;
+            }
+            reading.partlyNumber = reading.partlyNumber || field.kind == Field::Kind::PartlyNumber;
+            if (column == m_channelColumn) {
+                reading.channel = field;
+            }
+            if (column == m_countColumn) {
+                reading.count = field;
+            }
+            if (column == m_lastColumn) {
+                break;
+            }
+            ++column;
+            if (!cursor.next(text)) {
+                ended = true;
+                break;
+            }
+            field = fieldOf(text);
+        }
+        const bool allColumns = column == m_lastColumn && !ended && field.beginsAsNumber();
+        reading.data = allColumns && reading.channel.kind == Field::Kind::Number &&
+                       reading.count.kind == Field::Kind::Number;
+        reading.likeData = !reading.data && reading.channel.beginsAsNumber();
+        reading.countMissing = ended && column <= m_countColumn;
+        if (m_form == Form::Labelled) {
+            reading.otherForm = reading.data;
+            reading.data = false;
+            reading.likeData = false;
+        }
+        return reading;
+    }
+
+    // A labelled line compared with the labelled data lines' fields.
+    Reading readLabelled(std::string_view firstText, FieldCursor& cursor)
+    {
+        Reading reading;
+        std::size_t position = 0;
+        std::size_t numbers = 0;
+        bool matches = true;
+        for (std::string_view text = firstText;; ++position) {
+            if (position >= m_labels.size()) {
+                matches = false;
+                break;
+            }
+            const LabelField& label = m_labels[position];
+            if (label.number) {
+                const Field field = fieldOf(text);
+                reading.anyNumber = reading.anyNumber || field.beginsAsNumber();
+                if (numbers == m_channelColumn) {
+                    reading.channel = field;
+                }
+                if (numbers == m_countColumn) {
+                    reading.count = field;
+                }
+                ++numbers;
+                if (field.kind != Field::Kind::Number) {
+                    reading.partlyNumber = field.kind == Field::Kind::PartlyNumber;
+                    matches = false;
+                    break;
+                }
+            } else if (text != label.text) {
+                matches = false;
+                break;
+            }
+            if (!cursor.next(text)) {
+                matches = position + 1 == m_labels.size();
+                reading.countMissing = position < m_countPosition;
+                break;
             }
         }
-        return best;
+        reading.data = matches;
+        reading.likeData = !matches && position >= m_channelPosition && reading.channel.beginsAsNumber();
+        return reading;
     }
 
-    SpectrumReadError corruptLineError(std::size_t lineIndex) const
+    // Whether a line that begins with a word has the shape of a labelled
+    // data line: its fields are words and whole numbers, the columns read are
+    // among its numbers, and its count follows a label. Its fields go to `fields`.
+    bool labelledShape(std::string_view line, std::vector<LabelField>& fields) const
     {
-        const char* what = summarise(m_lines[lineIndex]).partlyNumber ? "Invalid number" : "Invalid counts";
+        fields.clear();
+        std::size_t numbers = 0;
+        bool countLabelled = false;
+        FieldCursor cursor(line, m_rules.delimiter);
+        std::optional<Field> previous;
+        for (std::string_view text; cursor.next(text);) {
+            const Field field = fieldOf(text);
+            if (field.kind == Field::Kind::PartlyNumber || (!previous && field.beginsAsNumber())) {
+                return false;
+            }
+            const bool number = field.kind == Field::Kind::Number;
+            if (number && numbers == m_countColumn) {
+                countLabelled = previous && isLabel(*previous);
+            }
+            numbers += number ? 1 : 0;
+            fields.push_back(LabelField{number, text});
+            previous = field;
+        }
+        return countLabelled && numbers > m_lastColumn;
+    }
+
+    bool namesNextChannel(const Reading& reading) const
+    {
+        return m_lastChannel && reading.channel.beginsAsNumber() &&
+               std::trunc(reading.channel.value) == static_cast<double>(*m_lastChannel) + 1.0;
+    }
+
+    SpectrumReadError formChangeError(std::size_t lineIndex) const
+    {
+        return SpectrumReadError("Data lines change their form in spectrum file: " + m_path + lineSuffix(lineIndex));
+    }
+
+    SpectrumReadError likeDataError(std::size_t lineIndex)
+    {
+        const char* what = readLine(trim(m_lines[lineIndex])).partlyNumber ? "Invalid number" : "Invalid counts";
         return SpectrumReadError(std::string(what) + " in spectrum file: " + m_path + lineSuffix(lineIndex));
     }
 
@@ -719,85 +944,82 @@ private:
         return count.value;
     }
 
-    std::size_t channelOf(const Summary& summary) const
+    std::size_t channelOf(const Reading& reading, std::size_t lineIndex) const
     {
-        const Field& channel = m_form == Form::Plain ? summary.plainChannel : summary.labelledChannel;
-        return checkedChannel(channel.outOfRange ? std::nan("") : channel.value, m_path);
+        return checkedChannel(reading.channel.outOfRange ? std::nan("") : reading.channel.value, m_path, lineIndex);
     }
 
-    void store(const Summary& summary, std::size_t first, std::size_t lineIndex, std::vector<double>& counts,
-               Scan& scan)
+    // Stores a data line's counts; true once the counts fill the range line's channels.
+    bool store(const Reading& reading, std::size_t first, std::size_t lineIndex, std::vector<double>& counts)
     {
-        const double implicitChannel = m_nextChannel;
-        m_nextChannel += 1.0;
-        if (!scan.error.empty()) {
-            return;
-        }
-        try {
-            // Only words are dropped from a data line: a field that is only
-            // partly a number ("100,5" split at white space) would be read
-            // as its first part.
-            if (m_form == Form::Plain && summary.partlyNumber) {
-                throw SpectrumReadError("Invalid number in spectrum file: " + m_path + lineSuffix(lineIndex));
-            }
-            const std::size_t channel =
-                m_numbering.implicit ? checkedChannel(implicitChannel, m_path) : channelOf(summary);
-            const double count =
-                checkedCount(m_form == Form::Plain ? summary.plainCount : summary.labelledCount, lineIndex);
-            if (!m_numbering.implicit) {
-                if (channel >= m_given.size()) {
-                    m_given.resize(channel + 1, false);
+        if (m_numbering.implicit) {
+            for (const Field& count : m_counts) {
+                if (m_numbering.stopBound && m_nextChannel >= *m_numbering.stopBound) {
+                    break;
                 }
-                // Two lines for one channel mean a file put together
-                // wrongly; keeping either count would hide that.
-                if (m_given[channel]) {
-                    throw SpectrumReadError("Channel " + std::to_string(channel) + " given twice in spectrum file: " +
-                                            m_path + lineSuffix(lineIndex) + ", first given on" +
-                                            lineSuffix(firstLineGiving(channel, first, lineIndex)));
-                }
-                m_given[channel] = true;
+                const std::size_t channel = checkedChannel(m_nextChannel, m_path, lineIndex);
+                storeCountAt(counts, channel, checkedCount(count, lineIndex));
+                m_nextChannel += 1.0;
             }
-            storeCountAt(counts, channel, count);
-        } catch (const SpectrumReadError& error) {
-            scan.error = error.what();
+            m_lastLineCounts = m_counts.size();
+            return m_numbering.stopBound && m_nextChannel >= *m_numbering.stopBound;
         }
+        const std::size_t channel = channelOf(reading, lineIndex);
+        const double count = checkedCount(reading.count, lineIndex);
+        if (channel == m_given.size()) {
+            m_given.push_back(false);
+        } else if (channel > m_given.size()) {
+            m_given.resize(channel + 1, false);
+        }
+        // Two lines for one channel mean a file put together wrongly;
+        // keeping either count would hide that.
+        if (m_given[channel]) {
+            throw SpectrumReadError("Channel " + std::to_string(channel) + " given twice in spectrum file: " +
+                                    m_path + lineSuffix(lineIndex) + ", first given on" +
+                                    lineSuffix(firstLineGiving(channel, first, lineIndex)));
+        }
+        m_given[channel] = true;
+        storeCountAt(counts, channel, count);
+        m_lastChannel = channel;
+        return false;
     }
 
-    // The data line before `before` that gives `channel` (which one does).
-    std::size_t firstLineGiving(std::size_t channel, std::size_t first, std::size_t before) const
+    // The data line from `first` on, before `before`, that gives `channel`.
+    std::size_t firstLineGiving(std::size_t channel, std::size_t first, std::size_t before)
     {
         for (std::size_t i = first; i < before; ++i) {
-            const std::string_view line = m_lines[i];
-            if (trim(line).empty()) {
+            const std::string_view line = trim(m_lines[i]);
+            if (line.empty()) {
                 continue;
             }
-            const Summary summary = summarise(line);
-            if (roleOf(summary) == Role::Data && channelOf(summary) == channel) {
+            const Reading reading = readLine(line);
+            if (reading.data && channelOf(reading, i) == channel) {
                 return i;
             }
         }
         return before;
     }
 
-    // Whether a data line follows, had the line that ended the data been
-    // one more line to skip.
-    bool dataLineFollows(std::size_t from) const
+    // Whether the first data line after the line that ended the data goes on with them.
+    bool dataContinueAfter(std::size_t endedAt)
     {
-        for (std::size_t i = from; i < m_lines.size(); ++i) {
-            const std::string_view line = m_lines[i];
-            const std::string_view trimmed = trim(line);
-            if (trimmed.empty()) {
-                if (m_rules.stopOnBlank) {
-                    return false;
-                }
-                continue;
-            }
-            if (!m_rules.endMarker.empty() && trimmed == m_rules.endMarker) {
+        for (std::size_t i = endedAt + 1; i < m_lines.size(); ++i) {
+            const std::string_view line = trim(m_lines[i]);
+            if (!m_rules.endMarker.empty() && line == m_rules.endMarker) {
                 return false;
             }
-            if (roleOf(summarise(line)) == Role::Data) {
-                return true;
+            if (line.empty() || line == "-1") {
+                continue;
             }
+            const Reading reading = readLine(line);
+            if (!reading.data) {
+                continue;
+            }
+            if (m_numbering.implicit) {
+                return m_counts.size() == m_lastLineCounts;
+            }
+            return m_lastChannel && !reading.channel.outOfRange &&
+                   reading.channel.value >= static_cast<double>(*m_lastChannel) + 1.0;
         }
         return false;
     }
@@ -810,13 +1032,16 @@ private:
     std::size_t m_channelColumn = 0;
     std::size_t m_countColumn = 0;
     std::size_t m_lastColumn = 0;
-    Form m_form = Form::Plain;
-    // Labelled form: the fields of the first data line, read once, which
-    // every data line repeats.
-    std::vector<Field> m_labelFields;
-    std::size_t m_labelsBeforeChannel = 0;  // labelled form: see labelsBeforeChannel
-    std::unordered_map<std::uint64_t, LabelKind> m_labelKinds;
+    Form m_form = Form::Unknown;
+    // Labelled form: the fields that its data lines repeat, and where their
+    // channel and their count stand among them.
+    std::vector<LabelField> m_labels;
+    std::size_t m_channelPosition = 0;
+    std::size_t m_countPosition = 0;
+    std::vector<Field> m_counts;  // count-only: the counts of the line read last
+    std::size_t m_lastLineCounts = 0;  // count-only: how many the last data line held
     std::vector<bool> m_given;  // the channels stored so far
+    std::optional<std::size_t> m_lastChannel;
     double m_nextChannel = 0.0;
 };
 
@@ -850,18 +1075,22 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const Lines& lines,
 
     const bool startLineSeen = rules.startMode != "immediate";
     if (startLineSeen && booleanKey(dataTable, "use_range_line").value_or(false) && *first < lines.size()) {
-        const std::vector<double> range = numericFields(lines[*first], rules.separator);
+        const std::size_t rangeLine = *first;
+        const std::vector<double> range = numericFields(lines[rangeLine], rules.separator);
         ++*first;
-        if (range.size() >= 2 && range[1] >= range[0]) {
+        // Lines that name their channels take neither a first channel nor a bound from it.
+        if (numbering.implicit && range.size() >= 2 && range[1] >= range[0]) {
             const double firstOfRange = range[0];
             const double lastOfRange = range[1];
             if (!std::isfinite(firstOfRange) || !std::isfinite(lastOfRange) || firstOfRange > maxChannel ||
                 lastOfRange > maxChannel) {
-                throw SpectrumReadError("Channel number out of range in spectrum file: " + path);
+                throw SpectrumReadError("Channel number out of range in spectrum file: " + path +
+                                        lineSuffix(rangeLine));
             }
             numbering.firstChannel = std::trunc(std::max(firstOfRange, 0.0));
             // The range names its own first channel, so the data end where the range ends.
             numbering.stopBound = numbering.firstChannel + std::trunc(lastOfRange - firstOfRange + 1.0);
+            numbering.rangeLine = rangeLine;
         }
     }
     DataBlock(lines, rules, path, numbering).read(*first, data.counts);
@@ -890,18 +1119,35 @@ std::optional<double> SpectrumReader::readTimeFromLabel(const Lines& lines, cons
     if (!label) {
         return std::nullopt;
     }
-    const std::string wanted = lower(*label);
+    const std::string pattern = labelPattern(*label);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view trimmed = trim(lines[i]);
-        if (!containsIgnoringCase(trimmed, wanted)) {
+        const std::optional<std::size_t> end = labelEnd(trimmed, pattern);
+        if (!end) {
             continue;
         }
-        // Only the first labelled line counts, even when it carries no number.
-        FieldCursor cursor(trimmed, '\0');
-        for (std::string_view text; cursor.next(text);) {
-            if (fieldOf(text).beginsAsNumber()) {
-                return checkedTime(text, path, i) * timeScaleToSeconds(timeTable);
+        // The time is the number right after its label, past what separates
+        // the two ("Live time: 600 s", "Live time:600", "Live time,600",
+        // "Live time = 600") and a unit in brackets ("Live time (s): 600"),
+        // never a number of another label on the same line. Only the first
+        // labelled line counts, even when no number follows its label.
+        std::string_view rest = trimmed.substr(*end);
+        const auto skipSeparators = [&rest] {
+            while (!rest.empty() && (ascii::isSpace(rest.front()) || rest.front() == ':' || rest.front() == '=' ||
+                                     rest.front() == ',' || rest.front() == ';')) {
+                rest.remove_prefix(1);
             }
+        };
+        skipSeparators();
+        if (!rest.empty() && (rest.front() == '(' || rest.front() == '[')) {
+            const std::size_t close = rest.find(rest.front() == '(' ? ')' : ']');
+            rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+            skipSeparators();
+        }
+        std::string_view text;
+        FieldCursor cursor(rest, '\0');
+        if (cursor.next(text) && fieldOf(text).beginsAsNumber()) {
+            return checkedTime(text, path, i) * timeScaleToSeconds(timeTable);
         }
         return std::nullopt;
     }

@@ -24,16 +24,14 @@ public:
     SpectrumReader() = delete;
 
     // Throws SpectrumReadError when the file cannot be read (also when it is
-    // no regular file or larger than maxFileBytes), the definition has no
-    // usable data layout or names an unknown time unit, a time is not a
-    // number of zero or more, or a data line cannot be read right: a field
-    // only partly a number, a channel without a readable count, a count that
-    // is negative or not finite, a channel given twice, a channel number that
-    // cannot serve as an index, or a line without numbers that ends the data
-    // although data lines follow it. Header and footer lines around the data
-    // are skipped, whatever they hold. Other mistakes of the definition fall
-    // back to defaults and show up as empty counts or missing times; an
-    // empty result is left for the caller to judge.
+    // no regular file, larger than maxFileBytes, or text in UTF-16 or
+    // UTF-32), the definition has no usable data layout or names an unknown
+    // time unit, a time is not a number of zero or more, or the data cannot
+    // be read right. What a data line is, what ends the data and what is
+    // refused, naming its line, is said in one place: the DataBlock class in
+    // SpectrumReader.cpp. Other mistakes of the definition fall back to
+    // defaults and show up as empty counts or missing times; an empty result
+    // is left for the caller to judge.
     static SpectrumData readWithDefinition(const std::string& path, const toml::table& definition);
 
     // Highest channel number a file may name. A measured file is outside
@@ -50,7 +48,8 @@ private:
     // Where the data start, what ends them and which fields hold the channel
     // and the count, shared by both layouts.
     struct DataLineRules;
-    // Reads the data lines of one file into counts (see the class).
+    // Reads the data part of one file into counts: the rule for what a data
+    // line is lives there.
     class DataBlock;
 
     static Lines readLines(const std::string& path);
@@ -59,7 +58,7 @@ private:
     // The numbers that fields begin with; words, also those that begin like
     // "inf" or "nan", hold none.
     static std::vector<double> numericFields(std::string_view line, const std::string& separator);
-    static bool lineStartsData(std::string_view trimmedLine, const std::string& mode, const std::string& value);
+    static bool lineStartsData(std::string_view trimmedLine, const DataLineRules& rules);
     static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
     static void parsePairs(SpectrumData& data, const Lines& lines, const toml::table& dataTable,
                            const std::string& path);
@@ -77,8 +76,9 @@ private:
     static DataLineRules dataLineRules(const toml::table& dataTable, const std::string& defaultStartMode);
     // Index of the first line after the start line, or nothing when no line starts the data.
     static std::optional<std::size_t> firstDataLine(const Lines& lines, const DataLineRules& rules);
-    // Every channel number passes here before it may index or grow the counts.
-    static std::size_t checkedChannel(double channel, const std::string& path);
+    // Every channel number passes here before it may index or grow the
+    // counts; a refusal names line lineIndex (from 0).
+    static std::size_t checkedChannel(double channel, const std::string& path, std::size_t lineIndex);
 
     static std::optional<std::string> stringKey(const toml::table& table, const char* key);
     static std::optional<long long> integerKey(const toml::table& table, const char* key);

@@ -204,12 +204,23 @@ TEST_F(SpectrumReaderTest, PairsUseConfiguredColumnsOfPlainOrLabelledLines)
     const std::string definition = "[data]\nlayout = \"pairs\"\nchannel_column = 1\ncounts_column = 3\n";
     EXPECT_THAT(read("7 2 8 33\n", definition).counts, ElementsAre(0.0, 0.0, 33.0));
     // In a line that begins with a word, words are not fields that count:
-    // "Ch: 12 Counts: 340" has numeric fields 12 and 340.
-    EXPECT_THAT(read("x 8 y 1 z 5 w 44\n", definition).counts, ElementsAre(0.0, 44.0));
-    // A file's data lines have one form: the few lines of the other are headers.
-    EXPECT_THAT(read("x 8 y 1 z 5 w 44\n7 2 8 33\n9 3 7 12\n", definition).counts, ElementsAre(0.0, 0.0, 33.0, 12.0));
-    EXPECT_THAT(read("7 2 8 33\nx 8 y 1 z 5 w 44\nx 9 y 3 z 7 w 12\n", definition).counts,
-                ElementsAre(0.0, 44.0, 0.0, 12.0));
+    // "Ch: 12 Counts: 340" has numeric fields 12 and 340, with or without colons.
+    struct Labelled {
+        std::string line;
+        std::string next;
+        std::string otherWords;
+    };
+    for (const Labelled& l : {Labelled{"x 8 y 1 z 5 w 44\n", "x 9 y 3 z 7 w 12\n", "u 9 v 4 z 7 w 13\n"},
+                              Labelled{"x: 8 y: 1 z: 5 w: 44\n", "x: 9 y: 3 z: 7 w: 12\n", "u: 9 v: 4 z: 7 w: 13\n"}}) {
+        SCOPED_TRACE(l.line);
+        EXPECT_THAT(read(l.line, definition).counts, ElementsAre(0.0, 44.0));
+        // The data have the form that two successive lines first share: a
+        // lone line of the other form is a header.
+        EXPECT_THAT(read(l.line + "7 2 8 33\n9 3 7 12\n", definition).counts, ElementsAre(0.0, 0.0, 33.0, 12.0));
+        EXPECT_THAT(read("7 2 8 33\n" + l.line + l.next, definition).counts, ElementsAre(0.0, 44.0, 0.0, 12.0));
+        // Labelled lines of other words are no data lines of that form.
+        EXPECT_THAT(read(l.line + l.next + l.otherWords, definition).counts, ElementsAre(0.0, 44.0, 0.0, 12.0));
+    }
     EXPECT_THAT(read("Ch: 2 Counts: 340\n", "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n").counts,
                 ElementsAre(0.0, 0.0, 340.0));
     // Lines without a number where the channel stands, and negative columns, are ignored.
@@ -294,7 +305,7 @@ TEST_F(SpectrumReaderTest, FieldsThatAreOnlyPartlyNumbersAndInvalidCountsAreErro
         EXPECT_EQ(readError(c.content, definition), expected) << c.content;
     }
     // Counts of the implicit layout are checked alike.
-    EXPECT_EQ(readError("DATA\n4\n-1\n", "[data]\nlayout = \"count-only\"\nstart_value = \"DATA\"\n"),
+    EXPECT_EQ(readError("DATA\n4\n-5\n", "[data]\nlayout = \"count-only\"\nstart_value = \"DATA\"\n"),
               "Invalid counts in spectrum file: " + path + " line 3");
 }
 
@@ -401,6 +412,15 @@ TEST_F(SpectrumReaderTest, ABundledSpectrumReadsItsDataLinesAloneAndRefusesALine
         {"footers with words that begin like inf and nan", append({"Sample information", "Operator: Nancy"}), ""},
         {"a footer after a comment", append({"# end of spectrum", "12345 total counts", "-1"}), ""},
         {"a footer of two numbers among words", append({"Total: 12345 counts in 400 channels"}), ""},
+        {"a section of its own numbers after the data", append({"[Calibration]", "12.3 1.95"}), ""},
+        {"a last line without its count", append({"400"}), "Invalid counts in spectrum file: {} line 406"},
+        {"counts and a footer of a total", then({countsAlone, append({"123456 total counts"})}), "",
+         BundledReading::CountOnly},
+        {"counts and an end sentinel", then({countsAlone, append({"-1"})}), "", BundledReading::CountOnly},
+        {"counts under a header of the channel count",
+         then({countsAlone, withoutHeader,
+               [](std::vector<std::string>& lines) { lines.insert(lines.begin(), "2048 channels"); }}),
+         "", BundledReading::CountOnlyFromFirstLine, false},
         // Headers neither, where the data start at the first line.
         {"the header read as data lines", [](std::vector<std::string>&) {}, "", BundledReading::FromFirstLine},
         {"headers of numbers and words",
@@ -479,6 +499,191 @@ TEST_F(SpectrumReaderTest, ABundledSpectrumReadsItsDataLinesAloneAndRefusesALine
     }
 }
 
+// Counts of `channels` channels, zero but for the ones given.
+std::vector<double> countsAt(std::size_t channels, const std::map<std::size_t, double>& given)
+{
+    std::vector<double> counts(channels, 0.0);
+    for (const auto& [channel, count] : given) {
+        counts.at(channel) = count;
+    }
+    return counts;
+}
+
+// The text in UTF-16, with or without its byte order mark.
+std::string utf16(const std::string& text, bool littleEndian, bool byteOrderMark)
+{
+    std::string bytes = byteOrderMark ? (littleEndian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : text) {
+        bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+}
+
+struct LabFormCase {
+    const char* name;
+    std::string definition;
+    std::string content;
+    std::vector<double> counts;
+    std::string error = "";  // "{}" stands for the file's path; empty when the file reads
+};
+
+// What a data line is: a line whose fields that the definition reads are
+// numbers, in the form that two successive lines shaped like data lines
+// first share, the lines before the first data line being header. What ends
+// the data starts another part of the file; only a line that goes on with
+// the data refuses it.
+TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
+{
+    const std::string demo = "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n";
+    const std::string pairsFromFirstLine = "[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n";
+    const std::string pairsStopping = "[data]\nlayout = \"pairs\"\n";
+    const std::string countsAfterMarker = "[data]\nlayout = \"count-only\"\nstart_value = \"[DATA]\"\n";
+    const std::string countsAfterRange =
+        "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\nuse_range_line = true\n";
+    const std::string countsFromFirstLine =
+        "[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n";
+    const std::string energyColumn = "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
+                                     "separator = \"semicolon\"\ncounts_column = 2\n";
+    const std::string threeColumns = pairsFromFirstLine + "counts_column = 2\n";
+    const std::string lastChannels = "Channel Counts\n1020 5\n1021 6\n1022 7\n1023 8\n";
+    const std::vector<double> lastCounts = countsAt(1024, {{1020, 5.0}, {1021, 6.0}, {1022, 7.0}, {1023, 8.0}});
+    const std::string asText = "Channel Counts\n0 5\n1 6\n";
+
+    const std::vector<LabFormCase> cases = {
+        // A section after the data is another part of the file.
+        {"a calibration section", demo, lastChannels + "[Calibration]\n12.3 1.95\n", lastCounts},
+        {"a list of regions", demo, lastChannels + "ROIs:\n300 400\n", lastCounts},
+        {"a table of regions", demo, lastChannels + "# ROI table\n1 300 400 12345\n", lastCounts},
+        {"fit results", demo, lastChannels + "Fit results\n0.5 0.7 0.9\n", lastCounts},
+        {"a region after counts", countsAfterMarker, "[DATA]\n5\n6\n7\n[ROI]\n300 400\n", {5.0, 6.0, 7.0}},
+        {"blocks after counts under a range line", countsAfterRange,
+         "$DATA:\n0 7\n1 2 3 4\n5 6 7 8\n$ROI:\n1\n300 400\n$PRESETS:\nNone\n$MCA_CAL:\n2\n1.23E+001 1.95E+000 keV\n",
+         {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}},
+        // A line that ends data which go on after it is refused.
+        {"a comment between channels", demo, "Channel Counts\n1020 5\n# detector reset\n1021 6\n", {},
+         "Data lines follow the line that ends the data in spectrum file: {} line 3"},
+        {"a word between counts", countsAfterMarker, "[DATA]\n5\noverflow\n6\n", {},
+         "Data lines follow the line that ends the data in spectrum file: {} line 3"},
+        // A cut last line names its line.
+        {"a last line without its count", demo, asText + "2", {}, "Invalid counts in spectrum file: {} line 4"},
+        {"a last line cut after its channel", demo, asText + "2 \n", {}, "Invalid counts in spectrum file: {} line 4"},
+        {"a last line cut in its count", demo, asText + "2 1e", {}, "Invalid number in spectrum file: {} line 4"},
+        // A line with words beside its number is never a count.
+        {"a footer of a total", countsAfterMarker, "[DATA]\n5\n6\n123456 total counts\n", {5.0, 6.0}},
+        {"a header of the channel count", countsFromFirstLine, "2048 channels\n5\n6\n", {5.0, 6.0}},
+        {"an end sentinel", countsAfterMarker, "[DATA]\n5\n6\n-1\n", {5.0, 6.0}},
+        {"counts after the end sentinel", countsAfterMarker, "[DATA]\n5\n-1\n6\n", {},
+         "Data lines follow the line that ends the data in spectrum file: {} line 3"},
+        // Lines before the first data line are header.
+        {"a date", pairsFromFirstLine, "2026-12-01 10:00:00\n0 5\n1 6\n", {5.0, 6.0}},
+        {"a date with dots", pairsFromFirstLine, "01.12.2026 10:00\n0 5\n1 6\n", {5.0, 6.0}},
+        {"labelled lines of words", pairsStopping, "ROI 10 20\nROI 30 40\nROI 50 60\n0 5\n1 6\n", {5.0, 6.0}},
+        // The data have the form two successive lines first share: a lone
+        // header line shaped like a data line of the other form stays header.
+        {"a header of labels and two numbers", pairsFromFirstLine, "Detector: 1 Angle: 165\n0 5\n1 6\n2 7\n",
+         {5.0, 6.0, 7.0}},
+        {"a header of two times", pairsFromFirstLine, "Real: 612 Live: 600\n0 5\n1 6\n2 7\n", {5.0, 6.0, 7.0}},
+        {"a header of labels and a comment", pairsFromFirstLine, "Detector: 1 Angle: 165\n# run 2\n0 5\n1 6\n",
+         {5.0, 6.0}},
+        {"a header under the start label", demo, "Channel Counts\nDetector: 1 Angle: 165\n0 5\n1 6\n", {5.0, 6.0}},
+        {"a header before three columns", threeColumns, "Detector: 1 Angle: 165 Gain: 2\n0 1.1 5\n1 1.2 6\n",
+         {5.0, 6.0}},
+        {"a header of other labels", pairsFromFirstLine, "Spectrum: 1 Detector: 2\nCh: 0 Counts: 5\nCh: 1 Counts: 6\n",
+         {5.0, 6.0}},
+        {"a header of two numbers before labelled lines", pairsFromFirstLine,
+         "0 1023\nCh: 0 Counts: 5\nCh: 1 Counts: 6\n", {5.0, 6.0}},
+        // Data lines that change their form are refused, naming the first line of the new form.
+        {"two header lines of one shape", pairsFromFirstLine,
+         "Detector: 1 Angle: 165\nDetector: 2 Angle: 150\n0 5\n1 6\n2 7\n", {},
+         "Data lines change their form in spectrum file: {} line 3"},
+        {"a plain line among labelled ones", pairsFromFirstLine, "Ch: 0 Counts: 5\n1 6\nCh: 2 Counts: 7\n", {},
+         "Data lines change their form in spectrum file: {} line 2"},
+        {"a footer of two numbers after labelled lines", pairsFromFirstLine, "Ch: 0 Counts: 5\nCh: 1 Counts: 6\n11 2\n",
+         {5.0, 6.0}},
+        {"a section of numbers after labelled lines", pairsFromFirstLine,
+         "Ch: 0 Counts: 5\nCh: 1 Counts: 6\n[ROI]\n300 400\n500 600\n", {5.0, 6.0}},
+        // A word before the count is its label, with a colon or without.
+        {"labels without colons", pairsFromFirstLine, "Channel 0 Counts 5\nChannel 1 Counts 6\n", {5.0, 6.0}},
+        {"labels without colons split by tabs", pairsFromFirstLine, "Chan\t0\tCnt\t5\nChan\t1\tCnt\t6\n",
+         {5.0, 6.0}},
+        {"labels without colons under a header", pairsFromFirstLine,
+         "Detector 1 Angle 165\nCh 0 Counts 5\nCh 1 Counts 6\nCh 2 Counts 7\n", {5.0, 6.0, 7.0}},
+        {"labels without colons in three columns", threeColumns, "Ch 0 E 1.1 Counts 5\nCh 1 E 1.2 Counts 6\n",
+         {5.0, 6.0}},
+        {"a unit after the count", pairsFromFirstLine, "Ch: 0 Counts: 5 cts\nCh: 1 Counts: 6 cts\n", {5.0, 6.0}},
+        // Only the fields the definition reads must be numbers; one ':', ',' or ';' may close a number.
+        {"an energy with a decimal comma", energyColumn, "Channel;Energy;Counts\n0;12,300;5\n1;14,250;6\n",
+         {5.0, 6.0}},
+        {"a channel closed by a colon", pairsFromFirstLine, "0: 5\n1: 6\n", {5.0, 6.0}},
+        {"a labelled channel closed by a colon", pairsFromFirstLine, "Channel 0: 5\nChannel 1: 6\n", {5.0, 6.0}},
+        {"labels and a comma", pairsFromFirstLine, "Ch: 0, Counts: 5\nCh: 1, Counts: 6\n", {5.0, 6.0}},
+        // The start label with other spacing, and a line of dashes under it.
+        {"a label with wider spacing", demo, "Channel   Counts\n-------   ------\n0 5\n1 6\n", {5.0, 6.0}},
+        {"a label split by a tab", demo, "Channel\tCounts\n0 5\n1 6\n", {5.0, 6.0}},
+        // Every count of a line, in order, as far as the range line goes.
+        {"eight counts a line", countsAfterRange,
+         "$DATA:\n0 15\n1 2 3 4 5 6 7 8\n9 10 11 12 13 14 15 16\n",
+         {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0}},
+        {"more counts than the range gives", countsAfterRange, "$DATA:\n0 3\n1 2 3 4 5 6\n", {1.0, 2.0, 3.0, 4.0}},
+        {"fewer counts than the range gives", countsAfterRange, "$DATA:\n0 2047\n1 2 3\n4\n", {},
+         "Fewer counts than the range line gives in spectrum file: {} line 2"},
+        // Line ends of every kind; text in UTF-16 is refused, naming its encoding.
+        {"lone carriage returns", demo, "Channel Counts\r0 5\r1 6\r", {5.0, 6.0}},
+        {"line ends mixed", demo, "Channel Counts\r\n0 5\r1 6\n2 7", {5.0, 6.0, 7.0}},
+        {"UTF-16LE", demo, utf16(asText, true, true), {}, "Spectrum file in UTF-16LE, not in ASCII or UTF-8: {}"},
+        {"UTF-16BE", demo, utf16(asText, false, true), {}, "Spectrum file in UTF-16BE, not in ASCII or UTF-8: {}"},
+        {"UTF-16LE without a byte order mark", demo, utf16(asText, true, false), {},
+         "Spectrum file in UTF-16LE, not in ASCII or UTF-8: {}"},
+        // A negative channel names its line, as every refusal does.
+        {"a negative channel", demo, "Channel Counts\n0 5\n-1 6\n2 7\n", {},
+         "Channel number out of range in spectrum file: {} line 3"},
+    };
+    for (const LabFormCase& c : cases) {
+        const std::string path = writeFile(c.content);
+        try {
+            const SpectrumData data = SpectrumReader::readWithDefinition(path, toml::parse(c.definition));
+            EXPECT_EQ(c.error, "") << c.name;
+            EXPECT_THAT(data.counts, ElementsAreArray(c.counts)) << c.name;
+        } catch (const SpectrumReadError& error) {
+            std::string expected = c.error;
+            if (!expected.empty()) {
+                expected.replace(expected.find("{}"), 2, path);
+            }
+            EXPECT_EQ(std::string(error.what()), expected) << c.name;
+        }
+    }
+}
+
+struct TimeLineCase {
+    const char* name;
+    const char* header;
+    std::optional<double> realTime;
+    std::optional<double> liveTime;
+};
+
+// A time is the number right after its label, whatever else its line holds.
+TEST_F(SpectrumReaderTest, ATimeIsTheNumberAfterItsLabel)
+{
+    const std::vector<TimeLineCase> cases = {
+        {"both on one line", "Real time: 612.3 s  Live time: 600 s\n", 612.3, 600.0},
+        {"no blank after the colon", "Real time:612.3 s\nLive time:600 s\n", 612.3, 600.0},
+        {"a comma after the label", "Real time,612.3\nLive time,600\n", 612.3, 600.0},
+        {"an equals sign", "Real time = 612.3\nLive time=600\n", 612.3, 600.0},
+        {"a unit in brackets", "Real time (s): 612.3\nLive time [s] 600\n", 612.3, 600.0},
+        {"more after the number", "Real time: 612.3 s\nLive time: 600 s (98.0 % live)\n", 612.3, 600.0},
+        {"no number after one label", "Real time: n/a  Live time: 600 s\n", std::nullopt, 600.0},
+    };
+    for (const TimeLineCase& c : cases) {
+        const SpectrumData data =
+            read(std::string(c.header) + "Channel Counts\n0 5\n",
+                 "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
+                 "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
+                 "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n");
+        EXPECT_EQ(data.realTime, c.realTime) << c.name;
+        EXPECT_EQ(data.liveTime, c.liveTime) << c.name;
+    }
+}
+
 struct StartCase {
     const char* name;
     const char* dataTable;
@@ -493,7 +698,8 @@ TEST_F(SpectrumReaderTest, StartModes)
                              "Channel COUNTS here\n"
                              "1 2\n";
     const std::vector<StartCase> cases = {
-        {"pairs start at once; the header stops the data", "layout = \"pairs\"", {}},
+        {"pairs start at once; lines before the first data line are header",
+         "layout = \"pairs\"\nend_marker = \"Channel COUNTS here\"", {1.0}},
         {"immediate without a stop on words reads all", "layout = \"pairs\"\nstop_on_non_numeric = false",
          {1.0, 2.0}},
         {"marker equals the trimmed line",
@@ -508,7 +714,7 @@ TEST_F(SpectrumReaderTest, StartModes)
         {"label with empty value never starts", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"\"", {}},
         {"unknown mode never starts", "layout = \"pairs\"\nstart_mode = \"after\"\nstart_value = \"Header\"", {}},
         {"count-only waits for a marker by default",
-         "layout = \"count-only\"\nstart_value = \"## Data ##\"\nstop_on_non_numeric = false", {0.0, 1.0}},
+         "layout = \"count-only\"\nstart_value = \"## Data ##\"\nstop_on_non_numeric = false", {0.0, 1.0, 1.0, 2.0}},
         {"count-only without marker value reads nothing", "layout = \"count-only\"", {}},
     };
     for (const StartCase& c : cases) {
@@ -565,15 +771,16 @@ TEST_F(SpectrumReaderTest, CountOnlyImplicitNumbering)
 {
     const std::string file = "BEGIN\n100 200\n\n300\ncounts end\n";
     const std::string base = "[data]\nlayout = \"count-only\"\nstart_value = \"BEGIN\"\n";
-    // Only the first number of a line is a count, blank lines take no channel.
-    EXPECT_THAT(read(file, base).counts, ElementsAre(100.0, 300.0));
-    EXPECT_THAT(read(file, base + "start_channel = 2\n").counts, ElementsAre(0.0, 0.0, 100.0, 300.0));
-    EXPECT_THAT(read(file, base + "start_channel = -4\n").counts, ElementsAre(100.0, 300.0));
-    EXPECT_THAT(read(file, base + "start_channel = 1.0\n").counts, ElementsAre(0.0, 100.0, 300.0));
-    EXPECT_THAT(read(file, base + "start_channel = true\n").counts, ElementsAre(0.0, 100.0, 300.0));
+    // Every number of a line is a count, in order; blank lines take no channel.
+    EXPECT_THAT(read(file, base).counts, ElementsAre(100.0, 200.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = 2\n").counts, ElementsAre(0.0, 0.0, 100.0, 200.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = -4\n").counts, ElementsAre(100.0, 200.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = 1.0\n").counts, ElementsAre(0.0, 100.0, 200.0, 300.0));
+    EXPECT_THAT(read(file, base + "start_channel = true\n").counts, ElementsAre(0.0, 100.0, 200.0, 300.0));
     // A non-integral value is no integer: the default applies.
-    EXPECT_THAT(read(file, base + "start_channel = 1.5\n").counts, ElementsAre(100.0, 300.0));
-    EXPECT_THAT(read(file + "400\n", base + "stop_on_non_numeric = false\n").counts, ElementsAre(100.0, 300.0, 400.0));
+    EXPECT_THAT(read(file, base + "start_channel = 1.5\n").counts, ElementsAre(100.0, 200.0, 300.0));
+    EXPECT_THAT(read(file + "400\n", base + "stop_on_non_numeric = false\n").counts,
+                ElementsAre(100.0, 200.0, 300.0, 400.0));
     EXPECT_EQ(readError(file + "400\n", base),
               "Data lines follow the line that ends the data in spectrum file: " + (dir_ / "spectrum.txt").string() +
                   " line 5");
@@ -589,7 +796,7 @@ TEST_F(SpectrumReaderTest, CountOnlyExplicitIndexReadsLikePairs)
     ASSERT_EQ(swapped.counts.size(), 31u);
     EXPECT_EQ(swapped.counts[10], 1.0);
     EXPECT_EQ(swapped.counts[30], 3.0);
-    EXPECT_THAT(read(file, base + "index_mode = \"other\"\n").counts, ElementsAre(3.0, 1.0));
+    EXPECT_THAT(read(file, base + "index_mode = \"other\"\n").counts, ElementsAre(3.0, 30.0, 1.0, 10.0));
 }
 
 struct RangeCase {
@@ -609,9 +816,12 @@ TEST_F(SpectrumReaderTest, CountOnlyRangeLine)
          {0.0, 1.0, 2.0, 3.0}},
         {"range line without two numbers is consumed", "$DATA:\nrange\n1\n2\n", "", {1.0, 2.0}},
         {"range line is not tested by stop rules", "$DATA:\n\n1\n2\n", "stop_on_blank = true", {1.0, 2.0}},
-                {"start line at the end leaves nothing", "$DATA:\n", "", {}},
-        {"no range line after an immediate start", "0 1\n5\n6\n", "start_mode = \"immediate\"", {0.0, 5.0, 6.0}},
+        {"start line at the end leaves nothing", "$DATA:\n", "", {}},
+        {"no range line after an immediate start", "0 1\n5\n6\n", "start_mode = \"immediate\"",
+         {0.0, 1.0, 5.0, 6.0}},
         {"range with separator", "$DATA:\n0;1\n1\n2\n3\n", "separator = \"semicolon\"", {1.0, 2.0}},
+        {"channels named on their lines take no bound", "$DATA:\n0 1\n4 40\n5 50\n6 60\n",
+         "index_mode = \"explicit\"", {0.0, 0.0, 0.0, 0.0, 40.0, 50.0, 60.0}},
     };
     for (const RangeCase& c : cases) {
         const std::string definition = std::string("[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n"
@@ -621,17 +831,21 @@ TEST_F(SpectrumReaderTest, CountOnlyRangeLine)
     }
     // Without the switch the line after the start is data.
     EXPECT_THAT(read("$DATA:\n0 1\n1\n2\n", "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n").counts,
-                ElementsAre(0.0, 1.0, 2.0));
+                ElementsAre(0.0, 1.0, 1.0, 2.0));
 }
 
 TEST_F(SpectrumReaderTest, LineEndsOfWindowsFiles)
 {
-    const SpectrumData data = read("Real time 10\r\n$DATA:\r\n0 1\r\n5\r\n6\r\n",
+    const SpectrumData data = read("Real time 10\r\n$DATA:\r\n5\r\n6\r\n7\r\n",
                                    "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n"
-                                   "use_range_line = true\nend_marker = \"6\"\n"
+                                   "end_marker = \"6\"\n"
                                    "[time.real]\nsource = \"line_label\"\nlabel = \"real time\"\n");
     EXPECT_THAT(data.counts, ElementsAre(5.0));
     EXPECT_EQ(data.realTime, 10.0);
+    const SpectrumData ranged = read("$DATA:\r\n0 1\r\n5\r\n6\r\n",
+                                     "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n"
+                                     "use_range_line = true\n");
+    EXPECT_THAT(ranged.counts, ElementsAre(5.0, 6.0));
 }
 
 struct UnitCase {
@@ -678,7 +892,7 @@ TEST_F(SpectrumReaderTest, TimeSources)
 {
     const std::string file = "Start\n"
                              "Real time\n"
-                             "Real time 50\n"
+                             "Real time (s) 50\n"
                              "#TIMES\n"
                              "10 5, 20 , x\n"
                              "  Preset 7  \n"
@@ -686,7 +900,7 @@ TEST_F(SpectrumReaderTest, TimeSources)
     const std::vector<TimeCase> cases = {
         {"label: the first labelled line counts even without a number", "source = \"line_label\"\nlabel = \"real time\"",
          std::nullopt},
-        {"label: first number of the line", "source = \"LINE_LABEL\"\nlabel = \"real time 5\"", 50.0},
+        {"label: the number after the label", "source = \"LINE_LABEL\"\nlabel = \"real time (s)\"", 50.0},
         {"label: not found", "source = \"line_label\"\nlabel = \"dead time\"", std::nullopt},
         {"label: missing label", "source = \"line_label\"", std::nullopt},
         {"label: label is not trimmed", "source = \"line_label\"\nlabel = \"preset \"", 7.0},
@@ -719,6 +933,7 @@ struct BadChannelCase {
     const char* name;
     const char* file;
     const char* dataTable;
+    int line;  // the line the refusal names
 };
 
 // A measured file comes from outside: whatever channel number it names, the
@@ -726,20 +941,21 @@ struct BadChannelCase {
 TEST_F(SpectrumReaderTest, ChannelNumbersThatCannotBeAnIndexAreErrors)
 {
     const std::vector<BadChannelCase> cases = {
-        {"negative", "0 1\n-1 5\n", "layout = \"pairs\""},
-        {"negative fraction", "-0.5 5\n", "layout = \"pairs\""},
-        {"not a number", "nan 5\n", "layout = \"pairs\""},
-        {"infinite", "inf 5\n", "layout = \"pairs\""},
-        {"just above the bound", "16777217 5\n", "layout = \"pairs\""},
-        {"huge", "1e18 5\n", "layout = \"pairs\""},
-        {"beyond any integer", "1e300 5\n", "layout = \"pairs\""},
-        {"explicit index", "BEGIN\n-3 1\n", "layout = \"count-only\"\nstart_value = \"BEGIN\"\nindex_mode = \"explicit\""},
+        {"negative", "0 1\n-1 5\n", "layout = \"pairs\"", 2},
+        {"negative fraction", "-0.5 5\n", "layout = \"pairs\"", 1},
+        {"not a number", "nan 5\n", "layout = \"pairs\"", 1},
+        {"infinite", "inf 5\n", "layout = \"pairs\"", 1},
+        {"just above the bound", "16777217 5\n", "layout = \"pairs\"", 1},
+        {"huge", "1e18 5\n", "layout = \"pairs\"", 1},
+        {"beyond any integer", "1e300 5\n", "layout = \"pairs\"", 1},
+        {"explicit index", "BEGIN\n-3 1\n", "layout = \"count-only\"\nstart_value = \"BEGIN\"\nindex_mode = \"explicit\"",
+         2},
         {"range start above the bound", "BEGIN\n2e7 3e7\n1\n",
-         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nuse_range_line = true"},
+         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nuse_range_line = true", 2},
         {"range end infinite", "BEGIN\n0 inf\n1\n",
-         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nuse_range_line = true"},
-        {"implicit numbering from a huge start channel", "BEGIN\n1\n",
-         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nstart_channel = 4000000000000"},
+         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nuse_range_line = true", 2},
+        {"implicit numbering from a huge start channel", "BEGIN\n\n1\n",
+         "layout = \"count-only\"\nstart_value = \"BEGIN\"\nstart_channel = 4000000000000", 3},
     };
     for (const BadChannelCase& c : cases) {
         const std::string path = writeFile(c.file);
@@ -748,7 +964,9 @@ TEST_F(SpectrumReaderTest, ChannelNumbersThatCannotBeAnIndexAreErrors)
             SpectrumReader::readWithDefinition(path, definition);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const SpectrumReadError& error) {
-            EXPECT_EQ(std::string(error.what()), "Channel number out of range in spectrum file: " + path) << c.name;
+            EXPECT_EQ(std::string(error.what()),
+                      "Channel number out of range in spectrum file: " + path + " line " + std::to_string(c.line))
+                << c.name;
         }
     }
 }

@@ -408,6 +408,22 @@ TEST(DorvaneExample, ABeamSpreadPastWhatTheEngineSimulatesIsAFinding) {
                              "beam energy RBS135_beamEnergy may take, 2000 keV (its value): at most 588.75 keV there.");
 }
 
+// A section of its own after the data of each spectrum ("[Calibration]"
+// and its numbers) is another part of the file, no line that cuts the data:
+// the point is fitted.
+TEST(DorvaneExample, ASectionAfterTheDataLeavesThePointToFit) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
+    for (const char* method : {"RBS", "NRA"}) {
+        const fs::path file = scratch.path() / "spectra" / (std::string("Demo_0_X_0_Y_") + method + ".txt");
+        writeFile(file, readFile(file) + "[Calibration]\n12.3 1.95\n");
+    }
+    const ProgramRun run = runExample(project);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
+}
+
 // A layer thickness the fit could take below 0 is refused by name before any fit.
 TEST(DorvaneExample, ANegativeLayerThicknessIsAFinding) {
     ScratchFolder scratch;
