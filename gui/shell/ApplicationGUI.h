@@ -510,8 +510,7 @@ private:
     // layer-cache writes.
     static constexpr std::size_t kFlushSliceSamples = 250;
 
-    // Marks the queued reports as the flush's; a new flush also takes the
-    // layer model's values afresh.
+    // Marks the queued reports as the flush's.
     void beginResultFlush();
     // The zero-delay continuation: the next slice, or the redraw once every
     // report of the flush is applied.
@@ -521,6 +520,9 @@ private:
     // Writes one sample's report into the store and the caches; a sample
     // reported Finished then holds this result while a later fit of it goes on.
     void applyResultUpdate(const ResultUpdate& update);
+    // The last report of a fit that failed or was cut off: the sample keeps
+    // the finished fit it holds, or is left without any value of a fit.
+    void applyUnfinishedFit(const ResultUpdate& update);
     // Redraws what the flush's applied reports changed.
     void redrawAfterResultFlush();
 
@@ -534,8 +536,6 @@ private:
     std::size_t m_flushSliceSamples = kFlushSliceSamples;
     QTimer* m_flushSliceTimer = nullptr;  // arms continueResultFlush
     FlushRedraws m_flushRedraws;
-    // The layer model's values when the flush began, shared by its slices.
-    std::unordered_map<std::string, double> m_flushBaseValues;
     // Longest GUI-thread time of one step of a flush (a slice, its redraw,
     // a drain) so far, in microseconds.
     std::int64_t m_longestFlushMicroseconds = 0;
@@ -806,6 +806,10 @@ private:
     std::unique_ptr<InputConfig> m_tempConfig;
     std::unique_ptr<ResultRepository> m_repository;
     std::unique_ptr<LayerModel> m_layerModel;  // null while the layers cannot be built
+    // The model's values as the project's layers give them, which every
+    // sample's stack is built on. The model itself holds the values of the
+    // sample whose stack it built last, and they must not reach another's.
+    std::unordered_map<std::string, double> m_layerStartValues;
     std::unique_ptr<BatchIBASolver> m_solver;
     std::string m_solverConfigKey;
     QwtPlotCurve* m_simulatedCurve = nullptr;  // owned
@@ -867,6 +871,9 @@ private:
     // fits have ended (the remaining time is of the others).
     std::vector<std::string> m_runSamples;
     int m_runDoneCount = 0;
+    // The fits of the run that ended in Error, by sample, as their reports
+    // came: the run's end counts its failed entries from them.
+    std::unordered_map<std::string, int> m_runFailedFits;
     // What each sample of a run holds while it is fitted: the result and
     // spectra it had before the run, replaced by each fit of the run that
     // finishes it (a sample listed twice is fitted twice). A fit cut off by an
@@ -875,8 +882,11 @@ private:
         std::shared_ptr<const ResultEntry> entry;
         std::shared_ptr<const MethodSpectra> spectra;
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
+        bool finishedThisRun = false;  // a fit of this run finished the sample
     };
     std::unordered_map<std::string, HeldResult> m_heldResults;
+    // Gives the sample back the result it holds: its entry, stack and spectra.
+    void restoreHeldResult(const std::string& sample, const HeldResult& held);
     // The newest Finished report of a sample whose later fit reported since,
     // both waiting for the same flush: applied just before that later report,
     // so that the finished fit's result is held and not dropped as an older

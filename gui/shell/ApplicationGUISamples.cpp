@@ -154,12 +154,14 @@ ShownSamples ApplicationGUI::shownSamples() const {
 
 void ApplicationGUI::rebuildLayerModel() {
     if (!m_config) return;
+    m_layerStartValues.clear();
     try {
         m_layerModel = std::make_unique<LayerModel>(m_config->layers);
     } catch (const std::exception&) {
         m_layerModel.reset();
         return;
     }
+    m_layerStartValues = m_layerModel->parameters;
     updateDepthScale();
 }
 
