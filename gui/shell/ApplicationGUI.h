@@ -555,19 +555,36 @@ private:
     void onDepthProfileLogScaleChanged();
     // Spectrum viewer (gui/analysis/ApplicationGUISpectrumView.cpp)
     void updateSpectrumViewer(const QString& sample, const QString& method);
+    // Why the viewer cannot draw the spectrum it is asked for: `text` for its
+    // frame and a box, `line` for the Message view; `file` is the spectrum
+    // file at fault, or empty when no file is (the text then stands for it).
+    struct SpectrumProblem {
+        QString file;
+        QString text;
+        QString line;
+    };
     // The draw of updateSpectrumViewer without its report: returns why the
     // spectrum could not be drawn, for a caller that first draws its other
     // views (reportSpectrumProblem then says it).
-    QString drawSpectrum(const QString& sample, const QString& method);
+    SpectrumProblem drawSpectrum(const QString& sample, const QString& method);
     // The draw itself, under m_viewMutex; returns why the sample's spectrum
     // could not be drawn, to be reported once the lock is released, or
-    // nothing when it was drawn or there is nothing to tell.
-    QString drawSpectrumLocked(const QString& sample, const QString& method);
-    // Takes the fit's curves, and the measured one too when asked, off the spectrum plot.
+    // nothing (an empty text) when it was drawn or there is nothing to tell.
+    SpectrumProblem drawSpectrumLocked(const QString& sample, const QString& method);
+    // Takes the fit's curves, and the measured one with the frame's notice
+    // too when asked, off the spectrum plot.
     void removeSpectrumCurves(bool measuredToo);
-    // Says why the spectrum shown cannot be drawn, unless that was the last thing said.
-    void reportSpectrumProblem(const QString& problem);
-    static QString spectrumUnreadable(const QString& path, const QString& reason);
+    // Says why the spectrum shown cannot be drawn: in the viewer's frame, in
+    // the Message view once for the file, and in a box once for the file,
+    // never while a run or a live session goes on.
+    void reportSpectrumProblem(const SpectrumProblem& problem);
+    static SpectrumProblem spectrumUnreadable(const QString& path, const QString& reason);
+    // The viewer's frame says `text` instead of a spectrum; an empty text says nothing.
+    void setSpectrumNoticeLocked(const QString& text);
+    QString spectrumNotice() const;
+    // The file was read: a later problem with it is told afresh.
+    void forgetSpectrumProblem(const QString& file);
+    void forgetSpectrumProblems();
     // Reads a large spectrum on a thread of its own, so that the window stays
     // responsive, and draws it when it arrives while (sample, method) is
     // still the one shown.
@@ -775,10 +792,11 @@ private:
     QwtPlotLegendItem* m_depthProfileLegend = nullptr;
     QVector<QPointF> m_fitStatusPoints;
     MeasuredSpectrumCache m_measuredSpectrumCache;
-    // The last reason given why a spectrum could not be drawn: the redraws of
-    // the same sample (the result flush, say) do not repeat it; another
-    // sample's, or a drawn spectrum, clears it.
-    QString m_reportedSpectrumProblem;
+    // What the Message view was told of each spectrum file the viewer could
+    // not draw, and the files whose box the user saw: the redraws of the
+    // same file (the result flush, say) repeat neither, until it is read.
+    QHash<QString, QString> m_spectrumProblemsTold;
+    QSet<QString> m_spectrumProblemsAsked;
     // The spectra being read aside, by cache key, each once at a time; the
     // reading thread hands its counts over through the mailbox and ends.
     struct SpectrumReadAside {

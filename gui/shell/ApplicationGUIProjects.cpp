@@ -202,7 +202,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();
-    m_reportedSpectrumProblem.clear();
+    forgetSpectrumProblems();
     m_heatmapCache.clear();
     m_heatmapBounds = QRectF();
     m_rescaleHeatmaps = true;

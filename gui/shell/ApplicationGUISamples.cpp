@@ -296,7 +296,7 @@ void ApplicationGUI::clearSampleViews() {
     }
     m_selectedSample.clear();
     // Nothing is shown, so a sample shown again says again what is wrong with it.
-    m_reportedSpectrumProblem.clear();
+    forgetSpectrumProblems();
     removeSpectrumCurves(true);
     clearTable(m_ui.tableWidget);
     clearTable(m_ui.tableWidget_2);

@@ -107,8 +107,29 @@ void breakSpectrum(const TwoProjects& projects, const std::string& point, const 
     spectrum.write("no counts in here\n");
 }
 
+// The boxes of the spectrum viewer the driver met, by their text.
+QStringList viewerBoxes(const ModalDriver& driver) {
+    QStringList texts;
+    for (const ModalRecord& box : boxes(driver)) {
+        if (box.title == QLatin1String("Spectrum Viewer")) texts << box.text;
+    }
+    return texts;
+}
+
 QwtPlot* spectrumViewer(ApplicationGUI& window) {
     return widget<QWidget>(window, "plot_area_1")->findChild<PlotWidget*>()->plot();
+}
+
+// Whether the spectrum viewer draws the measured spectrum.
+bool drawsMeasured(ApplicationGUI& window) {
+    const QwtPlotItemList curves = spectrumViewer(window)->itemList(QwtPlotItem::Rtti_PlotCurve);
+    return std::any_of(curves.begin(), curves.end(), [](const QwtPlotItem* curve) { return curve->title().text() == "Data"; });
+}
+
+// How many lines of the Message view hold `text`.
+int messageLinesWith(ApplicationGUI& window, const QString& text) {
+    const QStringList lines = widget<QTextEdit>(window, "textEdit_status")->toPlainText().split('\n');
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&text](const QString& line) { return line.contains(text); }));
 }
 
 // Gives the point's spectrum of the method back as the demo has it.
@@ -485,6 +506,93 @@ private slots:
         QCOMPARE(resultRowsIn(results.filePath(written.front())), finishedRows);
         action(*window, "actionSave")->trigger();
         QCOMPARE(resultRowsIn(projects.first()), finishedRows);
+    }
+
+    // The point shown in the spectrum viewer cannot be read while a run or
+    // a live session goes on: the viewer's redraws ask nothing. The viewer's
+    // frame says why, and so does the Message view, once for the file
+    // however often it is redrawn; the box comes when the user clicks the
+    // point after the run, once for the file.
+    void aSpectrumThatCannotBeReadDuringARunAsksNothing_data() {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("a run") << false;
+        QTest::newRow("a live session") << true;
+    }
+    void aSpectrumThatCannotBeReadDuringARunAsksNothing() {
+        QFETCH(bool, live);
+        ProjectOptions options;
+        // The run is held at the first point's fit; it goes on after the failing point.
+        options.samples = {kDemoSamples[0], kFailed, kDemoSamples[1], kDemoSamples[2]};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        const QString method = widget<QComboBox>(*window, "comboBox_3")->currentText();
+        const QString livePoints = projects.scratch() + "/live";
+        // As the project names it, from its own folder.
+        const QString spectra = live ? livePoints : QStringLiteral("spectra");
+        const QString file = spectra + "/" + QString::fromStdString(kFailed) + "_" + method + ".txt";
+        const QString told = "Spectrum file could not be read:\n" + file + "\n\n";
+        const QString logged = "Spectrum file could not be read: " + file + ": ";
+        const auto framed = [&] { return noticeOn(spectrumViewer(*window)).startsWith(told); };
+
+        if (live) {
+            QVERIFY(QDir().mkpath(livePoints));
+            addLivePoint(livePoints, kDemoSamples[0]);
+            addLivePoint(livePoints, kFailed);
+            QFile broken(file);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("no counts in here\n");
+            broken.close();
+            driver.chooseNextFile(livePoints);
+            action(*window, "actionLive_Analysis")->trigger();
+            QVERIFY(driver.allAnswered());
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::status(*window, kFailed) == std::optional<FitStatus>(FitStatus::Error) &&
+                                         finished(*window, kDemoSamples[0]) && !RunsProbe::running(*window),
+                                     kBoundMs);
+            clickPoint(*window, kFailed);
+            QTRY_VERIFY_WITH_TIMEOUT(framed(), kBoundMs);
+        } else {
+            clickPoint(*window, kFailed);
+            QVERIFY(drawsMeasured(*window));
+            breakSpectrum(projects, kFailed, "RBS");
+            breakSpectrum(projects, kFailed, "NRA");
+            BatchHold batches;
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kFailed, FitStatus::Error}});
+            if (QTest::currentTestFailed()) return;
+            // The flush redraws the point: its fit ended.
+            RunsProbe::fireFlushTimer(*window);
+            QTRY_VERIFY_WITH_TIMEOUT(framed(), kBoundMs);
+            QVERIFY(RunsProbe::running(*window));
+            // Each turn of the method redraws the point.
+            auto* methods = widget<QComboBox>(*window, "comboBox_3");
+            for (int turn = 0; turn < 2 * methods->count(); ++turn) {
+                methods->setCurrentIndex((methods->currentIndex() + 1) % methods->count());
+            }
+            QCOMPARE(methods->currentText(), method);
+            QVERIFY(framed());
+            reports->release();
+            QTRY_VERIFY_WITH_TIMEOUT(action(*window, "actionRun_Analysis")->isEnabled(), kBoundMs);
+        }
+        QCOMPARE(viewerBoxes(driver), QStringList());
+        QVERIFY(!drawsMeasured(*window));
+        QTRY_VERIFY_WITH_TIMEOUT(messageLinesWith(*window, logged) > 0, kBoundMs);
+        QCOMPARE(messageLinesWith(*window, logged), 1);
+
+        if (live) {
+            action(*window, "actionAbort_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::liveMode(*window) && !RunsProbe::running(*window), kBoundMs);
+        }
+        // Once nothing runs, the user's click asks, once for the file.
+        for (int click = 0; click < 2; ++click) {
+            clickPoint(*window, kDemoSamples[0]);
+            QVERIFY(drawsMeasured(*window));
+            QCOMPARE(noticeOn(spectrumViewer(*window)), QString());
+            clickPoint(*window, kFailed);
+            QTRY_COMPARE_WITH_TIMEOUT(viewerBoxes(driver).size(), 1, kBoundMs);
+            QVERIFY(framed());
+        }
+        QVERIFY2(viewerBoxes(driver).front().startsWith(told), qPrintable(viewerBoxes(driver).front()));
     }
 
     void failedPointsHaveNoValueInAnyMapPieSearchOrStatistic_data() {
