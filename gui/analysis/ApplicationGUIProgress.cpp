@@ -15,6 +15,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dorvane {
@@ -35,6 +36,14 @@ bool endsUnfinished(FitStatus status) { return status == FitStatus::Error || sta
 
 // A fit's last report: it finished, failed or was cut off.
 bool endsItsFit(FitStatus status) { return status == FitStatus::Finished || endsUnfinished(status); }
+
+// Stores a sample's result at its position, as every report is stored.
+void storeAt(ResultRepository& store, const std::string& sample, ResultEntry entry, std::pair<double, double> position) {
+    entry.x = position.first;
+    entry.y = position.second;
+    store.setPosition(sample, entry.x, entry.y);
+    store.addOrUpdate(sample, std::move(entry));
+}
 
 QString currentSampleText(const QListWidget* list) {
     return list && list->currentItem() ? list->currentItem()->text() : QString();
@@ -228,11 +237,7 @@ void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
         entry.evalCount = update.evaluations;
         entry.elapsedSeconds = update.elapsedSeconds;
         entry.parameters = update.parameters;
-        const auto [x, y] = samplePosition(update.sample);
-        entry.x = x;
-        entry.y = y;
-        m_repository->setPosition(update.sample, x, y);
-        m_repository->addOrUpdate(update.sample, entry);
+        storeAt(*m_repository, update.sample, std::move(entry), samplePosition(update.sample));
         if (m_layerModel) {
             std::unordered_map<std::string, double> values = m_layerStartValues;
             for (const auto& [name, value] : update.parameters) {
@@ -289,11 +294,7 @@ void ApplicationGUI::applyUnfinishedFit(const ResultUpdate& update) {
         entry.chi2 = std::numeric_limits<double>::infinity();
         entry.evalCount = update.evaluations;
         entry.elapsedSeconds = update.elapsedSeconds;
-        const auto [x, y] = samplePosition(update.sample);
-        entry.x = x;
-        entry.y = y;
-        m_repository->setPosition(update.sample, x, y);
-        m_repository->addOrUpdate(update.sample, entry);
+        storeAt(*m_repository, update.sample, std::move(entry), samplePosition(update.sample));
     }
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_simulatedSpectraCache.erase(update.sample);
