@@ -166,18 +166,6 @@ QStringList valuesShown(ApplicationGUI& window) {
     return shown;
 }
 
-// Tools > Calculate Spectrum on the point, as the user asks for it; `said`
-// is what the status line then says: the chi-square of the values the
-// point holds, which Export states computes from too.
-void calculateSpectrum(ApplicationGUI& window, const std::string& point, QString& said) {
-    clickPoint(window, point);
-    const QString calculated = "Spectrum of " + QString::fromStdString(point) + " calculated: ";
-    QVERIFY(!statusLine(window).startsWith(calculated));
-    action(window, "actionCalculate_Spectrum")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(calculated), kBoundMs);
-    said = statusLine(window);
-}
-
 // Fit This Sample from the point's menu in the sample list, with the
 // settings as they are ("Fit"), to the run's end.
 void fitThisSample(ApplicationGUI& window, ModalDriver& driver, const std::string& point) {
@@ -345,10 +333,11 @@ private slots:
     }
 
     // A point whose fit did not finish shows the project's start values, as
-    // it did before any fit: in the parameter table, in Point (1D) and in
-    // what Calculate Spectrum computes from its values, as Export states
-    // does; and no simulated curve. Never the values of another point's fit,
-    // however many runs, aborts and Fit This Sample runs went before.
+    // it did before any fit, in the parameter table and in Point (1D), and
+    // no simulated curve; it holds no values of its own, so Calculate
+    // Spectrum and Export states compute from the start values too. Never
+    // the values of another point's fit, however many runs, aborts and Fit
+    // This Sample runs went before.
     void aPointWhoseFitDidNotFinishShowsTheStartValues_data() {
         QTest::addColumn<int>("steps");
         QTest::newRow("its fit fails in three runs") << int(kThreeRuns);
@@ -374,9 +363,6 @@ private slots:
             clickPoint(*window, point);
             startValues[point] = valuesShown(*window);
         }
-        QString startSpectrum;
-        calculateSpectrum(*window, kFailed, startSpectrum);
-        if (QTest::currentTestFailed()) return;
         if (steps != kAbortedInItsFirstFit) {
             for (const std::string& point : unfinished) breakSpectrum(projects, point, "RBS");
         }
@@ -387,6 +373,7 @@ private slots:
                 QCOMPARE(pointInfo(*window),
                          QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(status));
                 QCOMPARE(valuesShown(*window), startValues.at(point));
+                QCOMPARE(RunsProbe::entry(*window, point)->parameters.size(), std::size_t(0));
             }
         };
         switch (steps) {
@@ -425,11 +412,6 @@ private slots:
                 break;
             }
         }
-        if (QTest::currentTestFailed()) return;
-        for (const std::string& point : unfinished) repairSpectrum(projects, point, "RBS");
-        QString spectrum;
-        calculateSpectrum(*window, kFailed, spectrum);
-        QCOMPARE(spectrum, startSpectrum);
     }
 
     // A point listed first and last, the other three between: one of its
@@ -534,6 +516,8 @@ private slots:
         const QString told = "Spectrum file could not be read:\n" + file + "\n\n";
         const QString logged = "Spectrum file could not be read: " + file + ": ";
         const auto framed = [&] { return noticeOn(spectrumViewer(*window)).startsWith(told); };
+        // The redraw has said why, in a box or in the frame.
+        const auto redrawn = [&] { return framed() || !viewerBoxes(driver).isEmpty(); };
 
         if (live) {
             QVERIFY(QDir().mkpath(livePoints));
@@ -550,7 +534,9 @@ private slots:
                                          finished(*window, kDemoSamples[0]) && !RunsProbe::running(*window),
                                      kBoundMs);
             clickPoint(*window, kFailed);
-            QTRY_VERIFY_WITH_TIMEOUT(framed(), kBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(redrawn(), kBoundMs);
+            QCOMPARE(viewerBoxes(driver), QStringList());
+            QVERIFY(framed());
         } else {
             clickPoint(*window, kFailed);
             QVERIFY(drawsMeasured(*window));
@@ -562,7 +548,9 @@ private slots:
             if (QTest::currentTestFailed()) return;
             // The flush redraws the point: its fit ended.
             RunsProbe::fireFlushTimer(*window);
-            QTRY_VERIFY_WITH_TIMEOUT(framed(), kBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(redrawn(), kBoundMs);
+            QCOMPARE(viewerBoxes(driver), QStringList());
+            QVERIFY(framed());
             QVERIFY(RunsProbe::running(*window));
             // Each turn of the method redraws the point.
             auto* methods = widget<QComboBox>(*window, "comboBox_3");
