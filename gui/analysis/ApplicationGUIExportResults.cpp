@@ -3,6 +3,7 @@
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
 #include "gui/shell/RunOnPool.h"
+#include "gui/shell/SamplePositionRules.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,10 +12,12 @@
 #include <QMessageBox>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace dorvane {
@@ -43,6 +46,11 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     job.exportDorv = exportDorv;
     job.exportXlsx = exportXlsx;
     job.rows = collectFinishedResults();
+    // Results of points the list does not name were fitted for another list.
+    const std::vector<std::string> listed = sampleListOf(m_config.get());
+    const std::unordered_set<std::string> listedNames(listed.begin(), listed.end());
+    job.unlistedRows = static_cast<std::size_t>(std::count_if(
+        job.rows.begin(), job.rows.end(), [&listedNames](const ResultRow& row) { return listedNames.count(row.first) == 0; }));
     if (m_config) job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
     if (m_ui.statusText) m_ui.statusText->setText(kExportingStatus);
     const std::uint64_t statusHolder = takeStatusLine();

@@ -222,7 +222,7 @@ void ApplicationGUI::onSampleClicked(QListWidgetItem* item) {
     m_selectedSample = sample;
     // Every view shows the sample before a box says why its spectrum cannot
     // be drawn: behind the box, nothing may still show the previous one.
-    const QString spectrumProblem = drawSpectrum(sample, currentText(m_ui.comboBox_3));
+    const SpectrumProblem spectrumProblem = drawSpectrum(sample, currentText(m_ui.comboBox_3));
     updateParameterTable(sample);
     updateResultsTable(sample);
     updatePieChart(sample);

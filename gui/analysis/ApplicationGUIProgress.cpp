@@ -15,6 +15,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dorvane {
@@ -30,9 +31,18 @@ void makeRoomFor(Cache& cache) {
     if (cache.size() >= kSpectraCacheLimit) cache.erase(cache.begin());
 }
 
+// The last report of a fit that did not finish: it failed or was cut off.
+bool endsUnfinished(FitStatus status) { return status == FitStatus::Error || status == FitStatus::Aborted; }
+
 // A fit's last report: it finished, failed or was cut off.
-bool endsItsFit(FitStatus status) {
-    return status == FitStatus::Finished || status == FitStatus::Error || status == FitStatus::Aborted;
+bool endsItsFit(FitStatus status) { return status == FitStatus::Finished || endsUnfinished(status); }
+
+// Stores a sample's result at its position, as every report is stored.
+void storeAt(ResultRepository& store, const std::string& sample, ResultEntry entry, std::pair<double, double> position) {
+    entry.x = position.first;
+    entry.y = position.second;
+    store.setPosition(sample, entry.x, entry.y);
+    store.addOrUpdate(sample, std::move(entry));
 }
 
 QString currentSampleText(const QListWidget* list) {
@@ -65,6 +75,10 @@ void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
     // Counted as they arrive: the queue keeps only a sample's newest report,
     // and a point listed twice ends a fit for each entry.
     if (endsItsFit(update.status)) ++m_runDoneCount;
+    // A failed fit of a point listed twice may be followed by one that
+    // finishes before the flush: it is counted before the newer report
+    // takes its place in the queue.
+    if (update.status == FitStatus::Error) ++m_runFailedFits[update.sample];
     const std::uint64_t sequence = m_pendingFrontSequence + m_pendingUpdates.size();
     // Only the newest pending report of a sample is ever applied; letting go
     // of the older one's contents now keeps the queue's memory to one set of
@@ -165,12 +179,8 @@ void ApplicationGUI::discardResultUpdates() {
 }
 
 void ApplicationGUI::beginResultFlush() {
-    if (m_flushEndSequence == m_pendingFrontSequence) {
-        // A new flush (the redraw an earlier one still owes covers it too).
-        m_heatmapCache.clear();
-        m_flushBaseValues.clear();
-        if (m_layerModel) m_flushBaseValues = m_layerModel->parameters;
-    }
+    // A new flush (the redraw an earlier one still owes covers it too).
+    if (m_flushEndSequence == m_pendingFrontSequence) m_heatmapCache.clear();
     // Reports that arrive while the flush goes on wait for the next one, so
     // a steady stream cannot keep one flush going for ever.
     m_flushEndSequence = m_pendingFrontSequence + m_pendingUpdates.size();
@@ -213,6 +223,10 @@ void ApplicationGUI::applyResultUpdateSlice(std::size_t maxSamples) {
 }
 
 void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
+    if (endsUnfinished(update.status)) {
+        applyUnfinishedFit(update);
+        return;
+    }
     if (m_repository) {
         // Until the project is saved, only the store holds this result.
         m_resultsUnsaved = true;
@@ -223,17 +237,13 @@ void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
         entry.evalCount = update.evaluations;
         entry.elapsedSeconds = update.elapsedSeconds;
         entry.parameters = update.parameters;
-        const auto [x, y] = samplePosition(update.sample);
-        entry.x = x;
-        entry.y = y;
-        m_repository->setPosition(update.sample, x, y);
-        m_repository->addOrUpdate(update.sample, entry);
+        storeAt(*m_repository, update.sample, std::move(entry), samplePosition(update.sample));
         if (m_layerModel) {
-            std::unordered_map<std::string, double> values = m_flushBaseValues;
+            std::unordered_map<std::string, double> values = m_layerStartValues;
             for (const auto& [name, value] : update.parameters) {
                 if (auto found = values.find(name); found != values.end()) found->second = value;
             }
-            m_repository->updateLayerCache(update.sample, values, *m_layerModel, m_flushBaseValues);
+            m_repository->updateLayerCache(update.sample, values, *m_layerModel, m_layerStartValues);
         }
     }
     {
@@ -251,12 +261,60 @@ void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
         if (const auto stored = m_repository->get(update.sample); stored && *stored) {
             HeldResult& held = m_heldResults[update.sample];
             held.entry = *stored;
+            held.finishedThisRun = true;
             std::lock_guard<std::mutex> lock(m_cacheMutex);
             const auto spectra = m_simulatedSpectraCache.find(update.sample);
             held.spectra = spectra != m_simulatedSpectraCache.end() ? spectra->second : nullptr;
             const auto elementSpectra = m_elementSpectraCache.find(update.sample);
             held.elementSpectra = elementSpectra != m_elementSpectraCache.end() ? elementSpectra->second : nullptr;
         }
+    }
+}
+
+void ApplicationGUI::applyUnfinishedFit(const ResultUpdate& update) {
+    // A sample that holds a finished fit keeps it: the result it had before
+    // the run when the abort cut its fit off, and the run's own earlier fit
+    // of it (a point listed twice) however its later fit ended.
+    if (const auto held = m_heldResults.find(update.sample); held != m_heldResults.end()) {
+        const bool finished = held->second.entry && held->second.entry->status == FitStatus::Finished;
+        if (finished && (update.status == FitStatus::Aborted || held->second.finishedThisRun)) {
+            restoreHeldResult(update.sample, held->second);
+            return;
+        }
+    }
+    // Otherwise the sample has no value of any fit: neither the chi-square,
+    // parameters and spectra of the fit that did not finish, nor those of a
+    // fit before it. Its views then show the project's start values, and
+    // Calculate Spectrum and Export states compute from them. The work the
+    // fit did is still told.
+    if (m_repository) {
+        m_resultsUnsaved = true;
+        ResultEntry entry;
+        entry.status = update.status;
+        entry.chi2 = std::numeric_limits<double>::infinity();
+        entry.evalCount = update.evaluations;
+        entry.elapsedSeconds = update.elapsedSeconds;
+        storeAt(*m_repository, update.sample, std::move(entry), samplePosition(update.sample));
+    }
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    m_simulatedSpectraCache.erase(update.sample);
+    m_elementSpectraCache.erase(update.sample);
+}
+
+void ApplicationGUI::restoreHeldResult(const std::string& sample, const HeldResult& held) {
+    if (!m_repository || !held.entry) return;
+    m_repository->addOrUpdate(sample, *held.entry);
+    if (m_layerModel) m_repository->updateLayerCache(sample, held.entry->parameters, *m_layerModel, m_layerStartValues);
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    if (held.spectra) {
+        m_simulatedSpectraCache[sample] = held.spectra;
+    } else {
+        m_simulatedSpectraCache.erase(sample);
+    }
+    if (held.elementSpectra) {
+        m_elementSpectraCache[sample] = held.elementSpectra;
+    } else {
+        m_elementSpectraCache.erase(sample);
     }
 }
 

@@ -281,6 +281,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_deletedDuringRun.clear();
     m_runSamples = samples;
     m_runDoneCount = 0;
+    m_runFailedFits.clear();
 
     if (!m_statusTimer) {
         m_statusTimer = new QTimer(this);
@@ -463,28 +464,12 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
         // batch that failed), gets back the result it holds: the one it had,
         // or the run's earlier fit of it when it is listed twice; a partial
         // fit never replaces a finished one.
-        const std::unordered_map<std::string, double> base =
-            m_layerModel ? m_layerModel->parameters : std::unordered_map<std::string, double>{};
         for (const auto& [name, held] : m_heldResults) {
             const auto entry = m_repository->get(name);
             if (!entry || !*entry) continue;
             if (!keepsHeldResult(*held.entry, (*entry)->status)) continue;
             restored = true;
-            m_repository->addOrUpdate(name, *held.entry);
-            if (m_layerModel) m_repository->updateLayerCache(name, held.entry->parameters, *m_layerModel, base);
-            {
-                std::lock_guard<std::mutex> lock(m_cacheMutex);
-                if (held.spectra) {
-                    m_simulatedSpectraCache[name] = held.spectra;
-                } else {
-                    m_simulatedSpectraCache.erase(name);
-                }
-                if (held.elementSpectra) {
-                    m_elementSpectraCache[name] = held.elementSpectra;
-                } else {
-                    m_elementSpectraCache.erase(name);
-                }
-            }
+            restoreHeldResult(name, held);
         }
     }
     // The held results are given back: from here on the store holds what the window shows.
@@ -506,7 +491,7 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // runs unattended.
     const std::vector<std::string> judged = runEntriesStillListed(m_runSamples, sampleListOf(m_config.get()));
     const int runEntries = static_cast<int>(judged.size());
-    const int failedEntries = m_repository ? failedRunEntries(m_repository->snapshot().get(), judged) : 0;
+    const int failedEntries = failedRunEntries(judged, m_runFailedFits);
     const bool everyPointFailed = !m_liveMode && !m_abortRequested && runEntries > 0 && failedEntries == runEntries;
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();

@@ -6,6 +6,7 @@
 #include "core/SampleName.h"
 #include "core/SpectrumReadError.h"
 #include "core/SpectrumReader.h"
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
@@ -113,30 +114,88 @@ void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& 
     reportSpectrumProblem(drawSpectrum(sample, method));
 }
 
-QString ApplicationGUI::drawSpectrum(const QString& sample, const QString& method) {
+ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrum(const QString& sample, const QString& method) {
     QMutexLocker lock(&m_viewMutex);
     try {
         return drawSpectrumLocked(sample, method);
     } catch (const std::exception& error) {
         // Half a drawing would show curves of two samples at once.
         removeSpectrumCurves(true);
-        return tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, QString::fromUtf8(error.what()));
+        const QString reason = QString::fromUtf8(error.what());
+        return {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
+                tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
     }
 }
 
-void ApplicationGUI::reportSpectrumProblem(const QString& problem) {
-    if (problem.isEmpty() || problem == m_reportedSpectrumProblem) return;
-    m_reportedSpectrumProblem = problem;
+void ApplicationGUI::reportSpectrumProblem(const SpectrumProblem& problem) {
+    if (problem.text.isEmpty()) return;
+    {
+        QMutexLocker lock(&m_viewMutex);
+        setSpectrumNoticeLocked(problem.text);
+    }
+    const QString file = problem.file.isEmpty() ? problem.text : problem.file;
+    if (m_spectrumProblemsTold.value(file) != problem.text) {
+        m_spectrumProblemsTold.insert(file, problem.text);
+        std::cout << "[Spectrum Viewer] " << problem.line.toStdString() << std::endl;
+    }
+    // A redraw while a run or a live session goes on asks nothing: the frame
+    // and the Message view say it.
+    if (m_analysisRunning || m_liveMode || m_spectrumProblemsAsked.contains(file)) return;
     // Said once the step that drew is over: by then every view shows the
     // sample, and no step (opening a project, say) waits half done under the
     // box; nor does the box come up over another one.
-    QTimer::singleShot(0, this, [this, problem] {
-        admitArrival(kSpectrumProblemArrival, ArrivalGate::Repeats::EachApplied, "reportSpectrumProblem", [this, problem] {
-            // The user moved on to a spectrum that was drawn, or to another problem.
-            if (problem != m_reportedSpectrumProblem) return;
-            QMessageBox::warning(this, tr("Spectrum Viewer"), problem, QMessageBox::Ok);
-        });
+    QTimer::singleShot(0, this, [this, problem, file] {
+        admitArrival(kSpectrumProblemArrival, ArrivalGate::Repeats::EachApplied, "reportSpectrumProblem",
+                     [this, problem, file] {
+                         // The user moved on to a spectrum that was drawn, or
+                         // to another problem; a run started meanwhile; or a
+                         // box of the file came first.
+                         if (problem.text != spectrumNotice() || m_analysisRunning || m_liveMode ||
+                             m_spectrumProblemsAsked.contains(file)) {
+                             return;
+                         }
+                         m_spectrumProblemsAsked.insert(file);
+                         QMessageBox::warning(this, tr("Spectrum Viewer"), problem.text, QMessageBox::Ok);
+                     });
     });
+}
+
+void ApplicationGUI::setSpectrumNoticeLocked(const QString& text) {
+    if (!m_spectrumPlot || !m_spectrumPlot->plot()) return;
+    QwtPlot* plot = m_spectrumPlot->plot();
+    PlotNotice* notice = nullptr;
+    for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if ((notice = dynamic_cast<PlotNotice*>(item))) break;
+    }
+    if (text.isEmpty()) {
+        if (!notice) return;
+        delete notice;
+    } else if (notice) {
+        if (notice->message() == text) return;
+        notice->setMessage(text);
+    } else {
+        (new PlotNotice(text))->attach(plot);
+        applyPlotTheme(m_spectrumPlot);
+    }
+    plot->replot();
+}
+
+QString ApplicationGUI::spectrumNotice() const {
+    if (!m_spectrumPlot || !m_spectrumPlot->plot()) return {};
+    for (QwtPlotItem* item : m_spectrumPlot->plot()->itemList(QwtPlotItem::Rtti_PlotTextLabel)) {
+        if (const auto* notice = dynamic_cast<const PlotNotice*>(item)) return notice->message();
+    }
+    return {};
+}
+
+void ApplicationGUI::forgetSpectrumProblem(const QString& file) {
+    m_spectrumProblemsTold.remove(file);
+    m_spectrumProblemsAsked.remove(file);
+}
+
+void ApplicationGUI::forgetSpectrumProblems() {
+    m_spectrumProblemsTold.clear();
+    m_spectrumProblemsAsked.clear();
 }
 
 void ApplicationGUI::removeSpectrumCurves(bool measuredToo) {
@@ -144,6 +203,7 @@ void ApplicationGUI::removeSpectrumCurves(bool measuredToo) {
     if (measuredToo) {
         delete m_dataCurve;
         m_dataCurve = nullptr;
+        setSpectrumNoticeLocked(QString());
     }
     delete m_simulatedCurve;
     m_simulatedCurve = nullptr;
@@ -152,7 +212,7 @@ void ApplicationGUI::removeSpectrumCurves(bool measuredToo) {
     if (m_spectrumPlot->plot()) m_spectrumPlot->plot()->replot();
 }
 
-QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString& methodName) {
+ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString& methodName) {
     if (!m_config || !m_spectrumPlot || !m_spectrumPlot->plot()) return {};
     QListWidget* samples = m_ui.listWidget_samples;
     if (samples && samples->currentItem() && samples->currentItem()->text() != sample) return {};
@@ -185,7 +245,7 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
 
     if (!QFileInfo::exists(path)) {
         removeSpectrumCurves(true);
-        return tr("Spectrum file not found:\n%1").arg(path);
+        return {path, tr("Spectrum file not found:\n%1").arg(path), tr("Spectrum file not found: %1").arg(path)};
     }
     const std::string file = path.toStdString();
     const MeasuredSpectrumCache::FileStamp stamp = MeasuredSpectrumCache::stampOf(file);
@@ -193,7 +253,6 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
         // Until the counts arrive the plot shows nothing rather than the
         // curves of the sample shown before.
         removeSpectrumCurves(true);
-        m_reportedSpectrumProblem.clear();
         readSpectrumAside(file, parserId, stamp, sample, method);
         return {};
     }
@@ -204,7 +263,8 @@ QString ApplicationGUI::drawSpectrumLocked(const QString& sample, const QString&
         removeSpectrumCurves(true);
         return spectrumUnreadable(path, QString::fromUtf8(error.what()));
     }
-    m_reportedSpectrumProblem.clear();
+    forgetSpectrumProblem(path);
+    setSpectrumNoticeLocked(QString());
     const std::vector<double>& counts = *measured;
 
     QwtPlot* plot = m_spectrumPlot->plot();
@@ -363,8 +423,9 @@ void ApplicationGUI::takeSpectrumReadAside(const SpectrumArrival& arrival) {
     if (stillShown) updateSpectrumViewer(read.sample, read.method);
 }
 
-QString ApplicationGUI::spectrumUnreadable(const QString& path, const QString& reason) {
-    return tr("Spectrum file could not be read:\n%1\n\n%2").arg(path, reason);
+ApplicationGUI::SpectrumProblem ApplicationGUI::spectrumUnreadable(const QString& path, const QString& reason) {
+    return {path, tr("Spectrum file could not be read:\n%1\n\n%2").arg(path, reason),
+            tr("Spectrum file could not be read: %1: %2").arg(path, reason.simplified())};
 }
 
 void ApplicationGUI::selectRandomMethod() {

@@ -105,7 +105,7 @@ std::string reserveResultExportName(const std::string& directory, const std::str
 
 ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
     ResultExportOutcome outcome;
-    outcome.noFittedPoint = job.rows.empty();
+    outcome.noFittedPoint = job.rows.size() <= job.unlistedRows;
     const bool folderReady = QDir().mkpath(QString::fromStdString(job.directory));
     const std::string folderFailure = "Could not create the folder " + job.directory + ".";
     if (job.exportDorv) {
@@ -116,9 +116,10 @@ ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
         });
     }
     if (job.exportXlsx) {
-        if (job.rows.empty()) {
-            // The sheets hold the fitted points' depth profiles: without one
-            // there is no workbook to make, whatever the settings say.
+        if (outcome.noFittedPoint) {
+            // The sheets hold the depth profiles of the list's fitted points:
+            // without one there is no workbook to make, whatever the
+            // settings say.
             outcome.noFittedPointForWorkbook = true;
         } else {
             const std::string path = resultExportPath(job.directory, job.baseName, ".xlsx");

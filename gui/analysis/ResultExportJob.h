@@ -30,6 +30,11 @@ struct ResultExportJob {
     bool exportXlsx = false;
     std::string baseName;   // file name without extension, unique in directory (reserveResultExportName)
     std::vector<ResultRow> rows;
+    // How many of rows are of points the sample list does not name (results
+    // the project holds from before, say of an earlier live session's
+    // folder): no depth profile of the list shows them, and they are no fit
+    // of the list's points.
+    std::size_t unlistedRows = 0;
     std::shared_ptr<const toml::table> configTable;  // null: no configuration
 };
 
@@ -41,10 +46,12 @@ struct ExportFileFailure {
 struct ResultExportOutcome {
     std::vector<std::string> written;      // in writing order: project file, then workbook
     std::vector<ExportFileFailure> failed;
-    // No point is fitted: a project file written holds no fit result.
+    // No point of the sample list is fitted: a project file written holds
+    // no fit result of the list.
     bool noFittedPoint = false;
-    // A workbook was asked for, but no point is fitted: there is no depth
-    // profile to put in it. Nothing went wrong, so this is no failure.
+    // A workbook was asked for, but no point of the sample list is fitted:
+    // there is no depth profile to put in it. Nothing went wrong, so this is
+    // no failure.
     bool noFittedPointForWorkbook = false;
 };
 

@@ -94,12 +94,17 @@ std::string abortedRunText(int finished, int total, int failed) {
            " finished (" + std::to_string(progressPercent(finished, total)) + " %)" + errors + ".";
 }
 
-int failedRunEntries(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples) {
-    if (snapshot == nullptr) return 0;
-    return static_cast<int>(std::count_if(runSamples.begin(), runSamples.end(), [snapshot](const std::string& sample) {
-        const auto found = snapshot->find(sample);
-        return found != snapshot->end() && found->second && found->second->status == FitStatus::Error;
-    }));
+int failedRunEntries(const std::vector<std::string>& runEntries,
+                     const std::unordered_map<std::string, int>& failedFits) {
+    std::unordered_map<std::string, int> left = failedFits;
+    int failed = 0;
+    for (const std::string& sample : runEntries) {
+        const auto found = left.find(sample);
+        if (found == left.end() || found->second <= 0) continue;
+        --found->second;
+        ++failed;
+    }
+    return failed;
 }
 
 std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,14 @@ int progressPercent(int finished, int total);
 // and, when entries of the run ended in Error, "..., 1 ended in Error.".
 std::string abortedRunText(int finished, int total, int failed);
 
-// How many of these entries of the sample list that a run fitted (a point
-// listed twice is two entries) failed: show Error in the store at the run's
-// end. A point without a stored result (deleted during the run, or never
-// reached) has not failed. snapshot may be null (no store).
-int failedRunEntries(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples);
+// How many of these entries of a run (a point listed twice is two entries)
+// had their fit end in Error, by the run's own reports: failedFits counts
+// each point's fits that ended in Error, and each of them is one entry of
+// the point. So a point listed twice whose later fit failed is one failed
+// entry also when it keeps the run's earlier, finished fit; an entry whose
+// fit was cut off or never started has not failed.
+int failedRunEntries(const std::vector<std::string>& runEntries,
+                     const std::unordered_map<std::string, int>& failedFits);
 
 // The entries of a run that the sample list still names at the run's end,
 // in run order: of each name, as many as both the run and the list hold (a

@@ -58,6 +58,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     m_config = std::make_unique<InputConfig>();
     m_repository = std::make_unique<ResultRepository>(m_config.get());
     m_layerModel = std::make_unique<LayerModel>(m_config->layers);
+    m_layerStartValues = m_layerModel->parameters;
 
     // The theme code centres the pie-type selector here.
     centerComboBox(m_ui.comboBox_viewtype);

@@ -510,8 +510,7 @@ private:
     // layer-cache writes.
     static constexpr std::size_t kFlushSliceSamples = 250;
 
-    // Marks the queued reports as the flush's; a new flush also takes the
-    // layer model's values afresh.
+    // Marks the queued reports as the flush's.
     void beginResultFlush();
     // The zero-delay continuation: the next slice, or the redraw once every
     // report of the flush is applied.
@@ -521,6 +520,9 @@ private:
     // Writes one sample's report into the store and the caches; a sample
     // reported Finished then holds this result while a later fit of it goes on.
     void applyResultUpdate(const ResultUpdate& update);
+    // The last report of a fit that failed or was cut off: the sample keeps
+    // the finished fit it holds, or is left without any value of a fit.
+    void applyUnfinishedFit(const ResultUpdate& update);
     // Redraws what the flush's applied reports changed.
     void redrawAfterResultFlush();
 
@@ -534,8 +536,6 @@ private:
     std::size_t m_flushSliceSamples = kFlushSliceSamples;
     QTimer* m_flushSliceTimer = nullptr;  // arms continueResultFlush
     FlushRedraws m_flushRedraws;
-    // The layer model's values when the flush began, shared by its slices.
-    std::unordered_map<std::string, double> m_flushBaseValues;
     // Longest GUI-thread time of one step of a flush (a slice, its redraw,
     // a drain) so far, in microseconds.
     std::int64_t m_longestFlushMicroseconds = 0;
@@ -555,19 +555,36 @@ private:
     void onDepthProfileLogScaleChanged();
     // Spectrum viewer (gui/analysis/ApplicationGUISpectrumView.cpp)
     void updateSpectrumViewer(const QString& sample, const QString& method);
+    // Why the viewer cannot draw the spectrum it is asked for: `text` for its
+    // frame and a box, `line` for the Message view; `file` is the spectrum
+    // file at fault, or empty when no file is (the text then stands for it).
+    struct SpectrumProblem {
+        QString file;
+        QString text;
+        QString line;
+    };
     // The draw of updateSpectrumViewer without its report: returns why the
     // spectrum could not be drawn, for a caller that first draws its other
     // views (reportSpectrumProblem then says it).
-    QString drawSpectrum(const QString& sample, const QString& method);
+    SpectrumProblem drawSpectrum(const QString& sample, const QString& method);
     // The draw itself, under m_viewMutex; returns why the sample's spectrum
     // could not be drawn, to be reported once the lock is released, or
-    // nothing when it was drawn or there is nothing to tell.
-    QString drawSpectrumLocked(const QString& sample, const QString& method);
-    // Takes the fit's curves, and the measured one too when asked, off the spectrum plot.
+    // nothing (an empty text) when it was drawn or there is nothing to tell.
+    SpectrumProblem drawSpectrumLocked(const QString& sample, const QString& method);
+    // Takes the fit's curves, and the measured one with the frame's notice
+    // too when asked, off the spectrum plot.
     void removeSpectrumCurves(bool measuredToo);
-    // Says why the spectrum shown cannot be drawn, unless that was the last thing said.
-    void reportSpectrumProblem(const QString& problem);
-    static QString spectrumUnreadable(const QString& path, const QString& reason);
+    // Says why the spectrum shown cannot be drawn: in the viewer's frame, in
+    // the Message view once for the file, and in a box once for the file,
+    // never while a run or a live session goes on.
+    void reportSpectrumProblem(const SpectrumProblem& problem);
+    static SpectrumProblem spectrumUnreadable(const QString& path, const QString& reason);
+    // The viewer's frame says `text` instead of a spectrum; an empty text says nothing.
+    void setSpectrumNoticeLocked(const QString& text);
+    QString spectrumNotice() const;
+    // The file was read: a later problem with it is told afresh.
+    void forgetSpectrumProblem(const QString& file);
+    void forgetSpectrumProblems();
     // Reads a large spectrum on a thread of its own, so that the window stays
     // responsive, and draws it when it arrives while (sample, method) is
     // still the one shown.
@@ -775,10 +792,11 @@ private:
     QwtPlotLegendItem* m_depthProfileLegend = nullptr;
     QVector<QPointF> m_fitStatusPoints;
     MeasuredSpectrumCache m_measuredSpectrumCache;
-    // The last reason given why a spectrum could not be drawn: the redraws of
-    // the same sample (the result flush, say) do not repeat it; another
-    // sample's, or a drawn spectrum, clears it.
-    QString m_reportedSpectrumProblem;
+    // What the Message view was told of each spectrum file the viewer could
+    // not draw, and the files whose box the user saw: the redraws of the
+    // same file (the result flush, say) repeat neither, until it is read.
+    QHash<QString, QString> m_spectrumProblemsTold;
+    QSet<QString> m_spectrumProblemsAsked;
     // The spectra being read aside, by cache key, each once at a time; the
     // reading thread hands its counts over through the mailbox and ends.
     struct SpectrumReadAside {
@@ -806,6 +824,10 @@ private:
     std::unique_ptr<InputConfig> m_tempConfig;
     std::unique_ptr<ResultRepository> m_repository;
     std::unique_ptr<LayerModel> m_layerModel;  // null while the layers cannot be built
+    // The model's values as the project's layers give them, which every
+    // sample's stack is built on. The model itself holds the values of the
+    // sample whose stack it built last, and they must not reach another's.
+    std::unordered_map<std::string, double> m_layerStartValues;
     std::unique_ptr<BatchIBASolver> m_solver;
     std::string m_solverConfigKey;
     // The live session of the last batch started, none after a run: a live
@@ -870,6 +892,9 @@ private:
     // fits have ended (the remaining time is of the others).
     std::vector<std::string> m_runSamples;
     int m_runDoneCount = 0;
+    // The fits of the run that ended in Error, by sample, as their reports
+    // came: the run's end counts its failed entries from them.
+    std::unordered_map<std::string, int> m_runFailedFits;
     // What each sample of a run holds while it is fitted: the result and
     // spectra it had before the run, replaced by each fit of the run that
     // finishes it (a sample listed twice is fitted twice). A fit cut off by an
@@ -878,8 +903,11 @@ private:
         std::shared_ptr<const ResultEntry> entry;
         std::shared_ptr<const MethodSpectra> spectra;
         std::shared_ptr<const MethodElementalSpectra> elementSpectra;
+        bool finishedThisRun = false;  // a fit of this run finished the sample
     };
     std::unordered_map<std::string, HeldResult> m_heldResults;
+    // Gives the sample back the result it holds: its entry, stack and spectra.
+    void restoreHeldResult(const std::string& sample, const HeldResult& held);
     // The newest Finished report of a sample whose later fit reported since,
     // both waiting for the same flush: applied just before that later report,
     // so that the finished fit's result is held and not dropped as an older

@@ -208,7 +208,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     if (m_repository) m_repository->clear();
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();
-    m_reportedSpectrumProblem.clear();
+    forgetSpectrumProblems();
     m_heatmapCache.clear();
     m_heatmapBounds = QRectF();
     m_rescaleHeatmaps = true;
@@ -241,12 +241,11 @@ bool ApplicationGUI::openProject(const QString& path) {
     updateSampleCounts();
     rebuildLayerModel();
     if (m_layerModel && m_repository) {
-        const std::unordered_map<std::string, double> base = m_layerModel->parameters;
         const ResultRepository::Snapshot snapshot = m_repository->snapshot();
         // The store lays a sample's parameters over the base ones itself; names
         // the model does not know change nothing in the stack.
         for (const auto& [sample, entry] : *snapshot) {
-            m_repository->updateLayerCache(sample, entry->parameters, *m_layerModel, base);
+            m_repository->updateLayerCache(sample, entry->parameters, *m_layerModel, m_layerStartValues);
         }
     }
     m_projectPath = utf8Path;

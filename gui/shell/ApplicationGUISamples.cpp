@@ -154,12 +154,14 @@ ShownSamples ApplicationGUI::shownSamples() const {
 
 void ApplicationGUI::rebuildLayerModel() {
     if (!m_config) return;
+    m_layerStartValues.clear();
     try {
         m_layerModel = std::make_unique<LayerModel>(m_config->layers);
     } catch (const std::exception&) {
         m_layerModel.reset();
         return;
     }
+    m_layerStartValues = m_layerModel->parameters;
     updateDepthScale();
 }
 
@@ -294,7 +296,7 @@ void ApplicationGUI::clearSampleViews() {
     }
     m_selectedSample.clear();
     // Nothing is shown, so a sample shown again says again what is wrong with it.
-    m_reportedSpectrumProblem.clear();
+    forgetSpectrumProblems();
     removeSpectrumCurves(true);
     clearTable(m_ui.tableWidget);
     clearTable(m_ui.tableWidget_2);

@@ -14,8 +14,12 @@
 #include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
+#include "gui/analysis/PlotWidget.h"
+#include "gui/shell/ProjectFile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -23,15 +27,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +51,8 @@ using dorvane::FitStatus;
 using dorvane::ResultEntry;
 using namespace dorvane::guitest;
 using RunsProbe = dorvane::ApplicationGUIRunsProbe;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 
@@ -70,11 +79,11 @@ ResultEntry failedFit() {
     return entry;
 }
 
-// Clicks the point in the sample list, as a user selects it.
+// Clicks the point's first row in the sample list, as a user selects it.
 void clickPoint(ApplicationGUI& window, const std::string& point) {
     QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
     const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(point), Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
+    QVERIFY(!items.isEmpty());
     list->scrollToItem(items.front());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
     QCOMPARE(list->currentItem(), items.front());
@@ -97,6 +106,95 @@ void breakSpectrum(const TwoProjects& projects, const std::string& point, const 
     QVERIFY(spectrum.open(QIODevice::WriteOnly | QIODevice::Truncate));
     spectrum.write("no counts in here\n");
 }
+
+// The boxes of the spectrum viewer the driver met, by their text.
+QStringList viewerBoxes(const ModalDriver& driver) {
+    QStringList texts;
+    for (const ModalRecord& box : boxes(driver)) {
+        if (box.title == QLatin1String("Spectrum Viewer")) texts << box.text;
+    }
+    return texts;
+}
+
+QwtPlot* spectrumViewer(ApplicationGUI& window) {
+    return widget<QWidget>(window, "plot_area_1")->findChild<PlotWidget*>()->plot();
+}
+
+// Whether the spectrum viewer draws the measured spectrum.
+bool drawsMeasured(ApplicationGUI& window) {
+    const QwtPlotItemList curves = spectrumViewer(window)->itemList(QwtPlotItem::Rtti_PlotCurve);
+    return std::any_of(curves.begin(), curves.end(), [](const QwtPlotItem* curve) { return curve->title().text() == "Data"; });
+}
+
+// How many lines of the Message view hold `text`.
+int messageLinesWith(ApplicationGUI& window, const QString& text) {
+    const QStringList lines = widget<QTextEdit>(window, "textEdit_status")->toPlainText().split('\n');
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&text](const QString& line) { return line.contains(text); }));
+}
+
+// Gives the point's spectrum of the method back as the demo has it.
+void repairSpectrum(const TwoProjects& projects, const std::string& point, const char* method) {
+    const QString name = QString::fromStdString(point) + "_" + method + ".txt";
+    const QString spectrum = projects.firstFolder() + "/spectra/" + name;
+    QFile::remove(spectrum);
+    QVERIFY(QFile::copy(RunsProbe::demoPath() + "/spectra/" + name, spectrum));
+}
+
+void showMode(ApplicationGUI& window, const QString& mode) { widget<QComboBox>(window, "comboBox")->setCurrentText(mode); }
+
+// What the views of the current point show that the values of a fit would
+// change: every row of the parameter table, the profiles of Point (1D) and
+// the spectrum viewer's curves other than the measured one.
+QStringList valuesShown(ApplicationGUI& window) {
+    QStringList shown;
+    const auto* parameters = widget<QTableWidget>(window, "tableWidget");
+    for (int row = 0; row < parameters->rowCount(); ++row) shown << "parameter " + rowShown(parameters, row).join(' ');
+    for (PlotWidget* view : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
+        if (!view->plot()->axisTitle(QwtPlot::xBottom).text().startsWith("Depth (")) continue;
+        for (QwtPlotItem* item : view->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            const auto* curve = static_cast<const QwtPlotCurve*>(item);
+            QStringList points;
+            for (std::size_t i = 0; i < curve->dataSize(); ++i) {
+                points << QString("(%1, %2)").arg(curve->sample(i).x()).arg(curve->sample(i).y());
+            }
+            shown << "profile of " + curve->title().text() + ": " + points.join(' ');
+        }
+    }
+    for (QwtPlotItem* item : spectrumViewer(window)->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        if (item->title().text() != "Data") shown << "spectrum curve " + item->title().text();
+    }
+    return shown;
+}
+
+// Fit This Sample from the point's menu in the sample list, with the
+// settings as they are ("Fit"), to the run's end.
+void fitThisSample(ApplicationGUI& window, ModalDriver& driver, const std::string& point) {
+    clickPoint(window, point);
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    driver.chooseNextMenuItem(QStringLiteral("Fit This Sample"));
+    driver.pressNextButtonText(QStringLiteral("Fit"));
+    const QPoint at = list->visualItemRect(list->currentItem()).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &rightClick);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::running(window) && action(window, "actionRun_Analysis")->isEnabled(),
+                             kBoundMs);
+}
+
+// Every result row of a project file as "sample status chi-square", in file order.
+QStringList resultRowsIn(const QString& path) {
+    dorvane::ProjectResults file = dorvane::readProjectFile(path.toStdString());
+    QStringList rows;
+    for (const dorvane::ResultRow& row : dorvane::projectResults(file)) {
+        rows << QString("%1 %2 %3")
+                    .arg(QString::fromStdString(row.first), dorvane::fitStatusText(row.second.status))
+                    .arg(row.second.chi2, 0, 'g', 17);
+    }
+    return rows;
+}
+
+// What steps the point whose fit does not finish goes through.
+enum UnfinishedSteps { kThreeRuns, kFitThisSampleAfterARun, kResumeAfterAnAbort, kAbortedInItsFirstFit };
 
 // Run Analysis, to its end; the driver meets every box.
 void runToTheEnd(ApplicationGUI& window) {
@@ -232,6 +330,257 @@ private slots:
         }
         QVERIFY2(lowest > 0.0, qPrintable(QString::number(lowest)));
         QCOMPARE(colours.lowerBound(), lowest);
+    }
+
+    // A point whose fit did not finish shows the project's start values, as
+    // it did before any fit, in the parameter table and in Point (1D), and
+    // no simulated curve; it holds no values of its own, so Calculate
+    // Spectrum and Export states compute from the start values too. Never
+    // the values of another point's fit, however many runs, aborts and Fit
+    // This Sample runs went before.
+    void aPointWhoseFitDidNotFinishShowsTheStartValues_data() {
+        QTest::addColumn<int>("steps");
+        QTest::newRow("its fit fails in three runs") << int(kThreeRuns);
+        QTest::newRow("its fit fails in Fit This Sample after a run") << int(kFitThisSampleAfterARun);
+        QTest::newRow("two fits fail in a Resume run after an abort") << int(kResumeAfterAnAbort);
+        QTest::newRow("its first fit is aborted") << int(kAbortedInItsFirstFit);
+    }
+    void aPointWhoseFitDidNotFinishShowsTheStartValues() {
+        QFETCH(int, steps);
+        ProjectOptions options;
+        options.restartMode = steps == kResumeAfterAnAbort ? "Resume" : "New";
+        // Fitted on one worker in list order: points fitted after the one
+        // that does not finish leave their values in the window's model.
+        options.samples = {kDemoSamples[0], kFailed, kDemoSamples[1], kDemoSamples[2]};
+        TwoProjects projects(options);
+        std::vector<std::string> unfinished{kFailed};
+        if (steps == kResumeAfterAnAbort) unfinished.push_back(kDemoSamples[2]);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        showMode(*window, "Point (1D)");
+        std::map<std::string, QStringList> startValues;
+        for (const std::string& point : unfinished) {
+            clickPoint(*window, point);
+            startValues[point] = valuesShown(*window);
+        }
+        if (steps != kAbortedInItsFirstFit) {
+            for (const std::string& point : unfinished) breakSpectrum(projects, point, "RBS");
+        }
+
+        const auto verifyStartValues = [&](const QString& status) {
+            for (const std::string& point : unfinished) {
+                clickPoint(*window, point);
+                QCOMPARE(pointInfo(*window),
+                         QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(status));
+                QCOMPARE(valuesShown(*window), startValues.at(point));
+                QCOMPARE(RunsProbe::entry(*window, point)->parameters.size(), std::size_t(0));
+            }
+        };
+        switch (steps) {
+            case kThreeRuns:
+                for (int run = 0; run < 3 && !QTest::currentTestFailed(); ++run) {
+                    runToTheEnd(*window);
+                    verifyStartValues("Error");
+                }
+                break;
+            case kFitThisSampleAfterARun:
+                runToTheEnd(*window);
+                clickPoint(*window, kDemoSamples[1]);
+                fitThisSample(*window, driver, kFailed);
+                verifyStartValues("Error");
+                break;
+            case kResumeAfterAnAbort: {
+                BatchHold batches;
+                std::optional<ReportHold> reports;
+                runHeldAfter(*window, batches, reports, {{kDemoSamples[0], FitStatus::Finished}});
+                if (QTest::currentTestFailed()) return;
+                abortHeldReport(*window, *reports);
+                if (QTest::currentTestFailed()) return;
+                // Resume fits the three points the abort left.
+                runToTheEnd(*window);
+                verifyStartValues("Error");
+                break;
+            }
+            case kAbortedInItsFirstFit: {
+                BatchHold batches;
+                std::optional<ReportHold> reports;
+                runHeldAfter(*window, batches, reports, {{kFailed, FitStatus::Running}});
+                if (QTest::currentTestFailed()) return;
+                abortHeldReport(*window, *reports);
+                if (QTest::currentTestFailed()) return;
+                verifyStartValues("Aborted");
+                break;
+            }
+        }
+    }
+
+    // A point listed first and last, the other three between: one of its
+    // fits ends in Error, its spectrum broken or mended between them. The
+    // point keeps the run's finished fit in every view, in the export and in
+    // what Save writes, and the run's end counts the one fit that failed.
+    void aPointListedTwiceKeepsTheRunsFinishedFit_data() {
+        QTest::addColumn<bool>("laterFitFails");
+        QTest::addColumn<std::vector<std::string>>("samples");
+        const std::string twice = kDemoSamples[0];
+        QTest::newRow("its later fit fails")
+            << true << std::vector<std::string>{twice, kDemoSamples[1], kDemoSamples[2], kDemoSamples[3], twice};
+        // The run is held at the first point's fit: the earlier fit of the
+        // point listed twice comes second.
+        QTest::newRow("its earlier fit fails")
+            << false << std::vector<std::string>{kDemoSamples[1], twice, kDemoSamples[2], kDemoSamples[3], twice};
+    }
+    void aPointListedTwiceKeepsTheRunsFinishedFit() {
+        QFETCH(bool, laterFitFails);
+        QFETCH(std::vector<std::string>, samples);
+        const std::string twice = kDemoSamples[0];
+        ProjectOptions options;
+        options.exportDorv = true;
+        options.samples = samples;
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        if (!laterFitFails) breakSpectrum(projects, twice, "RBS");
+        BatchHold batches;
+        std::optional<ReportHold> reports;
+        runHeldAfter(*window, batches, reports, {{twice, laterFitFails ? FitStatus::Finished : FitStatus::Error}});
+        if (QTest::currentTestFailed()) return;
+        if (laterFitFails) {
+            breakSpectrum(projects, twice, "RBS");
+        } else {
+            repairSpectrum(projects, twice, "RBS");
+        }
+        reports->release();
+        const auto exportNoticeSeen = [&driver] {
+            for (const ModalRecord& box : boxes(driver)) {
+                if (box.text.contains(QStringLiteral(" saved in:\n"))) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(exportNoticeSeen() && action(*window, "actionRun_Analysis")->isEnabled(), kBoundMs);
+        const double fitted = reports->chi2(twice, FitStatus::Finished);
+        QVERIFY(std::isfinite(fitted));
+
+        const QString end("Analysis finished: 1 of 5 sample points ended in Error.");
+        QCOMPARE(statusLine(*window), end);
+        QCOMPARE(statusDots(*window, "Finished"), 5);
+        QCOMPARE(statusDots(*window, "Error"), 0);
+        verifyProgressBar(*window, 100);
+        clickPoint(*window, twice);
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
+        QCOMPARE(shownResult(*window, "χ²"), QString::number(fitted, 'g', 6));
+        // The reason of the fit that failed is told where the box sends the user.
+        const QString messages = widget<QTextEdit>(*window, "textEdit_status")->toPlainText();
+        QVERIFY(messages.contains(QString::fromStdString("solver error for sample " + twice + ": ")));
+
+        const QDir results(projects.firstFolder() + "/results");
+        const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(RunsProbe::boxTexts(driver),
+                 QStringList{"Analysis finished: " + end + "\nThe Message view shows the reason for each point." +
+                             "\n\nAnalysis finished. Fit results are saved in:\n" + results.filePath(written.front())});
+        QStringList finishedRows;
+        for (const std::string& point : options.samples) {
+            finishedRows << QString("%1 Finished %2")
+                                .arg(QString::fromStdString(point))
+                                .arg(RunsProbe::entry(*window, point)->chi2, 0, 'g', 17);
+        }
+        QCOMPARE(RunsProbe::entry(*window, twice)->chi2, fitted);
+        QCOMPARE(resultRowsIn(results.filePath(written.front())), finishedRows);
+        action(*window, "actionSave")->trigger();
+        QCOMPARE(resultRowsIn(projects.first()), finishedRows);
+    }
+
+    // The point shown in the spectrum viewer cannot be read while a run or
+    // a live session goes on: the viewer's redraws ask nothing. The viewer's
+    // frame says why, and so does the Message view, once for the file
+    // however often it is redrawn; the box comes when the user clicks the
+    // point after the run, once for the file.
+    void aSpectrumThatCannotBeReadDuringARunAsksNothing_data() {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("a run") << false;
+        QTest::newRow("a live session") << true;
+    }
+    void aSpectrumThatCannotBeReadDuringARunAsksNothing() {
+        QFETCH(bool, live);
+        ProjectOptions options;
+        // The run is held at the first point's fit; it goes on after the failing point.
+        options.samples = {kDemoSamples[0], kFailed, kDemoSamples[1], kDemoSamples[2]};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        const QString method = widget<QComboBox>(*window, "comboBox_3")->currentText();
+        const QString livePoints = projects.scratch() + "/live";
+        // As the project names it, from its own folder.
+        const QString spectra = live ? livePoints : QStringLiteral("spectra");
+        const QString file = spectra + "/" + QString::fromStdString(kFailed) + "_" + method + ".txt";
+        const QString told = "Spectrum file could not be read:\n" + file + "\n\n";
+        const QString logged = "Spectrum file could not be read: " + file + ": ";
+        const auto framed = [&] { return noticeOn(spectrumViewer(*window)).startsWith(told); };
+        // The redraw has said why, in a box or in the frame.
+        const auto redrawn = [&] { return framed() || !viewerBoxes(driver).isEmpty(); };
+
+        if (live) {
+            QVERIFY(QDir().mkpath(livePoints));
+            addLivePoint(livePoints, kDemoSamples[0]);
+            addLivePoint(livePoints, kFailed);
+            QFile broken(file);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("no counts in here\n");
+            broken.close();
+            driver.chooseNextFile(livePoints);
+            action(*window, "actionLive_Analysis")->trigger();
+            QVERIFY(driver.allAnswered());
+            QTRY_VERIFY_WITH_TIMEOUT(RunsProbe::status(*window, kFailed) == std::optional<FitStatus>(FitStatus::Error) &&
+                                         finished(*window, kDemoSamples[0]) && !RunsProbe::running(*window),
+                                     kBoundMs);
+            clickPoint(*window, kFailed);
+            QTRY_VERIFY_WITH_TIMEOUT(redrawn(), kBoundMs);
+            QCOMPARE(viewerBoxes(driver), QStringList());
+            QVERIFY(framed());
+        } else {
+            clickPoint(*window, kFailed);
+            QVERIFY(drawsMeasured(*window));
+            breakSpectrum(projects, kFailed, "RBS");
+            breakSpectrum(projects, kFailed, "NRA");
+            BatchHold batches;
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kFailed, FitStatus::Error}});
+            if (QTest::currentTestFailed()) return;
+            // The flush redraws the point: its fit ended.
+            RunsProbe::fireFlushTimer(*window);
+            QTRY_VERIFY_WITH_TIMEOUT(redrawn(), kBoundMs);
+            QCOMPARE(viewerBoxes(driver), QStringList());
+            QVERIFY(framed());
+            QVERIFY(RunsProbe::running(*window));
+            // Each turn of the method redraws the point.
+            auto* methods = widget<QComboBox>(*window, "comboBox_3");
+            for (int turn = 0; turn < 2 * methods->count(); ++turn) {
+                methods->setCurrentIndex((methods->currentIndex() + 1) % methods->count());
+            }
+            QCOMPARE(methods->currentText(), method);
+            QVERIFY(framed());
+            reports->release();
+            QTRY_VERIFY_WITH_TIMEOUT(action(*window, "actionRun_Analysis")->isEnabled(), kBoundMs);
+        }
+        QCOMPARE(viewerBoxes(driver), QStringList());
+        QVERIFY(!drawsMeasured(*window));
+        QTRY_VERIFY_WITH_TIMEOUT(messageLinesWith(*window, logged) > 0, kBoundMs);
+        QCOMPARE(messageLinesWith(*window, logged), 1);
+
+        if (live) {
+            action(*window, "actionAbort_Analysis")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::liveMode(*window) && !RunsProbe::running(*window), kBoundMs);
+        }
+        // Once nothing runs, the user's click asks, once for the file.
+        for (int click = 0; click < 2; ++click) {
+            clickPoint(*window, kDemoSamples[0]);
+            QVERIFY(drawsMeasured(*window));
+            QCOMPARE(noticeOn(spectrumViewer(*window)), QString());
+            clickPoint(*window, kFailed);
+            QTRY_COMPARE_WITH_TIMEOUT(viewerBoxes(driver).size(), 1, kBoundMs);
+            QVERIFY(framed());
+        }
+        QVERIFY2(viewerBoxes(driver).front().startsWith(told), qPrintable(viewerBoxes(driver).front()));
     }
 
     void failedPointsHaveNoValueInAnyMapPieSearchOrStatistic_data() {

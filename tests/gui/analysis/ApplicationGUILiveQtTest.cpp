@@ -632,6 +632,68 @@ private slots:
                  qPrintable(told.front()));
     }
 
+    // A live session in which no point is fitted says so at its end, the
+    // second session of the window as the first: the session is saved, no
+    // point was fitted so there is no workbook, and nothing failed to be
+    // written, whatever a session before it fitted.
+    void aSessionThatFitsNoPointSaysSoWhateverCameBefore_data() {
+        QTest::addColumn<bool>("afterAFittingSession");
+        QTest::addColumn<bool>("aPointFails");
+        QTest::newRow("the first session, its point fails") << false << true;
+        QTest::newRow("after a session that fitted, no point comes") << true << false;
+        QTest::newRow("after a session that fitted, its point fails") << true << true;
+    }
+    void aSessionThatFitsNoPointSaysSoWhateverCameBefore() {
+        QFETCH(bool, afterAFittingSession);
+        QFETCH(bool, aPointFails);
+        ModalDriver driver;
+        auto window = makeWindow();
+        const QString results = m_folder.path() + "/results-of-sessions";
+        QDir(results).removeRecursively();
+        Probe::config(*window).analysis.set(
+            {{"Export_dorv", true}, {"Export_xlsx", true}, {"Result_dir", results.toStdString()}}, false);
+        const auto sessionEnded = [&] {
+            return !Probe::boxTexts(driver).isEmpty() && status(*window) != QStringLiteral("Exporting results...");
+        };
+        if (afterAFittingSession) {
+            startLiveWithTwoFittedPoints(driver, *window);
+            stopLive(*window);
+            QTRY_VERIFY_WITH_TIMEOUT(sessionEnded(), kBoundMs);
+            const QString fitted = Probe::boxTexts(driver).front();
+            QVERIFY2(fitted.startsWith(QStringLiteral("Live analysis finished: Live analysis finished. Fit results are "
+                                                      "saved in:\n")) &&
+                         fitted.endsWith(QStringLiteral(".xlsx")),
+                     qPrintable(fitted));
+            driver.clearSeen();
+            m_live = m_folder.path() + "/live-again";
+            QDir(m_live).removeRecursively();
+            QVERIFY(QDir().mkpath(m_live));
+        }
+        startLive(driver, *window);
+        if (aPointFails) {
+            for (const char* method : {"RBS", "NRA"}) {
+                QFile spectrum(m_live + "/Q_" + method + ".txt");
+                QVERIFY(spectrum.open(QIODevice::WriteOnly));
+                spectrum.write("no counts in here\n");
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(Probe::status(*window, "Q") == std::optional<FitStatus>(FitStatus::Error) &&
+                                         !Probe::running(*window),
+                                     kBoundMs);
+        }
+        // The list shows the folder's points, and no point of another folder.
+        QTRY_COMPARE_WITH_TIMEOUT(listed(*window), aPointFails ? QStringList{"Q"} : QStringList(), kBoundMs);
+        stopLive(*window);
+        QTRY_VERIFY_WITH_TIMEOUT(sessionEnded(), kBoundMs);
+
+        QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+        const QStringList written = QDir(results).entryList({"Result_*"}, QDir::Files, QDir::Name);
+        QCOMPARE(written.filter(".xlsx").size(), afterAFittingSession ? 1 : 0);
+        const QString project = results + "/" + written.filter(".dorv").last();
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{"Live analysis finished: Live analysis finished. The session is saved in:\n" + project +
+                             "\n\nNo point was fitted, so there is no workbook."});
+    }
+
     // A batch the project refuses is told once; its points wait, and are
     // fitted, with the points that came after them, once the user has mended
     // the project.

@@ -57,14 +57,6 @@ void verifyFiguresOfFive(ApplicationGUI& window, int finishedEntries, int percen
     verifyProgressBar(window, percent);
 }
 
-// Aborts as the user does while a fit is held in its report; the hold lets
-// go once the abort's wait turns the event loop.
-void abortHeldReport(ApplicationGUI& window, ReportHold& reports) {
-    QTimer::singleShot(0, &window, [&reports] { reports.release(); });
-    action(window, "actionAbort_Analysis")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(QStringLiteral("Analysis aborted: ")), kBoundMs);
-}
-
 // Files > Save, then Files > Open of the same project.
 void saveAndOpenAgain(ApplicationGUI& window, const QString& project) {
     ModalDriver driver;

@@ -66,10 +66,10 @@ public:
         const auto [x, y] = window.samplePosition(sample);
         window.m_repository->setPosition(sample, x, y);
         window.m_repository->addOrUpdate(sample, entry);
-        std::unordered_map<std::string, double> values = window.m_layerModel->parameters;
+        std::unordered_map<std::string, double> values = window.m_layerStartValues;
         for (const auto& [name, value] : entry.parameters) values[name] = value;
         LayerModel model(window.m_config->layers);
-        window.m_repository->updateLayerCache(sample, values, model, window.m_layerModel->parameters);
+        window.m_repository->updateLayerCache(sample, values, model, window.m_layerStartValues);
     }
 
     static void addStatus(ApplicationGUI& window, const std::string& sample, double goldThickness, FitStatus status) {

@@ -181,21 +181,31 @@ TEST(ResultExportJob, AFolderThatCannotBeCreatedFailsEveryFile) {
     EXPECT_EQ(outcome.failed[1].path, job.directory + "/Result_Y.xlsx");
 }
 
-// No point is fitted: the workbook has nothing to show, which is said, not
-// counted as a failure, whatever the settings lack (here the configuration).
-TEST(ResultExportJob, MakesNoWorkbookWithoutAFittedPoint) {
-    QTemporaryDir folder;
-    ResultExportJob job;
-    job.directory = pathIn(folder, "results");
-    job.exportDorv = true;
-    job.exportXlsx = true;
-    job.baseName = "Result_Z";
-    const ResultExportOutcome outcome = dorvane::runResultExport(job);
-    EXPECT_EQ(outcome.written, std::vector<std::string>{job.directory + "/Result_Z.dorv"});
-    EXPECT_TRUE(outcome.failed.empty());
-    EXPECT_TRUE(outcome.noFittedPoint);
-    EXPECT_TRUE(outcome.noFittedPointForWorkbook);
-    EXPECT_EQ(QDir(QString::fromStdString(job.directory)).entryList(QDir::Files), QStringList({"Result_Z.dorv"}));
+// No point of the sample list is fitted: the workbook has nothing to show,
+// which is said, not counted as a failure, whatever the settings lack (here
+// the configuration). The project file still holds the results the project
+// has of points the list does not name.
+TEST(ResultExportJob, MakesNoWorkbookWithoutAFittedPointOfTheList) {
+    for (const bool unlistedResult : {false, true}) {
+        QTemporaryDir folder;
+        ResultExportJob job;
+        job.directory = pathIn(folder, "results");
+        job.exportDorv = true;
+        job.exportXlsx = true;
+        job.baseName = "Result_Z";
+        if (unlistedResult) {
+            job.rows = {finishedRow("of_another_list")};
+            job.unlistedRows = 1;
+        }
+        const ResultExportOutcome outcome = dorvane::runResultExport(job);
+        const std::string dorv = job.directory + "/Result_Z.dorv";
+        EXPECT_EQ(outcome.written, std::vector<std::string>{dorv}) << unlistedResult;
+        EXPECT_TRUE(outcome.failed.empty()) << unlistedResult;
+        EXPECT_TRUE(outcome.noFittedPoint) << unlistedResult;
+        EXPECT_TRUE(outcome.noFittedPointForWorkbook) << unlistedResult;
+        EXPECT_EQ(QDir(QString::fromStdString(job.directory)).entryList(QDir::Files), QStringList({"Result_Z.dorv"}));
+        EXPECT_EQ(dorvane::readProjectResults(dorv, {"of_another_list"}).size(), unlistedResult ? 1u : 0u);
+    }
 }
 
 TEST(ResultExportNotice, ListsWrittenFilesAndNamesFailures) {

@@ -63,66 +63,51 @@ TEST(RunSampleSelection, CustomRulesExcludeByChi2MethodChi2AndParameter) {
     EXPECT_EQ(selectRunSamples(list, "New", "All", {{"Chi2", "Minimum", 100.0}}, snapshot), list);
 }
 
+using FailedFits = std::unordered_map<std::string, int>;
+
 // Whether a run of these entries failed, as its end tells it.
-bool runFailed(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& runSamples) {
-    const int failed = failedRunEntries(snapshot, runSamples);
+bool runFailed(const std::vector<std::string>& runSamples, const FailedFits& failedFits) {
+    const int failed = failedRunEntries(runSamples, failedFits);
     return runEndVerdict(false, failed, static_cast<int>(runSamples.size())).rfind("failed: ", 0) == 0;
 }
 
-// A run failed when every entry it fitted shows Error, a point listed twice
-// being two entries; one entry with anything else, or without a result, and
-// the run has not failed.
-TEST(RunOutcome, ARunFailedWhenEveryEntryItFittedShowsError) {
-    const auto snapshot = snapshotOf({{"a", entry(FitStatus::Error, 1.0)},
-                                      {"b", entry(FitStatus::Error, 1.0)},
-                                      {"f", entry(FitStatus::Finished, 1.0)},
-                                      {"q", entry(FitStatus::InQueue, 1.0)},
-                                      {"x", entry(FitStatus::Aborted, 1.0)}});
+// The run's Error reports count its failed entries, a point listed twice
+// being two: at most as many entries of a point as its fits that failed,
+// and no more than the entries the run judges. A run failed when every
+// entry it judges failed.
+TEST(RunOutcome, FailedEntriesAreTheFitsThatEndedInError) {
     const struct {
         std::vector<std::string> runSamples;
-        bool failed;
-    } cases[] = {
-        {{"a", "a"}, true},
-        {{"a", "b", "a"}, true},
-        {{"a", "b"}, true},
-        {{"a"}, true},
-        {{"a", "f", "a"}, false},
-        {{"a", "q"}, false},        // never reached
-        {{"a", "x"}, false},        // cut off
-        {{"a", "gone", "a"}, false},  // deleted during the run
-        {{}, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(runFailed(snapshot.get(), c.runSamples), c.failed) << ::testing::PrintToString(c.runSamples);
-    }
-    EXPECT_FALSE(runFailed(nullptr, {"a"}));
-}
-
-// The entries that show Error are counted as the run lists them; those with
-// another status, or none, are not.
-TEST(RunOutcome, FailedEntriesAreCountedAsTheRunListsThem) {
-    const auto snapshot = snapshotOf({{"a", entry(FitStatus::Error, 1.0)},
-                                      {"b", entry(FitStatus::Error, 1.0)},
-                                      {"f", entry(FitStatus::Finished, 1.0)},
-                                      {"x", entry(FitStatus::Aborted, 1.0)}});
-    const struct {
-        std::vector<std::string> runSamples;
+        FailedFits failedFits;
         int failed;
     } cases[] = {
-        {{"a", "b", "a"}, 3}, {{"a", "f", "x", "gone"}, 1}, {{"f", "x", "gone"}, 0}, {{}, 0},
+        {{"a", "a"}, {{"a", 2}}, 2},
+        {{"a", "b", "a"}, {{"a", 2}, {"b", 1}}, 3},
+        {{"a", "b"}, {{"a", 1}, {"b", 1}}, 2},
+        {{"a"}, {{"a", 1}}, 1},
+        // One of the two fits of a point listed twice failed, whichever it was.
+        {{"a", "f", "a"}, {{"a", 1}}, 1},
+        {{"a", "q"}, {{"a", 1}}, 1},          // q never reached, or cut off
+        {{"a", "f", "x", "gone"}, {{"a", 1}, {"gone", 1}}, 2},
+        {{"a"}, {{"a", 2}}, 1},               // the other failed entry is deleted
+        {{"a"}, {{"a", 0}, {"b", 1}}, 0},
+        {{}, {{"a", 1}}, 0},
+        {{"a", "b"}, {}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failedRunEntries(snapshot.get(), c.runSamples), c.failed) << ::testing::PrintToString(c.runSamples);
+        const std::string what = ::testing::PrintToString(c.runSamples);
+        EXPECT_EQ(failedRunEntries(c.runSamples, c.failedFits), c.failed) << what;
+        EXPECT_EQ(runFailed(c.runSamples, c.failedFits), !c.runSamples.empty() && c.failed == int(c.runSamples.size()))
+            << what;
     }
-    EXPECT_EQ(failedRunEntries(nullptr, {"a"}), 0);
 }
 
 // A run is judged by its entries that the list still names at its end, as
-// many of each name as both hold: a point deleted during the run, which has
-// no result any more, neither fails the run nor keeps it from failing.
+// many of each name as both hold: a point deleted during the run neither
+// fails the run nor keeps it from failing.
 TEST(RunOutcome, ARunIsJudgedByItsEntriesTheListStillNames) {
-    const auto snapshot = snapshotOf({{"a", entry(FitStatus::Error, 1.0)}, {"f", entry(FitStatus::Finished, 1.0)}});
     using Names = std::vector<std::string>;
+    const FailedFits failedFits = {{"a", 2}, {"gone", 1}};
     const struct {
         const char* name;
         Names runSamples;
@@ -130,10 +115,10 @@ TEST(RunOutcome, ARunIsJudgedByItsEntriesTheListStillNames) {
         Names judged;
         bool failed;
     } cases[] = {
-        {"list unchanged", {"a", "gone"}, {"a", "gone"}, {"a", "gone"}, false},
-        {"a point deleted during the run", {"a", "gone"}, {"a"}, {"a"}, true},
+        {"list unchanged", {"a", "f"}, {"a", "f"}, {"a", "f"}, false},
+        {"a point deleted during the run", {"a", "f"}, {"a"}, {"a"}, true},
         {"one of two entries deleted", {"a", "f", "a"}, {"a", "f"}, {"a", "f"}, false},
-        {"one of two failed entries deleted", {"a", "gone", "a"}, {"a"}, {"a"}, true},
+        {"one of two failed entries deleted", {"a", "f", "a"}, {"a"}, {"a"}, true},
         {"the list names a point more often than the run", {"a"}, {"a", "a", "f"}, {"a"}, true},
         {"a point listed twice, both entries kept", {"a", "a"}, {"f", "a", "a"}, {"a", "a"}, true},
         {"run order is kept", {"gone", "f", "a"}, {"a", "f"}, {"f", "a"}, false},
@@ -144,7 +129,7 @@ TEST(RunOutcome, ARunIsJudgedByItsEntriesTheListStillNames) {
     for (const auto& c : cases) {
         const Names judged = runEntriesStillListed(c.runSamples, c.sampleList);
         EXPECT_EQ(judged, c.judged) << c.name;
-        EXPECT_EQ(runFailed(snapshot.get(), judged), c.failed) << c.name;
+        EXPECT_EQ(runFailed(judged, failedFits), c.failed) << c.name;
     }
 }
 

@@ -1684,10 +1684,13 @@ const std::vector<Row>& rows() {
                       qPrintable(viewerBoxes().back()));
              QCOMPARE(curves(screen.spectrum()).size(), 0);
 
-             // Coming back to a sample says it again.
+             // Coming back to a sample, the viewer's frame says it again;
+             // the box of a file comes once.
              QTest::keyClick(screen.samples(), Qt::Key_Up);
-             QTRY_COMPARE(viewerBoxes().size(), 3);
-             QVERIFY(viewerBoxes().back().startsWith("Spectrum file not found:\n"));
+             QTRY_VERIFY(noticeOf(screen.spectrum()) &&
+                         noticeOf(screen.spectrum())->message().startsWith("Spectrum file not found:\n"));
+             QCoreApplication::processEvents();
+             QCOMPARE(viewerBoxes().size(), 2);
              QCOMPARE(curves(screen.spectrum()).size(), 0);
          }},
         {"Calculate Spectrum on a fitted point, then Save as", true,

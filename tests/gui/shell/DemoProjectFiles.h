@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -61,6 +62,7 @@ struct ProjectOptions {
     std::vector<ResultRow> stored = {};  // results written as they are, before those of `fitted`
     bool exportXlsx = false;  // the run-end export also writes the results workbook
     bool verbose = true;  // Fit.Verbose: the bundled map asks for no verbose output
+    std::string restartMode = "New";  // Analysis.Restart_mode, as the bundled map has it
 };
 
 // Two projects of the demo map: first.dorv with the whole map (the options' sample list), second.dorv
@@ -96,7 +98,8 @@ public:
         config.analysis.set({{"Sample_list", samples},
                              {"Number_of_samples", static_cast<std::int64_t>(samples.size())},
                              {"Export_dorv", options.exportDorv},
-                             {"Export_xlsx", options.exportXlsx}},
+                             {"Export_xlsx", options.exportXlsx},
+                             {"Restart_mode", options.restartMode}},
                             false);
         // Cheap fits: the runs here are about what happens to their results.
         config.fit.set({{"MaxEvals", std::vector<std::int64_t>{options.firstStageEvaluations, 10}},
@@ -165,6 +168,14 @@ inline void runHeldAfter(ApplicationGUI& window, BatchHold& batches, std::option
     reports->holdAfter(std::move(awaited));
     batches.release();
     QVERIFY(reports->waitUntilHeld());
+}
+
+// Aborts as the user does while a fit is held in its report; the hold lets
+// go once the abort's wait turns the event loop.
+inline void abortHeldReport(ApplicationGUI& window, ReportHold& reports) {
+    QTimer::singleShot(0, &window, [&reports] { reports.release(); });
+    action(window, "actionAbort_Analysis")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(statusLine(window).startsWith(QStringLiteral("Analysis aborted: ")), 120000);
 }
 
 // Fires the window's 5 s flush, then tells whether the Fit Status map shows
