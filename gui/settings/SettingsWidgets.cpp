@@ -1,5 +1,6 @@
 #include "gui/settings/SettingsWidgets.h"
 
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 
 #include <QCheckBox>
@@ -74,7 +75,8 @@ void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, con
     table->setCurrentCell(row, 0);
     QMenu menu(table);
     QAction* remove = menu.addAction(deleteText);
-    if (menu.exec(source->mapToGlobal(pos)) == remove) table->removeRow(row);
+    if (menu.exec(source->mapToGlobal(pos)) != remove) return;
+    EditorInputGuard::removeRows(table, row, row, [table, row] { table->removeRow(row); });
 }
 
 void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines) {

@@ -13,6 +13,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -203,6 +205,20 @@ void clickTab(QTabWidget* tabs, const QString& text) {
         return;
     }
     QTest::qFail(qPrintable(QStringLiteral("There is no tab \"%1\".").arg(text)), __FILE__, __LINE__);
+}
+
+void turnWheel(QWidget* widget, const QPoint& at, int notches) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    QWidget* under = window->childAt(inWindow);
+    if (under == nullptr) under = window;
+    const QPoint local = under->mapFrom(window, inWindow);
+    QWheelEvent turn(QPointF(local), QPointF(window->mapToGlobal(inWindow)), QPoint(), QPoint(0, 120 * notches),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Qt passes a wheel turn on to the parents, and gives the focus for it,
+    // only when it comes from the window system.
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    QApplication::instance()->notify(under, &turn);
 }
 
 void typeIntoCell(QTableWidget* table, int row, int column, const QString& text) {

@@ -123,6 +123,13 @@ void pickInSelector(QComboBox* selector, const QString& text);
 // Clicks the tab with this text, as a user brings a page to the front.
 void clickTab(QTabWidget* tabs, const QString& text);
 
+// Turns the mouse wheel by `notches` (negative: towards the user, which
+// scrolls down) with the pointer over `at`, a point of `widget`, as the
+// window system does: the turn goes to the innermost widget under the
+// pointer, gives the focus to a widget that takes it on a wheel turn, and
+// goes on to the parents of a widget that does not want it.
+void turnWheel(QWidget* widget, const QPoint& at, int notches);
+
 // Edits a table cell as a user does: clicks it, opens its editor with F2,
 // types `text` over what it held and presses Return.
 void typeIntoCell(QTableWidget* table, int row, int column, const QString& text);
