@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -279,7 +280,10 @@ void ModalDriver::poll() {
         record.text = box->text();
         record.detail = box->informativeText();
         record.icon = box->icon();
+        record.detailedText = box->detailedText();
     }
+    record.frame = modal->frameGeometry();
+    if (const QScreen* screen = modal->screen()) record.screen = screen->availableGeometry();
     if (auto* input = qobject_cast<QInputDialog*>(modal)) record.text = input->labelText();
     m_seen.push_back(record);
 

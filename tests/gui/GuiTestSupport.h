@@ -45,6 +45,9 @@ struct ModalRecord {
     QString text;  // QMessageBox text or QInputDialog label; empty otherwise
     QString detail;  // QMessageBox informative text; empty otherwise
     QMessageBox::Icon icon = QMessageBox::NoIcon;  // a QMessageBox's: Warning for a failure
+    QString detailedText;  // QMessageBox text behind Show Details; empty otherwise
+    QRect frame;           // where the widget was on the screen, its frame included
+    QRect screen;          // the part of its screen that windows may take
 };
 
 // Answers modal boxes and dialogs as they appear, in order. Each queued answer
