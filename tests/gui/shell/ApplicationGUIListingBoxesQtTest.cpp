@@ -3,7 +3,8 @@
 // and holds every one behind Show Details, names in the order a reader
 // counts them. Each case opens a project file of 2,000 layers in the window
 // and takes a user's step (the opening itself, Run, the settings dialog's
-// Save); the box is read as the recording helper met it.
+// Save or Refresh from Config); the box is read as the recording helper met
+// it.
 #include "config/InputConfig.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -62,7 +64,8 @@ private:
     // further one of gold. "missing": its parameters name the first two
     // layers only; "out of bounds": every thickness is a parameter whose
     // value lies below its bounds; "unknown": twelve parameters name
-    // thicknesses of layers the project does not have.
+    // thicknesses of layers the project does not have; "linked": a link
+    // holds 300 of them.
     QString project(const QString& kind) {
         const QString folder = m_folder.path() + "/" + QString(kind).replace(' ', '_');
         QDir(folder).removeRecursively();
@@ -111,6 +114,13 @@ private:
             }
             text.replace("    [\"Thickness_2\", 5000.0, 500.0, 10000.0, \"FIXED\"],\n",
                          "    [\"Thickness_2\", 5000.0, 500.0, 10000.0, \"FIXED\"],\n" + entries.join('\n') + "\n");
+        }
+        if (kind == "linked") {
+            const QStringList members = counted("\"Thickness_", kLayers + 1, kLayers + 300, "\"");
+            const QString ratios = QString("1.0, ").repeated(members.size() - 1) + "1.0";
+            text.replace("Parameter_constraints = [\n",
+                         "Parameter_constraints = [\n    [\"Far\", [" + members.join(", ") + "], [" + ratios +
+                             "], 0.5, \"FIXED\", 0.0, 1.0e6],\n");
         }
         QFile file(folder + "/demo.toml");
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -169,6 +179,12 @@ private slots:
         for (const QString& finding : unknown) unknownAtSave << "Analysis.Parameters: " + finding;
         QTest::newRow("the settings dialog's Save refused for names as long as the model")
             << "unknown" << "save" << ListingBox{"Validation", {{"12 problems were found:", unknownAtSave, false}}};
+        QTest::newRow("the names a link holds that the model lacks, at Refresh from Config")
+            << "linked" << "refresh"
+            << ListingBox{"Parameter Constraints",
+                          {{"Some parameters referenced by Parameter Constraints are missing from the current model:",
+                            counted("Thickness_", kLayers + 1, kLayers + 300), true},
+                           {QString(), {"Please update Parameter Constraints to match the current model."}, false}}};
         QTest::newRow("Run refused for names as long as the model")
             << "unknown" << "run"
             << ListingBox{"Invalid config", {mismatch, {"Missing:", missing, true}, {QString(), unknown, false}}, "\n"};
@@ -183,11 +199,16 @@ private slots:
         QVERIFY(window.openProject(project(kind)));
         if (step != "open") driver.clearSeen();
         if (step == "run") window.findChild<QAction*>("actionRun_Analysis")->trigger();
-        if (step == "save") {
+        if (step == "save" || step == "refresh") {
             window.findChild<QAction*>("actionDorvane_Settings")->trigger();
             auto* dialog = window.findChild<SettingsDialog*>();
             QVERIFY(dialog && dialog->isVisible());
-            dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            if (step == "save") {
+                dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            } else {
+                dorvane::guitest::clickTab(dialog->findChild<QTabWidget*>("settingsTabs"), "Fit");
+                dialog->findChild<QPushButton*>("refreshFromConfigButton")->click();
+            }
             dialog->reject();
         }
         QCOMPARE(int(boxes(driver).size()), 1);
