@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -198,6 +199,22 @@ void pickInSelector(QComboBox* selector, const QString& text) {
     QTest::keyClick(list, Qt::Key_Return);
 }
 
+QString fileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString withLayerSection(const QString& projectText, const std::vector<std::pair<QString, QString>>& settings) {
+    const int start = projectText.indexOf(QLatin1String("[Config.Layers]"));
+    const int end = projectText.indexOf(QLatin1String("\n["), start) + 1;
+    QString section = QStringLiteral("[Config.Layers]\n");
+    for (const auto& [key, value] : settings) section += key + QStringLiteral(" = ") + value + '\n';
+    return QString(projectText).replace(start, end - start, section + '\n');
+}
+
+QString tomlList(const QStringList& entries) { return '[' + entries.join(QStringLiteral(", ")) + ']'; }
+
 void clickTab(QTabWidget* tabs, const QString& text) {
     QTabBar* bar = tabs->tabBar();
     for (int index = 0; index < bar->count(); ++index) {
@@ -275,7 +292,9 @@ void ModalDriver::poll() {
     if (std::any_of(m_handled.begin(), m_handled.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;
     m_handled.emplace_back(modal);
 
-    ModalRecord record{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}};
+    ModalRecord record;
+    record.className = QString::fromLatin1(modal->metaObject()->className());
+    record.title = modal->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         record.text = box->text();
         record.detail = box->informativeText();

@@ -123,6 +123,17 @@ QStringList rowShown(const QTableWidget* table, int row);
 // it was already the current one. Boxes the pick opens are met by a driver.
 void pickInSelector(QComboBox* selector, const QString& text);
 
+// The text of the file at path, read as UTF-8; empty when it cannot be read.
+QString fileText(const QString& path);
+
+// A project file's text with its [Config.Layers] section (up to the section
+// that follows) made of `settings`, each a key and its value as TOML writes
+// it, in this order.
+QString withLayerSection(const QString& projectText, const std::vector<std::pair<QString, QString>>& settings);
+
+// A TOML list of the entries, each as TOML writes it.
+QString tomlList(const QStringList& entries);
+
 // Clicks the tab with this text, as a user brings a page to the front.
 void clickTab(QTabWidget* tabs, const QString& text);
 

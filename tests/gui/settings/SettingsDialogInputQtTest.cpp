@@ -36,6 +36,9 @@ using dorvane::InputConfig;
 using dorvane::SettingsDialog;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::boxes;
+using dorvane::guitest::fileText;
+using dorvane::guitest::tomlList;
+using dorvane::guitest::withLayerSection;
 using dorvane::guitest::turnWheel;
 
 namespace {
@@ -43,12 +46,6 @@ namespace {
 enum LayerColumn { Roughness, Porosity, Sublayers, Discretization, Parameterization, Degree, Thickness, Species };
 
 QString sourcePath(const QString& relative) { return QString(DORVANE_SOURCE_DIR) + "/" + relative; }
-
-QString readText(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
 
 void writeText(const QString& path, const QString& text) {
     QFile file(path);
@@ -111,7 +108,7 @@ private:
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         QFile::copy(sourcePath("examples/demo/dummy_reference.txt"), folder + "/dummy_reference.txt");
-        QString text = readText(sourcePath("tests/gui/settings/data/every_feature.toml"));
+        QString text = fileText(sourcePath("tests/gui/settings/data/every_feature.toml"));
         if (layers > 3) {
             QStringList thickness{"1200", "5000", "1000000000000"};
             QStringList species{"\"Ti:0.3,O:0.6\"", "\"C-12:0.123456789, D:0.5,Si:1\"", "\"SiO2:1\""};
@@ -131,17 +128,17 @@ private:
                 roughness << (layer % 3 == 0 ? "true" : "false");
                 porosity << "false";
             }
-            const auto list = [](const QStringList& entries) { return "[" + entries.join(", ") + "]"; };
-            const int start = text.indexOf("[Config.Layers]");
-            const int end = text.indexOf("[Config.Fit]");
-            text.replace(start, end - start,
-                         QString("[Config.Layers]\nNumberOfLayers = %1\nDensity = 2.3456789\nMassDensity = -1.0\n"
-                                 "ThicknessPerLayer = %2\nElementsPerLayer = %3\nN_sublayers = %4\n"
-                                 "Discretization_scaling = %5\nParameterization = %6\n"
-                                 "Parameterization_Degree = %7\nUseLayerRoughness = %8\nUseLayerPorosity = %9\n\n")
-                             .arg(layers)
-                             .arg(list(thickness), list(species), list(sublayers), list(scaling),
-                                  list(parameterization), list(degree), list(roughness), list(porosity)));
+            text = withLayerSection(text, {{"NumberOfLayers", QString::number(layers)},
+                                           {"Density", "2.3456789"},
+                                           {"MassDensity", "-1.0"},
+                                           {"ThicknessPerLayer", tomlList(thickness)},
+                                           {"ElementsPerLayer", tomlList(species)},
+                                           {"N_sublayers", tomlList(sublayers)},
+                                           {"Discretization_scaling", tomlList(scaling)},
+                                           {"Parameterization", tomlList(parameterization)},
+                                           {"Parameterization_Degree", tomlList(degree)},
+                                           {"UseLayerRoughness", tomlList(roughness)},
+                                           {"UseLayerPorosity", tomlList(porosity)}});
         }
         writeText(folder + "/project.toml", text);
         return folder + "/project.toml";
@@ -170,11 +167,17 @@ private:
             const QString path = folder + "/written.toml";
             QFile::remove(path);
             if (!config.save(path.toStdString())) return QStringLiteral("(not written)");
-            return readText(path);
+            return fileText(path);
         }
         QTableWidget* table(const char* name) { return dialog.findChild<QTableWidget*>(name); }
         QTabWidget* tabs() { return dialog.findChild<QTabWidget*>("settingsTabs"); }
         void showPage(const QString& page) { dorvane::guitest::clickTab(tabs(), page); }
+        // Save pressed: the project it leaves is the file as it was opened.
+        void saveKeepsTheFile() {
+            ModalDriver driver;
+            save(driver);
+            QCOMPARE(written(), before);
+        }
         // Save pressed as a user does: taken without a box, and the dialog closed.
         void save(const ModalDriver& driver) {
             const std::size_t asked = driver.seen().size();
@@ -244,9 +247,7 @@ private slots:
         }
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
         QVERIFY2(turned > 60, qPrintable(QString::number(turned)));  // every page's editors were met
-        ModalDriver driver;
-        opened.save(driver);
-        QCOMPARE(opened.written(), opened.before);
+        opened.saveKeepsTheFile();
     }
 
     // A wheel turn over a layer row of a long table scrolls the table, over
@@ -288,11 +289,11 @@ private slots:
         const int notches = fromTheBottom ? 1 : -1;
         turnWheel(editor, shownMiddle(editor), notches);
         turnWheel(editor, shownMiddle(editor), notches);
-        ModalDriver driver;
         if (focused) {
             // The user's own edit: two steps down, the table where it was.
             QCOMPARE(bar->value(), scrolled);
             QCOMPARE(shownBy(editor), QString::number(shown.toInt() - 2));
+            ModalDriver driver;
             opened.save(driver);
             QCOMPARE(thicknesses(opened.config)[row], std::int64_t(shown.toInt() - 2));
             return;
@@ -302,8 +303,7 @@ private slots:
         QVERIFY(!layers->viewport()->isAncestorOf(QApplication::focusWidget()));
         flushDeletes();
         if (QWidget* still = layers->cellWidget(row, column)) QCOMPARE(shownBy(still), shown);
-        opened.save(driver);
-        QCOMPARE(opened.written(), opened.before);
+        opened.saveKeepsTheFile();
     }
 
     // Page Up and Page Down in an editor of a table's cell move the current
@@ -351,9 +351,7 @@ private slots:
             QVERIFY2(key == Qt::Key_PageDown ? now > row + 5 : now < row - 5, qPrintable(QString::number(now)));
             QCOMPARE(QApplication::focusWidget(), table->cellWidget(now, column));
         }
-        ModalDriver driver;
-        opened.save(driver);
-        QCOMPARE(opened.written(), opened.before);
+        opened.saveKeepsTheFile();
     }
 
     // Enter and the keypad's Enter typed after a value end its edit: the

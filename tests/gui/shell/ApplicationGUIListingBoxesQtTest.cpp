@@ -10,6 +10,7 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/shell/ListingBoxChecks.h"
 
 #include <QAction>
@@ -30,20 +31,15 @@ using dorvane::SettingsDialog;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
 using dorvane::guitest::boxes;
+using dorvane::guitest::fileText;
+using dorvane::guitest::tomlList;
+using dorvane::guitest::withLayerSection;
 
 Q_DECLARE_METATYPE(dorvane::ListingBox)
 
 namespace {
 
 constexpr int kLayers = 2000;
-
-QString sourcePath(const QString& relative) { return QString(DORVANE_SOURCE_DIR) + "/" + relative; }
-
-QString readText(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
 
 // The names `prefix`<from>`suffix` to `prefix`<to>`suffix`, counted up.
 QStringList counted(const QString& prefix, int from, int to, const QString& suffix = QString()) {
@@ -70,13 +66,11 @@ private:
         const QString folder = m_folder.path() + "/" + QString(kind).replace(' ', '_');
         QDir(folder).removeRecursively();
         QDir().mkpath(folder + "/spectra");
-        const QString demo = sourcePath("examples/demo");
+        const QString demo = dorvane::ApplicationGUIRunsProbe::demoPath();
         for (const QString& name : QDir(demo + "/spectra").entryList(QDir::Files)) {
             QFile::copy(demo + "/spectra/" + name, folder + "/spectra/" + name);
         }
         QFile::copy(demo + "/dummy_reference.txt", folder + "/dummy_reference.txt");
-        QString text = readText(demo + "/demo.toml");
-        const auto list = [](const QStringList& entries) { return "[" + entries.join(", ") + "]"; };
         QStringList thickness{"1000", "5000"};
         QStringList species{"\"Ti:0.3,O:0.6\"", "\"Si:1\""};
         for (int layer = 3; layer <= kLayers; ++layer) {
@@ -86,18 +80,19 @@ private:
         const auto same = [](const QString& entry) {
             QStringList entries;
             for (int layer = 1; layer <= kLayers; ++layer) entries << entry;
-            return entries;
+            return tomlList(entries);
         };
-        const int start = text.indexOf("[Config.Layers]");
-        const int end = text.indexOf("[Config.Fit]");
-        text.replace(start, end - start,
-                     QString("[Config.Layers]\nNumberOfLayers = %1\nDensity = -1.0\nMassDensity = -1.0\n"
-                             "ThicknessPerLayer = %2\nElementsPerLayer = %3\nN_sublayers = %4\n"
-                             "Discretization_scaling = %5\nParameterization = %6\nParameterization_Degree = %7\n"
-                             "UseLayerRoughness = %8\nUseLayerPorosity = %8\n\n")
-                         .arg(kLayers)
-                         .arg(list(thickness), list(species), list(same("1")), list(same("\"Linear\"")),
-                              list(same("\"Constant\"")), list(same("0")), list(same("false"))));
+        QString text = withLayerSection(fileText(demo + "/demo.toml"), {{"NumberOfLayers", QString::number(kLayers)},
+                                                                        {"Density", "-1.0"},
+                                                                        {"MassDensity", "-1.0"},
+                                                                        {"ThicknessPerLayer", tomlList(thickness)},
+                                                                        {"ElementsPerLayer", tomlList(species)},
+                                                                        {"N_sublayers", same("1")},
+                                                                        {"Discretization_scaling", same("\"Linear\"")},
+                                                                        {"Parameterization", same("\"Constant\"")},
+                                                                        {"Parameterization_Degree", same("0")},
+                                                                        {"UseLayerRoughness", same("false")},
+                                                                        {"UseLayerPorosity", same("false")}});
         if (kind == "out of bounds") {
             QStringList entries;
             for (int layer = 3; layer <= kLayers; ++layer) {
@@ -133,7 +128,8 @@ private slots:
         QVERIFY(m_folder.isValid());
         const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
         QVERIFY(QDir().mkpath(formats));
-        QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
+        QFile::copy(dorvane::ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml",
+                    formats + "/demo-two-column.toml");
     }
 
     void aBoxThatListsFindingsOrNamesFitsOnTheScreen_data() {
