@@ -186,13 +186,18 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
         std::sort(missingNames.begin(), missingNames.end(), naturalLess);
         QStringList missing;
         for (const std::string& name : missingNames) missing << fromUtf8(name);
+        // The names on the line under the first, a blank line before the last.
         showListingBox(this, QMessageBox::Warning,
                        ListingBox{tr("Parameter Constraints"),
-                                  {{tr("Some parameters referenced by Parameter Constraints are missing from the "
-                                       "current model:"),
-                                    missing, true},
-                                   {QString(), {tr("Please update Parameter Constraints to match the current model.")},
-                                    false}}});
+                                  {{QString(),
+                                    {tr("Some parameters referenced by Parameter Constraints are missing from the "
+                                        "current model:")},
+                                    false},
+                                   {QString(), missing, true},
+                                   {QString(),
+                                    {QString(), tr("Please update Parameter Constraints to match the current model.")},
+                                    false}},
+                                  QStringLiteral("\n")});
     }
 
     auto rowFor = [&](const std::string& name, double defaultValue) {

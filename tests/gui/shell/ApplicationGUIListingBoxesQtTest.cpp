@@ -178,9 +178,13 @@ private slots:
         QTest::newRow("the names a link holds that the model lacks, at Refresh from Config")
             << "linked" << "refresh"
             << ListingBox{"Parameter Constraints",
-                          {{"Some parameters referenced by Parameter Constraints are missing from the current model:",
-                            counted("Thickness_", kLayers + 1, kLayers + 300), true},
-                           {QString(), {"Please update Parameter Constraints to match the current model."}, false}}};
+                          {{QString(),
+                            {"Some parameters referenced by Parameter Constraints are missing from the current model:"},
+                            false},
+                           {QString(), counted("Thickness_", kLayers + 1, kLayers + 300), true},
+                           {QString(), {QString(), "Please update Parameter Constraints to match the current model."},
+                            false}},
+                          "\n"};
         QTest::newRow("Run refused for names as long as the model")
             << "unknown" << "run"
             << ListingBox{"Invalid config", {mismatch, {"Missing:", missing, true}, {QString(), unknown, false}}, "\n"};

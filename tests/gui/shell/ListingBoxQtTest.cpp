@@ -78,6 +78,13 @@ private slots:
             << ListingBox{"T",
                           {{QString(), long10, false}, {"Missing:", names, true}, {QString(), {"Last line."}, false}}}
             << 30 << QString() << true;
+        QTest::newRow("names on a line of their own, a blank line before the last, whole")
+            << ListingBox{"T",
+                          {{QString(), {"Missing from the model:"}, false},
+                           {QString(), {"Thickness_2", "Thickness_10"}, true},
+                           {QString(), {QString(), "Please update the links."}, false}},
+                          "\n"}
+            << 40 << "Missing from the model:\nThickness_2, Thickness_10\n\nPlease update the links." << false;
         QTest::newRow("paragraphs with a blank line between them, whole")
             << ListingBox{"T", {{QString(), {"Lead."}, false}, {"Missing:", names.mid(0, 3), true}}} << 40
             << "Lead.\n\nMissing: Thickness_1, Thickness_2, Thickness_3" << false;
