@@ -11,6 +11,7 @@
 #include "core/BeamSpreadReach.h"
 #include "core/CoreError.h"
 #include "core/LayerModel.h"
+#include "core/NaturalOrder.h"
 #include "core/OptimizerSettings.h"
 
 namespace dorvane {
@@ -35,7 +36,21 @@ bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string joined(const std::vector<std::string>& names) {
+bool isSetupParameter(const std::string& name) {
+    return std::any_of(setupParameterNames().begin(), setupParameterNames().end(),
+                       [&name](const std::string& setupName) { return endsWith(name, "_" + setupName); });
+}
+
+// The names as the model lists them, the layers' in the order a reader
+// counts them (Thickness_2 before Thickness_10): the setup parameters first,
+// as they come, then the layers' parameters.
+std::string joined(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& left, const std::string& right) {
+        const bool leftSetup = isSetupParameter(left);
+        const bool rightSetup = isSetupParameter(right);
+        if (leftSetup || rightSetup) return leftSetup && !rightSetup;
+        return naturalLess(left, right);
+    });
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
     return text;

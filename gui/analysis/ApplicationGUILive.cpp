@@ -267,7 +267,7 @@ void ApplicationGUI::startLiveBatch() {
     }
     if (!refusal || m_liveToldRefusal == refusal) return;
     m_liveToldRefusal = refusal;
-    QMessageBox::warning(this, refusal->title, refusal->text);
+    showListingBox(this, QMessageBox::Warning, refusal->box);
 }
 
 void ApplicationGUI::keepDeletedPointsOutOfLiveList(const std::vector<std::string>& names) {

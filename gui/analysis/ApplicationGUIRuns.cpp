@@ -8,6 +8,8 @@
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
 #include "gui/settings/SettingsDialog.h"
+#include "gui/shell/ListingBox.h"
+#include "core/NaturalOrder.h"
 #include "gui/shell/SamplePositionRules.h"
 
 #include <QAction>
@@ -56,10 +58,22 @@ int methodCountOf(const InputConfig& config) {
     return table && *table ? static_cast<int>((*table)->map.size()) : 0;
 }
 
-QString joinNames(const std::set<std::string>& names) {
+// The names in the order a reader counts them: Thickness_2 before Thickness_10.
+QStringList namesInOrder(const std::set<std::string>& names) {
+    std::vector<std::string> ordered(names.begin(), names.end());
+    std::sort(ordered.begin(), ordered.end(), naturalLess);
     QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list.join(QStringLiteral(", "));
+    for (const std::string& name : ordered) list << QString::fromStdString(name);
+    return list;
+}
+
+// A refusal's box, its paragraphs on consecutive lines; the first holds `lines`.
+ListingBox refusalBox(const QString& title, const QStringList& lines) {
+    return ListingBox{title, {{QString(), lines, false}}, QStringLiteral("\n")};
+}
+
+ListingBox findingsBox(const QString& title, const QStringList& lines) {
+    return ListingBox{title, {findingsListing(lines)}, QStringLiteral("\n")};
 }
 
 void setEnabledIfPresent(QWidget* widget, bool enabled) {
@@ -192,11 +206,11 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("No samples to analyze."));
         return false;
     }
-    const auto refuse = [this, refusal](const QString& title, const QString& text) {
+    const auto refuse = [this, refusal](const ListingBox& box) {
         if (refusal) {
-            *refusal = RunRefusal{title, text};
+            *refusal = RunRefusal{box};
         } else {
-            QMessageBox::warning(this, title, text);
+            showListingBox(this, QMessageBox::Warning, box);
         }
         return false;
     };
@@ -208,22 +222,23 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         checked.copyFrom(runConfig);
         const ValidationReport report = checkProjectSections(checked);
         if (!report.diagnostics.empty()) {
-            QString text;
+            QStringList lines;
             for (const Diagnostic& diagnostic : report.diagnostics) {
-                text += QStringLiteral("[%1] %2.%3: %4\n")
-                            .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
-                                 QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
-                                 QString::fromStdString(diagnostic.message));
+                lines << QStringLiteral("[%1] %2.%3: %4")
+                             .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
+                                  QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
+                                  QString::fromStdString(diagnostic.message));
             }
-            return refuse(QStringLiteral("Validation"), text.trimmed());
+            return refuse(findingsBox(QStringLiteral("Validation"), lines));
         }
     }
 
     const SettingValue* parametersValue = runConfig.analysis.getPtr("Parameters");
     const auto* parameters = parametersValue ? std::get_if<std::vector<ParameterEntry>>(parametersValue) : nullptr;
     if (!parameters || parameters->empty()) {
-        return refuse(QStringLiteral("Invalid config"),
-                      QStringLiteral("Analysis.Parameters is missing or empty. Please refresh parameters from config."));
+        return refuse(refusalBox(QStringLiteral("Invalid config"),
+                                {QStringLiteral("Analysis.Parameters is missing or empty. Please refresh parameters "
+                                                "from config.")}));
     }
     {
         std::set<std::string> modelNames;
@@ -236,14 +251,15 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         // Names that name nothing, each with the known names of its kind.
         const ValidationReport unknown = checkParameterNames(runConfig);
         if (!missing.empty() || unknown.hasErrors()) {
-            QString text = QStringLiteral(
-                "Analysis.Parameters does not match the current model.\n"
-                "Please open Settings -> Fit and click \"Refresh from config\".\n");
-            if (!missing.empty()) text += QStringLiteral("Missing: %1\n").arg(joinNames(missing));
-            for (const Diagnostic& diagnostic : unknown.diagnostics) {
-                text += QString::fromStdString(diagnostic.message) + QLatin1Char('\n');
-            }
-            return refuse(QStringLiteral("Invalid config"), text.trimmed());
+            ListingBox box = refusalBox(QStringLiteral("Invalid config"),
+                                       {QStringLiteral("Analysis.Parameters does not match the current model.\n"
+                                                       "Please open Settings -> Fit and click \"Refresh from "
+                                                       "config\".")});
+            if (!missing.empty()) box.paragraphs.push_back({QStringLiteral("Missing:"), namesInOrder(missing), true});
+            QStringList findings;
+            for (const Diagnostic& diagnostic : unknown.diagnostics) findings << QString::fromStdString(diagnostic.message);
+            if (!findings.isEmpty()) box.paragraphs.push_back({QString(), findings, false});
+            return refuse(box);
         }
     }
 
@@ -315,7 +331,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             solver = std::make_unique<BatchIBASolver>(runConfig, m_repository.get());
         } catch (const std::exception& error) {
             cancelRunStart(QStringLiteral("Analysis stopped."));
-            return refuse(QStringLiteral("Analysis failed"), QString::fromUtf8(error.what()));
+            return refuse(refusalBox(QStringLiteral("Analysis failed"), {QString::fromUtf8(error.what())}));
         }
         m_solver = std::move(solver);
         m_solverConfigKey = key;
@@ -324,7 +340,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     const std::vector<std::string> sampleList = stringListOf(runConfig.analysis, "Sample_list");
     if (sampleList.empty()) {
         cancelRunStart(QStringLiteral("Analysis stopped."));
-        return refuse(QStringLiteral("Invalid config"), QStringLiteral("Analysis.Sample_list is missing or empty."));
+        return refuse(refusalBox(QStringLiteral("Invalid config"), {QStringLiteral("Analysis.Sample_list is missing or empty.")}));
     }
 
     m_countedSamples = sampleList;

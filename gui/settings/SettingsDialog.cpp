@@ -4,6 +4,7 @@
 #include "core/FitParameters.h"
 #include "core/Logger.h"
 #include "core/SimnraSimulator.h"
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/EditorTextError.h"
 #include "gui/settings/SettingValueEquality.h"
 #include "gui/settings/SettingsChanges.h"
@@ -62,6 +63,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
       m_isLiveAnalysisOn([] { return false; }),
       m_simulatorFactory(&SettingsDialog::makeSimulatorFor) {
     setWindowTitle(tr("Dorvane Settings"));
+    // Enter ends the edit of a field or cell; only the Save button saves.
+    EditorInputGuard::guardDialog(this);
     // Wide enough for the six columns of the link table and the Analysis
     // page's two groups side by side, whose threshold field a 700 pixel wide
     // dialog cut; never wider or taller than the screen.

@@ -5,6 +5,7 @@
 
 #include "core/Logger.h"
 #include "gui/analysis/SampleFileSets.h"
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/EditorTextError.h"
 #include "gui/settings/SampleListRules.h"
 #include "gui/settings/SettingsText.h"
@@ -132,6 +133,7 @@ QWidget* SettingsDialog::createAnalysisTab() {
     m_sampleSelectionCombo->addItem(tr("Custom"), "Custom");
     for (QComboBox* box : {m_restartModeCombo, m_sampleSelectionCombo}) {
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        EditorInputGuard::guardEditor(box);
     }
     selectionForm->addRow(tr("Restart mode:"), m_restartModeCombo);
     selectionForm->addRow(tr("Sample selection:"), m_sampleSelectionCombo);
@@ -168,7 +170,11 @@ QWidget* SettingsDialog::createAnalysisTab() {
     });
     connect(m_removeSelectionButton, &QPushButton::clicked, this, [this] {
         guarded(tr("Sample selection"), [this] {
-            if (m_selectionTable->currentRow() >= 0) m_selectionTable->removeRow(m_selectionTable->currentRow());
+            const int row = m_selectionTable->currentRow();
+            if (row >= 0) {
+                EditorInputGuard::removeRows(m_selectionTable, row, row,
+                                             [this, row] { m_selectionTable->removeRow(row); });
+            }
             updateSelectionControls();
         });
     });
@@ -313,11 +319,13 @@ void SettingsDialog::addSelectionMethodRow(const SelectionMethodEntry& entry) {
     } else {
         selectOrAddEntry(key, keyText);
     }
+    EditorInputGuard::guardEditor(key);
     m_selectionTable->setCellWidget(row, 0, key);
     auto* method = new QComboBox();
     method->addItem(tr("Minimum"), "Minimum");
     method->addItem(tr("Maximum"), "Maximum");
     selectWord(method, entry.method.empty() ? QString("Minimum") : fromUtf8(entry.method));
+    EditorInputGuard::guardEditor(method);
     m_selectionTable->setCellWidget(row, 1, method);
     // Text, not a box with fixed decimals and limits: a threshold may be as
     // small or as large as a number can be, and is kept as typed.

@@ -5,6 +5,7 @@
 
 #include "config/OptimizerConfig.h"
 #include "config/ParserDefinitions.h"
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/EditorTextError.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
@@ -206,6 +207,7 @@ QWidget* SettingsDialog::makeTextEditor(const std::string& path, const std::stri
         auto* box = new QComboBox();
         box->addItems(allowed);
         selectOrAddEntry(box, fromUtf8(text));
+        EditorInputGuard::guardEditor(box);
         registerGetter(path, [box] { return SettingValue(toUtf8(box->currentText())); }, stored);
         return box;
     }

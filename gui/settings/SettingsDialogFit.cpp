@@ -3,6 +3,7 @@
 
 #include "gui/settings/SettingsDialog.h"
 
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 
@@ -272,6 +273,8 @@ void SettingsDialog::loadPipeline(const InputConfig* config) {
         if (row < static_cast<int>(limits.size())) {
             spin->setValue(static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(kMaxEvaluations, limits[row]))));
         }
+        EditorInputGuard::guardEditor(box);
+        EditorInputGuard::guardEditor(spin);
         m_pipelineTable->setCellWidget(row, 0, box);
         m_pipelineTable->setCellWidget(row, 1, spin);
     }
@@ -584,6 +587,7 @@ void SettingsDialog::editParameterRatios(QLineEdit* field) {
     QDialog editor(this);
     editor.setWindowTitle(tr("Edit Parameter Ratios"));
     editor.setObjectName("ratioEditor");
+    EditorInputGuard::guardDialog(&editor);
     auto* layout = new QVBoxLayout(&editor);
     QTableWidget* table = makeRowEditorTable(&editor, QStringLiteral("ratioTable"), {tr("Parameters"), tr("Ratio")});
     auto offerDelete = [table](QWidget* source, const QPoint& pos) {
@@ -602,6 +606,7 @@ void SettingsDialog::editParameterRatios(QLineEdit* field) {
         spin->setProperty("exactRatio", ratio);
         spin->setProperty("shownAtOpen", spin->value());
         for (QWidget* cell : {static_cast<QWidget*>(box), static_cast<QWidget*>(spin)}) {
+            EditorInputGuard::guardEditor(cell);
             cell->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(cell, &QWidget::customContextMenuRequested, table,
                              [cell, offerDelete](const QPoint& pos) { offerDelete(cell, pos); });

@@ -5,6 +5,7 @@
 
 #include "config/IBAConfig.h"
 #include "config/ParserDefinitions.h"
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 
@@ -305,6 +306,7 @@ void SettingsDialog::editRois(const std::string& methodPath) {
     QDialog editor(this);
     editor.setWindowTitle(tr("Edit ROIs"));
     editor.setObjectName("roiEditor");
+    EditorInputGuard::guardDialog(&editor);
     auto* layout = new QVBoxLayout(&editor);
     QTableWidget* table = makeRowEditorTable(&editor, QStringLiteral("roiTable"), {tr("Lower"), tr("Upper"), tr("Weight")});
     auto offerDelete = [table](QWidget* source, const QPoint& pos) {
@@ -329,6 +331,7 @@ void SettingsDialog::editRois(const std::string& methodPath) {
         int column = 0;
         for (QWidget* cell : {static_cast<QWidget*>(lowerBox), static_cast<QWidget*>(upperBox),
                               static_cast<QWidget*>(weightBox)}) {
+            EditorInputGuard::guardEditor(cell);
             cell->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(cell, &QWidget::customContextMenuRequested, table,
                              [cell, offerDelete](const QPoint& pos) { offerDelete(cell, pos); });

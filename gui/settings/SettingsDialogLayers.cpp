@@ -3,6 +3,7 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "core/species/SpeciesFormula.h"
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/settings/SpeciesSymbolCheck.h"
@@ -61,6 +62,7 @@ QDoubleSpinBox* makeThicknessBox(double value) {
     box->setDecimals(0);
     box->setRange(0.0, kMaxThickness);
     box->setValue(value);
+    EditorInputGuard::guardEditor(box);
     return box;
 }
 
@@ -68,12 +70,14 @@ QSpinBox* makeIntBox(int low, int high, int value) {
     auto* box = new QSpinBox();
     box->setRange(low, high);
     box->setValue(value);
+    EditorInputGuard::guardEditor(box);
     return box;
 }
 
 QComboBox* makeChoiceBox(const QStringList& choices) {
     auto* box = new QComboBox();
     box->addItems(choices);
+    EditorInputGuard::guardEditor(box);
     return box;
 }
 
@@ -195,6 +199,8 @@ QWidget* SettingsDialog::createLayerModelTab() {
     m_densitySpin->setRange(-1.0, 100000.0);
     m_densitySpin->setDecimals(4);
     m_densitySpin->setSingleStep(0.1);
+    EditorInputGuard::guardEditor(m_layerCountSpin);
+    EditorInputGuard::guardEditor(m_densitySpin);
     firstLine->addWidget(m_densitySpin);
     firstLine->addStretch();
     layout->addLayout(firstLine);
@@ -397,7 +403,9 @@ void SettingsDialog::showLayerMenu(const QPoint& pos) {
     if (chosen == remove) {
         const int row = item != nullptr ? item->row() : m_layerTable->currentRow();
         if (row >= 0 && m_layerTable->rowCount() > 1) {
-            m_layerEditors->changeRows([this, row] { m_layerTable->removeRow(row); });
+            EditorInputGuard::removeRows(m_layerTable, row, row, [this, row] {
+                m_layerEditors->changeRows([this, row] { m_layerTable->removeRow(row); });
+            });
             m_layerCountSpin->setValue(m_layerTable->rowCount());
         }
     } else if (chosen == copy) {
@@ -434,6 +442,7 @@ void SettingsDialog::editSpecies(int row) {
     QDialog editor(this);
     editor.setWindowTitle(tr("Edit Species"));
     editor.setObjectName("speciesEditor");
+    EditorInputGuard::guardDialog(&editor);
     auto* layout = new QVBoxLayout(&editor);
     auto* table = new QTableWidget(0, 3, &editor);
     table->setObjectName("speciesTable");
@@ -455,6 +464,7 @@ void SettingsDialog::editSpecies(int row) {
         amount->setDecimals(6);
         amount->setValue(entry.amount);
         amount->setProperty("shownAtOpen", amount->value());
+        EditorInputGuard::guardEditor(amount);
         table->setCellWidget(r, 2, amount);
     };
     for (const SpeciesRow& entry : rows) addRow(entry);
@@ -473,7 +483,7 @@ void SettingsDialog::editSpecies(int row) {
             if (QTableWidgetItem* item = table->itemAt(pos)) doomed.push_back(item->row());
         }
         std::sort(doomed.rbegin(), doomed.rend());
-        for (int r : doomed) table->removeRow(r);
+        for (int r : doomed) EditorInputGuard::removeRows(table, r, r, [table, r] { table->removeRow(r); });
     });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &editor);

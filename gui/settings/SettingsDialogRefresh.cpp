@@ -4,10 +4,12 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "core/FitParameters.h"
+#include "core/NaturalOrder.h"
 #include "core/SimulatorBase.h"
 #include "gui/settings/ParameterBounds.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/shell/ListingBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -189,16 +192,26 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
     for (const auto& link : links) linked.insert(link.parameters.begin(), link.parameters.end());
     std::set<std::string> modelNames;
     for (const auto& entry : model) modelNames.insert(entry.first);
-    QStringList missing;
+    std::vector<std::string> missingNames;
     for (const std::string& name : linked) {
-        if (modelNames.count(name) == 0) missing << fromUtf8(name);
+        if (modelNames.count(name) == 0) missingNames.push_back(name);
     }
-    if (!missing.isEmpty()) {
-        QMessageBox::warning(this, tr("Parameter Constraints"),
-                             tr("Some parameters referenced by Parameter Constraints are missing from the current "
-                                "model:\n%1\n\nPlease update Parameter Constraints to match the current model.")
-                                 .arg(missing.join(", ")),
-                             QMessageBox::Ok);
+    if (!missingNames.empty()) {
+        std::sort(missingNames.begin(), missingNames.end(), naturalLess);
+        QStringList missing;
+        for (const std::string& name : missingNames) missing << fromUtf8(name);
+        // The names on the line under the first, a blank line before the last.
+        showListingBox(this, QMessageBox::Warning,
+                       ListingBox{tr("Parameter Constraints"),
+                                  {{QString(),
+                                    {tr("Some parameters referenced by Parameter Constraints are missing from the "
+                                        "current model:")},
+                                    false},
+                                   {QString(), missing, true},
+                                   {QString(),
+                                    {QString(), tr("Please update Parameter Constraints to match the current model.")},
+                                    false}},
+                                  QStringLiteral("\n")});
     }
 
     auto rowFor = [&](const std::string& name, double defaultValue) {

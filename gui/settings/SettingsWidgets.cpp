@@ -1,6 +1,8 @@
 #include "gui/settings/SettingsWidgets.h"
 
+#include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
+#include "gui/shell/ListingBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,50 +76,20 @@ void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, con
     table->setCurrentCell(row, 0);
     QMenu menu(table);
     QAction* remove = menu.addAction(deleteText);
-    if (menu.exec(source->mapToGlobal(pos)) == remove) table->removeRow(row);
+    if (menu.exec(source->mapToGlobal(pos)) != remove) return;
+    EditorInputGuard::removeRows(table, row, row, [table, row] { table->removeRow(row); });
 }
 
 void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines) {
-    constexpr int shownLines = 10;
-    if (lines.size() <= shownLines) {
-        QMessageBox::warning(parent, title, lines.join('\n').trimmed(), QMessageBox::Ok);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, title,
-                    QStringLiteral("%1 problems were found. The first %2:\n%3\n\nShow Details lists all of them.")
-                        .arg(lines.size())
-                        .arg(shownLines)
-                        .arg(lines.mid(0, shownLines).join('\n')),
-                    QMessageBox::Ok, parent);
-    box.setDetailedText(lines.join('\n'));
-    box.exec();
+    showListingBox(parent, QMessageBox::Warning, ListingBox{title, {findingsListing(lines)}});
 }
 
 void warnWithLeftOut(QWidget* parent, const QString& title, const QString& heading,
                      const std::vector<LeftOutItems>& paragraphs) {
-    constexpr int shownLines = 10;
-    QStringList shown;
-    QStringList everything;
-    if (!heading.isEmpty()) {
-        shown << heading;
-        everything << heading;
-    }
-    bool shortened = false;
-    for (const LeftOutItems& paragraph : paragraphs) {
-        const QString reason = paragraph.reason.isEmpty() ? QString() : paragraph.reason + '\n';
-        everything << reason + paragraph.lines.join('\n');
-        if (paragraph.lines.size() <= shownLines) {
-            shown << everything.back();
-            continue;
-        }
-        shortened = true;
-        shown << reason + paragraph.lines.mid(0, shownLines).join('\n') +
-                     QStringLiteral("\n... and %1 more: Show Details lists all of them.")
-                         .arg(paragraph.lines.size() - shownLines);
-    }
-    QMessageBox box(QMessageBox::Warning, title, shown.join(QStringLiteral("\n\n")), QMessageBox::Ok, parent);
-    if (shortened) box.setDetailedText(everything.join(QStringLiteral("\n\n")));
-    box.exec();
+    ListingBox box{title, {}};
+    if (!heading.isEmpty()) box.paragraphs.push_back({QString(), {heading}, false});
+    for (const LeftOutItems& paragraph : paragraphs) box.paragraphs.push_back({paragraph.reason, paragraph.lines, false});
+    showListingBox(parent, QMessageBox::Warning, box);
 }
 
 }  // namespace dorvane

@@ -44,9 +44,9 @@ QTableWidget* makeRowEditorTable(QWidget* parent, const QString& objectName, con
 // when it is chosen.
 void offerRowDelete(QTableWidget* table, QWidget* source, const QPoint& pos, const QString& deleteText);
 
-// Shows findings, one per line, in a warning box. A long list is summarised
-// with its count and first lines, and the box's details hold every line in a
-// scrollable view: hundreds of lines would make a box taller than the screen.
+// Shows findings, one per line, in a warning box (a ListingBox): a long
+// list shows its count and the first lines that fit on the screen, and the
+// box's details hold every line in a scrollable view.
 void warnWithFindings(QWidget* parent, const QString& title, const QStringList& lines);
 
 // What an action left out for one reason: the reason (may be empty) and one
@@ -57,8 +57,8 @@ struct LeftOutItems {
 };
 
 // Shows the heading (when there is one) and a paragraph per reason in one
-// warning box. A long paragraph shows its first lines and how many more
-// there are; the box's details then hold every line.
+// warning box (a ListingBox). A long paragraph shows its first lines that
+// fit and how many more there are; the box's details then hold every line.
 void warnWithLeftOut(QWidget* parent, const QString& title, const QString& heading,
                      const std::vector<LeftOutItems>& paragraphs);
 

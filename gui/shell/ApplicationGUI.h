@@ -23,6 +23,7 @@
 #include "gui/shell/FileStamp.h"
 #include "gui/shell/GuardedCall.h"
 #include "gui/shell/GuiMailbox.h"
+#include "gui/shell/ListingBox.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/ProjectFile.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -348,9 +349,8 @@ private:
     void connectRunActions();
     // Why a run cannot start, as the warning box that says so.
     struct RunRefusal {
-        QString title;
-        QString text;
-        bool operator==(const RunRefusal& other) const { return title == other.title && text == other.text; }
+        ListingBox box;
+        bool operator==(const RunRefusal& other) const { return box == other.box; }
     };
     // Starts the run; true when it started. A refusal is shown in a warning
     // box, or handed back through `refusal` when one is given.

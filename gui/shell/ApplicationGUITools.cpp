@@ -100,8 +100,14 @@ void ApplicationGUI::killSimnraInstances() {
     }
     QStringList labels;
     for (const SimnraProcess& process : processes) labels << processLabel(process);
-    if (QMessageBox::question(this, caption, tr("End these SIMNRA instances?\n- %1").arg(labels.join(QStringLiteral("\n- "))),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    const auto bulleted = [](const QStringList& lines) {
+        QStringList bullets;
+        for (const QString& line : lines) bullets << QStringLiteral("- ") + line;
+        return bullets;
+    };
+    const ListingBox ask{caption, {{tr("End these SIMNRA instances?"), bulleted(labels), false}}};
+    if (showListingBox(this, QMessageBox::Question, ask, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
         return;
     }
 
@@ -152,13 +158,13 @@ void ApplicationGUI::killSimnraInstances() {
     }
     const int ended = static_cast<int>(watch.ended().size());
     if (!failures.isEmpty()) {
-        QString text = tr("Some SIMNRA instances could not be terminated:\n- %1").arg(failures.join(QStringLiteral("\n- ")));
+        ListingBox told{caption, {{tr("Some SIMNRA instances could not be terminated:"), bulleted(failures), false}}};
         if (ended > 0) {
             QStringList endedLabels;
             for (const SimnraProcess& process : watch.ended()) endedLabels << processLabel(process);
-            text += tr("\n\nTerminated:\n- %1").arg(endedLabels.join(QStringLiteral("\n- ")));
+            told.paragraphs.push_back({tr("Terminated:"), bulleted(endedLabels), false});
         }
-        QMessageBox::warning(this, caption, text);
+        showListingBox(this, QMessageBox::Warning, told);
     } else {
         QMessageBox::information(this, caption, tr("Terminated %1 SIMNRA instance(s).").arg(ended));
     }

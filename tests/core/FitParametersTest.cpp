@@ -223,6 +223,47 @@ TEST(FitParameters, NamesOfNoParameterAreRefusedWithTheKnownNamesOfTheirKind) {
     }
 }
 
+// The known names a refusal lists are counted as a reader counts them:
+// Thickness_2 before Thickness_10, the setup parameters first as they come.
+TEST(FitParameters, TheKnownNamesOfARefusalAreInTheOrderOfTheirNumbers) {
+    InputConfig config;
+    const int layers = 12;
+    config.layers.set({{"NumberOfLayers", SettingValue{int64_t{layers}}},
+                       {"ThicknessPerLayer", SettingValue{std::vector<int64_t>(layers, 1000)}},
+                       {"ElementsPerLayer", SettingValue{std::vector<std::string>(layers, "Si:1")}},
+                       {"Parameterization", SettingValue{std::vector<std::string>(layers, "Constant")}},
+                       {"Parameterization_Degree", SettingValue{std::vector<int64_t>(layers, 0)}},
+                       {"N_sublayers", SettingValue{std::vector<int64_t>(layers, 1)}},
+                       {"Discretization_scaling", SettingValue{std::vector<std::string>(layers, "Linear")}},
+                       {"UseLayerRoughness", SettingValue{std::vector<bool>(layers, false)}},
+                       {"UseLayerPorosity", SettingValue{std::vector<bool>(layers, false)}}},
+                      false);
+    setMethods(config, {"RBS"});
+    std::string thicknesses;
+    std::string all = "RBS_particlesSr, RBS_calibrationOffset, RBS_calibrationLinear, RBS_calibrationQuadratic, "
+                      "RBS_fwhm, RBS_beamEnergy, RBS_beamSpread";
+    for (int layer = 1; layer <= layers; ++layer) all += ", Cons_" + std::to_string(layer) + "_Si";
+    for (int layer = 1; layer <= layers; ++layer) {
+        thicknesses += (layer == 1 ? "" : ", ") + std::string("Thickness_") + std::to_string(layer);
+        all += ", Thickness_" + std::to_string(layer);
+    }
+    const std::string nothing = "': the model has no parameter of this name; ";
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"Thickness_13", "Unknown parameter 'Thickness_13" + nothing + "known names of this kind: " + thicknesses + "."},
+        {"Density", "Unknown parameter 'Density" + nothing + "known parameter names: " + all + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setParameters(config, {{"Thickness_1", 900, 100, 2000, "FREE"}, {c.name, 0.5, 0, 1, "FREE"}});
+        const ValidationReport report = checkParameterNames(config);
+        ASSERT_EQ(report.diagnostics.size(), 1u);
+        EXPECT_EQ(report.diagnostics[0].message, c.message);
+    }
+}
+
 // A link named like a parameter put its value into the results in the
 // parameter's place (a thickness stored as the link's 0.22) and left the
 // parameter unfitted; a parameter listed twice was fitted from one entry

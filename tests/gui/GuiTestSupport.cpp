@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -12,7 +13,10 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -198,6 +202,22 @@ void pickInSelector(QComboBox* selector, const QString& text) {
     QTest::keyClick(list, Qt::Key_Return);
 }
 
+QString fileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString withLayerSection(const QString& projectText, const std::vector<std::pair<QString, QString>>& settings) {
+    const int start = projectText.indexOf(QLatin1String("[Config.Layers]"));
+    const int end = projectText.indexOf(QLatin1String("\n["), start) + 1;
+    QString section = QStringLiteral("[Config.Layers]\n");
+    for (const auto& [key, value] : settings) section += key + QStringLiteral(" = ") + value + '\n';
+    return QString(projectText).replace(start, end - start, section + '\n');
+}
+
+QString tomlList(const QStringList& entries) { return '[' + entries.join(QStringLiteral(", ")) + ']'; }
+
 void clickTab(QTabWidget* tabs, const QString& text) {
     QTabBar* bar = tabs->tabBar();
     for (int index = 0; index < bar->count(); ++index) {
@@ -206,6 +226,20 @@ void clickTab(QTabWidget* tabs, const QString& text) {
         return;
     }
     QTest::qFail(qPrintable(QStringLiteral("There is no tab \"%1\".").arg(text)), __FILE__, __LINE__);
+}
+
+void turnWheel(QWidget* widget, const QPoint& at, int notches) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    QWidget* under = window->childAt(inWindow);
+    if (under == nullptr) under = window;
+    const QPoint local = under->mapFrom(window, inWindow);
+    QWheelEvent turn(QPointF(local), QPointF(window->mapToGlobal(inWindow)), QPoint(), QPoint(0, 120 * notches),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Qt passes a wheel turn on to the parents, and gives the focus for it,
+    // only when it comes from the window system.
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    QApplication::instance()->notify(under, &turn);
 }
 
 void typeIntoCell(QTableWidget* table, int row, int column, const QString& text) {
@@ -262,12 +296,17 @@ void ModalDriver::poll() {
     if (std::any_of(m_handled.begin(), m_handled.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;
     m_handled.emplace_back(modal);
 
-    ModalRecord record{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}};
+    ModalRecord record;
+    record.className = QString::fromLatin1(modal->metaObject()->className());
+    record.title = modal->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         record.text = box->text();
         record.detail = box->informativeText();
         record.icon = box->icon();
+        record.detailedText = box->detailedText();
     }
+    record.frame = modal->frameGeometry();
+    if (const QScreen* screen = modal->screen()) record.screen = screen->availableGeometry();
     if (auto* input = qobject_cast<QInputDialog*>(modal)) record.text = input->labelText();
     m_seen.push_back(record);
 

@@ -45,6 +45,9 @@ struct ModalRecord {
     QString text;  // QMessageBox text or QInputDialog label; empty otherwise
     QString detail;  // QMessageBox informative text; empty otherwise
     QMessageBox::Icon icon = QMessageBox::NoIcon;  // a QMessageBox's: Warning for a failure
+    QString detailedText;  // QMessageBox text behind Show Details; empty otherwise
+    QRect frame;           // where the widget was on the screen, its frame included
+    QRect screen;          // the part of its screen that windows may take
 };
 
 // Answers modal boxes and dialogs as they appear, in order. Each queued answer
@@ -124,8 +127,26 @@ QStringList rowShown(const QTableWidget* table, int row);
 // it was already the current one. Boxes the pick opens are met by a driver.
 void pickInSelector(QComboBox* selector, const QString& text);
 
+// The text of the file at path, read as UTF-8; empty when it cannot be read.
+QString fileText(const QString& path);
+
+// A project file's text with its [Config.Layers] section (up to the section
+// that follows) made of `settings`, each a key and its value as TOML writes
+// it, in this order.
+QString withLayerSection(const QString& projectText, const std::vector<std::pair<QString, QString>>& settings);
+
+// A TOML list of the entries, each as TOML writes it.
+QString tomlList(const QStringList& entries);
+
 // Clicks the tab with this text, as a user brings a page to the front.
 void clickTab(QTabWidget* tabs, const QString& text);
+
+// Turns the mouse wheel by `notches` (negative: towards the user, which
+// scrolls down) with the pointer over `at`, a point of `widget`, as the
+// window system does: the turn goes to the innermost widget under the
+// pointer, gives the focus to a widget that takes it on a wheel turn, and
+// goes on to the parents of a widget that does not want it.
+void turnWheel(QWidget* widget, const QPoint& at, int notches);
 
 // Edits a table cell as a user does: clicks it, opens its editor with F2,
 // types `text` over what it held and presses Return.

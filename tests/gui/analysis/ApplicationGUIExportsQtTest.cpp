@@ -6,6 +6,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/ApplicationGUIViewsProbe.h"
+#include "tests/gui/shell/ListingBoxChecks.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -576,14 +577,16 @@ private slots:
                                      .arg(names.size())
                                      .arg(folder)),
                  qPrintable(text));
-        QVERIFY2(text.endsWith(QStringLiteral("\n... and %1 more: Show Details lists all of them.").arg(names.size() - 10)),
-                 qPrintable(text));
         QCOMPARE(details.section("\n\n", 0, 0), text.section("\n\n", 0, 0));
         const QStringList detailLines = details.section("\n\n", 1).split('\n');
         QCOMPARE(detailLines.size(), names.size());
         for (int row = 0; row < names.size(); ++row) {
             QVERIFY2(detailLines.at(row).startsWith(names.at(row) + ": "), qPrintable(detailLines.at(row)));
         }
+        // The first that fit, and how many more there are.
+        dorvane::guitest::verifyListingText(
+            text, details,
+            {QStringLiteral("Export states"), {{QString(), {text.section("\n\n", 0, 0)}, false}, {QString(), detailLines, false}}});
         QVERIFY(filesIn(folder).isEmpty());
     }
 

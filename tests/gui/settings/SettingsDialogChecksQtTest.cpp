@@ -149,7 +149,9 @@ private:
             }
             QCOMPARE(driver.seen().size(), asked + 1);
             QCOMPARE(driver.seen().back().title, QString("Validation"));
-            QCOMPARE(driver.seen().back().text, refusal);
+            // A refusal taller than the screen shows what fits; its details hold it all.
+            const dorvane::guitest::ModalRecord& box = driver.seen().back();
+            QCOMPARE(box.detailedText.isEmpty() ? box.text : box.detailedText, refusal);
             QCOMPARE(tomlText(config), before);
             QVERIFY(dialog.isVisible());
         }

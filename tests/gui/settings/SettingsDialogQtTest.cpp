@@ -10,6 +10,7 @@
 #include "gui/settings/SettingValueEquality.h"
 #include "gui/settings/VisibleRowEditors.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/shell/ListingBoxChecks.h"
 #include "tests/examples/BundledExampleCopy.h"
 
 #include <QCheckBox>
@@ -500,7 +501,7 @@ private slots:
     }
 
     // Hundreds of findings would make a box taller than any screen: the box
-    // gives their count and the first ones, its details every one.
+    // gives their count and the first ones that fit, its details every one.
     void manyFindingsAreSummarisedWithAllInTheDetails() {
         DialogOnFixture opened(*this);
         SettingsDialog& dialog = opened.dialog;
@@ -523,11 +524,13 @@ private slots:
         saveButton(dialog)->click();
         QVERIFY(driver.allAnswered());
         const QString text = driver.seen().at(0).text;
-        QVERIFY2(text.startsWith("12 problems were found. The first 10:\nOptimizer.Methods."), qPrintable(text));
-        QCOMPARE(text.count('\n'), 12);  // breaks after the heading, between ten lines, before the closing line
-        QCOMPARE(details.split('\n').size(), 12);
-        QVERIFY(details.contains("Optimizer.Methods.Nelder-Mead: locality_factor of Nelder-Mead must be a positive "
-                                 "number."));
+        QVERIFY2(text.startsWith("12 problems were found:\nOptimizer.Methods."), qPrintable(text));
+        const QStringList findings = details.split('\n').mid(1);
+        QCOMPARE(findings.size(), 12);
+        QVERIFY(findings.contains("Optimizer.Methods.Nelder-Mead: locality_factor of Nelder-Mead must be a positive "
+                                  "number."));
+        dorvane::guitest::verifyListingText(text, details,
+                                            {"Validation", {{"12 problems were found:", findings, false}}});
     }
 
     // Stored choices a box does not offer are kept.
@@ -1150,13 +1153,13 @@ private slots:
         auto* list = editor<QListWidget>(dialog, "sampleList");
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), QString("P_0_X_0_Y"));
-        QStringList shownLines = shown.split('\n');
-        QCOMPARE(shownLines.size(), 12);
-        QCOMPARE(shownLines.at(0), QString("Some sample points lack a spectrum of a measurement method:"));
-        QCOMPARE(shownLines.at(11), QString("... and 289 more: Show Details lists all of them."));
+        const QString reason("Some sample points lack a spectrum of a measurement method:");
+        QVERIFY2(shown.startsWith(reason + '\n'), qPrintable(shown));
         const QStringList detailLines = details.split('\n');
         QCOMPARE(detailLines.size(), 300);
+        QCOMPARE(detailLines.front(), reason);
         QCOMPARE(detailLines.filter("has no ERDA spectrum").size(), 299);
+        dorvane::guitest::verifyListingText(shown, details, {"Load Samples", {{reason, detailLines.mid(1), false}}});
         QVERIFY(detailLines.contains("Sample 'P_299_X_0_Y' has no ERDA spectrum (P_299_X_0_Y_ERDA.dat); its files are "
                                      "left out."));
     }
