@@ -44,6 +44,14 @@ ModalDriver::ModalDriver() {
 
 ModalDriver::~ModalDriver() = default;
 
+bool installParserDefinition(const QString& definitionFile) {
+    const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
+    const QString installed = formats + "/" + QFileInfo(definitionFile).fileName();
+    if (!QDir().mkpath(formats)) return false;
+    QFile::remove(installed);
+    return QFile::copy(definitionFile, installed);
+}
+
 void ModalDriver::pressNext(int standardButton) {
     answerNext([standardButton](QWidget* widget) {
         if (auto* box = qobject_cast<QMessageBox*>(widget)) {

@@ -108,6 +108,11 @@ private:
 // The message boxes among the modal widgets the driver met, in order.
 std::vector<ModalRecord> boxes(const ModalDriver& driver);
 
+// Installs a spectrum parser definition among the user's ("formats" under
+// APPDATA's "Dorvane"), as the methods of a test's project need; false when
+// it cannot be copied there.
+bool installParserDefinition(const QString& definitionFile);
+
 // The row of the table whose first cell reads `name`, or -1.
 int rowNamed(const QTableWidget* table, const QString& name);
 

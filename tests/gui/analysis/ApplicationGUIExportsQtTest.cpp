@@ -76,9 +76,7 @@ public:
     static ApplicationSettings& settings(ApplicationGUI& window) { return window.m_settings; }
     static void loadDemo(ApplicationGUI& window) {
         const QString demo = ApplicationGUIRunsProbe::demoPath();
-        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
-        QDir().mkpath(formats);
-        QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(demo + "/parsers/demo-two-column.toml"));
         QDir::setCurrent(demo);
         window.m_config->loadConfig((demo + "/demo.toml").toStdString());
         window.m_config->analysis.set({{"Spectrum_dir", (demo + "/spectra").toStdString()}}, false);

@@ -141,9 +141,7 @@ QString projectWithoutTitanium(const TwoProjects& projects) {
 // can hold its run; its spectra stay in the example.
 QString writeMapProject(const QString& folder) {
     const QString example = QStringLiteral(DORVANE_SOURCE_DIR "/examples/simnra");
-    const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
-    QDir().mkpath(formats);
-    QFile::copy(example + "/formats/demo-two-column.toml", formats + "/demo-two-column.toml");
+    if (!dorvane::guitest::installParserDefinition(example + "/formats/demo-two-column.toml")) return QString();
     QDir().mkpath(folder);
     QFile::copy(RunsProbe::demoPath() + "/dummy_reference.txt", folder + "/dummy_reference.txt");
     QFile source(example + "/simnra_map.toml");

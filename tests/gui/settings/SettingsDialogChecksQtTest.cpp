@@ -170,10 +170,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_work.isValid());
-        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
-        QVERIFY(QDir().mkpath(formats));
-        QFile::copy(QString(DORVANE_SOURCE_DIR) + "/examples/demo/parsers/demo-two-column.toml",
-                    formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(QString(DORVANE_SOURCE_DIR) + "/examples/demo/parsers/demo-two-column.toml"));
     }
 
     // A thickness typed into the Parameters table is held to what the fit

@@ -202,9 +202,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_work.isValid());
-        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
-        QVERIFY(QDir().mkpath(formats));
-        QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(sourcePath("examples/demo/parsers/demo-two-column.toml")));
     }
 
     // Every spin box and choice box of every page, the wheel turned both

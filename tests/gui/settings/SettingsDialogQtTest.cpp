@@ -176,9 +176,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_work.isValid());
         // Install the examples' spectrum format so that their methods validate.
-        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
-        QVERIFY(QDir().mkpath(formats));
-        QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(sourcePath("examples/demo/parsers/demo-two-column.toml")));
     }
 
     // Open, then Save without an edit, leaves the project as it was.

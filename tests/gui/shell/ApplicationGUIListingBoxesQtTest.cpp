@@ -126,10 +126,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_folder.isValid());
-        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
-        QVERIFY(QDir().mkpath(formats));
-        QFile::copy(dorvane::ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml",
-                    formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(dorvane::ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml"));
     }
 
     void aBoxThatListsFindingsOrNamesFitsOnTheScreen_data() {

@@ -248,9 +248,7 @@ private slots:
     QString demoCopy(const QString& name) {
         const QString folder = m_folder.path() + "/" + name;
         dorvane::testing::copyBundledExample(dorvane::testing::kDemoExample, folder.toStdString());
-        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
-        QDir().mkpath(formats);
-        QFile::copy(folder + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        if (!dorvane::guitest::installParserDefinition(folder + "/parsers/demo-two-column.toml")) return QString();
         return folder;
     }
 

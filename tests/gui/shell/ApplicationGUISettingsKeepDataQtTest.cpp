@@ -252,9 +252,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_work.isValid());
         m_startFolder = QDir::currentPath();
-        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
-        QVERIFY(QDir().mkpath(formats));
-        QFile::copy(sourcePath("examples/demo/parsers/demo-two-column.toml"), formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(sourcePath("examples/demo/parsers/demo-two-column.toml")));
     }
 
     void cleanup() {

@@ -199,9 +199,7 @@ private slots:
         QFETCH(QString, box);
         const dorvane::testing::BundledExampleCopy copy(dorvane::testing::kDemoExample);
         const QString demo = QString::fromStdString(copy.path().string());
-        const QString formats = qEnvironmentVariable("APPDATA") + "/Dorvane/formats";
-        QVERIFY(QDir().mkpath(formats));
-        QFile::copy(demo + "/parsers/demo-two-column.toml", formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(demo + "/parsers/demo-two-column.toml"));
         // Opening the demo makes its folder current.
         const struct RestoreFolder {
             QString folder = QDir::currentPath();

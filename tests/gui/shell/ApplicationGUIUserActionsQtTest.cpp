@@ -83,9 +83,7 @@ public:
         const QDir source(ViewsProbe::examplePath());
         dorvane::testing::copyBundledExample(dorvane::testing::kSimnraMapExample, m_folder.path().toStdString());
         // The spectra name their format by id; it is looked up among the user's formats.
-        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
-        QDir().mkpath(formats);
-        QFile::copy(source.filePath("formats/demo-two-column.toml"), formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(source.filePath("formats/demo-two-column.toml")));
 
         QFile configFile(source.filePath("simnra_map.toml"));
         configFile.open(QIODevice::ReadOnly | QIODevice::Text);

@@ -70,10 +70,7 @@ struct ProjectOptions {
 class TwoProjects {
 public:
     explicit TwoProjects(const ProjectOptions& options = {}) {
-        const QString formats = QString::fromLocal8Bit(qgetenv("APPDATA")) + "/Dorvane/formats";
-        QDir().mkpath(formats);
-        QFile::copy(ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml",
-                    formats + "/demo-two-column.toml");
+        QVERIFY(dorvane::guitest::installParserDefinition(ApplicationGUIRunsProbe::demoPath() + "/parsers/demo-two-column.toml"));
         write(firstFolder(), kFirstName, options.samples, options);
         write(secondFolder(), kSecondName, {kDemoSamples[0], kDemoSamples[1]}, options);
     }
