@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include <locale.h>
@@ -48,6 +50,13 @@ std::optional<double> wholeNumber(std::string_view text) {
         if (!isSpace(copy[i])) return std::nullopt;
     }
     return prefix.value;
+}
+
+std::string cLocaleNumberText(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
 }
 
 }  // namespace dorvane

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dorvane {
@@ -25,5 +26,9 @@ NumberPrefix readNumberPrefix(const char* text);
 // is one number (inf and nan included, as strtod reads them); nothing for an
 // empty text, trailing characters or a value out of the range of double.
 std::optional<double> wholeNumber(std::string_view text);
+
+// The number in six significant digits, its shortest form, with a decimal
+// point whatever the process's locale: as messages and files write numbers.
+std::string cLocaleNumberText(double value);
 
 }  // namespace dorvane

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <locale>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "config/CLocaleNumber.h"
 #include "config/InputConfig.h"
 #include "config/ParameterConstraint.h"
 #include "config/ParameterEntry.h"
@@ -27,13 +26,6 @@ struct Reached {
     std::string source;  // "its upper bound", "the reference file's" ...
     std::string key;     // the Analysis key that gives it; empty for the reference file
 };
-
-std::string numberText(double value) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << value;
-    return text.str();
-}
 
 // What the Analysis section lets a fit hand the parameter: through the links
 // that hold it, else through its own entry. Nothing when it leaves it out.
@@ -110,10 +102,10 @@ ValidationReport checkBeamSpreadReach(const InputConfig& config) {
         if (!(widest.value > limit)) continue;
         report.addError("Analysis", widest.key.empty() ? lowest.key : widest.key,
                         "Method " + method + ": the beam spread " + spreadName + " may reach " +
-                            numberText(widest.value) + " keV (" + widest.source +
+                            cLocaleNumberText(widest.value) + " keV (" + widest.source +
                             "), wider than the \"SIMNRA\" simulator simulates at the beam energy " + energyName +
-                            " may take, " + numberText(lowest.value) + " keV (" + lowest.source + "): at most " +
-                            numberText(limit) +
+                            " may take, " + cLocaleNumberText(lowest.value) + " keV (" + lowest.source + "): at most " +
+                            cLocaleNumberText(limit) +
                             " keV there. The cross section is averaged over the spread at energies two standard "
                             "deviations around the beam energy, which must stay within a quarter of it.");
     }

@@ -2,10 +2,10 @@
 
 #include "core/vorn/SectionValues.h"
 
+#include "config/CLocaleNumber.h"
+
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 #include <string>
 
 namespace vorn {
@@ -56,14 +56,6 @@ const double* numberIn(const dorvane::SettingMap& merged, const char* key) {
     return found == merged.end() ? nullptr : std::get_if<double>(&found->second);
 }
 
-// Six significant digits with a decimal point, whatever the process's locale.
-std::string numberText(double value) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << value;
-    return text.str();
-}
-
 }  // namespace
 
 void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::SettingMap& merged) {
@@ -78,8 +70,8 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
     const double* spread = numberIn(merged, "BeamSpreadKeV");
     if (energy && spread && *spread > widestBeamSpreadKeV(*energy)) {
         report.addError(name, "BeamSpreadKeV",
-                        "Beam spread must not exceed " + numberText(widestBeamSpreadKeV(*energy)) +
-                            " keV at a beam energy of " + numberText(*energy) +
+                        "Beam spread must not exceed " + dorvane::cLocaleNumberText(widestBeamSpreadKeV(*energy)) +
+                            " keV at a beam energy of " + dorvane::cLocaleNumberText(*energy) +
                             " keV: the cross section is averaged over the spread at energies two standard "
                             "deviations around the beam energy, which must stay within a quarter of it.");
     }
