@@ -315,7 +315,9 @@ ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
         }
         for (const auto& entry : entries) {
             const std::string& name = entry.first;
-            if (const auto unknown = vorn::kernel::unknownComponent(name)) {
+            if (const auto ambiguity = SpeciesFormula::ambiguity(name)) {
+                report.addError("Layers", "ElementsPerLayer", where + *ambiguity);
+            } else if (const auto unknown = vorn::kernel::unknownComponent(name)) {
                 report.addError("Layers", "ElementsPerLayer", where + "unknown element symbol '" + *unknown + "'.");
             } else if (const auto isotope = vorn::kernel::isotopeWithoutMass(name)) {
                 report.addError("Layers", "ElementsPerLayer",

@@ -58,7 +58,9 @@ private:
 // An error (section Layers, key ElementsPerLayer) for every composition entry
 // the simulators cannot read: an element symbol the tables do not hold
 // (Ti:0.3,Xq:0.6), or an isotope they list no mass for (Fe-99). The model
-// takes such names, and every simulation of the layer would fail.
+// takes such names, and every simulation of the layer would fail. Also for a
+// name that reads two ways (H2: hydrogen or deuterium), which the model would
+// fit as one of them without a word.
 ValidationReport checkLayerSpecies(const LayerModelConfig& config);
 
 }  // namespace dorvane

@@ -5,6 +5,9 @@
 #include "core/species/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace dorvane {
@@ -31,29 +34,39 @@ bool readsAsCompound(const std::vector<SpeciesFormula::Component>& components, c
     return true;
 }
 
-// One symbol followed by a whole number that can be its mass number (C13,
-// O18, Li6, H2) names that isotope, as a beam's name does: a count on a lone
-// element would change nothing. A number below the element's atomic number
-// is no mass number, so O2, N2 and S8 stay the element.
-void readMassNumber(SpeciesFormula::Component& component, const std::string& digits) {
-    const IsotopMass::ElementInfo* element = IsotopMass::elementBySymbol(component.symbol);
-    if (element == nullptr || component.count < element->z) return;
-    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
-    component.symbol += '-' + digits.substr(significant);
-    component.count = 1.0;
+// True when the tables list an isotope of the element whose mass number is
+// the given whole number (the registry keys its isotopes by the same rounding).
+bool tablesHoldIsotope(const IsotopMass::ElementInfo& element, double massNumber) {
+    for (uint64_t i = element.firstIsotope; i < element.firstIsotope + element.isotopeCount; ++i) {
+        if (static_cast<double>(std::lround(IsotopMass::isotopeTable[i].mass)) == massNumber) return true;
+    }
+    return false;
 }
 
-}  // namespace
+// The whole number after a lone symbol, as its mass number: the isotope the
+// tables hold under it, or nothing when they hold none.
+std::optional<std::string> heldIsotope(const SpeciesFormula::Component& component, const std::string& digits) {
+    const IsotopMass::ElementInfo* element = IsotopMass::elementBySymbol(component.symbol);
+    if (element == nullptr || !tablesHoldIsotope(*element, component.count)) return std::nullopt;
+    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return component.symbol + '-' + digits.substr(significant);
+}
 
-std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view text) {
-    std::vector<Component> components;
-    if (text.empty()) return components;
+// What a formula's text holds before its numbers are given their meaning: the
+// components with every number after a symbol taken for a count, and the
+// digits after the symbol when the text is one symbol and a whole number.
+struct Scan {
+    std::vector<SpeciesFormula::Component> components;
+    std::vector<bool> capitalised;
+    std::string wholeCount;
+    bool digitsSeen = false;
+    bool formula = true;  // false: the text does not read as a formula at all
+};
 
+Scan scan(std::string_view text) {
+    Scan result;
     const std::size_t n = text.size();
     std::size_t p = 0;
-    bool digitsSeen = false;
-    std::vector<bool> capitalised;
-    std::string wholeCount;  // the digits after the last symbol, when they are all that follows it
     auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
 
     while (p < n) {
@@ -64,9 +77,12 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
         const std::size_t massStart = p;
         while (p < n && ascii::isDigit(byteAt(p))) ++p;
         const std::string_view massNumber = text.substr(massStart, p - massStart);
-        if (p >= n || !ascii::isAlpha(byteAt(p))) return wholeText(text);
+        if (p >= n || !ascii::isAlpha(byteAt(p))) {
+            result.formula = false;
+            return result;
+        }
 
-        capitalised.push_back(ascii::isUpper(byteAt(p)));
+        result.capitalised.push_back(ascii::isUpper(byteAt(p)));
         std::string symbol(1, ascii::toUpper(byteAt(p)));
         ++p;
         if (p < n && ascii::isLower(byteAt(p))) {
@@ -86,21 +102,70 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
             count = textToDouble(countText);
             if (count < 0.0) count = 0.0;
         }
-        if (!massNumber.empty() || !countText.empty()) digitsSeen = true;
-        wholeCount = massNumber.empty() && !pointSeen ? countText : std::string();
+        if (!massNumber.empty() || !countText.empty()) result.digitsSeen = true;
+        result.wholeCount = massNumber.empty() && !pointSeen ? countText : std::string();
 
         if (!massNumber.empty()) {
             symbol += '-';
             symbol += massNumber;
         }
-        components.push_back(Component{std::move(symbol), count});
+        result.components.push_back(SpeciesFormula::Component{std::move(symbol), count});
     }
+    if (result.components.empty()) result.formula = false;
+    if (result.components.size() != 1) result.wholeCount.clear();
+    return result;
+}
 
-    if (components.empty()) return wholeText(text);
-    if (components.size() == 1 && !wholeCount.empty()) readMassNumber(components.front(), wholeCount);
-    if (digitsSeen || components.size() == 1 || readsAsCompound(components, capitalised)) return components;
+// Hydrogen's isotopes above mass 1 have names of their own, which the
+// registry reads too.
+struct HeavyHydrogen {
+    double massNumber;
+    const char* letter;
+    const char* name;
+};
+constexpr HeavyHydrogen kHeavyHydrogen[] = {{2.0, "D", "deuterium"}, {3.0, "T", "tritium"}};
+
+std::string withoutSurroundingSpace(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && ascii::isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && ascii::isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view text) {
+    if (text.empty()) return {};
+    Scan read = scan(text);
+    if (!read.formula) return wholeText(text);
+    // One symbol followed by a whole number the tables hold as its mass
+    // number (C13, O18, Li6) names that isotope, as a beam's name does: a
+    // count on a lone element would change nothing. Any other number is a
+    // count, so O2 and N2, C60 (a fullerene) and Ag100 stay the element.
+    if (!read.wholeCount.empty()) {
+        if (auto isotope = heldIsotope(read.components.front(), read.wholeCount)) {
+            read.components.front() = Component{std::move(*isotope), 1.0};
+        }
+    }
+    if (read.digitsSeen || read.components.size() == 1 || readsAsCompound(read.components, read.capitalised)) {
+        return read.components;
+    }
     // Anything else is left whole for the registry to read as one name.
     return wholeText(text);
+}
+
+std::optional<std::string> SpeciesFormula::ambiguity(std::string_view text) {
+    const std::string name = withoutSurroundingSpace(text);
+    const Scan read = scan(name);
+    if (!read.formula || read.wholeCount.empty() || read.components.front().symbol != "H") return std::nullopt;
+    for (const HeavyHydrogen& isotope : kHeavyHydrogen) {
+        if (read.components.front().count != isotope.massNumber) continue;
+        const std::string massNumber = std::to_string(static_cast<int>(isotope.massNumber));
+        return "'" + name + "' may mean hydrogen or " + isotope.name + ": write H for hydrogen, or " +
+               isotope.letter + ", " + massNumber + "H or H-" + massNumber + " for " + isotope.name + ".";
+    }
+    return std::nullopt;
 }
 
 void SpeciesFormula::appendComponents(std::string_view text, double amount,

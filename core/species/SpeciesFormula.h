@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,9 +10,10 @@ namespace dorvane {
 
 // Splits chemical formulas such as SiO2, D2O, 13C or GaN into element or
 // isotope components with amounts. A lone symbol followed by a whole number
-// that can be its mass number (C13, not O2) is that isotope. Text that does
-// not read as a formula (CO, which names cobalt; nacl; Ca(OH)2) comes back
-// whole, so that the registry can still resolve it as a single species name.
+// that the element tables hold as its mass number (C13, not O2 or C60) is
+// that isotope. Text that does not read as a formula (CO, which names cobalt;
+// nacl; Ca(OH)2) comes back whole, so that the registry can still resolve it
+// as a single species name.
 class SpeciesFormula {
 public:
     struct Component {
@@ -20,6 +22,12 @@ public:
     };
 
     static std::vector<Component> parse(std::string_view text);
+
+    // Why a name reads two ways, so that no reading of it is safe: a lone H2
+    // or H3 is hydrogen with a count as much as (by the rule of parse) the
+    // isotope. The message names the name and the writings of each reading;
+    // nothing for a name that reads one way. Surrounding blanks do not count.
+    static std::optional<std::string> ambiguity(std::string_view text);
 
     // Appends the components of text with amount shared out by stoichiometry.
     static void appendComponents(std::string_view text, double amount,

@@ -1,5 +1,6 @@
 #include "core/vorn/MaterialConfig.h"
 
+#include "core/species/SpeciesFormula.h"
 #include "core/vorn/EnumText.h"
 #include "core/vorn/SectionValues.h"
 #include "core/vorn/SpectrumSynthesis.h"
@@ -87,7 +88,8 @@ void MaterialConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Se
 // The synthesis leaves out a constituent it cannot resolve or whose amount is
 // not positive, and gives an isotope the element tables hold no mass for the
 // mass Z: such a layer would be simulated as something else than written,
-// down to an empty spectrum, without a word.
+// down to an empty spectrum, without a word. A name that reads two ways (H2)
+// would be simulated as one of them.
 void MaterialConfig::checkCompositions(dorvane::ValidationReport& report,
                                        const std::vector<std::string>& compositions) const {
     for (std::size_t layer = 0; layer < compositions.size(); ++layer) {
@@ -102,7 +104,9 @@ void MaterialConfig::checkCompositions(dorvane::ValidationReport& report,
                 continue;
             }
             if (!(amount > 0.0)) continue;
-            if (const auto unknown = kernel::unknownComponent(species)) {
+            if (const auto ambiguity = dorvane::SpeciesFormula::ambiguity(species)) {
+                report.addError(name, "ElementsPerLayer", where + *ambiguity);
+            } else if (const auto unknown = kernel::unknownComponent(species)) {
                 report.addError(name, "ElementsPerLayer", where + "unknown species '" + *unknown + "'.");
             } else if (const auto isotope = kernel::isotopeWithoutMass(species)) {
                 report.addError(name, "ElementsPerLayer",

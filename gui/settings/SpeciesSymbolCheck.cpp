@@ -35,6 +35,8 @@ std::string checkSpeciesSymbol(const std::string& symbol, bool compound) {
     if (text.empty()) return "Symbol cannot be empty.";
     const auto components = SpeciesFormula::parse(text);
     if (components.empty()) return "Invalid species symbol: " + symbol;
+    // Before the mode: in either mode the symbol would pass as one reading.
+    if (const auto ambiguity = SpeciesFormula::ambiguity(text)) return *ambiguity;
     if (!compound && (components.size() != 1 || std::abs(components.front().count - 1.0) > 1e-9)) {
         return "Element mode only accepts single elements or isotopes.";
     }

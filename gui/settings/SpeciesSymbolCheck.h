@@ -6,8 +6,9 @@ namespace dorvane {
 
 // Checks one symbol of a layer composition before the settings dialog accepts
 // it: an element or isotope (Si, C-12, D), or in compound mode a formula
-// (SiO2) whose every part is known. Returns an empty text when the symbol is
-// acceptable, otherwise the message to show.
+// (SiO2) whose every part is known, and not a name that reads two ways (H2).
+// Returns an empty text when the symbol is acceptable, otherwise the message
+// to show.
 std::string checkSpeciesSymbol(const std::string& symbol, bool compound);
 
 }  // namespace dorvane

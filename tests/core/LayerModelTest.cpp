@@ -10,6 +10,7 @@
 #include "config/LayerModelConfig.h"
 #include "core/LayerModel.h"
 #include "core/LayerModelError.h"
+#include "core/species/SpeciesRegistry.h"
 
 using namespace dorvane;
 
@@ -215,6 +216,79 @@ TEST(LayerModel, TemplateCompositionsExpandFormulasAndIsotopes) {
     ASSERT_EQ(enriched[1].isotopes.size(), 1u);
     EXPECT_EQ(enriched[1].isotopes[0].isotope, "Si-29");
     EXPECT_NEAR(enriched[0].concentration, 0.5 / 0.6, 1e-15);
+}
+
+// How a layer reads each name: as the element (its natural isotopes), as one
+// isotope, or refused by the check every door runs before a fit. A number
+// after a symbol is a mass number only where the element tables hold that
+// isotope; H2 and H3 alone read two ways and are refused.
+TEST(LayerModel, EachSpeciesNameReadsAsItsElementItsIsotopeOrIsRefused) {
+    const std::string deuterium =
+        "may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium.";
+    const std::string tritium = "may mean hydrogen or tritium: write H for hydrogen, or T, 3H or H-3 for tritium.";
+    // The reading of the first layer: the elements in order, each as its
+    // symbol when it holds the element's natural isotopes, else as its one
+    // isotope; or the first finding of the check.
+    const auto readingOf = [](const std::string& composition) -> std::string {
+        const TestLayers config = layersOf({{100, composition}});
+        const ValidationReport report = checkLayerSpecies(config);
+        if (!report.diagnostics.empty()) return report.diagnostics.front().message;
+        const LayerModel model(config);
+        std::string reading;
+        for (const LayerElement& element : model.layers[0].elements) {
+            const bool natural =
+                element.isotopes.size() == SpeciesRegistry::instance().resolveIsotopes(element.name).size();
+            if (!reading.empty()) reading += ' ';
+            reading += natural || element.isotopes.empty() ? element.name : element.isotopes.front().isotope;
+        }
+        return reading;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // A count after the symbol: the tables hold no such isotope.
+        {"C60:1", "C"},
+        {"C70:1", "C"},
+        {"C8:1", "C"},
+        {"Ag100:1", "Ag"},
+        {"Au198:1", "Au"},
+        {"Fe60:1", "Fe"},
+        {"O2:1", "O"},
+        {"N2:1", "N"},
+        {"S8:1", "S"},
+        {"H4:1", "H"},
+        {"H2.0:1", "H"},
+        {"Ti:0.3,O2:0.6,C60:0.1", "Ti O C"},
+        // A mass number after the symbol: the tables hold the isotope.
+        {"C13:1", "C-13"},
+        {"C14:1", "C-14"},
+        {"O18:1", "O-18"},
+        {"Li6:1", "Li-6"},
+        {"He3:1", "He-3"},
+        {"Si30:1", "Si-30"},
+        {"H1:1", "H-1"},
+        // Other writings of isotopes, and formulas.
+        {"13C:1", "C-13"},
+        {"C-13:1", "C-13"},
+        {"D:1", "H-2"},
+        {"2H:1", "H-2"},
+        {"H-2:1", "H-2"},
+        {"T:1", "H-3"},
+        {"3H:1", "H-3"},
+        {"H-3:1", "H-3"},
+        {"H2O:1", "H O"},
+        {"D2O:1", "H-2 O"},
+        {"H:1", "H"},
+        // Read two ways, or names of nothing the tables hold.
+        {"H2:1", "Layer 1: 'H2' " + deuterium},
+        {"H3:1", "Layer 1: 'H3' " + tritium},
+        {"h2:1", "Layer 1: 'h2' " + deuterium},
+        {"O2:0.2,N2:0.7, H2:0.1", "Layer 1: 'H2' " + deuterium},
+        {"C-60:1", "Layer 1: the element tables hold no mass for the isotope 'C-60'."},
+        {"60C:1", "Layer 1: the element tables hold no mass for the isotope 'C-60'."},
+        {"Xq:1", "Layer 1: unknown element symbol 'Xq'."},
+    };
+    for (const auto& [composition, reading] : cases) {
+        EXPECT_EQ(readingOf(composition), reading) << "composition '" << composition << "'";
+    }
 }
 
 TEST(LayerModel, ConstructionErrors) {

@@ -278,6 +278,9 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
         {{elements("Au-198", "Si")}, targetLayer + "1: the element tables hold no mass for the isotope 'Au-198'."},
         {{elements("Au", "Si-99")}, targetLayer + "2: the element tables hold no mass for the isotope 'Si-99'."},
         {{elements("Fe-60", "Si")}, targetLayer + "1: the element tables hold no mass for the isotope 'Fe-60'."},
+        {{elements("H2", "Si")}, targetLayer + "1: 'H2' may mean hydrogen or deuterium: write H for hydrogen, or D, "
+                                              "2H or H-2 for deuterium."},
+        {{elements("Au", "C60")}, ""},
         {{{"beam_species = \"He4\"", "beam_species = \"He-5\""}},
          "[VORN.Setup.BeamSpecies] The element tables hold no mass for the isotope 'He-5'."},
         {{elements("Au-197", "Si-28")}, ""},

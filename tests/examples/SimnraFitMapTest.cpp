@@ -422,9 +422,13 @@ TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
          "[Error] Layers.ElementsPerLayer: Layer 2: unknown element symbol 'Xq'."},
         {"ElementsPerLayer = [\"Au-198:1\", \"Si:1\"]",
          "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
-        // A mass number after the symbol names the isotope, never the element.
-        {"ElementsPerLayer = [\"Au198:1\", \"Si:1\"]",
+        // A mass number before the symbol names the isotope, never the element.
+        {"ElementsPerLayer = [\"198Au:1\", \"Si:1\"]",
          "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'Au-198'."},
+        // A number after H reads as a count and as a mass number.
+        {"ElementsPerLayer = [\"Au:1\", \"Si:1,H3:0.1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 2: 'H3' may mean hydrogen or tritium: write H for hydrogen, or T, 3H "
+         "or H-3 for tritium."},
         {"ElementsPerLayer = [\"Au:1\", \"\"]",
          "[Error] Layers.ElementsPerLayer: Entry 2, \"\", cannot be used: Layer 2 has no species; a layer's entry is a "
          "species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1. Layer 2 takes the default, "

@@ -59,8 +59,9 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
         {"SiO2 ", {{"SiO2 ", 1}}},     // nothing follows the separator
         {"12", {{"12", 1}}},
         {"H0", {{"H", 0}}},
-        // A lone symbol's whole number that can be its mass number names the
-        // isotope, as in a beam's name; a smaller one, or a decimal, is a count.
+        // A lone symbol's whole number that the tables hold as its mass number
+        // names the isotope, as in a beam's name; any other number, or a
+        // decimal, is a count.
         {"C13", {{"C-13", 1}}},
         {"O18", {{"O-18", 1}}},
         {"N15", {{"N-15", 1}}},
@@ -70,7 +71,13 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
         {"H2", {{"H-2", 1}}},
         {"c13", {{"C-13", 1}}},
         {"C013", {{"C-13", 1}}},
-        {"C60", {{"C-60", 1}}},
+        {"C60", {{"C", 60}}},  // a fullerene: the tables hold no carbon-60
+        {"C8", {{"C", 8}}},
+        {"Ag100", {{"Ag", 100}}},
+        {"Au198", {{"Au", 198}}},
+        {"C14", {{"C-14", 1}}},  // listed, though none occurs in nature
+        {"He3", {{"He-3", 1}}},
+        {"H1", {{"H-1", 1}}},
         {"O2", {{"O", 2}}},
         {"N2", {{"N", 2}}},
         {"S8", {{"S", 8}}},
@@ -80,6 +87,39 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parse(text), expected) << "text '" << text << "'";
+    }
+}
+
+// H2 and H3 alone are hydrogen with a count as much as the isotope whose
+// mass number follows the symbol: they are named with the writings of both.
+TEST(SpeciesFormula, ANameThatReadsTwoWaysIsNamedWithTheWritingsOfBoth) {
+    const std::string deuterium =
+        "may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium.";
+    const std::string tritium = "may mean hydrogen or tritium: write H for hydrogen, or T, 3H or H-3 for tritium.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"H2", "'H2' " + deuterium},
+        {"H3", "'H3' " + tritium},
+        {"h2", "'h2' " + deuterium},
+        {"H02", "'H02' " + deuterium},
+        {" H2 ", "'H2' " + deuterium},
+        // One reading only.
+        {"H", ""},
+        {"H1", ""},
+        {"H4", ""},
+        {"D", ""},
+        {"D2", ""},
+        {"T", ""},
+        {"2H", ""},
+        {"H-2", ""},
+        {"H2O", ""},
+        {"H2.0", ""},
+        {"C13", ""},
+        {"C60", ""},
+        {"O2", ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(SpeciesFormula::ambiguity(text).value_or(""), expected) << "text '" << text << "'";
     }
 }
 

@@ -477,8 +477,9 @@ private slots:
         }
     }
 
-    // A layer species the element tables do not hold stops the run before it
-    // starts, by name: every point would fail after its whole budget.
+    // A layer species the element tables do not hold, or a name that reads two
+    // ways, stops the run before it starts, by name: every point would fail
+    // after its whole budget, or fit as something else than meant.
     void aLayerSpeciesTheTablesDoNotHoldIsRefusedAtRun() {
         const struct {
             const char* layer;
@@ -487,6 +488,9 @@ private slots:
             {"Ti:0.3,Xq:0.6", "[Error] Layers.ElementsPerLayer: Layer 1: unknown element symbol 'Xq'."},
             {"Ti:0.3,O-99:0.6",
              "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'O-99'."},
+            {"Ti:0.3,O:0.6,H2:0.1",
+             "[Error] Layers.ElementsPerLayer: Layer 1: 'H2' may mean hydrogen or deuterium: write H for hydrogen, or "
+             "D, 2H or H-2 for deuterium."},
         };
         for (const auto& c : cases) {
             ModalDriver driver;

@@ -362,6 +362,29 @@ private slots:
         open.saveExpecting(driver, refusal);
     }
 
+    // A layer name of the project file that reads two ways (H2: hydrogen or
+    // deuterium) is refused at Save by its layer, as a run refuses it; the
+    // same layer written as meant is saved.
+    void aLayerNameThatReadsTwoWaysIsRefusedAtSave() {
+        const auto withLayer = [](const QString& layer) {
+            return [layer](QString text) {
+                text.replace("ElementsPerLayer = [\"Ti:0.3,O:0.6\"", "ElementsPerLayer = [\"" + layer + "\"");
+                return text;
+            };
+        };
+        {
+            OpenDialog open(demoProject(withLayer("Ti:0.3,O:0.6,H2:0.1")));
+            ModalDriver driver;
+            open.saveExpecting(driver, "Layers.ElementsPerLayer: Layer 1: 'H2' may mean hydrogen or deuterium: write H "
+                                       "for hydrogen, or D, 2H or H-2 for deuterium.");
+        }
+        {
+            OpenDialog open(demoProject(withLayer("Ti:0.3,O:0.6,H:0.1")));
+            ModalDriver driver;
+            open.saveExpecting(driver, "");
+        }
+    }
+
     // Links from a project file that hold other links, or a name the model
     // does not have, are refused at Save by the links' names, a cycle named
     // as one, once a parameter is edited (Save took the links' members into

@@ -1011,6 +1011,27 @@ private slots:
         dialog.editSpecies(0);
         QCOMPARE(driver.seen()[1].text, QString("Unknown element symbol: Xx"));
         QCOMPARE(layers->item(0, 7)->text(), QString("Xx:1"));
+
+        // H2 reads as hydrogen with a count and as deuterium: OK names both
+        // writings, in either mode, and the cell keeps what it held.
+        layers->item(0, 7)->setText("O2:0.2, H2:0.1");
+        driver.clearSeen();
+        driver.answerNext([](QWidget* widget) {
+            QTimer::singleShot(0, widget, [widget] {
+                auto* table = widget->findChild<QTableWidget*>("speciesTable");
+                qobject_cast<QComboBox*>(table->cellWidget(0, 0))->setCurrentText("Compound");
+                qobject_cast<QComboBox*>(table->cellWidget(1, 0))->setCurrentText("Compound");
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                QVERIFY(widget->isVisible());
+                qobject_cast<QDialog*>(widget)->reject();
+            });
+        });
+        driver.answerNext([](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); });
+        dialog.editSpecies(0);
+        QCOMPARE(driver.seen()[1].title, QString("Invalid Symbol"));
+        QCOMPARE(driver.seen()[1].text,
+                 QString("'H2' may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium."));
+        QCOMPARE(layers->item(0, 7)->text(), QString("O2:0.2, H2:0.1"));
     }
 
     // Sample list actions change the dialog, not the project.

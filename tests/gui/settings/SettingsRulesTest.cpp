@@ -204,11 +204,16 @@ TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
         {"GaN", false, "Element mode only accepts single elements or isotopes."},
         {"CO", false, ""},  // cobalt, as the registry reads it
         {"Gan", true, "Unknown element symbol: Gan"},
-        // A mass number after the symbol names the isotope, in either mode; a
-        // number below the atomic number is a count.
+        // A mass number after the symbol names the isotope the tables hold, in
+        // either mode; any other number is a count; H2 and H3 read both ways.
         {"C13", false, ""},
         {"Li6", true, ""},
-        {"C60", false, "Unknown isotope: C-60"},
+        {"C60", false, "Element mode only accepts single elements or isotopes."},
+        {"C60", true, ""},  // carbon: the tables hold no carbon-60
+        {"C-60", true, "Unknown isotope: C-60"},
+        {"H2", false, "'H2' may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium."},
+        {"H3", true, "'H3' may mean hydrogen or tritium: write H for hydrogen, or T, 3H or H-3 for tritium."},
+        {"2H", false, ""},
         {"N2", true, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(checkSpeciesSymbol(c.symbol, c.compound), c.message) << c.symbol;
