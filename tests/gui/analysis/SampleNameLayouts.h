@@ -154,6 +154,8 @@ inline std::vector<SampleNameLayout> sampleNameLayouts() {
         {"a 3 x 3 grid of 100 um at 1e6 um written by %g", grid("%g", 3, 3, 100.0, 1e6, 1e6), ""},
         {"two rows of 10 um 10 um apart at 1e6 um written by %g", grid("%g", 10, 2, 10.0, 1e6, 1e6), ""},
         {"a 6 x 6 grid of 0.5 x 0.25 um with two decimals", turned(0, 6, 0.5, 6, 0.25, 0, 0, inFormat("%.2f")), ""},
+        {"a 2 x 2 grid of 1 m written by %g", grid("%g", 2, 2, 1e6), ""},
+        {"a 4 x 4 grid of 2 um turned by 33 degrees, in whole um", slanted(33, 4, 2.0, 4, 2.0, "%.0f", "%.0f"), ""},
         // A line whose writing steps from one row to the next.
         {"a shallow line in whole um, half on Y = 0 and half on Y = 1",
          turned(0.006, 10, 1000.0, 1, 0, 0, 0.3, inFormat("%.0f")), kOnOneLine},
