@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -184,12 +185,15 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     std::size_t withResult = 0;
     // Points written to whole micrometres on one slanted line stray from it
     // by up to half a micrometre: each point's own writing, on each axis,
-    // tells how far it may and still make no map.
-    std::vector<PositionResolution> resolutions;
+    // tells how far it may and still make no map, as fine as the names of
+    // its form write numbers of its magnitude.
+    std::vector<std::string> placedNames;
+    std::vector<SamplePlace> places;
     for (const std::string& name : listed) {
         if (!shown.contains(name) || !placed.insert(name).second) continue;
         const SamplePlace& place = samplePlace(name);
-        resolutions.push_back(place.resolution);
+        placedNames.push_back(name);
+        places.push_back(place);
         auto [x, y] = place.position;
         const auto stored = snapshot ? snapshot->find(name) : ResultRepository::EntryMap::const_iterator();
         if (snapshot && stored != snapshot->end() && stored->second) {
@@ -209,6 +213,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         pointsX.push_back(point.x);
         pointsY.push_back(point.y);
     }
+    const std::vector<PositionResolution> resolutions = listedResolutions(placedNames, places);
+    std::unordered_map<std::string, PositionResolution> writtenIn;
+    for (std::size_t i = 0; i < placedNames.size(); ++i) writtenIn.emplace(placedNames[i], resolutions[i]);
     // Points on one line or at one position still get their plots: each map
     // then says why it cannot be drawn.
     const FinitePositionBox box = finitePositionBox(pointsX, pointsY, resolutions);
@@ -366,9 +373,9 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
             continue;
         }
         if (elementView) {
-            addHeatmapRequest(title, mapQuantity, depth, depthStep, slot, shown, box, requests, ready);
+            addHeatmapRequest(title, mapQuantity, depth, depthStep, slot, shown, box, writtenIn, requests, ready);
         } else {
-            addHeatmapRequest(title, mapQuantity, 0.0, -1, slot, shown, box, requests, ready);
+            addHeatmapRequest(title, mapQuantity, 0.0, -1, slot, shown, box, writtenIn, requests, ready);
         }
     }
 
@@ -399,6 +406,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
 
 void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep,
                                        int index, const ShownSamples& shown, const FinitePositionBox& listedBox,
+                                       const std::unordered_map<std::string, PositionResolution>& writtenIn,
                                        std::vector<HeatRequest>& requests, std::vector<HeatResult>& ready) {
     const ResultRepository::PlotData data = m_repository->get2DPlotData(quantity.toStdString(), depth);
     if (data.samples.empty()) return;
@@ -412,7 +420,8 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
         spec.x.push_back(data.x[i]);
         spec.y.push_back(data.y[i]);
         spec.z.push_back(data.values[i]);
-        resolutions.push_back(samplePlace(data.samples[i]).resolution);
+        const auto written = writtenIn.find(data.samples[i]);
+        resolutions.push_back(written != writtenIn.end() ? written->second : samplePlace(data.samples[i]).resolution);
     }
     if (spec.x.empty()) return;
     std::optional<FixedQuantity> fixed;

@@ -164,6 +164,7 @@ private:
         const double dx = m_points[p].x - t.cx;
         const double dy = m_points[p].y - t.cy;
         const double distance2 = dx * dx + dy * dy;
+        // In units of the map's extent, as every position here.
         const double tolerance = std::max(1e-12 * std::max(t.r2, 1.0), 1e-14);
         if (t.r2 - tolerance > distance2) return true;
         if (distance2 > t.r2 + tolerance) return false;
@@ -329,12 +330,19 @@ std::vector<CircumTriangle> delaunayTriangulate(const std::vector<TriangulationP
     const double extent = std::max(xmax - xmin, ymax - ymin);
     if (!(extent > 0)) return {};
 
-    std::vector<TriangulationPoint> work = points;
+    // The points are triangulated in units of their extent around the
+    // centre of their box: every tolerance of the in-circle and degeneracy
+    // tests is then a share of the map's own size, so a map of micrometres
+    // is triangulated as the same map in metres is, and positions far from
+    // the origin keep the digits that tell their spacing.
     const double mx = 0.5 * (xmin + xmax);
     const double my = 0.5 * (ymin + ymax);
-    work.push_back({mx - 20.0 * extent, my - extent, 0.0});
-    work.push_back({mx, my + 20.0 * extent, 0.0});
-    work.push_back({mx + 20.0 * extent, my - extent, 0.0});
+    std::vector<TriangulationPoint> work;
+    work.reserve(points.size() + 3);
+    for (const auto& point : points) work.push_back({(point.x - mx) / extent, (point.y - my) / extent, point.z});
+    work.push_back({-20.0, -1.0, 0.0});
+    work.push_back({0.0, 20.0, 0.0});
+    work.push_back({20.0, -1.0, 0.0});
 
     std::vector<std::uint64_t> curve(count);
     for (int i = 0; i < count; ++i) {
@@ -350,7 +358,13 @@ std::vector<CircumTriangle> delaunayTriangulate(const std::vector<TriangulationP
         if (i % 1024 == 0 && isCancelled(cancelled)) return {};
         triangulator.insert(order[i]);
     }
-    return triangulator.inputTriangles();
+    std::vector<CircumTriangle> triangles = triangulator.inputTriangles();
+    for (CircumTriangle& triangle : triangles) {
+        triangle.cx = mx + triangle.cx * extent;
+        triangle.cy = my + triangle.cy * extent;
+        triangle.r2 *= extent * extent;
+    }
+    return triangles;
 }
 
 }  // namespace dorvane

@@ -30,12 +30,16 @@ struct CircumTriangle {
 std::optional<CircumTriangle> makeCircumTriangle(const std::vector<TriangulationPoint>& points, int a, int b, int c);
 
 // Delaunay triangulation of points by Bowyer-Watson insertion inside a
-// super-triangle; triangles index into points. A point on a circumcircle (to
-// a relative tolerance) does not break its triangle, and ties between
-// cocircular points go as if the points were inserted in index order, so the
-// result does not depend on the internal insertion order. A point at the
-// position of an earlier one stays out. Empty for fewer than three points,
-// points without extent, or when cancelled.
+// super-triangle; triangles index into points. The points are triangulated
+// in units of their extent D (the larger side of their box) around the
+// box's centre, where makeCircumTriangle's tolerances and the in-circle one
+// apply: a point within 1e-12 max(r2, D^2) of a circumcircle's squared
+// radius lies on it, whatever the unit of the positions. A point on a
+// circumcircle does not break its triangle, and ties between cocircular
+// points go as if the points were inserted in index order, so the result
+// does not depend on the internal insertion order. A point at the position
+// of an earlier one stays out. Empty for fewer than three points, points
+// without extent, or when cancelled.
 std::vector<CircumTriangle> delaunayTriangulate(const std::vector<TriangulationPoint>& points,
                                                 const CancellationCheck& cancelled = {});
 

@@ -60,6 +60,21 @@ namespace {
 // map could only make up values that no point has.
 constexpr double kOffLineShare = 1e-6;
 
+// A line must pass this far inside every box, as a share of the positions'
+// extent, to pass through it: boxes that only touch (a grid written at its
+// own pitch, where each point would have to sit exactly on the edge of its
+// box) make no line. The margin lies far below kOffLineShare; positions far
+// from the origin compared with their extent widen it by their own rounding
+// (kRoundingUlps of their largest coordinate), so that the rounding of a
+// position never makes touching boxes overlap.
+constexpr double kInsideShare = 1e-9;
+constexpr double kRoundingUlps = 8.0;
+
+// Positions whose spread across their main direction is at least this share
+// of their spread along it cover an area, however coarsely they are written:
+// no writing makes a square or a fat triangle of points a line.
+constexpr double kComparableSpread = 0.25;
+
 // Offsets within this many of the largest half-width of the positions'
 // boxes from the line through the first position and the one farthest from
 // it can still be on a line that meets every box: a position lies within
@@ -110,14 +125,15 @@ struct OffsetBox {
     double halfY = 0.0;
 };
 
-// Whether one line v = a u + b with |a| <= 1 meets every box, where u is x
-// (or y, `alongY`) and v the other axis. Such a line meets the box of point
-// i, of half-widths hu and hv, when |v_i - a u_i - b| <= hv_i + |a| hu_i, so
-// some b serves every point when the highest of v_i - a u_i - hv_i - |a|
-// hu_i lies no higher than the lowest of v_i - a u_i + hv_i + |a| hu_i. On
+// Whether one line v = a u + b with |a| <= 1 passes through every box, at
+// least `inside` within its edges, where u is x (or y, `alongY`) and v the
+// other axis. Such a line passes through the box of point i, of half-widths
+// hu and hv, when |v_i - a u_i - b| < hv_i + |a| hu_i - inside, so some b
+// serves every point when the highest of v_i - a u_i - hv_i - |a| hu_i lies
+// more than 2 inside below the lowest of v_i - a u_i + hv_i + |a| hu_i. On
 // either side of a = 0 each of those is linear in a: the highest less the
 // lowest is convex there, and the least of each side tells.
-bool shallowLineMeetsEveryBox(const std::vector<OffsetBox>& boxes, bool alongY) {
+bool shallowLineCrossesEveryBox(const std::vector<OffsetBox>& boxes, bool alongY, double inside) {
     const auto excess = [&](double slope) {
         const double steepness = std::abs(slope);
         double highestLow = -std::numeric_limits<double>::infinity();
@@ -132,7 +148,37 @@ bool shallowLineMeetsEveryBox(const std::vector<OffsetBox>& boxes, bool alongY) 
         }
         return highestLow - lowestHigh;
     };
-    return convexMinimum(excess, 0.0, 1.0) <= 0.0 || convexMinimum(excess, -1.0, 0.0) <= 0.0;
+    const double needed = -2.0 * inside;
+    return convexMinimum(excess, 0.0, 1.0) < needed || convexMinimum(excess, -1.0, 0.0) < needed;
+}
+
+// Whether the spread of the offsets across their main direction is
+// comparable to the spread along it: the smaller eigenvalue of their
+// covariance against the larger, as standard deviations.
+bool spreadAcrossIsComparable(const std::vector<OffsetBox>& boxes) {
+    double meanX = 0.0;
+    double meanY = 0.0;
+    for (const OffsetBox& box : boxes) {
+        meanX += box.x;
+        meanY += box.y;
+    }
+    meanX /= static_cast<double>(boxes.size());
+    meanY /= static_cast<double>(boxes.size());
+    double xx = 0.0;
+    double yy = 0.0;
+    double xy = 0.0;
+    for (const OffsetBox& box : boxes) {
+        const double dx = box.x - meanX;
+        const double dy = box.y - meanY;
+        xx += dx * dx;
+        yy += dy * dy;
+        xy += dx * dy;
+    }
+    const double half = (xx + yy) / 2.0;
+    const double root = std::hypot((xx - yy) / 2.0, xy);
+    const double along = half + root;
+    const double across = half - root;
+    return across >= kComparableSpread * kComparableSpread * along;
 }
 
 // Half the resolution an axis is written in: nothing where it is none that
@@ -140,13 +186,15 @@ bool shallowLineMeetsEveryBox(const std::vector<OffsetBox>& boxes, bool alongY) 
 double halfOf(double resolution) { return std::isfinite(resolution) && resolution > 0.0 ? resolution / 2.0 : 0.0; }
 
 // Whether the finite positions, the first of them at index `first`, lie on
-// one line: one line meets the box around every position that reaches half
-// its own resolution from it in x and in y, each axis its own, and a
-// millionth of the positions' extent more. Only offsets from the first
-// position are looked at, scaled by the largest of them, so the test holds
-// at any scale and at any distance from the origin. The line from the first
-// position to the one farthest from it, at least a third of the positions'
-// extent away, rules out at once positions that lie well off any line.
+// one line: their spread across it is not comparable to their spread along
+// it, and one line passes through the box around every position that
+// reaches half its own resolution from it in x and in y, each axis its own,
+// and at least a millionth of the positions' extent. Only offsets from the
+// first position are looked at, scaled by the largest of them, so the test
+// holds at any scale and at any distance from the origin. The line from the
+// first position to the one farthest from it, at least a third of the
+// positions' extent away, rules out at once positions that lie well off any
+// line.
 bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<double>& y,
                               const std::vector<PositionResolution>& resolution, std::size_t first) {
     const std::size_t count = std::min(x.size(), y.size());
@@ -171,24 +219,29 @@ bool finitePositionsOnOneLine(const std::vector<double>& x, const std::vector<do
     farX /= farthest;
     farY /= farthest;
     const double length = std::hypot(farX, farY);
-    const double share = kOffLineShare * length;
+    const double least = kOffLineShare * length;
     // Offsets in units of the farthest one: none exceeds 1.
     std::vector<OffsetBox> boxes;
     double widest = 0.0;
+    double largestCoordinate = 0.0;
     for (std::size_t i = first; i < count; ++i) {
         if (!finite(i)) continue;
+        largestCoordinate = std::max({largestCoordinate, std::abs(x[i]), std::abs(y[i])});
         const PositionResolution written = i < resolution.size() ? resolution[i] : PositionResolution{};
         OffsetBox box{(x[i] - x[first]) / farthest, (y[i] - y[first]) / farthest,
-                      halfOf(written.x) / farthest + share, halfOf(written.y) / farthest + share};
+                      std::max(halfOf(written.x) / farthest, least), std::max(halfOf(written.y) / farthest, least)};
         widest = std::max({widest, box.halfX, box.halfY});
         boxes.push_back(box);
     }
+    if (spreadAcrossIsComparable(boxes)) return false;
     const double alongX = farX / length;
     const double alongY = farY / length;
     for (const OffsetBox& box : boxes) {
         if (std::abs(alongX * box.y - alongY * box.x) > kOffLineBound * widest) return false;
     }
-    return shallowLineMeetsEveryBox(boxes, false) || shallowLineMeetsEveryBox(boxes, true);
+    const double rounding = kRoundingUlps * std::numeric_limits<double>::epsilon() * (largestCoordinate / farthest);
+    const double inside = kInsideShare * length + rounding;
+    return shallowLineCrossesEveryBox(boxes, false, inside) || shallowLineCrossesEveryBox(boxes, true, inside);
 }
 
 }  // namespace

@@ -40,11 +40,16 @@ int heatmapGridSize(HeatInterpolation mode, std::size_t sampleCount, int gridSiz
 // straight line, slanted or not, or at one position, within what their
 // writing leaves open: `resolution` holds, position by position, the
 // resolution each is written in on each axis (1e-6 for an axis written in
-// whole micrometres), so that a position may lie up to half of its own x
-// resolution from its written x and half of its own y resolution from its
-// written y; without it (empty) every position is exact. On top of that a
-// position may lie a millionth of the positions' extent off the line,
-// whatever their scale.
+// whole micrometres), so that a position may lie anywhere in its box, up to
+// half of its own x resolution from its written x and half of its own y
+// resolution from its written y, and at least a millionth of the positions'
+// extent, whatever their scale; without it (empty) every position is exact
+// but for that millionth. They lie on one line when one line passes through
+// every box, not merely along the edges of boxes that touch (as those of a
+// grid written at its own pitch do), and their spread across their main
+// direction is less than a quarter of their spread along it: points whose
+// spread across is comparable to their spread along cover an area, however
+// coarsely they are written.
 struct FinitePositionBox {
     double xmin = std::numeric_limits<double>::infinity();
     double xmax = -std::numeric_limits<double>::infinity();

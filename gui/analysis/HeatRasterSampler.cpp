@@ -10,7 +10,12 @@ namespace dorvane {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Tolerances of the triangle lookup: barycentric weights are shares of a
+// triangle and need no unit; positions and determinants are taken in units
+// of the triangulated points' extent, so a map of micrometres is looked up
+// as the same map in metres is.
 constexpr double kTriangleTolerance = 1e-12;
+constexpr double kFlatTriangle = 1e-20;
 
 // Floor of a position scaled to count buckets, clamped to [0, count - 1].
 int bucketIndex(double scaled, int count) {
@@ -60,12 +65,22 @@ void HeatRasterSampler::buildTriangleIndex() {
     const auto& X = *m_x;
     const auto& Y = *m_y;
     const auto& indices = *m_triangles;
+    double xlow = std::numeric_limits<double>::infinity(), xhigh = -xlow, ylow = xlow, yhigh = -xlow;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(X[i]) || !std::isfinite(Y[i])) continue;
+        xlow = std::min(xlow, X[i]);
+        xhigh = std::max(xhigh, X[i]);
+        ylow = std::min(ylow, Y[i]);
+        yhigh = std::max(yhigh, Y[i]);
+    }
+    if (xlow <= xhigh) m_extent = std::max(xhigh - xlow, yhigh - ylow);
+    const double flat = kFlatTriangle * m_extent * m_extent;
     for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
         const int a = indices[k], b = indices[k + 1], c = indices[k + 2];
         const auto inRange = [n](int i) { return i >= 0 && static_cast<std::size_t>(i) < n; };
         if (!inRange(a) || !inRange(b) || !inRange(c)) continue;
         const double det = (Y[b] - Y[c]) * (X[a] - X[c]) + (Y[a] - Y[c]) * (X[c] - X[b]);
-        if (!(std::abs(det) > 1e-20)) continue;
+        if (!(std::abs(det) > flat)) continue;
         m_records.push_back({a, b, c, std::min({X[a], X[b], X[c]}), std::max({X[a], X[b], X[c]}),
                              std::min({Y[a], Y[b], Y[c]}), std::max({Y[a], Y[b], Y[c]}), det});
     }
@@ -120,8 +135,8 @@ double HeatRasterSampler::value(double x, double y) const {
 double HeatRasterSampler::triangleValue(int record, double x, double y) const {
     if (record < 0 || static_cast<std::size_t>(record) >= m_records.size()) return kNaN;
     const RasterTriangle& r = m_records[record];
-    if (x < r.minX - kTriangleTolerance || x > r.maxX + kTriangleTolerance || y < r.minY - kTriangleTolerance ||
-        y > r.maxY + kTriangleTolerance) {
+    const double margin = kTriangleTolerance * m_extent;
+    if (x < r.minX - margin || x > r.maxX + margin || y < r.minY - margin || y > r.maxY + margin) {
         return kNaN;
     }
     const auto& X = *m_x;

@@ -28,7 +28,8 @@ public:
     bool trianglesUsable() const { return m_trianglesUsable; }
 
     // Linear interpolation inside triangle record i; NaN when (x, y) lies
-    // outside it (beyond a tolerance of 1e-12) or i is no record.
+    // outside it (beyond a tolerance of 1e-12 of its barycentric weights and
+    // of the map's extent) or i is no record.
     double triangleValue(int record, double x, double y) const;
 
     // The value of the cell nearest to fractional column t and row r, or of
@@ -67,6 +68,9 @@ private:
 
     std::vector<RasterTriangle> m_records;
     bool m_trianglesUsable = false;
+    // The larger side of the triangulated points' box: the unit of the
+    // lookup's tolerances.
+    double m_extent = 0.0;
     // Records touching each of K x K buckets over the records' box:
     // m_bucketMembers[m_bucketStart[b] .. m_bucketStart[b + 1]).
     std::vector<int> m_bucketStart;

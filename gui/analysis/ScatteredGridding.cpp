@@ -350,7 +350,9 @@ HeatTriangulation buildDelaunayLinear(const std::vector<double>& x, const std::v
     const std::size_t count = samples.x.size();
     const auto [xlow, xhigh] = std::minmax_element(samples.x.begin(), samples.x.end());
     const auto [ylow, yhigh] = std::minmax_element(samples.y.begin(), samples.y.end());
-    const double scale = std::max({*xhigh - *xlow, *yhigh - *ylow, 1.0});
+    // The map's own extent, whatever its unit: a floor in metres would take
+    // every map of a few micrometres for points on one line.
+    const double scale = std::max(*xhigh - *xlow, *yhigh - *ylow);
 
     // Equal positions (the same bit patterns) merge into one point with the
     // mean value; sorting by position, then bits, then input order brings

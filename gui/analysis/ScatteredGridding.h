@@ -43,7 +43,7 @@ HeatGrid gridByInverseDistance(const std::vector<double>& x, const std::vector<d
 
 // Delaunay triangulation of the samples (equal positions merged to their mean
 // value); ok = false for fewer than three distinct positions or when all lie
-// on one line.
+// on one line, within a share of the samples' own extent.
 HeatTriangulation buildDelaunayLinear(const std::vector<double>& x, const std::vector<double>& y,
                                       const std::vector<double>& z, const CancellationCheck& cancelled = {});
 

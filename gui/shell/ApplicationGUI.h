@@ -664,6 +664,7 @@ private:
     void updateCrossSectionHeatmap();
     void addHeatmapRequest(const QString& title, const QString& quantity, double depth, int depthStep, int index,
                            const ShownSamples& shown, const FinitePositionBox& listedBox,
+                           const std::unordered_map<std::string, PositionResolution>& writtenIn,
                            std::vector<HeatRequest>& requests, std::vector<HeatResult>& ready);
     void onHeatmapComputed(int generation, const HeatDrawContext& context, const std::vector<HeatResult>& ready);
     // Asks for `count` elements when the user picks "Two elements" or "Three

@@ -5,10 +5,13 @@
 #include "gui/shell/NumberPrefix.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 #include <variant>
 
 namespace dorvane {
@@ -89,6 +92,97 @@ SamplePlace namePlace(const std::string& name) {
     } catch (const std::out_of_range&) {
         return {};
     }
+}
+
+namespace {
+
+// One number of a name on one axis: the power of ten of its last digit and
+// that of its first (its magnitude), or no magnitude for a 0.
+struct WrittenNumber {
+    bool decimal = false;  // a step that is a power of ten, a value it counts
+    bool zero = false;
+    long magnitude = 0;
+};
+
+// Largest count of steps still told apart exactly by a double.
+constexpr double kExactSteps = 1e15;
+
+WrittenNumber writtenNumber(double value, double step) {
+    WrittenNumber number;
+    if (!std::isfinite(value) || !std::isfinite(step) || !(step > 0.0)) return number;
+    const double exponent = std::log10(step);
+    const double lastDigit = std::round(exponent);
+    // A hexadecimal digit is worth a power of two.
+    if (std::abs(exponent - lastDigit) > 1e-6) return number;
+    const double steps = std::abs(value) / step;
+    if (!(steps < kExactSteps)) return number;
+    long long count = std::llround(steps);
+    number.decimal = true;
+    number.zero = count == 0;
+    long digits = 0;
+    for (; count > 0; count /= 10) ++digits;
+    number.magnitude = static_cast<long>(lastDigit) + digits - 1;
+    return number;
+}
+
+// The fields of a name around its two numbers: names of one form share it.
+std::string nameForm(const std::string& name) {
+    const std::vector<std::string> fields = splitNameFields(name);
+    if (fields.size() < 4) return {};
+    std::string form;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const bool number = i == fields.size() - 4 || i == fields.size() - 2;
+        form += number ? std::string("\x1f#") : "\x1f" + fields[i];
+    }
+    return form;
+}
+
+}  // namespace
+
+std::vector<PositionResolution> listedResolutions(const std::vector<std::string>& names,
+                                                  const std::vector<SamplePlace>& places) {
+    const std::size_t count = std::min(names.size(), places.size());
+    std::vector<PositionResolution> resolutions;
+    resolutions.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) resolutions.push_back(places[i].resolution);
+
+    // The finest step of each form, axis (0: x, 1: y) and magnitude, and of
+    // each form and axis.
+    using MagnitudeKey = std::tuple<std::string, int, long>;
+    using AxisKey = std::pair<std::string, int>;
+    std::map<MagnitudeKey, double> finestOfMagnitude;
+    std::map<AxisKey, double> finestOfAxis;
+    std::vector<std::string> forms(count);
+    std::vector<std::array<WrittenNumber, 2>> numbers(count);
+    const auto keepFinest = [](auto& finest, const auto& key, double step) {
+        const auto [entry, added] = finest.emplace(key, step);
+        if (!added) entry->second = std::min(entry->second, step);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        forms[i] = nameForm(names[i]);
+        if (forms[i].empty()) continue;
+        const SamplePlace& place = places[i];
+        numbers[i] = {writtenNumber(place.position.first, place.resolution.x),
+                      writtenNumber(place.position.second, place.resolution.y)};
+        const double steps[2] = {place.resolution.x, place.resolution.y};
+        for (int axis = 0; axis < 2; ++axis) {
+            const WrittenNumber& number = numbers[i][axis];
+            if (!number.decimal) continue;
+            keepFinest(finestOfAxis, AxisKey{forms[i], axis}, steps[axis]);
+            if (!number.zero) keepFinest(finestOfMagnitude, MagnitudeKey{forms[i], axis, number.magnitude}, steps[axis]);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (forms[i].empty()) continue;
+        double* steps[2] = {&resolutions[i].x, &resolutions[i].y};
+        for (int axis = 0; axis < 2; ++axis) {
+            const WrittenNumber& number = numbers[i][axis];
+            if (!number.decimal) continue;
+            *steps[axis] = number.zero ? finestOfAxis.at(AxisKey{forms[i], axis})
+                                       : finestOfMagnitude.at(MagnitudeKey{forms[i], axis, number.magnitude});
+        }
+    }
+    return resolutions;
 }
 
 }  // namespace dorvane

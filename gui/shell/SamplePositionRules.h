@@ -58,4 +58,21 @@ std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std
 // taken from the name: the point then lies exactly at (0, 0) or nowhere.
 SamplePlace namePlace(const std::string& name);
 
+// The resolution each listed point's position is written in, places[i]
+// being where names[i] lies. A name that drops the trailing zeros of a
+// number ("1e+06" for 1.00000e+06 as printf's %g writes it, "1" for 1.00)
+// shows fewer digits than it was written to: such a number is taken as fine
+// as the finest number of the same magnitude (the same power of ten) that a
+// name of the same form writes on that axis, since one writer writes the
+// numbers of one magnitude to one resolution; a 0, which has no magnitude,
+// as fine as the finest number of its form on that axis. Names of one form
+// share the fields around their two numbers ("G_1e+06_X_1e+06_Y" and
+// "G_1.00001e+06_X_1e+06_Y"); a name of another form, such as a reference
+// point "Ref_1e3_X_1e3_Y" among a scan's names, keeps the resolution it
+// writes. A number never becomes finer than some name of its form writes,
+// nor does one written in other than decimal digits change. An entry
+// without a resolution of its own (0: an exact position) keeps it.
+std::vector<PositionResolution> listedResolutions(const std::vector<std::string>& names,
+                                                  const std::vector<SamplePlace>& places);
+
 }  // namespace dorvane

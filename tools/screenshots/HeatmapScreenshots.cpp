@@ -88,13 +88,33 @@ std::unique_ptr<ApplicationGUI> failedPointsWindow(const QString& baseDir, bool 
     return window;
 }
 
-// Twenty points of a line scan 1000 um apart at 33 degrees, named as a stage
-// writes them, in whole micrometres ("Scan_839_X_545_Y"), each fitted; their
-// spectra, the example's first point's, are copied to `spectra`.
-std::unique_ptr<ApplicationGUI> lineScanWindow(const QString& baseDir, bool darkMode, const QSize& size,
-                                               const QString& spectra) {
+// The points of `samples`, each fitted, its chi-square and gold thickness
+// growing with its place in the list; their spectra, the example's first
+// point's, are copied to `spectra`.
+std::unique_ptr<ApplicationGUI> namedPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
+                                                  const QString& spectra, const std::vector<std::string>& samples) {
     auto window = fittedMapWindow(baseDir, darkMode, size);
     Views::setSpectrumFolder(*window, spectra);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        for (const char* method : {"RBS165", "RBS135"}) {
+            QFile::copy(QStringLiteral("%1/spectra/Map_0_X_0_Y_%2.txt").arg(Views::examplePath(), method),
+                        QStringLiteral("%1/%2_%3.txt").arg(spectra, QString::fromStdString(samples[i]), method));
+        }
+        ResultEntry entry;
+        entry.status = FitStatus::Finished;
+        entry.chi2 = 1.0 + 0.1 * static_cast<double>(i);
+        entry.breakdown = {{"RBS165", entry.chi2 / 2}, {"RBS135", entry.chi2 / 2}};
+        entry.parameters = {{"Thickness_1", 100.0 + 10.0 * static_cast<double>(i)}};
+        Views::store(*window, samples[i], entry);
+    }
+    Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
+    listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    return window;
+}
+
+// Twenty points of a line scan 1000 um apart at 33 degrees, named as a stage
+// writes them, in whole micrometres ("Scan_839_X_545_Y").
+std::vector<std::string> lineScan() {
     const double angle = 33.0 * std::acos(-1.0) / 180.0;
     std::vector<std::string> samples;
     for (int i = 0; i < 20; ++i) {
@@ -103,20 +123,22 @@ std::unique_ptr<ApplicationGUI> lineScanWindow(const QString& baseDir, bool dark
                               .arg(along * std::cos(angle), 0, 'f', 0)
                               .arg(along * std::sin(angle), 0, 'f', 0)
                               .toStdString());
-        for (const char* method : {"RBS165", "RBS135"}) {
-            QFile::copy(QStringLiteral("%1/spectra/Map_0_X_0_Y_%2.txt").arg(Views::examplePath(), method),
-                        QStringLiteral("%1/%2_%3.txt").arg(spectra, QString::fromStdString(samples.back()), method));
-        }
-        ResultEntry entry;
-        entry.status = FitStatus::Finished;
-        entry.chi2 = 1.0 + 0.1 * i;
-        entry.breakdown = {{"RBS165", entry.chi2 / 2}, {"RBS135", entry.chi2 / 2}};
-        entry.parameters = {{"Thickness_1", 100.0 + 10.0 * i}};
-        Views::store(*window, samples.back(), entry);
     }
-    Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
-    listSamplesAsTheWindowDoes(*window, Views::config(*window));
-    return window;
+    return samples;
+}
+
+// A grid of `columns` x `rows` points, `dx` x `dy` um apart, each number
+// written as printf's %g writes it ("G_0.5_X_0.25_Y").
+std::vector<std::string> smallGrid(int columns, int rows, double dx, double dy) {
+    std::vector<std::string> samples;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            char name[96];
+            std::snprintf(name, sizeof name, "G_%g_X_%g_Y", dx * column, dy * row);
+            samples.emplace_back(name);
+        }
+    }
+    return samples;
 }
 
 // A window of the given size that has opened a project by its path, as a
@@ -236,9 +258,20 @@ bool saveHeatmapScreenshots(const QString& baseDir, const QString& output) {
             Views::redrawPie(*allFailed);
             ok = save(*allFailed, output + QStringLiteral("/heatmap-every-point-failed-") + suffix) && ok;
             QTemporaryDir spectra;
-            auto line = lineScanWindow(baseDir, dark, size, spectra.path());
+            auto line = namedPointsWindow(baseDir, dark, size, spectra.path(), lineScan());
             ok = showMaps(*line, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
             ok = save(*line, output + QStringLiteral("/heatmap-line-scan-in-whole-um-") + suffix) && ok;
+            // Grids written at their own pitch make maps: 2 x 2 points a
+            // micrometre apart, and 6 x 6 points half a micrometre by a
+            // quarter, triangulated in the Delaunay mode.
+            QTemporaryDir gridSpectra;
+            auto square = namedPointsWindow(baseDir, dark, size, gridSpectra.path(), smallGrid(2, 2, 1.0, 1.0));
+            ok = showMaps(*square, "Thickness_1", 0, HeatInterpolation::Linear) && ok;
+            ok = save(*square, output + QStringLiteral("/heatmap-2x2-grid-in-whole-um-") + suffix) && ok;
+            QTemporaryDir smallSpectra;
+            auto small = namedPointsWindow(baseDir, dark, size, smallSpectra.path(), smallGrid(6, 6, 0.5, 0.25));
+            ok = showMaps(*small, "Thickness_1", 0, HeatInterpolation::DelaunayLinear) && ok;
+            ok = save(*small, output + QStringLiteral("/heatmap-micrometre-grid-delaunay-") + suffix) && ok;
         }
     }
 

@@ -27,12 +27,14 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -298,22 +300,62 @@ std::vector<std::pair<std::string, double>> scanPoints(int columns, int rows, do
     return points;
 }
 
+// Picks the interpolation mode in the one map's menu and lets whatever
+// gridding the choice started end and be drawn.
+void chooseAndDraw(ApplicationGUI& window, const QString& mode) {
+    chooseInterpolation(maps(window).value(0), mode);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+const QString kDelaunay = QStringLiteral("Delaunay (tricontourf-like)");
+
 // The one map of the view, in each interpolation mode picked from its menu
 // in turn: what it shows begins with `shown`, and its colour bar is there
 // only when a map is drawn, as without one it would give colours to nothing.
+// A map drawn in the Delaunay mode is painted from its triangles, not from
+// the nearest-point grid that stands in for points without an area.
 void showsInEveryInterpolationMode(ApplicationGUI& window, const QString& shown, bool drawn) {
     for (const QString& mode : kInterpolationModes) {
-        chooseInterpolation(maps(window).value(0), mode);
+        chooseAndDraw(window, mode);
         if (QTest::currentTestFailed()) return;
-        // Whatever gridding the choice started has ended and been drawn.
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
         const QStringList views = mapViews(window);
         QCOMPARE(views.size(), 1);
         QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
         QCOMPARE(maps(window)[0]->axisEnabled(QwtPlot::yRight), drawn);
+        if (mode == kDelaunay) QCOMPARE(triangulated(maps(window)[0]), drawn);
     }
+}
+
+// Names of a scan of 6 x 6 points 0.5 um apart in x and 0.25 um in y, times
+// `scale`, each number written in `format`, with a chi-square that grows
+// linearly along both axes: 10 at the first point, 2 more a column, 1 more
+// a row.
+std::vector<std::pair<std::string, double>> smallScan(const char* format, double scale) {
+    std::vector<std::pair<std::string, double>> points;
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const std::string name = dorvane::testing::nameLayouts::name(
+                "S", dorvane::testing::nameLayouts::written(format, 0.5 * column * scale),
+                dorvane::testing::nameLayouts::written(format, 0.25 * row * scale));
+            points.emplace_back(name, 10.0 + 2.0 * column + row);
+        }
+    }
+    return points;
+}
+
+// The colours of one row of the map's canvas, from its first point's x to
+// its last point's, halfway between two rows of points (where no dot lies).
+QList<QRgb> paintedRow(QwtPlot* map, double y, double xmin, double xmax) {
+    const QImage canvas = map->canvas()->grab().toImage();
+    const int row = qRound(map->transform(QwtPlot::yLeft, y));
+    const int from = qRound(map->transform(QwtPlot::xBottom, xmin)) + 2;
+    const int to = qRound(map->transform(QwtPlot::xBottom, xmax)) - 2;
+    QList<QRgb> colours;
+    for (int column = from; column <= to; ++column) colours << canvas.pixel(column, row);
+    return colours;
 }
 
 }  // namespace
@@ -867,6 +909,7 @@ private slots:
         auto window = windowWithProject(writeFittedPoints(scratch.path() + "/named", points));
         QCOMPARE(listedSamples(*window).size(), static_cast<int>(points.size()));
 
+        ModalDriver driver;
         viewerMode(*window)->setCurrentText("Cross Section (2D)");
         pickInSelector(shownQuantity(*window), "Chi2");
         QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
@@ -875,6 +918,57 @@ private slots:
                                   .arg(drawn ? "map" : "no map", QString::fromUtf8(named.notice))
                                   .arg(points.size());
         showsInEveryInterpolationMode(*window, shown, drawn);
+        // What a map cannot show it says on its canvas, never in a box.
+        QVERIFY(boxes(driver).empty());
+    }
+
+    // A scan of half micrometres is triangulated in the Delaunay mode, as
+    // the same scan in millimetres is: the map paints the values between
+    // its points from the triangles, a colour for every shade of the
+    // chi-square along a row, where the nearest-point picture that stands
+    // in for points without an area shows one block of colour a column.
+    void aMicrometreScanIsTriangulatedAsAMillimetreOneIs_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("0.5 x 0.25 um, names with two decimals") << "%.2f" << 1.0;
+        QTest::newRow("0.5 x 0.25 um, names as %g writes them") << "%g" << 1.0;
+        QTest::newRow("0.5 x 0.25 mm, names as %g writes them") << "%g" << 1000.0;
+    }
+
+    void aMicrometreScanIsTriangulatedAsAMillimetreOneIs() {
+        QFETCH(QString, format);
+        QFETCH(double, scale);
+        const QByteArray written = format.toLatin1();
+        const std::vector<std::pair<std::string, double>> points = smallScan(written.constData(), scale);
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/scan", points));
+        QCOMPARE(listedSamples(*window).size(), 36);
+
+        ModalDriver driver;
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        chooseAndDraw(*window, kDelaunay);
+        if (QTest::currentTestFailed()) return;
+        QwtPlot* map = maps(*window).value(0);
+        QCOMPARE(checkedInterpolation(map), kDelaunay);
+        QCOMPARE(mapView(map), QStringLiteral("\"Chi2\", map, notice \"\", 36 dots, 1 rings"));
+        QVERIFY(triangulated(map));
+
+        // Between the points the map holds the chi-square the points'
+        // triangles give it, linear in the position.
+        const double um = 1e-6 * scale;
+        const dorvane::HeatRasterData* raster = rasterOf(map);
+        for (const auto& [column, row] : {std::pair{0.5, 0.5}, std::pair{2.25, 3.5}, std::pair{4.75, 0.25}}) {
+            QVERIFY(qAbs(raster->value(0.5 * column * um, 0.25 * row * um) - (10.0 + 2.0 * column + row)) < 1e-9);
+        }
+        // And so does the picture: halfway between two rows of points, the
+        // canvas changes its colour all along the row.
+        const QList<QRgb> colours = paintedRow(map, 0.25 * 2.5 * um, 0.0, 2.5 * um);
+        QVERIFY2(colours.size() > 60, qPrintable(QString::number(colours.size())));
+        const QSet<QRgb> shades(colours.begin(), colours.end());
+        QVERIFY2(shades.size() > 12, qPrintable(QString("%1 colours along the row").arg(shades.size())));
+        QVERIFY(boxes(driver).empty());
     }
 
     // While a run reports, the points fitted so far lie on a diagonal of the

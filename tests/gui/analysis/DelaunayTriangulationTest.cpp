@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -19,8 +20,9 @@ namespace {
 
 using Points = std::vector<TriangulationPoint>;
 
-// Plain Bowyer-Watson in index order, every triangle tested for every point:
-// the rules the fast triangulation must reproduce triangle for triangle.
+// Plain Bowyer-Watson in index order, every triangle tested for every point,
+// in units of the points' extent around the centre of their box: the rules
+// the fast triangulation must reproduce triangle for triangle.
 std::vector<CircumTriangle> insertInIndexOrder(const Points& points) {
     const int m = static_cast<int>(points.size());
     if (m < 3) return {};
@@ -33,11 +35,12 @@ std::vector<CircumTriangle> insertInIndexOrder(const Points& points) {
     }
     const double d = std::max(xmax - xmin, ymax - ymin);
     if (!(d > 0)) return {};
-    Points work = points;
     const double mx = 0.5 * (xmin + xmax), my = 0.5 * (ymin + ymax);
-    work.push_back({mx - 20 * d, my - d, 0});
-    work.push_back({mx, my + 20 * d, 0});
-    work.push_back({mx + 20 * d, my - d, 0});
+    Points work;
+    for (const auto& p : points) work.push_back({(p.x - mx) / d, (p.y - my) / d, p.z});
+    work.push_back({-20, -1, 0});
+    work.push_back({0, 20, 0});
+    work.push_back({20, -1, 0});
     std::vector<CircumTriangle> list{*makeCircumTriangle(work, m, m + 1, m + 2)};
     for (int p = 0; p < m; ++p) {
         std::vector<CircumTriangle> kept;
@@ -84,16 +87,31 @@ double orientation(const Points& p, int a, int b, int c) {
     return (p[b].x - p[a].x) * (p[c].y - p[a].y) - (p[b].y - p[a].y) * (p[c].x - p[a].x);
 }
 
+// The larger side of the points' box.
+double extentOf(const Points& points) {
+    double xmin = points[0].x, xmax = xmin, ymin = points[0].y, ymax = ymin;
+    for (const auto& p : points) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    return std::max(xmax - xmin, ymax - ymin);
+}
+
 // Every triangle counter-clockwise, no directed edge twice (no overlap), and
-// no point strictly inside any triangle's circumcircle.
-void expectDelaunay(const Points& points, const std::vector<CircumTriangle>& triangles) {
+// no point strictly inside any triangle's circumcircle, beyond a share of the
+// points' extent and what the rounding of the positions, up to `rounding`
+// each, leaves open.
+void expectDelaunay(const Points& points, const std::vector<CircumTriangle>& triangles, double rounding = 0.0) {
+    const double d2 = extentOf(points) * extentOf(points);
     std::set<std::pair<int, int>> directedEdges;
     for (const auto& t : triangles) {
         EXPECT_GT(orientation(points, t.a, t.b, t.c), 0.0);
         for (auto edge : {std::pair{t.a, t.b}, std::pair{t.b, t.c}, std::pair{t.c, t.a}}) {
             EXPECT_TRUE(directedEdges.insert(edge).second) << "edge " << edge.first << "-" << edge.second << " twice";
         }
-        const double tol = std::max(1e-12 * std::max(t.r2, 1.0), 1e-14);
+        const double tol = 1e-12 * std::max(t.r2, d2) + 4.0 * rounding * std::sqrt(t.r2);
         for (int k = 0; k < static_cast<int>(points.size()); ++k) {
             if (k == t.a || k == t.b || k == t.c) continue;
             const double dx = points[k].x - t.cx, dy = points[k].y - t.cy;
@@ -312,4 +330,97 @@ TEST(BuildDelaunayLinear, ConstantValueGetsANonEmptyRange) {
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.zmin, 4.0);
     EXPECT_EQ(t.zmax, 4.0 + 1e-9);
+}
+
+namespace {
+
+// A scan of `columns` x `rows` points 0.5 x 0.25 apart, turned by `degrees`
+// about its first point, which lies `offset` from the origin on both axes;
+// `unit` is the length of one.
+Points scanGrid(int columns, int rows, double unit, double offset, double degrees) {
+    const double angle = degrees * std::acos(-1.0) / 180.0;
+    Points points;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const double u = 0.5 * i, v = 0.25 * j;
+            points.push_back({(offset + u * std::cos(angle) - v * std::sin(angle)) * unit,
+                              (offset + u * std::sin(angle) + v * std::cos(angle)) * unit, 0.0});
+        }
+    }
+    return points;
+}
+
+// Twice the area the triangles cover.
+double coveredArea(const Points& points, const std::vector<CircumTriangle>& triangles) {
+    double area = 0.0;
+    for (const auto& t : triangles) area += orientation(points, t.a, t.b, t.c);
+    return area;
+}
+
+}  // namespace
+
+// The triangles of a map do not depend on the unit of its positions: a scan
+// of half micrometres is split as the same scan in millimetres or metres,
+// turned or not, at the origin or away from it.
+TEST(DelaunayTriangulation, AScanIsSplitAlikeInEveryUnit) {
+    for (const double degrees : {0.0, 33.0}) {
+        for (const double offset : {0.0, -37.0, 1000.0}) {
+            const auto inOnes = canonical(delaunayTriangulate(scanGrid(6, 6, 1.0, offset, degrees)));
+            ASSERT_EQ(inOnes.size(), 50u) << degrees << " degrees, offset " << offset;
+            for (const double unit : {1e-7, 1e-6, 1e-3, 1e3}) {
+                SCOPED_TRACE(testing::Message() << degrees << " degrees, offset " << offset << ", unit " << unit);
+                const Points points = scanGrid(6, 6, unit, offset, degrees);
+                const auto triangles = delaunayTriangulate(points);
+                EXPECT_EQ(canonical(triangles), inOnes);
+                expectDelaunay(points, triangles);
+                EXPECT_EQ(canonical(triangles), canonical(insertInIndexOrder(points)));
+            }
+        }
+    }
+}
+
+// Stage positions a metre from the origin and micrometres apart, as a scan
+// named "G_1.00001e+06_X_1e+06_Y" lies: every cell of the scan is covered
+// once, whatever its pitch.
+TEST(DelaunayTriangulation, ScansFarFromTheOriginAreCoveredWhole) {
+    struct Scan {
+        int columns;
+        int rows;
+        double pitch;  // metres, along x; rows lie half as far apart
+    };
+    for (const Scan& scan : {Scan{10, 2, 2e-5}, Scan{3, 3, 2e-4}, Scan{6, 6, 1e-6}, Scan{20, 20, 2e-6}}) {
+        SCOPED_TRACE(testing::Message() << scan.columns << " x " << scan.rows << " at " << scan.pitch << " m");
+        const Points points = scanGrid(scan.columns, scan.rows, 2.0 * scan.pitch, 0.5 / scan.pitch, 0.0);
+        const auto triangles = delaunayTriangulate(points);
+        EXPECT_EQ(triangles.size(), 2u * (scan.columns - 1) * (scan.rows - 1));
+        const double area = (scan.columns - 1) * scan.pitch * (scan.rows - 1) * scan.pitch / 2.0;
+        EXPECT_NEAR(coveredArea(points, triangles), 2.0 * area, 1e-6 * area);
+        // A position of about a metre is written to a few 1e-16 m: cells of a
+        // micrometre are squares only that far.
+        expectDelaunay(points, triangles, 4.0 * std::numeric_limits<double>::epsilon());
+    }
+}
+
+TEST(BuildDelaunayLinear, AMicrometreMapIsTriangulatedAsAMillimetreOneIs) {
+    for (const double unit : {1e-6, 1e-3}) {
+        SCOPED_TRACE(unit);
+        std::vector<double> x, y, z;
+        for (const auto& p : scanGrid(6, 6, unit, 0.0, 0.0)) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+            z.push_back(static_cast<double>(x.size()));
+        }
+        const auto t = buildDelaunayLinear(x, y, z);
+        ASSERT_TRUE(t.ok);
+        EXPECT_EQ(t.triangles->size(), 50u * 3u);
+        for (int j = 0; j < 5; ++j) {
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_TRUE(hasEdge(t, x[i + 6 * (j + 1)], y[i + 6 * (j + 1)], x[i + 1 + 6 * j], y[i + 1 + 6 * j]))
+                    << "cell " << i << "," << j;
+            }
+        }
+    }
+    // Three points on one line stay a line, however small.
+    EXPECT_FALSE(buildDelaunayLinear({0, 1e-7, 2e-7}, {0, 1e-7, 2e-7}, {1, 2, 3}).ok);
+    EXPECT_FALSE(buildDelaunayLinear({0, 1e-7, 2e-7}, {0, 1e-7 + 1e-20, 2e-7}, {1, 2, 3}).ok);
 }

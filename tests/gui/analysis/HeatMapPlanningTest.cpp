@@ -215,7 +215,9 @@ TEST(HeatMapPlanning, PositionsOnOneLineWithinTheResolutionTheyAreWrittenIn) {
         {"a grid of 4 x 5 rotated by 33 degrees", writtenGrid(33, 5, 1000, 4, 1000, 0), 1, false},
         {"two rows 5 um apart at 33 degrees", writtenGrid(33, 10, 1000, 2, 5, 0), 1, false},
         {"two rows 2 um apart", writtenGrid(0, 10, 1000, 2, 2, 0), 1, false},
-        {"two rows 1 um apart: one row on the half, written either way", writtenGrid(0, 10, 1000, 2, 1, 0), 1, true},
+        {"two rows 1 um apart: their boxes only touch", writtenGrid(0, 10, 1000, 2, 1, 0), 1, false},
+        {"a shallow line stepping from one row to the next", writtenGrid(0.003, 20, 1000, 1, 0, 0), 1, true},
+        {"a 2 x 2 grid at the step it is written in", writtenGrid(0, 2, 1, 2, 1, 0), 1, false},
         {"a triangle of three points a step apart", {{0, 1, 0}, {0, 0, 1}}, 0.4, false},
     };
     for (const double unit : {1e-6, 1.0, 1e3}) {
@@ -251,26 +253,59 @@ TEST(HeatMapPlanning, PositionsOnOneLineWithinTheResolutionTheyAreWrittenIn) {
     EXPECT_EQ(mapNotice(x, y, someValues, {}, grid), "");
 }
 
+namespace {
+
+// Where the window puts the points of a list of names, and the resolution it
+// takes each position to be written in.
+struct ListedPlaces {
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<PositionResolution> resolution;
+};
+
+ListedPlaces listedPlaces(const std::vector<std::string>& names) {
+    ListedPlaces listed;
+    std::vector<SamplePlace> places;
+    for (const std::string& name : names) {
+        places.push_back(namePlace(name));
+        listed.x.push_back(places.back().position.first);
+        listed.y.push_back(places.back().position.second);
+    }
+    listed.resolution = listedResolutions(names, places);
+    return listed;
+}
+
+}  // namespace
+
 // Each point may lie up to half its own resolution from where its name puts
 // it, on each axis its own: one coarse name among fine ones, or an origin
 // written "0" in a grid of 0.1 um, widens only its own point's reach. Real
 // grids are drawn, line scans are not, however their names are written.
 TEST(HeatMapPlanning, SampleNamesLieOnOneLineOnlyWithinTheirOwnResolution) {
     for (const dorvane::testing::SampleNameLayout& layout : dorvane::testing::sampleNameLayouts()) {
-        std::vector<double> x;
-        std::vector<double> y;
-        std::vector<PositionResolution> resolution;
-        for (const std::string& name : layout.names) {
-            const SamplePlace place = namePlace(name);
-            x.push_back(place.position.first);
-            y.push_back(place.position.second);
-            resolution.push_back(place.resolution);
-        }
-        const FinitePositionBox listed = finitePositionBox(x, y, resolution);
+        const ListedPlaces places = listedPlaces(layout.names);
+        const FinitePositionBox listed = finitePositionBox(places.x, places.y, places.resolution);
         EXPECT_EQ(undrawableMapNotice(listed), layout.notice) << layout.what;
         // Values at every point: the points with values are judged alike.
-        EXPECT_EQ(mapNotice(x, y, std::vector<double>(x.size(), 1.0), resolution, listed), layout.notice)
+        EXPECT_EQ(mapNotice(places.x, places.y, std::vector<double>(places.x.size(), 1.0), places.resolution, listed),
+                  layout.notice)
             << layout.what;
+    }
+}
+
+// Grids at every pitch against the resolution of their names, from 0.1 um
+// to 1 m, at the origin and a metre from it, turned or not, are drawn;
+// lines, however their names round them, are not, and say so.
+TEST(HeatMapPlanning, EveryLayoutIsAMapOrALineAtEveryScaleAndWriting) {
+    const std::string noMap = "Cannot draw a map:\nall sample points lie ";
+    for (const dorvane::testing::MapRuleLayout& layout : dorvane::testing::mapRuleLayouts()) {
+        const ListedPlaces places = listedPlaces(layout.names);
+        const std::string notice = undrawableMapNotice(finitePositionBox(places.x, places.y, places.resolution));
+        if (layout.drawn) {
+            EXPECT_EQ(notice, "") << layout.what;
+        } else {
+            EXPECT_EQ(notice.substr(0, noMap.size()), noMap) << layout.what;
+        }
     }
 }
 

@@ -232,6 +232,58 @@ TEST(HeatRasterSampler, PointsOutsideTheHullAreNaNAndSharedEdgesAgree) {
     EXPECT_NEAR(sampler.value(0.5, -1e-13), mid, 1e-9);
 }
 
+// A map is drawn alike in every unit: the same scan of 6 x 6 points 0.5 x
+// 0.25 apart, its value linear in the position, in half micrometres or in
+// millimetres, gives every pixel the same value, and leaves the same pixels
+// beyond its edge empty.
+TEST(HeatRasterSampler, ATriangulatedMapIsSampledAlikeInEveryUnit) {
+    const auto pixels = [](double unit, double offset) {
+        std::vector<double> x, y, z;
+        for (int j = 0; j < 6; ++j) {
+            for (int i = 0; i < 6; ++i) {
+                x.push_back((offset + 0.5 * i) * unit);
+                y.push_back((offset + 0.25 * j) * unit);
+                z.push_back(1.0 + 2.0 * i - 3.0 * j);
+            }
+        }
+        const auto t = buildDelaunayLinear(x, y, z);
+        EXPECT_TRUE(t.ok);
+        const auto sampler = triangleSampler(t);
+        EXPECT_TRUE(sampler.trianglesUsable());
+        std::vector<double> shown;
+        for (int row = -3; row <= 33; ++row) {
+            for (int column = -3; column <= 33; ++column) {
+                shown.push_back(sampler.value((offset + 2.5 * column / 30.0) * unit, (offset + 1.25 * row / 30.0) * unit));
+            }
+        }
+        return shown;
+    };
+    for (const double offset : {0.0, 100.0}) {
+        const std::vector<double> inOnes = pixels(1.0, offset);
+        for (int row = -3, k = 0; row <= 33; ++row) {
+            for (int column = -3; column <= 33; ++column, ++k) {
+                const bool inside = row >= 0 && row <= 30 && column >= 0 && column <= 30;
+                if (inside) {
+                    EXPECT_NEAR(inOnes[k], 1.0 + 2.0 * column / 6.0 - 3.0 * row / 6.0, 1e-9) << column << "," << row;
+                } else {
+                    EXPECT_TRUE(std::isnan(inOnes[k])) << column << "," << row;
+                }
+            }
+        }
+        for (const double unit : {1e-7, 1e-6, 1e-3, 1e3}) {
+            const std::vector<double> shown = pixels(unit, offset);
+            ASSERT_EQ(shown.size(), inOnes.size());
+            for (std::size_t k = 0; k < shown.size(); ++k) {
+                if (std::isnan(inOnes[k])) {
+                    EXPECT_TRUE(std::isnan(shown[k])) << "unit " << unit << ", offset " << offset << ", pixel " << k;
+                } else {
+                    EXPECT_NEAR(shown[k], inOnes[k], 1e-9) << "unit " << unit << ", offset " << offset << ", pixel " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(HeatRasterSampler, TrianglesWithoutAreaAreUnusableAndGiveNaN) {
     const auto sampler = HeatRasterSampler(nullptr, 0, 0, 0, 1, 0, 1, mode(HeatInterpolation::DelaunayLinear),
                                            shared({0, 1, 2}), shared({0, 1e-25, 0}), shared({1, 2, 3}),

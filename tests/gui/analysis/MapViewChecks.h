@@ -6,6 +6,7 @@
 
 #include "tests/gui/GuiTestSupport.h"
 
+#include "gui/analysis/HeatRasterData.h"
 #include "gui/analysis/PieItem.h"
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QList>
+#include <QMenu>
 #include <QPair>
 #include <QScrollArea>
 #include <QString>
@@ -21,6 +23,7 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_spectrogram.h>
 #include <qwt_scale_div.h>
 #include <qwt_text.h>
 
@@ -78,6 +81,21 @@ inline bool allMapsDrawn(ApplicationGUI& window, int count) {
     return true;
 }
 
+// The raster a drawn map paints its pixels from; null without a map.
+inline const HeatRasterData* rasterOf(QwtPlot* map) {
+    if (!map) return nullptr;
+    const QwtPlotItemList drawn = map->itemList(QwtPlotItem::Rtti_PlotSpectrogram);
+    if (drawn.isEmpty()) return nullptr;
+    return dynamic_cast<const HeatRasterData*>(static_cast<QwtPlotSpectrogram*>(drawn.first())->data());
+}
+
+// Whether a drawn map paints its pixels from the triangles between its
+// points, as the Delaunay mode does, rather than from a grid.
+inline bool triangulated(QwtPlot* map) {
+    const HeatRasterData* raster = rasterOf(map);
+    return raster && raster->sampler().trianglesUsable();
+}
+
 // The colour bar's range of a drawn map.
 inline QPair<double, double> colourRange(QwtPlot* map) {
     const QwtScaleDiv& bar = map->axisScaleDiv(QwtPlot::yRight);
@@ -96,6 +114,30 @@ inline void chooseInterpolation(QwtPlot* map, const QString& mode) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
     QApplication::sendEvent(canvas, &event);
     QVERIFY(driver.allAnswered());
+}
+
+// The mode the map's own menu shows checked under "Interpolation", read as
+// a user reads it: a right click on its canvas, the menu looked at, closed.
+inline QString checkedInterpolation(QwtPlot* map) {
+    QString checked;
+    if (!map || !map->isVisible()) return checked;
+    ModalDriver driver;
+    driver.answerNext([&checked](QWidget* shown) {
+        auto* menu = qobject_cast<QMenu*>(shown);
+        if (!menu) return;
+        for (QAction* entry : menu->actions()) {
+            if (!entry->menu() || entry->text() != QLatin1String("Interpolation")) continue;
+            for (QAction* mode : entry->menu()->actions()) {
+                if (mode->isChecked()) checked = mode->text();
+            }
+        }
+        menu->close();
+    });
+    QWidget* canvas = map->canvas();
+    const QPoint at = canvas->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &event);
+    return driver.allAnswered() ? checked : QStringLiteral("(no menu)");
 }
 
 // The entries of the maps' Interpolation menu.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,52 @@ inline std::vector<std::string> with(std::vector<std::string> names, const std::
     return names;
 }
 
+// A number rounded to a multiple of `step`, a power of ten, and written to
+// show just that: 0.25 to 0.01 as "0.25", 3 to 0.01 as "3.00", 1000010 to
+// 10 as "100001e1", 3 to 10 as "0e1".
+inline std::string toStep(double value, double step) {
+    const int power = static_cast<int>(std::lround(std::log10(step)));
+    char text[64];
+    if (power <= 0) {
+        std::snprintf(text, sizeof text, "%.*f", -power, std::round(value / step) * step);
+    } else {
+        std::snprintf(text, sizeof text, "%.0fe%d", std::round(value / step), power);
+    }
+    std::string written = text;
+    // A negative number rounded to zero is written without its sign.
+    const bool zero = written.find_first_not_of("-0.") == std::string::npos || written.rfind("-0e", 0) == 0;
+    if (zero && written[0] == '-') written.erase(0, 1);
+    return written;
+}
+
+// `count` points `spacing` um apart from (x0, y0) along a line at `degrees`
+// from the x axis, `rows` rows `rowSpacing` um apart across it, each number
+// as `write` writes it.
+inline std::vector<std::string> turned(double degrees, int count, double spacing, int rows, double rowSpacing,
+                                       double x0, double y0, const std::function<std::string(double)>& write) {
+    const double angle = degrees * std::acos(-1.0) / 180.0;
+    std::vector<std::string> names;
+    for (int row = 0; row < rows; ++row) {
+        for (int along = 0; along < count; ++along) {
+            const double x = x0 + spacing * along * std::cos(angle) - rowSpacing * row * std::sin(angle);
+            const double y = y0 + spacing * along * std::sin(angle) + rowSpacing * row * std::cos(angle);
+            names.push_back(name("P", write(x), write(y)));
+        }
+    }
+    return names;
+}
+
+inline std::function<std::string(double)> toStepOf(double step) {
+    return [step](double value) { return toStep(value, step); };
+}
+
+inline std::function<std::string(double)> inFormat(const char* format) {
+    return [format](double value) {
+        const std::string text = written(format, value);
+        return text == "-0" ? std::string("0") : text;
+    };
+}
+
 }  // namespace nameLayouts
 
 inline const char* const kOnOneLine = "Cannot draw a map:\nall sample points lie on one line";
@@ -94,11 +141,109 @@ inline std::vector<SampleNameLayout> sampleNameLayouts() {
         {"a 45-degree line written by %g", slanted(45, 10, 1000.0, 1, 0.0, "%g", "%g"), kOnOneLine},
         {"a 33-degree line and one point Ref_1e3_X_1e3_Y near it",
          with(slanted(33, 20, 1000.0, 1, 0.0, "%.0f", "%.0f"), "Ref_1e3_X_1e3_Y"), kOnOneLine},
-        {"two rows 1 um apart in whole um: one row on the half", slanted(0, 10, 1000.0, 2, 1.0, "%.0f", "%.0f"),
-         kOnOneLine},
+        // Each row's point would have to sit on the edge of its box, the
+        // other row's on the same edge: boxes that only touch make no line.
+        {"two rows 1 um apart in whole um", slanted(0, 10, 1000.0, 2, 1.0, "%.0f", "%.0f"), ""},
         {"a row written by %g", grid("%g", 10, 1, 100.0, 1e6, 1e6),
          "Cannot draw a map:\nall sample points lie at Y = 1"},
+        // Grids at the pitch their names are written in.
+        {"a 2 x 2 grid of 1 um in whole um", grid("%.0f", 2, 2, 1.0), ""},
+        {"a 2 x 10 grid of 1 um in whole um", grid("%.0f", 2, 10, 1.0), ""},
+        {"a 3 x 3 grid of 0.5 um written by %g", grid("%g", 3, 3, 0.5), ""},
+        {"a 4 x 4 grid of 0.5 um written by %g", grid("%g", 4, 4, 0.5), ""},
+        {"a 3 x 3 grid of 100 um at 1e6 um written by %g", grid("%g", 3, 3, 100.0, 1e6, 1e6), ""},
+        {"two rows of 10 um 10 um apart at 1e6 um written by %g", grid("%g", 10, 2, 10.0, 1e6, 1e6), ""},
+        {"a 6 x 6 grid of 0.5 x 0.25 um with two decimals", turned(0, 6, 0.5, 6, 0.25, 0, 0, inFormat("%.2f")), ""},
+        {"a 2 x 2 grid of 1 m written by %g", grid("%g", 2, 2, 1e6), ""},
+        {"a 4 x 4 grid of 2 um turned by 33 degrees, in whole um", slanted(33, 4, 2.0, 4, 2.0, "%.0f", "%.0f"), ""},
+        // A line whose writing steps from one row to the next.
+        {"a shallow line in whole um, half on Y = 0 and half on Y = 1",
+         turned(0.006, 10, 1000.0, 1, 0, 0, 0.3, inFormat("%.0f")), kOnOneLine},
+        {"a 33-degree line of 100 um at 1e6 um written by %g", turned(33, 20, 100.0, 1, 0, 1e6, 1e6, inFormat("%g")),
+         kOnOneLine},
     };
+}
+
+// What each layout of points is, whatever the scale it lies at, the
+// resolution its names write it in and the way they write it: true
+// grids, turned or thin, cover an area and are drawn; points on one line,
+// however their rounding scatters them about it, are not.
+struct MapRuleLayout {
+    std::string what;
+    std::vector<std::string> names;
+    bool drawn;
+};
+
+inline std::vector<MapRuleLayout> mapRuleLayouts() {
+    using namespace nameLayouts;
+    std::vector<MapRuleLayout> layouts;
+    const auto add = [&layouts](std::string what, std::vector<std::string> names, bool drawn) {
+        layouts.push_back({std::move(what), std::move(names), drawn});
+    };
+    struct Shape {
+        int columns;
+        int rows;
+    };
+    const Shape shapes[] = {{2, 2}, {2, 10}, {10, 2}, {3, 3}, {4, 4}, {6, 6}, {10, 3}};
+    // Pitches from 0.1 um to 1 m.
+    for (const double pitch : {0.1, 1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6}) {
+        for (const double origin : {0.0, 1e6}) {
+            const std::string where = std::to_string(pitch) + " um pitch from " + std::to_string(origin) + " um";
+            for (const Shape& shape : shapes) {
+                const std::string grid = std::to_string(shape.columns) + " x " + std::to_string(shape.rows) +
+                                         " grid of " + where;
+                // Written at its own pitch, the boxes of neighbours touch;
+                // finer, they lie apart.
+                for (const double share : {1.0, 0.1, 0.001}) {
+                    add(grid + ", written to " + std::to_string(pitch * share) + " um",
+                        turned(0, shape.columns, pitch, shape.rows, pitch, origin, origin, toStepOf(pitch * share)),
+                        true);
+                }
+                // Six digits: %g writes a metre to 10 um.
+                if (origin == 0.0 || pitch >= 10.0) {
+                    add(grid + ", written by %g",
+                        turned(0, shape.columns, pitch, shape.rows, pitch, origin, origin, inFormat("%g")), true);
+                }
+                // Turned: a square or a broad grid at its own pitch, a thin
+                // one written finer than its rows lie apart.
+                for (const double degrees : {10.0, 33.0, 45.0, 80.0}) {
+                    const bool broad = shape.columns > 2 && shape.rows > 2;
+                    const double step = broad ? pitch : pitch / 10;
+                    add(grid + " turned by " + std::to_string(degrees) + " degrees, written to " +
+                            std::to_string(step) + " um",
+                        turned(degrees, shape.columns, pitch, shape.rows, pitch, origin, origin, toStepOf(step)),
+                        true);
+                }
+            }
+            // Lines, at their own pitch, at a pitch below the resolution
+            // (where the line is long enough for its writing to tell its
+            // direction), and written far finer.
+            for (const double degrees : {1.0, 10.0, 33.0, 45.0, 80.0, -33.0, 135.0}) {
+                for (const int count : {10, 50}) {
+                    for (const double share : {10.0, 1.0, 0.1, 0.001}) {
+                        if (share * pitch > (count - 1) * pitch / 4) continue;
+                        add(std::to_string(count) + " points on a line at " + std::to_string(degrees) +
+                                " degrees, " + where + ", written to " + std::to_string(pitch * share) + " um",
+                            turned(degrees, count, pitch, 1, 0, origin, origin, toStepOf(pitch * share)), false);
+                    }
+                    if (origin == 0.0 || pitch >= 10.0) {
+                        add(std::to_string(count) + " points on a line at " + std::to_string(degrees) +
+                                " degrees, " + where + ", written by %g",
+                            turned(degrees, count, pitch, 1, 0, origin, origin, inFormat("%g")), false);
+                    }
+                }
+                add("3 points on a line at " + std::to_string(degrees) + " degrees, " + where + ", written to " +
+                        std::to_string(pitch / 10) + " um",
+                    turned(degrees, 3, pitch, 1, 0, origin, origin, toStepOf(pitch / 10)), false);
+            }
+        }
+        // Three corners of a square whose names keep one digit: however
+        // large their boxes, a triangle this broad is no line.
+        std::vector<std::string> corners = turned(0, 2, pitch, 2, pitch, pitch, pitch, inFormat("%.0e"));
+        corners.pop_back();
+        add("three corners of a square of " + std::to_string(pitch) + " um in one digit", corners, true);
+    }
+    return layouts;
 }
 
 }  // namespace dorvane::testing

@@ -111,6 +111,55 @@ TEST(NamePosition, TellsTheResolutionItsPositionIsWrittenInOnEachAxis) {
     }
 }
 
+// A writer that drops trailing zeros ("1e+06" for 1.00000e+06, "1" for
+// 1.00) shows fewer digits than it wrote to: such a number is as fine as the
+// finest one of its magnitude that a name of its form writes on its axis.
+TEST(NamePosition, ListedNamesOfOneFormShareTheResolutionOfEachMagnitude) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<PositionResolution> resolution;  // metres
+    };
+    const Case cases[] = {
+        {"printf's %g a metre from the origin",
+         {"G_1e+06_X_1e+06_Y", "G_1.00001e+06_X_1e+06_Y", "G_1e+06_X_1.0001e+06_Y"},
+         {{1e-5, 1e-4}, {1e-5, 1e-4}, {1e-5, 1e-4}}},
+        {"decimals dropped at the end of a number",
+         {"W_1.25_X_1_Y", "W_1_X_1.5_Y", "W_12_X_1_Y"},
+         {{1e-8, 1e-7}, {1e-8, 1e-7}, {1e-6, 1e-7}}},
+        {"another magnitude tells nothing: 1 and 0.5 um", {"G_1_X_0.5_Y", "G_0.5_X_1_Y"}, {{1e-6, 1e-7}, {1e-7, 1e-6}}},
+        {"a 0 is as fine as the finest number of its form on its axis",
+         {"G_0_X_0_Y", "G_0.5_X_0.25_Y", "G_20_X_0_Y"},
+         {{1e-7, 1e-8}, {1e-7, 1e-8}, {1e-6, 1e-8}}},
+        {"a name of another form keeps its own",
+         {"Scan_1000_X_1001_Y", "Scan_1001_X_1002_Y", "Ref_1e3_X_1e3_Y", "Ref2_1e3_Y"},
+         {{1e-6, 1e-6}, {1e-6, 1e-6}, {1e-3, 1e-3}, {0.0, 0.0}}},
+        {"negative numbers count by their size", {"G_-1e+06_X_5_Y", "G_-1.00001e+06_X_5.5_Y"},
+         {{1e-5, 1e-7}, {1e-5, 1e-7}}},
+        {"hexadecimal digits change nothing", {"H_0x1p4_X_16_Y", "H_17.5_X_0x1.8p4_Y"},
+         {{16e-6, 1e-6}, {1e-7, 1e-6}}},
+        {"numbers that lie nowhere have none", {"N_inf_X_1_Y", "N_2.5_X_1.5_Y"}, {{0.0, 0.0}, {1e-7, 1e-7}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SamplePlace> places;
+        for (const std::string& name : c.names) places.push_back(namePlace(name));
+        const std::vector<PositionResolution> resolution = listedResolutions(c.names, places);
+        ASSERT_EQ(resolution.size(), c.resolution.size()) << c.what;
+        for (std::size_t i = 0; i < resolution.size(); ++i) {
+            EXPECT_DOUBLE_EQ(resolution[i].x, c.resolution[i].x) << c.what << ": " << c.names[i];
+            EXPECT_DOUBLE_EQ(resolution[i].y, c.resolution[i].y) << c.what << ": " << c.names[i];
+        }
+    }
+    // Places without a written resolution (a grid by list index) keep
+    // their exact positions.
+    const std::vector<std::string> names{"G_1e+06_X_1e+06_Y", "G_1.00001e+06_X_1e+06_Y"};
+    const std::vector<SamplePlace> byIndex{{{0.0, 0.0}, {}}, {{1.0, 0.0}, {}}};
+    for (const PositionResolution& exact : listedResolutions(names, byIndex)) {
+        EXPECT_EQ(exact.x, 0.0);
+        EXPECT_EQ(exact.y, 0.0);
+    }
+}
+
 TEST(NumberPrefix, TellsTheWorthOfTheLastDigit) {
     struct Case {
         const char* text;
