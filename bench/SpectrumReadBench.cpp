@@ -8,8 +8,8 @@
 //   8 bytes each. Each is read in a process of its own, so that each peak
 //   is its own;
 // - channel-count pair files of the same lines ended by LF and by CR LF,
-//   read alternately a few times, the least processor time of each kept:
-//   a CR LF file should cost no more than its LF twin;
+//   read alternately a few times, each first in turn, the least processor
+//   time of each kept: a CR LF file should cost no more than its LF twin;
 // - one channel-count pair file of the given size (default 250 MB, just
 //   under the reader's limit; smaller when it reaches the highest channel
 //   first): wall and processor time and the growth of the peak memory.
@@ -168,17 +168,19 @@ int main(int argc, char** argv) {
         std::fclose(lfFile);
         std::fclose(crlfFile);
     }
-    for (int round = 0; round < 3; ++round) {
-        const Reading lfReading = timedRead(lf, pairs);
-        const Reading crlfReading = timedRead(crlf, pairs);
-        lfBest = std::min(lfBest, lfReading.cpu);
-        crlfBest = std::min(crlfBest, crlfReading.cpu);
-        lfChannels = lfReading.channels;
-        crlfChannels = crlfReading.channels;
+    // Which file is read first in a round changes what the allocator has at
+    // hand: the order turns from round to round.
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool crlfFirst : {round % 2 == 1, round % 2 == 0}) {
+            const Reading reading = timedRead(crlfFirst ? crlf : lf, pairs);
+            (crlfFirst ? crlfBest : lfBest) = std::min(crlfFirst ? crlfBest : lfBest, reading.cpu);
+            (crlfFirst ? crlfChannels : lfChannels) = reading.channels;
+        }
     }
-    std::printf("%u pair lines, best of 3 reads: LF %.3f s processor (%zu channels), CR LF %.3f s (%zu channels); "
+    std::printf("%u pair lines, best of %d reads: LF %.3f s processor (%zu channels), CR LF %.3f s (%zu channels); "
                 "CR LF / LF = %.2f\n",
-                lines, lfBest, lfChannels, crlfBest, crlfChannels, crlfBest / lfBest);
+                lines, rounds, lfBest, lfChannels, crlfBest, crlfChannels, crlfBest / lfBest);
     std::filesystem::remove(lf);
     std::filesystem::remove(crlf);
 
