@@ -1,21 +1,33 @@
-// Reading one large measured spectrum, measured in one run: a channel-count
-// pair file of the given size (default 250 MB, just under the reader's limit;
-// smaller when it reaches the highest channel first) is written to a
-// temporary folder and read once with
-// SpectrumReader::readWithDefinition. Prints the wall time, the processor
-// time and the growth of the peak memory over the file's own size.
+// Reading large measured spectra, measured in one run, each file written to
+// a temporary folder and read with SpectrumReader::readWithDefinition:
 //
-// Usage: spectrum_read [megabytes]
+// - one line of counts (count-only, as some instruments write a spectrum)
+//   of 1 M and of 8 M counts, and one of more counts than a spectrum may
+//   hold (about 100 MB), which is refused: wall and processor time and the
+//   growth of the peak memory, against the file's size and the counts' own
+//   8 bytes each. Each is read in a process of its own, so that each peak
+//   is its own;
+// - channel-count pair files of the same lines ended by LF and by CR LF,
+//   read alternately a few times, each first in turn, the least processor
+//   time of each kept: a CR LF file should cost no more than its LF twin;
+// - one channel-count pair file of the given size (default 250 MB, just
+//   under the reader's limit; smaller when it reaches the highest channel
+//   first): wall and processor time and the growth of the peak memory.
+//
+// Usage: spectrum_read [megabytes] [lines]
 #include "bench/PeakMemory.h"
 #include "core/SpectrumReader.h"
 
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 using dorvane::bench::peakMegabytes;
@@ -28,53 +40,153 @@ double cpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// One pair per channel, from channel 0 on, until the file has its size or
-// names the highest channel a file may: the most lines (and so the most work
-// per byte) a spectrum of that size holds, since a channel may not repeat.
-// Returns the size written.
-std::uintmax_t writeSpectrum(const std::string& path, std::uintmax_t bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+std::FILE* openForWriting(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::perror(path.c_str());
         std::exit(1);
     }
+    return file;
+}
+
+unsigned countAt(unsigned channel) { return (channel * 2654435761u) % 100000u; }
+
+// One pair per channel, from channel 0 on, each line ended by `lineEnd`,
+// until the file has its size or names the highest channel a file may: the
+// most lines (and so the most work per byte) a spectrum of that size holds,
+// since a channel may not repeat. Returns the size written.
+std::uintmax_t writePairs(const std::string& path, std::uintmax_t bytes, const char* lineEnd) {
+    std::FILE* file = openForWriting(path);
     std::uintmax_t written = 0;
     const auto lastChannel = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel);
     for (unsigned channel = 0; written < bytes && channel <= lastChannel; ++channel) {
-        const int count = std::fprintf(file, "%u %u\n", channel, (channel * 2654435761u) % 100000u);
+        const int count = std::fprintf(file, "%u %u%s", channel, countAt(channel), lineEnd);
         written += static_cast<std::uintmax_t>(count);
     }
     std::fclose(file);
     return written;
 }
 
+// `counts` counts on one line. Returns the size written.
+std::uintmax_t writeCountLine(const std::string& path, unsigned counts) {
+    std::FILE* file = openForWriting(path);
+    std::uintmax_t written = 0;
+    for (unsigned channel = 0; channel < counts; ++channel) {
+        written += static_cast<std::uintmax_t>(std::fprintf(file, channel == 0 ? "%u" : " %u", countAt(channel)));
+    }
+    written += static_cast<std::uintmax_t>(std::fprintf(file, "\n"));
+    std::fclose(file);
+    return written;
+}
+
+struct Reading {
+    std::size_t channels = 0;
+    double wall = 0.0;
+    double cpu = 0.0;
+    double peakGrowth = 0.0;  // MB
+    std::string refusal;
+};
+
+Reading timedRead(const std::string& path, const toml::table& definition) {
+    Reading reading;
+    const double peakBefore = peakMegabytes();
+    const double cpuStart = cpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    try {
+        reading.channels = dorvane::SpectrumReader::readWithDefinition(path, definition).counts.size();
+    } catch (const std::exception& error) {
+        reading.refusal = error.what();
+    }
+    reading.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    reading.cpu = cpuSeconds() - cpuStart;
+    reading.peakGrowth = peakMegabytes() - peakBefore;
+    return reading;
+}
+
+// Reads the file in a child process, which prints what the reading cost.
+void readAlone(const char* what, const std::string& path, std::uintmax_t bytes, const toml::table& definition) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (child == 0) {
+        const Reading reading = timedRead(path, definition);
+        const double megabytes = static_cast<double>(bytes) / 1e6;
+        if (reading.refusal.empty()) {
+            std::printf("%s (%.0f MB): %zu channels in %.2f s wall, %.2f s processor; peak memory +%.0f MB, %.1f "
+                        "bytes a count (the counts themselves: 8)\n",
+                        what, megabytes, reading.channels, reading.wall, reading.cpu, reading.peakGrowth,
+                        reading.peakGrowth * 1048576.0 / static_cast<double>(std::max<std::size_t>(reading.channels, 1)));
+        } else {
+            std::printf("%s (%.0f MB): refused after %.2f s wall, %.2f s processor; peak memory +%.0f MB (%s)\n", what,
+                        megabytes, reading.wall, reading.cpu, reading.peakGrowth, reading.refusal.c_str());
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 250.0;
-    const auto wanted = static_cast<std::uintmax_t>(megabytes * 1e6);
+    const unsigned lines = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 1000000u;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("dorvane_spectrum_read_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string path = (folder / "large.txt").string();
-    const std::uintmax_t bytes = writeSpectrum(path, wanted);
 
-    const toml::table definition = toml::parse("[data]\nlayout = \"pairs\"\n");
-    const double peakBefore = peakMegabytes();
-    const double cpuStart = cpuSeconds();
-    const auto wallStart = std::chrono::steady_clock::now();
-    std::size_t channels = 0;
-    try {
-        channels = dorvane::SpectrumReader::readWithDefinition(path, definition).counts.size();
-    } catch (const std::exception& error) {
-        std::printf("read failed: %s\n", error.what());
+    const toml::table countLine = toml::parse("[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\n");
+    const std::string oneLine = (folder / "one-line.txt").string();
+    for (const unsigned counts : {1u << 20, 8u << 20}) {
+        const std::uintmax_t bytes = writeCountLine(oneLine, counts);
+        readAlone((std::to_string(counts >> 20) + " M counts on one line").c_str(), oneLine, bytes, countLine);
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double cpu = cpuSeconds() - cpuStart;
-    std::printf("spectrum of %.0f MB (%zu channels): read in %.2f s wall, %.2f s processor; peak memory +%.0f MB "
-                "(%.1f times the file)\n",
-                static_cast<double>(bytes) / 1e6, channels, wall, cpu, peakMegabytes() - peakBefore,
-                (peakMegabytes() - peakBefore) / (static_cast<double>(bytes) / 1048576.0));
+    const unsigned beyond = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel) + 800000u;
+    const std::uintmax_t beyondBytes = writeCountLine(oneLine, beyond);
+    readAlone("a line of more counts than a spectrum may hold", oneLine, beyondBytes, countLine);
+    std::filesystem::remove(oneLine);
+
+    const toml::table pairs = toml::parse("[data]\nlayout = \"pairs\"\n");
+    const std::string lf = (folder / "lf.txt").string();
+    const std::string crlf = (folder / "crlf.txt").string();
+    double lfBest = std::numeric_limits<double>::infinity();
+    double crlfBest = std::numeric_limits<double>::infinity();
+    std::size_t lfChannels = 0;
+    std::size_t crlfChannels = 0;
+    {
+        // The same lines in both files.
+        std::FILE* lfFile = openForWriting(lf);
+        std::FILE* crlfFile = openForWriting(crlf);
+        for (unsigned channel = 0; channel < lines; ++channel) {
+            std::fprintf(lfFile, "%u %u\n", channel, countAt(channel));
+            std::fprintf(crlfFile, "%u %u\r\n", channel, countAt(channel));
+        }
+        std::fclose(lfFile);
+        std::fclose(crlfFile);
+    }
+    // Which file is read first in a round changes what the allocator has at
+    // hand: the order turns from round to round.
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool crlfFirst : {round % 2 == 1, round % 2 == 0}) {
+            const Reading reading = timedRead(crlfFirst ? crlf : lf, pairs);
+            (crlfFirst ? crlfBest : lfBest) = std::min(crlfFirst ? crlfBest : lfBest, reading.cpu);
+            (crlfFirst ? crlfChannels : lfChannels) = reading.channels;
+        }
+    }
+    std::printf("%u pair lines, best of %d reads: LF %.3f s processor (%zu channels), CR LF %.3f s (%zu channels); "
+                "CR LF / LF = %.2f\n",
+                lines, rounds, lfBest, lfChannels, crlfBest, crlfChannels, crlfBest / lfBest);
+    std::filesystem::remove(lf);
+    std::filesystem::remove(crlf);
+
+    const std::string large = (folder / "large.txt").string();
+    const std::uintmax_t bytes = writePairs(large, static_cast<std::uintmax_t>(megabytes * 1e6), "\n");
+    readAlone("channel-count pairs", large, bytes, pairs);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <variant>
 
+#include "config/CLocaleNumber.h"
 #include "config/InputConfig.h"
 #include "core/FitParameters.h"
 #include "core/IBAChi2Error.h"
@@ -89,6 +90,19 @@ std::vector<std::string> roisPastMeasured(const IBAChi2::MethodCtx& context, std
     return lines;
 }
 
+// What the run is told when a spectrum gives no `kind` time ("real",
+// "live"): the time the method's spectra are then simulated with, which a
+// time lost from the file must not stand for silently.
+std::string timeNotGiven(const IBAChi2::MethodCtx& context, const char* kind, const std::optional<double>& fallback,
+                         double initial) {
+    const std::string used = fallback ? "its Default_" + std::string(kind) + "_time of " + cLocaleNumberText(*fallback) + " s"
+                                      : "the " + std::string(kind) + " time of its reference, " +
+                                            cLocaleNumberText(initial) + " s";
+    return "[IBAChi2::setSample] Spectrum file: " + context.spectrumPath + " gives no " + kind + " time; method " +
+           context.name + " simulates with " + used + ", here and in every spectrum of method " + context.name +
+           " that gives none.";
+}
+
 }  // namespace
 
 IBAChi2::IBAChi2(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag) {
@@ -146,13 +160,23 @@ void IBAChi2::setSample(const std::string& sample) {
         const std::optional<toml::table> definition = ParserDefinitions::loadTableById(context.fileType);
         if (!definition) throw SpectrumReadError("Failed to load parser definition: " + context.fileType);
         SpectrumData data = SpectrumReader::readWithDefinition(context.spectrumPath, *definition);
-        if (!data.realTime) data.realTime = context.defaultRealTime;
-        if (!data.liveTime) data.liveTime = context.defaultLiveTime;
         if (data.counts.empty()) {
             throw SpectrumReadError("No counts parsed from spectrum file: " + context.spectrumPath);
         }
         const std::size_t channels = data.counts.size();
-        if (notices != nullptr) notices->tell(context.name, channels, roisPastMeasured(context, channels));
+        if (notices != nullptr) {
+            notices->tell(context.name, std::to_string(channels) + " channels", roisPastMeasured(context, channels));
+            if (!data.realTime) {
+                notices->tell(context.name, "no real time",
+                              {timeNotGiven(context, "real", context.defaultRealTime, context.initialRealTime)});
+            }
+            if (!data.liveTime) {
+                notices->tell(context.name, "no live time",
+                              {timeNotGiven(context, "live", context.defaultLiveTime, context.initialLiveTime)});
+            }
+        }
+        if (!data.realTime) data.realTime = context.defaultRealTime;
+        if (!data.liveTime) data.liveTime = context.defaultLiveTime;
         context.measured = std::move(data.counts);
         context.realTime = data.realTime;
         context.liveTime = data.liveTime;

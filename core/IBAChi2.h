@@ -58,7 +58,8 @@ public:
     // Reads the sample's measured spectrum of every method. Throws for a
     // sample name that would leave the spectrum folder, and for unreadable
     // or empty spectra. A region of interest past the measured channels is
-    // scored on those it covers, and told of through `notices` when set.
+    // scored on those it covers, and told of through `notices` when set, as
+    // is a time the spectrum does not give.
     void setSample(const std::string& sample);
 
     // One chi-square per row; fills rowSpectra, rowBreakdown and, when
@@ -95,7 +96,8 @@ public:
     // not be scored; empty when every row scored.
     std::string lastFailure;
     // Where setSample tells of regions of interest past the measured
-    // channels; nothing is told without one. Must outlive the evaluator.
+    // channels and of times a spectrum does not give; nothing is told
+    // without one. Must outlive the evaluator.
     RunNotices* notices = nullptr;
 
 private:

@@ -43,8 +43,19 @@ public:
     static constexpr std::uintmax_t maxFileBytes = 256u * 1024u * 1024u;
 
 private:
-    // The lines of a file: its content, read once, and where each line starts.
+    // The text of a file, read once, walked line by line.
     class Lines;
+    // Where a line starts: its byte in the text and its index (from 0).
+    struct LinePosition {
+        std::size_t offset = 0;
+        std::size_t index = 0;
+    };
+    // One line of the text, without its line end, and where it and the next line start.
+    struct Line {
+        std::string_view text;
+        LinePosition at;
+        LinePosition next;
+    };
     // Where the data start, what ends them and which fields hold the channel
     // and the count, shared by both layouts.
     struct DataLineRules;
@@ -74,8 +85,8 @@ private:
     static double timeScaleToSeconds(const toml::table& timeTable);
 
     static DataLineRules dataLineRules(const toml::table& dataTable, const std::string& defaultStartMode);
-    // Index of the first line after the start line, or nothing when no line starts the data.
-    static std::optional<std::size_t> firstDataLine(const Lines& lines, const DataLineRules& rules);
+    // Where the line after the start line starts, or nothing when no line starts the data.
+    static std::optional<LinePosition> firstDataLine(const Lines& lines, const DataLineRules& rules);
     // Every channel number passes here before it may index or grow the
     // counts; a refusal names line lineIndex (from 0).
     static std::size_t checkedChannel(double channel, const std::string& path, std::size_t lineIndex);

@@ -234,7 +234,7 @@ TEST_F(IBAChi2Test, RoiRulesAndWeights) {
 TEST_F(IBAChi2Test, ARegionOfInterestPastTheMeasuredChannelsIsScoredOnThoseMeasured) {
     std::vector<double> measured(100);
     for (std::size_t c = 0; c < measured.size(); ++c) measured[c] = 900.0 + static_cast<double>(c % 7) * 40.0;
-    project.writeSpectrum("S", "RBS.txt", measured);
+    project.writeSpectrum("S", "RBS.txt", measured, 600.0, 580.0);  // timed: the run hears of the region alone
     const std::string past = "of method RBS extends past the measured channels (0 to 99) of spectrum file: " +
                              (project.spectra / "S_RBS.txt").string() + "; ";
     const std::string every = ", here and in every spectrum of method RBS with 100 channels.";
@@ -272,8 +272,9 @@ TEST_F(IBAChi2Test, ARegionOfInterestPastTheMeasuredChannelsIsScoredOnThoseMeasu
 // whose length its siblings do not share, is named on its own.
 TEST_F(IBAChi2Test, ARegionPastTheMeasuredChannelsIsToldOncePerMethodAndLength) {
     const std::vector<double> whole(100, 900.0);
-    for (const char* sample : {"P1", "P2", "P4"}) project.writeSpectrum(sample, "RBS.txt", whole);
-    project.writeSpectrum("P3", "RBS.txt", std::vector<double>(60, 900.0));
+    // Timed: the run hears of the region alone.
+    for (const char* sample : {"P1", "P2", "P4"}) project.writeSpectrum(sample, "RBS.txt", whole, 600.0, 580.0);
+    project.writeSpectrum("P3", "RBS.txt", std::vector<double>(60, 900.0), 600.0, 580.0);
     loadOneMethod("[[50, 200, 1.0]]");
     RunNotices notices;
     IBAChi2 first(config, 1, true);
@@ -380,6 +381,56 @@ TEST_F(IBAChi2Test, SampleWithoutTimesGetsTheDefaultOrTheInitialTimeNeverThePrev
     EXPECT_FALSE(methodNamed("NRA").realTime.has_value());
     EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.realTime, 0.0);
     EXPECT_DOUBLE_EQ(methodNamed("NRA").method->setupDefaults.liveTime, 0.0);
+}
+
+// A time that a spectrum does not give (its label missing, or a label
+// without its number) is simulated with the method's default or its
+// reference's time: the run is told so once per method and time, naming the
+// first file, so that times lost from the files do not pass unseen.
+TEST_F(IBAChi2Test, ATimeTheSpectraDoNotGiveIsToldOncePerMethod) {
+    project.writeSpectrum("Timed", "RBS.txt", 1000.0, 400, 600.0, 580.0);
+    project.writeSpectrum("Timed", "NRA.txt", 1000.0, 400, 700.0, 680.0);
+    project.writeSpectrum("Untimed", "RBS.txt", 1000.0);
+    project.writeSpectrum("Untimed", "NRA.txt", 1000.0, 400, std::nullopt, 680.0);
+    project.writeSpectrum("Untimed2", "RBS.txt", 1000.0);
+    project.writeSpectrum("Untimed2", "NRA.txt", 1000.0);
+    project.load(config, FitProject::layers() + FitProject::fit("[\"CMAES\"]", "[50]") +
+                             project.method("RBS", "RBS.txt", "[[20, 380, 1.0]]", "Default_real_time = 900.0") +
+                             project.method("NRA", "NRA.txt") + project.analysis(kRbsParameters));
+    IBAChi2 first(config, 1, true);
+    IBAChi2 second(config, 1, true);
+    RunNotices notices;
+    first.notices = &notices;
+    second.notices = &notices;
+    const auto file = [&](const std::string& name) { return (project.spectra / name).string(); };
+    const auto every = [](const std::string& method) {
+        return ", here and in every spectrum of method " + method + " that gives none.";
+    };
+
+    Logger::clear();
+    first.setSample("Timed");
+    EXPECT_THAT(Logger::entries(), ::testing::IsEmpty());
+    second.setSample("Untimed");
+    first.setSample("Untimed2");
+    EXPECT_THAT(Logger::entries(),
+                ::testing::UnorderedElementsAre(
+                    "[IBAChi2::setSample] Spectrum file: " + file("Untimed_RBS.txt") +
+                        " gives no real time; method RBS simulates with its Default_real_time of 900 s" + every("RBS"),
+                    "[IBAChi2::setSample] Spectrum file: " + file("Untimed_RBS.txt") +
+                        " gives no live time; method RBS simulates with the live time of its reference, 0 s" +
+                        every("RBS"),
+                    "[IBAChi2::setSample] Spectrum file: " + file("Untimed_NRA.txt") +
+                        " gives no real time; method NRA simulates with the real time of its reference, 0 s" +
+                        every("NRA"),
+                    "[IBAChi2::setSample] Spectrum file: " + file("Untimed2_NRA.txt") +
+                        " gives no live time; method NRA simulates with the live time of its reference, 0 s" +
+                        every("NRA")));
+
+    // A new run tells again.
+    Logger::clear();
+    notices.clear();
+    second.setSample("Untimed2");
+    EXPECT_EQ(Logger::entries().size(), 4u);
 }
 
 // Each solver worker owns its evaluator, and a worker that has simulated a

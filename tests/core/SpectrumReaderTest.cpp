@@ -545,6 +545,11 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
     const std::string energyColumn = "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
                                      "separator = \"semicolon\"\ncounts_column = 2\n";
     const std::string threeColumns = pairsFromFirstLine + "counts_column = 2\n";
+    const std::string blankStop = demo + "stop_on_blank = true\n";
+    const std::string countsAfterDollarMarker = "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\n";
+    const std::string csv = "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
+                            "separator = \"comma\"\n";
+    const std::string csvCountsThird = csv + "counts_column = 2\n";
     const std::string lastChannels = "Channel Counts\n1020 5\n1021 6\n1022 7\n1023 8\n";
     const std::vector<double> lastCounts = countsAt(1024, {{1020, 5.0}, {1021, 6.0}, {1022, 7.0}, {1023, 8.0}});
     const std::string asText = "Channel Counts\n0 5\n1 6\n";
@@ -592,9 +597,29 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
          {5.0, 6.0}},
         {"a header of two numbers before labelled lines", pairsFromFirstLine,
          "0 1023\nCh: 0 Counts: 5\nCh: 1 Counts: 6\n", {5.0, 6.0}},
-        // Data lines that change their form are refused, naming the first line of the new form.
+        // The data have the form most data-shaped lines share: header lines
+        // alike, with or without a comment between them, stay header.
         {"two header lines of one shape", pairsFromFirstLine,
-         "Detector: 1 Angle: 165\nDetector: 2 Angle: 150\n0 5\n1 6\n2 7\n", {},
+         "Detector: 1 Angle: 165\nDetector: 2 Angle: 150\n0 5\n1 6\n2 7\n", {5.0, 6.0, 7.0}},
+        {"two header lines of one shape above labelled lines", pairsFromFirstLine,
+         "Detector: 1 Angle: 165\nDetector: 2 Angle: 170\nCh: 0 Counts: 5\nCh: 1 Counts: 6\nCh: 2 Counts: 7\n",
+         {5.0, 6.0, 7.0}},
+        {"two regions of three numbers above labelled lines", pairsFromFirstLine,
+         "ROI: 1 Start: 300 End: 400\nROI: 2 Start: 500 End: 600\nCh: 0 Counts: 5\nCh: 1 Counts: 6\nCh: 2 Counts: 7\n",
+         {5.0, 6.0, 7.0}},
+        {"one header line twice above labelled lines", pairsFromFirstLine,
+         "ROI gain 1 offset 2 width 3\nROI gain 1 offset 2 width 3\nCh: 0 Counts: 5\nCh: 1 Counts: 6\nCh: 2 Counts: 7\n",
+         {5.0, 6.0, 7.0}},
+        {"two regions with numbered labels above plain lines", pairsStopping, "ROI 1: 120 180\nROI 2: 300 360\n0 5\n1 6\n2 7\n",
+         {5.0, 6.0, 7.0}},
+        {"a detector line twice, a comment between", pairsFromFirstLine,
+         "Detector 1: 165 deg\n# second detector\nDetector 1: 165 deg\n0 5\n1 6\n2 7\n", {5.0, 6.0, 7.0}},
+        {"a gain line twice", pairsStopping, "Detector 1 gain 2.5\nDetector 1 gain 2.5\n0 5\n1 6\n2 7\n",
+         {5.0, 6.0, 7.0}},
+        // Data lines that change their form are refused, naming the first line of the new form; so are
+        // two forms as common, the one met first being the data's.
+        {"two header lines of one shape as many as the data", pairsFromFirstLine,
+         "Detector: 1 Angle: 165\nDetector: 2 Angle: 150\n0 5\n1 6\n", {},
          "Data lines change their form in spectrum file: {} line 3"},
         {"a plain line among labelled ones", pairsFromFirstLine, "Ch: 0 Counts: 5\n1 6\nCh: 2 Counts: 7\n", {},
          "Data lines change their form in spectrum file: {} line 2"},
@@ -637,6 +662,35 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
         // A negative channel names its line, as every refusal does.
         {"a negative channel", demo, "Channel Counts\n0 5\n-1 6\n2 7\n", {},
          "Channel number out of range in spectrum file: {} line 3"},
+        // A line end is one line end, whichever characters write it.
+        {"CR CR LF line ends where a blank line ends the data", blankStop,
+         "Channel Counts\r\r\n0 5\r\r\n1 6\r\r\n2 7\r\r\n", {5.0, 6.0, 7.0}},
+        {"a blank line between CR CR LF line ends", blankStop, "Channel Counts\r\r\n0 5\r\r\n\r\r\n1 6\r\r\n",
+         {5.0}},
+        {"a blank line between lone carriage returns", blankStop, "Channel Counts\r0 5\r\r1 6\r", {5.0}},
+        // The channel before a row of counts is no count.
+        {"counts after their channel", countsFromFirstLine, "0: 1 2 3 4\n4: 5 6 7 8\n8: 9\n",
+         {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0}},
+        {"counts after a channel that is not theirs", countsFromFirstLine, "0: 1 2 3 4\n5: 5 6 7 8\n", {},
+         "Channel 5: before the counts of channel 4 in spectrum file: {} line 2"},
+        // What follows a section title is another part of the file.
+        {"regions after counts", countsAfterMarker, "[DATA]\n5\n6\n7\n$ROI:\n1\n100 200\n", {5.0, 6.0, 7.0}},
+        {"blocks after counts", countsAfterDollarMarker, "$DATA:\n5\n6\n$PRESETS:\nNone\n$MCA_CAL:\n3\n1 2 3\n",
+         {5.0, 6.0}},
+        {"a calibration after counts", countsAfterMarker, "[DATA]\n5\n6\n[CALIBRATION]\n2.5\n", {5.0, 6.0}},
+        {"a second detector after counts", countsAfterMarker, "[DATA]\n5\n6\n[DATA1,8 ]\n7\n8\n", {5.0, 6.0}},
+        {"a section after an end sentinel", countsAfterMarker, "[DATA]\n5\n6\n-1\n[ROI]\n1\n", {5.0, 6.0}},
+        {"regions after pairs", demo, "Channel Counts\n0 5\n1 6\n[ROI]\n300 400\n", {5.0, 6.0}},
+        // Spreadsheet text: quoted fields, an empty column, a Ctrl-Z at the end, a name before the numbers.
+        {"every field quoted", csv, "\"Channel\",\"Counts\"\n\"0\",\"5\"\n\"1\",\"6\"\n", {5.0, 6.0}},
+        {"a quoted field holding the separator", csvCountsThird, "Channel,Energy,Counts\n0,\"12,3\",5\n1,\"14,2\",6\n",
+         {5.0, 6.0}},
+        {"an empty column not read", csvCountsThird, "Channel,Energy,Counts\n0,,5\n1,1.5,6\n2,,7\n",
+         {5.0, 6.0, 7.0}},
+        {"a Ctrl-Z glued to the last count", demo, "Channel Counts\n0 5\n1 6\x1A", {5.0, 6.0}},
+        {"a Ctrl-Z after the last line end", demo, "Channel Counts\r\n0 5\r\n1 6\r\n\x1A", {5.0, 6.0}},
+        {"a name before the numbers", csv, "Name,Channel,Counts\nRBS,0,5\nRBS,1,6\n", {},
+         "A name before the channel in spectrum file: {} line 2"},
     };
     for (const LabFormCase& c : cases) {
         const std::string path = writeFile(c.content);
@@ -672,6 +726,18 @@ TEST_F(SpectrumReaderTest, ATimeIsTheNumberAfterItsLabel)
         {"a unit in brackets", "Real time (s): 612.3\nLive time [s] 600\n", 612.3, 600.0},
         {"more after the number", "Real time: 612.3 s\nLive time: 600 s (98.0 % live)\n", 612.3, 600.0},
         {"no number after one label", "Real time: n/a  Live time: 600 s\n", std::nullopt, 600.0},
+        // A label that no number follows is no time: the time is on the line where one does.
+        {"both labels above their lines", "# Real time and Live time in seconds\nReal time: 612.3 s\nLive time: 600 s\n",
+         612.3, 600.0},
+        {"a clock under the label", "Real time clock: 2026-12-16 10:42:17\nReal time: 612.3 s\nLive time: 600\n", 612.3,
+         600.0},
+        {"a preset before the measured time", "Real time: 612.3\nLive time preset: 600 s\nLive time: 598.2 s\n",
+         612.3, 598.2},
+        {"a preset in brackets", "Real time: 612.3\nLive time (preset): 600\nLive time (s): 598.2\n", 612.3, 598.2},
+        // A unit between label and number, in words or after a comma, and labels in quotes.
+        {"the unit after a comma", "Real time, s: 612.3\nLive time, s: 600\n", 612.3, 600.0},
+        {"the unit in words", "Real time in seconds: 612\nLive time in s: 600\n", 612.0, 600.0},
+        {"quoted labels", "\"Real time (s)\",612.3\n\"Live time (s)\",600\n", 612.3, 600.0},
     };
     for (const TimeLineCase& c : cases) {
         const SpectrumData data =
@@ -682,6 +748,12 @@ TEST_F(SpectrumReaderTest, ATimeIsTheNumberAfterItsLabel)
         EXPECT_EQ(data.realTime, c.realTime) << c.name;
         EXPECT_EQ(data.liveTime, c.liveTime) << c.name;
     }
+    // A time in another unit than the definition's would scale every simulated spectrum wrongly.
+    EXPECT_EQ(readError("Live time (min): 10\nChannel Counts\n0 5\n",
+                        "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
+                        "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n"),
+              "Time in another unit than the parser definition's \"s\" in spectrum file: " +
+                  (dir_ / "spectrum.txt").string() + " line 1");
 }
 
 struct StartCase {
@@ -898,8 +970,8 @@ TEST_F(SpectrumReaderTest, TimeSources)
                              "  Preset 7  \n"
                              "#LAST\n";
     const std::vector<TimeCase> cases = {
-        {"label: the first labelled line counts even without a number", "source = \"line_label\"\nlabel = \"real time\"",
-         std::nullopt},
+        {"label: a labelled line without a number is passed over", "source = \"line_label\"\nlabel = \"real time\"",
+         50.0},
         {"label: the number after the label", "source = \"LINE_LABEL\"\nlabel = \"real time (s)\"", 50.0},
         {"label: not found", "source = \"line_label\"\nlabel = \"dead time\"", std::nullopt},
         {"label: missing label", "source = \"line_label\"", std::nullopt},
