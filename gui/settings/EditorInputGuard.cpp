@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -16,16 +18,21 @@ bool isEnterKey(const QKeyEvent* key) {
     return plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
 }
 
-bool isPageKey(const QKeyEvent* key) {
-    return key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
-}
-
-// The item view whose cell holds `editor`: a cell widget's parent is the
-// view's viewport.
-const QAbstractItemView* viewOfCell(const QWidget* editor) {
-    const QWidget* viewport = editor->parentWidget();
-    const auto* view = viewport != nullptr ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
-    return view != nullptr && view->viewport() == viewport ? view : nullptr;
+// Whether `key` moves through what holds `editor` rather than edits it.
+bool movesThrough(const QWidget* editor, const QKeyEvent* key) {
+    const auto* choice = qobject_cast<const QComboBox*>(editor);
+    switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: return true;
+        // Alt+Down opens a choice box's list, to choose from.
+        case Qt::Key_Down: return choice == nullptr || !key->modifiers().testFlag(Qt::AltModifier);
+        // In a number or a text they move the text cursor; a choice box
+        // would jump to its first or last entry.
+        case Qt::Key_Home:
+        case Qt::Key_End: return choice != nullptr && !choice->isEditable();
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -58,6 +65,10 @@ void EditorInputGuard::removeRows(QAbstractItemView* view, int first, int last, 
             view->setFocus(Qt::OtherFocusReason);
         }
     }
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && current.row() >= first && current.row() <= last && view->selectionModel() != nullptr) {
+        view->selectionModel()->clearCurrentIndex();
+    }
     remove();
     if (focus != nullptr && QApplication::focusWidget() != focus) focus->setFocus(Qt::OtherFocusReason);
 }
@@ -70,11 +81,9 @@ bool EditorInputGuard::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
-    const auto* editor = static_cast<const QWidget*>(watched);
-    const bool strayWheel = event->type() == QEvent::Wheel && !editor->hasFocus();
-    const bool pageKey = event->type() == QEvent::KeyPress && isPageKey(static_cast<const QKeyEvent*>(event)) &&
-                         viewOfCell(editor) != nullptr;
-    if (!strayWheel && !pageKey) return false;
+    const bool moves = event->type() == QEvent::Wheel ||
+                       movesThrough(static_cast<const QWidget*>(watched), static_cast<const QKeyEvent*>(event));
+    if (!moves) return false;
     // Ignored and not handed to the editor, the event goes on to the
     // editor's parents, as one the editor does not want.
     event->ignore();

@@ -559,7 +559,7 @@ void SettingsDialog::removeLink() {
     const int row = m_linkTable->currentRow();
     if (row < 0) return;
     if (QWidget* field = m_linkTable->cellWidget(row, LinkRatios)) field->deleteLater();
-    m_linkTable->removeRow(row);
+    EditorInputGuard::removeRows(m_linkTable, row, row, [this, row] { m_linkTable->removeRow(row); });
     syncLinkRows();
     resizeLinkTableColumns();
 }

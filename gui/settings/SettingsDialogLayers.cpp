@@ -267,15 +267,26 @@ void SettingsDialog::makeLayerEditors(int row) {
 
 void SettingsDialog::onLayerCountChanged(int count) {
     if (m_layerTable == nullptr) return;
-    m_layerEditors->changeRows([this, count] {
-        const int before = m_layerTable->rowCount();
-        for (int row = before - 1; row >= count; --row) m_layersLeftOut.push_back(layerRowValues(m_layerTable, row));
-        setLayerRowCount(count);
-        for (int row = before; row < count && !m_layersLeftOut.empty(); ++row) {
-            setLayerRowValues(m_layerTable, row, m_layersLeftOut.back());
-            m_layersLeftOut.pop_back();
-        }
-    });
+    const int before = m_layerTable->rowCount();
+    const auto change = [this, count, before] {
+        m_layerEditors->changeRows([this, count, before] {
+            for (int row = before - 1; row >= count; --row) {
+                m_layersLeftOut.push_back(layerRowValues(m_layerTable, row));
+            }
+            setLayerRowCount(count);
+            for (int row = before; row < count && !m_layersLeftOut.empty(); ++row) {
+                setLayerRowValues(m_layerTable, row, m_layersLeftOut.back());
+                m_layersLeftOut.pop_back();
+            }
+        });
+    };
+    // The layers a lower count leaves out go as a deleted layer goes: what is
+    // typed next lands where it did, never in a layer that stays.
+    if (count < before) {
+        EditorInputGuard::removeRows(m_layerTable, count, before - 1, change);
+    } else {
+        change();
+    }
 }
 
 void SettingsDialog::loadLayerModel(const LayerModelConfig* section) {

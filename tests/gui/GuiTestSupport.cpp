@@ -14,6 +14,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -248,6 +250,19 @@ void turnWheel(QWidget* widget, const QPoint& at, int notches) {
     // only when it comes from the window system.
     QSpontaneKeyEvent::setSpontaneous(&turn);
     QApplication::instance()->notify(under, &turn);
+}
+
+void clickSpinArrow(QAbstractSpinBox* spin, bool up) {
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.frame = spin->hasFrame();
+    option.buttonSymbols = spin->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                         QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect arrow = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                      up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, arrow.center());
 }
 
 void typeIntoCell(QTableWidget* table, int row, int column, const QString& text) {

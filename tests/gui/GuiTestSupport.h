@@ -4,6 +4,7 @@
 // test program its own configuration and current folder, and one driver for
 // modal boxes and input dialogs.
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -152,6 +153,10 @@ void clickTab(QTabWidget* tabs, const QString& text);
 // pointer, gives the focus to a widget that takes it on a wheel turn, and
 // goes on to the parents of a widget that does not want it.
 void turnWheel(QWidget* widget, const QPoint& at, int notches);
+
+// Clicks the arrow button of a spin box that steps it up or down, as a user
+// does; the click gives the box the keyboard focus.
+void clickSpinArrow(QAbstractSpinBox* spin, bool up);
 
 // Edits a table cell as a user does: clicks it, opens its editor with F2,
 // types `text` over what it held and presses Return.

@@ -1,17 +1,20 @@
-// The settings dialog changes a value only through input meant for its
-// editor: a wheel turned over a table or a page while the focus is elsewhere
-// scrolls it, Page Up and Page Down in a table's cell move the view, Enter
-// ends the edit of a cell or field without saving or closing the dialog, and
-// deleting a row whose editor holds the focus sends the next key to no other
-// row. Each test opens a project file in the shown dialog, takes a user's
-// steps and compares the project that Save leaves, written to a file, with
-// the file as the project was opened.
+// The settings dialog changes a value only by typing or choosing: the wheel
+// turned over a table or a page scrolls it, also over an editor that holds
+// the focus; Up, Down, Page Up and Page Down, and Home and End in a choice,
+// move through a table or a page and change no value; Enter ends the edit of
+// a cell or field without saving or closing the dialog; and deleting a row
+// whose editor holds the focus, or a layer count that leaves the focused
+// layer out, sends the next key to no other row. Each test opens a project
+// file in the shown dialog, takes a user's steps and compares the project
+// that Save leaves, written to a file, with the file as the project was
+// opened.
 #include "config/InputConfig.h"
 #include "gui/settings/SettingsDialog.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -19,10 +22,13 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,12 +36,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using dorvane::InputConfig;
 using dorvane::SettingsDialog;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::boxes;
+using dorvane::guitest::clickSpinArrow;
 using dorvane::guitest::fileText;
 using dorvane::guitest::tomlList;
 using dorvane::guitest::withLayerSection;
@@ -53,8 +62,10 @@ void writeText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
-// What an editor shows: a spin box's text, a choice box's entry, a field's text.
+// What an editor shows: a spin box's text, a choice box's entry, a field's
+// text, a check box's state.
 QString shownBy(const QWidget* editor) {
+    if (const auto* check = qobject_cast<const QCheckBox*>(editor)) return check->isChecked() ? "checked" : "unchecked";
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(editor)) return spin->text();
     if (const auto* choice = qobject_cast<const QComboBox*>(editor)) return choice->currentText();
     if (const auto* field = qobject_cast<const QLineEdit*>(editor)) return field->text();
@@ -90,6 +101,223 @@ void clickInto(QWidget* editor) {
         QVERIFY(QTest::qWaitForWindowActive(editor->window()));
     }
     QVERIFY2(editor->hasFocus(), qPrintable(nameOf(editor)));
+}
+
+// Scrolls every table and page that holds `widget` to it, as a user scrolls
+// to what is below or beside.
+void bringIntoView(QWidget* widget) {
+    for (QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(at)) {
+            const QPoint inViewport = widget->mapTo(view->viewport(), widget->rect().center());
+            view->scrollTo(view->indexAt(inViewport));
+        } else if (auto* area = qobject_cast<QScrollArea*>(at)) {
+            area->ensureWidgetVisible(widget);
+        }
+    }
+}
+
+bool isEditor(const QWidget* widget) {
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QCheckBox*>(widget) != nullptr;
+}
+
+// Widgets that take the focus and hold no value of the project.
+bool holdsNoValue(const QWidget* widget) {
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return (button != nullptr && !button->isCheckable()) || qobject_cast<const QAbstractScrollArea*>(widget) != nullptr ||
+           qobject_cast<const QTabBar*>(widget) != nullptr || qobject_cast<const QScrollBar*>(widget) != nullptr;
+}
+
+// A spin box's text field and a choice box's list are parts of that editor.
+bool isPartOfAnEditor(const QWidget* widget) {
+    for (const QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox*>(at) != nullptr || qobject_cast<const QComboBox*>(at) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The table whose cell holds `widget`, or none.
+const QTableWidget* tableOfCell(const QWidget* widget) {
+    const QWidget* viewport = widget->parentWidget();
+    const auto* table = viewport != nullptr ? qobject_cast<const QTableWidget*>(viewport->parentWidget()) : nullptr;
+    return table != nullptr && table->viewport() == viewport ? table : nullptr;
+}
+
+// The editors `root` shows (a page or a small editor), in a fixed order.
+// Every other widget there that takes the focus and is not known to hold no
+// value is an editor this test does not know how to try: it goes into
+// `strangers`, so that a new kind of editor cannot pass unseen.
+QList<QWidget*> editorsShownIn(QWidget* root, QStringList* strangers) {
+    QList<QWidget*> editors;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root) || isPartOfAnEditor(widget)) continue;
+        if (isEditor(widget)) {
+            editors << widget;
+        } else if (widget->focusPolicy() != Qt::NoFocus && !holdsNoValue(widget)) {
+            *strangers << nameOf(widget);
+        }
+    }
+    return editors;
+}
+
+// Every value `root` shows, by where it shows: every cell of its tables (an
+// editor's value, or an item's text and check state) and every editor
+// outside a table.
+QMap<QString, QString> everythingShown(const QWidget* root) {
+    QMap<QString, QString> shown;
+    for (const QTableWidget* table : root->findChildren<QTableWidget*>()) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                QString& cell = shown[QString("%1[%2,%3]").arg(table->objectName()).arg(row).arg(column)];
+                if (const QWidget* editor = table->cellWidget(row, column)) {
+                    cell = shownBy(editor);
+                } else if (const QTableWidgetItem* item = table->item(row, column)) {
+                    cell = item->text();
+                    if (item->flags() & Qt::ItemIsUserCheckable) cell += QString(" (%1)").arg(int(item->checkState()));
+                }
+            }
+        }
+    }
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!isEditor(widget) || isPartOfAnEditor(widget) || tableOfCell(widget) != nullptr) continue;
+        QString where = nameOf(widget);
+        for (int repeat = 2; shown.contains(where); ++repeat) where = nameOf(widget) + QString(" #%1").arg(repeat);
+        shown[where] = shownBy(widget);
+    }
+    return shown;
+}
+
+// What shows otherwise in `after` than in `before`, each with what it was.
+QString changesBetween(const QMap<QString, QString>& before, const QMap<QString, QString>& after) {
+    QStringList changes;
+    for (auto was = before.begin(); was != before.end(); ++was) {
+        if (!after.contains(was.key())) {
+            changes << was.key() + " is gone";
+        } else if (after.value(was.key()) != was.value()) {
+            changes << was.key() + ": " + was.value() + " became " + after.value(was.key());
+        }
+    }
+    for (auto now = after.begin(); now != after.end(); ++now) {
+        if (!before.contains(now.key())) changes << now.key() + " came: " + now.value();
+    }
+    return changes.join("; ");
+}
+
+// The lines of a text that differ from another's, each with what it was.
+QString changedLines(const QString& before, const QString& after) {
+    const QStringList was = before.split('\n');
+    const QStringList now = after.split('\n');
+    QStringList changes;
+    for (int line = 0; line < std::max(was.size(), now.size()); ++line) {
+        if (was.value(line) != now.value(line)) changes << was.value(line) + " became " + now.value(line);
+    }
+    return changes.join("; ");
+}
+
+// Gives an editor the focus as a user does: a click into it; a check box,
+// which a click toggles, and a read-only field, which a click may open a
+// chooser for, are tabbed to. Says why it could not.
+QString focusAsAUser(QWidget* editor) {
+    bringIntoView(editor);
+    const auto* field = qobject_cast<const QLineEdit*>(editor);
+    if (qobject_cast<const QCheckBox*>(editor) != nullptr || (field != nullptr && field->isReadOnly())) {
+        editor->setFocus(Qt::TabFocusReason);
+    } else {
+        clickInto(editor);
+    }
+    return editor->hasFocus() ? QString() : nameOf(editor) + " took no focus";
+}
+
+// One way of moving through a table or a page: a wheel turn or a key.
+struct MovingInput {
+    int key = 0;  // none for a wheel turn
+    int notches = 0;
+};
+
+// Gives `input` to the widget with the focus, as a user's keyboard or
+// wheel does: a turn goes to what is under the pointer over the widget.
+void give(const MovingInput& input) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return;
+    if (input.key == 0) {
+        turnWheel(focus, shownMiddle(focus), input.notches);
+    } else {
+        QTest::keyClick(focus, Qt::Key(input.key));
+    }
+}
+
+// Opens the editor of an item cell as a user does, with a click on the cell
+// and F2; a cell that is only checked or unchecked is clicked beside its
+// check mark and its table holds the focus. Returns what holds the focus.
+QWidget* focusOnItem(QTableWidget* table, QTableWidgetItem* item) {
+    table->scrollToItem(item);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
+    if (item->flags() & Qt::ItemIsEditable) QTest::keyClick(table, Qt::Key_F2);
+    return QApplication::focusWidget();
+}
+
+// Tries `input` on each editor `page` shows and on each of its tables' item
+// cells, given the focus as a user gives it, and checks after each that
+// `whole` (the dialog or the small editor) shows every value it showed
+// before, and that `saved`, when given, still tells what it told before (the
+// project the dialog would save). Returns what changed, one line per try;
+// `kinds` receives the kinds of editor met.
+QStringList tryOnEveryEditor(QWidget* page, const QWidget* whole, const MovingInput& input,
+                             const std::function<QString()>& saved, QSet<QString>* kinds) {
+    QStringList problems;
+    QStringList strangers;
+    const QMap<QString, QString> shown = everythingShown(whole);
+    const QString savedBefore = saved ? saved() : QString();
+    auto check = [&](const QString& tried) {
+        flushDeletes();
+        const QString changes = changesBetween(shown, everythingShown(whole));
+        if (!changes.isEmpty()) problems << tried + ": " + changes;
+        if (saved && saved() != savedBefore) problems << tried + ": the project to save changed";
+    };
+    QList<QPointer<QWidget>> editors;
+    for (QWidget* editor : editorsShownIn(page, &strangers)) editors << editor;
+    for (const QPointer<QWidget>& editor : editors) {
+        // Gone when a changed value took its row.
+        if (editor.isNull()) continue;
+        const QString problem = focusAsAUser(editor);
+        if (!problem.isEmpty()) {
+            problems << problem;
+            continue;
+        }
+        *kinds << QString::fromLatin1(editor->metaObject()->className());
+        give(input);
+        check(nameOf(editor));
+    }
+    for (QTableWidget* table : page->findChildren<QTableWidget*>()) {
+        if (!table->isVisibleTo(page)) continue;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                QTableWidgetItem* item = table->item(row, column);
+                // Cells of editors were tried above; a cell that can be
+                // neither edited nor checked holds nothing to try (a
+                // layer's species opens its own editor).
+                if (item == nullptr || table->cellWidget(row, column) != nullptr) continue;
+                if (!(item->flags() & Qt::ItemIsEnabled)) continue;
+                if (!(item->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) continue;
+                const QString tried = QString("%1[%2,%3]").arg(table->objectName()).arg(row).arg(column);
+                const QPointer<QWidget> focus = focusOnItem(table, item);
+                if (focus == nullptr || (focus != table && !table->viewport()->isAncestorOf(focus))) {
+                    problems << tried + " took no focus";
+                    continue;
+                }
+                *kinds << (focus == table ? "checked cell" : "edited cell");
+                give(input);
+                // An editor the input left open is closed without taking
+                // anything.
+                if (focus != table && focus != nullptr && focus->isVisible()) QTest::keyClick(focus, Qt::Key_Escape);
+                check(tried);
+            }
+        }
+    }
+    if (!strangers.isEmpty()) problems << "editors not tried: " + strangers.join(", ");
+    return problems;
 }
 
 }  // namespace
@@ -169,6 +397,16 @@ private:
             if (!config.save(path.toStdString())) return QStringLiteral("(not written)");
             return fileText(path);
         }
+        // The project as the dialog would save it now, written to a file.
+        QString wouldSave() {
+            InputConfig edited;
+            edited.copyFrom(config);
+            dialog.applyToConfig(edited, false);
+            const QString path = folder + "/would.toml";
+            QFile::remove(path);
+            if (!edited.save(path.toStdString())) return QStringLiteral("(not written)");
+            return fileText(path);
+        }
         QTableWidget* table(const char* name) { return dialog.findChild<QTableWidget*>(name); }
         QTabWidget* tabs() { return dialog.findChild<QTabWidget*>("settingsTabs"); }
         void showPage(const QString& page) { dorvane::guitest::clickTab(tabs(), page); }
@@ -176,7 +414,8 @@ private:
         void saveKeepsTheFile() {
             ModalDriver driver;
             save(driver);
-            QCOMPARE(written(), before);
+            const QString now = written();
+            QVERIFY2(now == before, qPrintable(changedLines(before, now)));
         }
         // Save pressed as a user does: taken without a box, and the dialog closed.
         void save(const ModalDriver& driver) {
@@ -250,7 +489,7 @@ private slots:
 
     // A wheel turn over a layer row of a long table scrolls the table, over
     // every column whose editor a wheel can change, down from the top and
-    // up from the bottom; an editor that holds the focus is edited by it.
+    // up from the bottom, also over an editor that holds the focus.
     void aWheelOverTheLayerTableScrollsIt_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("fromTheBottom");
@@ -287,18 +526,15 @@ private slots:
         const int notches = fromTheBottom ? 1 : -1;
         turnWheel(editor, shownMiddle(editor), notches);
         turnWheel(editor, shownMiddle(editor), notches);
-        if (focused) {
-            // The user's own edit: two steps down, the table where it was.
-            QCOMPARE(bar->value(), scrolled);
-            QCOMPARE(shownBy(editor), QString::number(shown.toInt() - 2));
-            ModalDriver driver;
-            opened.save(driver);
-            QCOMPARE(thicknesses(opened.config)[row], std::int64_t(shown.toInt() - 2));
-            return;
-        }
         QVERIFY2(fromTheBottom ? bar->value() < scrolled : bar->value() > scrolled,
                  qPrintable(QString("%1 to %2").arg(scrolled).arg(bar->value())));
-        QVERIFY(!layers->viewport()->isAncestorOf(QApplication::focusWidget()));
+        if (focused) {
+            // The editor keeps the focus, and its row its editors.
+            QCOMPARE(QApplication::focusWidget(), editor);
+            QCOMPARE(shownBy(editor), shown);
+        } else {
+            QVERIFY(!layers->viewport()->isAncestorOf(QApplication::focusWidget()));
+        }
         flushDeletes();
         if (QWidget* still = layers->cellWidget(row, column)) QCOMPARE(shownBy(still), shown);
         opened.saveKeepsTheFile();
@@ -575,6 +811,347 @@ private slots:
             QCOMPARE(std::get<std::vector<std::string>>(opened.config.layers.get("ElementsPerLayer"))[1],
                      std::string("D:0.5, Si:1"));
         }
+    }
+
+    // Every editor of the dialog, on every page and in each small editor
+    // (regions of interest, link ratios, a layer's species), and every item
+    // cell of their tables, is given the focus as a user gives it and then
+    // one key or wheel turn that moves through a table or a page: no value
+    // shown changes, nor the project the dialog would save, and Save keeps
+    // the file. A number changes by typing or by its arrow buttons, a choice
+    // by opening its list and picking or by typing; these do neither.
+    void movingThroughTheDialogChangesNoValue_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("notches");
+        QTest::newRow("wheel up") << 0 << 1;
+        QTest::newRow("wheel down") << 0 << -1;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+        QTest::newRow("End") << int(Qt::Key_End) << 0;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 0;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0;
+    }
+    void movingThroughTheDialogChangesNoValue() {
+        QFETCH(int, key);
+        QFETCH(int, notches);
+        const MovingInput input{key, notches};
+        Opened opened(projectFile());
+        const auto saved = [&opened] { return opened.wouldSave(); };
+        QStringList problems;
+        QSet<QString> kinds;
+        for (int page = 0; page < opened.tabs()->count(); ++page) {
+            opened.showPage(opened.tabs()->tabText(page));
+            problems << tryOnEveryEditor(opened.tabs()->widget(page), &opened.dialog, input, saved, &kinds);
+        }
+
+        // The small editors, each opened as a user opens it and left with OK.
+        ModalDriver driver;
+        for (const QString& small : QStringList{"roiEditor", "ratioEditor", "speciesEditor"}) {
+            driver.answerNext([&](QWidget* modal) {
+                QApplication::setActiveWindow(modal);
+                if (!QTest::qWaitForWindowActive(modal)) problems << small + " was never active";
+                const QStringList changed = tryOnEveryEditor(modal, modal, input, {}, &kinds);
+                problems << changed;
+                // Left with Cancel once something changed: OK could then
+                // refuse with a box of its own, which this answer cannot meet.
+                modal->findChild<QDialogButtonBox*>()
+                    ->button(changed.isEmpty() ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                    ->click();
+            });
+            QWidget* opener = nullptr;
+            QPoint at;
+            if (small == "roiEditor") {
+                opened.showPage("IBA");
+                opener = opened.dialog.findChild<QLineEdit*>("IBA.Methods.RBS.ROIs");
+            } else if (small == "ratioEditor") {
+                opened.showPage("Fit");
+                opener = opened.table("linkTable")->cellWidget(0, 2);
+            } else {
+                opened.showPage("LayerModel");
+                QTableWidget* layers = opened.table("layerTable");
+                opener = layers->viewport();
+                // The one layer whose species OK writes back as the file has
+                // them: it joins several with ", ".
+                at = layers->visualItemRect(layers->item(2, Species)).center();
+            }
+            QVERIFY(opener);
+            bringIntoView(opener);
+            QTest::mouseClick(opener, Qt::LeftButton, Qt::NoModifier, at.isNull() ? opener->rect().center() : at);
+            QVERIFY2(driver.allAnswered(), qPrintable(small));
+            QCOMPARE(driver.seen().back().className, QString("QDialog"));
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        const QStringList everyKind{"QSpinBox",  "QDoubleSpinBox", "QComboBox",   "QLineEdit",
+                                    "QCheckBox", "edited cell",    "checked cell"};
+        for (const QString& kind : everyKind) {
+            QVERIFY2(kinds.contains(kind), qPrintable(kind));
+        }
+        opened.saveKeepsTheFile();
+        QCOMPARE(driver.seen().size(), std::size_t(3));
+    }
+
+    // Up and Down in an editor set into a table's cell move to the cell
+    // above or below, and Home in a choice to the row's first cell, as over
+    // the table's other cells: that cell becomes current and its editor takes
+    // the focus; no value changes.
+    void movingKeysInACellMoveToAnotherCell_data() {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<int>("toColumn");
+        QTest::newRow("a layer's thickness, Down")
+            << "layerTable" << 1 << int(Thickness) << int(Qt::Key_Down) << 2 << int(Thickness);
+        QTest::newRow("a layer's thickness, Up") << "layerTable" << 1 << int(Thickness) << int(Qt::Key_Up) << 0
+                                                 << int(Thickness);
+        QTest::newRow("a layer's parameterisation, Down")
+            << "layerTable" << 0 << int(Parameterization) << int(Qt::Key_Down) << 1 << int(Parameterization);
+        QTest::newRow("a layer's parameterisation, Home")
+            << "layerTable" << 1 << int(Parameterization) << int(Qt::Key_Home) << 1 << int(Roughness);
+        QTest::newRow("a layer's roughness, Down")
+            << "layerTable" << 0 << int(Roughness) << int(Qt::Key_Down) << 1 << int(Roughness);
+        QTest::newRow("a stage's optimiser, Down") << "pipelineTable" << 0 << 0 << int(Qt::Key_Down) << 1 << 0;
+        QTest::newRow("a stage's evaluations, Up") << "pipelineTable" << 2 << 1 << int(Qt::Key_Up) << 1 << 1;
+        QTest::newRow("a selection rule's method, Down") << "selectionTable" << 0 << 1 << int(Qt::Key_Down) << 1 << 1;
+        QTest::newRow("a selection rule's threshold, Up") << "selectionTable" << 1 << 2 << int(Qt::Key_Up) << 0 << 2;
+    }
+    void movingKeysInACellMoveToAnotherCell() {
+        QFETCH(QString, tableName);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, key);
+        QFETCH(int, toRow);
+        QFETCH(int, toColumn);
+        Opened opened(projectFile());
+        if (tableName == "pipelineTable") opened.showPage("Fit");
+        if (tableName == "selectionTable") opened.showPage("Analysis");
+        QTableWidget* table = opened.table(qPrintable(tableName));
+        QVERIFY(table);
+        const QMap<QString, QString> shown = everythingShown(&opened.dialog);
+        QWidget* editor = table->cellWidget(row, column);
+        QVERIFY(editor);
+        const QString focused = focusAsAUser(editor);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        QCOMPARE(table->currentIndex(), table->model()->index(row, column));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(table->currentIndex(), table->model()->index(toRow, toColumn));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == table->cellWidget(toRow, toColumn), focus ? qPrintable(nameOf(focus)) : "no focus");
+        const QString changes = changesBetween(shown, everythingShown(&opened.dialog));
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
+        opened.saveKeepsTheFile();
+    }
+
+    // Page Down and Up in an editor of a scrolled page (an optimiser's
+    // choice) scroll the page a page down and a line up, as over the rest of
+    // the page; the editor keeps the focus and its value.
+    void movingKeysInAPageScrollIt() {
+        Opened opened(projectFile());
+        opened.showPage("Optimizer");
+        auto* choice = opened.dialog.findChild<QComboBox*>("Optimizer.Methods.DA.bound_strategy");
+        QVERIFY(choice);
+        auto* page = qobject_cast<QScrollArea*>(opened.tabs()->currentWidget()->findChild<QScrollArea*>());
+        QVERIFY(page);
+        QScrollBar* bar = page->verticalScrollBar();
+        bringIntoView(choice);
+        QVERIFY(!choice->visibleRegion().isEmpty());
+        QVERIFY(bar->value() < bar->maximum());
+        const QString shown = choice->currentText();
+        const QString focused = focusAsAUser(choice);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        const int before = bar->value();
+        QTest::keyClick(choice, Qt::Key_PageDown);
+        const int paged = bar->value();
+        QVERIFY2(paged > before, qPrintable(QString("%1 to %2").arg(before).arg(paged)));
+        QTest::keyClick(choice, Qt::Key_Up);
+        QVERIFY2(bar->value() < paged, qPrintable(QString("%1 to %2").arg(paged).arg(bar->value())));
+        QCOMPARE(QApplication::focusWidget(), choice);
+        QCOMPARE(choice->currentText(), shown);
+        opened.saveKeepsTheFile();
+    }
+
+    // One editor of each kind, with the focus: every key and wheel turn
+    // that moves leaves it as it is; what chooses or types changes it, and
+    // Save stores that: a number's arrow button clicked, a choice's list
+    // opened with Alt+Down and an entry picked, a choice's first letter typed.
+    void onlyTypingOrChoosingChangesAValue_data() {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("the density, its up arrow") << "density" << "2.4457";
+        QTest::newRow("a stage's optimiser, its list") << "optimizer" << "CMAES";
+        QTest::newRow("the restart mode, its first letter") << "restart" << "New";
+    }
+    void onlyTypingOrChoosingChangesAValue() {
+        QFETCH(QString, editor);
+        QFETCH(QString, chosen);
+        Opened opened(projectFile());
+        QWidget* box = nullptr;
+        if (editor == "density") {
+            box = opened.dialog.findChild<QDoubleSpinBox*>("densitySpin");
+        } else if (editor == "optimizer") {
+            opened.showPage("Fit");
+            box = opened.table("pipelineTable")->cellWidget(1, 0);
+        } else {
+            opened.showPage("Analysis");
+            box = opened.dialog.findChild<QComboBox*>("Analysis.Restart_mode");
+        }
+        QVERIFY(box);
+        const QString shown = shownBy(box);
+        const MovingInput moves[] = {{0, 1},
+                                     {0, -1},
+                                     {int(Qt::Key_Home), 0},
+                                     {int(Qt::Key_End), 0},
+                                     {int(Qt::Key_PageUp), 0},
+                                     {int(Qt::Key_PageDown), 0},
+                                     {int(Qt::Key_Up), 0},
+                                     {int(Qt::Key_Down), 0}};
+        for (const MovingInput& input : moves) {
+            const QString focused = focusAsAUser(box);
+            QVERIFY2(focused.isEmpty(), qPrintable(focused));
+            give(input);
+            QVERIFY2(shownBy(box) == shown, qPrintable(QString("%1 after key %2, %3 notches")
+                                                           .arg(shownBy(box))
+                                                           .arg(input.key)
+                                                           .arg(input.notches)));
+        }
+
+        clickInto(box);
+        if (editor == "density") {
+            clickSpinArrow(qobject_cast<QDoubleSpinBox*>(box), true);
+        } else if (editor == "optimizer") {
+            auto* choice = qobject_cast<QComboBox*>(box);
+            QTest::keyClick(choice, Qt::Key_Down, Qt::AltModifier);
+            QAbstractItemView* list = choice->view();
+            QVERIFY(list->isVisible());
+            list->setCurrentIndex(list->model()->index(choice->findText(chosen), 0));
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            QTest::keyClicks(box, chosen.left(1));
+        }
+        QCOMPARE(shownBy(box), chosen);
+
+        ModalDriver driver;
+        opened.save(driver);
+        const InputConfig& saved = opened.config;
+        if (editor == "density") {
+            QCOMPARE(std::get<double>(saved.layers.get("Density")), 2.4457);
+        } else if (editor == "optimizer") {
+            QCOMPARE(std::get<std::vector<std::string>>(saved.fit.get("Pipeline")),
+                     (std::vector<std::string>{"ARRDE", "CMAES", "CMAES", "Nelder-Mead", "LSHADE"}));
+            QCOMPARE(std::get<std::vector<std::int64_t>>(saved.fit.get("MaxEvals")),
+                     (std::vector<std::int64_t>{4000, 2000, 1500, 10000000, 7}));
+        } else {
+            QCOMPARE(std::get<std::string>(saved.analysis.get("Restart_mode")), std::string("New"));
+        }
+    }
+
+    // Every editor of the layer page holds the focus while the layer count
+    // is lowered below the last layer and raised again: the count's arrow
+    // clicked, or the count typed. What is typed next goes into the count,
+    // the box the user used, and never into a layer; the table's current
+    // cell is never one of another layer; every layer shows and saves what
+    // it held.
+    void aLowerCountLeavesTheTypingInTheCount_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("the count's down arrow") << false;
+        QTest::newRow("the count typed") << true;
+    }
+    void aLowerCountLeavesTheTypingInTheCount() {
+        QFETCH(bool, typed);
+        Opened opened(projectFile());
+        auto* count = opened.dialog.findChild<QSpinBox*>("layerCountSpin");
+        QTableWidget* layers = opened.table("layerTable");
+        QVERIFY(count && layers);
+        QCOMPARE(count->value(), 3);
+        const QMap<QString, QString> shown = everythingShown(&opened.dialog);
+        const QString saved = opened.wouldSave();
+        // The editors are looked up each time: a layer the count leaves out
+        // and takes back has editors made anew.
+        std::vector<std::pair<QString, std::function<QWidget*()>>> editors;
+        for (int row = 0; row < 3; ++row) {
+            for (int column = Roughness; column < Species; ++column) {
+                editors.emplace_back(QString("layer %1, column %2").arg(row + 1).arg(column),
+                                     [layers, row, column] { return layers->cellWidget(row, column); });
+            }
+        }
+        editors.emplace_back("the density", [&opened] { return opened.dialog.findChild<QWidget*>("densitySpin"); });
+        editors.emplace_back("the count", [count] { return count; });
+        QStringList problems;
+        for (const auto& [name, editorNow] : editors) {
+            QWidget* editor = editorNow();
+            QVERIFY2(editor, qPrintable(name));
+            const QString focused = focusAsAUser(editor);
+            QVERIFY2(focused.isEmpty(), qPrintable(focused));
+            const QPersistentModelIndex current = layers->currentIndex();
+            if (typed) {
+                clickInto(count);
+                QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(count, "2");
+            } else {
+                clickSpinArrow(count, false);
+            }
+            if (count->value() != 2) problems << name + ": the count became " + count->text();
+            flushDeletes();
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != count) problems << name + ": the focus went to " + (focus ? nameOf(focus) : "nothing");
+            const QModelIndex now = layers->currentIndex();
+            if (now.isValid() && !(current.isValid() && now == current)) {
+                problems << name + QString(": the current cell became layer %1's").arg(now.row() + 1);
+            }
+            // Typed over the count: the left-out layer comes back.
+            if (focus != nullptr) {
+                QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focus, "3");
+            }
+            flushDeletes();
+            const QString changes = changesBetween(shown, everythingShown(&opened.dialog));
+            if (!changes.isEmpty()) problems << name + ": " + changes;
+            if (opened.wouldSave() != saved) problems << name + ": the project to save changed";
+            if (count->value() != 3) {
+                problems << name + ": the count stayed " + count->text();
+                break;
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        opened.saveKeepsTheFile();
+    }
+
+    // The user's steps word for word: the count raised to a third layer with
+    // its arrow, a click into that layer's thickness, the count lowered with
+    // its arrow and 7 typed. The 7 goes into the count, whose text the arrow
+    // left selected: seven layers, the first three as they were (the third
+    // taken back), four new ones.
+    void typingAfterTheCountsArrowGoesIntoTheCount() {
+        Opened opened(projectFile());
+        auto* count = opened.dialog.findChild<QSpinBox*>("layerCountSpin");
+        QTableWidget* layers = opened.table("layerTable");
+        QVERIFY(count && layers);
+        clickInto(count);
+        QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(count, "2");
+        QCOMPARE(layers->rowCount(), 2);
+        const QStringList firstTwo{dorvane::guitest::rowShown(layers, 0).join(", "),
+                                   dorvane::guitest::rowShown(layers, 1).join(", ")};
+        clickSpinArrow(count, true);
+        QCOMPARE(layers->rowCount(), 3);
+        clickInto(layers->cellWidget(2, Thickness));
+        clickSpinArrow(count, false);
+        QCOMPARE(layers->rowCount(), 2);
+        QTest::keyClicks(QApplication::focusWidget(), "7");
+        QCOMPARE(count->value(), 7);
+        flushDeletes();
+        QCOMPARE(dorvane::guitest::rowShown(layers, 0).join(", "), firstTwo[0]);
+        QCOMPARE(dorvane::guitest::rowShown(layers, 1).join(", "), firstTwo[1]);
+
+        // What Save would write (it refuses the new layers, which have no
+        // species yet).
+        InputConfig edited;
+        edited.copyFrom(opened.config);
+        opened.dialog.applyToConfig(edited, false);
+        QCOMPARE(thicknesses(edited), (std::vector<std::int64_t>{1200, 5000, 1000000000000, 5000, 5000, 5000, 5000}));
+        QCOMPARE(std::get<std::int64_t>(edited.layers.get("NumberOfLayers")), std::int64_t{7});
     }
 };
 

@@ -114,14 +114,15 @@ void typeIntoField(QLineEdit* field, const QString& text) {
 }
 
 // Types into a spin box as a user does, digit by digit: clicks into its text,
-// selects it all with Ctrl+A and types over it. "<Up>", "<Down>" and "<Tab>"
-// press those keys instead.
+// selects it all with Ctrl+A and types over it. "<Tab>" presses that key
+// instead, "<up arrow>" and "<down arrow>" click the box's arrow buttons.
 void typeIntoBox(QAbstractSpinBox* box, const QString& text) {
-    const std::pair<const char*, Qt::Key> keys[] = {{"<Up>", Qt::Key_Up}, {"<Down>", Qt::Key_Down},
-                                                    {"<Tab>", Qt::Key_Tab}};
-    for (const auto& [name, key] : keys) {
-        if (text != QLatin1String(name)) continue;
-        QTest::keyClick(box, key);
+    if (text == QLatin1String("<Tab>")) {
+        QTest::keyClick(box, Qt::Key_Tab);
+        return;
+    }
+    if (text == QLatin1String("<up arrow>") || text == QLatin1String("<down arrow>")) {
+        dorvane::guitest::clickSpinArrow(box, text == QLatin1String("<up arrow>"));
         return;
     }
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 4, box->height() / 2));
@@ -765,7 +766,7 @@ private slots:
         QTest::newRow("2000, then 3") << QStringList{"2000", "3"} << 2000;
         QTest::newRow("12, then 3") << QStringList{"12", "3"} << 12;
         QTest::newRow("1 with Tab, then 3") << QStringList{"1", "<Tab>", "3"} << 1;
-        QTest::newRow("a step down and up") << QStringList{"<Down>", "<Up>"} << 2;
+        QTest::newRow("a step down and up with its arrows") << QStringList{"<down arrow>", "<up arrow>"} << 2;
     }
     void aLayerCountTypedOverTheLayersKeepsThem() {
         QFETCH(QStringList, typed);
