@@ -13,6 +13,7 @@
 #include "core/species/NumberText.h"
 #include "core/PolynomialParameterization.h"
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/species/SpeciesRegistry.h"
 #include "core/vorn/kernel/Nuclides.h"
 
@@ -315,13 +316,17 @@ ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
         }
         for (const auto& entry : entries) {
             const std::string& name = entry.first;
-            if (const auto ambiguity = SpeciesFormula::ambiguity(name)) {
-                report.addError("Layers", "ElementsPerLayer", where + *ambiguity);
-            } else if (const auto unknown = vorn::kernel::unknownComponent(name)) {
-                report.addError("Layers", "ElementsPerLayer", where + "unknown element symbol '" + *unknown + "'.");
-            } else if (const auto isotope = vorn::kernel::isotopeWithoutMass(name)) {
-                report.addError("Layers", "ElementsPerLayer",
-                                where + "the element tables hold no mass for the isotope '" + *isotope + "'.");
+            try {
+                if (const auto ambiguity = SpeciesFormula::ambiguity(name)) {
+                    report.addError("Layers", "ElementsPerLayer", where + *ambiguity);
+                } else if (const auto unknown = vorn::kernel::unknownComponent(name)) {
+                    report.addError("Layers", "ElementsPerLayer", where + "unknown element symbol '" + *unknown + "'.");
+                } else if (const auto isotope = vorn::kernel::isotopeWithoutMass(name)) {
+                    report.addError("Layers", "ElementsPerLayer",
+                                    where + "the element tables hold no mass for the isotope '" + *isotope + "'.");
+                }
+            } catch (const SpeciesFormulaError& unreadable) {
+                report.addError("Layers", "ElementsPerLayer", where + unreadable.what());
             }
         }
     }

@@ -60,7 +60,8 @@ private:
 // (Ti:0.3,Xq:0.6), or an isotope they list no mass for (Fe-99). The model
 // takes such names, and every simulation of the layer would fail. Also for a
 // name that reads two ways (H2: hydrogen or deuterium), which the model would
-// fit as one of them without a word.
+// fit as one of them without a word, and for a formula whose count is beyond
+// the range of a number, which the model cannot read at all.
 ValidationReport checkLayerSpecies(const LayerModelConfig& config);
 
 }  // namespace dorvane

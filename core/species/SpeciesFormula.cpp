@@ -1,8 +1,9 @@
 #include "core/species/SpeciesFormula.h"
 
+#include "config/CLocaleNumber.h"
 #include "core/species/AsciiClass.h"
 #include "core/species/IsotopMass.h"
-#include "core/species/NumberText.h"
+#include "core/species/SpeciesFormulaError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,24 @@ struct Scan {
     bool formula = true;  // false: the text does not read as a formula at all
 };
 
+std::string withoutSurroundingSpace(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && ascii::isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && ascii::isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// A count is digits with at most one point, so the only way it fails to read
+// is by lying beyond the range of a double: the nearest double (infinity, or
+// a number next to zero that has lost its digits) is not what was written.
+double countValue(std::string_view text, const std::string& countText) {
+    const NumberPrefix count = readNumberPrefix(countText.c_str());
+    if (!count.outOfRange) return count.value;
+    throw SpeciesFormulaError("'" + withoutSurroundingSpace(text) + "' has the count " + countText + ", which is too " +
+                              (count.value > 1.0 ? "large" : "small") + " to be read as a number.");
+}
+
 Scan scan(std::string_view text) {
     Scan result;
     const std::size_t n = text.size();
@@ -99,8 +118,7 @@ Scan scan(std::string_view text) {
         const std::string countText(text.substr(countStart, p - countStart));
         double count = 1.0;
         if (!countText.empty() && countText != ".") {
-            count = textToDouble(countText);
-            if (count < 0.0) count = 0.0;
+            count = countValue(text, countText);
         }
         if (!massNumber.empty() || !countText.empty()) result.digitsSeen = true;
         result.wholeCount = massNumber.empty() && !pointSeen ? countText : std::string();
@@ -124,14 +142,6 @@ struct HeavyHydrogen {
     const char* name;
 };
 constexpr HeavyHydrogen kHeavyHydrogen[] = {{2.0, "D", "deuterium"}, {3.0, "T", "tritium"}};
-
-std::string withoutSurroundingSpace(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && ascii::isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && ascii::isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 }  // namespace
 

@@ -13,7 +13,9 @@ namespace dorvane {
 // that the element tables hold as its mass number (C13, not O2 or C60) is
 // that isotope. Text that does not read as a formula (CO, which names cobalt;
 // nacl; Ca(OH)2) comes back whole, so that the registry can still resolve it
-// as a single species name.
+// as a single species name. A count too large or too small for a double
+// cannot be read: parse, ambiguity and appendComponents then throw
+// SpeciesFormulaError, whose message names the formula and the count.
 class SpeciesFormula {
 public:
     struct Component {

@@ -1,6 +1,7 @@
 #include "core/vorn/MaterialConfig.h"
 
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/vorn/EnumText.h"
 #include "core/vorn/SectionValues.h"
 #include "core/vorn/SpectrumSynthesis.h"
@@ -85,15 +86,20 @@ void MaterialConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Se
     if (inUse && compositions) checkCompositions(report, *compositions);
 }
 
-// The synthesis leaves out a constituent it cannot resolve or whose amount is
-// not positive, and gives an isotope the element tables hold no mass for the
-// mass Z: such a layer would be simulated as something else than written,
-// down to an empty spectrum, without a word. A name that reads two ways (H2)
-// would be simulated as one of them.
+// The synthesis leaves out a constituent it cannot resolve, or whose amount
+// is not positive or does not read as a number, and gives an isotope the
+// element tables hold no mass for the mass Z: such a layer would be simulated
+// as something else than written, down to an empty spectrum, without a word.
+// A name that reads two ways (H2) would be simulated as one of them.
 void MaterialConfig::checkCompositions(dorvane::ValidationReport& report,
                                        const std::vector<std::string>& compositions) const {
     for (std::size_t layer = 0; layer < compositions.size(); ++layer) {
         const std::string where = "Layer " + std::to_string(layer + 1) + ": ";
+        for (const auto& [species, amountText] : compositionTokensWithoutAmount(compositions[layer])) {
+            report.addError(name, "ElementsPerLayer",
+                            where + "the concentration of '" + species + "' must be a number of 0 or more, not '" +
+                                amountText + "'.");
+        }
         for (const auto& [species, amount] : parseCompositionList(compositions[layer])) {
             if (!std::isfinite(amount) || amount < 0.0) {
                 std::ostringstream text;
@@ -104,13 +110,17 @@ void MaterialConfig::checkCompositions(dorvane::ValidationReport& report,
                 continue;
             }
             if (!(amount > 0.0)) continue;
-            if (const auto ambiguity = dorvane::SpeciesFormula::ambiguity(species)) {
-                report.addError(name, "ElementsPerLayer", where + *ambiguity);
-            } else if (const auto unknown = kernel::unknownComponent(species)) {
-                report.addError(name, "ElementsPerLayer", where + "unknown species '" + *unknown + "'.");
-            } else if (const auto isotope = kernel::isotopeWithoutMass(species)) {
-                report.addError(name, "ElementsPerLayer",
-                                where + "the element tables hold no mass for the isotope '" + *isotope + "'.");
+            try {
+                if (const auto ambiguity = dorvane::SpeciesFormula::ambiguity(species)) {
+                    report.addError(name, "ElementsPerLayer", where + *ambiguity);
+                } else if (const auto unknown = kernel::unknownComponent(species)) {
+                    report.addError(name, "ElementsPerLayer", where + "unknown species '" + *unknown + "'.");
+                } else if (const auto isotope = kernel::isotopeWithoutMass(species)) {
+                    report.addError(name, "ElementsPerLayer",
+                                    where + "the element tables hold no mass for the isotope '" + *isotope + "'.");
+                }
+            } catch (const dorvane::SpeciesFormulaError& unreadable) {
+                report.addError(name, "ElementsPerLayer", where + unreadable.what());
             }
         }
     }

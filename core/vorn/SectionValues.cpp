@@ -1,5 +1,6 @@
 #include "core/vorn/SectionValues.h"
 
+#include "core/species/SpeciesFormulaError.h"
 #include "core/vorn/kernel/Nuclides.h"
 
 #include <variant>
@@ -75,10 +76,14 @@ void checkParticleName(const std::string& sectionName, const char* key, const st
                        const std::string& particle, ValidationReport& report) {
     int z = 0;
     double mass = 0.0;
-    if (!kernel::resolveParticle(particleName, z, mass)) {
-        report.addError(sectionName, key, "Unknown " + particle + " '" + particleName + "'.");
-    } else if (const auto isotope = kernel::particleIsotopeWithoutMass(particleName)) {
-        report.addError(sectionName, key, "The element tables hold no mass for the isotope '" + *isotope + "'.");
+    try {
+        if (!kernel::resolveParticle(particleName, z, mass)) {
+            report.addError(sectionName, key, "Unknown " + particle + " '" + particleName + "'.");
+        } else if (const auto isotope = kernel::particleIsotopeWithoutMass(particleName)) {
+            report.addError(sectionName, key, "The element tables hold no mass for the isotope '" + *isotope + "'.");
+        }
+    } catch (const dorvane::SpeciesFormulaError& unreadable) {
+        report.addError(sectionName, key, "Unknown " + particle + ": " + unreadable.what());
     }
 }
 

@@ -12,11 +12,11 @@
 #include "core/vorn/kernel/Straggling.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vorn {
@@ -109,10 +109,11 @@ struct Nuclide {
     std::string element;
 };
 
-}  // namespace
-
-std::vector<std::pair<std::string, double>> parseCompositionList(const std::string& text) {
-    std::vector<std::pair<std::string, double>> result;
+// Calls visit(name, amount text, amount) for every token of a composition
+// text that has a colon; the amount is empty when the text after the colon
+// does not start with a number or holds one beyond the range of a double.
+template <typename Visit>
+void forEachCompositionToken(const std::string& text, Visit visit) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = text.find(',', start);
@@ -121,13 +122,27 @@ std::vector<std::pair<std::string, double>> parseCompositionList(const std::stri
         const std::size_t colon = token.find(':');
         if (token.empty() || colon == std::string::npos) continue;
         const std::string rest = token.substr(colon + 1);
-        const char* begin = rest.c_str();
-        char* end = nullptr;
-        errno = 0;
-        const double value = dorvane::strtodCLocale(begin, &end);
-        if (end == begin || errno == ERANGE) continue;
-        result.emplace_back(token.substr(0, colon), value);
+        const dorvane::NumberPrefix amount = dorvane::readNumberPrefix(rest.c_str());
+        const bool read = amount.length > 0 && !amount.outOfRange;
+        visit(token.substr(0, colon), rest, read ? std::optional<double>(amount.value) : std::nullopt);
     }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, double>> parseCompositionList(const std::string& text) {
+    std::vector<std::pair<std::string, double>> result;
+    forEachCompositionToken(text, [&result](std::string name, const std::string&, std::optional<double> amount) {
+        if (amount) result.emplace_back(std::move(name), *amount);
+    });
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> compositionTokensWithoutAmount(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> result;
+    forEachCompositionToken(text, [&result](std::string name, const std::string& rest, std::optional<double> amount) {
+        if (!amount) result.emplace_back(std::move(name), rest);
+    });
     return result;
 }
 

@@ -27,6 +27,10 @@ std::vector<RuntimeLayer> materialToRuntimeLayers(const MaterialConfigData& mate
 // or without a number after it are skipped; names are kept as written.
 std::vector<std::pair<std::string, double>> parseCompositionList(const std::string& text);
 
+// The tokens parseCompositionList skips for their amount, as (name, text
+// after the colon): no number there, or one beyond the range of a double.
+std::vector<std::pair<std::string, std::string>> compositionTokensWithoutAmount(const std::string& text);
+
 // A layer's nuclides with shares adding up to 1, and the element symbol of
 // each nuclide (parallel to layer.isotopes).
 struct ResolvedLayer {

@@ -3,6 +3,7 @@
 #include "config/InputConfig.h"
 #include "core/LayerModel.h"
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/species/SpeciesRegistry.h"
 #include "gui/analysis/SpeciesNames.h"
 #include "gui/analysis/XlsxWriter.h"
@@ -70,7 +71,11 @@ std::vector<ProfileSpecies> collectProfileSpecies(const LayerModelConfig& layers
             const std::string text = trimmed(pieces.front());
             if (text.empty()) continue;
             std::vector<std::string> names;
-            for (const auto& component : SpeciesFormula::parse(text)) names.push_back(component.symbol);
+            try {
+                for (const auto& component : SpeciesFormula::parse(text)) names.push_back(component.symbol);
+            } catch (const SpeciesFormulaError&) {
+                continue;  // a count no number holds: the entry names nothing the sheets can show
+            }
             if (names.empty()) names.push_back(text);
             for (const auto& name : names) {
                 if (isIsotopeName(name)) {

@@ -24,7 +24,8 @@ struct ProfileSpecies {
     std::string isotopeLabel;  // registry name of the isotope ("H-2", "C-12"); empty for elements and unknown isotopes
 };
 
-// Every element and isotope of ElementsPerLayer once, sorted by name.
+// Every element and isotope of ElementsPerLayer once, sorted by name; a
+// formula with a count beyond the range of a number names none.
 std::vector<ProfileSpecies> collectProfileSpecies(const LayerModelConfig& layers);
 
 // Builds one sheet per species from the Finished rows, in the order of

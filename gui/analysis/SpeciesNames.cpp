@@ -2,6 +2,7 @@
 
 #include "core/species/AsciiClass.h"
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/species/SpeciesRegistry.h"
 
 #include <algorithm>
@@ -117,8 +118,12 @@ std::vector<std::string> configuredElementNames(const std::vector<std::string>& 
             if (species.empty()) continue;
 
             std::vector<std::string> components;
-            for (const SpeciesFormula::Component& component : SpeciesFormula::parse(species)) {
-                components.push_back(component.symbol);
+            try {
+                for (const SpeciesFormula::Component& component : SpeciesFormula::parse(species)) {
+                    components.push_back(component.symbol);
+                }
+            } catch (const SpeciesFormulaError&) {
+                continue;  // a count no number holds: the entry names nothing the tables know
             }
             if (components.empty()) components.push_back(species);
 

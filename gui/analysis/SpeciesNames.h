@@ -34,7 +34,7 @@ std::string elementSymbolOf(const std::string& name);
 // The elements and isotopes of the per-layer composition strings (entries
 // separated by ",", text after ":" ignored, formulas split into components),
 // each once in order of first appearance. Names the species tables do not
-// know are left out.
+// know, and formulas with a count beyond the range of a number, are left out.
 std::vector<std::string> configuredElementNames(const std::vector<std::string>& layerCompositions);
 
 // Molar mass (u) of a display name from its isotope records, or 0 when the

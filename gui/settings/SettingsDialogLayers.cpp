@@ -3,6 +3,7 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
@@ -177,6 +178,17 @@ T entryOr(const std::vector<T>* list, int index, T fallback) {
 
 int clampToInt(std::int64_t value, int low, int high) {
     return static_cast<int>(std::max<std::int64_t>(low, std::min<std::int64_t>(high, value)));
+}
+
+// A formula of two or more parts is a compound. One whose count no number
+// holds is taken for one too: it is a formula, and OK refuses it in either
+// mode, naming the count.
+bool namesCompound(const QString& symbol) {
+    try {
+        return SpeciesFormula::parse(toUtf8(symbol)).size() >= 2;
+    } catch (const SpeciesFormulaError&) {
+        return true;
+    }
 }
 
 }  // namespace
@@ -445,7 +457,7 @@ void SettingsDialog::editSpecies(int row) {
         entry.symbol = colon >= 0 ? part.left(colon).trimmed() : part;
         entry.amountText = colon >= 0 ? part.mid(colon + 1).trimmed() : QString();
         entry.amount = parseNumberText(toUtf8(entry.amountText)).value_or(0.0);
-        entry.kind = SpeciesFormula::parse(toUtf8(entry.symbol)).size() < 2 ? tr("Element") : tr("Compound");
+        entry.kind = namesCompound(entry.symbol) ? tr("Compound") : tr("Element");
         rows.push_back(entry);
     }
     if (rows.empty()) rows.push_back({tr("Element"), QString(), 0.0, QString()});

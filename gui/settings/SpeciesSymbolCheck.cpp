@@ -2,10 +2,12 @@
 
 #include "core/species/IsotopMass.h"
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/species/SpeciesRegistry.h"
 
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 namespace dorvane {
 
@@ -33,7 +35,12 @@ std::string leadingLetters(const std::string& text) {
 std::string checkSpeciesSymbol(const std::string& symbol, bool compound) {
     const std::string text = trimmed(symbol);
     if (text.empty()) return "Symbol cannot be empty.";
-    const auto components = SpeciesFormula::parse(text);
+    std::vector<SpeciesFormula::Component> components;
+    try {
+        components = SpeciesFormula::parse(text);
+    } catch (const SpeciesFormulaError& unreadable) {
+        return unreadable.what();
+    }
     if (components.empty()) return "Invalid species symbol: " + symbol;
     // Before the mode: in either mode the symbol would pass as one reading.
     if (const auto ambiguity = SpeciesFormula::ambiguity(text)) return *ambiguity;

@@ -10,6 +10,7 @@
 #include "config/LayerModelConfig.h"
 #include "core/LayerModel.h"
 #include "core/LayerModelError.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/species/SpeciesRegistry.h"
 
 using namespace dorvane;
@@ -288,6 +289,69 @@ TEST(LayerModel, EachSpeciesNameReadsAsItsElementItsIsotopeOrIsRefused) {
     };
     for (const auto& [composition, reading] : cases) {
         EXPECT_EQ(readingOf(composition), reading) << "composition '" << composition << "'";
+    }
+}
+
+// A formula whose count no double holds is refused by the check every door
+// runs, by its layer and entry, beside the other findings of the layers; the
+// model cannot be built on it and says why in the same words. Other numbers
+// after a symbol are no counts and are read, or refused, as their text says.
+TEST(LayerModel, AFormulaWhoseCountNoNumberHoldsIsRefusedByItsLayerAndEntry) {
+    const std::string nines(400, '9');
+    const std::string tiny = "0." + std::string(330, '0') + "1";
+    const std::string large = ", which is too large to be read as a number.";
+    const std::string small = ", which is too small to be read as a number.";
+    const struct {
+        std::vector<std::string> layers;
+        std::vector<std::string> findings;
+        std::string modelError;  // empty: the model builds
+    } cases[] = {
+        {{"Ti:0.3,O" + nines + ":0.6", "Si:1"},
+         {"Layer 1: 'O" + nines + "' has the count " + nines + large},
+         "'O" + nines + "' has the count " + nines + large},
+        {{"Ti:0.3,O:0.6", "SiO" + nines + ":1"},
+         {"Layer 2: 'SiO" + nines + "' has the count " + nines + large},
+         "'SiO" + nines + "' has the count " + nines + large},
+        {{"Ti:0.3, O" + nines + " :0.6"},
+         {"Layer 1: 'O" + nines + "' has the count " + nines + large},
+         "'O" + nines + "' has the count " + nines + large},
+        {{"SiO" + tiny + ":1"}, {"Layer 1: 'SiO" + tiny + "' has the count " + tiny + small},
+         "'SiO" + tiny + "' has the count " + tiny + small},
+        // The entries beside it, and the other layers, are checked as ever.
+        {{"Xq:0.1,O" + nines + ":0.9", "H2:1"},
+         {"Layer 1: unknown element symbol 'Xq'.", "Layer 1: 'O" + nines + "' has the count " + nines + large,
+          "Layer 2: 'H2' may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium."},
+         "'O" + nines + "' has the count " + nines + large},
+        {{"O1" + std::string(300, '0') + ":1"}, {}, ""},
+        {{"SiO0:1"}, {}, ""},
+        {{"O1e400:1"}, {"Layer 1: unknown element symbol 'E'."}, ""},
+        {{"O-1:1"}, {"Layer 1: the element tables hold no mass for the isotope 'O-1'."}, ""},
+        {{"O0:1"}, {"Layer 1: the element tables hold no mass for the isotope 'O-0'."}, ""},
+        {{"Onan:1"}, {"Layer 1: unknown element symbol 'Onan'."}, ""},
+        {{"Oinf:1"}, {"Layer 1: unknown element symbol 'Oinf'."}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layers.front().substr(0, 40));
+        std::vector<LayerSpec> specs;
+        for (const std::string& composition : c.layers) specs.push_back({100, composition});
+        const TestLayers config = layersOf(specs);
+        std::vector<std::string> findings;
+        for (const Diagnostic& finding : checkLayerSpecies(config).diagnostics) {
+            EXPECT_EQ(finding.level, 1);
+            EXPECT_EQ(finding.section + "." + finding.key, "Layers.ElementsPerLayer");
+            findings.push_back(finding.message);
+        }
+        EXPECT_EQ(findings, c.findings);
+        if (c.modelError.empty()) {
+            EXPECT_NO_THROW(LayerModel{config});
+            continue;
+        }
+        try {
+            LayerModel model(config);
+            ADD_FAILURE() << "the model was built";
+        } catch (const SpeciesFormulaError& error) {
+            EXPECT_EQ(error.what(), c.modelError);
+        }
     }
 }
 

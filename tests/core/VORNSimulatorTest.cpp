@@ -271,6 +271,13 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
                                                    "mode = \"" + mode + "\"\nejectile = \"" + ejectile +
                                                        "\"\nresidual = \"" + residual + "\""};
     };
+    const std::string nines(400, '9');
+    const std::string tooLarge = ", which is too large to be read as a number.";
+    // The target's layers written as composition texts: the one given, then silicon.
+    const auto layersWritten = [&](const std::string& gold) {
+        return std::pair{goldAndSilicon + "\nconcentrations = [[1.0], [1.0]]",
+                         "ElementsPerLayer = [\"" + gold + "\", \"Si:1\"]"};
+    };
     const std::pair<std::string, std::string> offFoilOf{
         "enabled = false", "enabled = false\nthickness = [100.0]\nelements = [[\"Xx\"]]\nconcentrations = [[1.0]]"};
     const std::vector<Case> cases{
@@ -323,6 +330,18 @@ TEST(VORNSimulator, ExampleSettingsTheEngineCannotSimulateAreRefusedByName) {
          "[VORN.Target.ElementsPerLayer] Layer 1: the concentration of 'Au' must be a number of 0 or more, not -0.5."},
         {{{"concentrations = [[1.0], [1.0]]", "concentrations = [[nan], [1.0]]"}},
          "[VORN.Target.ElementsPerLayer] Layer 1: the concentration of 'Au' must be a number of 0 or more, not nan."},
+        // A count beyond the range of a number, and a concentration that is
+        // none, which the synthesis would leave out.
+        {{elements("Au" + nines, "Si")}, targetLayer + "1: 'Au" + nines + "' has the count " + nines + tooLarge},
+        {{beamNamed("He" + nines)},
+         "[VORN.Setup.BeamSpecies] Unknown beam species: 'He" + nines + "' has the count " + nines + tooLarge},
+        {{reactionOf("TwoBodyReaction", "p", "C" + nines)},
+         "[VORN.Reaction.Residual] Unknown residual nucleus: 'C" + nines + "' has the count " + nines + tooLarge},
+        {{layersWritten("Au:1,Ag:1e400")},
+         targetLayer + "1: the concentration of 'Ag' must be a number of 0 or more, not '1e400'."},
+        {{layersWritten("Au:1,Ag:x")}, targetLayer + "1: the concentration of 'Ag' must be a number of 0 or more, not 'x'."},
+        {{layersWritten("Au:1,Ag:")}, targetLayer + "1: the concentration of 'Ag' must be a number of 0 or more, not ''."},
+        {{layersWritten("Au:1,Ag:0")}, ""},
         {{{"calib_linear_keV_per_ch = 2.0", "calib_linear_keV_per_ch = 0.0"}},
          "[VORN.Setup.CalibrationLinear] Linear calibration must be above 0 keV per channel"},
         {{{"calib_linear_keV_per_ch = 2.0", "calib_linear_keV_per_ch = -2.0"}}, "[VORN.Setup.CalibrationLinear]"},

@@ -576,6 +576,31 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
     }
 }
 
+// A layer formula whose count no number holds, as large or as small as a
+// double cannot be, is a finding by its layer and entry before any fit; the
+// program does not stop on it without a word.
+TEST(DorvaneExample, ALayerCountNoNumberHoldsIsAFindingBeforeAnyFit) {
+    const std::string nines(400, '9');
+    const std::string tiny = "0." + std::string(330, '0') + "1";
+    const struct {
+        std::string layers;
+        std::string finding;
+    } cases[] = {
+        {"ElementsPerLayer = [\"Ti:0.3,O" + nines + ":0.6\", \"Si:1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 1: 'O" + nines + "' has the count " + nines +
+             ", which is too large to be read as a number."},
+        {"ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"SiO" + tiny + ":1\"]",
+         "[Error] Layers.ElementsPerLayer: Layer 2: 'SiO" + tiny + "' has the count " + tiny +
+             ", which is too small to be read as a number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layers.substr(0, 40));
+        ScratchFolder scratch;
+        const ProgramRun run = runExample(demoWith(scratch.path(), "ElementsPerLayer", c.layers));
+        expectFindingsAndExitOne(run, c.finding);
+    }
+}
+
 // An entry of a list that the project file gives wrong costs only that
 // entry: the other layers keep their compositions, the other stages their
 // limits, and the program lists them with the finding that names the entry.

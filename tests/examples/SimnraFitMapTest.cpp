@@ -447,6 +447,19 @@ TEST(SimnraFitMap, ALayerSpeciesTheTablesDoNotHoldIsAFinding) {
     }
 }
 
+// A layer formula whose count no number holds is refused by its layer and
+// entry before any fit; the program does not stop on it without a word.
+TEST(SimnraFitMap, ALayerCountNoNumberHoldsIsAFinding) {
+    const std::string nines(400, '9');
+    ScratchFolder scratch;
+    const fs::path folder = twoPointMap(scratch.path());
+    replaceInFile(folder / "simnra_map.toml", "ElementsPerLayer = [\"Au:1\", \"Si:1\"]",
+                  "ElementsPerLayer = [\"Au:1\", \"SiO" + nines + ":1\"]");
+    expectNothingFittedAndExitOne(runFitMap(folder), "[Error] Layers.ElementsPerLayer: Layer 2: 'SiO" + nines +
+                                                         "' has the count " + nines +
+                                                         ", which is too large to be read as a number.");
+}
+
 // The example as shipped: every point within 2 % of its truth, exit 0.
 TEST(SimnraFitMap, TheShippedMapFitsItsTruth) {
     ScratchFolder scratch;

@@ -8,6 +8,9 @@
 
 namespace vorn::kernel {
 
+// Each of these throws dorvane::SpeciesFormulaError for a name with a count
+// beyond the range of a double (see dorvane::SpeciesFormula).
+
 // The nuclides of a species name (element, isotope such as C-12, D, T or a
 // formula such as SiO2) with shares adding up to 1; empty when nothing resolves.
 std::vector<ResolvedNuclide> resolveNuclides(const std::string& species);

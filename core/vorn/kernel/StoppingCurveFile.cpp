@@ -1,6 +1,7 @@
 #include "core/vorn/kernel/StoppingCurveFile.h"
 
 #include "config/TomlFile.h"
+#include "core/species/SpeciesFormulaError.h"
 #include "core/vorn/EnumText.h"
 
 #include "core/vorn/kernel/Nuclides.h"
@@ -74,13 +75,23 @@ EnergyUnit energyUnitFromText(const std::string& text) {
   return {false, 1.0};
 }
 
+// A name with a count no double holds names nothing, as an unknown name does
+// (the outputs stay untouched): the entry then needs its Z and mass written.
+template <typename Resolve>
+void resolveName(Resolve resolve, const std::string& name, int& z, double& massAmu) {
+  try {
+    resolve(name, z, massAmu);
+  } catch (const dorvane::SpeciesFormulaError&) {
+  }
+}
+
 bool readCurve(const toml::table& table, StoppingCurveEntry& entry) {
   int projectileZ = 0;
   double projectileMass = 0.0;
-  resolveParticle(textOr(table.get("projectile"), {}), projectileZ, projectileMass);
+  resolveName(resolveParticle, textOr(table.get("projectile"), {}), projectileZ, projectileMass);
   int targetZ = 0;
   double targetMass = 0.0;
-  resolveAverageSpecies(textOr(table.get("target"), {}), targetZ, targetMass);
+  resolveName(resolveAverageSpecies, textOr(table.get("target"), {}), targetZ, targetMass);
 
   entry.projectileZ = truncatedZ(numberOr(table.get("projectile_z"), projectileZ));
   entry.projectileMassAmu = numberOr(table.get("projectile_mass_amu"), projectileMass);

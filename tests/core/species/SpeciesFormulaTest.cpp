@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/species/SpeciesFormula.h"
+#include "core/species/SpeciesFormulaError.h"
 
 using dorvane::SpeciesFormula;
 
@@ -133,12 +134,56 @@ TEST(SpeciesFormula, AppendComponentsSharesTheAmountByStoichiometry) {
     EXPECT_EQ(out, expected);
 }
 
-TEST(SpeciesFormula, CountBeyondDoubleRangeRaisesOutOfRange) {
-    try {
-        SpeciesFormula::parse("O" + std::string(400, '9'));
-        FAIL() << "no exception";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "stod argument out of range");
+// A count beyond the range of a double cannot be read: parse, ambiguity and
+// appendComponents throw an error naming the formula and its count. Other
+// writings of numbers after a symbol are no counts and read by the rules of
+// the text.
+TEST(SpeciesFormula, ACountBeyondTheRangeOfANumberIsNamedWithItsFormula) {
+    const std::string nines(400, '9');
+    const std::string tiny = "0." + std::string(330, '0') + "1";
+    const std::string large = ", which is too large to be read as a number.";
+    const std::string small = ", which is too small to be read as a number.";
+    const struct {
+        std::string text;
+        std::string error;  // empty: reads as `parsed`
+        Parsed parsed;
+    } cases[] = {
+        {"O" + nines, "'O" + nines + "' has the count " + nines + large, {}},
+        {"SiO" + nines, "'SiO" + nines + "' has the count " + nines + large, {}},
+        {"O" + nines + "Si", "'O" + nines + "Si' has the count " + nines + large, {}},
+        {"16O" + nines + ".5", "'16O" + nines + ".5' has the count " + nines + ".5" + large, {}},
+        {" H" + nines + " ", "'H" + nines + "' has the count " + nines + large, {}},
+        {"O" + tiny, "'O" + tiny + "' has the count " + tiny + small, {}},
+        {"SiO" + tiny, "'SiO" + tiny + "' has the count " + tiny + small, {}},
+        {"O1" + std::string(300, '0'), "", {{"O", 1e300}}},
+        {"O0.000001", "", {{"O", 1e-6}}},
+        {"O0", "", {{"O", 0}}},
+        {"SiO0", "", {{"Si", 1}, {"O", 0}}},
+        {"O1e400", "", {{"O", 1}, {"E", 400}}},  // the e starts a symbol
+        {"O-1", "", {{"O-1", 1}}},                // an isotope's writing
+        {"Onan", "", {{"Onan", 1}}},
+        {"Oinf", "", {{"Oinf", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        if (c.error.empty()) {
+            EXPECT_EQ(parse(c.text), c.parsed);
+            continue;
+        }
+        const auto expectNamed = [&c](const std::function<void()>& reading) {
+            try {
+                reading();
+                ADD_FAILURE() << "read without an error";
+            } catch (const dorvane::SpeciesFormulaError& error) {
+                EXPECT_EQ(error.what(), c.error);
+            }
+        };
+        expectNamed([&c] { SpeciesFormula::parse(c.text); });
+        expectNamed([&c] { SpeciesFormula::ambiguity(c.text); });
+        expectNamed([&c] {
+            std::vector<std::pair<std::string, double>> out;
+            SpeciesFormula::appendComponents(c.text, 1.0, out);
+        });
     }
 }
 

@@ -48,7 +48,7 @@ std::vector<std::string> names(const std::vector<dorvane::ProfileSpecies>& speci
 
 TEST(ProfileSpecies, ComeOnceSortedWithTheirIsotopeLabels) {
     struct Case {
-        const char* compositions;
+        std::string compositions;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -60,6 +60,8 @@ TEST(ProfileSpecies, ComeOnceSortedWithTheirIsotopeLabels) {
         {R"(["D:0.5,H-2:0.5", "H-3:0.5,T:0.5"])", {"D|H-2", "T|H-3"}},
         // An isotope the species tables do not know keeps an empty label; an unknown element is left out.
         {R"(["Xx-99:0.5,Si:0.5", "Qq:1"])", {"99Xx|", "Si"}},
+        // So is a formula with a count beyond the range of a number.
+        {"[\"Ti:0.3,O" + std::string(400, '9') + ":0.6\", \"Si:1\"]", {"Si", "Ti"}},
     };
     for (const auto& c : cases) {
         dorvane::InputConfig config;

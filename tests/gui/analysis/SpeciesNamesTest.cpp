@@ -21,6 +21,8 @@ TEST(SpeciesNames, ConfiguredElementsTable) {
         {{"si:1"}, {"Si"}},
         // An isotope's mass number after its symbol, as a beam's name has it.
         {{"C13:0.5,13C:0.2,C:0.3", "O18:1,O2:1"}, {"13C", "C", "18O", "O"}},
+        // A formula with a count beyond the range of a number names nothing.
+        {{"Ti:0.3,O" + std::string(400, '9') + ":0.6", "Si:1"}, {"Ti", "Si"}},
         {{}, {}},
     };
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <toml++/toml.h>
 
@@ -38,6 +39,7 @@ namespace {
 
 enum ParameterColumn { Name, Fit, Value, Lower, Upper };
 enum LinkColumn { LinkName, LinkFit, LinkRatios, LinkValue, LinkLower, LinkUpper };
+constexpr int kSpeciesColumn = 7;  // of the layer table
 
 std::string tomlText(const InputConfig& config) {
     std::ostringstream text;
@@ -159,6 +161,18 @@ private:
         SettingsDialog dialog;
         std::string before;
     };
+
+    // The demo's first layer with O followed by 400 nines, a count beyond the
+    // range of a number, and what names that entry.
+    static QString withCountNoNumberHolds(QString text) {
+        text.replace("ElementsPerLayer = [\"Ti:0.3,O:0.6\"",
+                     "ElementsPerLayer = [\"Ti:0.3,O" + QString(400, '9') + ":0.6\"");
+        return text;
+    }
+    static QString countNoNumberHolds() {
+        const QString nines(400, '9');
+        return "'O" + nines + "' has the count " + nines + ", which is too large to be read as a number.";
+    }
 
     static dorvane::ParameterEntry storedParameter(const InputConfig& config, const std::string& name) {
         for (const auto& entry : std::get<std::vector<dorvane::ParameterEntry>>(config.analysis.get("Parameters"))) {
@@ -383,6 +397,54 @@ private slots:
             ModalDriver driver;
             open.saveExpecting(driver, "");
         }
+    }
+
+    // A layer formula of the project file whose count no number holds (O and
+    // 400 nines) is refused at Save by its layer and entry, as a run refuses
+    // it.
+    void aLayerCountNoNumberHoldsIsRefusedAtSave() {
+        OpenDialog open(demoProject(withCountNoNumberHolds));
+        ModalDriver driver;
+        open.saveExpecting(driver, "Layers.ElementsPerLayer: Layer 1: " + countNoNumberHolds());
+    }
+
+    // The species editor opens on such a formula, as a compound; OK names it
+    // with its count in either mode and the editor stays open, and Cancel
+    // leaves the cell as it was.
+    void theSpeciesEditorNamesACountNoNumberHolds() {
+        OpenDialog open(demoProject(withCountNoNumberHolds));
+        dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "LayerModel");
+        QTableWidget* layers = open.dialog.findChild<QTableWidget*>("layerTable");
+        QTableWidgetItem* cell = layers->item(0, kSpeciesColumn);
+        const QString held = cell->text();
+        QCOMPARE(held, "Ti:0.3,O" + QString(400, '9') + ":0.6");
+        ModalDriver driver;
+        driver.answerNext([](QWidget* widget) {
+            QTimer::singleShot(0, widget, [widget] {
+                auto* table = widget->findChild<QTableWidget*>("speciesTable");
+                QCOMPARE(table->rowCount(), 2);
+                auto* kind = qobject_cast<QComboBox*>(table->cellWidget(1, 0));
+                QCOMPARE(kind->currentText(), QString("Compound"));
+                QPushButton* ok = widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                ok->click();
+                QVERIFY(widget->isVisible());
+                dorvane::guitest::pickInSelector(kind, "Element");
+                ok->click();
+                QVERIFY(widget->isVisible());
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            });
+        });
+        driver.answerNext([](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); });
+        driver.answerNext([](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); });
+        layers->scrollToItem(cell);
+        QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier, layers->visualItemRect(cell).center());
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(driver.seen().size(), std::size_t{3});
+        for (std::size_t i = 1; i < 3; ++i) {
+            QCOMPARE(driver.seen()[i].title, QString("Invalid Symbol"));
+            QCOMPARE(driver.seen()[i].text, countNoNumberHolds());
+        }
+        QCOMPARE(cell->text(), held);
     }
 
     // Links from a project file that hold other links, or a name the model

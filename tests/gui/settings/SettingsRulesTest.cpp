@@ -184,10 +184,12 @@ TEST(DefaultBounds, MethodsFirstThenLayerModel) {
 
 TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
     struct Case {
-        const char* symbol;
+        std::string symbol;
         bool compound;
-        const char* message;
+        std::string message;
     };
+    const std::string nines(400, '9');
+    const std::string tooLarge = "' has the count " + nines + ", which is too large to be read as a number.";
     const Case cases[] = {
         {"Si", false, ""},
         {"C-12", false, ""},
@@ -215,6 +217,9 @@ TEST(SpeciesSymbols, ElementModeCompoundModeAndUnknowns) {
         {"H3", true, "'H3' may mean hydrogen or tritium: write H for hydrogen, or T, 3H or H-3 for tritium."},
         {"2H", false, ""},
         {"N2", true, ""},
+        // A count beyond the range of a number is named with its formula, in either mode.
+        {"O" + nines, false, "'O" + nines + tooLarge},
+        {" SiO" + nines + " ", true, "'SiO" + nines + tooLarge},
     };
     for (const auto& c : cases) EXPECT_EQ(checkSpeciesSymbol(c.symbol, c.compound), c.message) << c.symbol;
 }

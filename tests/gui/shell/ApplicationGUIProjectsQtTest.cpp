@@ -260,14 +260,21 @@ private slots:
         window->resize(1200, 800);
         window->show();
         QVERIFY(window->openProject(path));
-        auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+        verifyEverySpectrumDrawn(*window);
+        for (const ModalRecord& box : boxes(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
+    }
+
+    // Clicks every sample of the demo map open in the window: each sample's
+    // measured spectrum is drawn.
+    void verifyEverySpectrumDrawn(ApplicationGUI& window) {
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
         QCOMPARE(list->count(), 4);
         for (int row = 0; row < list->count(); ++row) {
             list->scrollToItem(list->item(row));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                               list->visualItemRect(list->item(row)).center());
             QCOMPARE(list->currentRow(), row);
-            const auto* plot = dorvane::ApplicationGUIViewsProbe::spectrumPlot(*window)->plot();
+            const auto* plot = dorvane::ApplicationGUIViewsProbe::spectrumPlot(window)->plot();
             int measuredPoints = 0;
             for (const QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
                 if (item->title().text() == QStringLiteral("Data")) {
@@ -276,7 +283,48 @@ private slots:
             }
             QVERIFY2(measuredPoints > 0, qPrintable(list->item(row)->text()));
         }
+    }
+
+    // A layer formula whose count no number holds (O and 400 nines) opens
+    // with its project, and every sample's spectrum is drawn without a box;
+    // Run refuses it by its layer and entry, and no point is fitted.
+    void aLayerCountNoNumberHoldsIsRefusedAtRunByItsLayerAndEntry() {
+        using Probe = dorvane::ApplicationGUIRunsProbe;
+        const QString previousFolder = QDir::currentPath();
+        const QString project = demoCopy(QStringLiteral("count"));
+        QVERIFY(!project.isEmpty());
+        const QString path = project + "/demo.toml";
+        const std::string nines(400, '9');
+        std::string text = readBytes(path);
+        const std::string layers = "ElementsPerLayer = [\"Ti:0.3,O:0.6\"";
+        const std::size_t at = text.find(layers);
+        QVERIFY(at != std::string::npos);
+        text.replace(at, layers.size(), "ElementsPerLayer = [\"Ti:0.3,O" + nines + ":0.6\"");
+        std::ofstream(fs::u8path(path.toStdString()), std::ios::binary | std::ios::trunc) << text;
+
+        ModalDriver driver;
+        auto window = makeWindow();
+        window->resize(1200, 800);
+        window->show();
+        driver.chooseNextFile(path);
+        window->findChild<QAction*>(QStringLiteral("actionOpen_File"))->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(window->windowTitle(), QStringLiteral("demo.toml -- Dorvane"));
+        verifyEverySpectrumDrawn(*window);
         for (const ModalRecord& box : boxes(driver)) QFAIL(qPrintable(box.title + ": " + box.text));
+
+        window->findChild<QAction*>(QStringLiteral("actionRun_Analysis"))->trigger();
+        const std::vector<ModalRecord> asked = boxes(driver);
+        QDir::setCurrent(previousFolder);
+        QCOMPARE(int(asked.size()), 1);
+        QCOMPARE(asked[0].title, QStringLiteral("Validation"));
+        QCOMPARE(asked[0].text, QString::fromStdString("[Error] Layers.ElementsPerLayer: Layer 1: 'O" + nines +
+                                                       "' has the count " + nines +
+                                                       ", which is too large to be read as a number."));
+        QVERIFY(!Probe::running(*window));
+        for (const char* sample : {"Demo_0_X_0_Y", "Demo_500_X_0_Y", "Demo_0_X_500_Y", "Demo_500_X_500_Y"}) {
+            QVERIFY2(!Probe::status(*window, sample), sample);
+        }
     }
 
     // The run-end result project lands in results/ and a Save As in another
