@@ -257,8 +257,8 @@ private slots:
     void verifyOpensAndFindsEverySpectrum(const QString& path) {
         ModalDriver driver;
         auto window = makeWindow();
-        window->resize(1200, 800);
         window->show();
+        window->resize(1200, 800);
         QVERIFY(window->openProject(path));
         auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
         QCOMPARE(list->count(), 4);
