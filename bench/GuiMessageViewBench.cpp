@@ -1,74 +1,220 @@
-// One long line written by a thread into the Message view, measured in one
-// run on the offscreen platform with the view shown: the same number of
-// characters once without a space and once with a space after every eight,
-// each into a fresh view. Each time runs from the line's end until the GUI
-// thread has shown it and laid the view out. Prints both times and the ratio
-// of the line without spaces to the spaced one (about 1 when text that
-// offers no place to wrap costs what other text does; it was above 10 when
-// the view laid out each run without a break whole, once per row).
+// A flood of text into the main window's Message view, measured in one run
+// on the offscreen platform. A worker thread writes through std::cout, as a
+// run's workers do, each case into a fresh window:
+//   lines     200,000 lines of 80 characters, one insertion each, at once
+//   wide      40,000 lines of 400 characters, the same way
+//   spaced    one line of 16 MiB with a space after every eight characters
+//   unbroken  one line of 16 MiB without a space
+// For each case it prints the longest time the window's thread stayed away
+// from its event loop (the longest gap between two turns of a zero-delay
+// heartbeat timer: how long a click would wait), the total time from the
+// first write until the view shows the text's end and is laid out and
+// painted, and what the view then holds.
 //
-// Usage: gui_message_view [KiB]   (default: 1024)
-#include "gui/shell/GuiStreamBuf.h"
+// A case still running after the cap is cut off: the program prints that
+// the window's thread was busy for longer and ends.
+//
+// Usage: gui_message_view [lines|wide|spaced|unbroken]... [--cap SECONDS]
+//        (default: every case, cap 1200 s)
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-using dorvane::GuiStreamBuf;
+#include <unistd.h>
+
+using dorvane::ApplicationGUI;
 
 namespace {
 
-// Writes the line on a thread of its own, as a solver worker does, then
-// times the GUI thread until it has shown and laid out all of it.
-double secondsToShow(const std::string& line) {
-    QTextEdit view;
-    view.setReadOnly(true);
-    view.resize(450, 300);  // about the Message view of a window at its first size
-    view.show();
-    QCoreApplication::processEvents();
-    GuiStreamBuf& buffer = GuiStreamBuf::instance();
-    buffer.bindView(&view);
-    std::thread writer([&buffer, &line] { std::ostream(&buffer) << line << '\n'; });
-    writer.join();
-    QElapsedTimer timer;
-    timer.start();
-    QCoreApplication::processEvents();
-    view.document()->documentLayout()->documentSize();
-    view.repaint();
-    QCoreApplication::processEvents();
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-    buffer.bindView(nullptr);
-    if (view.document()->characterCount() < static_cast<int>(line.size())) {
-        std::fprintf(stderr, "the view shows only %d of %zu characters\n", view.document()->characterCount(),
-                     line.size());
+constexpr std::size_t kShortLines = 200000;
+constexpr std::size_t kShortLength = 80;
+constexpr std::size_t kWideLines = 40000;
+constexpr std::size_t kWideLength = 400;
+constexpr std::size_t kLongLineBytes = std::size_t{16} << 20;
+const char* const kLastLine = "--- the end of the flood ---";
+
+struct Figures {
+    double longestBusySeconds = 0.0;
+    double totalSeconds = 0.0;
+    int viewLines = 0;
+    int viewCharacters = 0;
+};
+
+// Ends the process when a case runs past the cap: the window's thread may be
+// stuck in one layout for many minutes, where no timer of its own can fire.
+class Watchdog {
+public:
+    Watchdog(const char* name, double capSeconds)
+        : m_thread([this, name, capSeconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              const auto cap = std::chrono::duration<double>(capSeconds);
+              if (m_done.wait_for(lock, cap, [this] { return m_finished; })) return;
+              std::fprintf(stdout, "%-9s the window's thread was still busy after %.0f s; cut off\n", name,
+                           capSeconds);
+              std::fflush(stdout);
+              ::_exit(2);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
     }
-    return seconds;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+bool viewShowsTheEnd(QTextEdit* view) {
+    const QTextBlock last = view->document()->lastBlock();
+    return last.previous().isValid() && last.text().isEmpty() && last.previous().text() == QLatin1String(kLastLine);
 }
+
+Figures measure(const char* name, double capSeconds, void (*write)()) {
+    auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), dorvane::ApplicationSettings(), nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+    auto* view = window->findChild<QTextEdit*>(QStringLiteral("textEdit_status"));
+    view->clear();
+    QCoreApplication::processEvents();
+
+    Watchdog watchdog(name, capSeconds);
+    Figures figures;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    qint64 lastBeat = 0;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        figures.longestBusySeconds = std::max(figures.longestBusySeconds, static_cast<double>(now - lastBeat) * 1e-9);
+        lastBeat = now;
+        if (!viewShowsTheEnd(view)) return;
+        // What the view still owes: laying out the rest and painting it.
+        view->document()->documentLayout()->documentSize();
+        view->repaint();
+        const qint64 end = clock.nsecsElapsed();
+        figures.longestBusySeconds = std::max(figures.longestBusySeconds, static_cast<double>(end - lastBeat) * 1e-9);
+        figures.totalSeconds = static_cast<double>(end) * 1e-9;
+        loop.quit();
+    });
+    clock.start();
+    std::thread writer(write);
+    heartbeat.start();
+    loop.exec();
+    heartbeat.stop();
+    writer.join();
+    figures.viewLines = view->document()->blockCount() - 1;
+    figures.viewCharacters = view->document()->characterCount() - 1;
+    return figures;
+}
+
+void writeLines(std::size_t count, std::size_t length) {
+    std::string line(length, 'x');
+    for (std::size_t at = 8; at < line.size(); at += 9) line[at] = ' ';
+    for (std::size_t number = 0; number < count; ++number) {
+        const std::string label = std::to_string(number);
+        std::copy(label.begin(), label.end(), line.begin());
+        std::cout << line << '\n';
+    }
+    std::cout << kLastLine << std::endl;
+}
+
+void writeShortLines() {
+    writeLines(kShortLines, kShortLength);
+}
+
+void writeWideLines() {
+    writeLines(kWideLines, kWideLength);
+}
+
+void writeSpacedLine() {
+    std::string line(kLongLineBytes, 'x');
+    for (std::size_t at = 8; at < line.size(); at += 9) line[at] = ' ';
+    std::cout << line << '\n' << kLastLine << std::endl;
+}
+
+void writeUnbrokenLine() {
+    std::cout << std::string(kLongLineBytes, 'x') << '\n' << kLastLine << std::endl;
+}
+
+struct Case {
+    const char* name;
+    const char* what;
+    void (*write)();
+};
+
+const Case kCases[] = {
+    {"lines", "200,000 lines of 80 characters", writeShortLines},
+    {"wide", "40,000 lines of 400 characters", writeWideLines},
+    {"spaced", "one line of 16 MiB, a space after every eight characters", writeSpacedLine},
+    {"unbroken", "one line of 16 MiB without a space", writeUnbrokenLine},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QTemporaryDir scratch;
+    // Keep the user's preferences and message files out of the measurement.
+    qputenv("APPDATA", scratch.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const long kib = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1024;
-    const std::size_t length = static_cast<std::size_t>(kib > 0 ? kib : 1024) * 1024;
-    std::string unbroken(length, 'x');
-    std::string spaced = unbroken;
-    for (std::size_t at = 8; at < spaced.size(); at += 9) spaced[at] = ' ';
+    QDir::setCurrent(scratch.path());
 
-    const double spacedSeconds = secondsToShow(spaced);
-    const double unbrokenSeconds = secondsToShow(unbroken);
-    std::printf("one line of %zu characters into the Message view\n", length);
-    std::printf("  with a space after every eight: %8.3f s\n", spacedSeconds);
-    std::printf("  without a space:                %8.3f s\n", unbrokenSeconds);
-    std::printf("  ratio without / with spaces:    %8.2f\n", unbrokenSeconds / spacedSeconds);
+    double capSeconds = 1200.0;
+    std::vector<const Case*> chosen;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--cap") == 0 && index + 1 < argc) {
+            capSeconds = std::strtod(argv[++index], nullptr);
+            continue;
+        }
+        const auto found = std::find_if(std::begin(kCases), std::end(kCases),
+                                        [&](const Case& c) { return std::strcmp(c.name, argv[index]) == 0; });
+        if (found == std::end(kCases)) {
+            std::fprintf(stderr, "unknown case %s (lines, wide, spaced, unbroken)\n", argv[index]);
+            return 1;
+        }
+        chosen.push_back(&*found);
+    }
+    if (chosen.empty()) {
+        for (const Case& c : kCases) chosen.push_back(&c);
+    }
+
+    std::printf("%-9s %14s %10s %12s %14s  %s\n", "case", "longest busy", "total", "view lines", "view chars",
+                "written");
+    for (const Case* c : chosen) {
+        const Figures figures = measure(c->name, capSeconds, c->write);
+        std::printf("%-9s %12.3f s %8.3f s %12d %14d  %s\n", c->name, figures.longestBusySeconds,
+                    figures.totalSeconds, figures.viewLines, figures.viewCharacters, c->what);
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "config/AtomicFile.h"
+#include "config/AppendingFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -171,18 +172,45 @@ std::string writeFileAtomically(const std::string& path, const std::string& cont
 }
 
 std::string appendToFile(const std::string& path, const std::string& text) {
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (descriptor < 0) return errno == ELOOP ? "it is a symbolic link" : lastErrorText();
+    AppendingFile file(path, AppendingFile::Opening::AppendOrCreate);
+    const std::string failure = file.append(text);
+    const std::string closing = file.close();
+    return failure.empty() ? closing : failure;
+}
+
+// The file is opened for appending: every write lands at the end, also when
+// another process added to the file in the meantime.
+AppendingFile::AppendingFile(std::string path, Opening opening) : m_path(std::move(path)) {
+    const int creation = opening == Opening::CreateNew ? O_CREAT | O_EXCL : O_CREAT;
+    m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_APPEND | creation | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (m_descriptor < 0) {
+        m_problem = errno == ELOOP ? "it is a symbolic link" : lastErrorText();
+        return;
+    }
     // Checked on the opened file, so nothing can be swapped in between.
     struct stat opened {};
-    std::string failure;
-    if (::fstat(descriptor, &opened) != 0) failure = lastErrorText();
-    else if (!S_ISREG(opened.st_mode)) failure = notARegularFile(opened);
-    else if (ownerMayNotWrite(opened)) failure = "the file is read-only";
-    else failure = writeAll(descriptor, text);
-    if (::close(descriptor) != 0 && failure.empty()) failure = lastErrorText();
-    return failure;
+    if (::fstat(m_descriptor, &opened) != 0) m_problem = lastErrorText();
+    else if (!S_ISREG(opened.st_mode)) m_problem = notARegularFile(opened);
+    else if (ownerMayNotWrite(opened)) m_problem = "the file is read-only";
+}
+
+AppendingFile::~AppendingFile() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+}
+
+std::string AppendingFile::append(const std::string& text) {
+    if (m_problem.empty() && m_descriptor < 0) m_problem = "the file is closed";
+    if (m_problem.empty()) m_problem = writeAll(m_descriptor, text);
+    return m_problem;
+}
+
+std::string AppendingFile::close() {
+    if (m_descriptor >= 0) {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        if (::close(descriptor) != 0 && m_problem.empty()) m_problem = lastErrorText();
+    }
+    return m_problem;
 }
 
 }  // namespace dorvane

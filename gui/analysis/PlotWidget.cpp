@@ -50,6 +50,10 @@ bool isXAxis(int axis) { return axis == QwtPlot::xBottom || axis == QwtPlot::xTo
 constexpr double kImageWidthMm = 300.0;
 constexpr double kImageHeightMm = 200.0;
 constexpr int kImageDotsPerInch = 85;
+// Qwt asks for room for every tick label of full-length axes, and the
+// window's centre column holds two plots: with that much the window did not
+// fit an 800 x 600 screen. Smaller still shows the axes and the curves.
+const QSize kSmallestPlot(160, 150);
 
 }  // namespace
 
@@ -58,6 +62,7 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_plot = new ViewPlot(this);
+    m_plot->setMinimumSize(kSmallestPlot);
     m_plot->enableAxis(QwtPlot::xTop, true);
     m_plot->enableAxis(QwtPlot::yRight, true);
 

@@ -17,9 +17,13 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 #include <QToolButton>
+#include <QWindow>
 #include <qwt_plot_curve.h>
 
+#include <algorithm>
 #include <variant>
 
 namespace dorvane {
@@ -112,6 +116,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     updateRecentProjectsMenu();
 
     installConsoleRedirect();
+    fitIntoScreen();
 }
 
 ApplicationGUI::~ApplicationGUI() {
@@ -172,6 +177,31 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+void ApplicationGUI::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Only now does the window know its frame.
+    if (!event->spontaneous() && !m_shownBefore) {
+        m_shownBefore = true;
+        fitIntoScreen();
+    }
+}
+
+// The form's first size is wider than some screens (1,280 pixels on many
+// virtual displays): a window cut at the screen's edge hides its right column.
+void ApplicationGUI::fitIntoScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect available = shownOn->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize fitting = size().boundedTo(available.size() - frameSize);
+    if (fitting != size()) resize(fitting);
+    const QRect outer = frameGeometry();
+    const int left = std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width()));
+    const int top = std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top()) move(left, top);
 }
 
 void ApplicationGUI::storeWidgetStatesInPreferences() {

@@ -122,6 +122,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // ---- Shell: start-up, lifecycle and failure reporting (ApplicationGUI.cpp)
@@ -154,6 +155,9 @@ private:
     // Saves m_settings; a failure is shown in a warning box naming the file.
     bool savePreferences();
     void writeMessageLogIfRequested();
+    // Shrinks the window, its frame included, to the part of its screen that
+    // windows may take, and moves it into that part.
+    void fitIntoScreen();
 
     // ---- Shell: console log view (ApplicationGUILog.cpp)
     void installConsoleRedirect();
@@ -813,6 +817,7 @@ private:
                          [this, arrival = std::move(arrival)] { takeSpectrumReadAside(arrival); });
         }
     }};
+    bool m_shownBefore = false;  // fitted into its screen when first shown
     bool m_darkMode = true;
     QMap<QString, QSplitter*> m_splitters;
     ApplicationSettings m_settings;

@@ -1,5 +1,6 @@
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/GuiStreamBuf.h"
+#include "gui/shell/SessionMessageFile.h"
 
 
 namespace dorvane {
@@ -10,6 +11,8 @@ void ApplicationGUI::installConsoleRedirect() {
     }
     GuiStreamBuf& buffer = GuiStreamBuf::instance();
     buffer.bindView(m_ui.textEdit_status);
+    // The view shows the newest lines; the session's file keeps them all.
+    if (!buffer.keepsWholeText()) buffer.keepWholeTextIn(SessionMessageFile::beginInUserFolder());
     // Both streams share the one buffer, which keeps their lines in order.
     m_consoleRedirect.emplace(&buffer, &buffer);
 }

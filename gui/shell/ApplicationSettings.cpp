@@ -167,13 +167,17 @@ void insertIfNotEmpty(toml::table& table, const char* key, const std::string& va
 }  // namespace
 
 std::string ApplicationSettings::filePath() {
-    const fs::path folder = userConfigurationBase() / "Dorvane";
+    return (fs::u8path(folder()) / kFileName).u8string();
+}
+
+std::string ApplicationSettings::folder() {
+    const fs::path made = userConfigurationBase() / "Dorvane";
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(made, error);
     if (error) {
-        throw std::runtime_error("cannot create the folder " + folder.u8string() + ": " + error.message());
+        throw std::runtime_error("cannot create the folder " + made.u8string() + ": " + error.message());
     }
-    return (folder / kFileName).u8string();
+    return made.u8string();
 }
 
 bool ApplicationSettings::load(std::string* failureReason) {

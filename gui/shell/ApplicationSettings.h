@@ -58,6 +58,9 @@ struct ApplicationSettings {
     // UTF-8 path of the file; creates its folder. Throws std::runtime_error
     // when no folder can be found or made.
     static std::string filePath();
+    // UTF-8 path of the folder that holds the file and the program's other
+    // per-user files; creates it. Throws as filePath does.
+    static std::string folder();
 };
 
 }  // namespace dorvane

@@ -230,7 +230,9 @@ void MainWindow::setupUi(QMainWindow* window) {
     actionPie_Chart_in_Weight->setCheckable(true);
     actionAdd_spectrum_parser_definition = makeAction(window, "actionAdd_spectrum_parser_definition");
     centralwidget = makeWidget<QWidget>(window, "centralwidget");
-    centralwidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Fixed));
+    // Not fixed in height: a fixed central widget makes its whole preferred
+    // height the window's smallest, taller than many laptop screens.
+    centralwidget->setSizePolicy(policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     verticalLayout_17 = makeLayout<QVBoxLayout>(centralwidget, "verticalLayout_17");
     setTightLayout(verticalLayout_17, 0);
     mainArea = makeInnerLayout<QHBoxLayout>("mainArea");

@@ -24,12 +24,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -190,6 +195,28 @@ bool saveRunningExample(const QString& baseDir, bool darkMode, const QSize& size
     return saved && midRun;
 }
 
+// The Message view after a flood from a worker: at its top, the note that
+// names the session's message file above the newest lines; at its end, a
+// line too long to show, cut with a note, and the line after it.
+bool saveMessageFlood(const QString& baseDir, const QSize& size, const QString& output) {
+    auto window = shownWindowWithPlotControls(baseDir, true, size);
+    std::thread writer([] {
+        for (int line = 0; line < 8000; ++line) {
+            std::cout << "[BatchIBASolver] solver error for sample Map_" << line << "_X_0_Y: cannot be read\n";
+        }
+        std::cout << std::string(100000, 'x') << std::endl;
+        std::cout << "the line after the long one" << std::endl;
+    });
+    writer.join();
+    for (int round = 0; round < 5; ++round) QApplication::processEvents();
+    auto* view = window->findChild<QTextEdit*>(QStringLiteral("textEdit_status"));
+    if (!view) return false;
+    bool ok = grabWindow(*window, output + QStringLiteral("/messages-end-dark-%1.png").arg(sizeName(size)));
+    view->verticalScrollBar()->setValue(0);
+    ok = grabWindow(*window, output + QStringLiteral("/messages-top-dark-%1.png").arg(sizeName(size))) && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +247,7 @@ int main(int argc, char** argv) {
     // A run takes a while; the window at its default size shows it.
     ok = saveRunningExample(baseDir, true, dorvane::screenshotSizes().front(), output) && ok;
     ok = saveRunningExample(baseDir, false, dorvane::screenshotSizes().front(), output) && ok;
+    ok = saveMessageFlood(baseDir, dorvane::screenshotSizes().front(), output) && ok;
     ok = dorvane::saveHeatmapScreenshots(baseDir, output) && ok;
     return ok ? 0 : 1;
 }

@@ -65,8 +65,8 @@ class ApplicationGUILiveQtTest : public QObject {
     // maps draw the points.
     std::unique_ptr<ApplicationGUI> makeShownWindow() {
         auto window = makeWindow();
-        window->resize(1286, 753);
         window->show();
+        window->resize(1286, 753);
         return window;
     }
 

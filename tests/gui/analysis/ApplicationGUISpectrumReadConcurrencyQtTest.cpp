@@ -55,8 +55,8 @@ void clickSample(QListWidget* list, const QString& name) {
 // "Small" and "Large" in its list.
 std::unique_ptr<ApplicationGUI> windowReading(const QTemporaryDir& folder) {
     auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
-    window->resize(1400, 900);
     window->show();
+    window->resize(1400, 900);
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
     Probe::loadExample(*window);
     Probe::setSpectrumFolder(*window, folder.path());

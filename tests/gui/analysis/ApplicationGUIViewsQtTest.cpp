@@ -43,8 +43,8 @@ std::unique_ptr<ApplicationGUI> exampleWindow(bool darkMode = true) {
     ApplicationSettings settings;
     settings.darkMode = darkMode;
     auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), settings, nullptr);
-    window->resize(1400, 900);
     window->show();
+    window->resize(1400, 900);
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
     Probe::loadExample(*window);
     return window;
@@ -327,8 +327,8 @@ private slots:
             ApplicationSettings light;
             light.darkMode = false;
             auto fresh = std::make_unique<ApplicationGUI>(QDir::currentPath(), light, nullptr);
-            fresh->resize(1400, 900);
             fresh->show();
+            fresh->resize(1400, 900);
             QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
             Probe::pieType(*fresh)->setCurrentText(pieType);
             Probe::weightAction(*fresh)->setChecked(inWeight);

@@ -1,6 +1,8 @@
 // Solver workers and other threads write to standard output and standard
 // error at once, a line in several insertions: the window's Message view
-// shows every line whole, so a point's reason stands under its own name.
+// shows every line whole, so a point's reason stands under its own name. It
+// keeps the newest lines of a flood, and the session's message file keeps
+// them all.
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/GuiStreamBuf.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -56,11 +59,35 @@ struct Scenario {
 
 const char* const kReason = "[BatchIBASolver] solver error for sample ";
 
-// `unit` repeated to a line of about a mebibyte.
-std::string mebibyteOf(const std::string& unit) {
+// `unit` repeated to a line as long as the view shows whole.
+std::string shownLineOf(const std::string& unit) {
     std::string line;
-    while (line.size() + unit.size() <= std::size_t{1} << 20) line += unit;
+    while (line.size() + unit.size() <= GuiStreamBuf::kLongestShownLine) line += unit;
     return line;
+}
+
+// The start of a longer line that the view shows: its first
+// GuiStreamBuf::kLongestShownLine bytes, less a character that they end in
+// the middle of.
+std::string shownStartOf(const std::string& line) {
+    std::size_t length = GuiStreamBuf::kLongestShownLine;
+    while ((static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) --length;
+    return line.substr(0, length);
+}
+
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// The file that a cut line's note names.
+std::string messageFileOf(const QString& shown) {
+    const QString before = QStringLiteral("the whole line is in ");
+    const int from = shown.indexOf(before);
+    if (from < 0) return {};
+    const int end = shown.indexOf(QLatin1Char(']'), from);
+    return shown.mid(from + before.size(), end - from - before.size()).toStdString();
 }
 
 // The longest run of the paragraph's text in which the view finds no place
@@ -171,33 +198,30 @@ private slots:
         }
     }
 
-    // A worker writes one line of a mebibyte. Text the view cannot wrap (no
-    // space, nothing else a row may break after) is shown in paragraphs of
-    // at most GuiStreamBuf::kLongestUnbroken characters, since laying out
-    // each row measured the whole run after it and stalled the window for
-    // many seconds; text it can wrap only in paragraphs of the buffer's
-    // bound. The line is shown whole, its characters whole.
-    void aLongLineWithoutAPlaceToWrapIsShownInShortParagraphs() {
+    // A worker writes one line as long as the view shows. Text the view
+    // cannot wrap (no space, nothing else a row may break after) is shown
+    // in rows of at most GuiStreamBuf::kLongestUnbroken characters, since
+    // laying out each row measured the whole run after it and stalled the
+    // window for many seconds; text it can wrap is left as it is. The line
+    // stays one line, shown whole, its characters whole.
+    void aLongLineWithoutAPlaceToWrapIsShownInShortRows() {
         constexpr int kUnbroken = GuiStreamBuf::kLongestUnbroken;
-        constexpr int kGathered = static_cast<int>(GuiStreamBuf::kLongestGathered);
-        const auto paragraphsOf = [](int characters, int bound) { return (characters + bound - 1) / bound; };
+        const auto rowsOf = [](int characters) { return (characters + kUnbroken - 1) / kUnbroken; };
+        constexpr int kBytes = static_cast<int>(GuiStreamBuf::kLongestShownLine);
         struct Case {
             const char* what;
             std::string line;
-            int paragraphs;
+            int rows;
         };
         const Case cases[] = {
-            {"without a space", mebibyteOf("x"), paragraphsOf(1 << 20, kUnbroken)},
-            {"with a space after every seven letters", mebibyteOf("xxxxxxx "), paragraphsOf(1 << 20, kGathered)},
-            {"two-byte letters without a space", mebibyteOf("\xC3\xA9"), paragraphsOf(1 << 19, kUnbroken)},
-            {"letters outside the basic plane without a space", mebibyteOf("\xF0\x9D\x84\x9E"),
-             paragraphsOf(1 << 19, kUnbroken)},
-            // Three bytes to two characters: the pieces the buffer hands
-            // over end anywhere in a paragraph, and in a letter's marks.
-            {"letters with a combining accent without a space", mebibyteOf("e\xCC\x81"),
-             paragraphsOf(2 * ((1 << 20) / 3), kUnbroken)},
+            {"without a space", shownLineOf("x"), rowsOf(kBytes)},
+            {"with a space after every seven letters", shownLineOf("xxxxxxx "), 1},
+            {"two-byte letters without a space", shownLineOf("\xC3\xA9"), rowsOf(kBytes / 2)},
+            {"letters outside the basic plane without a space", shownLineOf("\xF0\x9D\x84\x9E"), rowsOf(kBytes / 2)},
+            // Three bytes to two characters: a row may end in a letter's marks.
+            {"letters with a combining accent without a space", shownLineOf("e\xCC\x81"), rowsOf(2 * (kBytes / 3))},
             // Every ideograph is a place to wrap.
-            {"ideographs", mebibyteOf("\xE6\xBC\xA2"), paragraphsOf((1 << 20) / 3, kGathered)},
+            {"ideographs", shownLineOf("\xE6\xBC\xA2"), 1},
         };
         auto window = makeWindow();
         for (const Case& c : cases) {
@@ -206,23 +230,163 @@ private slots:
             worker.join();
             QCoreApplication::processEvents();
 
-            QStringList paragraphs;
-            for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-                paragraphs << block.text();
-            }
-            QVERIFY2(paragraphs.takeLast().isEmpty(), c.what);  // after the line's end
-            QVERIFY2(paragraphs.join(QString()) == QString::fromStdString(c.line), c.what);
-            QVERIFY2(paragraphs.size() == c.paragraphs,
-                     qPrintable(QString("%1: %2 paragraphs").arg(c.what).arg(paragraphs.size())));
-            for (const QString& paragraph : paragraphs) {
-                QVERIFY2(paragraph.size() <= kGathered && longestRunWithoutAPlaceToWrap(paragraph) <= kUnbroken,
-                         qPrintable(QString("%1: a paragraph of %2 characters, %3 without a place to wrap")
+            QCOMPARE(view->document()->blockCount(), 2);  // the line, and the empty one after its end
+            const QString shown = view->document()->firstBlock().text();
+            const QStringList rows = shown.split(QChar(QChar::LineSeparator));
+            QVERIFY2(rows.join(QString()) == QString::fromStdString(c.line), c.what);
+            QVERIFY2(rows.size() == c.rows, qPrintable(QString("%1: %2 rows").arg(c.what).arg(rows.size())));
+            for (const QString& row : rows) {
+                QVERIFY2(longestRunWithoutAPlaceToWrap(row) <= kUnbroken,
+                         qPrintable(QString("%1: a row of %2 characters without a place to wrap")
                                         .arg(c.what)
-                                        .arg(paragraph.size())
-                                        .arg(longestRunWithoutAPlaceToWrap(paragraph))));
-                QVERIFY2(!paragraph.front().isLowSurrogate() && paragraph.front().category() != QChar::Mark_NonSpacing,
-                         c.what);
+                                        .arg(longestRunWithoutAPlaceToWrap(row))));
+                QVERIFY2(!row.front().isLowSurrogate() && row.front().category() != QChar::Mark_NonSpacing, c.what);
             }
+            // A copy of the view's text has the rows the view shows.
+            QCOMPARE(view->toPlainText(), rows.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        }
+    }
+
+    // Workers write far more lines than the view keeps, in one flood or over
+    // many turns of the event loop, short lines or long: the view keeps its
+    // newest lines, each whole and in its thread's order, up to the tail's
+    // bounds, under a note that names the file holding every line; that file
+    // holds them all.
+    void aFloodLeavesTheNewestLinesInTheViewAndAllInTheFile() {
+        struct Case {
+            const char* name;
+            int rounds;           // each ends with a turn of the event loop
+            int linesPerRound;    // by each thread
+            int padding;          // characters that lengthen every line
+        };
+        const Case cases[] = {
+            {"one flood of short lines", 1, GuiStreamBuf::kTailLines, 0},
+            {"short lines over several turns", 6, 1000, 0},
+            {"long lines over several turns", 6, 500, 300},
+        };
+        constexpr int kThreads = 4;
+        auto window = makeWindow();
+        for (const Case& c : cases) {
+            QTextEdit* view = emptiedMessageView(*window);
+            const std::string tag = std::string("[") + c.name + "] ";
+            const std::string padding(static_cast<std::size_t>(c.padding), '.');
+            const auto lineOf = [&](int thread, int number) {
+                return tag + kReason + "Pt_" + std::to_string(thread) + "_X_" + std::to_string(number) +
+                       "_Y: cannot be read" + padding;
+            };
+            for (int round = 0; round < c.rounds; ++round) {
+                allAtOnce(kThreads, [&](int thread) {
+                    for (int line = 0; line < c.linesPerRound; ++line) {
+                        const std::string text = lineOf(thread, round * c.linesPerRound + line);
+                        // In two insertions, as a worker writes a reason under its point's name.
+                        const std::size_t split = text.find(": ");
+                        std::cout << text.substr(0, split);
+                        std::cout << text.substr(split) << '\n';
+                    }
+                });
+                QCoreApplication::processEvents();
+            }
+            const int written = c.rounds * c.linesPerRound;
+
+            QTextBlock block = view->document()->firstBlock();
+            const QString note = block.text();
+            const QString prefix = "[Older lines are not shown here. Every message of this session is in ";
+            QVERIFY2(note.startsWith(prefix) && note.endsWith("]"), qPrintable(note));
+            const QString file = note.mid(prefix.size()).chopped(1);
+            QVERIFY2(file.startsWith(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Dorvane/messages/")),
+                     qPrintable(file));
+
+            QStringList shown;
+            for (block = block.next(); block.isValid(); block = block.next()) shown << block.text();
+            QVERIFY2(shown.takeLast().isEmpty(), c.name);  // after the last line's end
+            int characters = 0;
+            for (const QString& line : shown) characters += line.size() + 1;
+            const int lineLength = static_cast<int>(lineOf(0, written - 1).size()) + 1;
+            QVERIFY2(shown.size() <= GuiStreamBuf::kTailLines && characters <= GuiStreamBuf::kTailCharacters,
+                     qPrintable(QString("%1: %2 lines of %3 characters").arg(c.name).arg(shown.size()).arg(characters)));
+            // Nothing is dropped that the tail could hold.
+            QVERIFY2(shown.size() == GuiStreamBuf::kTailLines ||
+                         characters + 2 * lineLength > GuiStreamBuf::kTailCharacters,
+                     qPrintable(QString("%1: only %2 lines of %3 characters").arg(c.name).arg(shown.size()).arg(characters)));
+
+            // The file keeps every line of every thread, whole and in its
+            // thread's order; the view, the newest of them.
+            QStringList kept;
+            for (const QString& line : QString::fromStdString(fileBytes(file)).split(QLatin1Char('\n'))) {
+                if (line.startsWith(QString::fromStdString(tag))) kept << line;
+            }
+            std::vector<int> next(kThreads, 0);
+            for (const QString& line : kept) {
+                const int thread = line.section(QLatin1Char('_'), 1, 1).toInt();
+                QVERIFY2(thread >= 0 && thread < kThreads, qPrintable(line));
+                QCOMPARE(line, QString::fromStdString(lineOf(thread, next[thread]++)));
+            }
+            for (int thread = 0; thread < kThreads; ++thread) QCOMPARE(next[thread], written);
+            QVERIFY2(shown == kept.mid(kept.size() - shown.size()), c.name);
+        }
+    }
+
+    // One line of 16 MiB, as a stuck loop may write: the view shows its
+    // start and says where the rest is; the line after it, and another
+    // thread's line written in its middle, are shown whole. The session's
+    // file holds the whole line.
+    void aHugeLineIsCutInTheViewAndKeptWholeInTheFile() {
+        constexpr std::size_t kHuge = std::size_t{16} << 20;
+        struct Case {
+            const char* what;
+            std::string unit;
+            bool inPieces;  // flushed a kibibyte at a time, so it reaches the view in many parts
+        };
+        const Case cases[] = {
+            {"without a space", "x", false},
+            {"with a space after every eight letters", "xxxxxxxx ", false},
+            {"of two-byte letters, flushed in pieces", "\xC3\xA9", true},
+        };
+        const std::string otherLine = std::string(kReason) + "Pt_180_X_0_Y: No counts parsed";
+        auto window = makeWindow();
+        for (const Case& c : cases) {
+            QTextEdit* view = emptiedMessageView(*window);
+            std::string huge;
+            huge.reserve(kHuge);
+            while (huge.size() + c.unit.size() <= kHuge) huge += c.unit;
+            const std::size_t half = huge.size() / 2 - huge.size() / 2 % c.unit.size();
+            const auto write = [&](std::size_t from, std::size_t to) {
+                if (!c.inPieces) {
+                    std::cout.write(huge.data() + from, static_cast<std::streamsize>(to - from));
+                    return;
+                }
+                for (std::size_t at = from; at < to; at += 1024) {
+                    std::cout.write(huge.data() + at, static_cast<std::streamsize>(std::min<std::size_t>(1024, to - at)));
+                    std::cout.flush();
+                }
+            };
+            takeTurns(2, {{0, [&] { write(0, half); }},
+                          {1, [&] { std::cout << otherLine << std::endl; }},
+                          {0, [&] { write(half, huge.size()); std::cout << "\nafter the long line" << std::endl; }}});
+            QCoreApplication::processEvents();
+
+            const QString file = QString::fromStdString(messageFileOf(view->toPlainText()));
+            QVERIFY2(!file.isEmpty(), qPrintable(view->toPlainText().left(200)));
+            const QString cut = QString(" [... the rest of this line is not shown; the whole line is in %1]").arg(file);
+            QStringList lines;
+            for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next()) {
+                lines << block.text().remove(QChar(QChar::LineSeparator));
+            }
+            const QString start = QString::fromStdString(shownStartOf(huge));
+            // The line's first half, cut; the other thread's line; the second
+            // half, a line of its own since the other one came between.
+            QCOMPARE(lines.size(), 5);
+            QCOMPARE(lines[0], start + cut);
+            QCOMPARE(lines[1], QString::fromStdString(otherLine));
+            QCOMPARE(lines[2], QString::fromStdString(shownStartOf(huge.substr(half))) + cut);
+            QCOMPARE(lines[3], QString("after the long line"));
+            QCOMPARE(lines[4], QString());
+
+            const std::string kept = fileBytes(file);
+            const std::string written = huge.substr(0, half) + "\n" + otherLine + "\n" + huge.substr(half) +
+                                        "\nafter the long line\n";
+            QVERIFY2(kept.size() >= written.size() && kept.compare(kept.size() - written.size(), written.size(), written) == 0,
+                     c.what);
         }
     }
 };

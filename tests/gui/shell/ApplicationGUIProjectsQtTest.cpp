@@ -257,8 +257,8 @@ private slots:
     void verifyOpensAndFindsEverySpectrum(const QString& path) {
         ModalDriver driver;
         auto window = makeWindow();
-        window->resize(1200, 800);
         window->show();
+        window->resize(1200, 800);
         QVERIFY(window->openProject(path));
         verifyEverySpectrumDrawn(*window);
         for (const ModalRecord& box : boxes(driver)) QFAIL(qPrintable(box.title + ": " + box.text));

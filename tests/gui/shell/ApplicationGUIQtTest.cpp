@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
@@ -170,6 +171,40 @@ private slots:
         QCOMPARE(mode->currentText(), QString("Fit Status"));
         button->click();
         QCOMPARE(mode->currentText(), QString("Cross Section (2D)"));
+    }
+
+    // The offscreen screen (800 x 600) is smaller than the window's first
+    // size, as a laptop's or a virtual display's may be: the window opens
+    // whole on it, and the user can make it as small as the screen, with the
+    // control panels of the plots shown or not.
+    void theWindowOpensWithinTheScreen_data() {
+        QTest::addColumn<bool>("panelsShown");
+        QTest::newRow("first start") << false;
+        QTest::newRow("both control panels shown") << true;
+    }
+
+    void theWindowOpensWithinTheScreen() {
+        QFETCH(bool, panelsShown);
+        ApplicationSettings settings;
+        settings.checkBox_edp = panelsShown;
+        settings.checkBox_spectrum = panelsShown;
+        auto window = makeWindow(settings);
+        QCoreApplication::processEvents();
+        QCOMPARE(child<QWidget>(*window, "frame_7")->isVisible(), panelsShown);
+        const QRect available = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QString("the window takes %1,%2 %3 x %4 of a screen of %5 x %6")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())
+                                                           .arg(available.width())
+                                                           .arg(available.height())));
+        const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint());
+        const QSize frameMargins = frame.size() - window->size();
+        QVERIFY2(available.width() >= smallest.width() + frameMargins.width() &&
+                     available.height() >= smallest.height() + frameMargins.height(),
+                 qPrintable(QString("the window keeps at least %1 x %2").arg(smallest.width()).arg(smallest.height())));
     }
 
     void consoleOutputReachesTheLogViewUntilTheWindowIsGone() {

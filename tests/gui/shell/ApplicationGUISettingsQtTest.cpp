@@ -57,8 +57,8 @@ namespace {
 
 std::unique_ptr<ApplicationGUI> exampleWindow() {
     auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
-    window->resize(1200, 800);
     window->show();
+    window->resize(1200, 800);
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
     ViewsProbe::loadExample(*window);
     return window;

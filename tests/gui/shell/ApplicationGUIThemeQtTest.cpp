@@ -136,8 +136,8 @@ private slots:
         QVERIFY(window->findChild<QSplitter*>(QStringLiteral("centralColumn_splitter")));
         QVERIFY(window->findChild<QSplitter*>(QStringLiteral("splitter_left_splitter")));
 
-        window->resize(1600, 1000);
         window->show();
+        window->resize(1600, 1000);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         main->setSizes({300, 900, 300});
         const QList<int> sizes = main->sizes();

@@ -599,10 +599,12 @@ void checkKeysMoveEveryView(const Screen& screen) {
 }
 
 // Shows the window at the given size and gives it the keys, as a user's
-// desktop does with a window just opened.
+// desktop does with a window just opened. The window opens fitted to the
+// offscreen screen (800 x 600): a larger size is given afterwards, as a user
+// drags the window's corner.
 void showActiveAt(QWidget& window, const QSize& size) {
-    window.resize(size);
     window.show();
+    window.resize(size);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -3,7 +3,6 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QCoreApplication>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
@@ -106,35 +105,30 @@ private slots:
         QCOMPARE(std::set<QString>(lines.begin(), lines.end()), expected);
     }
 
-    // A line that seems never to end is shown as it grows, in paragraphs of
-    // the buffer's bound (in characters, two-byte ones among them), and its
-    // text is intact; what follows its end is a paragraph of its own.
+    // A line that seems never to end is shown as it grows, up to the
+    // view's bound for one line (in bytes, two-byte characters among them,
+    // none cut in two): its start, then a note that the rest is not shown.
+    // What follows its end is a line of its own.
     void aLongLineReachesTheViewAsItGrows() {
         QTextEdit view;
         GuiStreamBuf& buffer = GuiStreamBuf::instance();
         buffer.bindView(&view);
-        const int bound = static_cast<int>(GuiStreamBuf::kLongestGathered);
         std::string line;
         while (line.size() < 3 * GuiStreamBuf::kLongestGathered) line += "word \xC3\xA9 ";
+        std::size_t shownBytes = GuiStreamBuf::kLongestShownLine;
+        while ((static_cast<unsigned char>(line[shownBytes]) & 0xC0) == 0x80) --shownBytes;
+        const QString cut = QString::fromStdString(line.substr(0, shownBytes)) +
+                            QStringLiteral(" [... the rest of this line is not shown]");
         std::ostream out(&buffer);
         for (std::size_t from = 0; from < line.size(); from += 100) out << line.substr(from, 100);
         QCoreApplication::sendPostedEvents();
-        const QString expected = QString::fromStdString(line);
-        QVERIFY(view.toPlainText().size() >= expected.size() - bound);
+        QCOMPARE(view.toPlainText(), cut);
 
         out << " and on" << std::flush;
         out << " to its end\n" << "next line\n";
         QCoreApplication::sendPostedEvents();
         buffer.bindView(nullptr);
-        QStringList paragraphs;
-        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
-            paragraphs << block.text();
-            QVERIFY2(block.text().size() <= bound, qPrintable(QString::number(block.text().size())));
-        }
-        QCOMPARE(paragraphs.takeLast(), QString());
-        QCOMPARE(paragraphs.takeLast(), QStringLiteral("next line"));
-        QVERIFY(paragraphs.size() >= 3);
-        QCOMPARE(paragraphs.join(QString()), expected + QStringLiteral(" and on to its end"));
+        QCOMPARE(view.toPlainText(), cut + QStringLiteral("\nnext line\n"));
     }
 
     void consoleTextPostedForAViewThatIsGoneIsDropped() {
