@@ -133,18 +133,29 @@ bool keepsHeldResult(const ResultEntry& held, FitStatus now) {
     return now == FitStatus::InQueue || now == FitStatus::Running || now == FitStatus::Aborted;
 }
 
+bool writesHeldResult(const ResultEntry& held, FitStatus now) {
+    if (keepsHeldResult(held, now)) return true;
+    return fitHasEnded(held.status) && (now == FitStatus::InQueue || now == FitStatus::Running);
+}
+
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
-                                      const std::vector<std::string>& sampleList, const HeldResults& held) {
+                                      const std::vector<std::string>& sampleList, const HeldResults& held,
+                                      const RowsAsRead& asRead) {
     std::vector<ResultRow> rows;
     if (snapshot == nullptr) return rows;
     // The result a point holds now; null when it has none to write.
     const auto resultOf = [&](const std::string& sample, const ResultEntry* entry) -> const ResultEntry* {
         if (entry == nullptr) return nullptr;
+        const ResultEntry* result = nullptr;
         const auto kept = held.find(sample);
-        if (kept != held.end() && kept->second != nullptr && keepsHeldResult(*kept->second, entry->status)) {
-            return kept->second.get();
+        if (kept != held.end() && kept->second != nullptr && writesHeldResult(*kept->second, entry->status)) {
+            result = kept->second.get();
+        } else if (fitHasEnded(entry->status)) {
+            result = entry;
         }
-        return entry->status == FitStatus::Finished ? entry : nullptr;
+        if (result == nullptr) return nullptr;
+        const auto read = asRead.find(sample);
+        return read != asRead.end() && read->second.sequence == result->sequence ? &read->second.entry : result;
     };
     std::unordered_set<std::string> listed;
     for (const std::string& sample : sampleList) {
