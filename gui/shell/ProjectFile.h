@@ -60,8 +60,9 @@ using RowsAsRead = std::unordered_map<std::string, RowAsRead>;
 // of its own: while a run fits points, a point that writesHeldResult is
 // written with its held result, so that a save during a run never holds
 // fewer results than the project and the run's ended fits did; without a
-// run, held is empty. A point whose entry is still the one stored for a row
-// of asRead is written as that row was read.
+// run, held is empty. A point whose entry (or held result, while it waits or
+// is being fitted) is still the one stored for a row of asRead is written as
+// that row was read, whatever its status.
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
                                       const std::vector<std::string>& sampleList, const HeldResults& held,
                                       const RowsAsRead& asRead = {});

@@ -171,6 +171,19 @@ TEST_F(ProjectFileTest, AnUntouchedRowIsWrittenAsItWasRead) {
     EXPECT_EQ(writtenChi2(held), 6.0);
     store.addOrUpdate("p", entryWith(FitStatus::Error, 7.0));
     EXPECT_EQ(writtenChi2({}), 7.0);
+
+    // A row whose status says the fit had not ended is the file's too.
+    ResultRepository waitingStore(nullptr);
+    ResultEntry waiting = shown;
+    waiting.status = FitStatus::Running;
+    waitingStore.addOrUpdate("w", waiting);
+    const RowsAsRead waitingAsRead{
+        {"w", RowAsRead{(*waitingStore.get("w"))->sequence, entryWith(FitStatus::Running, 8.0)}}};
+    const std::vector<ResultRow> kept = heldResultRows(waitingStore.snapshot().get(), {"w"}, {}, waitingAsRead);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().second.status, FitStatus::Running);
+    EXPECT_EQ(kept.front().second.chi2, 8.0);
+    EXPECT_TRUE(heldResultRows(waitingStore.snapshot().get(), {"w"}, {}).empty());
 }
 
 TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {
