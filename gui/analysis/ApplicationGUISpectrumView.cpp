@@ -249,7 +249,8 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString
         // A file the system cannot even look for is not missing: its name is
         // longer than the system takes, and the sample's name is why.
         std::error_code lookup;
-        const std::filesystem::file_status looked = std::filesystem::status(std::filesystem::u8path(path.toStdString()), lookup);
+        const std::filesystem::file_status looked =
+            std::filesystem::status(std::filesystem::u8path(path.toStdString()), lookup);
         if (!std::filesystem::exists(looked) && lookup == std::errc::filename_too_long) {
             const QString reason =
                 tr("the name of the sample \"%1\" is too long for the file system, so its %2 spectrum file cannot "

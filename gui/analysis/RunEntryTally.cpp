@@ -7,7 +7,10 @@ namespace dorvane {
 
 RunEntryTally::RunEntryTally(const std::vector<std::string>& entries, const std::vector<std::string>& list) {
     m_entries.reserve(entries.size());
-    for (const std::string& name : entries) m_entries.push_back({name, std::nullopt, false});
+    for (const std::string& name : entries) {
+        m_entriesOf[name].push_back(m_entries.size());
+        m_entries.push_back({name, std::nullopt, false});
+    }
     m_rows.reserve(list.size());
     for (const std::string& name : list) m_rows.push_back({name, kNoEntry});
     // The entries of each name in run order, matched to its rows in list order.
@@ -25,16 +28,10 @@ RunEntryTally::RunEntryTally(const std::vector<std::string>& entries, const std:
 }
 
 void RunEntryTally::fitEnded(const std::string& sample, FitStatus status) {
-    std::size_t& earlier = m_endedFits[sample];
-    std::size_t seen = 0;
-    for (Entry& entry : m_entries) {
-        if (entry.name != sample) continue;
-        if (seen++ == earlier) {
-            entry.ended = status;
-            break;
-        }
-    }
-    ++earlier;
+    const auto entries = m_entriesOf.find(sample);
+    if (entries == m_entriesOf.end()) return;
+    const std::size_t earlier = m_endedFits[sample]++;
+    if (earlier < entries->second.size()) m_entries[entries->second[earlier]].ended = status;
 }
 
 void RunEntryTally::rowsDeleted(const std::vector<std::string>& asked, const std::vector<std::size_t>& deletedRows,

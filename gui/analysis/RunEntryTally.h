@@ -53,6 +53,7 @@ private:
     };
 
     std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_entriesOf;  // per sample, in run order
     std::vector<Row> m_rows;  // the list as the tally knows it
     std::unordered_map<std::string, std::size_t> m_endedFits;  // per sample, fits ended so far
 };

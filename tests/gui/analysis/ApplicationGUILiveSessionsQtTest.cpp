@@ -113,7 +113,8 @@ private slots:
         QCOMPARE(listedSamples(*window).size(), 3);
         // The user looks at a point: the list has the keyboard focus.
         auto* list = widget<QListWidget>(*window, "listWidget_samples");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
         QCOMPARE(list->currentRow(), 1);
         std::map<std::string, double> fitsOfA;
         for (const std::string& point : pointsOfA) fitsOfA[point] = RunsProbe::entry(*window, point)->chi2;
@@ -121,7 +122,9 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QCOMPARE(exportedProjects(results).size(), 1);
         Rows exportedByA;
-        for (const QString& point : listedSamples(*window)) exportedByA.emplace_back(point.toStdString(), FitStatus::Finished);
+        for (const QString& point : listedSamples(*window)) {
+            exportedByA.emplace_back(point.toStdString(), FitStatus::Finished);
+        }
         QCOMPARE(resultRowsIn(exportedProjects(results).front()), exportedByA);
         driver.clearSeen();
 

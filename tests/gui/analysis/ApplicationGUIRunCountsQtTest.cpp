@@ -345,19 +345,22 @@ private slots:
         // held once B's fit has begun, after A's failed.
         BatchHold batches;
         std::optional<ReportHold> reports;
-        runHeldAfter(*window, batches, reports,
-                     {firstFitFails ? ReportHold::Report{kB, FitStatus::Running} : ReportHold::Report{kA, FitStatus::Finished}});
+        const ReportHold::Report heldAt =
+            firstFitFails ? ReportHold::Report{kB, FitStatus::Running} : ReportHold::Report{kA, FitStatus::Finished};
+        runHeldAfter(*window, batches, reports, {heldAt});
         if (QTest::currentTestFailed()) return;
         if (firstFitFails) {
             QFile::remove(spectrum);
-            QVERIFY(QFile::copy(RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt", spectrum));
+            const QString demoSpectrum = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
+            QVERIFY(QFile::copy(demoSpectrum, spectrum));
         } else {
             breakSpectrum();
         }
         // Delete, as the user does: the row, the Delete key, Yes.
         auto* list = widget<QListWidget>(*window, "listWidget_samples");
         const int row = firstFitFails ? 0 : 3;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(row)});
         driver.pressNext(QMessageBox::Yes);
         QTest::keyClick(list, Qt::Key_Delete);
@@ -390,7 +393,8 @@ private slots:
         const QStringList log = widget<QTextEdit>(*window, "textEdit_status")->toPlainText().split('\n');
         QString end;
         for (const QString& line : log) {
-            if (line.startsWith(QStringLiteral("[run_analysis] "))) end = line.section(QStringLiteral(" Elapsed="), 0, 0);
+            if (!line.startsWith(QStringLiteral("[run_analysis] "))) continue;
+            end = line.section(QStringLiteral(" Elapsed="), 0, 0);
         }
         QCOMPARE(end, QStringLiteral("[run_analysis] finished."));
         const QDir results(projects.firstFolder() + "/results");

@@ -1031,8 +1031,8 @@ void startLiveOnAnEmptyFolder(const Screen& screen, ModalDriver& driver) {
     screen.action("actionLive_Analysis")->trigger();
     QVERIFY(driver.allAnswered());
     QCOMPARE(screen.samples()->count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(screen.named<QLabel>("statusText")->text(), QString("Live analysis: waiting for new files..."),
-                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.named<QLabel>("statusText")->text(),
+                              QString("Live analysis: waiting for new files..."), 20000);
     screen.action("actionAbort_Analysis")->trigger();
 }
 
