@@ -28,6 +28,11 @@ inline const char* fitStatusText(FitStatus status) {
     return "Running";
 }
 
+// Whether a fit in this state has ended: it finished, failed or was cut off.
+inline bool fitHasEnded(FitStatus status) {
+    return status == FitStatus::Finished || status == FitStatus::Error || status == FitStatus::Aborted;
+}
+
 // The status a written text names; an unknown text reads as Running, like a
 // fit that has not ended.
 inline FitStatus fitStatusFromText(const std::string& text) {

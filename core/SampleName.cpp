@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "core/CoreError.h"
 
@@ -114,6 +115,21 @@ std::string printableSampleName(std::string_view sample) {
         pos += decoded.length;
     }
     return printable;
+}
+
+std::string shortenedSampleName(std::string_view sample) {
+    constexpr std::size_t kWhole = 64;
+    constexpr std::size_t kHead = 40;
+    constexpr std::size_t kTail = 16;
+    const std::string printable = printableSampleName(sample);
+    // Where each character begins: the printable name is UTF-8 throughout.
+    std::vector<std::size_t> starts;
+    for (std::size_t pos = 0; pos < printable.size(); ++pos) {
+        if ((static_cast<unsigned char>(printable[pos]) & 0xC0) != 0x80) starts.push_back(pos);
+    }
+    if (starts.size() <= kWhole) return printable;
+    return printable.substr(0, starts[kHead]) + "\u2026" + printable.substr(starts[starts.size() - kTail]) + " (" +
+           std::to_string(starts.size()) + " characters)";
 }
 
 std::string sampleNameRefusal(std::string_view sample, const std::string& fault) {

@@ -34,6 +34,11 @@ std::optional<std::string> sampleNameFault(std::string_view sample);
 // a name unusable is visible (and a U+0000 does not cut the message short).
 std::string printableSampleName(std::string_view sample);
 
+// The printable name held to a length a message can show: a name of more
+// than 64 characters is shown by its first 40 and last 16 around "…", with
+// its length: "Scan_0000…0000_X_0_Y (100000 characters)".
+std::string shortenedSampleName(std::string_view sample);
+
 // "Sample name '<printable name>' refused: <fault>"
 std::string sampleNameRefusal(std::string_view sample, const std::string& fault);
 

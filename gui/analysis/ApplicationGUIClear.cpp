@@ -95,6 +95,7 @@ void ApplicationGUI::clearProject() {
     auto repository = std::make_unique<ResultRepository>(config.get());
     m_repository = std::move(repository);
     m_config = std::move(config);
+    m_rowsAsRead.clear();
 
     reloadSampleList();
     populateMethodSelector();
@@ -147,6 +148,7 @@ void ApplicationGUI::clearResults() {
     // land in the new store.
     m_progressMailbox.discard();
     m_repository = std::make_unique<ResultRepository>(m_config.get());
+    m_rowsAsRead.clear();
     discardResultUpdates();
 
     {

@@ -35,7 +35,7 @@ void logExportFailures(const ResultExportOutcome& outcome) {
 }  // namespace
 
 bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx,
-                                          const RunEndSummary& end) {
+                                          const RunEndSummary& end, const std::unordered_set<std::string>* onlyPoints) {
     if (!m_repository || (!exportDorv && !exportXlsx)) return false;
     ResultExportJob job;
     // Fixed now: the job writes later, on a thread of its own, and opening
@@ -46,11 +46,19 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
     job.exportDorv = exportDorv;
     job.exportXlsx = exportXlsx;
     job.rows = collectFinishedResults();
-    // Results of points the list does not name were fitted for another list.
+    if (onlyPoints) {
+        job.rows.erase(std::remove_if(job.rows.begin(), job.rows.end(),
+                                      [onlyPoints](const ResultRow& row) { return onlyPoints->count(row.first) == 0; }),
+                       job.rows.end());
+    }
+    // Results of points the list does not name were fitted for another list,
+    // and a fit that failed or was cut off gave its point no value.
     const std::vector<std::string> listed = sampleListOf(m_config.get());
     const std::unordered_set<std::string> listedNames(listed.begin(), listed.end());
-    job.unlistedRows = static_cast<std::size_t>(std::count_if(
-        job.rows.begin(), job.rows.end(), [&listedNames](const ResultRow& row) { return listedNames.count(row.first) == 0; }));
+    job.rowsWithoutListedFit = static_cast<std::size_t>(
+        std::count_if(job.rows.begin(), job.rows.end(), [&listedNames](const ResultRow& row) {
+            return listedNames.count(row.first) == 0 || !hasFittedValues(row.second);
+        }));
     if (m_config) job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
     if (m_ui.statusText) m_ui.statusText->setText(kExportingStatus);
     const std::uint64_t statusHolder = takeStatusLine();

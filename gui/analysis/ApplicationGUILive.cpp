@@ -49,9 +49,13 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_liveMode = true;
     m_liveFolder = folder;
     m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
-    // The views were drawn from the previous spectrum folder: they show
-    // nothing until a sample of the live folder is current.
-    clearSampleViews();
+    // The list and the views were of the previous spectrum folder: they show
+    // no point until the live folder lists one. The results of those points
+    // stay in the project, and Save writes them; this session neither lists
+    // nor exports them, and no Run fits them from a folder without their spectra.
+    setSampleList({});
+    forgetSampleViews();
+    m_liveSessionPoints.clear();
     m_modified = true;
     updateWindowTitle();
     m_liveKnownSamples.clear();
@@ -194,7 +198,10 @@ void ApplicationGUI::applyLiveScan(const std::shared_ptr<LiveFolderScan>& shown)
 
     QStringList listed;
     listed.reserve(static_cast<int>(scan.samples.size()));
-    for (const LiveSample& sample : scan.samples) listed << QString::fromStdString(sample.name);
+    for (const LiveSample& sample : scan.samples) {
+        listed << QString::fromStdString(sample.name);
+        m_liveSessionPoints.insert(sample.name);
+    }
     if (QListWidget* list = m_ui.listWidget_samples) {
         bool changed = list->count() != listed.size();
         for (int row = 0; !changed && row < list->count(); ++row) changed = list->item(row)->text() != listed[row];

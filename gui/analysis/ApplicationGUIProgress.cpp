@@ -34,9 +34,6 @@ void makeRoomFor(Cache& cache) {
 // The last report of a fit that did not finish: it failed or was cut off.
 bool endsUnfinished(FitStatus status) { return status == FitStatus::Error || status == FitStatus::Aborted; }
 
-// A fit's last report: it finished, failed or was cut off.
-bool endsItsFit(FitStatus status) { return status == FitStatus::Finished || endsUnfinished(status); }
-
 // Stores a sample's result at its position, as every report is stored.
 void storeAt(ResultRepository& store, const std::string& sample, ResultEntry entry, std::pair<double, double> position) {
     entry.x = position.first;
@@ -74,11 +71,13 @@ void ApplicationGUI::onSampleProgress(ResultUpdate update) { queueResultUpdate(s
 void ApplicationGUI::queueResultUpdate(ResultUpdate update) {
     // Counted as they arrive: the queue keeps only a sample's newest report,
     // and a point listed twice ends a fit for each entry.
-    if (endsItsFit(update.status)) ++m_runDoneCount;
     // A failed fit of a point listed twice may be followed by one that
     // finishes before the flush: it is counted before the newer report
     // takes its place in the queue.
-    if (update.status == FitStatus::Error) ++m_runFailedFits[update.sample];
+    if (fitHasEnded(update.status)) {
+        ++m_runDoneCount;
+        m_runTally.fitEnded(update.sample, update.status);
+    }
     const std::uint64_t sequence = m_pendingFrontSequence + m_pendingUpdates.size();
     // Only the newest pending report of a sample is ever applied; letting go
     // of the older one's contents now keeps the queue's memory to one set of

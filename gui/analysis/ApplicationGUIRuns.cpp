@@ -8,6 +8,7 @@
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
 #include "gui/settings/SettingsDialog.h"
+#include "gui/shell/CountedNoun.h"
 #include "gui/shell/ListingBox.h"
 #include "core/NaturalOrder.h"
 #include "gui/shell/SamplePositionRules.h"
@@ -74,6 +75,19 @@ ListingBox refusalBox(const QString& title, const QStringList& lines) {
 
 ListingBox findingsBox(const QString& title, const QStringList& lines) {
     return ListingBox{title, {findingsListing(lines)}, QStringLiteral("\n")};
+}
+
+// What a refusal's box said, for a notice that tells it again: its first
+// lines, and how many more it had.
+QString refusalSummary(const ListingBox& box) {
+    constexpr int kToldLines = 10;
+    QStringList lines = wholeBoxText(box).split('\n');
+    const int more = static_cast<int>(lines.size()) - kToldLines;
+    if (more > 0) {
+        lines = lines.mid(0, kToldLines);
+        lines << QStringLiteral("... and %1 more.").arg(more);
+    }
+    return lines.join('\n');
 }
 
 void setEnabledIfPresent(QWidget* widget, bool enabled) {
@@ -297,7 +311,8 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     m_deletedDuringRun.clear();
     m_runSamples = samples;
     m_runDoneCount = 0;
-    m_runFailedFits.clear();
+    // The rows the user sees: a Fit Samples run fits rows of the project's list too.
+    m_runTally = RunEntryTally(samples, sampleListOf(m_config.get()));
 
     if (!m_statusTimer) {
         m_statusTimer = new QTimer(this);
@@ -505,9 +520,9 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // left out: a file caught in mid-write fails and is fitted again once
     // complete, and a box per batch would stand in the way of a session that
     // runs unattended.
-    const std::vector<std::string> judged = runEntriesStillListed(m_runSamples, sampleListOf(m_config.get()));
-    const int runEntries = static_cast<int>(judged.size());
-    const int failedEntries = failedRunEntries(judged, m_runFailedFits);
+    m_runTally.followList(sampleListOf(m_config.get()));
+    const int runEntries = m_runTally.listedEntries();
+    const int failedEntries = m_runTally.failedEntries();
     const bool everyPointFailed = !m_liveMode && !m_abortRequested && runEntries > 0 && failedEntries == runEntries;
     if (m_statusTimer) m_statusTimer->stop();
     if (m_autosaveTimer) m_autosaveTimer->stop();
@@ -576,7 +591,7 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     tellRunEnds();
 }
 
-bool ApplicationGUI::requestEndOfRunExport(RunEndSummary end) {
+bool ApplicationGUI::requestEndOfRunExport(RunEndSummary end, const std::unordered_set<std::string>* onlyPoints) {
     // At most once per run: a second export would write the same files at
     // the same time.
     if (m_runExportRequested) return false;
@@ -591,7 +606,7 @@ bool ApplicationGUI::requestEndOfRunExport(RunEndSummary end) {
     const bool exportDorv = flag("Export_dorv");
     const bool exportXlsx = flag("Export_xlsx");
     end.noticeDue = exportDorv || exportXlsx;
-    return scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, end);
+    return scheduleResultExport(resultDirectory(), exportDorv, exportXlsx, end, onlyPoints);
 }
 
 void ApplicationGUI::takeRunEnd() {
@@ -611,8 +626,9 @@ bool ApplicationGUI::runGoesOnAfterTakingItsEnd() {
 void ApplicationGUI::abortAnalysis() {
     const bool wasLive = m_liveMode;
     if (m_liveMode && !m_analysisRunning) {
+        const LiveSessionEnd session = liveSessionEnd();
         stopLiveAnalysis();
-        endLiveSession();
+        endLiveSession(session);
         return;
     }
     if (m_abortInProgress) return;
@@ -645,12 +661,21 @@ void ApplicationGUI::abortAnalysis() {
     takeRunEnd();
     busy.close();
     m_solver.reset();
+    const LiveSessionEnd session = liveSessionEnd();
     stopLiveAnalysis();
     m_abortInProgress = false;
-    if (wasLive) endLiveSession();
+    if (wasLive) endLiveSession(session);
 }
 
-void ApplicationGUI::endLiveSession() {
+ApplicationGUI::LiveSessionEnd ApplicationGUI::liveSessionEnd() const {
+    LiveSessionEnd session;
+    session.points = m_liveSessionPoints;
+    session.waiting = static_cast<std::int64_t>(m_livePendingSamples.size());
+    session.refusal = m_liveToldRefusal;
+    return session;
+}
+
+void ApplicationGUI::endLiveSession(const LiveSessionEnd& session) {
     // What the end says is the session's: not the verdict of its last batch
     // (which the stop aborted), nor that of a run before the session.
     RunEndSummary end;
@@ -659,8 +684,25 @@ void ApplicationGUI::endLiveSession() {
     end.notice.title = QStringLiteral("Live analysis finished");
     end.notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
     end.notice.messageWithoutFit = QStringLiteral("Live analysis finished. The session is saved in:\n%1");
+    // Points the project could not fit waited for it to be mended: the end
+    // says they were never fitted, and why, as a Run of the project does.
+    if (session.refusal && session.waiting > 0) {
+        const QString never =
+            QString::fromStdString(countedNoun(session.waiting, "sample point was", "sample points were")) +
+            QStringLiteral(" never fitted");
+        end.status = QStringLiteral("Live analysis stopped: %1.").arg(never);
+        end.notice.summary = QStringLiteral("%1: the project cannot be fitted.\n%2")
+                                 .arg(never, refusalSummary(session.refusal->box));
+        end.notice.pointsFailed = true;
+    }
     if (m_ui.statusText) m_ui.statusText->setText(end.status);
-    requestEndOfRunExport(end);
+    // The session's export holds what it found and fitted, not the results
+    // the project holds of another folder's points.
+    const bool exportTells = requestEndOfRunExport(end, &session.points);
+    if (end.notice.pointsFailed && !exportTells) {
+        m_runEndNotices.add(end.start, ResultExportNotice{end.notice.title, end.notice.summary, true});
+        tellRunEnds();
+    }
 }
 
 }  // namespace dorvane

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -245,6 +246,19 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString
 
     if (!QFileInfo::exists(path)) {
         removeSpectrumCurves(true);
+        // A file the system cannot even look for is not missing: its name is
+        // longer than the system takes, and the sample's name is why.
+        std::error_code lookup;
+        const std::filesystem::file_status looked =
+            std::filesystem::status(std::filesystem::u8path(path.toStdString()), lookup);
+        if (!std::filesystem::exists(looked) && lookup == std::errc::filename_too_long) {
+            const QString reason =
+                tr("the name of the sample \"%1\" is too long for the file system, so its %2 spectrum file cannot "
+                   "be opened.")
+                    .arg(QString::fromStdString(shortenedSampleName(sample.toStdString())), method);
+            return {path, tr("Spectrum file name too long:\n%1").arg(reason),
+                    tr("Spectrum file name too long: %1").arg(reason)};
+        }
         return {path, tr("Spectrum file not found:\n%1").arg(path), tr("Spectrum file not found: %1").arg(path)};
     }
     const std::string file = path.toStdString();

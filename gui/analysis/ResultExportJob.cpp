@@ -105,7 +105,7 @@ std::string reserveResultExportName(const std::string& directory, const std::str
 
 ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
     ResultExportOutcome outcome;
-    outcome.noFittedPoint = job.rows.size() <= job.unlistedRows;
+    outcome.noFittedPoint = job.rows.size() <= job.rowsWithoutListedFit;
     const bool folderReady = QDir().mkpath(QString::fromStdString(job.directory));
     const std::string folderFailure = "Could not create the folder " + job.directory + ".";
     if (job.exportDorv) {

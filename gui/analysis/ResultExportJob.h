@@ -30,11 +30,11 @@ struct ResultExportJob {
     bool exportXlsx = false;
     std::string baseName;   // file name without extension, unique in directory (reserveResultExportName)
     std::vector<ResultRow> rows;
-    // How many of rows are of points the sample list does not name (results
-    // the project holds from before, say of an earlier live session's
-    // folder): no depth profile of the list shows them, and they are no fit
-    // of the list's points.
-    std::size_t unlistedRows = 0;
+    // How many of rows are no finished fit of a point the sample list names:
+    // results the project holds of points the list does not name (of
+    // another list, say), and points whose fit failed or was cut off. No
+    // depth profile of the list shows them.
+    std::size_t rowsWithoutListedFit = 0;
     std::shared_ptr<const toml::table> configTable;  // null: no configuration
 };
 

@@ -94,33 +94,6 @@ std::string abortedRunText(int finished, int total, int failed) {
            " finished (" + std::to_string(progressPercent(finished, total)) + " %)" + errors + ".";
 }
 
-int failedRunEntries(const std::vector<std::string>& runEntries,
-                     const std::unordered_map<std::string, int>& failedFits) {
-    std::unordered_map<std::string, int> left = failedFits;
-    int failed = 0;
-    for (const std::string& sample : runEntries) {
-        const auto found = left.find(sample);
-        if (found == left.end() || found->second <= 0) continue;
-        --found->second;
-        ++failed;
-    }
-    return failed;
-}
-
-std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,
-                                               const std::vector<std::string>& sampleList) {
-    std::unordered_map<std::string, std::size_t> listed;
-    for (const std::string& name : sampleList) ++listed[name];
-    std::vector<std::string> remaining;
-    for (const std::string& name : runSamples) {
-        const auto found = listed.find(name);
-        if (found == listed.end() || found->second == 0) continue;
-        --found->second;
-        remaining.push_back(name);
-    }
-    return remaining;
-}
-
 std::string runEndVerdict(bool aborted, int failed, int runEntries) {
     if (!aborted && failed > 0 && failed == runEntries) {
         if (runEntries == 1) return "failed: the sample point ended in Error.";

@@ -34,22 +34,6 @@ int progressPercent(int finished, int total);
 // and, when entries of the run ended in Error, "..., 1 ended in Error.".
 std::string abortedRunText(int finished, int total, int failed);
 
-// How many of these entries of a run (a point listed twice is two entries)
-// had their fit end in Error, by the run's own reports: failedFits counts
-// each point's fits that ended in Error, and each of them is one entry of
-// the point. So a point listed twice whose later fit failed is one failed
-// entry also when it keeps the run's earlier, finished fit; an entry whose
-// fit was cut off or never started has not failed.
-int failedRunEntries(const std::vector<std::string>& runEntries,
-                     const std::unordered_map<std::string, int>& failedFits);
-
-// The entries of a run that the sample list still names at the run's end,
-// in run order: of each name, as many as both the run and the list hold (a
-// point listed twice is two entries). Points deleted from the list during
-// the run drop out, since they have no result to judge the run by.
-std::vector<std::string> runEntriesStillListed(const std::vector<std::string>& runSamples,
-                                               const std::vector<std::string>& sampleList);
-
 // How a run ended, as the log line of its end says it after "[run_analysis] "
 // and, unless it was aborted, the status line after "Analysis ": "finished.",
 // "finished: 1 of 36 sample points ended in Error.", "aborted." or

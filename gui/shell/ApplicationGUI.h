@@ -17,6 +17,7 @@
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/analysis/RunEndNotices.h"
 #include "gui/analysis/RunEndSummary.h"
+#include "gui/analysis/RunEntryTally.h"
 #include "gui/analysis/RunPlanning.h"
 #include "gui/shell/ApplicationSettings.h"
 #include "gui/shell/ArrivalGate.h"
@@ -190,6 +191,8 @@ public:
     // the user cancelled it.
     bool saveProject();
     void saveProjectAs();
+    // The rows a project file holds: those of the points whose fits ended
+    // (heldResultRows), the opened file's untouched rows as it has them.
     std::vector<ResultRow> collectFinishedResults() const;
     toml::table makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const;
     toml::array makeBatchResultsArray(const std::vector<ResultRow>& rows) const;
@@ -260,6 +263,10 @@ private:
     // Results stored since the project was opened or saved, by a run, a live
     // session or a single-sample evaluation.
     bool m_resultsUnsaved = false;
+    // The opened file's rows of fits that did not finish, as the file has
+    // them: the store holds them without values, and saves write them back
+    // as read while the user has not touched the point.
+    RowsAsRead m_rowsAsRead;
 
     // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
 public:
@@ -395,13 +402,23 @@ private:
     bool runGoesOnAfterTakingItsEnd();
     // The end-of-run export of the current run, at most once per run. The
     // caller's summary says what its end tells: the status line shown once
-    // the export has ended, and the notice's words. True when an export was
-    // scheduled, which ends with its notice box.
-    bool requestEndOfRunExport(RunEndSummary end);
+    // the export has ended, and the notice's words. The export holds the
+    // results of `onlyPoints` when given, else all the project holds. True
+    // when an export was scheduled, which ends with its notice box.
+    bool requestEndOfRunExport(RunEndSummary end, const std::unordered_set<std::string>* onlyPoints = nullptr);
     // Shows the boxes of ended runs and sessions whose turn has come.
     void tellRunEnds();
-    // Says that live analysis is stopped and exports the whole session.
-    void endLiveSession();
+    // What a live session has to tell at its end, taken before it is stopped.
+    struct LiveSessionEnd {
+        std::unordered_set<std::string> points;  // every point its folder listed
+        std::int64_t waiting = 0;                 // points still waiting for a batch
+        std::optional<RunRefusal> refusal;        // why the project could not fit them
+    };
+    LiveSessionEnd liveSessionEnd() const;
+    // Says that live analysis is stopped and exports what the session found
+    // and fitted; points it never fitted, since the project could not be
+    // fitted, are told with the reason.
+    void endLiveSession(const LiveSessionEnd& session);
     std::vector<std::string> liveMethodSuffixes(QString* error) const;
     // Hands a finished folder scan of the current live session to
     // applyLiveScan; a scan still reading, or already taken, is left alone.
@@ -696,7 +713,8 @@ private:
     // ---- Exports: results, workbooks, states
     // Run-end export and autosave (gui/analysis/ApplicationGUIExportResults.cpp)
     // True when the export was scheduled.
-    bool scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, const RunEndSummary& end);
+    bool scheduleResultExport(const std::string& directory, bool exportDorv, bool exportXlsx, const RunEndSummary& end,
+                              const std::unordered_set<std::string>* onlyPoints = nullptr);
     // What the end of a run export reports, fixed when it was scheduled.
     struct ResultExportFinish {
         QFutureWatcher<ResultExportOutcome>* watcher = nullptr;
@@ -869,6 +887,8 @@ private:
     QString m_liveFolder;
     std::unordered_set<std::string> m_liveKnownSamples;
     std::unordered_set<std::string> m_livePendingSamples;
+    // Every point the folder listed in this live session: its export holds them.
+    std::unordered_set<std::string> m_liveSessionPoints;
     std::string m_projectPath = "Untitled";
     // The folder the user last exported into while the current project is
     // open; emptied when another project replaces it.
@@ -898,9 +918,10 @@ private:
     // fits have ended (the remaining time is of the others).
     std::vector<std::string> m_runSamples;
     int m_runDoneCount = 0;
-    // The fits of the run that ended in Error, by sample, as their reports
-    // came: the run's end counts its failed entries from them.
-    std::unordered_map<std::string, int> m_runFailedFits;
+    // How each entry of the run ended, as its reports came, and which of
+    // them the list still shows: the run's end counts its entries and its
+    // failed ones from it.
+    RunEntryTally m_runTally;
     // What each sample of a run holds while it is fitted: the result and
     // spectra it had before the run, replaced by each fit of the run that
     // finishes it (a sample listed twice is fitted twice). A fit cut off by an

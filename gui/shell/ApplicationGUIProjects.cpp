@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -223,6 +224,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     }
 
     m_config = std::move(config);
+    m_rowsAsRead.clear();
     if (m_repository) {
         // Every row is kept, also of samples the list no longer names: the
         // next Save writes them again instead of erasing them.
@@ -230,10 +232,27 @@ bool ApplicationGUI::openProject(const QString& path) {
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
             entry.y = y;
+            // A fit that did not finish gives a point no value, whatever the
+            // file holds for it (another program, an edit): the point shows
+            // what the window's own runs leave, and its row is kept aside
+            // for the saves.
+            std::optional<ResultEntry> asRead;
+            if (!hasFittedValues(entry)) {
+                asRead = entry;
+                entry.chi2 = std::numeric_limits<double>::infinity();
+                entry.breakdown.clear();
+                entry.parameters.clear();
+            }
             // Stored first, the entry takes its position in place; the other
             // way round the store would make an empty entry to replace.
             m_repository->addOrUpdate(sample, std::move(entry));
             m_repository->setPosition(sample, x, y);
+            if (asRead) {
+                const auto stored = m_repository->get(sample);
+                if (stored && *stored) m_rowsAsRead[sample] = RowAsRead{(*stored)->sequence, std::move(*asRead)};
+            } else {
+                m_rowsAsRead.erase(sample);
+            }
         }
         m_repository->snapshot();
     }
@@ -243,8 +262,10 @@ bool ApplicationGUI::openProject(const QString& path) {
     if (m_layerModel && m_repository) {
         const ResultRepository::Snapshot snapshot = m_repository->snapshot();
         // The store lays a sample's parameters over the base ones itself; names
-        // the model does not know change nothing in the stack.
+        // the model does not know change nothing in the stack. A point without
+        // a finished fit has no stack of its own.
         for (const auto& [sample, entry] : *snapshot) {
+            if (!hasFittedValues(*entry)) continue;
             m_repository->updateLayerCache(sample, entry->parameters, *m_layerModel, m_layerStartValues);
         }
     }
@@ -475,7 +496,7 @@ std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
     HeldResults held;
     held.reserve(m_heldResults.size());
     for (const auto& [sample, result] : m_heldResults) held.emplace(sample, result.entry);
-    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), held);
+    return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), held, m_rowsAsRead);
 }
 
 toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {

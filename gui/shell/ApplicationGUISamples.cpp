@@ -266,6 +266,8 @@ void ApplicationGUI::deleteSelectedSamples() {
         return;
     }
     const std::vector<std::string> kept = samplesKeptAfterDeleting(asked, selectedRows, listedSampleNames(list));
+    // A run's figures leave the deleted rows' entries out, however their fits end.
+    m_runTally.rowsDeleted(asked, selectedRows, kept);
     // A point still named by another row keeps its result, and a run goes on
     // storing its fits: only the points no row names any more are forgotten.
     const std::vector<std::string> gone = namesGoneAfterDeleting(asked, selectedRows, kept);

@@ -82,6 +82,14 @@ int largestFitting(int low, int high, Fits fits) {
 
 }  // namespace
 
+QString wholeBoxText(const ListingBox& box) {
+    QStringList paragraphs;
+    for (const BoxListing& paragraph : box.paragraphs) {
+        paragraphs << paragraphText(paragraph, static_cast<int>(paragraph.entries.size()));
+    }
+    return paragraphs.join(box.paragraphBreak);
+}
+
 BoxListing findingsListing(const QStringList& lines) {
     BoxListing listing{QString(), lines, false};
     if (lines.size() > kShownBoxEntries) listing.heading = QStringLiteral("%1 problems were found:").arg(lines.size());

@@ -47,6 +47,9 @@ struct FittedBoxText {
 // A box shows at most this many entries of a paragraph.
 constexpr int kShownBoxEntries = 10;
 
+// The whole text of `box`, every entry of every paragraph.
+QString wholeBoxText(const ListingBox& box);
+
 // A paragraph of findings, one a line, headed by their count when there are
 // more than a box shows.
 BoxListing findingsListing(const QStringList& lines);

@@ -133,18 +133,32 @@ bool keepsHeldResult(const ResultEntry& held, FitStatus now) {
     return now == FitStatus::InQueue || now == FitStatus::Running || now == FitStatus::Aborted;
 }
 
+bool writesHeldResult(const ResultEntry& held, FitStatus now) {
+    if (keepsHeldResult(held, now)) return true;
+    return fitHasEnded(held.status) && (now == FitStatus::InQueue || now == FitStatus::Running);
+}
+
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
-                                      const std::vector<std::string>& sampleList, const HeldResults& held) {
+                                      const std::vector<std::string>& sampleList, const HeldResults& held,
+                                      const RowsAsRead& asRead) {
     std::vector<ResultRow> rows;
     if (snapshot == nullptr) return rows;
+    // The file's row of the point, while the entry is the one stored for it.
+    const auto rowAsRead = [&](const std::string& sample, const ResultEntry& entry) -> const ResultEntry* {
+        const auto read = asRead.find(sample);
+        return read != asRead.end() && read->second.sequence == entry.sequence ? &read->second.entry : nullptr;
+    };
     // The result a point holds now; null when it has none to write.
     const auto resultOf = [&](const std::string& sample, const ResultEntry* entry) -> const ResultEntry* {
         if (entry == nullptr) return nullptr;
         const auto kept = held.find(sample);
-        if (kept != held.end() && kept->second != nullptr && keepsHeldResult(*kept->second, entry->status)) {
-            return kept->second.get();
+        if (kept != held.end() && kept->second != nullptr) {
+            const bool waits = entry->status == FitStatus::InQueue || entry->status == FitStatus::Running;
+            if (const ResultEntry* read = rowAsRead(sample, *kept->second); read != nullptr && waits) return read;
+            if (writesHeldResult(*kept->second, entry->status)) return kept->second.get();
         }
-        return entry->status == FitStatus::Finished ? entry : nullptr;
+        if (const ResultEntry* read = rowAsRead(sample, *entry)) return read;
+        return fitHasEnded(entry->status) ? entry : nullptr;
     };
     std::unordered_set<std::string> listed;
     for (const std::string& sample : sampleList) {

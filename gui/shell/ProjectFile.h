@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,15 +35,37 @@ using HeldResults = std::unordered_map<std::string, std::shared_ptr<const Result
 // until then a save or an export writes that result.
 bool keepsHeldResult(const ResultEntry& held, FitStatus now);
 
-// The Finished results of a store, the way project files list them: first the
-// samples of the sample list in list order (a repeated name gives a row each
-// time), then Finished samples that the list does not name, sorted by name so
-// that the same results always give the same file. While a run fits points,
-// a point that keepsHeldResult is written with its held result, so that a
-// save during a run never holds fewer results than the project and the run's
-// finished fits did; without a run, held is empty.
+// Whether a save during a run writes the point's held result instead of
+// the store's entry: keepsHeldResult, or the point waits or is being fitted
+// and held the end of an earlier fit (one that failed or was cut off), which
+// it still is until its new fit ends.
+bool writesHeldResult(const ResultEntry& held, FitStatus now);
+
+// A row of an opened project file whose values the window does not show (a
+// fit that did not finish has none), kept as the file has it, with the
+// sequence number of the entry the store holds for it. As long as the point
+// holds that entry, the user has not touched it, and saves write the row as
+// it was read.
+struct RowAsRead {
+    std::uint64_t sequence = 0;
+    ResultEntry entry;
+};
+using RowsAsRead = std::unordered_map<std::string, RowAsRead>;
+
+// The results of a store whose fits ended (Finished, Error or Aborted), the
+// way project files list them: first the samples of the sample list in list
+// order (a repeated name gives a row each time), then the samples that the
+// list does not name, sorted by name so that the same results always give
+// the same file. A point that waits for a fit or is being fitted has no row
+// of its own: while a run fits points, a point that writesHeldResult is
+// written with its held result, so that a save during a run never holds
+// fewer results than the project and the run's ended fits did; without a
+// run, held is empty. A point whose entry (or held result, while it waits or
+// is being fitted) is still the one stored for a row of asRead is written as
+// that row was read, whatever its status.
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
-                                      const std::vector<std::string>& sampleList, const HeldResults& held);
+                                      const std::vector<std::string>& sampleList, const HeldResults& held,
+                                      const RowsAsRead& asRead = {});
 
 // Number of names in the sample list (each occurrence) whose result is Finished.
 int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::vector<std::string>& sampleList);

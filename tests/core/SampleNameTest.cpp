@@ -74,4 +74,21 @@ TEST(SampleName, NamesThatCouldLeaveTheirFolderKeepTheirCharactersButAreRefused)
     }
 }
 
+// A message names a long sample by its first and last characters and its
+// length; characters beyond ASCII are never cut apart.
+TEST(SampleName, LongNamesAreShortenedForMessages) {
+    const std::string sixtyFour(64, 'a');
+    EXPECT_EQ(dorvane::shortenedSampleName(sixtyFour), sixtyFour);
+    EXPECT_EQ(dorvane::shortenedSampleName("P_1_X_2_Y"), "P_1_X_2_Y");
+    const std::string head(40, 'h');
+    const std::string tail(16, 't');
+    EXPECT_EQ(dorvane::shortenedSampleName(head + std::string(99944, 'm') + tail),
+              head + "\xE2\x80\xA6" + tail + " (100000 characters)");
+    // Two-byte characters: 65 of them are 130 bytes.
+    std::string umlauts;
+    for (int i = 0; i < 65; ++i) umlauts += "\xC3\xB6";
+    EXPECT_EQ(dorvane::shortenedSampleName(umlauts),
+              umlauts.substr(0, 80) + "\xE2\x80\xA6" + umlauts.substr(0, 32) + " (65 characters)");
+}
+
 }  // namespace

@@ -199,7 +199,11 @@ private slots:
         const auto rows =
             dorvane::readProjectResults(dorv.toStdString(), {kFirst.toStdString(), kSecond.toStdString(),
                                                               kThird.toStdString()});
-        QCOMPARE(int(rows.size()), 2);  // only finished points
+        // The finished points, and the point whose fit was cut off as it ended.
+        QCOMPARE(int(rows.size()), 3);
+        for (const auto& [sample, entry] : rows) {
+            QCOMPARE(entry.status, sample == kThird.toStdString() ? FitStatus::Aborted : FitStatus::Finished);
+        }
 
         // The depth-profile workbook of the example map, as a spreadsheet reader sees it.
         QProcess python;

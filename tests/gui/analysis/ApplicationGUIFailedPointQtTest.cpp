@@ -676,6 +676,133 @@ private slots:
             QVERIFY2(!told.contains("No sample point has a value of Thickness_1."), qPrintable(told.join("; ")));
         }
     }
+
+    // A project whose file holds values for a fit that failed or was cut off
+    // (another program wrote them, or an edit): the point has no value, as
+    // after the window's own runs. Point info, the parameter table and
+    // Point (1D) show what the point shows once its result is cleared, and
+    // it holds no values for Calculate Spectrum or Export states. Saved
+    // while untouched, the row is written as the file has it.
+    void aStoredFitThatDidNotFinishGivesItsPointNoValue_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("Error") << int(FitStatus::Error);
+        QTest::newRow("Aborted") << int(FitStatus::Aborted);
+    }
+    void aStoredFitThatDidNotFinishGivesItsPointNoValue() {
+        QFETCH(int, status);
+        const auto ended = static_cast<FitStatus>(status);
+        const QString endedText = ended == FitStatus::Error ? QStringLiteral("Error") : QStringLiteral("Aborted");
+        ResultEntry stored = finishedFit(20.0, 40.0);
+        stored.status = ended;
+        stored.chi2 = 60.0;
+        stored.evalCount = 77;
+        stored.parameters = {{"Thickness_1", 9999.0}, {"RBS_particlesSr", 1.9e11}};
+        ProjectOptions options;
+        options.stored = {{kDemoSamples[0], finishedFit(1.0, 4.0)}, {kFailed, stored}};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        showMode(*window, "Point (1D)");
+        clickPoint(*window, kFailed);
+
+        QCOMPARE(pointInfo(*window),
+                 QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(endedText));
+        QCOMPARE(shownResult(*window, "Evaluations"), QStringLiteral("77"));
+        const auto* parameters = widget<QTableWidget>(*window, "tableWidget");
+        QCOMPARE(rowShown(parameters, rowNamed(parameters, "Thickness_1")),
+                 QStringList({"Thickness_1", "free", "1000"}));
+        QCOMPARE(RunsProbe::entry(*window, kFailed)->parameters.size(), std::size_t(0));
+        const QStringList shown = valuesShown(*window);
+
+        // Untouched, the point's row is saved as the file has it.
+        action(*window, "actionSave")->trigger();
+        dorvane::ProjectResults saved = dorvane::readProjectFile(projects.first().toStdString());
+        const std::vector<dorvane::ResultRow> rows = dorvane::projectResults(saved);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [](const dorvane::ResultRow& written) { return written.first == kFailed; });
+        QVERIFY(row != rows.end());
+        QCOMPARE(row->second.status, ended);
+        QCOMPARE(row->second.chi2, 60.0);
+        QCOMPARE(row->second.evalCount, std::uint64_t(77));
+        QCOMPARE(row->second.parameters, stored.parameters);
+        QCOMPARE(row->second.breakdown, stored.breakdown);
+
+        // What the point shows without any result.
+        driver.pressNext(QMessageBox::Yes);
+        action(*window, "actionClear_Old_Results")->trigger();
+        QVERIFY(driver.allAnswered());
+        clickPoint(*window, kDemoSamples[0]);
+        clickPoint(*window, kFailed);
+        QCOMPARE(valuesShown(*window), shown);
+    }
+
+    // A point whose fit failed or was cut off is saved as it ended, and the
+    // project opened again shows it so: not as a point waiting in the queue.
+    void aSavedProjectReopensItsPointsAsTheirFitsEnded_data() {
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("its fit fails") << false;
+        QTest::newRow("its fit is cut off") << true;
+    }
+    void aSavedProjectReopensItsPointsAsTheirFitsEnded() {
+        QFETCH(bool, aborted);
+        const QString endedText = aborted ? QStringLiteral("Aborted") : QStringLiteral("Error");
+        ProjectOptions options;
+        // Fitted in order on one worker: the abort leaves the last two unfitted.
+        options.samples = {kDemoSamples[0], kFailed, kDemoSamples[1], kDemoSamples[2]};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        if (aborted) {
+            BatchHold batches;
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kFailed, FitStatus::Running}});
+            if (QTest::currentTestFailed()) return;
+            abortHeldReport(*window, *reports);
+            if (QTest::currentTestFailed()) return;
+        } else {
+            breakSpectrum(projects, kFailed, "RBS");
+            runToTheEnd(*window);
+        }
+        const auto verifyEnds = [&] {
+            QCOMPARE(statusDots(*window, qPrintable(endedText)), 1);
+            QCOMPARE(statusDots(*window, "Finished"), aborted ? 1 : 3);
+            QCOMPARE(statusDots(*window, "In Queue"), aborted ? 2 : 0);
+            clickPoint(*window, kFailed);
+            QCOMPARE(pointInfo(*window),
+                     QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(endedText));
+        };
+        verifyEnds();
+        if (QTest::currentTestFailed()) return;
+
+        action(*window, "actionSave")->trigger();
+        driver.chooseNextFile(projects.first());
+        action(*window, "actionOpen_File")->trigger();
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(statusLine(*window), QStringLiteral("Ready."));
+        verifyEnds();
+    }
+
+    // A sample whose name is too long for the file system: the viewer says
+    // so, naming the sample shortened, rather than that its spectrum file
+    // is missing.
+    void aSampleNameTooLongForTheFileSystemIsSaidSo() {
+        const std::string tooLong = std::string(99992, 'L') + "_0_X_0_Y";
+        ProjectOptions options;
+        options.samples = {kDemoSamples[0], tooLong};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        const QString method = widget<QComboBox>(*window, "comboBox_3")->currentText();
+        clickPoint(*window, tooLong);
+        QTRY_COMPARE_WITH_TIMEOUT(viewerBoxes(driver).size(), 1, kBoundMs);
+        const QString shortened = QString(40, 'L') + QChar(0x2026) + "LLLLLLLL_0_X_0_Y (100000 characters)";
+        const QString told = "Spectrum file name too long:\nthe name of the sample \"" + shortened +
+                             "\" is too long for the file system, so its " + method +
+                             " spectrum file cannot be opened.";
+        QCOMPARE(viewerBoxes(driver), QStringList{told});
+        QCOMPARE(noticeOn(spectrumViewer(*window)), told);
+        QCOMPARE(messageLinesWith(*window, "Spectrum file name too long: the name of the sample \"" + shortened), 1);
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUIFailedPointQtTest)

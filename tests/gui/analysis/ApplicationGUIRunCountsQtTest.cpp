@@ -18,6 +18,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -308,6 +310,99 @@ private slots:
             QCOMPARE(statusDots(*window, "Error"), 1);
         }
         verifyShare();
+    }
+
+    // The list [A, B, C, A] on one worker, which fits it in order; one of A's
+    // fits ends in Error, and the user deletes that fit's row during the run:
+    // the first row once its fit failed (A's spectrum mended for its second
+    // fit), or the last row once the first fit finished and A's spectrum
+    // broke. The deleted row's fit is no fit of the list: the run ends with
+    // three Finished entries and says that none failed, in the status line,
+    // the log and its box.
+    void aDeletedRowsFitIsNotCounted_data() {
+        QTest::addColumn<bool>("firstFitFails");
+        QTest::newRow("the first row, whose fit failed") << true;
+        QTest::newRow("the last row, after the first fit finished") << false;
+    }
+    void aDeletedRowsFitIsNotCounted() {
+        QFETCH(bool, firstFitFails);
+        ProjectOptions options;
+        options.exportDorv = true;
+        options.samples = {kA, kB, kC, kA};
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        QCOMPARE(widget<QComboBox>(*window, "comboBox")->currentText(), QStringLiteral("Fit Status"));
+        const QString spectrum = projects.firstFolder() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
+        const auto breakSpectrum = [&spectrum] {
+            QFile file(spectrum);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("no counts in here\n");
+        };
+        ModalDriver driver;
+        if (firstFitFails) breakSpectrum();
+
+        // A fit that cannot read its spectrum simulates nothing: the run is
+        // held once B's fit has begun, after A's failed.
+        BatchHold batches;
+        std::optional<ReportHold> reports;
+        const ReportHold::Report heldAt =
+            firstFitFails ? ReportHold::Report{kB, FitStatus::Running} : ReportHold::Report{kA, FitStatus::Finished};
+        runHeldAfter(*window, batches, reports, {heldAt});
+        if (QTest::currentTestFailed()) return;
+        if (firstFitFails) {
+            QFile::remove(spectrum);
+            const QString demoSpectrum = RunsProbe::demoPath() + "/spectra/" + QString::fromStdString(kA) + "_RBS.txt";
+            QVERIFY(QFile::copy(demoSpectrum, spectrum));
+        } else {
+            breakSpectrum();
+        }
+        // Delete, as the user does: the row, the Delete key, Yes.
+        auto* list = widget<QListWidget>(*window, "listWidget_samples");
+        const int row = firstFitFails ? 0 : 3;
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(row)});
+        driver.pressNext(QMessageBox::Yes);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QVERIFY(driver.allAnswered());
+        driver.clearSeen();
+        const QStringList left = firstFitFails ? QStringList{QString::fromStdString(kB), QString::fromStdString(kC),
+                                                             QString::fromStdString(kA)}
+                                               : QStringList{QString::fromStdString(kA), QString::fromStdString(kB),
+                                                             QString::fromStdString(kC)};
+        QCOMPARE(listedSamples(*window), left);
+        reports->release();
+
+        const auto exportNoticeSeen = [&driver] {
+            for (const ModalRecord& box : boxes(driver)) {
+                if (box.text.contains(QStringLiteral(" saved in:\n"))) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(exportNoticeSeen() && action(*window, "actionRun_Analysis")->isEnabled(), kBoundMs);
+        // The fit the run counted out did end in Error.
+        QVERIFY(widget<QTextEdit>(*window, "textEdit_status")
+                    ->toPlainText()
+                    .contains(QString::fromStdString("solver error for sample " + kA + ": ")));
+
+        QCOMPARE(statusDots(*window, "Finished"), 3);
+        QCOMPARE(statusDots(*window, "Error"), 0);
+        verifyProgressBar(*window, 100);
+        QCOMPARE(statusLine(*window), QStringLiteral("Analysis finished."));
+        // The log line of the run's end, the last one the Message view holds.
+        const QStringList log = widget<QTextEdit>(*window, "textEdit_status")->toPlainText().split('\n');
+        QString end;
+        for (const QString& line : log) {
+            if (!line.startsWith(QStringLiteral("[run_analysis] "))) continue;
+            end = line.section(QStringLiteral(" Elapsed="), 0, 0);
+        }
+        QCOMPARE(end, QStringLiteral("[run_analysis] finished."));
+        const QDir results(projects.firstFolder() + "/results");
+        const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(RunsProbe::boxTexts(driver),
+                 QStringList{"Analysis finished: Analysis finished. Fit results are saved in:\n" +
+                             results.filePath(written.front())});
     }
 };
 

@@ -179,6 +179,8 @@ public:
         window.m_liveMode = true;
         window.m_liveFolder = folder;
         window.m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+        window.setSampleList({});
+        window.m_liveSessionPoints.clear();
         window.m_liveKnownSamples.clear();
         window.m_livePendingSamples.clear();
         window.m_liveFittedStamps.clear();

@@ -195,7 +195,7 @@ TEST(ResultExportJob, MakesNoWorkbookWithoutAFittedPointOfTheList) {
         job.baseName = "Result_Z";
         if (unlistedResult) {
             job.rows = {finishedRow("of_another_list")};
-            job.unlistedRows = 1;
+            job.rowsWithoutListedFit = 1;
         }
         const ResultExportOutcome outcome = dorvane::runResultExport(job);
         const std::string dorv = job.directory + "/Result_Z.dorv";

@@ -101,7 +101,7 @@ private slots:
         QFile::remove(QString::fromStdString(ApplicationSettings::filePath()));
     }
 
-    void openAndSaveKeepFinishedResultsSorted() {
+    void openAndSaveKeepTheFilesResultsSorted() {
         const QString path = projectPath(QStringLiteral("Karte ö.dorv"));
         ResultEntry queued = finishedEntry(7.0);
         queued.status = FitStatus::InQueue;
@@ -119,17 +119,22 @@ private slots:
         auto* list = window->findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
         QCOMPARE(list->count(), 3);
 
-        // The Finished rows come back, listed samples in list order, then the
-        // sample the list no longer names (left by a live session, say).
+        // The rows come back, listed samples in list order, then the sample
+        // the list no longer names (left by a live session, say). The queued
+        // point's row is the file's, untouched: the point shows none of its
+        // values, and saving writes it as it was read.
         std::vector<ResultRow> rows = window->collectFinishedResults();
-        QCOMPARE(int(rows.size()), 3);
+        QCOMPARE(int(rows.size()), 4);
         QCOMPARE(rows[0].first, std::string("m_2_x_4_y"));
         QCOMPARE(rows[1].first, std::string("m_1_x_3_y"));
-        QCOMPARE(rows[2].first, std::string("unlisted_1_x_1_y"));
+        QCOMPARE(rows[2].first, std::string("m_9_x_9_y"));
+        QCOMPARE(rows[2].second.status, FitStatus::InQueue);
+        QCOMPARE(rows[2].second.chi2, 7.0);
+        QCOMPARE(rows[3].first, std::string("unlisted_1_x_1_y"));
         QCOMPARE(rows[1].second.parameters.at("Thickness_1"), 100.0);
         QCOMPARE(rows[0].second.x, 2e-6);  // positions come from the names on opening
         QCOMPARE(rows[0].second.y, 4e-6);
-        QCOMPARE(rows[2].second.x, 1e-6);
+        QCOMPARE(rows[3].second.x, 1e-6);
 
         std::ofstream(fs::u8path(path.toStdString())) << "overwritten by the test";
         // Written by someone else since it was opened: the save asks first.
@@ -141,16 +146,18 @@ private slots:
 
         const std::vector<ResultRow> saved =
             dorvane::readProjectResults(path.toStdString(), {"m_2_x_4_y", "m_1_x_3_y", "m_9_x_9_y", "unlisted_1_x_1_y"});
-        QCOMPARE(int(saved.size()), 3);
+        QCOMPARE(int(saved.size()), 4);
         QCOMPARE(saved[0].first, std::string("m_2_x_4_y"));
         QCOMPARE(saved[1].second.status, FitStatus::Finished);
         QCOMPARE(saved[1].second.chi2, 1.0);
-        QCOMPARE(saved[2].first, std::string("unlisted_1_x_1_y"));
-        QCOMPARE(saved[2].second.chi2, 5.0);
+        QCOMPARE(saved[2].second.status, FitStatus::InQueue);
+        QCOMPARE(saved[2].second.chi2, 7.0);
+        QCOMPARE(saved[3].first, std::string("unlisted_1_x_1_y"));
+        QCOMPARE(saved[3].second.chi2, 5.0);
 
-        // Opened again, the project still holds all three.
+        // Opened again, the project still holds all four.
         QVERIFY(window->openProject(path));
-        QCOMPARE(int(window->collectFinishedResults().size()), 3);
+        QCOMPARE(int(window->collectFinishedResults().size()), 4);
         QCOMPARE(recentMenuTexts(*window), QStringList{QStringLiteral("Karte ö.dorv")});
     }
 

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -254,7 +255,7 @@ private slots:
         QVERIFY2(failureTold, qPrintable(RunsProbe::boxTexts(driver).join("\n---\n")));
 
         // The export is a failed run's: told as one, of the list naming A
-        // alone, with no finished result to hold.
+        // alone, with no finished result to hold: A's row says its fit failed.
         const QDir results(projects.firstFolder() + "/results");
         const QStringList written = results.entryList({"Result_*.dorv"}, QDir::Files);
         QCOMPARE(written.size(), 1);
@@ -266,7 +267,11 @@ private slots:
             }
         }
         QVERIFY2(exportTold, qPrintable(RunsProbe::boxTexts(driver).join("\n---\n")));
-        QCOMPARE(resultsIn(exported).size(), std::size_t(0));
+        const std::map<std::string, SavedResult> exportedResults = resultsIn(exported);
+        QCOMPARE(exportedResults.size(), std::size_t(1));
+        QCOMPARE(exportedResults.count(kA), std::size_t(1));
+        QCOMPARE(exportedResults.at(kA).status, FitStatus::Error);
+        QVERIFY(std::isinf(exportedResults.at(kA).chi2));
         dorvane::InputConfig exportedConfig;
         exportedConfig.loadConfig(exported.toStdString());
         QCOMPARE(dorvane::sampleListOf(&exportedConfig), std::vector<std::string>{kA});

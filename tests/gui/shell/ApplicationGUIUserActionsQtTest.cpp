@@ -1032,8 +1032,9 @@ void startLiveOnAnEmptyFolder(const Screen& screen, ModalDriver& driver) {
     driver.chooseNextFile(live);
     screen.action("actionLive_Analysis")->trigger();
     QVERIFY(driver.allAnswered());
-    QTRY_COMPARE_WITH_TIMEOUT(screen.samples()->count(), 0, 20000);
-    QCOMPARE(screen.named<QLabel>("statusText")->text(), QString("Live analysis: waiting for new files..."));
+    QCOMPARE(screen.samples()->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.named<QLabel>("statusText")->text(),
+                              QString("Live analysis: waiting for new files..."), 20000);
     screen.action("actionAbort_Analysis")->trigger();
 }
 
@@ -1439,13 +1440,14 @@ const std::vector<Row>& rows() {
              driver.chooseNextFile(live);
              screen.action("actionLive_Analysis")->trigger();
              QVERIFY(driver.allAnswered());
-             // The folder is still being read: the listed samples' views were
-             // drawn from the previous spectrum folder, and none is current.
+             // The folder is still being read: the samples and views of the
+             // previous spectrum folder are gone, and none is listed.
+             QCOMPARE(screen.samples()->count(), 0);
              QVERIFY(screen.samples()->currentItem() == nullptr);
              checkNoSampleShown(screen);
              if (QTest::currentTestFailed()) return;
-             QTRY_COMPARE_WITH_TIMEOUT(screen.samples()->count(), 0, 20000);
-             QCOMPARE(statusLine(screen), QString("Live analysis: waiting for new files..."));
+             QTRY_COMPARE_WITH_TIMEOUT(statusLine(screen), QString("Live analysis: waiting for new files..."), 20000);
+             QCOMPARE(screen.samples()->count(), 0);
              checkNoSampleShown(screen);
              if (QTest::currentTestFailed()) return;
              QCOMPARE(pieFirstSlice(screen), QString("N/A"));

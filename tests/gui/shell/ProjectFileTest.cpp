@@ -12,7 +12,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,43 +56,57 @@ protected:
     fs::path folder;
 };
 
-TEST_F(ProjectFileTest, WritesOnlyFinishedRowsListedFirstThenTheOthersSorted) {
+// A point whose fit ended has a row, whether its fit finished, failed or
+// was cut off; one that waits for a fit or is being fitted has none.
+TEST_F(ProjectFileTest, WritesTheRowsOfEndedFitsListedFirstThenTheOthersSorted) {
     ResultRepository store(nullptr);
     store.addOrUpdate("b", entryWith(FitStatus::Finished, 2.0));
     store.addOrUpdate("a", entryWith(FitStatus::Finished, 1.0));
     store.addOrUpdate("z_unlisted", entryWith(FitStatus::Finished, 3.0));
     store.addOrUpdate("m_unlisted", entryWith(FitStatus::Finished, 4.0));
     for (const FitStatus other : {FitStatus::InQueue, FitStatus::Running, FitStatus::Aborted, FitStatus::Error}) {
-        store.addOrUpdate("not_finished_" + std::to_string(static_cast<int>(other)), entryWith(other, 9.0));
+        store.addOrUpdate("status_" + std::to_string(static_cast<int>(other)), entryWith(other, 9.0));
     }
-    const std::vector<std::string> list = {"b", "not_finished_0", "a", "b", "missing"};
+    const std::vector<std::string> list = {"b", "status_0", "a", "status_4", "b", "status_1", "missing"};
 
     const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, {});
-    std::vector<std::string> names;
-    for (const ResultRow& row : rows) names.push_back(row.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b", "m_unlisted", "z_unlisted"}));
+    std::vector<std::pair<std::string, FitStatus>> written;
+    for (const ResultRow& row : rows) written.emplace_back(row.first, row.second.status);
+    EXPECT_EQ(written, (std::vector<std::pair<std::string, FitStatus>>{{"b", FitStatus::Finished},
+                                                                       {"a", FitStatus::Finished},
+                                                                       {"status_4", FitStatus::Error},
+                                                                       {"b", FitStatus::Finished},
+                                                                       {"m_unlisted", FitStatus::Finished},
+                                                                       {"status_3", FitStatus::Aborted},
+                                                                       {"z_unlisted", FitStatus::Finished}}));
     EXPECT_EQ(countFinishedSamples(store.snapshot().get(), list), 3);
     EXPECT_TRUE(heldResultRows(nullptr, list, {}).empty());
 }
 
-// While a run fits points, each holds its newest finished result (the one it
+// While a run fits points, each holds the end of its newest fit (the one it
 // had before the run, or an earlier fit of the run when it is listed twice)
-// until a new fit of it ends; the rows are what the window holds, never fewer
-// results than the project and the run's finished fits gave.
+// until a new fit of it ends; a finished one it keeps also when the new fit
+// is cut off. The rows are what the window holds, never fewer results than
+// the project and the run's ended fits gave.
 TEST_F(ProjectFileTest, APointBeingFittedIsWrittenWithItsHeldResultUntilItsNewFitEnds) {
     struct Case {
         const char* name;
         FitStatus held;
         FitStatus now;
         double writtenChi2;  // 0: no row
+        FitStatus written;
     };
     const std::vector<Case> cases{
-        {"queued", FitStatus::Finished, FitStatus::InQueue, 1.0},
-        {"being fitted", FitStatus::Finished, FitStatus::Running, 1.0},
-        {"cut off by an abort", FitStatus::Finished, FitStatus::Aborted, 1.0},
-        {"fitted anew", FitStatus::Finished, FitStatus::Finished, 2.0},
-        {"failed anew", FitStatus::Finished, FitStatus::Error, 0.0},
-        {"held result not finished", FitStatus::Aborted, FitStatus::InQueue, 0.0},
+        {"queued", FitStatus::Finished, FitStatus::InQueue, 1.0, FitStatus::Finished},
+        {"being fitted", FitStatus::Finished, FitStatus::Running, 1.0, FitStatus::Finished},
+        {"cut off by an abort", FitStatus::Finished, FitStatus::Aborted, 1.0, FitStatus::Finished},
+        {"fitted anew", FitStatus::Finished, FitStatus::Finished, 2.0, FitStatus::Finished},
+        {"failed anew", FitStatus::Finished, FitStatus::Error, 2.0, FitStatus::Error},
+        {"queued after a fit that was cut off", FitStatus::Aborted, FitStatus::InQueue, 1.0, FitStatus::Aborted},
+        {"being fitted after a fit that failed", FitStatus::Error, FitStatus::Running, 1.0, FitStatus::Error},
+        {"fitted after a fit that failed", FitStatus::Error, FitStatus::Finished, 2.0, FitStatus::Finished},
+        {"cut off after a fit that failed", FitStatus::Error, FitStatus::Aborted, 2.0, FitStatus::Aborted},
+        {"held result never fitted", FitStatus::InQueue, FitStatus::Running, 0.0, FitStatus::InQueue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,19 +120,16 @@ TEST_F(ProjectFileTest, APointBeingFittedIsWrittenWithItsHeldResultUntilItsNewFi
              {std::vector<std::string>{"p", "q"}, std::vector<std::string>{"p", "q", "p"},
               std::vector<std::string>{"q"}}) {
             const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), list, held);
-            std::vector<std::pair<std::string, double>> written;
-            for (const ResultRow& row : rows) {
-                EXPECT_EQ(row.second.status, FitStatus::Finished);
-                written.emplace_back(row.first, row.second.chi2);
-            }
-            std::vector<std::pair<std::string, double>> expected;
+            std::vector<std::tuple<std::string, FitStatus, double>> written;
+            for (const ResultRow& row : rows) written.emplace_back(row.first, row.second.status, row.second.chi2);
+            std::vector<std::tuple<std::string, FitStatus, double>> expected;
             for (const std::string& sample : list) {
-                if (sample == "q") expected.emplace_back("q", 3.0);
-                else if (c.writtenChi2 > 0.0) expected.emplace_back("p", c.writtenChi2);
+                if (sample == "q") expected.emplace_back("q", FitStatus::Finished, 3.0);
+                else if (c.writtenChi2 > 0.0) expected.emplace_back("p", c.written, c.writtenChi2);
             }
             // Not listed: after the listed rows.
             if (c.writtenChi2 > 0.0 && std::find(list.begin(), list.end(), "p") == list.end()) {
-                expected.emplace_back("p", c.writtenChi2);
+                expected.emplace_back("p", c.written, c.writtenChi2);
             }
             EXPECT_EQ(written, expected);
         }
@@ -125,6 +138,52 @@ TEST_F(ProjectFileTest, APointBeingFittedIsWrittenWithItsHeldResultUntilItsNewFi
     ResultRepository store(nullptr);
     const HeldResults held{{"gone", std::make_shared<const ResultEntry>(entryWith(FitStatus::Finished, 1.0))}};
     EXPECT_TRUE(heldResultRows(store.snapshot().get(), {"gone"}, held).empty());
+}
+
+// A row of the opened file whose values the window does not show is written
+// as the file has it as long as the point holds the entry stored for it,
+// also while a run holds that entry; once a fit of the point ends, its row
+// is the store's.
+TEST_F(ProjectFileTest, AnUntouchedRowIsWrittenAsItWasRead) {
+    ResultRepository store(nullptr);
+    ResultEntry shown = entryWith(FitStatus::Error, std::numeric_limits<double>::infinity());
+    shown.breakdown.clear();
+    shown.parameters.clear();
+    store.addOrUpdate("p", shown);
+    const ResultEntry read = entryWith(FitStatus::Error, 42.0);
+    const RowsAsRead asRead{{"p", RowAsRead{(*store.get("p"))->sequence, read}}};
+    const auto writtenChi2 = [&](const HeldResults& held) {
+        const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), {"p"}, held, asRead);
+        return rows.size() == 1 ? rows.front().second.chi2 : -1.0;
+    };
+    EXPECT_EQ(writtenChi2({}), 42.0);
+    const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), {"p"}, {}, asRead);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().second.parameters, read.parameters);
+    EXPECT_EQ(rows.front().second.breakdown, read.breakdown);
+
+    // A run queues the point: it holds the entry stored for the row.
+    const HeldResults held{{"p", *store.get("p")}};
+    store.addOrUpdate("p", entryWith(FitStatus::InQueue, 5.0));
+    EXPECT_EQ(writtenChi2(held), 42.0);
+    // Its new fit ended.
+    store.addOrUpdate("p", entryWith(FitStatus::Finished, 6.0));
+    EXPECT_EQ(writtenChi2(held), 6.0);
+    store.addOrUpdate("p", entryWith(FitStatus::Error, 7.0));
+    EXPECT_EQ(writtenChi2({}), 7.0);
+
+    // A row whose status says the fit had not ended is the file's too.
+    ResultRepository waitingStore(nullptr);
+    ResultEntry waiting = shown;
+    waiting.status = FitStatus::Running;
+    waitingStore.addOrUpdate("w", waiting);
+    const RowsAsRead waitingAsRead{
+        {"w", RowAsRead{(*waitingStore.get("w"))->sequence, entryWith(FitStatus::Running, 8.0)}}};
+    const std::vector<ResultRow> kept = heldResultRows(waitingStore.snapshot().get(), {"w"}, {}, waitingAsRead);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().second.status, FitStatus::Running);
+    EXPECT_EQ(kept.front().second.chi2, 8.0);
+    EXPECT_TRUE(heldResultRows(waitingStore.snapshot().get(), {"w"}, {}).empty());
 }
 
 TEST_F(ProjectFileTest, RoundTripKeepsEveryWrittenValue) {

@@ -1,0 +1,256 @@
+// Live sessions of a project opened in the window, one after the other: a
+// session lists and exports what its own folder gave, the results of the
+// points it does not list stay the project's, and a session whose points the
+// project could not fit says so at its end.
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/MapViewChecks.h"
+#include "tests/gui/shell/DemoProjectFiles.h"
+
+#include "gui/shell/ProjectFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QThreadPool>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using dorvane::ApplicationGUI;
+using dorvane::FitStatus;
+using namespace dorvane::guitest;
+using RunsProbe = dorvane::ApplicationGUIRunsProbe;
+
+namespace {
+
+// Only turns a hang into a failure.
+constexpr int kBoundMs = 120000;
+
+using Rows = std::vector<std::pair<std::string, FitStatus>>;
+
+// Sample and status of every row of a project file, in file order.
+Rows resultRowsIn(const QString& path) {
+    dorvane::ProjectResults file = dorvane::readProjectFile(path.toStdString());
+    Rows rows;
+    for (const dorvane::ResultRow& row : dorvane::projectResults(file)) rows.emplace_back(row.first, row.second.status);
+    return rows;
+}
+
+// The result projects of the window's exports, oldest first.
+QStringList exportedProjects(const QString& results) {
+    QStringList paths;
+    for (const QString& name : QDir(results).entryList({"Result_*.dorv"}, QDir::Files, QDir::Name)) {
+        paths << results + "/" + name;
+    }
+    return paths;
+}
+
+// Live analysis as the user starts it: the Live action, then the folder.
+void startLiveOn(ApplicationGUI& window, ModalDriver& driver, const QString& folder) {
+    driver.chooseNextFile(folder);
+    action(window, "actionLive_Analysis")->trigger();
+    QVERIFY(driver.allAnswered());
+    QVERIFY(RunsProbe::liveMode(window));
+}
+
+// Abort, as the user ends the session, and the end it tells: its box is
+// shown and its export, when there is one, has ended.
+void stopSession(ApplicationGUI& window, ModalDriver& driver) {
+    action(window, "actionAbort_Analysis")->trigger();
+    QVERIFY(!RunsProbe::liveMode(window));
+    QTRY_VERIFY_WITH_TIMEOUT(!RunsProbe::boxTexts(driver).isEmpty() &&
+                                 statusLine(window) != QStringLiteral("Exporting results..."),
+                             kBoundMs);
+}
+
+QStringList names(const std::vector<std::string>& samples) {
+    QStringList list;
+    for (const std::string& sample : samples) list << QString::fromStdString(sample);
+    return list;
+}
+
+}  // namespace
+
+class ApplicationGUILiveSessionsQtTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Session A on folder liveA fits three points; session B on liveB is
+    // stopped before its first scan, or finds and fits one point. B lists
+    // and exports only what liveB gave; A's fits stay the project's, in the
+    // window and in what Save writes, and no Run fits them from liveB.
+    // Nothing selects one of them behind the user's back: switching the
+    // interpolation modes of the map asks nothing.
+    void aSessionListsAndExportsOnlyWhatItFoundAndFitted_data() {
+        QTest::addColumn<bool>("secondFindsAPoint");
+        QTest::newRow("the second session is stopped before its first scan") << false;
+        QTest::newRow("the second session finds and fits a point") << true;
+    }
+    void aSessionListsAndExportsOnlyWhatItFoundAndFitted() {
+        QFETCH(bool, secondFindsAPoint);
+        ProjectOptions options;
+        options.exportDorv = true;
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        const QString results = projects.firstFolder() + "/results";
+        const std::vector<std::string> pointsOfA(kDemoSamples.begin(), kDemoSamples.begin() + 3);
+
+        const QString liveA = projects.scratch() + "/liveA";
+        QVERIFY(QDir().mkpath(liveA));
+        for (const std::string& point : pointsOfA) addLivePoint(liveA, point);
+        startLiveOn(*window, driver, liveA);
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, pointsOfA[0]) && finished(*window, pointsOfA[1]) &&
+                                     finished(*window, pointsOfA[2]) && !RunsProbe::running(*window),
+                                 kBoundMs);
+        QCOMPARE(listedSamples(*window).size(), 3);
+        // The user looks at a point: the list has the keyboard focus.
+        auto* list = widget<QListWidget>(*window, "listWidget_samples");
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QCOMPARE(list->currentRow(), 1);
+        std::map<std::string, double> fitsOfA;
+        for (const std::string& point : pointsOfA) fitsOfA[point] = RunsProbe::entry(*window, point)->chi2;
+        stopSession(*window, driver);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(exportedProjects(results).size(), 1);
+        Rows exportedByA;
+        for (const QString& point : listedSamples(*window)) {
+            exportedByA.emplace_back(point.toStdString(), FitStatus::Finished);
+        }
+        QCOMPARE(resultRowsIn(exportedProjects(results).front()), exportedByA);
+        driver.clearSeen();
+
+        const QString liveB = projects.scratch() + "/liveB";
+        QVERIFY(QDir().mkpath(liveB));
+        const std::string pointOfB = kDemoSamples[3];
+        if (secondFindsAPoint) addLivePoint(liveB, pointOfB);
+        startLiveOn(*window, driver, liveB);
+        if (QTest::currentTestFailed()) return;
+        // Its first scan is read aside and handed over by the event loop,
+        // which has not run since the session started.
+        QCOMPARE(listedSamples(*window), QStringList());
+        if (secondFindsAPoint) {
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, pointOfB) && !RunsProbe::running(*window), kBoundMs);
+        }
+        stopSession(*window, driver);
+        if (QTest::currentTestFailed()) return;
+
+        const QStringList listedByB = secondFindsAPoint ? names({pointOfB}) : QStringList();
+        QCOMPARE(listedSamples(*window), listedByB);
+        const QStringList exported = exportedProjects(results);
+        QCOMPARE(exported.size(), 2);
+        const Rows exportedByB = secondFindsAPoint ? Rows{{pointOfB, FitStatus::Finished}} : Rows{};
+        QCOMPARE(resultRowsIn(exported.back()), exportedByB);
+        QCOMPARE(RunsProbe::boxTexts(driver),
+                 QStringList{"Live analysis finished: Live analysis finished. " +
+                             QString(secondFindsAPoint ? "Fit results are saved in:\n" : "The session is saved in:\n") +
+                             exported.back()});
+        QCOMPARE(statusLine(*window), QStringLiteral("Live analysis stopped."));
+        driver.clearSeen();
+
+        // The maps in every interpolation mode: nothing picks a point.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        widget<QComboBox>(*window, "comboBox")->setCurrentText("Cross Section (2D)");
+        pickInSelector(widget<QComboBox>(*window, "comboBox_2"), "Chi2");
+        const int current = list->currentRow();
+        for (const QString& mode : kInterpolationModes) {
+            chooseInterpolation(maps(*window).value(0), mode);
+            if (QTest::currentTestFailed()) return;
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(kBoundMs));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(list->currentRow(), current);
+        }
+        QCOMPARE(RunsProbe::boxTexts(driver), QStringList());
+
+        // A's fits are the project's still, and no Run fits them from liveB.
+        for (const std::string& point : pointsOfA) {
+            QCOMPARE(RunsProbe::status(*window, point), std::optional<FitStatus>(FitStatus::Finished));
+            QCOMPARE(RunsProbe::entry(*window, point)->chi2, fitsOfA.at(point));
+        }
+        if (!secondFindsAPoint) {
+            action(*window, "actionRun_Analysis")->trigger();
+            QCOMPARE(RunsProbe::boxTexts(driver), QStringList{"Info: No samples to analyze."});
+        }
+        action(*window, "actionSave")->trigger();
+        Rows saved = resultRowsIn(projects.first());
+        // The listed point first, then the others by name.
+        Rows expected;
+        if (secondFindsAPoint) expected.emplace_back(pointOfB, FitStatus::Finished);
+        for (const auto& [point, chi2] : fitsOfA) expected.emplace_back(point, FitStatus::Finished);
+        QCOMPARE(saved, expected);
+    }
+
+    // A live session of a project that cannot be fitted (every parameter
+    // FIXED): its points wait, and its end says that they were never fitted
+    // and why, in the words a Run of the project has, whether or not an
+    // export tells where the session is saved.
+    void aSessionWhosePointsWereNeverFittedSaysSo_data() {
+        QTest::addColumn<bool>("exportDorv");
+        QTest::newRow("with an export") << true;
+        QTest::newRow("without an export") << false;
+    }
+    void aSessionWhosePointsWereNeverFittedSaysSo() {
+        QFETCH(bool, exportDorv);
+        ProjectOptions options;
+        options.exportDorv = exportDorv;
+        TwoProjects projects(options);
+        {
+            // The statuses as the project file writes them: 'FREE'.
+            const QString text = fileText(projects.first());
+            QVERIFY(text.contains("'FREE'"));
+            QFile file(projects.first());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QString(text).replace("'FREE'", "'FIXED'").toUtf8());
+        }
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+
+        // What a Run of the project says.
+        action(*window, "actionRun_Analysis")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes(driver).size(), std::size_t(1), kBoundMs);
+        const ModalRecord refusal = boxes(driver).front();
+        QCOMPARE(refusal.title, QStringLiteral("Validation"));
+        QVERIFY2(refusal.text.contains("No free parameters to fit"), qPrintable(refusal.text));
+        driver.clearSeen();
+
+        const QString live = projects.scratch() + "/live";
+        QVERIFY(QDir().mkpath(live));
+        addLivePoint(live, kDemoSamples[0]);
+        addLivePoint(live, kDemoSamples[1]);
+        startLiveOn(*window, driver, live);
+        if (QTest::currentTestFailed()) return;
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window),
+                                  QStringLiteral("Live analysis: 2 samples wait until the project can be fitted."),
+                                  kBoundMs);
+        QCOMPARE(RunsProbe::boxTexts(driver), QStringList{"Validation: " + refusal.text});
+        driver.clearSeen();
+
+        stopSession(*window, driver);
+        if (QTest::currentTestFailed()) return;
+        const QString never = "2 sample points were never fitted: the project cannot be fitted.\n" + refusal.text;
+        QString told = never;
+        if (exportDorv) {
+            const QStringList exported = exportedProjects(projects.firstFolder() + "/results");
+            QCOMPARE(exported.size(), 1);
+            QCOMPARE(resultRowsIn(exported.front()), Rows{});
+            told += "\n\nLive analysis finished. The session is saved in:\n" + exported.front();
+        }
+        QCOMPARE(RunsProbe::boxTexts(driver), QStringList{"Live analysis finished: " + told});
+        QCOMPARE(boxes(driver).front().icon, QMessageBox::Warning);
+        QCOMPARE(statusLine(*window), QStringLiteral("Live analysis stopped: 2 sample points were never fitted."));
+        QCOMPARE(statusDots(*window, "In Queue"), 2);
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUILiveSessionsQtTest)
+#include "ApplicationGUILiveSessionsQtTest.moc"
