@@ -180,6 +180,13 @@ void replaceFindings(ValidationReport& found, const std::string& sectionName, co
     for (const std::string& finding : findings) found.addError(sectionName, key, finding);
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 std::string cannotBeUsed(const BadEntry& entry) {
     return "Entry " + std::to_string(entry.number) + ", " + entry.text + ", cannot be used: " + entry.reasons;
 }
@@ -251,13 +258,18 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     }
 
     // Entries of lists of different lengths have no partners to go with: a
-    // limit is never paired with another stage than the file gives it.
+    // limit is never paired with another stage than the file gives it. Both
+    // lists are refused whole; the partner the file gave keeps its default
+    // too, its entries being those of stages the file does not have.
     if (partner != nullptr) {
         const std::size_t partnerCount = pairedEntries != nullptr ? pairedEntries->size() : entryCount(*partner);
         if (partnerCount != entries.size() || entryCount(*partner) != entries.size()) {
-            if (!bad.empty()) {
-                refuseWhole(found, sectionName, key, bad,
-                            {key + " and " + rule->pairedList + " must have the same length."});
+            const std::string lengths = key + " and " + rule->pairedList + " must have the same length.";
+            if (!bad.empty()) refuseWhole(found, sectionName, key, bad, {lengths});
+            const SettingValue* partnerDefault = section.defaultPtr(rule->pairedList);
+            if (pairedEntries != nullptr && partnerDefault != nullptr &&
+                errorsOn(section.set({{rule->pairedList, *partnerDefault}}, false), rule->pairedList).empty()) {
+                found.addError(sectionName, rule->pairedList, lengths);
             }
             return;
         }
@@ -296,10 +308,25 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     ValidationReport storing = section.set(storingValues, false);
     if (!errorsOn(storing, key).empty()) {
         // Layers and stages cannot be left out: the list is refused whole,
-        // its bad entries named with what else refuses it (a length that is
-        // not the count of layers).
+        // its bad entries named with what else refuses it. A list of one
+        // entry per layer, but not as many as the layers, has no entry that
+        // is known to be a given layer's: each layer takes the default entry,
+        // so that the project holds as many as its count says.
         if (entryDefault || partner != nullptr) {
-            if (!bad.empty()) refuseWhole(found, sectionName, key, bad, errorMessagesOn(storing, key));
+            std::vector<std::string> reasons = errorMessagesOn(storing, key);
+            const SettingValue* count = rule->countKey.empty() ? nullptr : section.getPtr(rule->countKey);
+            const auto* counted = count == nullptr ? nullptr : std::get_if<std::int64_t>(count);
+            bool filled = false;
+            if (entryDefault && counted != nullptr && *counted >= 0 &&
+                entryCount(kept) != static_cast<std::size_t>(*counted)) {
+                SettingValue everyPlace = none;
+                for (std::int64_t place = 0; place < *counted; ++place) appendEntries(everyPlace, *entryDefault);
+                filled = errorsOn(section.set({{key, everyPlace}}, false), key).empty();
+                if (filled && !reasons.empty()) {
+                    reasons.back() += " Every " + lowerAscii(entryPlace) + " takes the default, " + entryDefaultText + ".";
+                }
+            }
+            if (!bad.empty() || filled) refuseWhole(found, sectionName, key, bad, reasons);
             return;
         }
         // Entries that are sound alone may still clash (two links of one

@@ -21,8 +21,10 @@ namespace dorvane {
 // give way to one error per entry not used, naming it. Where the entries
 // cannot be kept apart, the list is refused whole and the findings name each
 // bad entry and what refuses the rest: a paired list of another length (no
-// entry is paired with another's partner), or a kept list its section still
-// refuses (one entry per layer, but not as many as the layers). Nothing
+// entry is paired with another's partner, and the partner the file gave
+// keeps its default as well), or a kept list its section still refuses; a
+// list of one entry per layer that is not as long as its count
+// (SettingRule::countKey) then gives each layer the default entry. Nothing
 // changes when the rule keeps the list whole.
 void keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
                          const toml::array* pairedEntries, ValidationReport& found);

@@ -233,8 +233,9 @@ TEST_F(ProjectInputErrors, CompositionStringsAreCheckedWhereTheyAreRead) {
 // sound. However many entries are bad, every one of them is named and costs
 // only itself, also when none is left. Where entries cannot stand apart (a
 // pipeline and limits of different lengths, layer entries not as many as the
-// layers) the list is refused whole, naming each bad entry and the lengths.
-// The project saves what it kept, and the saved file opens without an error.
+// layers) the list is refused whole, naming each bad entry and the lengths,
+// and what is kept is as long as its partner or its count. The project saves
+// what it kept, and the saved file opens without an error.
 TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
     struct Case {
         std::string section;
@@ -353,14 +354,29 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
          {"Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, -1, is left out with it."},
          {{"MaxEvals", "[600]"}},
          {{"MaxEvals", {"Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the default, 4000."}}}},
-        // Limits are never paired with other stages than the file gives them.
+        // Limits are never paired with other stages than the file gives
+        // them: both lists keep their defaults.
         {"Fit", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]\nMaxEvals = [40, 20]", "Pipeline",
          R"(["ARRDE", "L-BFGS-B"])",
          {"Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
           "Pipeline and MaxEvals must have the same length."},
-         {{"MaxEvals", "[40, 20]"}}},
+         {{"MaxEvals", "[4000, 2000]"}},
+         {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
         {"Fit", "Pipeline = [\"ARRDE\", \"L-BFGS-B\", \"CMAES\"]\nMaxEvals = [40, 20]", "Pipeline",
-         R"(["ARRDE", "L-BFGS-B"])", {"Pipeline and MaxEvals must have the same length."}, {{"MaxEvals", "[40, 20]"}}},
+         R"(["ARRDE", "L-BFGS-B"])", {"Pipeline and MaxEvals must have the same length."},
+         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+        {"Fit", "Pipeline = [\"ARRDE\", \"X\"]\nMaxEvals = [40, 20, 10]", "Pipeline", R"(["ARRDE", "L-BFGS-B"])",
+         {"Entry 2, \"X\", cannot be used: List contains invalid choice.",
+          "Pipeline and MaxEvals must have the same length."},
+         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+        // A per-layer list of another length than the count of layers gives
+        // each layer the default entry, its bad entries named.
+        {"Layers", "ThicknessPerLayer = [-1, 2000, 3000]", "ThicknessPerLayer", "[5000, 5000]",
+         {"Entry 1, -1, cannot be used: List element out of range.",
+          "Length must match NumberOfLayers. Every layer takes the default, 5000."}},
+        {"Layers", R"(ElementsPerLayer = ["Si:1"])", "ElementsPerLayer",
+         "[" + defaultComposition + ", " + defaultComposition + "]",
+         {"Length must match NumberOfLayers. Every layer takes the default, " + defaultComposition + "."}},
     };
     for (const auto& c : cases) {
         std::string text = "[Config." + c.section + "]\n" + c.lines + "\n";

@@ -252,7 +252,14 @@ private slots:
             << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]"},
                          {"MaxEvals", "MaxEvals = [40, 20]"}}
             << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
-                           "Fit.Pipeline: Pipeline and MaxEvals must have the same length."}
+                           "Fit.Pipeline: Pipeline and MaxEvals must have the same length.",
+                           "Fit.MaxEvals: Pipeline and MaxEvals must have the same length."}
+            << QStringList{};
+        // A list of one entry per layer, not as long as the count of layers.
+        QTest::newRow("three thicknesses for two layers")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, 5000, 7000]"}}
+            << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
+                           "5000."}
             << QStringList{};
 
         // Lists whose every entry is bad.

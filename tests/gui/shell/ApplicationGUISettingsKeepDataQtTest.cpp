@@ -636,7 +636,8 @@ private slots:
 
     // A number written beyond what a double holds, too large or so near to 0
     // that it would be read as 0, is refused at Save as out of range, with
-    // what a number can be; the file keeps what it held.
+    // what a number can be, and so is a whole number beyond what a
+    // whole-number setting holds; the file keeps what it held.
     void aNumberBeyondADoubleIsRefusedAsOutOfRange_data() {
         QTest::addColumn<QString>("field");  // a parameter and its column, a threshold, or an editor
         QTest::addColumn<QString>("typed");
@@ -667,6 +668,19 @@ private slots:
             << "Optimizer.Methods.DA.initial_temp" << "1e-400"
             << "Optimizer.Methods.DA.initial_temp: Out of range: '1e-400' is " + small
             << "Optimizer.Methods.DA.initial_temp";
+        // A whole-number setting holds whole numbers up to its largest.
+        const QString largeWhole = QStringLiteral("larger than 9223372036854775807, the largest whole number.");
+        QTest::newRow("a whole-number setting of 1e400")
+            << "Fit.Nparallels" << "1e400" << "Fit.Nparallels: Out of range: '1e400' is " + largeWhole
+            << "Fit.Nparallels";
+        QTest::newRow("a whole-number setting of twenty digits")
+            << "Fit.Nparallels" << "99999999999999999999"
+            << "Fit.Nparallels: Out of range: '99999999999999999999' is " + largeWhole << "Fit.Nparallels";
+        QTest::newRow("a whole-number setting of -1e400")
+            << "Fit.Nparallels" << "-1e400"
+            << "Fit.Nparallels: Out of range: '-1e400' is smaller than -9223372036854775808, the smallest whole "
+               "number."
+            << "Fit.Nparallels";
     }
     void aNumberBeyondADoubleIsRefusedAsOutOfRange() {
         QFETCH(QString, field);
@@ -681,8 +695,8 @@ private slots:
             dialog = openSettings("Analysis");
             auto* rules = dialog->findChild<QTableWidget*>(QStringLiteral("selectionTable"));
             typeIntoField(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2)), typed);
-        } else if (field.startsWith("Optimizer.")) {
-            dialog = openSettings("Optimizer");
+        } else if (field.startsWith("Optimizer.") || field.startsWith("Fit.")) {
+            dialog = openSettings(field.section('.', 0, 0));
             typeIntoField(dialog->findChild<QLineEdit*>(field), typed);
         } else {
             dialog = openSettings("Fit");
