@@ -180,13 +180,6 @@ void replaceFindings(ValidationReport& found, const std::string& sectionName, co
     for (const std::string& finding : findings) found.addError(sectionName, key, finding);
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string cannotBeUsed(const BadEntry& entry) {
     return "Entry " + std::to_string(entry.number) + ", " + entry.text + ", cannot be used: " + entry.reasons;
 }
@@ -323,7 +316,8 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
                 for (std::int64_t place = 0; place < *counted; ++place) appendEntries(everyPlace, *entryDefault);
                 filled = errorsOn(section.set({{key, everyPlace}}, false), key).empty();
                 if (filled && !reasons.empty()) {
-                    reasons.back() += " Every " + lowerAscii(entryPlace) + " takes the default, " + entryDefaultText + ".";
+                    reasons.back() += std::string(" Every ") + (entryPlace == "Layer" ? "layer" : "stage") +
+                                      " takes the default, " + entryDefaultText + ".";
                 }
             }
             if (!bad.empty() || filled) refuseWhole(found, sectionName, key, bad, reasons);
