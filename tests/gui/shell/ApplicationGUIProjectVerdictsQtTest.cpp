@@ -114,7 +114,8 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
         truth.write("sample,thickness\nDemo_0_X_0_Y,1000\n");
         truth.close();
         QStringList lines = baseProject().split('\n');
-        for (const auto& [from, to] : edits) {
+        for (const auto& edit : edits) {
+            const QString& from = edit.first;
             const auto at = std::find_if(lines.begin(), lines.end(), [&from](const QString& line) {
                 return line.startsWith(from);
             });
@@ -122,10 +123,10 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
                 QTest::qFail(qPrintable("The project has no line " + from), __FILE__, __LINE__);
                 return QString();
             }
-            if (to.isEmpty()) {
+            if (edit.second.isEmpty()) {
                 lines.erase(at);
             } else {
-                *at = to;
+                *at = edit.second;
             }
         }
         QFile project(folder + "/simnra_map.toml");
