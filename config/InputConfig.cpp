@@ -79,7 +79,9 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
                 const SettingRule* rule = section.ruleFor(key);
                 if (array == nullptr || refused.count(key) == 0 || rule == nullptr) continue;
                 if (rule->pairedList.empty() == paired) continue;
-                keepReadableEntries(section, key, *array, found);
+                const toml::node* pairedNode = paired ? sectionTable->get(rule->pairedList) : nullptr;
+                keepReadableEntries(section, key, *array, pairedNode == nullptr ? nullptr : pairedNode->as_array(),
+                                    found);
             }
         }
     }
@@ -143,8 +145,9 @@ std::optional<std::string> thicknessFault(const std::vector<double>& reached, co
 // every concentration of a constant profile (a negative one drops its
 // species from the layer without a word), and every value a link gives a
 // parameter is a finite number (a ratio of 1e308 turns a link's 2 into inf).
-// A parameter a link holds takes the link's values: its own entry is never
-// used.
+// The value of every other parameter, fixed or the start of its fit, is a
+// finite number too. A parameter a link holds takes the link's values: its
+// own entry is never used.
 void checkLayerParameters(const AnalysisConfig& analysis, ValidationReport& report) {
     const SettingValue* parametersValue = analysis.getPtr("Parameters");
     const SettingValue* constraintsValue = analysis.getPtr("Parameter_constraints");
@@ -162,6 +165,17 @@ void checkLayerParameters(const AnalysisConfig& analysis, ValidationReport& repo
         for (const ParameterEntry& parameter : *parameters) {
             if (linked.count(parameter.name) != 0) continue;
             const bool thickness = isThicknessParameterName(parameter.name);
+            // A fixed value, or the start of a fitted one, that is no finite
+            // number fails every simulation of every point. (Bounds other
+            // than a thickness's may be infinite: the search is unbounded.)
+            if (!thickness && std::isinf(parameter.value)) {
+                report.addError("Analysis", "Parameters",
+                                "Parameter " + parameter.name +
+                                    (isConcentrationParameterName(parameter.name) ? " is a concentration: its value"
+                                                                                  : ": its value") +
+                                    " must be a finite number.");
+                continue;
+            }
             if (!thickness && !isConcentrationParameterName(parameter.name)) continue;
             const std::string fitted = isFreeStatus(parameter.status) ? "its value and bounds" : "its value";
             const std::vector<double> reached =

@@ -44,8 +44,8 @@ public:
     void parseTable(const toml::table& table, ValidationReport& report, bool strict);
     // Re-applies every section's values through its checks; may store
     // corrections. Then checks what ties sections together: a project without
-    // methods, without anything free, or with a layer thickness that may be
-    // negative cannot be fitted.
+    // methods, without anything free, with a layer thickness that may be
+    // negative or a parameter value that is not finite cannot be fitted.
     ValidationReport precheck();
 
     toml::table toTomlTable() const;

@@ -51,10 +51,12 @@ void LayerModelConfig::defineRules() {
     rules["UseLayerRoughness"] = boolList;
     rules["UseLayerPorosity"] = boolList;
     // A layer whose entry a file gives wrong keeps its place, with the entry
-    // a layer has by default: the other layers keep theirs.
+    // a layer has by default: the other layers keep theirs. A list that is
+    // not as long as the count of layers gives each layer the default entry.
     for (const char* key : {"ThicknessPerLayer", "ElementsPerLayer", "N_sublayers", "Discretization_scaling",
                             "Parameterization", "Parameterization_Degree", "UseLayerRoughness", "UseLayerPorosity"}) {
         rules[key].badEntry = BadListEntry::LayerDefault;
+        rules[key].countKey = "NumberOfLayers";
     }
 }
 

@@ -150,10 +150,64 @@ std::string entryFaults(const ConfigBase& section, const std::string& key, const
     return reasons;
 }
 
+// An entry of the file that its list's rule refuses, and why.
+struct BadEntry {
+    std::size_t number;  // from 1, as the file lists it
+    std::string text;
+    std::string reasons;
+};
+
+// The entry of a paired list at `place` (from 0), as the file writes it when
+// the file gives that list, else as the section holds it.
+std::string partnerEntryText(const std::string& pairedKey, const SettingValue& partner,
+                             const toml::array* pairedEntries, std::size_t place) {
+    if (pairedEntries != nullptr && place < pairedEntries->size()) return entryText(*pairedEntries->get(place));
+    toml::table printed;
+    settingValueToToml(printed, pairedKey, entriesAt(partner, {place}));
+    const toml::array* goes = printed[pairedKey].as_array();
+    return goes != nullptr && !goes->empty() ? entryText(*goes->get(0)) : std::string("?");
+}
+
+// The section's findings on `key` that refused the list give way to `findings`.
+void replaceFindings(ValidationReport& found, const std::string& sectionName, const std::string& key,
+                     const std::vector<std::string>& findings) {
+    auto& diagnostics = found.diagnostics;
+    diagnostics.erase(std::remove_if(diagnostics.begin(), diagnostics.end(),
+                                     [&](const Diagnostic& d) {
+                                         return d.level == 1 && d.section == sectionName && d.key == key;
+                                     }),
+                      diagnostics.end());
+    for (const std::string& finding : findings) found.addError(sectionName, key, finding);
+}
+
+std::string cannotBeUsed(const BadEntry& entry) {
+    return "Entry " + std::to_string(entry.number) + ", " + entry.text + ", cannot be used: " + entry.reasons;
+}
+
+// The list is refused whole: each entry its rule refuses is named, then what
+// refuses the list as a whole.
+void refuseWhole(ValidationReport& found, const std::string& sectionName, const std::string& key,
+                 const std::vector<BadEntry>& bad, const std::vector<std::string>& wholeReasons) {
+    std::vector<std::string> findings;
+    for (const BadEntry& entry : bad) findings.push_back(cannotBeUsed(entry));
+    for (const std::string& reason : wholeReasons) {
+        if (std::find(findings.begin(), findings.end(), reason) == findings.end()) findings.push_back(reason);
+    }
+    replaceFindings(found, sectionName, key, findings);
+}
+
+std::vector<std::string> errorMessagesOn(const ValidationReport& report, const std::string& key) {
+    std::vector<std::string> messages;
+    for (const Diagnostic& diagnostic : report.diagnostics) {
+        if (diagnostic.level == 1 && diagnostic.key == key) messages.push_back(diagnostic.message);
+    }
+    return messages;
+}
+
 }  // namespace
 
 void keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
-                         ValidationReport& found) {
+                         const toml::array* pairedEntries, ValidationReport& found) {
     const SettingRule* rule = section.ruleFor(key);
     const SettingValue* stored = section.getPtr(key);
     if (rule == nullptr || rule->badEntry == BadListEntry::RefusesList || stored == nullptr || !holdsList(*stored)) {
@@ -173,19 +227,14 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
         if (entry == nullptr || entry->empty()) return;
         entryDefaultText = entryText(*entry->get(0));
     }
-    // The partner list goes along when it holds one entry for each of the file's.
     const SettingValue* partner = rule->pairedList.empty() ? nullptr : section.getPtr(rule->pairedList);
-    if (partner != nullptr && (!holdsList(*partner) || entryCount(*partner) != entries.size())) partner = nullptr;
+    if (partner != nullptr && !holdsList(*partner)) partner = nullptr;
 
     const std::string& sectionName = section.sectionName();
     const SettingValue none = leadingEntries(*stored, 0);
     std::vector<ReadEntry> readable;
     std::vector<std::size_t> readablePlaces;  // from 0
-    std::vector<std::pair<std::size_t, std::string>> notUsed;  // by entry number
-    const auto leaveOut = [&notUsed](const ReadEntry& entry, const std::string& reasons) {
-        notUsed.emplace_back(entry.number,
-                             "Entry " + std::to_string(entry.number) + ", " + entry.text + ", is left out: " + reasons);
-    };
+    std::vector<BadEntry> bad;
     SettingValue kept = none;
     std::size_t number = 0;
     for (const toml::node& node : entries) {
@@ -195,32 +244,54 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
             appendEntries(kept, entry.value);
             readablePlaces.push_back(entry.number - 1);
             readable.push_back(std::move(entry));
-        } else if (entryDefault) {
-            appendEntries(kept, *entryDefault);
-            notUsed.emplace_back(entry.number, "Entry " + std::to_string(entry.number) + ", " + entry.text +
-                                                   ", cannot be used: " + reasons + " " + entryPlace + " " +
-                                                   std::to_string(entry.number) + " takes the default, " +
-                                                   entryDefaultText + ".");
-        } else if (partner != nullptr) {
-            toml::table printed;
-            settingValueToToml(printed, rule->pairedList, entriesAt(*partner, {entry.number - 1}));
-            const toml::array* goes = printed[rule->pairedList].as_array();
-            leaveOut(entry, reasons + " Its " + rule->pairedList + ", " +
-                                (goes != nullptr && !goes->empty() ? entryText(*goes->get(0)) : std::string("?")) +
-                                ", is left out with it.");
         } else {
-            leaveOut(entry, reasons);
+            if (entryDefault) appendEntries(kept, *entryDefault);
+            bad.push_back({entry.number, entry.text, std::move(reasons)});
         }
     }
 
-    // A list of which nothing can be read is of another kind altogether,
-    // refused as a whole.
-    if (readable.empty()) return;
+    // Entries of lists of different lengths have no partners to go with: a
+    // limit is never paired with another stage than the file gives it. Both
+    // lists are refused whole; the partner the file gave keeps its default
+    // too, its entries being those of stages the file does not have.
+    if (partner != nullptr) {
+        const std::size_t partnerCount = pairedEntries != nullptr ? pairedEntries->size() : entryCount(*partner);
+        if (partnerCount != entries.size() || entryCount(*partner) != entries.size()) {
+            const std::string lengths = key + " and " + rule->pairedList + " must have the same length.";
+            if (!bad.empty()) refuseWhole(found, sectionName, key, bad, {lengths});
+            const SettingValue* partnerDefault = section.defaultPtr(rule->pairedList);
+            if (pairedEntries != nullptr && partnerDefault != nullptr &&
+                errorsOn(section.set({{rule->pairedList, *partnerDefault}}, false), rule->pairedList).empty()) {
+                found.addError(sectionName, rule->pairedList, lengths);
+            }
+            return;
+        }
+    }
+
+    std::vector<std::pair<std::size_t, std::string>> notUsed;  // by entry number
+    const auto leaveOut = [&notUsed](std::size_t entryNumber, const std::string& text, const std::string& reasons) {
+        notUsed.emplace_back(entryNumber,
+                             "Entry " + std::to_string(entryNumber) + ", " + text + ", is left out: " + reasons);
+    };
+    for (const BadEntry& entry : bad) {
+        if (entryDefault) {
+            notUsed.emplace_back(entry.number, cannotBeUsed(entry) + " " + entryPlace + " " +
+                                                   std::to_string(entry.number) + " takes the default, " +
+                                                   entryDefaultText + ".");
+        } else if (partner != nullptr) {
+            leaveOut(entry.number, entry.text,
+                     entry.reasons + " Its " + rule->pairedList + ", " +
+                         partnerEntryText(rule->pairedList, *partner, pairedEntries, entry.number - 1) +
+                         ", is left out with it.");
+        } else {
+            leaveOut(entry.number, entry.text, entry.reasons);
+        }
+    }
 
     SettingMap storingValues{{key, kept}};
     if (partner != nullptr) storingValues[rule->pairedList] = entriesAt(*partner, readablePlaces);
     // A count of the file's entries counts those that are left out too.
-    if (!rule->countKey.empty() && !notUsed.empty() && !entryDefault) {
+    if (!rule->countKey.empty() && !bad.empty() && !entryDefault) {
         const SettingValue* count = section.getPtr(rule->countKey);
         const auto* counted = count == nullptr ? nullptr : std::get_if<std::int64_t>(count);
         if (counted != nullptr && *counted == static_cast<std::int64_t>(entries.size())) {
@@ -229,13 +300,37 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     }
     ValidationReport storing = section.set(storingValues, false);
     if (!errorsOn(storing, key).empty()) {
+        // Layers and stages cannot be left out: the list is refused whole,
+        // its bad entries named with what else refuses it. A list of one
+        // entry per layer, but not as many as the layers, has no entry that
+        // is known to be a given layer's: each layer takes the default entry,
+        // so that the project holds as many as its count says.
+        if (entryDefault || partner != nullptr) {
+            std::vector<std::string> reasons = errorMessagesOn(storing, key);
+            const SettingValue* count = rule->countKey.empty() ? nullptr : section.getPtr(rule->countKey);
+            const auto* counted = count == nullptr ? nullptr : std::get_if<std::int64_t>(count);
+            bool filled = false;
+            if (entryDefault && counted != nullptr && *counted >= 0 &&
+                entryCount(kept) != static_cast<std::size_t>(*counted)) {
+                SettingValue everyPlace = none;
+                for (std::int64_t place = 0; place < *counted; ++place) appendEntries(everyPlace, *entryDefault);
+                filled = errorsOn(section.set({{key, everyPlace}}, false), key).empty();
+                if (filled && !reasons.empty()) {
+                    reasons.back() += std::string(" Every ") + (entryPlace == "Layer" ? "layer" : "stage") +
+                                      " takes the default, " + entryDefaultText + ".";
+                }
+            }
+            if (!bad.empty() || filled) refuseWhole(found, sectionName, key, bad, reasons);
+            return;
+        }
         // Entries that are sound alone may still clash (two links of one
         // name): each is taken in file order while the list stays sound.
-        // Layers and stages cannot be left out.
-        if (entryDefault || partner != nullptr) return;
         SettingValue growing = none;
         storing = section.set({{key, growing}}, false);
-        if (!errorsOn(storing, key).empty()) return;
+        if (!errorsOn(storing, key).empty()) {
+            if (!bad.empty()) refuseWhole(found, sectionName, key, bad, errorMessagesOn(storing, key));
+            return;
+        }
         for (const ReadEntry& entry : readable) {
             SettingValue trial = growing;
             appendEntries(trial, entry.value);
@@ -245,22 +340,18 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
                 growing = std::move(trial);
                 storing = std::move(attempt);
             } else {
-                leaveOut(entry, reasons);
+                leaveOut(entry.number, entry.text, reasons);
             }
         }
     }
 
-    auto& diagnostics = found.diagnostics;
-    diagnostics.erase(std::remove_if(diagnostics.begin(), diagnostics.end(),
-                                     [&](const Diagnostic& d) {
-                                         return d.level == 1 && d.section == sectionName && d.key == key;
-                                     }),
-                      diagnostics.end());
     std::stable_sort(notUsed.begin(), notUsed.end(),
                      [](const auto& one, const auto& other) { return one.first < other.first; });
-    for (const auto& entry : notUsed) found.addError(sectionName, key, entry.second);
+    std::vector<std::string> findings;
+    for (const auto& entry : notUsed) findings.push_back(entry.second);
+    replaceFindings(found, sectionName, key, findings);
     for (const Diagnostic& diagnostic : storing.diagnostics) {
-        if (diagnostic.key == key) diagnostics.push_back(diagnostic);
+        if (diagnostic.key == key) found.diagnostics.push_back(diagnostic);
     }
 }
 

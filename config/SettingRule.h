@@ -33,7 +33,9 @@ struct SettingRule {
     // one (a stage's optimiser and its evaluation limit): an entry left out
     // takes its partner with it.
     std::string pairedList;
-    // The key that counts this list's entries (Number_of_samples).
+    // The key that counts this list's entries: Number_of_samples, which
+    // counts what is kept of a list whose entries are left out, or
+    // NumberOfLayers, the length a list of one entry per layer must have.
     std::string countKey;
 
     static SettingRule Bool(std::string description);

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <variant>
 
 #include "config/InputConfig.h"
 #include "config/ParameterEntry.h"
-#include "core/BeamSpreadReach.h"
 #include "core/CoreError.h"
 #include "core/LayerModel.h"
 #include "core/NaturalOrder.h"
-#include "core/OptimizerSettings.h"
 
 namespace dorvane {
 
@@ -82,13 +81,91 @@ std::string trimmedBlanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string unknownParameterMessage(const std::string& name, const std::vector<std::string>& known) {
+// A profile parameter's name read back: its profile, layer (from 1) and the
+// composition entry it belongs to ("Poly_2_Si_1": Polynomial, 2, "Si").
+struct ProfileParameterName {
+    std::string profile;
+    std::string prefix;
+    std::size_t layer = 0;
+    std::string entry;
+};
+
+std::optional<ProfileParameterName> readProfileParameterName(const std::string& name) {
+    static const std::pair<const char*, const char*> kProfiles[] = {
+        {"Cons_", "Constant"}, {"Poly_", "Polynomial"}, {"Erf_", "Erf-polynomial"}};
+    for (const auto& [prefix, profile] : kProfiles) {
+        const std::string start(prefix);
+        if (name.compare(0, start.size(), start) != 0) continue;
+        std::size_t at = start.size();
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+        const std::string number = name.substr(start.size(), at - start.size());
+        if (number.empty() || number.size() > 9 || number[0] == '0' || at >= name.size() || name[at] != '_') {
+            return std::nullopt;
+        }
+        std::string entry = name.substr(at + 1);
+        // What follows the entry: a power's number, or the part of the step.
+        const auto cut = [&entry](const std::string& tail) {
+            if (entry.size() <= tail.size() || entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0) {
+                return false;
+            }
+            entry.erase(entry.size() - tail.size());
+            return true;
+        };
+        const auto cutNumbered = [&entry](const std::string& tail) {
+            const std::size_t digits = entry.find_last_not_of("0123456789");
+            if (digits == std::string::npos || digits + 1 == entry.size() || digits + 1 < tail.size()) return false;
+            if (entry.compare(digits + 1 - tail.size(), tail.size(), tail) != 0) return false;
+            entry.erase(digits + 1 - tail.size());
+            return true;
+        };
+        if (start == "Poly_" && !cutNumbered("_")) return std::nullopt;
+        if (start == "Erf_" && !cutNumbered("_poly_") && !cut("_A") && !cut("_a") && !cut("_b") && !cut("_c")) {
+            return std::nullopt;
+        }
+        if (entry.empty()) return std::nullopt;
+        return ProfileParameterName{profile, start, std::stoul(number), entry};
+    }
+    return std::nullopt;
+}
+
+// For a profile parameter that the model does not have ("Cons_2_Si"), what
+// the layers say of it: the layer it names is not there, its profile is
+// another, or its composition has no such entry (the entry was replaced when
+// the file was read). Empty for any other name.
+std::string profileParameterNote(const std::string& name, const LayerModel& model,
+                                 const std::vector<std::string>& parameterizations,
+                                 const std::vector<std::string>& compositions) {
+    const std::optional<ProfileParameterName> read = readProfileParameterName(name);
+    if (!read) return {};
+    const std::size_t layers = model.elementParams.size();
+    if (read->layer > layers) {
+        return "the project has " + std::to_string(layers) + (layers == 1 ? " layer; " : " layers; ");
+    }
+    const std::size_t layer = read->layer - 1;
+    const std::string number = std::to_string(read->layer);
+    if (layer < parameterizations.size() && parameterizations[layer] != read->profile) {
+        return "layer " + number + " has a " + parameterizations[layer] + " profile, whose parameters are not " +
+               read->prefix + " ones; ";
+    }
+    const auto& entries = model.elementParams[layer];
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&read](const LayerModel::ElementParam& param) {
+        return param.element == read->entry;
+    });
+    if (listed || layer >= compositions.size()) return {};
+    return "layer " + number + " has no entry " + read->entry + ", its composition being \"" + compositions[layer] +
+           "\"; ";
+}
+
+// `note` says, when it is not empty, what the layers say of the name.
+std::string unknownParameterMessage(const std::string& name, const std::vector<std::string>& known,
+                                    const std::string& note = std::string()) {
     std::string text = "Unknown parameter '" + name + "': the model has no parameter of this name; ";
     // A blank typed before or after a name is easy to miss in a table cell.
     const std::string trimmed = trimmedBlanks(name);
     if (trimmed != name && std::find(known.begin(), known.end(), trimmed) != known.end()) {
         return text + "without the blanks around it, it names '" + trimmed + "'.";
     }
+    text += note;
     const std::vector<std::string> same = namesOfSameKind(name, known);
     if (!same.empty()) return text + "known names of this kind: " + joined(same) + ".";
     if (known.empty()) return text + "it has no parameters at all.";
@@ -176,6 +253,17 @@ ValidationReport checkParameterNames(const InputConfig& config) {
     for (const auto& [name, value] : get_all_parameters(config)) known.push_back(name);
     const std::set<std::string> knownSet(known.begin(), known.end());
     ValidationReport report;
+    // The layers are looked at only for a name that names nothing.
+    std::optional<LayerModel> model;
+    const auto unknown = [&](const std::string& name) {
+        if (!model) model.emplace(config.layers);
+        const auto* parameterizations = listValue<std::vector<std::string>>(config.layers, "Parameterization");
+        const auto* compositions = listValue<std::vector<std::string>>(config.layers, "ElementsPerLayer");
+        return unknownParameterMessage(
+            name, known,
+            profileParameterNote(name, *model, parameterizations ? *parameterizations : std::vector<std::string>{},
+                              compositions ? *compositions : std::vector<std::string>{}));
+    };
     const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints");
     std::set<std::string> held;
     if (constraints != nullptr) {
@@ -189,7 +277,7 @@ ValidationReport checkParameterNames(const InputConfig& config) {
         for (const ParameterEntry& entry : *entries) {
             // A name a link holds is reported once, with the link.
             if (knownSet.count(entry.name) == 0 && held.count(entry.name) == 0) {
-                report.addError("Analysis", "Parameters", unknownParameterMessage(entry.name, known));
+                report.addError("Analysis", "Parameters", unknown(entry.name));
             }
             // A second entry would be dropped or fitted beside the first,
             // whichever of its values the user meant.
@@ -216,57 +304,11 @@ ValidationReport checkParameterNames(const InputConfig& config) {
                                                                                                    name, members));
                 } else if (knownSet.count(name) == 0) {
                     report.addError("Analysis", "Parameter_constraints",
-                                    "Constraint " + constraint.name + ": " + unknownParameterMessage(name, known));
+                                    "Constraint " + constraint.name + ": " + unknown(name));
                 }
             }
         }
     }
-    return report;
-}
-
-namespace {
-
-// The precheck and, once the sections are sound, the species of the layers.
-ValidationReport checkSections(InputConfig& config) {
-    ValidationReport report = config.precheck();
-    // The species of the layers are known only to the element tables: they
-    // are checked once the sections are sound.
-    if (report.hasErrors()) return report;
-    const ValidationReport species = checkLayerSpecies(config.layers);
-    report.diagnostics.insert(report.diagnostics.end(), species.diagnostics.begin(), species.diagnostics.end());
-    const ValidationReport spreads = checkBeamSpreadReach(config);
-    report.diagnostics.insert(report.diagnostics.end(), spreads.diagnostics.begin(), spreads.diagnostics.end());
-    return report;
-}
-
-// The optimiser refuses some settings only when a fit starts, and then every
-// point of it fails: they are refused beforehand with its words.
-void appendOptimizerFindings(const InputConfig& config, ValidationReport& report) {
-    const ValidationReport optimizer = checkOptimizerSettings(config);
-    report.diagnostics.insert(report.diagnostics.end(), optimizer.diagnostics.begin(), optimizer.diagnostics.end());
-}
-
-}  // namespace
-
-ValidationReport checkProjectSections(InputConfig& config) {
-    ValidationReport report = checkSections(config);
-    appendOptimizerFindings(config, report);
-    return report;
-}
-
-ValidationReport checkProjectBeforeFit(InputConfig& config) {
-    ValidationReport report = checkSections(config);
-    // The names of the fitted values are known only to the layer model the
-    // sections describe.
-    if (!report.hasErrors()) {
-        try {
-            const ValidationReport names = checkParameterNames(config);
-            report.diagnostics.insert(report.diagnostics.end(), names.diagnostics.begin(), names.diagnostics.end());
-        } catch (const std::exception& error) {
-            report.addError("Layers", "<model>", error.what());
-        }
-    }
-    appendOptimizerFindings(config, report);
     return report;
 }
 

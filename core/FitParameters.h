@@ -32,21 +32,6 @@ std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig
 // Errors of the layer model propagate.
 ValidationReport checkParameterNames(const InputConfig& config);
 
-// What a project's sections are refused for before any fit:
-// InputConfig::precheck and, once the sections are sound,
-// checkLayerSpecies, checkBeamSpreadReach and checkOptimizerSettings. May
-// store the corrections precheck makes.
-ValidationReport checkProjectSections(InputConfig& config);
-
-// Everything a project is refused for before any fit: checkProjectSections
-// and, once the sections are sound, checkParameterNames (a layer model that
-// cannot be built is an error of the section Layers, key "<model>"); the
-// optimiser's findings come last. May store the corrections precheck makes.
-// Settings > Save and the batch programs refuse by it; the window's Run
-// refuses by the same two checks, the names in a box of their own that asks
-// for a refresh of the parameters.
-ValidationReport checkProjectBeforeFit(InputConfig& config);
-
 // Free parameters, bounds, start point and links of a configuration. Throws
 // CoreError when nothing is free or checkParameterNames finds an error;
 // errors of the layer model propagate.

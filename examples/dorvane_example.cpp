@@ -22,7 +22,7 @@
 #include "config/TomlFile.h"
 #include "core/BatchIBASolver.h"
 #include "core/DummyResultsNote.h"
-#include "core/FitParameters.h"
+#include "core/ProjectCheck.h"
 #include "core/FitStage.h"
 #include "core/FitStatus.h"
 #include "core/ResultRepository.h"
@@ -282,7 +282,9 @@ int checkAndFit(int argc, char** argv) {
 
     InputConfig config;
     const ValidationReport loaded = config.loadParsedDocument(document, project.string());
-    const ValidationReport checked = checkProjectBeforeFit(config);
+    const ProjectCheck check = checkProjectBeforeFit(config);
+    ValidationReport checked;
+    checked.diagnostics = check.findings();
 
     std::cout << "\nProject: " << config.sourcePath << "\n";
     std::cout << "Parser definitions installed:";
@@ -299,6 +301,12 @@ int checkAndFit(int argc, char** argv) {
 
     if (loaded.hasErrors() || checked.hasErrors() || spectra.hasErrors()) {
         std::cerr << project.string() << " has errors (listed above); nothing was fitted.\n";
+        return 1;
+    }
+    // What the desktop program's Run and Save refuse, warnings included, is
+    // refused here too.
+    if (check.refuses()) {
+        std::cerr << project.string() << " has findings that stop a fit (listed above); nothing was fitted.\n";
         return 1;
     }
     // A run that fits nothing has not done what it was started for.

@@ -22,6 +22,7 @@
 #include "core/BatchIBASolver.h"
 #include "core/DummyResultsNote.h"
 #include "core/FitParameters.h"
+#include "core/ProjectCheck.h"
 #include "core/ResultRepository.h"
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
@@ -131,21 +132,22 @@ int fitMap(int argc, char** argv) {
         return 1;
     }
     dorvane::InputConfig config;
-    if (config.loadConfig("simnra_map.toml").hasErrors()) {
-        std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
-        return 1;
-    }
+    const bool unreadable = config.loadConfig("simnra_map.toml").hasErrors();
     // Sections sound on their own may still make a project that cannot be
     // fitted, as may layer species the element tables do not hold and names
-    // that name no fit parameter.
-    const dorvane::ValidationReport checked = dorvane::checkProjectBeforeFit(config);
-    if (checked.hasErrors()) {
-        for (const dorvane::Diagnostic& finding : checked.diagnostics) {
-            if (finding.level == 1) {
-                std::cerr << "[Error] " << finding.section << "." << finding.key << ": " << finding.message << "\n";
-            }
+    // that name no fit parameter: the desktop program's Run and Save refuse
+    // it by the same check, warnings included. What is kept of a file with
+    // entries it cannot read is checked too, so that the findings are those
+    // the desktop program names.
+    const dorvane::ProjectCheck check = dorvane::checkProjectBeforeFit(config);
+    if (unreadable || check.refuses()) {
+        for (const dorvane::Diagnostic& finding : check.findings()) {
+            std::cerr << (finding.level == 1 ? "[Error] " : "[Warning] ") << finding.section << "." << finding.key
+                      << ": " << finding.message << "\n";
         }
-        std::cerr << "simnra_map.toml in " << argv[1] << " cannot be fitted (see above); nothing was fitted.\n";
+        std::cerr << "simnra_map.toml in " << argv[1]
+                  << (unreadable ? " has errors (listed above); nothing was fitted.\n"
+                                 : " cannot be fitted (see above); nothing was fitted.\n");
         return 1;
     }
     const auto samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));

@@ -3,14 +3,13 @@
 #include "config/InputConfig.h"
 #include "config/SettingTable.h"
 #include "core/BatchIBASolver.h"
-#include "core/FitParameters.h"
+#include "core/ProjectCheck.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/CountedNoun.h"
 #include "gui/shell/ListingBox.h"
-#include "core/NaturalOrder.h"
 #include "gui/shell/SamplePositionRules.h"
 
 #include <QAction>
@@ -30,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <set>
 #include <variant>
 
 namespace dorvane {
@@ -57,15 +55,6 @@ int methodCountOf(const InputConfig& config) {
     const SettingValue* methods = config.iba.getPtr("Methods");
     const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
     return table && *table ? static_cast<int>((*table)->map.size()) : 0;
-}
-
-// The names in the order a reader counts them: Thickness_2 before Thickness_10.
-QStringList namesInOrder(const std::set<std::string>& names) {
-    std::vector<std::string> ordered(names.begin(), names.end());
-    std::sort(ordered.begin(), ordered.end(), naturalLess);
-    QStringList list;
-    for (const std::string& name : ordered) list << QString::fromStdString(name);
-    return list;
 }
 
 // A refusal's box, its paragraphs on consecutive lines; the first holds `lines`.
@@ -232,12 +221,16 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     runConfig.copyFrom(config);
 
     {
+        // The check Save and the batch programs make: one verdict. The
+        // sections' findings come first, each as a line; a project whose
+        // Parameters and links do not match its model is told what a
+        // refresh of the parameters mends.
         InputConfig checked;
         checked.copyFrom(runConfig);
-        const ValidationReport report = checkProjectSections(checked);
-        if (!report.diagnostics.empty()) {
+        const ProjectCheck check = checkProjectBeforeFit(checked);
+        if (!check.sections.diagnostics.empty()) {
             QStringList lines;
-            for (const Diagnostic& diagnostic : report.diagnostics) {
+            for (const Diagnostic& diagnostic : check.sections.diagnostics) {
                 lines << QStringLiteral("[%1] %2.%3: %4")
                              .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
                                   QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
@@ -245,33 +238,21 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             }
             return refuse(findingsBox(QStringLiteral("Validation"), lines));
         }
-    }
-
-    const SettingValue* parametersValue = runConfig.analysis.getPtr("Parameters");
-    const auto* parameters = parametersValue ? std::get_if<std::vector<ParameterEntry>>(parametersValue) : nullptr;
-    if (!parameters || parameters->empty()) {
-        return refuse(refusalBox(QStringLiteral("Invalid config"),
-                                {QStringLiteral("Analysis.Parameters is missing or empty. Please refresh parameters "
-                                                "from config.")}));
-    }
-    {
-        std::set<std::string> modelNames;
-        for (const auto& [name, value] : get_all_parameters(runConfig)) modelNames.insert(name);
-        std::set<std::string> listedNames;
-        for (const ParameterEntry& entry : *parameters) listedNames.insert(entry.name);
-        std::set<std::string> missing;
-        std::set_difference(modelNames.begin(), modelNames.end(), listedNames.begin(), listedNames.end(),
-                            std::inserter(missing, missing.end()));
-        // Names that name nothing, each with the known names of its kind.
-        const ValidationReport unknown = checkParameterNames(runConfig);
-        if (!missing.empty() || unknown.hasErrors()) {
+        if (check.refuses()) {
             ListingBox box = refusalBox(QStringLiteral("Invalid config"),
                                        {QStringLiteral("Analysis.Parameters does not match the current model.\n"
-                                                       "Please open Settings -> Fit and click \"Refresh from "
-                                                       "config\".")});
-            if (!missing.empty()) box.paragraphs.push_back({QStringLiteral("Missing:"), namesInOrder(missing), true});
+                                                       "Please open Settings > Dorvane Settings, Fit, and click "
+                                                       "\"Refresh from Config\".")});
+            if (!check.missingParameters.empty()) {
+                QStringList missing;
+                for (const std::string& name : check.missingParameters) missing << QString::fromStdString(name);
+                box.paragraphs.push_back({QStringLiteral("Missing:"), missing, true});
+            }
+            // Names that name nothing, each with the known names of its kind.
             QStringList findings;
-            for (const Diagnostic& diagnostic : unknown.diagnostics) findings << QString::fromStdString(diagnostic.message);
+            for (const Diagnostic& diagnostic : check.parameterNames.diagnostics) {
+                findings << QString::fromStdString(diagnostic.message);
+            }
             if (!findings.isEmpty()) box.paragraphs.push_back({QString(), findings, false});
             return refuse(box);
         }

@@ -1,7 +1,7 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "core/DummySimulator.h"
-#include "core/FitParameters.h"
+#include "core/ProjectCheck.h"
 #include "core/Logger.h"
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorInputGuard.h"
@@ -246,8 +246,8 @@ std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool 
 void SettingsDialog::checkWhole(InputConfig& config, std::vector<Diagnostic>& findings) {
     // What a run refuses before it fits, names and the optimiser's settings
     // included, is refused here.
-    const ValidationReport checked = checkProjectBeforeFit(config);
-    findings.insert(findings.end(), checked.diagnostics.begin(), checked.diagnostics.end());
+    const std::vector<Diagnostic> checked = checkProjectBeforeFit(config).findings();
+    findings.insert(findings.end(), checked.begin(), checked.end());
 }
 
 std::vector<Diagnostic> SettingsDialog::writeEditors(InputConfig& config) {

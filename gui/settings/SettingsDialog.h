@@ -52,9 +52,10 @@ using SettingGetter = std::function<SettingValue()>;
 // dialog. Save finds what the user changed against the configuration as it
 // was loaded, writes those values onto a copy of m_config as it is at Save
 // (the window may have changed it meanwhile: a live folder adds samples),
-// checks the copy as a whole, as a run checks a project before it fits
-// (checkProjectBeforeFit: the precheck, the layers' species and the
-// parameter names), and only then copies it into m_config and emits
+// checks the copy as a whole with the check every run and both batch
+// programs make before a fit (checkProjectBeforeFit: the precheck, the
+// layers' species, the parameter names and the rows the model needs), and
+// only then copies it into m_config and emits
 // configApplied(); a refused Save leaves the configuration as it was. An
 // editor whose value was not changed gives back the stored value itself, so
 // opening and saving without an edit changes nothing.

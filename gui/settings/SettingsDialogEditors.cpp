@@ -69,7 +69,7 @@ std::string textOf(const QLineEdit* field) { return toUtf8(field->text()); }
 
 std::int64_t readInteger(const std::string& text) {
     if (const auto integer = parseIntegerText(text)) return *integer;
-    if (const auto reason = numberOutOfRangeReason(text)) {
+    if (const auto reason = wholeNumberOutOfRangeReason(text)) {
         throw EditorTextError("Out of range: '" + text + "' is " + *reason + ".");
     }
     throw EditorTextError("Not a whole number: '" + text + "'.");

@@ -64,6 +64,10 @@ std::string shortestNumberText(double value) {
 
 namespace {
 
+// The smallest 64-bit whole number, which a double holds exactly; the largest
+// is one below its negative.
+constexpr double kSmallestWhole = -9223372036854775808.0;
+
 // The whole text (blanks around it and a plus sign before it allowed) read
 // as one number: how the reading went, what it read and the number's text;
 // nothing when the text holds anything but a number.
@@ -121,8 +125,29 @@ std::optional<std::int64_t> parseIntegerText(const std::string& text) {
     // 1e3 or 2000.0 are whole numbers written another way.
     const auto number = parseNumberText(body);
     if (!number || !std::isfinite(*number) || std::trunc(*number) != *number) return std::nullopt;
-    if (*number < -9.2e18 || *number > 9.2e18) return std::nullopt;
+    if (*number < kSmallestWhole || *number >= -kSmallestWhole) return std::nullopt;
     return static_cast<std::int64_t>(*number);
+}
+
+std::optional<std::string> wholeNumberOutOfRangeReason(const std::string& text) {
+    const auto reading = readWholeNumber(text);
+    if (!reading) return std::nullopt;
+    // Beyond what a double holds the sign is the text's; within it, a number
+    // with a fraction is no whole number however large.
+    double value = reading->value;
+    if (reading->outcome == std::errc::result_out_of_range) {
+        value = strtodCLocale(reading->digits.c_str(), nullptr);
+    } else if (reading->outcome != std::errc() || std::trunc(value) != value) {
+        return std::nullopt;
+    }
+    if (value >= -kSmallestWhole) {
+        return "larger than " + std::to_string(std::numeric_limits<std::int64_t>::max()) + ", the largest whole number";
+    }
+    if (value < kSmallestWhole) {
+        return "smaller than " + std::to_string(std::numeric_limits<std::int64_t>::min()) +
+               ", the smallest whole number";
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> splitListText(const std::string& text) {

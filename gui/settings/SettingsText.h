@@ -36,6 +36,10 @@ std::string numberTextFault(const std::string& subject, const std::string& text)
 // The whole text as a 64-bit integer; a number with a fraction or outside
 // the range gives nothing, so no value is silently changed.
 std::optional<std::int64_t> parseIntegerText(const std::string& text);
+// For a text that is a whole number beyond the 64-bit range (1e400,
+// 99999999999999999999, -1e19), why a whole-number field cannot hold it, to
+// follow "is out of range: '1e400' is "; nothing for any other text.
+std::optional<std::string> wholeNumberOutOfRangeReason(const std::string& text);
 
 // The parts of a list field: split at commas, empty parts dropped, blanks
 // around each part removed.

@@ -104,11 +104,8 @@ TEST_F(ProjectInputErrors, WrongKindOfValueNamesKeyAndIsNeverStored) {
     const std::vector<Case> cases{
         {"Layers", "NumberOfLayers", "\"2\""},
         {"Layers", "ThicknessPerLayer", "\"1000\""},
-        {"Layers", "ThicknessPerLayer", "[[1000], [2000]]"},
-        {"Layers", "UseLayerRoughness", "[1, 0]"},
         {"Fit", "Pipeline", "\"ARRDE\""},
         {"Fit", "MaxEvals", "4000"},
-        {"Fit", "MaxEvals", "[[4000], [2000]]"},
         {"Analysis", "Sample_list", "\"A\""},
     };
     for (const auto& c : cases) {
@@ -231,10 +228,14 @@ TEST_F(ProjectInputErrors, CompositionStringsAreCheckedWhereTheyAreRead) {
 // error that names it: a sample, parameter, link or selection rule is left
 // out, a layer's entry (its composition too) becomes the entry a layer has by
 // default, a stage's limit the default limit, and a stage whose optimiser is
-// named wrong is left out with its limit. Entries sound alone that clash are
-// taken in file order while the list stays sound. A list of which nothing can
-// be read stays refused as a whole. The project saves what it kept, and the
-// saved file opens without a finding on the key.
+// named wrong is left out with its limit, as the file writes that limit.
+// Entries sound alone that clash are taken in file order while the list stays
+// sound. However many entries are bad, every one of them is named and costs
+// only itself, also when none is left. Where entries cannot stand apart (a
+// pipeline and limits of different lengths, layer entries not as many as the
+// layers) the list is refused whole, naming each bad entry and the lengths,
+// and what is kept is as long as its partner or its count. The project saves
+// what it kept, and the saved file opens without an error.
 TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
     struct Case {
         std::string section;
@@ -243,6 +244,7 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         std::string saved;  // the key's list as saved, in TOML
         std::vector<std::string> errors;
         std::map<std::string, std::string> alsoSaved = {};  // other keys of the section as saved, in TOML
+        std::map<std::string, std::vector<std::string>> otherErrors = {};  // errors on other keys, by key
     };
     const std::string defaultComposition = "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"";
     const std::string entryIs = "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.";
@@ -307,8 +309,74 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
          {"Entry 2, 7, is left out: An optimiser's name is written in quotes, as \"7\". Its MaxEvals, 2000, is left "
           "out with it."},
          {{"MaxEvals", "[4000, 1500]"}}},
-        {"Analysis", R"(Sample_selection_method = [["Chi2", "Middle", 1.0]])", "Sample_selection_method",
-         R"([["Chi2", "Minimum", 5000.0]])", {"Selection method must be Minimum or Maximum."}},
+        {"Analysis", R"(Sample_selection_method = [["Chi2", "Middle", 1.0]])", "Sample_selection_method", "[]",
+         {R"(Entry 1, ["Chi2", "Middle", 1.0], is left out: Selection method must be Minimum or Maximum.)"}},
+        // Every entry bad.
+        {"Layers", "ThicknessPerLayer = [-1, -5]", "ThicknessPerLayer", "[5000, 5000]",
+         {"Entry 1, -1, cannot be used: List element out of range. Layer 1 takes the default, 5000.",
+          "Entry 2, -5, cannot be used: List element out of range. Layer 2 takes the default, 5000."}},
+        {"Layers", "ThicknessPerLayer = [[1000], [2000]]", "ThicknessPerLayer", "[5000, 5000]",
+         {"Entry 1, [1000], cannot be used: Expected int list for key 'ThicknessPerLayer'. Layer 1 takes the "
+          "default, 5000.",
+          "Entry 2, [2000], cannot be used: Expected int list for key 'ThicknessPerLayer'. Layer 2 takes the "
+          "default, 5000."}},
+        {"Layers", "UseLayerRoughness = [1, 0]", "UseLayerRoughness", "[false, false]",
+         {"Entry 1, 1, cannot be used: Expected bool list for key 'UseLayerRoughness'. Layer 1 takes the default, "
+          "false.",
+          "Entry 2, 0, cannot be used: Expected bool list for key 'UseLayerRoughness'. Layer 2 takes the default, "
+          "false."}},
+        {"Layers", R"(ElementsPerLayer = ["Ti", "Si"])", "ElementsPerLayer",
+         "[" + defaultComposition + ", " + defaultComposition + "]",
+         {"Entry 1, \"Ti\", cannot be used: Layer 1: 'Ti' has no amount; " + entryIs + " Layer 1 takes the default, " +
+              defaultComposition + ".",
+          "Entry 2, \"Si\", cannot be used: Layer 2: 'Si' has no amount; " + entryIs + " Layer 2 takes the default, " +
+              defaultComposition + "."}},
+        {"Fit", "MaxEvals = [-1, -2]", "MaxEvals", "[4000, 4000]",
+         {"Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the default, 4000.",
+          "Entry 2, -2, cannot be used: List element out of range. Stage 2 takes the default, 4000."},
+         {{"Pipeline", R"(["ARRDE", "L-BFGS-B"])"}}},
+        {"Fit", "MaxEvals = [[4000], [2000]]", "MaxEvals", "[4000, 4000]",
+         {"Entry 1, [4000], cannot be used: Expected int list for key 'MaxEvals'. Stage 1 takes the default, 4000.",
+          "Entry 2, [2000], cannot be used: Expected int list for key 'MaxEvals'. Stage 2 takes the default, 4000."}},
+        {"Fit", "Pipeline = [\"X1\", \"X2\"]\nMaxEvals = [600, 200]", "Pipeline", "[]",
+         {"Entry 1, \"X1\", is left out: List contains invalid choice. Its MaxEvals, 600, is left out with it.",
+          "Entry 2, \"X2\", is left out: List contains invalid choice. Its MaxEvals, 200, is left out with it."},
+         {{"MaxEvals", "[]"}}},
+        {"Analysis", "Number_of_samples = 1\nSample_list = [5]", "Sample_list", "[]",
+         {"Entry 1, 5, is left out: A sample name is written in quotes, as \"5\"."}, {{"Number_of_samples", "0"}}},
+        {"Analysis", R"(Parameter_constraints = [["L", ["a"], [1.0], "abc", "FREE", 0.0, 2.0]])",
+         "Parameter_constraints", "[]",
+         {R"(Entry 1, ["L", ["a"], [1.0], "abc", "FREE", 0.0, 2.0], is left out: Expected parameter constraint list )"
+          "for key 'Parameter_constraints'."}},
+        // A stage left out takes its limit as the file writes it, also when
+        // that limit is refused itself.
+        {"Fit", "Pipeline = [\"ARRDE\", \"LBFGSB\"]\nMaxEvals = [600, -1]", "Pipeline", R"(["ARRDE"])",
+         {"Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, -1, is left out with it."},
+         {{"MaxEvals", "[600]"}},
+         {{"MaxEvals", {"Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the default, 4000."}}}},
+        // Limits are never paired with other stages than the file gives
+        // them: both lists keep their defaults.
+        {"Fit", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]\nMaxEvals = [40, 20]", "Pipeline",
+         R"(["ARRDE", "L-BFGS-B"])",
+         {"Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
+          "Pipeline and MaxEvals must have the same length."},
+         {{"MaxEvals", "[4000, 2000]"}},
+         {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+        {"Fit", "Pipeline = [\"ARRDE\", \"L-BFGS-B\", \"CMAES\"]\nMaxEvals = [40, 20]", "Pipeline",
+         R"(["ARRDE", "L-BFGS-B"])", {"Pipeline and MaxEvals must have the same length."},
+         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+        {"Fit", "Pipeline = [\"ARRDE\", \"X\"]\nMaxEvals = [40, 20, 10]", "Pipeline", R"(["ARRDE", "L-BFGS-B"])",
+         {"Entry 2, \"X\", cannot be used: List contains invalid choice.",
+          "Pipeline and MaxEvals must have the same length."},
+         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+        // A per-layer list of another length than the count of layers gives
+        // each layer the default entry, its bad entries named.
+        {"Layers", "ThicknessPerLayer = [-1, 2000, 3000]", "ThicknessPerLayer", "[5000, 5000]",
+         {"Entry 1, -1, cannot be used: List element out of range.",
+          "Length must match NumberOfLayers. Every layer takes the default, 5000."}},
+        {"Layers", R"(ElementsPerLayer = ["Si:1"])", "ElementsPerLayer",
+         "[" + defaultComposition + ", " + defaultComposition + "]",
+         {"Length must match NumberOfLayers. Every layer takes the default, " + defaultComposition + "."}},
     };
     for (const auto& c : cases) {
         std::string text = "[Config." + c.section + "]\n" + c.lines + "\n";
@@ -321,11 +389,13 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         const auto report = load(config, "entries.toml", text);
         const std::string context = text + describe(report);
         std::vector<std::string> errors;
+        std::map<std::string, std::vector<std::string>> otherErrors;
         for (const auto& d : report.diagnostics) {
-            EXPECT_FALSE(d.level == 1 && d.key != c.key) << context;
-            if (d.level == 1) errors.push_back(d.message);
+            if (d.level != 1) continue;
+            (d.key == c.key ? errors : otherErrors[d.key]).push_back(d.message);
         }
         EXPECT_EQ(errors, c.errors) << context;
+        EXPECT_EQ(otherErrors, c.otherErrors) << context;
 
         const fs::path saved = scratch.path() / "saved.toml";
         ASSERT_TRUE(config.save(saved.string()));

@@ -2,7 +2,7 @@
 // engine simulates at the beam energy the fit may hand it with, on the
 // SIMNRA example map with its Parameters edited.
 #include "config/InputConfig.h"
-#include "core/FitParameters.h"
+#include "core/ProjectCheck.h"
 #include "tests/config/ScratchFolder.h"
 #include "tests/examples/BundledExampleCopy.h"
 
@@ -27,6 +27,11 @@ std::string tooWide(const std::string& method, const std::string& spread, const 
     return "Method " + method + ": the beam spread " + method + "_beamSpread may reach " + spread + " keV (" +
            spreadSource + "), wider than the \"SIMNRA\" simulator simulates at the beam energy " + method +
            "_beamEnergy may take, " + energy + " keV (" + energySource + "): at most " + limit + kLimitReason;
+}
+
+std::string missing(const std::string& parameter) {
+    return "Missing parameter '" + parameter +
+           "': the model has this parameter, and neither a row of Parameters nor a link gives its value.";
 }
 
 std::string readText(const std::filesystem::path& file) {
@@ -79,10 +84,14 @@ TEST(BeamSpreadReach, ASpreadPastWhatTheEngineSimulatesIsRefusedByName) {
          {{spread165, "    [\"RBS165_beamSpread\", 5.0, 0.0, 580.0, \"FREE\"],"},
           {energy165, "    [\"RBS165_beamEnergy\", 2000.0, 1600.0, 2100.0, \"FREE\"],"}},
          {{"Parameters", tooWide("RBS165", "580", "its upper bound", "1600", "its lower bound", "471")}}},
+        // A project without the rows is refused for them too, once nothing
+        // else refuses it; the reach is judged on the values a fit would take.
         {"an energy left out: the reference file's",
          {{spread165, "    [\"RBS165_beamSpread\", 5.0, 0.0, 700.0, \"FREE\"],"}, {energy165, ""}},
          {{"Parameters", tooWide("RBS165", "700", "its upper bound", "2000", "the reference file's", "588.75")}}},
-        {"a spread left out: the reference file's 0", {{spread165, ""}, {energy165, ""}}, {}},
+        {"a spread left out: the reference file's 0",
+         {{spread165, ""}, {energy165, ""}},
+         {{"Parameters", missing("RBS165_beamEnergy")}, {"Parameters", missing("RBS165_beamSpread")}}},
         {"a spread of 0 at any energy",
          {{spread165, "    [\"RBS165_beamSpread\", 0.0, 0.0, 10.0, \"FIXED\"],"},
           {energy165, "    [\"RBS165_beamEnergy\", 2000.0, 10.0, 2100.0, \"FREE\"],"}},
@@ -109,7 +118,7 @@ TEST(BeamSpreadReach, ASpreadPastWhatTheEngineSimulatesIsRefusedByName) {
         InputConfig config;
         ASSERT_FALSE(config.loadConfig("edited.toml").hasErrors());
         std::vector<std::pair<std::string, std::string>> findings;
-        for (const Diagnostic& d : checkProjectBeforeFit(config).diagnostics) {
+        for (const Diagnostic& d : checkProjectBeforeFit(config).findings()) {
             EXPECT_EQ(d.level, 1);
             EXPECT_EQ(d.section, "Analysis");
             findings.emplace_back(d.key, d.message);

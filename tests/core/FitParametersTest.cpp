@@ -10,7 +10,6 @@
 #include "config/InputConfig.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
-#include "tests/core/FitProject.h"
 
 using namespace dorvane;
 
@@ -178,12 +177,14 @@ TEST(FitParameters, NothingFreeIsAnError) {
 TEST(FitParameters, NamesOfNoParameterAreRefusedWithTheKnownNamesOfTheirKind) {
     const std::string unknown = "Unknown parameter '";
     const std::string nothing = "': the model has no parameter of this name; ";
+    // A layer's concentration the model lacks is said of the layer.
+    const std::string noGold = "layer 1 has no entry Gold, its composition being \"Si:0.4,O:0.6\"; ";
     const struct {
         const char* name;
         bool inConstraint;
         std::string message;
     } cases[] = {
-        {"Cons_1_Gold", false, unknown + "Cons_1_Gold" + nothing + "known names of this kind: Cons_1_O, Cons_1_Si."},
+        {"Cons_1_Gold", false, unknown + "Cons_1_Gold" + nothing + noGold + "known names of this kind: Cons_1_O, Cons_1_Si."},
         {"Thickness_2", false, unknown + "Thickness_2" + nothing + "known names of this kind: Thickness_1."},
         {"RBX_fwhm", false, unknown + "RBX_fwhm" + nothing + "known names of this kind: RBS_fwhm."},
         {"Density", false,
@@ -191,7 +192,8 @@ TEST(FitParameters, NamesOfNoParameterAreRefusedWithTheKnownNamesOfTheirKind) {
              "known parameter names: RBS_particlesSr, RBS_calibrationOffset, RBS_calibrationLinear, "
              "RBS_calibrationQuadratic, RBS_fwhm, RBS_beamEnergy, RBS_beamSpread, Cons_1_O, Cons_1_Si, Thickness_1."},
         {"Cons_1_Gold", true,
-         "Constraint Link: " + unknown + "Cons_1_Gold" + nothing + "known names of this kind: Cons_1_O, Cons_1_Si."},
+         "Constraint Link: " + unknown + "Cons_1_Gold" + nothing + noGold +
+             "known names of this kind: Cons_1_O, Cons_1_Si."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,8 +347,8 @@ TEST(FitParameters, LinksHoldingLinksAndNamesWithBlanksAreRefusedByName) {
     };
     const std::string onlyParameters = " is a link, not a parameter; a link holds parameters only";
     const std::string unknownGold =
-        "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this kind: "
-        "Cons_1_O, Cons_1_Si.";
+        "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; layer 1 has no entry Gold, its "
+        "composition being \"Si:0.4,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Si.";
     const NameCase cases[] = {
         {"a link held by a link",
          {thickness},
@@ -391,30 +393,3 @@ TEST(FitParameters, LinksHoldingLinksAndNamesWithBlanksAreRefusedByName) {
     }
 }
 
-// The check Save and Run share: the project's precheck, then the names once
-// the sections are sound; names in a project the precheck refuses are not
-// looked at (the layer model they need may not be buildable).
-TEST(FitParameters, TheCheckBeforeAFitAddsTheNamesToASoundPrecheck) {
-    const auto findings = [](const ValidationReport& report) {
-        std::vector<std::string> lines;
-        for (const Diagnostic& d : report.diagnostics) lines.push_back(d.section + "." + d.key + ": " + d.message);
-        return lines;
-    };
-    const std::string unknown = "Analysis.Parameters: Unknown parameter 'Thickness_7': the model has no parameter "
-                                "of this name; known names of this kind: Thickness_1.";
-    dorvane::testing::FitProject project;
-    const auto load = [&project](InputConfig& config, const std::string& thickness) {
-        project.load(config, dorvane::testing::FitProject::layers() + dorvane::testing::FitProject::fit("[\"L-BFGS-B\"]", "[10]") +
-                                 project.method("RBS", "RBS.txt") +
-                                 project.analysis(thickness + ",\n[\"Thickness_7\", 10.0, 0.0, 20.0, \"FIXED\"]"));
-    };
-    InputConfig sound;
-    load(sound, R"(["Thickness_1", 900.0, 100.0, 2000.0, "FREE"])");
-    EXPECT_EQ(findings(sound.precheck()), std::vector<std::string>{});
-    EXPECT_EQ(findings(checkProjectBeforeFit(sound)), std::vector<std::string>{unknown});
-
-    InputConfig refused;
-    load(refused, R"(["Thickness_1", -900.0, 100.0, 2000.0, "FIXED"])");
-    EXPECT_EQ(findings(checkProjectBeforeFit(refused)), findings(refused.precheck()));
-    EXPECT_TRUE(refused.precheck().hasErrors());
-}

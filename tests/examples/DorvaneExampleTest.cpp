@@ -319,7 +319,7 @@ TEST(DorvaneExample, ASpectrumItCannotFitRightFailsThePointNamingTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         ScratchFolder scratch;
-        const fs::path project = demoWith(scratch.path(), "Sample_list", "Sample_list = [\"Demo_0_X_0_Y\"]");
+        const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y"});
         c.edit(scratch.path() / "spectra" / "Demo_0_X_0_Y_RBS.txt");
         const ProgramRun run = runExample(project);
         EXPECT_TRUE(run.exited) << run.output;
@@ -538,9 +538,15 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
          "[Error] Layers.ElementsPerLayer: Layer 1: 'H2' may mean hydrogen or deuterium: write H for hydrogen, or D, "
          "2H or H-2 for deuterium."},
         {"mass numbers after the symbols",
-         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C13:0.05,Li6:0.05\", \"Si:1\"]"}}, ""},
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C13:0.05,Li6:0.05\", \"Si:1\"]"},
+          {"    [\"Cons_1_Ti\"", "    [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"],\n    [\"Cons_1_C13\", 0.05, 0.0, 1.0, "
+                              "\"FIXED\"],\n    [\"Cons_1_Li6\", 0.05, 0.0, 1.0, \"FIXED\"],"}},
+         ""},
         {"a count below the atomic number",
-         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,N2:0.1\", \"Si:1\"]"}}, ""},
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,N2:0.1\", \"Si:1\"]"},
+          {"    [\"Cons_1_Ti\"", "    [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"],\n    [\"Cons_1_N2\", 0.1, 0.0, 1.0, "
+                              "\"FIXED\"],"}},
+         ""},
         {"a layer without species", {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \" \"]"}},
          "[Error] Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; a layer's entry is a "
          "species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1. Layer 2 takes the default, "

@@ -20,8 +20,19 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
+#include "config/InputConfig.h"
+#include "config/ParameterEntry.h"
+#include "core/FitParameters.h"
+#include "gui/settings/ParameterBounds.h"
+
+#include <toml++/toml.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <variant>
 
 namespace dorvane::guitest {
 
@@ -227,6 +238,51 @@ QString withLayerSection(const QString& projectText, const std::vector<std::pair
 }
 
 QString tomlList(const QStringList& entries) { return '[' + entries.join(QStringLiteral(", ")) + ']'; }
+
+namespace {
+
+// A number as TOML writes a float: its shortest exact form, 1.0 and not 1.
+QString tomlFloat(double value) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, static_cast<int>(written.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    return text;
+}
+
+}  // namespace
+
+QString withEveryParameterRow(const QString& projectText) {
+    InputConfig config;
+    ValidationReport ignored;
+    const toml::table document = toml::parse(projectText.toStdString());
+    const toml::node* sections = document.get("Config");
+    config.parseTable(sections != nullptr && sections->is_table() ? *sections->as_table() : document, ignored, false);
+    std::set<std::string> given;
+    if (const auto* rows = std::get_if<std::vector<ParameterEntry>>(&config.analysis.get("Parameters"))) {
+        for (const ParameterEntry& row : *rows) given.insert(row.name);
+    }
+    if (const auto* links =
+            std::get_if<std::vector<ParameterConstraint>>(&config.analysis.get("Parameter_constraints"))) {
+        for (const ParameterConstraint& link : *links) given.insert(link.parameters.begin(), link.parameters.end());
+    }
+    std::map<std::string, std::pair<double, double>> bounds;
+    for (const ParameterBound& bound : get_parameter_bounds(config)) bounds[bound.name] = {bound.lower, bound.upper};
+    QString rows;
+    for (const auto& [name, value] : get_all_parameters(config)) {
+        if (!given.insert(name).second) continue;
+        const auto [lower, upper] = bounds.at(name);
+        rows += QStringLiteral("\n    [\"%1\", %2, %3, %4, \"FIXED\"],")
+                    .arg(QString::fromStdString(name), tomlFloat(value), tomlFloat(lower), tomlFloat(upper));
+    }
+    const QString list = QStringLiteral("Parameters = [");
+    const int at = projectText.indexOf(list);
+    if (at < 0) {
+        QTest::qFail("The project has no Parameters list.", __FILE__, __LINE__);
+        return projectText;
+    }
+    return QString(projectText).insert(at + list.size(), rows);
+}
 
 void clickTab(QTabWidget* tabs, const QString& text) {
     QTabBar* bar = tabs->tabBar();

@@ -144,6 +144,12 @@ QString withLayerSection(const QString& projectText, const std::vector<std::pair
 // A TOML list of the entries, each as TOML writes it.
 QString tomlList(const QStringList& entries);
 
+// A project file's text with a row in its Parameters list (which it must
+// have) for each parameter of its model that neither a row nor a link
+// gives: FIXED at the model's value, within the bounds Refresh from Config
+// proposes, as a project kept up with its model has them.
+QString withEveryParameterRow(const QString& projectText);
+
 // Clicks the tab with this text, as a user brings a page to the front.
 void clickTab(QTabWidget* tabs, const QString& text);
 

@@ -384,8 +384,9 @@ private slots:
             {"names that name nothing",
              {{"Cons_1_Gold", 0.5, 0.0, 1.0, "FREE"}, {"Thickness_3", 100.0, 10.0, 200.0, "FIXED"}},
              {},
-             "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; known names of this "
-             "kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.\n"
+             "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; layer 1 has no entry "
+             "Gold, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Ti, "
+             "Cons_2_Si.\n"
              "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
              "kind: Thickness_1, Thickness_2."},
             {"a parameter listed twice and a link named as a parameter",
@@ -409,7 +410,8 @@ private slots:
             widget<QAction>(*window, "actionRun_Analysis")->trigger();
             QCOMPARE(Probe::boxTexts(driver),
                      QStringList{QStringLiteral("Invalid config: Analysis.Parameters does not match the current model.\n"
-                                                "Please open Settings -> Fit and click \"Refresh from config\".\n") +
+                                                "Please open Settings > Dorvane Settings, Fit, and click \"Refresh "
+                                                "from Config\".\n") +
                                  c.lines});
             QVERIFY2(!Probe::running(*window), c.title);
             QVERIFY2(widget<QAction>(*window, "actionRun_Analysis")->isEnabled(), c.title);

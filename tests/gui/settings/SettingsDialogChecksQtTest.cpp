@@ -338,7 +338,9 @@ private slots:
         QTest::newRow("a parameter renamed with a blank before its name")
             << "blank"
             << "Analysis.Parameters: Unknown parameter ' Thickness_1': the model has no parameter of this name; "
-               "without the blanks around it, it names 'Thickness_1'.";
+               "without the blanks around it, it names 'Thickness_1'.\n"
+               "Analysis.Parameters: Missing parameter 'Thickness_1': the model has this parameter, and neither a row "
+               "of Parameters nor a link gives its value.";
         QString deleted;
         for (const char* setup : {"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
                                   "fwhm", "beamEnergy", "beamSpread"}) {
@@ -474,7 +476,8 @@ private slots:
         QTest::newRow("a link to a name the model does not have")
             << R"(["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
             << "Analysis.Parameter_constraints: Constraint Gold: Unknown parameter 'Cons_1_Au': the model has no "
-               "parameter of this name; known names of this kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.";
+               "parameter of this name; layer 1 has no entry Au, its composition being \"Ti:0.3,O:0.6\"; known names "
+               "of this kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.";
     }
     void linksARunRefusesAreRefusedAtSave() {
         QFETCH(QString, links);

@@ -48,6 +48,7 @@ using dorvane::guitest::clickSpinArrow;
 using dorvane::guitest::fileText;
 using dorvane::guitest::tomlList;
 using dorvane::guitest::withLayerSection;
+using dorvane::guitest::withEveryParameterRow;
 using dorvane::guitest::turnWheel;
 
 namespace {
@@ -367,6 +368,7 @@ private:
                                            {"Parameterization_Degree", tomlList(degree)},
                                            {"UseLayerRoughness", tomlList(roughness)},
                                            {"UseLayerPorosity", tomlList(porosity)}});
+            text = withEveryParameterRow(text);
         }
         writeText(folder + "/project.toml", text);
         return folder + "/project.toml";
@@ -410,6 +412,12 @@ private:
         QTableWidget* table(const char* name) { return dialog.findChild<QTableWidget*>(name); }
         QTabWidget* tabs() { return dialog.findChild<QTabWidget*>("settingsTabs"); }
         void showPage(const QString& page) { dorvane::guitest::clickTab(tabs(), page); }
+        // Refresh from Config pressed on the Fit page, as a user does once
+        // the layers changed: the Parameters then name the model's.
+        void refreshParameters() {
+            showPage("Fit");
+            dialog.findChild<QPushButton*>("refreshFromConfigButton")->click();
+        }
         // Save pressed: the project it leaves is the file as it was opened.
         void saveKeepsTheFile() {
             ModalDriver driver;
@@ -685,6 +693,7 @@ private slots:
         QTest::keyClicks(focus, "9");
         QTest::keyClick(focus, Qt::Key_Up);
 
+        opened.refreshParameters();
         opened.save(driver);
         QCOMPARE(thicknesses(opened.config), expected);
         QCOMPARE(std::get<std::int64_t>(opened.config.layers.get("NumberOfLayers")), std::int64_t(layers - 1));
@@ -796,6 +805,7 @@ private slots:
         }
         QVERIFY(driver.allAnswered());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (rowEditor == "species") opened.refreshParameters();
         opened.save(driver);
         if (rowEditor == "roi") {
             const auto& methods = std::get<std::shared_ptr<dorvane::SettingTable>>(opened.config.iba.get("Methods"));

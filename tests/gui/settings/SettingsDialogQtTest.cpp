@@ -768,12 +768,17 @@ private slots:
             for (int row = 0; row < parameters->rowCount(); ++row) list << parameters->item(row, 0)->text();
             return list;
         };
-        QCOMPARE(names(), (QStringList{"RBS_particlesSr", "RBS_calibrationLinear", "Thickness_1", "TiO2"}));
+        // The rows as the file lists them, but for those the link holds, then the link.
+        QCOMPARE(names().mid(0, 4),
+                 (QStringList{"RBS_particlesSr", "RBS_calibrationLinear", "Thickness_1", "PorosityFraction_1"}));
+        QCOMPARE(names().last(), QString("TiO2"));
+        QVERIFY(!names().contains("Cons_1_O"));
+        QVERIFY(!names().contains("Cons_1_Ti"));
 
         // An edit of the link's value reaches its row and the link; the
         // members keep their own rows, which a fit does not use while linked.
         links->item(0, 3)->setText("0.4");
-        QCOMPARE(parameters->item(3, 2)->text(), QString("0.4"));
+        QCOMPARE(parameters->item(dorvane::guitest::rowNamed(parameters, "TiO2"), 2)->text(), QString("0.4"));
         QCOMPARE(dialog.readParameterLinks(nullptr).front().value, 0.4);
         auto read = dialog.readParameters(nullptr);
         QCOMPARE(read.back().name, std::string("Cons_1_O"));

@@ -59,9 +59,9 @@ private:
     // The demo project with 2,000 layers, the first two its own and each
     // further one of gold. "missing": its parameters name the first two
     // layers only; "out of bounds": every thickness is a parameter whose
-    // value lies below its bounds; "unknown": twelve parameters name
-    // thicknesses of layers the project does not have; "linked": a link
-    // holds 300 of them.
+    // value lies below its bounds; "unknown": beside a row for every
+    // parameter of the model, twelve parameters name thicknesses of layers
+    // the project does not have; "linked": a link holds 300 of them.
     QString project(const QString& kind) {
         const QString folder = m_folder.path() + "/" + QString(kind).replace(' ', '_');
         QDir(folder).removeRecursively();
@@ -109,6 +109,8 @@ private:
             }
             text.replace("    [\"Thickness_2\", 5000.0, 500.0, 10000.0, \"FIXED\"],\n",
                          "    [\"Thickness_2\", 5000.0, 500.0, 10000.0, \"FIXED\"],\n" + entries.join('\n') + "\n");
+            // Every parameter of the model has its row: the names are all that is wrong.
+            text = dorvane::guitest::withEveryParameterRow(text);
         }
         if (kind == "linked") {
             const QStringList members = counted("\"Thickness_", kLayers + 1, kLayers + 300, "\"");
@@ -136,7 +138,7 @@ private slots:
 
         const BoxListing mismatch{QString(),
                                   {"Analysis.Parameters does not match the current model.\n"
-                                   "Please open Settings -> Fit and click \"Refresh from config\"."},
+                                   "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\"."},
                                   false};
         // Counted as a reader counts: Cons_3_Au, ..., Cons_2000_Au, Thickness_3, ...
         const QStringList missing = counted("Cons_", 3, kLayers, "_Au") + counted("Thickness_", 3, kLayers);
@@ -184,7 +186,7 @@ private slots:
                           "\n"};
         QTest::newRow("Run refused for names as long as the model")
             << "unknown" << "run"
-            << ListingBox{"Invalid config", {mismatch, {"Missing:", missing, true}, {QString(), unknown, false}}, "\n"};
+            << ListingBox{"Invalid config", {mismatch, {QString(), unknown, false}}, "\n"};
     }
     void aBoxThatListsFindingsOrNamesFitsOnTheScreen() {
         QFETCH(QString, kind);

@@ -158,6 +158,29 @@ const QString kThirdLayer =
     QStringLiteral("No | No | 10000 | Linear | Erf-polynomial | 3 | 1000000000000 | SiO2:1");
 const QString kNewLayer = QStringLiteral("No | No | 1 | Log | Constant | 0 | 5000 | ");
 
+// The rows of the every-feature fixture's Parameters list as the file
+// writes them, in its order, but for those of the names `without`.
+QStringList fixtureRows(const QStringList& without = {}) {
+    const QString text = dorvane::guitest::fileText(sourcePath("tests/gui/settings/data/every_feature.toml"));
+    const QString list = QStringLiteral("Parameters = [\n");
+    const int start = text.indexOf(list) + list.size();
+    QStringList rows;
+    for (QString line : text.mid(start, text.indexOf(QStringLiteral("\n]"), start) - start).split('\n')) {
+        line = line.trimmed();
+        if (line.endsWith(',')) line.chop(1);
+        const QString name = line.section('"', 1, 1);
+        if (!line.isEmpty() && !without.contains(name)) rows << line;
+    }
+    return rows;
+}
+
+// The names of those rows.
+QStringList fixtureRowNames(const QStringList& without = {}) {
+    QStringList names;
+    for (const QString& row : fixtureRows(without)) names << row.section('"', 1, 1);
+    return names;
+}
+
 // The setting at a dotted path below [Config] of a project file, as TOML
 // writes it; empty when the file has none.
 QString savedSetting(const QString& project, const QString& path) {
@@ -262,9 +285,12 @@ private slots:
     }
 
     // One entry of a list that cannot be read costs that entry, and the box
-    // at opening names it; the dialog shows the rest, and Save without an
-    // edit and the project's Save write the rest, not an empty list or the
-    // section's defaults.
+    // at opening names it; the dialog shows the rest, and the project's Save
+    // writes the rest, not an empty list or the section's defaults. Save in
+    // the dialog takes the rest without an edit, unless the project no
+    // longer matches its model: a row left out is missing, and a layer
+    // whose composition was replaced has other parameters than the rows
+    // name, which Save refuses naming the layer and the entry.
     void anUnreadableEntryCostsOnlyItself_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
@@ -275,6 +301,7 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("saveRefusal");  // a line of the box Save shows; empty when Save takes it
 
         QTest::newRow("a link whose value is nan")
             << "[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],"
@@ -283,34 +310,39 @@ private slots:
             << "[Error] Analysis.Parameter_constraints: Entry 2, [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", "
                "0.0, 1.0], is left out: Constraint Thick values must be numbers, not NaN."
             << "linkTable" << 0 << QStringList{"TiO2"} << "Analysis" << "Parameter_constraints"
-            << "[[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45]]";
+            << "[[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45]]" << QString();
         QTest::newRow("a parameter whose status is Free-ish")
             << "[\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, \"free\"],"
             << "[\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, \"Free-ish\"],"
             << "[Error] Analysis.Parameters: Entry 2, [\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, "
                "\"Free-ish\"], is left out: Parameter RBS_calibrationLinear status must be FIXED or FREE."
-            << "parameterTable" << 0 << QStringList{"RBS_particlesSr", "Thickness_1", "TiO2"} << "Analysis"
-            << "Parameters"
-            << "[[\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"], [\"Cons_1_O\", 0.6, 0.0, 1.0, \"FIXED\"], "
-               "[\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"], [\"Thickness_1\", 1200.0, 100.0, 2000.0, \"FREE\"]]";
+            << "parameterTable" << 0
+            << fixtureRowNames({"RBS_calibrationLinear", "Cons_1_O", "Cons_1_Ti"}) + QStringList{"TiO2"} << "Analysis"
+            << "Parameters" << "[" + fixtureRows({"RBS_calibrationLinear"}).join(", ") + "]"
+            << "Analysis.Parameters: Missing parameter 'RBS_calibrationLinear': the model has this parameter, and "
+               "neither a row of Parameters nor a link gives its value.";
         QTest::newRow("a number among the sample names")
             << "\"S, with comma_1_X_2_Y\"," << "3,"
             << "[Error] Analysis.Sample_list: Entry 2, 3, is left out: A sample name is written in quotes, as \"3\"."
             << "" << 0 << QStringList{"S_0_X_0_Y", " edge blank "} << "Analysis" << "Sample_list"
-            << "[\"S_0_X_0_Y\", \" edge blank \"]";
+            << "[\"S_0_X_0_Y\", \" edge blank \"]" << QString();
+        QTest::newRow("the only sample name a number")
+            << "Sample_list = [\"S_0_X_0_Y\", \"S, with comma_1_X_2_Y\", \" edge blank \"]" << "Sample_list = [7]"
+            << "[Error] Analysis.Sample_list: Entry 1, 7, is left out: A sample name is written in quotes, as \"7\"."
+            << "" << 0 << QStringList{} << "Analysis" << "Sample_list" << "[]" << QString();
         QTest::newRow("a selection rule whose method is Middle")
             << "[\"Chi2-RBS\", \"Minimum\", 12.5]," << "[\"Chi2-RBS\", \"Middle\", 12.5],"
             << "[Error] Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Middle\", 12.5], is left out: "
                "Selection method must be Minimum or Maximum."
             << "selectionTable" << 0 << QStringList{"Chi2", "Thickness_1"} << "Analysis"
             << "Sample_selection_method"
-            << "[[\"Chi2\", \"Maximum\", 5000.123456789], [\"Thickness_1\", \"Maximum\", 1e-7]]";
+            << "[[\"Chi2\", \"Maximum\", 5000.123456789], [\"Thickness_1\", \"Maximum\", 1e-7]]" << QString();
         QTest::newRow("a negative layer thickness")
             << "ThicknessPerLayer = [1200, 5000, 1000000000000]" << "ThicknessPerLayer = [1200, -5000, 1000000000000]"
             << "[Error] Layers.ThicknessPerLayer: Entry 2, -5000, cannot be used: List element out of range. "
                "Layer 2 takes the default, 5000."
             << "layerTable" << 6 << QStringList{"1200", "5000", "1000000000000"} << "Layers" << "ThicknessPerLayer"
-            << "[1200, 5000, 1000000000000]";
+            << "[1200, 5000, 1000000000000]" << QString();
         const QString entryIs =
             QStringLiteral("a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.");
         const QString layerDefault =
@@ -320,21 +352,25 @@ private slots:
         const QStringList keptLayers{"Ti:0.3,O:0.6", "Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2", "SiO2:1"};
         const QString savedLayers =
             QStringLiteral("[\"Ti:0.3,O:0.6\", \"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\", \"SiO2:1\"]");
+        const QString replaced = QStringLiteral(
+            "Analysis.Parameters: Unknown parameter 'Poly_2_C-12_0': the model has no parameter of this name; layer 2 "
+            "has no entry C-12, its composition being \"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"; known names of this "
+            "kind: ");
         QTest::newRow("a composition without its amount")
             << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\", \"SiO2:1\"]"
             << "[Error] Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " +
                    entryIs + " " + layerDefault
-            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers;
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers << replaced;
         QTest::newRow("a number among the compositions")
             << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", 5, \"SiO2:1\"]"
             << "[Error] Layers.ElementsPerLayer: Entry 2, 5, cannot be used: A layer's composition is written in "
                "quotes, as \"5\". " + layerDefault
-            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers;
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers << replaced;
         QTest::newRow("a layer without species")
             << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"\", \"SiO2:1\"]"
             << "[Error] Layers.ElementsPerLayer: Entry 2, \"\", cannot be used: Layer 2 has no species; " + entryIs +
                    " " + layerDefault
-            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers;
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers << replaced;
     }
     void anUnreadableEntryCostsOnlyItself() {
         QFETCH(QString, from);
@@ -346,6 +382,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, saved);
+        QFETCH(QString, saveRefusal);
 
         const std::vector<ModalRecord> opening = openProject(from, to);
         QCOMPARE(opening.size(), std::size_t{1});
@@ -377,8 +414,16 @@ private slots:
         }
         QCOMPARE(texts, shown);
 
-        QVERIFY(pressSave(dialog).empty());
-        QVERIFY(!dialog->isVisible());
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        if (saveRefusal.isEmpty()) {
+            QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+            QVERIFY(!dialog->isVisible());
+        } else {
+            QCOMPARE(saving.size(), std::size_t{1});
+            const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
+            QVERIFY2(refusal.contains(saveRefusal), qPrintable(refusal));
+            dialogButton(dialog, QDialogButtonBox::Close)->click();
+        }
         QVERIFY(saveProject());
         const QString mismatch = unlessSavedAs(m_project, qPrintable(section), qPrintable(key), saved);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -493,11 +538,13 @@ private slots:
         QCOMPARE(parameters->item(rowNamed(parameters, "Cons_1_O"), 1)->checkState(), Qt::Unchecked);
         QVERIFY(pressSave(dialog).empty());
         QVERIFY(saveProject());
-        const QString savedParameters = unlessSavedAs(
-            m_project, "Analysis", "Parameters",
-            "[[\"RBS_particlesSr\", 1.5e11, 5.0e10, 2.0e11, \"FREE\"], [\"RBS_calibrationLinear\", 2.6000000001, "
-            "2.0, 3.0, \"FREE\"], [\"Thickness_1\", 1200.0, 100.0, 2000.0, \"FREE\"], "
-            "[\"Cons_1_O\", 0.6, 0.0, 1.0, \"FIXED\"], [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"]]");
+        // The rows in the table's order, the edited one as typed, those the
+        // link held last.
+        QStringList rows = fixtureRows({"Cons_1_O", "Cons_1_Ti"});
+        rows.replaceInStrings("[\"RBS_particlesSr\", 1.0e11,", "[\"RBS_particlesSr\", 1.5e11,");
+        rows.replaceInStrings("3.0, \"free\"]", "3.0, \"FREE\"]");
+        rows << "[\"Cons_1_O\", 0.6, 0.0, 1.0, \"FIXED\"]" << "[\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"]";
+        const QString savedParameters = unlessSavedAs(m_project, "Analysis", "Parameters", "[" + rows.join(", ") + "]");
         QVERIFY2(savedParameters.isEmpty(), qPrintable(savedParameters));
         const QString savedLinks = unlessSavedAs(m_project, "Analysis", "Parameter_constraints", "[]");
         QVERIFY2(savedLinks.isEmpty(), qPrintable(savedLinks));
@@ -590,7 +637,8 @@ private slots:
 
     // A number written beyond what a double holds, too large or so near to 0
     // that it would be read as 0, is refused at Save as out of range, with
-    // what a number can be; the file keeps what it held.
+    // what a number can be, and so is a whole number beyond what a
+    // whole-number setting holds; the file keeps what it held.
     void aNumberBeyondADoubleIsRefusedAsOutOfRange_data() {
         QTest::addColumn<QString>("field");  // a parameter and its column, a threshold, or an editor
         QTest::addColumn<QString>("typed");
@@ -621,6 +669,19 @@ private slots:
             << "Optimizer.Methods.DA.initial_temp" << "1e-400"
             << "Optimizer.Methods.DA.initial_temp: Out of range: '1e-400' is " + small
             << "Optimizer.Methods.DA.initial_temp";
+        // A whole-number setting holds whole numbers up to its largest.
+        const QString largeWhole = QStringLiteral("larger than 9223372036854775807, the largest whole number.");
+        QTest::newRow("a whole-number setting of 1e400")
+            << "Fit.Nparallels" << "1e400" << "Fit.Nparallels: Out of range: '1e400' is " + largeWhole
+            << "Fit.Nparallels";
+        QTest::newRow("a whole-number setting of twenty digits")
+            << "Fit.Nparallels" << "99999999999999999999"
+            << "Fit.Nparallels: Out of range: '99999999999999999999' is " + largeWhole << "Fit.Nparallels";
+        QTest::newRow("a whole-number setting of -1e400")
+            << "Fit.Nparallels" << "-1e400"
+            << "Fit.Nparallels: Out of range: '-1e400' is smaller than -9223372036854775808, the smallest whole "
+               "number."
+            << "Fit.Nparallels";
     }
     void aNumberBeyondADoubleIsRefusedAsOutOfRange() {
         QFETCH(QString, field);
@@ -635,8 +696,8 @@ private slots:
             dialog = openSettings("Analysis");
             auto* rules = dialog->findChild<QTableWidget*>(QStringLiteral("selectionTable"));
             typeIntoField(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2)), typed);
-        } else if (field.startsWith("Optimizer.")) {
-            dialog = openSettings("Optimizer");
+        } else if (field.startsWith("Optimizer.") || field.startsWith("Fit.")) {
+            dialog = openSettings(field.section('.', 0, 0));
             typeIntoField(dialog->findChild<QLineEdit*>(field), typed);
         } else {
             dialog = openSettings("Fit");
@@ -838,6 +899,9 @@ private slots:
         dialog = openSettings("LayerModel");
         QCOMPARE(layers->rowCount(), 3);
         typeIntoBox(count, "2");
+        // The parameters name the layers the model has.
+        clickTab(dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs")), QStringLiteral("Fit"));
+        dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
         QVERIFY(pressSave(dialog).empty());
         QVERIFY(saveProject());
         QString mismatch = unlessSavedAs(m_project, "Layers", "ThicknessPerLayer", "[1200, 5000]");

@@ -1,0 +1,429 @@
+// One table of project files through the four doors that take a project to
+// a fit: the settings dialog's Save and the window's Run, each on the file
+// opened through Files > Open, and both batch programs on the same file.
+// Every door names the same entry with the same words, and gives the same
+// verdict on what the project check refuses: Save and Run refuse it, and the
+// batch programs fit nothing. An entry that cannot be read is named as the
+// file is read (by the window's box when the project opens) and costs only
+// itself: the window keeps the rest, which Save takes and Run fits unless
+// the check refuses it; a batch program, which cannot ask, fits nothing of
+// such a file. What the window's Save Project then writes opens without an
+// error.
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
+
+#include "config/InputConfig.h"
+#include "gui/settings/SettingsDialog.h"
+#include "gui/shell/ApplicationGUI.h"
+#include "gui/shell/ApplicationSettings.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using dorvane::ApplicationGUI;
+using dorvane::ApplicationGUIRunsProbe;
+using dorvane::ApplicationSettings;
+using dorvane::SettingsDialog;
+using dorvane::guitest::BatchHold;
+using dorvane::guitest::ModalDriver;
+using dorvane::guitest::ModalRecord;
+
+// The lines of a project changed by a row: the first line that starts with
+// `from` becomes `to` (removed when `to` is empty).
+using LineEdits = std::vector<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(LineEdits)
+
+namespace {
+
+// What a door said, whether it went on to save or to fit, and how it
+// failed to behave as a door does (a program that did not end, a run that
+// never reached its simulator): empty when it behaved.
+struct DoorOutcome {
+    QString said;
+    bool wentOn = false;
+    QString trouble;
+};
+
+QString saidBy(const std::vector<ModalRecord>& boxes) {
+    QString said;
+    for (const ModalRecord& box : boxes) said += box.title + ": " + box.text + "\n" + box.detailedText + "\n";
+    return said;
+}
+
+// The demo as a user keeps it, made cheap to fit: one point, small limits,
+// one solver; no result files.
+QString baseProject() {
+    QString text = dorvane::guitest::fileText(ApplicationGUIRunsProbe::demoPath() + "/demo.toml");
+    const LineEdits base{
+        {"MaxEvals", "MaxEvals = [40, 10]"},
+        {"Nparallels", "Nparallels = 1"},
+        {"Nthreads", "Nthreads = 1"},
+        {"Export_dorv", "Export_dorv = false"},
+        {"Number_of_samples", "Number_of_samples = 1"},
+        {"Sample_list", "Sample_list = [\"Demo_0_X_0_Y\"]"},
+    };
+    QStringList lines = text.split('\n');
+    for (const auto& [from, to] : base) {
+        for (QString& line : lines) {
+            if (line.startsWith(from)) {
+                line = to;
+                break;
+            }
+        }
+    }
+    return lines.join('\n');
+}
+
+}  // namespace
+
+class ApplicationGUIProjectVerdictsQtTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_work;
+    QString m_startFolder;
+    int m_projects = 0;
+
+    // The row's project in a folder of its own with what it names: spectra,
+    // the reference file, its spectrum format among the folder's formats,
+    // and the truth table the map program compares a fitted thickness with.
+    // The map program reads the project of its folder by the map's name.
+    QString writeProject(const LineEdits& edits) {
+        const QString demo = ApplicationGUIRunsProbe::demoPath();
+        const QString folder = m_work.path() + "/" + QString::number(++m_projects);
+        QDir().mkpath(folder + "/spectra");
+        QDir().mkpath(folder + "/formats");
+        for (const QString& name : QDir(demo + "/spectra").entryList(QDir::Files)) {
+            QFile::copy(demo + "/spectra/" + name, folder + "/spectra/" + name);
+        }
+        QFile::copy(demo + "/dummy_reference.txt", folder + "/dummy_reference.txt");
+        QFile::copy(demo + "/parsers/demo-two-column.toml", folder + "/formats/demo-two-column.toml");
+        QFile truth(folder + "/truth.csv");
+        truth.open(QIODevice::WriteOnly);
+        truth.write("sample,thickness\nDemo_0_X_0_Y,1000\n");
+        truth.close();
+        QStringList lines = baseProject().split('\n');
+        for (const auto& edit : edits) {
+            const QString& from = edit.first;
+            const auto at = std::find_if(lines.begin(), lines.end(), [&from](const QString& line) {
+                return line.startsWith(from);
+            });
+            if (at == lines.end()) {
+                QTest::qFail(qPrintable("The project has no line " + from), __FILE__, __LINE__);
+                return QString();
+            }
+            if (edit.second.isEmpty()) {
+                lines.erase(at);
+            } else {
+                *at = edit.second;
+            }
+        }
+        QFile project(folder + "/simnra_map.toml");
+        project.open(QIODevice::WriteOnly);
+        project.write(lines.join('\n').toUtf8());
+        return project.fileName();
+    }
+
+    // A window a user starts, the project opened through Files > Open; the
+    // boxes the opening showed go into `said`.
+    std::unique_ptr<ApplicationGUI> openedWindow(const QString& project, QString& said) {
+        auto window = std::make_unique<ApplicationGUI>(m_startFolder, ApplicationSettings(), nullptr);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) qWarning("The main window was not exposed.");
+        ModalDriver driver;
+        driver.chooseNextFile(project);
+        window->findChild<QAction*>("actionOpen_File")->trigger();
+        said += saidBy(dorvane::guitest::boxes(driver));
+        return window;
+    }
+
+    DoorOutcome batchProgram(const char* program, const QString& argument) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QString::fromUtf8(program), {argument});
+        DoorOutcome outcome;
+        if (!run.waitForFinished(300000) || run.exitStatus() != QProcess::NormalExit) {
+            outcome.trouble = "the program did not end of itself";
+        }
+        outcome.said = QString::fromUtf8(run.readAll());
+        // What each program says of the points it fitted.
+        outcome.wentOn = outcome.said.contains(" fitted in ");
+        // Stopped before a fit, it says so with exit status 1.
+        if (!outcome.wentOn && run.exitCode() != 1) outcome.trouble = "exit status " + QString::number(run.exitCode());
+        return outcome;
+    }
+
+    // The settings dialog's Save, pressed without an edit; then the
+    // project's Save, whose file must open without an error.
+    DoorOutcome settingsSave(const QString& project, QString& reopened) {
+        DoorOutcome outcome;
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.said);
+        window->findChild<QAction*>("actionDorvane_Settings")->trigger();
+        auto* dialog = window->findChild<SettingsDialog*>();
+        if (dialog == nullptr || !dialog->isVisible()) {
+            outcome.trouble = "no settings dialog";
+            return outcome;
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("settingsButtons");
+        {
+            ModalDriver driver;
+            buttons->button(QDialogButtonBox::Save)->click();
+            const std::vector<ModalRecord> shown = dorvane::guitest::boxes(driver);
+            outcome.said += saidBy(shown);
+            outcome.wentOn = shown.empty() && !dialog->isVisible();
+        }
+        if (dialog->isVisible()) buttons->button(QDialogButtonBox::Close)->click();
+        {
+            ModalDriver driver;
+            window->findChild<QAction*>("actionSave")->trigger();
+            reopened += saidBy(dorvane::guitest::boxes(driver));
+        }
+        dorvane::InputConfig config;
+        for (const dorvane::Diagnostic& finding : config.loadConfig(project.toStdString()).diagnostics) {
+            if (finding.level == 1) reopened += QString::fromStdString(finding.section + "." + finding.key + ": " +
+                                                                       finding.message + "\n");
+        }
+        return outcome;
+    }
+
+    // The window's Run: a run that starts is let fail at its first batch and
+    // followed to its end.
+    DoorOutcome windowRun(const QString& project) {
+        DoorOutcome outcome;
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.said);
+        BatchHold batches(BatchHold::Released::Fails);
+        {
+            ModalDriver driver;
+            window->findChild<QAction*>("actionRun_Analysis")->trigger();
+            outcome.said += saidBy(dorvane::guitest::boxes(driver));
+            outcome.wentOn = ApplicationGUIRunsProbe::running(*window);
+            if (!outcome.wentOn) return outcome;
+            if (!QTest::qWaitFor([&batches] { return batches.entered() > 0; }, 120000)) {
+                outcome.trouble = "the run never simulated";
+            }
+            batches.release();
+            if (!ApplicationGUIRunsProbe::waitForRunEnd(*window)) outcome.trouble += " the run did not end";
+        }
+        return outcome;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_work.isValid());
+        m_startFolder = QDir::currentPath();
+        QVERIFY(dorvane::guitest::installParserDefinition(ApplicationGUIRunsProbe::demoPath() +
+                                                          "/parsers/demo-two-column.toml"));
+    }
+
+    void cleanup() { QDir::setCurrent(m_startFolder); }
+
+    void everyDoorGivesOneVerdictNamingTheEntry_data() {
+        QTest::addColumn<LineEdits>("edits");
+        QTest::addColumn<QStringList>("whenRead");
+        QTest::addColumn<QStringList>("whenChecked");
+
+        const QString missingFwhm = "Analysis.Parameters: Missing parameter 'RBS_fwhm': the model has this "
+                                    "parameter, and neither a row of Parameters nor a link gives its value.";
+        const QString entryIs = "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or "
+                                "GaN:1.";
+        const QString defaultComposition = "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"";
+        // The rows a composition replaced as the file was read no longer
+        // name the model's parameters: they are named with the layer and
+        // the entry.
+        const QString siliconGone = "Analysis.Parameters: Unknown parameter 'Cons_2_Si': the model has no parameter "
+                                    "of this name; layer 2 has no entry Si, its composition being " +
+                                    defaultComposition + ";";
+        const QString tio2 = "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],";
+
+        QTest::newRow("the project as it is") << LineEdits{} << QStringList{} << QStringList{};
+
+        // A pipeline longer than its limits, with a stage misspelt.
+        QTest::newRow("a stage misspelt in a pipeline longer than its limits")
+            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]"},
+                         {"MaxEvals", "MaxEvals = [40, 20]"}}
+            << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
+                           "Fit.Pipeline: Pipeline and MaxEvals must have the same length.",
+                           "Fit.MaxEvals: Pipeline and MaxEvals must have the same length."}
+            << QStringList{};
+        // A list of one entry per layer, not as long as the count of layers.
+        QTest::newRow("three thicknesses for two layers")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, 5000, 7000]"}}
+            << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
+                           "5000."}
+            << QStringList{};
+
+        // Lists whose every entry is bad.
+        QTest::newRow("every thickness below 0")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [-1, -5]"}}
+            << QStringList{"Layers.ThicknessPerLayer: Entry 1, -1, cannot be used: List element out of range. Layer "
+                           "1 takes the default, 5000.",
+                           "Layers.ThicknessPerLayer: Entry 2, -5, cannot be used: List element out of range. Layer "
+                           "2 takes the default, 5000."}
+            << QStringList{};
+        QTest::newRow("every composition without its amount")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti\", \"Si\"]"}}
+            << QStringList{"Layers.ElementsPerLayer: Entry 1, \"Ti\", cannot be used: Layer 1: 'Ti' has no amount; " +
+                               entryIs + " Layer 1 takes the default, " + defaultComposition + ".",
+                           "Layers.ElementsPerLayer: Entry 2, \"Si\", cannot be used: Layer 2: 'Si' has no amount; " +
+                               entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
+            << QStringList{siliconGone};
+        QTest::newRow("every limit below 0")
+            << LineEdits{{"MaxEvals", "MaxEvals = [-1, -2]"}}
+            << QStringList{"Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the "
+                           "default, 4000.",
+                           "Fit.MaxEvals: Entry 2, -2, cannot be used: List element out of range. Stage 2 takes the "
+                           "default, 4000."}
+            << QStringList{};
+        QTest::newRow("every stage misspelt")
+            << LineEdits{{"Pipeline", "Pipeline = [\"X1\", \"X2\"]"}}
+            << QStringList{"Fit.Pipeline: Entry 1, \"X1\", is left out: List contains invalid choice. Its MaxEvals, "
+                           "40, is left out with it.",
+                           "Fit.Pipeline: Entry 2, \"X2\", is left out: List contains invalid choice. Its MaxEvals, "
+                           "10, is left out with it."}
+            << QStringList{};
+
+        // What Save and Run refused and the batch programs fitted.
+        QTest::newRow("a fixed value outside its bounds")
+            << LineEdits{{"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", 50.0, 10.0, 40.0, \"FIXED\"],"}} << QStringList{}
+            << QStringList{"Analysis.Parameters: Value out of bounds for RBS_fwhm"};
+        QTest::newRow("a row the model needs left out of the file")
+            << LineEdits{{"    [\"RBS_fwhm\"", QString()}} << QStringList{} << QStringList{missingFwhm};
+        QTest::newRow("a row the model needs left out as the file is read")
+            << LineEdits{{"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"Free-ish\"],"}}
+            << QStringList{"Analysis.Parameters: Entry 12, [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"Free-ish\"], is left "
+                           "out: Parameter RBS_fwhm status must be FIXED or FREE."}
+            << QStringList{missingFwhm};
+
+        // What every point failed on after its budget.
+        QTest::newRow("an infinite fixed value")
+            << LineEdits{{"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", inf, 10.0, inf, \"FIXED\"],"}} << QStringList{}
+            << QStringList{"Analysis.Parameters: Parameter RBS_fwhm: its value must be a finite number."};
+        QTest::newRow("a link whose ratio makes a thickness infinite")
+            << LineEdits{{tio2, tio2 + "\n    [\"Substrate\", [\"Thickness_2\"], [inf], 5000.0, \"FIXED\", 500.0, "
+                                       "10000.0],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameter_constraints: Constraint Substrate: the layer thickness Thickness_2 "
+                           "(the link's value times its ratio) must be finite."};
+        QTest::newRow("a layer whose only concentration is 0")
+            << LineEdits{{"    [\"Cons_2_Si\"", "    [\"Cons_2_Si\", 0.0, 0.0, 1.0, \"FIXED\"],"}} << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2 has no species to simulate: no concentration of it can be "
+                           "above 0 (Cons_2_Si, FIXED at 0). Give at least one of them a value above 0."};
+        QTest::newRow("a layer whose only concentration a link of ratio 0 sets")
+            << LineEdits{{tio2, tio2 + "\n    [\"Si\", [\"Cons_2_Si\"], [0.0], 1.0, \"FIXED\", 0.0, 1.0],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameter_constraints: Layer 2 has no species to simulate: no concentration of "
+                           "it can be above 0 (Cons_2_Si, which the link Si sets to its value times 0). Give at least "
+                           "one of them a value above 0."};
+
+        // Entries named as the file writes them.
+        QTest::newRow("a stage misspelt whose limit is below 0")
+            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]"}, {"MaxEvals", "MaxEvals = [40, -1]"}}
+            << QStringList{"Fit.MaxEvals: Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the "
+                           "default, 4000.",
+                           "Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, "
+                           "-1, is left out with it."}
+            << QStringList{};
+        QTest::newRow("the only link, its value text")
+            << LineEdits{{tio2, "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], \"abc\", \"FREE\", 0.1, 0.45],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 1, [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, "
+                           "2.0], \"abc\", \"FREE\", 0.1, 0.45], is left out: Expected parameter constraint list for "
+                           "key 'Parameter_constraints'."}
+            << QStringList{};
+
+        // One bad entry, as the rounds before met it.
+        QTest::newRow("a link whose value is nan")
+            << LineEdits{{tio2, tio2 + "\n    [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", 0.0, 1.0],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 2, [\"Thick\", [\"Thickness_1\"], [1.0], nan, "
+                           "\"FREE\", 0.0, 1.0], is left out: Constraint Thick values must be numbers, not NaN."}
+            << QStringList{};
+        QTest::newRow("a number among the sample names")
+            << LineEdits{{"Number_of_samples", "Number_of_samples = 2"},
+                         {"Sample_list", "Sample_list = [\"Demo_0_X_0_Y\", 3]"}}
+            << QStringList{"Analysis.Sample_list: Entry 2, 3, is left out: A sample name is written in quotes, as "
+                           "\"3\"."}
+            << QStringList{};
+        QTest::newRow("a selection rule whose method is Middle")
+            << LineEdits{{"    [\"Chi2-RBS\"", "    [\"Chi2-RBS\", \"Middle\", 2000.0],"}}
+            << QStringList{"Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Middle\", 2000.0], is left "
+                           "out: Selection method must be Minimum or Maximum."}
+            << QStringList{};
+        QTest::newRow("a negative layer thickness")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, -5000]"}}
+            << QStringList{"Layers.ThicknessPerLayer: Entry 2, -5000, cannot be used: List element out of range. "
+                           "Layer 2 takes the default, 5000."}
+            << QStringList{};
+        QTest::newRow("a composition without its amount")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\"]"}}
+            << QStringList{"Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " +
+                           entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
+            << QStringList{siliconGone};
+        QTest::newRow("a layer without species")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \" \"]"}}
+            << QStringList{"Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; " +
+                           entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
+            << QStringList{siliconGone};
+        QTest::newRow("a limit below 0")
+            << LineEdits{{"MaxEvals", "MaxEvals = [-1, 10]"}}
+            << QStringList{"Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the "
+                           "default, 4000."}
+            << QStringList{};
+        QTest::newRow("a stage misspelt")
+            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]"}}
+            << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its "
+                           "MaxEvals, 10, is left out with it."}
+            << QStringList{};
+    }
+    void everyDoorGivesOneVerdictNamingTheEntry() {
+        QFETCH(LineEdits, edits);
+        QFETCH(QStringList, whenRead);
+        QFETCH(QStringList, whenChecked);
+        const QString project = writeProject(edits);
+        QVERIFY(!project.isEmpty());
+        const QString folder = QFileInfo(project).absolutePath();
+
+        QString reopened;
+        const std::pair<const char*, DoorOutcome> doors[] = {
+            {"dorvane_example", batchProgram(DORVANE_EXAMPLE_PROGRAM, project)},
+            {"simnra_fit_map", batchProgram(DORVANE_FIT_MAP_PROGRAM, folder)},
+            {"the window's Run", windowRun(project)},
+            {"the settings dialog's Save", settingsSave(project, reopened)},
+        };
+        for (const auto& [door, outcome] : doors) {
+            const bool batch = QString(door).contains('_');
+            const QString context = QStringLiteral("%1 said:\n%2").arg(door, outcome.said);
+            QVERIFY2(outcome.trouble.isEmpty(), qPrintable(outcome.trouble + "\n" + context));
+            // A batch program fits nothing of a file it cannot read whole; the
+            // window goes on with what it read, as the check lets it.
+            const bool refused = !whenChecked.isEmpty() || (batch && !whenRead.isEmpty());
+            QVERIFY2(outcome.wentOn != refused, qPrintable(context));
+            for (const QString& finding : whenRead) QVERIFY2(outcome.said.contains(finding), qPrintable(context));
+            for (const QString& finding : whenChecked) {
+                // The window's Run lists the model's parameters without a row
+                // by name, and names that name nothing without their key.
+                QString expected = finding;
+                const QString missing = QStringLiteral("Analysis.Parameters: Missing parameter '");
+                if (QString(door) == "the window's Run" && finding.startsWith(missing)) {
+                    expected = "Missing: " + finding.mid(missing.size()).section('\'', 0, 0);
+                } else if (QString(door) == "the window's Run" && finding.contains("Unknown parameter")) {
+                    expected = finding.section(": ", 1);
+                }
+                QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
+            }
+        }
+        QVERIFY2(reopened.isEmpty(), qPrintable("The project Save Project wrote:\n" + reopened));
+    }
+};
+
+DORVANE_GUI_TEST_MAIN(ApplicationGUIProjectVerdictsQtTest)
+#include "ApplicationGUIProjectVerdictsQtTest.moc"
