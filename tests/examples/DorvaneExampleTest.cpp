@@ -532,7 +532,10 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
          {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C-60:0.1\", \"Si:1\"]"}},
          "[Error] Layers.ElementsPerLayer: Layer 1: the element tables hold no mass for the isotope 'C-60'."},
         {"a count after a symbol whose isotope the tables do not hold",
-         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C60:0.1\", \"Si:0.9,Ag100:0.1\"]"}}, ""},
+         {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6,C60:0.1\", \"Si:0.9,Ag100:0.1\"]"},
+          {"    [\"Cons_1_Ti\"", "    [\"Cons_1_Ti\", 0.3, 0.0, 1.0, \"FIXED\"],\n    [\"Cons_1_C60\", 0.1, 0.0, 1.0, "
+                              "\"FIXED\"],\n    [\"Cons_2_Ag100\", 0.1, 0.0, 1.0, \"FIXED\"],"}},
+         ""},
         {"a number after H that reads as a count and as a mass number",
          {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O2:0.5,N2:0.1,H2:0.1\", \"Si:1\"]"}},
          "[Error] Layers.ElementsPerLayer: Layer 1: 'H2' may mean hydrogen or deuterium: write H for hydrogen, or D, "

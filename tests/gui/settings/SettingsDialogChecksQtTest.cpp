@@ -395,7 +395,10 @@ private slots:
                                        "for hydrogen, or D, 2H or H-2 for deuterium.");
         }
         {
-            OpenDialog open(demoProject(withLayer("Ti:0.3,O:0.6,H:0.1")));
+            // The hydrogen the layer now holds has its row, as Refresh from Config gives it.
+            OpenDialog open(demoProject([&withLayer](const QString& text) {
+                return dorvane::guitest::withEveryParameterRow(withLayer("Ti:0.3,O:0.6,H:0.1")(text));
+            }));
             ModalDriver driver;
             open.saveExpecting(driver, "");
         }
