@@ -11,7 +11,9 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <variant>
 
 namespace dorvane {
@@ -132,7 +134,8 @@ std::string nameForm(const std::string& name) {
     std::string form;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const bool number = i == fields.size() - 4 || i == fields.size() - 2;
-        form += number ? std::string("\x1f#") : "\x1f" + fields[i];
+        form += '\x1f';
+        form += number ? std::string_view("#") : std::string_view(fields[i]);
     }
     return form;
 }
@@ -147,20 +150,25 @@ std::vector<PositionResolution> listedResolutions(const std::vector<std::string>
     for (std::size_t i = 0; i < count; ++i) resolutions.push_back(places[i].resolution);
 
     // The finest step of each form, axis (0: x, 1: y) and magnitude, and of
-    // each form and axis.
-    using MagnitudeKey = std::tuple<std::string, int, long>;
-    using AxisKey = std::pair<std::string, int>;
+    // each form and axis. Forms are numbered as they are met: a map redraw
+    // looks at every listed name, and a key of a few numbers compares
+    // without touching the names' text again.
+    constexpr int kNoForm = -1;
+    using MagnitudeKey = std::tuple<int, int, long>;
+    using AxisKey = std::pair<int, int>;
     std::map<MagnitudeKey, double> finestOfMagnitude;
     std::map<AxisKey, double> finestOfAxis;
-    std::vector<std::string> forms(count);
+    std::unordered_map<std::string, int> formNumbers;
+    std::vector<int> forms(count, kNoForm);
     std::vector<std::array<WrittenNumber, 2>> numbers(count);
     const auto keepFinest = [](auto& finest, const auto& key, double step) {
         const auto [entry, added] = finest.emplace(key, step);
         if (!added) entry->second = std::min(entry->second, step);
     };
     for (std::size_t i = 0; i < count; ++i) {
-        forms[i] = nameForm(names[i]);
-        if (forms[i].empty()) continue;
+        std::string form = nameForm(names[i]);
+        if (form.empty()) continue;
+        forms[i] = formNumbers.emplace(std::move(form), static_cast<int>(formNumbers.size())).first->second;
         const SamplePlace& place = places[i];
         numbers[i] = {writtenNumber(place.position.first, place.resolution.x),
                       writtenNumber(place.position.second, place.resolution.y)};
@@ -173,7 +181,7 @@ std::vector<PositionResolution> listedResolutions(const std::vector<std::string>
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (forms[i].empty()) continue;
+        if (forms[i] == kNoForm) continue;
         double* steps[2] = {&resolutions[i].x, &resolutions[i].y};
         for (int axis = 0; axis < 2; ++axis) {
             const WrittenNumber& number = numbers[i][axis];
