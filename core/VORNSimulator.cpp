@@ -14,7 +14,9 @@ VORNSimulator::VORNSimulator(std::uint64_t threadRequest) : threadRequest(thread
 
 void VORNSimulator::load(const std::string& path) {
     try {
-        vorn::Config loaded = vorn::Config::loadFromFile(path);
+        // A value of the file the engine cannot use would be simulated with
+        // its fallback: another setup than the one written.
+        vorn::Config loaded = vorn::Config::loadFromFile(path, vorn::Config::UnusableValues::Refuse);
         if (threadRequest != 0 && loaded.simulation.data().batchNthreads == 0) {
             loaded.simulation.set({{"BatchNthreads", static_cast<std::int64_t>(threadRequest)}}, false);
         }

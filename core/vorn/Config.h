@@ -35,7 +35,14 @@ public:
     // stop the load (the key's fallback is used); they are collected as
     // warnings naming the table and the key. This overload prints them on
     // standard output.
-    static Config loadFromFile(const std::string& path);
+    //
+    // With UnusableValues::Refuse, a value the reader cannot use (of another
+    // kind than its key takes, a list element of another kind, a choice it
+    // does not know) throws std::runtime_error naming each, one line
+    // "[table.key] what is wrong." apiece, once the file is read: for a
+    // simulation that would otherwise run on fallbacks the user never wrote.
+    enum class UnusableValues { FallBack, Refuse };
+    static Config loadFromFile(const std::string& path, UnusableValues unusableValues = UnusableValues::FallBack);
     // The same, handing the warnings to the caller instead of printing them.
     // Anything but a regular file (a FIFO would block the reader) is refused
     // as a file that does not parse.
@@ -50,8 +57,8 @@ public:
     // For a reader whose caller replaces those values before any
     // simulation, where the values it hands over are checked.
     static Config fromDocument(const toml::table& root, const std::string& path, dorvane::ValidationReport& warnings,
-                               const std::vector<std::string>& setAsideSetupKeys,
-                               dorvane::SettingMap& setAsideValues);
+                               const std::vector<std::string>& setAsideSetupKeys, dorvane::SettingMap& setAsideValues,
+                               UnusableValues unusableValues = UnusableValues::FallBack);
 
     // Writes the configuration as a file that loadFromFile reads back into an
     // equal configuration. The file is written next to its destination under

@@ -139,8 +139,22 @@ private:
         warnings.addWarning(table, key, "Unknown key; will be ignored.");
     }
     void warnKind(const std::string& table, const std::string& key, const char* expected) {
-        warnings.addWarning(table, key, std::string("Expected ") + expected + "; the value is ignored.");
+        warnUnusable(table, key, std::string("Expected ") + expected, "the value is ignored");
     }
+    // A value written in the file that the reader cannot use: warned about
+    // with what is taken instead, and kept for a caller that refuses the
+    // file rather than simulate with what the user never wrote.
+    void warnUnusable(const std::string& table, const std::string& key, const std::string& fault,
+                      const std::string& outcome) {
+        warnings.addWarning(table, key, fault + "; " + outcome + ".");
+        unusable += "[" + (table.empty() ? key : table + "." + key) + "] " + fault + ".\n";
+    }
+
+public:
+    // One line for each value warnUnusable met, empty when there was none.
+    const std::string& unusableValues() const { return unusable; }
+
+private:
 
     // Warns about every key of the table that is not among the known names.
     void warnUnknownKeys(const toml::table& table, const std::string& path, const std::vector<std::string>& known) {
@@ -204,8 +218,7 @@ private:
         for (std::size_t i = 0; i < array->size(); ++i) {
             const std::optional<double> number = asNumber(*array->get(i));
             if (!number) {
-                warnings.addWarning(path, key,
-                                    "Element " + std::to_string(i + 1) + " is not a number; it is read as 0.");
+                warnUnusable(path, key, "Element " + std::to_string(i + 1) + " is not a number", "it is read as 0");
             }
             list.push_back(number.value_or(0.0));
         }
@@ -223,8 +236,7 @@ private:
         for (std::size_t i = 0; i < array->size(); ++i) {
             std::optional<std::string> text = asText(*array->get(i));
             if (!text) {
-                warnings.addWarning(path, key,
-                                    "Element " + std::to_string(i + 1) + " is not a text; it is read as empty.");
+                warnUnusable(path, key, "Element " + std::to_string(i + 1) + " is not a text", "it is read as empty");
             }
             list.push_back(text.value_or(std::string()));
         }
@@ -258,6 +270,7 @@ private:
     ValidationReport& warnings;
     const std::vector<std::string>* setAsideKeys = nullptr;
     SettingMap* setAside = nullptr;
+    std::string unusable;
 };
 
 std::vector<std::string> knownNames(const std::vector<KeyRow>& rows) {
@@ -293,8 +306,7 @@ SettingValue FileReader::readRow(const toml::table& table, const std::string& pa
             // The parser maps any text to some value; one that names none of
             // them is most likely a typo the user should hear about.
             if (comparable(text) != comparable(canonical)) {
-                warnings.addWarning(path, row.sectionKey,
-                                    "Unknown value '" + text + "'; it is read as " + canonical + ".");
+                warnUnusable(path, row.sectionKey, "Unknown value '" + text + "'", "it is read as " + canonical);
             }
             return canonical;
         }
@@ -717,8 +729,8 @@ void FileReader::readCrossSections(const toml::table* table, CrossSectionConfig&
                 if (const auto* entry = entries->get(i)->as_table()) {
                     readEntry(*entry, path, lists);
                 } else {
-                    warnings.addWarning("cross_sections", "entries",
-                                        "Element " + std::to_string(i + 1) + " is not a table; it is skipped.");
+                    warnUnusable("cross_sections", "entries", "Element " + std::to_string(i + 1) + " is not a table",
+                                 "it is skipped");
                 }
             }
         } else {
@@ -777,7 +789,8 @@ Config Config::fromDocument(const toml::table& root, const std::string& path, Va
 }
 
 Config Config::fromDocument(const toml::table& root, const std::string& path, ValidationReport& warnings,
-                            const std::vector<std::string>& setAsideSetupKeys, dorvane::SettingMap& setAsideValues) {
+                            const std::vector<std::string>& setAsideSetupKeys, dorvane::SettingMap& setAsideValues,
+                            UnusableValues unusableValues) {
     Config config;
     // Relative paths inside are meant from the file's folder; when the
     // current folder is gone, from the file's path as given.
@@ -787,13 +800,17 @@ Config Config::fromDocument(const toml::table& root, const std::string& path, Va
     if (!setAsideSetupKeys.empty()) reader.setAsideSetupValues(setAsideSetupKeys, setAsideValues);
     reader.readRoot(root, config);
     warnAboutIneffectiveSettings(config, warnings);
+    if (unusableValues == UnusableValues::Refuse && !reader.unusableValues().empty()) {
+        throw std::runtime_error(reader.unusableValues());
+    }
     return config;
 }
 
-Config Config::loadFromFile(const std::string& path) {
+Config Config::loadFromFile(const std::string& path, UnusableValues unusableValues) {
     ValidationReport warnings;
     try {
-        Config config = loadFromFile(path, warnings);
+        SettingMap none;
+        Config config = fromDocument(dorvane::parseTomlFile(path), path, warnings, {}, none, unusableValues);
         printWarnings(path, warnings);
         return config;
     } catch (...) {

@@ -492,8 +492,12 @@ bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
         std::vector<std::string> ownSetupKeys;
         for (const DocumentSetupValue& value : kDocumentSetup) ownSetupKeys.emplace_back(value.key);
         dorvane::SettingMap ownSetup;
-        dorvane::ValidationReport warnings;  // keys of a state file the engine does not know
-        vorn::Config loaded = vorn::Config::fromDocument(root, file, warnings, ownSetupKeys, ownSetup);
+        // Keys the engine does not know (the state table among them) are
+        // passed over; a value written that the engine cannot use refuses the
+        // file, as simulating on its fallback would fit another setup.
+        dorvane::ValidationReport warnings;
+        vorn::Config loaded = vorn::Config::fromDocument(root, file, warnings, ownSetupKeys, ownSetup,
+                                                         vorn::Config::UnusableValues::Refuse);
         Setup loadedSetup = setupOf(loaded);
         for (const DocumentSetupValue& value : kDocumentSetup) {
             const auto found = ownSetup.find(value.key);

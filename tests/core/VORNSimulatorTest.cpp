@@ -123,6 +123,15 @@ TEST(VORNSimulator, LoadAppliesTheThreadRequestAndFailedLoadsKeepTheConfiguratio
 
     std::ofstream(folder.file("bad.toml")) << "[setup]\nBeamEnergyKeV = -1\n";
     EXPECT_THROW(simulator.load(folder.file("bad.toml")), SimulatorError);
+    // A value the engine cannot read would be simulated on its fallback.
+    std::ofstream(folder.file("text.toml")) << "[setup]\ntheta_deg = \"135 deg\"\n";
+    try {
+        simulator.load(folder.file("text.toml"));
+        ADD_FAILURE() << "an angle written as a text was loaded";
+    } catch (const SimulatorError& error) {
+        EXPECT_NE(std::string(error.what()).find("[setup.theta_deg] Expected a number."), std::string::npos)
+            << error.what();
+    }
     std::ostringstream info;
     simulator.getInfo(info);
     EXPECT_NE(info.str().find("  Config: " + good + "\n"), std::string::npos);

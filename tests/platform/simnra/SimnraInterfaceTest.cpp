@@ -81,6 +81,13 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
         {"text", "hello world\n", "expected '='"},
         {"two settings the engine refuses", "[setup]\ntheta_deg = 200.0\nbeta_deg = 170.0\n",
          "[VORN.Setup.ThetaDeg] Value out of range [0, 180].; [VORN.Setup.BetaDeg] "},
+        // Simulated on its fallback (170 degrees), such a file would fit another setup.
+        {"an angle written as a text", "[setup]\ntheta_deg = \"135 deg\"\n", "[setup.theta_deg] Expected a number."},
+        {"a model the engine does not know", "[calculation.parameter]\nscreening_model = \"Bohrr\"\n",
+         "[calculation.parameter.ScreeningModel] Unknown value 'Bohrr'."},
+        {"a thickness written as a text",
+         "[target]\nthickness = [200, \"thick\"]\nelements = [[\"Au\"], [\"Si\"]]\nconcentrations = [[1], [1]]\n",
+         "[target.thickness] Element 2 is not a number."},
     };
     ScratchFolder folder;
     for (const auto& c : cases) {
@@ -98,6 +105,11 @@ TEST_F(SimnraInterfaceTest, ContentThatIsNoReferenceIsRefusedNamingTheFile) {
     const std::string setupOnly = folder.write("setup.toml", "[setup]\nBeamEnergyKeV = 1500.0\n").string();
     EXPECT_TRUE(simnra.open(widePath(setupOnly).c_str(), -1)) << narrowText(simnra.getLastMessage());
     EXPECT_DOUBLE_EQ(simnra.getBeamEnergy(), 1500.0);
+    // A key the engine does not know is passed over, as a state file's own table is.
+    const std::string extraKey =
+        folder.write("extra.toml", "[setup]\nBeamEnergyKeV = 1600.0\noperator = \"A. N.\"\n").string();
+    EXPECT_TRUE(simnra.open(widePath(extraKey).c_str(), -1)) << narrowText(simnra.getLastMessage());
+    EXPECT_DOUBLE_EQ(simnra.getBeamEnergy(), 1600.0);
 }
 
 // Dose, calibration, resolution, beam energy and spread are the document's
