@@ -132,7 +132,14 @@ int fitMap(int argc, char** argv) {
         return 1;
     }
     dorvane::InputConfig config;
-    const bool unreadable = config.loadConfig("simnra_map.toml").hasErrors();
+    const dorvane::ValidationReport loaded = config.loadConfig("simnra_map.toml");
+    // A file that could not be read at all leaves the defaults, whose
+    // findings are none of the file's: its error stands alone.
+    if (loaded.errorKeys().count("toml_file_error") != 0) {
+        std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
+        return 1;
+    }
+    const bool unreadable = loaded.hasErrors();
     // Sections sound on their own may still make a project that cannot be
     // fitted, as may layer species the element tables do not hold and names
     // that name no fit parameter: the desktop program's Run and Save refuse

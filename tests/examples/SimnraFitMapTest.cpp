@@ -132,6 +132,36 @@ TEST(SimnraFitMap, NothingToFitIsAFailure) {
     }
 }
 
+// A project it cannot read at all is named by its error alone: the findings
+// of the defaults it falls back on (no methods, nothing free) are none of the
+// file's.
+TEST(SimnraFitMap, AProjectItCannotReadGivesTheErrorAlone) {
+    const std::string project = readFile(kMapFolder / "simnra_map.toml");
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& folder)> spoil;
+        std::string error;
+    } cases[] = {
+        {"a missing file", [](const fs::path& folder) { fs::remove(folder / "simnra_map.toml"); },
+         "File could not be opened for reading"},
+        {"a project that is not TOML",
+         [&project](const fs::path& folder) { writeFile(folder / "simnra_map.toml", project + "not toml\n"); },
+         "InputConfig.toml_file_error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const fs::path folder = mapWith(scratch.path(), readFile(kMapFolder / "truth.csv"));
+        c.spoil(folder);
+        const ProgramRun run = runFitMap(folder);
+        expectNothingFittedAndExitOne(run, c.error);
+        EXPECT_TRUE(run.printed("simnra_map.toml in " + folder.string() +
+                                " has errors (listed above); nothing was fitted.\n"))
+            << run.output;
+        EXPECT_EQ(run.standardError.find("[Error]"), std::string::npos) << run.standardError;
+    }
+}
+
 // The gold thickness is reported by its name wherever it stands among the
 // free parameters, also when a link fits it; another free value is never
 // shown in its place.
