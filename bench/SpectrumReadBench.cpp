@@ -2,11 +2,11 @@
 // a temporary folder and read with SpectrumReader::readWithDefinition:
 //
 // - one line of counts (count-only, as some instruments write a spectrum)
-//   of 1 M and of 8 M counts, and one of more counts than a spectrum may
-//   hold (about 100 MB), which is refused: wall and processor time and the
-//   growth of the peak memory, against the file's size and the counts' own
-//   8 bytes each. Each is read in a process of its own, so that each peak
-//   is its own;
+//   of 1 M and of 8 M counts, one of more counts than a spectrum may hold
+//   (about 100 MB), which is refused, and 8 M counts in long lines of 16 k
+//   counts each: wall and processor time and the growth of the peak memory,
+//   against the file's size and the counts' own 8 bytes each. Each is read
+//   in a process of its own, so that each peak is its own;
 // - channel-count pair files of the same lines ended by LF and by CR LF,
 //   read alternately a few times, each first in turn, the least processor
 //   time of each kept: a CR LF file should cost no more than its LF twin;
@@ -67,12 +67,14 @@ std::uintmax_t writePairs(const std::string& path, std::uintmax_t bytes, const c
     return written;
 }
 
-// `counts` counts on one line. Returns the size written.
-std::uintmax_t writeCountLine(const std::string& path, unsigned counts) {
+// `counts` counts, `perLine` on each line (all on one when 0). Returns the size written.
+std::uintmax_t writeCountLines(const std::string& path, unsigned counts, unsigned perLine = 0) {
     std::FILE* file = openForWriting(path);
     std::uintmax_t written = 0;
     for (unsigned channel = 0; channel < counts; ++channel) {
-        written += static_cast<std::uintmax_t>(std::fprintf(file, channel == 0 ? "%u" : " %u", countAt(channel)));
+        const bool lineStart = channel == 0 || (perLine != 0 && channel % perLine == 0);
+        const char* format = channel == 0 ? "%u" : lineStart ? "\n%u" : " %u";
+        written += static_cast<std::uintmax_t>(std::fprintf(file, format, countAt(channel)));
     }
     written += static_cast<std::uintmax_t>(std::fprintf(file, "\n"));
     std::fclose(file);
@@ -142,12 +144,14 @@ int main(int argc, char** argv) {
     const toml::table countLine = toml::parse("[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\n");
     const std::string oneLine = (folder / "one-line.txt").string();
     for (const unsigned counts : {1u << 20, 8u << 20}) {
-        const std::uintmax_t bytes = writeCountLine(oneLine, counts);
+        const std::uintmax_t bytes = writeCountLines(oneLine, counts);
         readAlone((std::to_string(counts >> 20) + " M counts on one line").c_str(), oneLine, bytes, countLine);
     }
     const unsigned beyond = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel) + 800000u;
-    const std::uintmax_t beyondBytes = writeCountLine(oneLine, beyond);
+    const std::uintmax_t beyondBytes = writeCountLines(oneLine, beyond);
     readAlone("a line of more counts than a spectrum may hold", oneLine, beyondBytes, countLine);
+    const std::uintmax_t longLinesBytes = writeCountLines(oneLine, 8u << 20, 16u << 10);
+    readAlone("8 M counts in lines of 16 k counts", oneLine, longLinesBytes, countLine);
     std::filesystem::remove(oneLine);
 
     const toml::table pairs = toml::parse("[data]\nlayout = \"pairs\"\n");

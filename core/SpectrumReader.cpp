@@ -1085,7 +1085,10 @@ private:
         if (storing && line.size() > longLine) {
             // A long line may hold many counts: they get their room at once,
             // not by the doubling that would hold them twice over, and a line
-            // of more counts than a spectrum may hold stores none.
+            // of more counts than a spectrum may hold stores none. Room for
+            // one line alone would move every count of the lines before it
+            // again for each long line: past the room there is, it at least
+            // doubles.
             std::size_t fields = 0;
             FieldCursor all(line, m_rules.delimiter);
             for (std::string_view piece; all.next(piece);) {
@@ -1096,7 +1099,10 @@ private:
                 pastLimit = true;
                 storing = false;
             } else {
-                counts->reserve(static_cast<std::size_t>(std::min(end, m_numbering.stopBound.value_or(end))));
+                const auto room = static_cast<std::size_t>(std::min(end, m_numbering.stopBound.value_or(end)));
+                if (room > counts->capacity()) {
+                    counts->reserve(std::max(room, 2 * counts->capacity()));
+                }
             }
         }
         for (;;) {
