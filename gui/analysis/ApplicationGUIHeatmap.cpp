@@ -44,6 +44,16 @@ const QString kAllElements = QStringLiteral("All elements");
 // shows the points apart.
 const QSize kSmallestMap(160, 150);
 
+// Whether two lists place their points alike, a point without a position
+// (NaN) alike with another.
+bool samePlaces(const std::vector<SamplePlace>& a, const std::vector<SamplePlace>& b) {
+    const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&same](const SamplePlace& p, const SamplePlace& q) {
+        return same(p.position.first, q.position.first) && same(p.position.second, q.position.second) &&
+               same(p.resolution.x, q.resolution.x) && same(p.resolution.y, q.resolution.y);
+    });
+}
+
 // Grids every request in order, off the GUI thread. Only the last redraw's
 // maps are wanted: once `stale` answers true the remaining maps are skipped
 // and the running one ends at its next poll. Nothing may be thrown out of
@@ -213,9 +223,17 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
         pointsX.push_back(point.x);
         pointsY.push_back(point.y);
     }
-    const std::vector<PositionResolution> resolutions = listedResolutions(placedNames, places);
-    std::unordered_map<std::string, PositionResolution> writtenIn;
-    for (std::size_t i = 0; i < placedNames.size(); ++i) writtenIn.emplace(placedNames[i], resolutions[i]);
+    if (placedNames != m_listedWriting.names || !samePlaces(places, m_listedWriting.places)) {
+        m_listedWriting.resolutions = listedResolutions(placedNames, places);
+        m_listedWriting.byName.clear();
+        for (std::size_t i = 0; i < placedNames.size(); ++i) {
+            m_listedWriting.byName.emplace(placedNames[i], m_listedWriting.resolutions[i]);
+        }
+        m_listedWriting.names = std::move(placedNames);
+        m_listedWriting.places = std::move(places);
+    }
+    const std::vector<PositionResolution>& resolutions = m_listedWriting.resolutions;
+    const std::unordered_map<std::string, PositionResolution>& writtenIn = m_listedWriting.byName;
     // Points on one line or at one position still get their plots: each map
     // then says why it cannot be drawn.
     const FinitePositionBox box = finitePositionBox(pointsX, pointsY, resolutions);

@@ -873,6 +873,17 @@ private:
     // (0 on the grid of Batch positioning, whose positions are exact).
     const SamplePlace& samplePlace(const std::string& name);
     std::unordered_map<std::string, SamplePlace> m_positionCache;
+    // The resolutions the maps' points are written in, as listedResolutions
+    // finds them for the points a redraw places: the same names at the same
+    // places give the same ones, so a redraw for another depth or quantity
+    // takes them from the last one.
+    struct ListedWriting {
+        std::vector<std::string> names;
+        std::vector<SamplePlace> places;
+        std::vector<PositionResolution> resolutions;  // of names, in order
+        std::unordered_map<std::string, PositionResolution> byName;
+    };
+    ListedWriting m_listedWriting;
     std::string m_positioningModeBeforeEdit;
     std::mutex m_cacheMutex;  // guards the simulated-spectra caches
     QMutex m_viewMutex;       // held for every whole view redraw
