@@ -25,20 +25,22 @@ double ParameterReach::value() const {
     return row != nullptr ? row->value : 0.0;
 }
 
+double ParameterReach::lowerBound() const {
+    if (link != nullptr) return timesRatio(link->lower, ratio);
+    return row != nullptr ? row->lower : 0.0;
+}
+
+double ParameterReach::upperBound() const {
+    if (link != nullptr) return timesRatio(link->upper, ratio);
+    return row != nullptr ? row->upper : 0.0;
+}
+
 double ParameterReach::lowest() const {
-    if (!fitted()) return value();
-    if (link != nullptr) {
-        return std::min({value(), timesRatio(link->lower, ratio), timesRatio(link->upper, ratio)});
-    }
-    return std::min({row->value, row->lower, row->upper});
+    return fitted() ? std::min({value(), lowerBound(), upperBound()}) : value();
 }
 
 double ParameterReach::highest() const {
-    if (!fitted()) return value();
-    if (link != nullptr) {
-        return std::max({value(), timesRatio(link->lower, ratio), timesRatio(link->upper, ratio)});
-    }
-    return std::max({row->value, row->lower, row->upper});
+    return fitted() ? std::max({value(), lowerBound(), upperBound()}) : value();
 }
 
 std::string ParameterReach::key() const { return link != nullptr ? "Parameter_constraints" : "Parameters"; }

@@ -23,6 +23,10 @@ struct ParameterReach {
     bool fitted() const;
     // The value the fit starts from, or keeps when it does not move it.
     double value() const;
+    // The bounds of the link or the row, the link's times the ratio; what
+    // the fit may reach besides the value when it moves it.
+    double lowerBound() const;
+    double upperBound() const;
     // The least and the greatest value the fit may hand it: the value, and
     // the bounds too when it is fitted.
     double lowest() const;
