@@ -113,6 +113,7 @@ Rules beamRules(const SetupValue& setup) {
         return {{{0.0, false, unbounded}, "no particles make no beam; give it a value above 0.", ""}};
     }
     if (&setup == &kSpread) return {{{0.0, true, unbounded}, "no beam's energy spreads by less than 0 keV.", ""}};
+    if (&setup == &kFwhm) return {{{0.0, true, unbounded}, "no detector resolves energies finer than 0 keV.", ""}};
     return {};
 }
 
@@ -134,23 +135,23 @@ Rules simnraRules(const SetupValue& setup) {
 }
 
 // A calibration whose energy grows with the channel for none of the terms
-// the fit may reach fails every simulation of the "SIMNRA" simulator: the
-// largest terms it may reach within the engine's range are the likeliest
-// to grow.
-void checkSimnraCalibration(const Finder& finder, const std::string& method, ValidationReport& report) {
+// the fit may reach gives no spectrum, whatever simulates it: the largest
+// terms it may reach (within the "SIMNRA" engine's range where that
+// simulates) are the likeliest to grow.
+void checkCalibration(const Finder& finder, const std::string& method, bool simulatedBySimnra,
+                      ValidationReport& report) {
     const ParameterReach linear = finder.reach(method, kLinear);
     const ParameterReach quadratic = finder.reach(method, kQuadratic);
     if (!linear.known() || !quadratic.known()) return;
-    const auto largest = [](const ParameterReach& reach, const SetupValue& setup) {
-        const std::optional<NumericRange> range = engineRange(setup);
+    const auto largest = [simulatedBySimnra](const ParameterReach& reach, const SetupValue& setup) {
+        const std::optional<NumericRange> range = simulatedBySimnra ? engineRange(setup) : std::nullopt;
         return range ? std::min(reach.highest(), range->max) : reach.highest();
     };
     if (vorn::SetupConfig::energyGrowsWithChannel(largest(linear, kLinear), largest(quadratic, kQuadratic))) return;
     report.addError("Analysis", linear.key(),
                     Finder::subject(method, kLinear, linear) + ", and " + method + "_" + kQuadratic.name + " is " +
                         quadratic.described() +
-                        ": the \"SIMNRA\" simulator fails every point on a calibration whose energy does not grow "
-                        "with the channel; give the linear term a value above 0 keV per channel, or 0 with a "
+                        ": a calibration whose energy does not grow with the channel gives no spectrum; give the linear term a value above 0 keV per channel, or 0 with a "
                         "quadratic term above 0.");
 }
 
@@ -179,7 +180,7 @@ ValidationReport checkSetupValues(const InputConfig& config) {
             const bool refused = finder.refuse(method, *setup, rules, report);
             calibrationRefused = calibrationRefused || (refused && (setup == &kLinear || setup == &kQuadratic));
         }
-        if (simulatedBySimnra && !calibrationRefused) checkSimnraCalibration(finder, method, report);
+        if (!calibrationRefused) checkCalibration(finder, method, simulatedBySimnra, report);
     }
     return report;
 }

@@ -374,14 +374,16 @@ TEST(ProjectCheck, SetupValuesEveryPointFailsOnOrNoBeamCanMeanAreRefused) {
          {"[Error] Analysis.Parameters: Parameter RBS_beamSpread, the beam energy spread of method RBS, is FIXED at "
           "-1: no beam's energy spreads by less than 0 keV."}},
         {"a fixed resolution below 0 for the dummy simulator", "Dummy",
-         {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 40.0, "FIXED"])"}}, "[]", {}},
+         {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 40.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED at -20: "
+          "no detector resolves energies finer than 0 keV."}},
         {"a fixed resolution below 0", "SIMNRA", {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 40.0, "FIXED"])"}}, "[]",
-         {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED at -20" +
-          simnraFails + "below 0 keV."}},
+         {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED at -20: "
+          "no detector resolves energies finer than 0 keV."}},
         {"a resolution fitted below 0 only", "SIMNRA", {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, -10.0, "FREE"])"}},
          "[]",
          {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is fitted from -30 "
-          "to -10" + simnraFails + "below 0 keV."}},
+          "to -10: no detector resolves energies finer than 0 keV."}},
         {"a resolution fitted from below 0 to above", "SIMNRA",
          {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 10.0, "FREE"])"}}, "[]", {}},
         {"a negative calibration offset", "SIMNRA",
@@ -393,9 +395,9 @@ TEST(ProjectCheck, SetupValuesEveryPointFailsOnOrNoBeamCanMeanAreRefused) {
         {"a fixed linear calibration of 0 without a quadratic term", "SIMNRA",
          {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"}}, "[]",
          {"[Error] Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of method RBS, is "
-          "FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: the \"SIMNRA\" simulator fails every point on a "
-          "calibration whose energy does not grow with the channel; give the linear term a value above 0 keV per "
-          "channel, or 0 with a quadratic term above 0."}},
+          "FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: a calibration whose energy does not grow with the "
+          "channel gives no spectrum; give the linear term a value above 0 keV per channel, or 0 with a quadratic term "
+          "above 0."}},
         {"a linear calibration of 0 beside a quadratic term fitted above 0", "SIMNRA",
          {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"},
           {"RBS_calibrationQuadratic", R"(["RBS_calibrationQuadratic", 0.0, -1.0e-4, 1.0e-4, "FREE"])"}},
@@ -405,11 +407,15 @@ TEST(ProjectCheck, SetupValuesEveryPointFailsOnOrNoBeamCanMeanAreRefused) {
           {"RBS_calibrationQuadratic", R"(["RBS_calibrationQuadratic", 0.0, -1.0e-4, 1.0e-4, "FREE"])"}},
          "[]",
          {"[Error] Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of method RBS, is "
-          "fitted from -3 to -1, and RBS_calibrationQuadratic is fitted from -0.0001 to 0.0001: the \"SIMNRA\" "
-          "simulator fails every point on a calibration whose energy does not grow with the channel; give the linear "
-          "term a value above 0 keV per channel, or 0 with a quadratic term above 0."}},
+          "fitted from -3 to -1, and RBS_calibrationQuadratic is fitted from -0.0001 to 0.0001: a calibration whose "
+          "energy does not grow with the channel gives no spectrum; give the linear term a value above 0 keV per "
+          "channel, or 0 with a quadratic term above 0."}},
         {"a linear calibration of 0 for the dummy simulator", "Dummy",
-         {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"}}, "[]", {}},
+         {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of method RBS, is "
+          "FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: a calibration whose energy does not grow with the "
+          "channel gives no spectrum; give the linear term a value above 0 keV per channel, or 0 with a quadratic term "
+          "above 0."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -469,15 +469,15 @@ private slots:
             << LineEdits{simnraRbs, {"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", -20.0, -30.0, 40.0, \"FIXED\"],"}}
             << QStringList{}
             << QStringList{"Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED "
-                           "at -20: the \"SIMNRA\" simulator fails every point on a value below 0 keV."};
+                           "at -20: no detector resolves energies finer than 0 keV."};
         QTest::newRow("a fixed linear calibration of 0 for the SIMNRA simulator")
             << LineEdits{simnraRbs,
                          {"    [\"RBS_calibrationLinear\"", "    [\"RBS_calibrationLinear\", 0.0, 0.0, 3.0, \"FIXED\"],"}}
             << QStringList{}
             << QStringList{"Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of "
-                           "method RBS, is FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: the \"SIMNRA\" "
-                           "simulator fails every point on a calibration whose energy does not grow with the channel; "
-                           "give the linear term a value above 0 keV per channel, or 0 with a quadratic term above 0."};
+                           "method RBS, is FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: a calibration "
+                           "whose energy does not grow with the channel gives no spectrum; give the linear term a "
+                           "value above 0 keV per channel, or 0 with a quadratic term above 0."};
         QTest::newRow("a fixed particles times solid angle below 0")
             << LineEdits{{"    [\"RBS_particlesSr\"", "    [\"RBS_particlesSr\", -2.0e10, -3.0e10, 2.0e11, \"FIXED\"],"}}
             << QStringList{}
@@ -492,7 +492,7 @@ private slots:
             << LineEdits{simnraRbs, {"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", -20.0, -30.0, -10.0, \"FREE\"],"}}
             << QStringList{}
             << QStringList{"Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is fitted "
-                           "from -30 to -10: the \"SIMNRA\" simulator fails every point on a value below 0 keV."};
+                           "from -30 to -10: no detector resolves energies finer than 0 keV."};
     }
     void everyDoorRefusesWhatEveryPointFailsOn() { everyDoorGivesOneVerdictNamingTheEntry(); }
 };
