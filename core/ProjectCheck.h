@@ -15,9 +15,10 @@ class InputConfig;
 // what one of them refuses the others refuse too, with the same words.
 struct ProjectCheck {
     // What the sections say as a whole (InputConfig::precheck, the layers'
-    // species, the beam spread's reach), a layer that no concentration the
-    // fit may give leaves with a species, and the settings the optimiser
-    // refuses, in this order.
+    // species, the beam spread's reach, setup values no beam can mean or a
+    // method's simulator fails every point on), the depth profiles the fit
+    // may make negative and the layers it may leave without a species, and
+    // the settings the optimiser refuses, in this order.
     ValidationReport sections;
     // Once the sections are sound: names in Parameters and in the links that
     // name no parameter of the model, a name listed twice, a link named like
