@@ -20,31 +20,58 @@ SpectrumLabel::SpectrumLabel(std::string_view label)
 
 std::optional<std::size_t> SpectrumLabel::endIn(std::string_view text) const
 {
-    const std::string& pattern = m_pattern;
-    if (pattern.empty()) {
+    if (m_pattern.empty()) {
         return 0;
     }
-    for (std::size_t start = 0; start + pattern.size() <= text.size(); ++start) {
-        std::size_t at = start;
-        std::size_t matched = 0;
-        while (matched < pattern.size() && at < text.size()) {
-            if (pattern[matched] == ' ') {
-                if (!ascii::isSpace(text[at])) {
-                    break;
-                }
-                while (at < text.size() && ascii::isSpace(text[at])) {
-                    ++at;
-                }
-            } else if (ascii::toLower(text[at]) == pattern[matched]) {
-                ++at;
-            } else {
-                break;
+    for (std::size_t start = 0; start + m_pattern.size() <= text.size(); ++start) {
+        if (const std::optional<std::size_t> end = endAt(text, start)) {
+            return end;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> SpectrumLabel::wordEndIn(std::string_view text) const
+{
+    if (m_pattern.empty()) {
+        return 0;
+    }
+    const auto isWordCharacter = [](char c) { return ascii::isAlpha(c) || ascii::isDigit(c); };
+    const bool opensWord = isWordCharacter(m_pattern.front());
+    const bool closesWord = isWordCharacter(m_pattern.back());
+    for (std::size_t start = 0; start + m_pattern.size() <= text.size(); ++start) {
+        if (opensWord && start > 0 && isWordCharacter(text[start - 1])) {
+            continue;
+        }
+        const std::optional<std::size_t> end = endAt(text, start);
+        if (end && !(closesWord && *end < text.size() && isWordCharacter(text[*end]))) {
+            return end;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> SpectrumLabel::endAt(std::string_view text, std::size_t start) const
+{
+    std::size_t at = start;
+    std::size_t matched = 0;
+    while (matched < m_pattern.size() && at < text.size()) {
+        if (m_pattern[matched] == ' ') {
+            if (!ascii::isSpace(text[at])) {
+                return std::nullopt;
             }
-            ++matched;
+            while (at < text.size() && ascii::isSpace(text[at])) {
+                ++at;
+            }
+        } else if (ascii::toLower(text[at]) == m_pattern[matched]) {
+            ++at;
+        } else {
+            return std::nullopt;
         }
-        if (matched == pattern.size()) {
-            return at;
-        }
+        ++matched;
+    }
+    if (matched == m_pattern.size()) {
+        return at;
     }
     return std::nullopt;
 }
