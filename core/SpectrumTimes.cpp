@@ -306,14 +306,23 @@ WrittenTime writtenTimeAt(std::string_view text, bool unitAfter)
         time.spoiled = !time.unit || (letters < rest.size() && ascii::isDigit(rest[letters]));
         return time;
     }
-    if (!unitAfter || !rest.empty() || end >= text.size() || !ascii::isSpace(text[end])) {
+    if (!unitAfter) {
         return time;
     }
-    // A unit after the number and a blank: a word of its own ("600 s",
-    // "10 min,", "600 s (98 % live)", "00:10:00 hh:mm:ss") or a unit in
-    // brackets ("600 [s]"). Other words ("of 620 preset", "Live time: ...")
-    // are no unit of it.
-    std::string_view after = SpectrumFields::trim(text.substr(end));
+    // A unit after the number and a blank, or in the next column ("600,s",
+    // "\"600\";\"s\""): a word of its own ("600 s", "10 min,", "600 s (98 %
+    // live)", "00:10:00 hh:mm:ss") or a unit in brackets ("600 [s]"). Other
+    // words ("of 620 preset", "Live time: ...", "RT=612.3") are no unit of it.
+    std::string_view after = text.substr(length);
+    std::size_t parting = 0;
+    while (parting < after.size() && (ascii::isSpace(after[parting]) || after[parting] == ',' ||
+                                      after[parting] == ';' || after[parting] == '"' || after[parting] == '\'')) {
+        ++parting;
+    }
+    if (parting == 0) {
+        return time;
+    }
+    after.remove_prefix(parting);
     std::string_view inside;
     if (bracketsAt(after, inside)) {
         time.unit = SpectrumTimes::unitNamed(inside);

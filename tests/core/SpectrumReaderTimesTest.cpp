@@ -121,6 +121,8 @@ TEST_F(SpectrumReaderTimesTest, AUnitInTheFileIsTheUnitOfItsNumber)
          600.0, ""},
         {"microseconds with the micro sign", "Real time: 612.3 s\nLive time: 600000000 \xC2\xB5s\n", 612.3, 600.0,
          ""},
+        {"units in the next column", "\"Real time\",\"612.3\",\"s\"\nLive time,600000,ms\n", 612.3, 600.0, "",
+         inMs},
         {"a unit in brackets after the number", "Real time: 612.3 [s]\nLive time: 600000 (ms)\n", 612.3, 600.0, ""},
         {"a unit between label and number in another unit", "Real time (ms): 612300\nLive time [min]: 10\n", 612.3,
          600.0, ""},

@@ -149,7 +149,10 @@ TEST(SpectrumTimes, ATimeTakesTheUnitItIsWrittenIn)
         {"Live time (hh:mm:ss): 00:10:00", inMs, seconds(600)},
         {"Live time: 1:00:00 hh:mm:ss", inSeconds, seconds(3600)},
         {"Live time (mm:ss): 10:00.5", inSeconds, seconds(600.5)},
+        {"Live time,600000,ms", inSeconds, seconds(600)},
+        {"\"Live time\";\"10\";\"min\"", inSeconds, seconds(600)},
         {"Live time: 600 of 620 preset", inSeconds, seconds(600)},
+        {"Live time: 600%", inMs, seconds(0.6)},
         {"Live time: 600 (98 % live)", inMs, seconds(0.6)},
         // Refused, naming the line.
         {"Live time (s): 600000 ms", inSeconds, refused("Time with two units", 1)},
