@@ -94,7 +94,7 @@ std::optional<Unit> clockUnit(const std::string& text)
     }
     Unit unit;
     unit.clockParts = letters.size();
-    unit.firstPartSeconds = letters.front() == 'h' ? 3600.0 : letters.front() == 'm' ? 60.0 : 1.0;
+    unit.firstPartSeconds = letters.front() == 'h' ? 3600.0 : 60.0;
     return unit;
 }
 
