@@ -329,8 +329,8 @@ ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
         for (const auto& entry : entries) {
             const std::string& name = entry.first;
             try {
-                if (const auto ambiguity = SpeciesFormula::ambiguity(name)) {
-                    report.addError("Layers", "ElementsPerLayer", where + *ambiguity);
+                if (const auto refusal = SpeciesFormula::refusal(name)) {
+                    report.addError("Layers", "ElementsPerLayer", where + *refusal);
                 } else if (const auto unknown = vorn::kernel::unknownComponent(name)) {
                     report.addError("Layers", "ElementsPerLayer", where + "unknown element symbol '" + *unknown + "'.");
                 } else if (const auto isotope = vorn::kernel::isotopeWithoutMass(name)) {
