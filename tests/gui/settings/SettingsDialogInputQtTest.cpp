@@ -321,6 +321,56 @@ QStringList tryOnEveryEditor(QWidget* page, const QWidget* whole, const MovingIn
     return problems;
 }
 
+// Where the keyboard focus is: a table's cell ("layerTable[2,6]") when it is
+// in a cell's editor or on the table itself, else the widget's name or, for a
+// button, its text.
+QString focusPlace() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return QStringLiteral("nothing");
+    for (const QWidget* at = focus; at != nullptr; at = at->parentWidget()) {
+        const auto* table = qobject_cast<const QTableWidget*>(at);
+        if (table == nullptr) continue;
+        QModelIndex cell = table->currentIndex();
+        for (const QWidget* inCell = focus; inCell != nullptr; inCell = inCell->parentWidget()) {
+            if (inCell->parentWidget() == table->viewport()) cell = table->indexAt(inCell->geometry().center());
+        }
+        return QString("%1[%2,%3]").arg(table->objectName()).arg(cell.row()).arg(cell.column());
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focus); button && focus->objectName().isEmpty()) {
+        return button->text().remove('&');
+    }
+    return focus->objectName();
+}
+
+// The cells of a table that Tab stops at, in reading order: those holding an
+// editor, and those whose item can be edited or checked.
+QStringList cellsTabStopsAt(const QTableWidget* table) {
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            const bool stop = table->cellWidget(row, column) != nullptr ||
+                              (item != nullptr && (item->flags() & Qt::ItemIsEnabled) &&
+                               (item->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)));
+            if (stop) cells << QString("%1[%2,%3]").arg(table->objectName()).arg(row).arg(column);
+        }
+    }
+    return cells;
+}
+
+// Presses `key` in the focused widget, as a keyboard does, until the focus
+// is no longer in `table` (at most `limit` times); returns where the focus
+// was after each press.
+QStringList pressUntilOut(const QTableWidget* table, Qt::Key key, Qt::KeyboardModifiers modifiers, int limit) {
+    QStringList places;
+    for (int press = 0; press < limit; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        places << focusPlace();
+        if (!places.back().startsWith(table->objectName() + "[")) break;
+    }
+    return places;
+}
+
 }  // namespace
 
 class SettingsDialogInputQtTest : public QObject {
@@ -1162,6 +1212,71 @@ private slots:
         opened.dialog.applyToConfig(edited, false);
         QCOMPARE(thicknesses(edited), (std::vector<std::int64_t>{1200, 5000, 1000000000000, 5000, 5000, 5000, 5000}));
         QCOMPARE(std::get<std::int64_t>(edited.layers.get("NumberOfLayers")), std::int64_t{7});
+    }
+
+    // Tab in a table goes from cell to cell in reading order, into each
+    // cell's editor, and from the last cell on to the widget after the
+    // table; Shift+Tab goes back through every cell and on to the widget
+    // before it. Nothing the dialog shows changes, nor the project it would
+    // save, and Save keeps the file. A long layer table is passed through
+    // whole, its rows out of view too.
+    void tabPassesThroughATable_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("before");
+        QTest::newRow("pipeline") << "Fit" << "pipelineTable" << 3 << "linkTable[0,0]" << "qt_tabwidget_tabbar";
+        QTest::newRow("layers") << "LayerModel" << "layerTable" << 3 << "Save" << "densitySpin";
+        QTest::newRow("100 layers") << "LayerModel" << "layerTable" << 100 << "Save" << "densitySpin";
+        QTest::newRow("selection rules") << "Analysis" << "selectionTable" << 3 << "addSelectionButton"
+                                         << "Analysis.Sample_selection";
+        QTest::newRow("links") << "Fit" << "linkTable" << 3 << "addLinkButton" << "pipelineTable[4,1]";
+        QTest::newRow("parameters") << "Fit" << "parameterTable" << 3 << "refreshFromConfigButton"
+                                    << "removeLinkButton";
+    }
+    void tabPassesThroughATable() {
+        QFETCH(QString, page);
+        QFETCH(QString, tableName);
+        QFETCH(int, layers);
+        QFETCH(QString, after);
+        QFETCH(QString, before);
+        Opened opened(projectFile(layers));
+        opened.showPage(page);
+        QTableWidget* table = opened.table(qPrintable(tableName));
+        QVERIFY(table);
+        const QMap<QString, QString> shown = everythingShown(&opened.dialog);
+        const QString saved = opened.wouldSave();
+        const QStringList stops = cellsTabStopsAt(table);
+        QVERIFY(stops.size() > 1);
+
+        // Into the first cell as a user goes there: a click into its editor,
+        // or on the cell.
+        if (QWidget* editor = table->cellWidget(0, 0)) {
+            const QString focused = focusAsAUser(editor);
+            QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        } else {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualItemRect(table->item(0, 0)).center());
+        }
+        QCOMPARE(focusPlace(), stops.front());
+
+        QStringList forward = pressUntilOut(table, Qt::Key_Tab, Qt::NoModifier, stops.size() + 1);
+        QCOMPARE(forward.takeLast(), after);
+        QCOMPARE(QStringList{stops.front()} + forward, stops);
+
+        // Shift+Tab from the widget after the table comes back to its last
+        // cell, and goes through every cell to the widget before it.
+        QStringList backward = pressUntilOut(table, Qt::Key_Backtab, Qt::ShiftModifier, stops.size() + 1);
+        QCOMPARE(backward.takeLast(), before);
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(backward, stops);
+
+        flushDeletes();
+        const QString changes = changesBetween(shown, everythingShown(&opened.dialog));
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
+        QCOMPARE(opened.wouldSave(), saved);
+        opened.saveKeepsTheFile();
     }
 };
 
