@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1277,6 +1278,126 @@ private slots:
         QVERIFY2(changes.isEmpty(), qPrintable(changes));
         QCOMPARE(opened.wouldSave(), saved);
         opened.saveKeepsTheFile();
+    }
+
+    // Close, Escape and the window's close button never drop an edit
+    // without a word: with an edit Save has not taken (a cell typed and
+    // ended with Enter, a choice picked, a Save refused), they ask. Cancel
+    // keeps the dialog open with the edit, Discard closes it and leaves the
+    // project as it was (the next opening shows the file's values), Save
+    // takes the edit and closes. Without an edit (nothing done, moving
+    // through, a value typed back as it was) they close at once.
+    void closingWithAnUnsavedEditAsksFirst_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("answer");  // the button pressed in the question; NoButton: no question
+        const int cancel = QMessageBox::Cancel;
+        const int discard = QMessageBox::Discard;
+        const int save = QMessageBox::Save;
+        const int none = QMessageBox::NoButton;
+        QTest::newRow("thickness typed, Enter, Escape, Cancel") << "thickness" << "Escape" << cancel;
+        QTest::newRow("thickness typed, Enter, Escape, Discard") << "thickness" << "Escape" << discard;
+        QTest::newRow("thickness typed, Enter, Escape, Save") << "thickness" << "Escape" << save;
+        QTest::newRow("parameter cell typed, Enter, Escape, Discard") << "parameter" << "Escape" << discard;
+        QTest::newRow("optimiser picked, Close, Cancel") << "optimiser" << "Close" << cancel;
+        QTest::newRow("optimiser picked, Close, Save") << "optimiser" << "Close" << save;
+        QTest::newRow("thickness typed, window's close button, Cancel") << "thickness" << "window" << cancel;
+        QTest::newRow("thickness typed, window's close button, Discard") << "thickness" << "window" << discard;
+        QTest::newRow("Save refused, Escape, Discard") << "refused" << "Escape" << discard;
+        QTest::newRow("nothing, Escape") << "nothing" << "Escape" << none;
+        QTest::newRow("moved through, Escape") << "moved" << "Escape" << none;
+        QTest::newRow("typed back as it was, Close") << "typed back" << "Close" << none;
+        QTest::newRow("nothing, window's close button") << "nothing" << "window" << none;
+    }
+    void closingWithAnUnsavedEditAsksFirst() {
+        QFETCH(QString, edit);
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        Opened opened(projectFile());
+        const QMap<QString, QString> shownAtOpen = everythingShown(&opened.dialog);
+        QTableWidget* layers = opened.table("layerTable");
+        const auto typeThickness = [&](const QString& text) {
+            auto* thickness = qobject_cast<QAbstractSpinBox*>(layers->cellWidget(0, Thickness));
+            clickInto(thickness);
+            QTest::keyClick(thickness, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(thickness, text);
+            QTest::keyClick(thickness, Qt::Key_Return);
+        };
+        ModalDriver driver;
+        if (edit == "thickness") {
+            typeThickness("1234");
+        } else if (edit == "typed back") {
+            typeThickness("1234");
+            typeThickness("1200");
+        } else if (edit == "parameter") {
+            opened.showPage("Fit");
+            QTableWidget* parameters = opened.table("parameterTable");
+            dorvane::guitest::typeIntoCell(parameters, dorvane::guitest::rowNamed(parameters, "Thickness_1"), 2, "1500");
+        } else if (edit == "optimiser") {
+            opened.showPage("Fit");
+            dorvane::guitest::pickInSelector(qobject_cast<QComboBox*>(opened.table("pipelineTable")->cellWidget(0, 0)),
+                                             "CMAES");
+        } else if (edit == "refused") {
+            opened.showPage("Fit");
+            QTableWidget* parameters = opened.table("parameterTable");
+            dorvane::guitest::typeIntoCell(parameters, dorvane::guitest::rowNamed(parameters, "Thickness_1"), 2, "abc");
+            opened.dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            QCOMPARE(int(boxes(driver).size()), 1);
+            QCOMPARE(boxes(driver).front().title, QString("Validation"));
+            driver.clearSeen();
+            QVERIFY(opened.dialog.isVisible());
+            // The offscreen platform hands the dialog nothing back when the box closes.
+            QApplication::setActiveWindow(&opened.dialog);
+            QVERIFY(QTest::qWaitForWindowActive(&opened.dialog));
+        } else if (edit == "moved") {
+            clickInto(layers->cellWidget(0, Thickness));
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Backtab}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+            }
+        }
+        flushDeletes();
+        const QMap<QString, QString> shownBeforeClosing = everythingShown(&opened.dialog);
+        const QString wouldSave = opened.wouldSave();
+        if (answer != QMessageBox::NoButton) driver.pressNext(answer);
+
+        if (way == "Escape") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (way == "Close") {
+            opened.dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Close)->click();
+        } else {
+            dorvane::guitest::clickWindowCloseButton(&opened.dialog);
+        }
+
+        if (answer == QMessageBox::NoButton) {
+            QCOMPARE(int(boxes(driver).size()), 0);
+        } else {
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(int(boxes(driver).size()), 1);
+            QCOMPARE(boxes(driver).front().title, dorvane::guitest::kUnsavedSettingsTitle);
+            QCOMPARE(boxes(driver).front().text, dorvane::guitest::kUnsavedSettingsQuestion);
+        }
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(opened.dialog.isVisible());
+            const QString changes = changesBetween(shownBeforeClosing, everythingShown(&opened.dialog));
+            QVERIFY2(changes.isEmpty(), qPrintable(changes));
+            QCOMPARE(opened.written(), opened.before);
+            return;
+        }
+        QVERIFY(!opened.dialog.isVisible());
+        if (answer == QMessageBox::Save) {
+            QCOMPARE(opened.dialog.result(), int(QDialog::Accepted));
+            QVERIFY(opened.written() != opened.before);
+            QCOMPARE(opened.written(), wouldSave);
+            return;
+        }
+        QCOMPARE(opened.dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(opened.written(), opened.before);
+        // Opened again, the dialog shows the project, not the dropped edit.
+        opened.dialog.loadFromConfig(&opened.config);
+        opened.dialog.show();
+        flushDeletes();
+        const QString changes = changesBetween(shownAtOpen, everythingShown(&opened.dialog));
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
     }
 };
 
