@@ -58,6 +58,34 @@ bool ProjectCheck::refuses() const {
     return !sections.diagnostics.empty() || !parameterNames.diagnostics.empty() || !missingParameters.empty();
 }
 
+std::vector<std::string> ProjectCheck::parameterAdvice() const {
+    std::vector<std::string> advice;
+    const bool rowsToRefresh =
+        !missingParameters.empty() ||
+        std::any_of(parameterNames.diagnostics.begin(), parameterNames.diagnostics.end(),
+                    [](const Diagnostic& finding) { return finding.key == "Parameters"; });
+    if (rowsToRefresh) {
+        advice.push_back("Analysis.Parameters does not match the current model.\n"
+                         "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\".");
+    }
+    if (!linksToChange.empty()) advice.push_back(linkAdvice(linksToChange));
+    return advice;
+}
+
+std::string linkAdvice(const std::vector<std::string>& links) {
+    if (links.empty()) return {};
+    std::string named;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        named += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i];
+    }
+    const bool one = links.size() == 1;
+    return "Analysis.Parameter_constraints: the link" + std::string(one ? " " : "s ") + named +
+           (one ? " cannot be fitted as it is" : " cannot be fitted as they are") +
+           ", and \"Refresh from Config\" leaves links as they are.\n"
+           "Please change " + (one ? "it" : "them") +
+           " in the Parameter Links table (Settings > Dorvane Settings, Fit).";
+}
+
 std::vector<Diagnostic> ProjectCheck::findings() const {
     std::vector<Diagnostic> all = sections.diagnostics;
     all.insert(all.end(), parameterNames.diagnostics.begin(), parameterNames.diagnostics.end());
@@ -82,6 +110,12 @@ ProjectCheck checkProjectBeforeFit(InputConfig& config) {
     if (!check.sections.hasErrors()) {
         try {
             check.parameterNames = checkParameterNames(config);
+            for (const LinkNameFinding& finding : checkLinkNames(config)) {
+                if (std::find(check.linksToChange.begin(), check.linksToChange.end(), finding.link) ==
+                    check.linksToChange.end()) {
+                    check.linksToChange.push_back(finding.link);
+                }
+            }
             check.missingParameters = missingParameters(config);
             if (!check.parameterNames.hasErrors() && check.missingParameters.empty()) {
                 append(check.sections, checkLayerProfiles(config));

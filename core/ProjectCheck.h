@@ -28,13 +28,28 @@ struct ProjectCheck {
     // gives a value, in the order a reader counts them: a fit would take a
     // value the user never saw (a beam energy of 2950 keV).
     std::vector<std::string> missingParameters;
+    // The links that parameterNames refuses (checkLinkNames), each once, in
+    // their order: rebuilding Parameters from the model leaves them as they
+    // are.
+    std::vector<std::string> linksToChange;
 
     // Any finding, error or warning, refuses the project.
     bool refuses() const;
     // Every finding in one list: the sections', the names', then one error
     // for each missing parameter.
     std::vector<Diagnostic> findings() const;
+    // What mends the refusal of the fit parameters, one paragraph for each
+    // way, in the words every door of the desktop program gives it: rows of
+    // Parameters the model lacks or does not have are mended by "Refresh
+    // from Config"; links it refuses, which that refresh leaves as they are,
+    // are mended in the Parameter Links table, named there. Empty when the
+    // names and the rows are sound.
+    std::vector<std::string> parameterAdvice() const;
 };
+
+// The paragraph of parameterAdvice that sends the user to change `links` in
+// the Parameter Links table; empty without links.
+std::string linkAdvice(const std::vector<std::string>& links);
 
 // Checks a project as every door does before a fit. May store the
 // corrections precheck makes.

@@ -205,6 +205,80 @@ TEST(ProjectCheck, TheMissingParametersAreCountedAsAReaderCountsThem) {
     EXPECT_TRUE(check.refuses());
 }
 
+// What mends a refusal of the names: rows of Parameters the model lacks or
+// does not have are rebuilt by "Refresh from Config"; links the check
+// refuses are named as links, to be changed in the Parameter Links table,
+// since that refresh leaves links as they are.
+TEST(ProjectCheck, TheAdviceNamesWhatMendsTheFinding) {
+    const std::string silicon = R"(["Cons_1_Si", 1.0, 0.0, 1.0, "FIXED"])";
+    const std::string thickness = R"(["Thickness_1", 900.0, 100.0, 2000.0, "FREE"])";
+    const std::string refresh = "Analysis.Parameters does not match the current model.\n"
+                                "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\".";
+    const std::string changeIt = " cannot be fitted as it is, and \"Refresh from Config\" leaves links as they are.\n"
+                                 "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).";
+    const struct {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> replaced;  // rows by name; empty leaves it out
+        std::string links;                                           // Parameter_constraints, in TOML
+        std::vector<std::string> linksToChange;
+        std::vector<std::string> advice;
+    } cases[] = {
+        {"every row the model needs", {}, "[]", {}, {}},
+        {"a row left out", {{"RBS_fwhm", ""}}, "[]", {}, {refresh}},
+        {"a name the model does not have",
+         {{"Thickness_1", thickness + ",\n    [\"Thickness_7\", 10.0, 0.0, 20.0, \"FIXED\"]"}},
+         "[]",
+         {},
+         {refresh}},
+        {"a row listed twice", {{"Thickness_1", thickness + ",\n    " + thickness}}, "[]", {}, {refresh}},
+        {"two links holding each other",
+         {},
+         R"([["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"A", "B"},
+         {"Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
+          "Config\" leaves links as they are.\nPlease change them in the Parameter Links table (Settings > Dorvane "
+          "Settings, Fit)."}},
+        {"three links, one holding the two others",
+         {},
+         R"([["A", ["B", "C"], [1.0, 1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["Cons_1_Si"], [1.0], 0.5, "FIXED", 0.0, 1.0],
+             ["C", ["Thickness_1"], [1.0], 900.0, "FIXED", 100.0, 2000.0]])",
+         {"A"},
+         {"Analysis.Parameter_constraints: the link A" + changeIt}},
+        {"a link holding a name the model does not have",
+         {},
+         R"([["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"Gold"},
+         {"Analysis.Parameter_constraints: the link Gold" + changeIt}},
+        {"a link named like a parameter, its member's row left out",
+         {{"Cons_1_Si", ""}},
+         R"([["Thickness_1", ["Cons_1_Si"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"Thickness_1"},
+         {"Analysis.Parameter_constraints: the link Thickness_1" + changeIt}},
+        {"links holding each other in place of a row",
+         {{"Cons_1_Si", ""}},
+         R"([["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"A", "B"},
+         {refresh,
+          "Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
+          "Config\" leaves links as they are.\nPlease change them in the Parameter Links table (Settings > Dorvane "
+          "Settings, Fit)."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        FitProject project;
+        InputConfig config;
+        project.load(config, FitProject::layers() + FitProject::fit("[\"L-BFGS-B\"]", "[10]") +
+                                 project.method("RBS", "RBS.txt") +
+                                 project.analysis(rows({silicon, thickness}, c.replaced),
+                                                  "Parameter_constraints = " + c.links));
+        const ProjectCheck check = checkProjectBeforeFit(config);
+        EXPECT_EQ(lines(check.sections.diagnostics), std::vector<std::string>{});
+        EXPECT_EQ(check.linksToChange, c.linksToChange);
+        EXPECT_EQ(check.parameterAdvice(), c.advice);
+        EXPECT_EQ(check.refuses(), !c.advice.empty());
+    }
+}
+
 }  // namespace dorvane::testing
 
 namespace dorvane::testing {

@@ -262,6 +262,15 @@ class ApplicationGUISettingsKeepDataQtTest : public QObject {
         return boxes(driver);
     }
 
+    // Presses Close, dropping what Save did not take when the dialog asks.
+    void closeDroppingEdits(SettingsDialog* dialog) {
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Discard);
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+        for (const ModalRecord& box : boxes(driver)) QCOMPARE(box.title, dorvane::guitest::kUnsavedSettingsTitle);
+    }
+
     // Files > Save project, which must ask nothing.
     bool saveProject() {
         ModalDriver driver;
@@ -422,7 +431,7 @@ private slots:
             QCOMPARE(saving.size(), std::size_t{1});
             const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
             QVERIFY2(refusal.contains(saveRefusal), qPrintable(refusal));
-            dialogButton(dialog, QDialogButtonBox::Close)->click();
+            closeDroppingEdits(dialog);
         }
         QVERIFY(saveProject());
         const QString mismatch = unlessSavedAs(m_project, qPrintable(section), qPrintable(key), saved);
@@ -512,7 +521,7 @@ private slots:
         const std::vector<ModalRecord> saving = pressSave(dialog);
         QCOMPARE(saving.size(), std::size_t{1});
         QCOMPARE("[Error] " + saving[0].text, finding);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 
     // A row a link holds keeps its own status and bounds whatever is saved
@@ -600,7 +609,7 @@ private slots:
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
         QCOMPARE(shown[0].text, refusal);
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
 
         QVERIFY(saveProject());
         QVERIFY2(printed(savedList(m_project, "Analysis", qPrintable(key))).contains(kept),
@@ -630,7 +639,7 @@ private slots:
         QCOMPARE(shown[0].text,
                  QStringLiteral("Analysis.Parameters: Lower bound of RBS_particlesSr is not a number: '%1'.").arg(typed));
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         QVERIFY(savedList(m_project, "Analysis", "Parameters") == before);
     }
@@ -709,7 +718,7 @@ private slots:
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text, refusal);
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         QCOMPARE(savedSetting(m_project, kept), before);
     }
@@ -771,7 +780,7 @@ private slots:
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
         QCOMPARE(shown[0].text, refusal);
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         QCOMPARE(printed(savedLayers(m_project)), printed(before));
     }
@@ -814,7 +823,7 @@ private slots:
         QCOMPARE(refusal[0].text, QStringLiteral("Analysis.Sample_selection_method: The threshold of rule 2 "
                                                  "(Chi2-RBS) is not a number: '1e-300x'."));
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 
     // The layer count typed as a user types it passes through other counts
@@ -867,7 +876,7 @@ private slots:
         auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
         typeIntoBox(count, "2");
         QCOMPARE(layers->rowCount(), 2);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(!dialog->isVisible());
         QVERIFY(saveProject());
         QCOMPARE(printed(savedLayers(m_project)), printed(fromFile));
@@ -912,7 +921,7 @@ private slots:
         QCOMPARE(layerRowTexts(layers, 0), kFirstLayer);
         QCOMPARE(layerRowTexts(layers, 1), kSecondLayer);
         QCOMPARE(layerRowTexts(layers, 2), kNewLayer);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 
     // Every cell of the layer table shows its whole value, the largest
@@ -949,7 +958,7 @@ private slots:
         dialog = openSettings("LayerModel");
         QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
         QCOMPARE(cutLayerCells(layers), QString());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 };
 
