@@ -41,6 +41,10 @@ bool isSectionTitle(std::string_view line, char delimiter)
 // 1 Angle: 165", "Peak: 1 Ch: 310 Area: 5000").
 constexpr double spectrumChannels = 16.0;
 
+// How many times longer than an earlier block's a run in a later block must
+// be for that block to hold the data, the earlier one a header.
+constexpr double headerRatio = 4.0;
+
 } // namespace
 
 SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, const std::string& defaultStartMode)
@@ -229,7 +233,7 @@ public:
                 continue;
             }
             if (ending == Ending::None) {
-                const Reading reading = look(line, text);
+                const Reading reading = look(text);
                 ending = endingOf(text, &reading);
                 if (ending == Ending::None) {
                     take(line, text, reading, before);
@@ -303,6 +307,8 @@ private:
         SpectrumField channel;       // pairs: the channel it names; rows: its first field
         SpectrumField count;         // pairs: its count
         std::size_t counts = 0;      // rows: how many counts it holds
+        std::size_t wholeNumbers = 0;  // rows: how many of its fields are whole numbers
+        bool allBeginAsNumbers = false;  // rows: every field begins as a number
         bool channelGiven = false;   // rows: the channel of its first count stands before them
         bool leadingBroken = false;  // rows read after their channels: this one is none such
         bool beginsWithNumber = false;
@@ -325,7 +331,8 @@ private:
         Named,     // the columns read are among its numbers, but its count follows a number: "RBS 0 12"
     };
 
-    // Data lines of one form in a row; lines of no form do not part them.
+    // Data lines of one form in a row: lines of no form do not part them,
+    // nor does one line of another form (two in a row do).
     struct Run {
         Shape shape = Shape::None;
         std::string signature;  // labelled: its words and where its numbers stand
@@ -333,13 +340,7 @@ private:
         Line first;
     };
 
-    // The lines of one block, as the choice of the data keeps them.
-    struct Bounds {
-        Line start;  // the first line shaped like a data line
-        Line end;    // the line that ended the block
-        Ending ending = Ending::None;
-    };
-
+    // One block, as the choice of the data keeps it.
     struct Block {
         Line start;
         std::optional<Line> before;  // the last line before it that is not blank
@@ -347,7 +348,6 @@ private:
         Ending ending = Ending::None;
         Run best;                    // its longest run
         std::optional<Line> tie;     // the first line of a later run of another form as long
-        std::optional<Bounds> previous;
     };
 
     // Where the data read so far end, for the test of what goes on with them.
@@ -385,18 +385,9 @@ private:
 
     // Reads a line that ends no data: rows of counts are stored as they come
     // while their block is read.
-    Reading look(const Line& line, std::string_view text)
+    Reading look(std::string_view text)
     {
-        if (!m_numbering.implicit || m_blockFailed) {
-            return readLine(text);
-        }
-        Reading reading = readLine(text, true);
-        if (reading.refusal != RowRefusal::None && !m_settled) {
-            // Refused only if this block turns out to be the data.
-            m_deferred = std::make_exception_ptr(rowError(reading, line.at.index));
-            m_blockFailed = true;
-        }
-        return reading;
+        return readLine(text, m_numbering.implicit && !m_blockFailed);
     }
 
     // A line that ends no data, within a block or before one.
@@ -415,14 +406,22 @@ private:
             }
             startBlock(line, before);
         }
-        if (track(line, shape, signature, reading)) {
+        if (track(line, text, shape, signature, reading)) {
             return;
         }
         if (m_settled && m_deferred) {
             std::rethrow_exception(m_deferred);
         }
-        if (m_settled || (m_numbering.implicit && !m_blockFailed)) {
+        if (m_settled) {
             takeData(line, text, reading);
+        } else if (m_numbering.implicit && !m_blockFailed) {
+            try {
+                takeData(line, text, reading);
+            } catch (const SpectrumReadError&) {
+                // Refused only if this block turns out to be the data.
+                m_deferred = std::current_exception();
+                m_blockFailed = true;
+            }
         }
     }
 
@@ -457,9 +456,14 @@ private:
         m_block = Block{};
         m_block.start = line;
         m_block.before = before;
-        m_block.previous = m_previous;
+        if (!m_firstBlock) {
+            m_firstBlock = line;
+        }
         m_run = Run{};
+        m_interloper = Run{};
         m_runIsBest = false;
+        // The line right before may be the first data line, spoiled.
+        m_spoiltLines = before && std::any_of(before->text.begin(), before->text.end(), ascii::isDigit) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -469,18 +473,39 @@ private:
     // the data when a run first holds a spectrum's channels; pairs are then
     // read from the block's start in that run's form (true: this line is
     // read with them).
-    bool track(const Line& line, Shape shape, const std::string* signature, const Reading& reading)
+    bool track(const Line& line, std::string_view text, Shape shape, const std::string* signature,
+               const Reading& reading)
     {
+        // A spoiled data line ("x31 599", "31 599*", a line with a digit)
+        // counts as one for the run of the data line after it.
         if (shape == Shape::None) {
+            if (std::any_of(text.begin(), text.end(), ascii::isDigit)) {
+                ++m_spoiltLines;
+            }
             return false;
         }
-        const double channels = shape == Shape::Counts ? static_cast<double>(reading.counts) : 1.0;
-        if (!(m_run.length > 0.0 && sameForm(m_run, shape, signature))) {
+        const double channels = shape == Shape::Counts ? static_cast<double>(reading.counts)
+                                                       : 1.0 + static_cast<double>(m_spoiltLines);
+        m_spoiltLines = 0;
+        if (m_run.length > 0.0 && !sameForm(m_run, shape, signature)) {
+            // One line of another form does not part a run: two in a row do.
+            if (!m_interloper.length || !sameForm(m_interloper, shape, signature)) {
+                m_interloper.shape = shape;
+                m_interloper.signature.assign(signature != nullptr ? *signature : std::string());
+                m_interloper.length = channels;
+                m_interloper.first = line;
+                return false;
+            }
+            std::swap(m_run, m_interloper);
+            m_interloper.length = 0.0;
+            m_runIsBest = false;
+        } else if (m_run.length == 0.0) {
             m_run.shape = shape;
             m_run.signature.assign(signature != nullptr ? *signature : std::string());
-            m_run.length = 0.0;
             m_run.first = line;
-            m_runIsBest = false;
+        } else {
+            m_run.length += m_interloper.length;
+            m_interloper.length = 0.0;
         }
         m_run.length += channels;
         Run& best = m_block.best;
@@ -499,7 +524,7 @@ private:
             }
             return false;
         }
-        if (best.length < spectrumChannels) {
+        if (best.length < spectrumChannels || (m_candidate && !takesPlaceOf(best, *m_candidate))) {
             return false;
         }
         m_settled = true;
@@ -509,6 +534,14 @@ private:
         adopt(best);
         readAgain(line.at.index + 1);
         return true;
+    }
+
+    // Whether a block whose longest run is `run` holds the data in place of
+    // the earlier block that would: that one was a header, its lines of one
+    // shape few against the data's.
+    static bool takesPlaceOf(const Run& run, const Block& earlier)
+    {
+        return run.length >= headerRatio * earlier.best.length;
     }
 
     static bool sameForm(const Run& run, Shape shape, const std::string* signature)
@@ -527,15 +560,8 @@ private:
             finishData();
             return true;
         }
-        // Rows of counts have no form to tell a header by: short of a
-        // spectrum's, the first rows after the start are the counts.
-        if (!m_candidate || (!m_numbering.implicit && m_block.best.length > m_candidate->best.length)) {
+        if (!m_candidate || takesPlaceOf(m_block.best, *m_candidate)) {
             m_candidate = m_block;
-        }
-        if (end) {
-            m_previous = Bounds{m_block.start, *end, ending};
-        } else {
-            m_previous.reset();
         }
         if (m_numbering.implicit) {
             startRows();
@@ -543,7 +569,8 @@ private:
         return false;
     }
 
-    // No block holds a spectrum's run: the data are the block with the longest.
+    // No block holds a spectrum's run: the data are the first block, or the
+    // one that took its place.
     void readCandidate()
     {
         m_block = *m_candidate;
@@ -614,9 +641,6 @@ private:
     // One line of the data's block that ends no data, read in the data's form.
     void takeData(const Line& line, std::string_view text, const Reading& reading)
     {
-        if (reading.refusal != RowRefusal::None) {
-            throw rowError(reading, line.at.index);
-        }
         const bool rightAfterData = m_afterData;
         m_afterData = false;
         if (reading.data) {
@@ -627,6 +651,12 @@ private:
                 throw likeDataError(*m_likeDataSince);
             }
             if (m_numbering.implicit) {
+                if (!m_firstData) {
+                    refuseSpoiledStart(reading);
+                }
+                if (reading.refusal != RowRefusal::None) {
+                    throw rowError(reading, line.at.index);
+                }
                 if (followRows(line, reading)) {
                     return;
                 }
@@ -667,8 +697,7 @@ private:
             }
             return;
         }
-        // Every line among rows of counts could stand for counts.
-        if (reading.likeData || (m_numbering.implicit && SpectrumFields::holdNumber(text, m_rules.delimiter))) {
+        if (m_numbering.implicit ? standsForCounts(text, reading) : reading.likeData) {
             if (!m_numbering.implicit && namesNextChannel(reading) &&
                 (reading.countMissing || reading.count.kind == SpectrumField::Kind::PartlyNumber)) {
                 throw likeDataError(line);
@@ -713,33 +742,67 @@ private:
         return true;
     }
 
-    // The line right before the first data line, when it begins like a data
-    // line naming the channel before the first one, is a spoiled data line.
+    // The line right before the first data line is a spoiled data line
+    // when it begins like one naming the channel before the first one, or,
+    // among rows of counts, when it is a row of as many fields, each
+    // beginning as a number, with a whole one among them where there are
+    // several ("12*", "12* 47 84 ...", not "2026-12-01 10:00:00").
     void refuseSpoiledStart(const Reading& first)
     {
-        if (!m_previousLine || !wholeChannel(first)) {
+        if (!m_previousLine) {
             return;
         }
         const Reading before = readLine(SpectrumFields::trim(m_previousLine->text));
-        if (before.likeData && wholeChannel(before) &&
-            std::trunc(before.channel.value) + 1.0 == std::trunc(first.channel.value)) {
+        if (!before.likeData) {
+            return;
+        }
+        const bool spoiled =
+            m_numbering.implicit
+                ? before.allBeginAsNumbers && before.counts == first.counts &&
+                      (before.counts == 1 || before.wholeNumbers > 0)
+                : wholeChannel(first) && wholeChannel(before) &&
+                      std::trunc(before.channel.value) + 1.0 == std::trunc(first.channel.value);
+        if (spoiled) {
             throw likeDataError(*m_previousLine);
         }
     }
 
     // Lines between two data lines stand for the channels missing between
     // them, as many as they could hold.
-    void refuseMissingChannels(const Reading& reading) const
+    void refuseMissingChannels(const Reading& reading)
     {
-        if (m_pending == 0 || !m_lastChannel || !wholeChannel(reading)) {
-            return;
+        if (m_lastChannel && missingChannels(static_cast<double>(*m_lastChannel), m_pending, reading)) {
+            throw missingError(*m_pendingSince, static_cast<double>(*m_lastChannel));
         }
-        const double next = static_cast<double>(*m_lastChannel) + 1.0;
+    }
+
+    // Whether `pending` lines between the data line of channel `last` and
+    // this one could hold the channels missing between them.
+    static bool missingChannels(double last, std::size_t pending, const Reading& reading)
+    {
+        if (pending == 0 || !wholeChannel(reading)) {
+            return false;
+        }
         const double channel = std::trunc(reading.channel.value);
-        if (channel > next && channel <= next + static_cast<double>(m_pending)) {
-            throw SpectrumReadError("Channel " + std::to_string(*m_lastChannel + 1) + " missing in spectrum file: " +
-                                    m_path + SpectrumLines::lineSuffix(m_pendingSince->at.index));
+        return channel > last + 1.0 && channel <= last + 1.0 + static_cast<double>(pending);
+    }
+
+    // The first line standing where channels after `last` are missing: a
+    // spoiled data line, or a line that is none.
+    SpectrumReadError missingError(const Line& standing, double last)
+    {
+        if (readLine(SpectrumFields::trim(standing.text)).likeData) {
+            return likeDataError(standing);
         }
+        return SpectrumReadError("Channel " + std::to_string(static_cast<std::uint64_t>(last) + 1) +
+                                 " missing in spectrum file: " + m_path + SpectrumLines::lineSuffix(standing.at.index));
+    }
+
+    // Among rows of counts, a line that is none but begins like one, or holds
+    // a digit elsewhere ("x10"), could stand for counts.
+    bool standsForCounts(std::string_view text, const Reading& reading) const
+    {
+        return reading.likeData || std::any_of(text.begin(), text.end(), ascii::isDigit);
     }
 
     static bool wholeChannel(const Reading& reading)
@@ -751,9 +814,7 @@ private:
     // The data's block has been read: what stands around it must not go on with it.
     void finishData()
     {
-        if (m_block.previous) {
-            refuseDataBefore(*m_block.previous);
-        }
+        refuseDataBefore();
         if (m_block.end && dataContinueAfter(*m_block.end, m_block.ending, dataEnd(), m_pending)) {
             throw continuedError(*m_block.end);
         }
@@ -768,28 +829,52 @@ private:
         }
     }
 
-    // The block before the data's must not end where the data go on.
-    void refuseDataBefore(const Bounds& previous)
+    // The blocks before the data's are header, but for data lines of the
+    // data's form in them that the data's rules refuse: data going on after
+    // a line that ends them, and lines standing where data are missing.
+    void refuseDataBefore()
     {
-        std::optional<DataEnd> last;
+        std::optional<DataEnd> last;   // of the last data line, until a line after it ends data
+        std::optional<Line> standing;  // since then: the first line (rows: that could stand for counts)
         std::size_t after = 0;
         Line line;
-        for (Position at = previous.start.at; at.index < previous.end.at.index && m_lines.read(at, line);
+        for (Position at = m_firstBlock->at; at.index < m_block.start.at.index && m_lines.read(at, line);
              at = line.next) {
             const std::string_view text = SpectrumFields::trim(line.text);
             if (text.empty()) {
                 continue;
             }
-            const Reading reading = readLine(text);
+            Ending ending = endingOf(text, nullptr);
+            const Reading reading = ending == Ending::None ? readLine(text) : Reading{};
+            ending = endingOf(text, &reading);
             if (reading.data) {
+                if (last && standing) {
+                    if (m_numbering.implicit) {
+                        throw likeDataError(*standing);
+                    }
+                    if (last->channel && missingChannels(*last->channel, after, reading)) {
+                        throw missingError(*standing, *last->channel);
+                    }
+                }
                 last = dataEndOf(reading);
+                standing.reset();
                 after = 0;
-            } else {
-                ++after;
+                continue;
             }
-        }
-        if (last && dataContinueAfter(previous.end, previous.ending, *last, after)) {
-            throw continuedError(previous.end);
+            if (!last) {
+                continue;
+            }
+            if (ending != Ending::None) {
+                if (dataContinueAfter(line, ending, *last, after)) {
+                    throw continuedError(line);
+                }
+                last.reset();
+                continue;
+            }
+            ++after;
+            if (!standing && (!m_numbering.implicit || standsForCounts(text, reading))) {
+                standing = line;
+            }
         }
     }
 
@@ -964,8 +1049,11 @@ private:
                 }
             }
         }
+        reading.allBeginAsNumbers = true;
         for (;;) {
             allNumbers = allNumbers && field.kind == SpectrumField::Kind::Number;
+            reading.allBeginAsNumbers = reading.allBeginAsNumbers && field.beginsAsNumber();
+            reading.wholeNumbers += field.kind == SpectrumField::Kind::Number ? 1 : 0;
             reading.partlyNumber = reading.partlyNumber || field.kind == SpectrumField::Kind::PartlyNumber;
             ++reading.counts;
             // From a field that is no count on, the line is only looked at.
@@ -1283,9 +1371,11 @@ private:
     Block m_block;                     // the block being read
     Run m_run;                         // the run going on in it
     bool m_runIsBest = false;          // that run is the block's longest
+    Run m_interloper;                  // one line of another form after it
+    std::size_t m_spoiltLines = 0;     // lines with a digit since the block's last line of a form
     bool m_settled = false;            // the block being read holds the data
-    std::optional<Block> m_candidate;  // the block with the longest run so far, none holding a spectrum's
-    std::optional<Bounds> m_previous;  // the block before the one being read
+    std::optional<Block> m_candidate;  // the block that holds the data, as long as none holds a spectrum's run
+    std::optional<Line> m_firstBlock;  // the first line of the first block
     std::optional<Line> m_firstLikeData;  // before any block
     std::optional<Line> m_firstNamed;     // the first line with the columns after a name
     bool m_blockFailed = false;           // rows: a line of the block is refused, if the block holds the data
