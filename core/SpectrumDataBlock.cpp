@@ -150,26 +150,31 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // definition stops on one. The end marker and a blank line the definition
 // stops on end the data part: no line after them is read.
 //
-// Where the data are (read, track). From the first line shaped like a data
-// line of either form, lines fall into blocks that the lines ending data
-// part; lines before a block's first such line are header. The data are the
-// first block holding a run of a spectrum's channels (16) in data lines of
-// one form in a row, or, when no block does, the block with the longest run,
-// the first of equals (rows of counts: the first block). Nothing after the
-// data's block decides anything about the data.
+// Where the data are (read, track, takesPlaceOf). From the first line shaped
+// like a data line of either form, lines fall into blocks that the lines
+// ending data part; lines before a block's first such line are header. A
+// run is data lines of one form in a row (one line of another form does not
+// part it, two in a row do; a spoiled line counts for the run after it). The
+// data are the first block, unless a later one holds a run four times as
+// long as the longest run of the block taken so far, and of a spectrum's
+// channels (16) unless the data part ends first: the blocks before it were a
+// header. A block taken with a spectrum's run holds the data: nothing after
+// it decides anything about them.
 //
 // The data's form (track): the form of the longest run of their block. A
 // second form as long, or one with a spectrum's run of its own in the data's
 // block, is refused naming the first line of its run: the data change their
 // form.
 //
-// What follows the data (dataContinueAfter): only a data line that goes on
-// with them after the line that ended them, before any other section title,
-// refuses that line. It goes on with them when it names a channel after the
-// last one read, no further than the lines between could have held, or, in
-// rows of bare counts, when it holds as many counts as the last row (after a
-// section title, bare counts belong to that section). The same holds for the
-// block before the data, which must not end where the data go on.
+// What stands around the data (dataContinueAfter, refuseDataBefore): a data
+// line that goes on with them after the line that ended them, before any
+// other section title, refuses that line. It goes on with them when it names
+// a channel after the last one read, no further than the lines between could
+// have held, or, in rows of bare counts, when it holds as many counts as the
+// last row (after a section title, bare counts belong to that section). The
+// blocks before the data's are header, but data lines of the data's form in
+// them that go on across a line that ends data, or stand apart for missing
+// channels, are refused as in the data.
 //
 // Refused, naming the line: a data line whose count is not a number of zero
 // or more or whose channel cannot be an index, a channel given twice, a
@@ -206,10 +211,10 @@ public:
     }
 
     // Reads the data part from line `first` on into the counts. Lines are
-    // read once as a rule: pairs are read from the line where their block
-    // turns out to be the data, rows of counts as they come, the block's
-    // lines before being read again; a file whose data hold no spectrum's run
-    // is read again in its data's block.
+    // read once as a rule: pairs from the line where their block turns out
+    // to hold the data, its lines before that being read again, and rows of
+    // counts as they come; a file whose data hold no spectrum's run is read
+    // again in its data's block.
     void read(Position first)
     {
         if (!m_usable) {
@@ -377,7 +382,8 @@ private:
         if (isSectionTitle(text, m_rules.delimiter)) {
             return Ending::Title;
         }
-        if (m_rules.stopOnNonNumeric && !reading->anyNumber && !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
+        if (m_rules.stopOnNonNumeric && !reading->anyNumber &&
+            !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
             return Ending::Words;
         }
         return Ending::None;
