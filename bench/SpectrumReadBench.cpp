@@ -1,24 +1,32 @@
-// Reading large measured spectra, measured in one run, each file written to
-// a temporary folder and read with SpectrumReader::readWithDefinition:
+// Reading large measured spectra with SpectrumReader::readWithDefinition,
+// measured in one run, each file written to a temporary folder and each read
+// in a process of its own, so that each peak of memory is its own:
 //
 // - one line of counts (count-only, as some instruments write a spectrum)
 //   of 1 M and of 8 M counts, one of more counts than a spectrum may hold
 //   (about 100 MB), which is refused, and 8 M counts in long lines of 16 k
-//   counts each: wall and processor time and the growth of the peak memory,
-//   against the file's size and the counts' own 8 bytes each. Each is read
-//   in a process of its own, so that each peak is its own;
-// - channel-count pair files of the same lines ended by LF and by CR LF,
-//   read alternately a few times, each first in turn, the least processor
-//   time of each kept: a CR LF file should cost no more than its LF twin;
+//   counts each;
+// - 1 M channel-count pair lines ended by LF, by CR LF and by CR CR LF: a
+//   line end should cost nothing of its own;
+// - 1 M labelled pair lines ("Ch: N Counts: M");
+// - many shapes of labelled lines: 1,024 pairs, then 2 M lines "kN 1: 2 3"
+//   with N distinct, which no reader should keep anything of;
 // - one channel-count pair file of the given size (default 250 MB, just
 //   under the reader's limit; smaller when it reaches the highest channel
-//   first): wall and processor time and the growth of the peak memory;
+//   first);
 // - a time label repeated on one long line ("Live time (" 400 k and 800 k
 //   times, 4.4 and 8.8 MB, no number after any), read with a definition that
-//   searches that label: the processor time of each and their ratio, which a
-//   search in linear time keeps near 2.
+//   searches that label: the ratio of their processor times, which a search
+//   in linear time keeps near 2.
 //
-// Usage: spectrum_read [megabytes] [lines]
+// Each file is read a few times, and the least processor time and peak
+// growth of memory of each are kept: with the size of the file and the
+// counts' own 8 bytes each. With --before, every file is read as often, in
+// turns, by the reader of the libraries in that folder too (the build of the
+// commit before, whose reader has the same entry), and the figures of both
+// stand side by side with their ratios.
+//
+// Usage: spectrum_read [--before LIBRARY_FOLDER] [megabytes] [lines]
 #include "bench/PeakMemory.h"
 #include "core/SpectrumReader.h"
 
@@ -30,9 +38,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using dorvane::bench::peakMegabytes;
 
@@ -71,6 +83,22 @@ std::uintmax_t writePairs(const std::string& path, std::uintmax_t bytes, const c
     return written;
 }
 
+// `lines` lines of `format` (channel, count), then `tail` lines of
+// `tailFormat` (a number). Returns the size written.
+std::uintmax_t writeLines(const std::string& path, unsigned lines, const char* format, unsigned tail = 0,
+                          const char* tailFormat = "") {
+    std::FILE* file = openForWriting(path);
+    std::uintmax_t written = 0;
+    for (unsigned channel = 0; channel < lines; ++channel) {
+        written += static_cast<std::uintmax_t>(std::fprintf(file, format, channel, countAt(channel)));
+    }
+    for (unsigned n = 0; n < tail; ++n) {
+        written += static_cast<std::uintmax_t>(std::fprintf(file, tailFormat, n));
+    }
+    std::fclose(file);
+    return written;
+}
+
 // `counts` counts, `perLine` on each line (all on one when 0). Returns the size written.
 std::uintmax_t writeCountLines(const std::string& path, unsigned counts, unsigned perLine = 0) {
     std::FILE* file = openForWriting(path);
@@ -86,6 +114,7 @@ std::uintmax_t writeCountLines(const std::string& path, unsigned counts, unsigne
 }
 
 struct Reading {
+    bool done = false;
     std::size_t channels = 0;
     double wall = 0.0;
     double cpu = 0.0;
@@ -93,7 +122,9 @@ struct Reading {
     std::string refusal;
 };
 
-Reading timedRead(const std::string& path, const toml::table& definition) {
+// The child's side: reads the file once and prints what it cost on one line.
+int readOnce(const char* path, const char* definitionPath) {
+    const toml::table definition = toml::parse_file(definitionPath);
     Reading reading;
     const double peakBefore = peakMegabytes();
     const double cpuStart = cpuSeconds();
@@ -106,11 +137,19 @@ Reading timedRead(const std::string& path, const toml::table& definition) {
     reading.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     reading.cpu = cpuSeconds() - cpuStart;
     reading.peakGrowth = peakMegabytes() - peakBefore;
-    return reading;
+    std::printf("%zu %.6f %.6f %.3f %s\n", reading.channels, reading.wall, reading.cpu, reading.peakGrowth,
+                reading.refusal.c_str());
+    return 0;
 }
 
-// Reads the file in a child process, which prints what the reading cost.
-void readAlone(const char* what, const std::string& path, std::uintmax_t bytes, const toml::table& definition) {
+// Reads the file in a process of its own, with the libraries of `libraries`
+// (this build's when empty).
+Reading readAlone(const std::string& path, const std::string& definitionPath, const std::string& libraries) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -118,22 +157,32 @@ void readAlone(const char* what, const std::string& path, std::uintmax_t bytes, 
         std::exit(1);
     }
     if (child == 0) {
-        const Reading reading = timedRead(path, definition);
-        const double megabytes = static_cast<double>(bytes) / 1e6;
-        if (reading.refusal.empty()) {
-            std::printf("%s (%.0f MB): %zu channels in %.2f s wall, %.2f s processor; peak memory +%.0f MB, %.1f "
-                        "bytes a count (the counts themselves: 8)\n",
-                        what, megabytes, reading.channels, reading.wall, reading.cpu, reading.peakGrowth,
-                        reading.peakGrowth * 1048576.0 / static_cast<double>(std::max<std::size_t>(reading.channels, 1)));
-        } else {
-            std::printf("%s (%.0f MB): refused after %.2f s wall, %.2f s processor; peak memory +%.0f MB (%s)\n", what,
-                        megabytes, reading.wall, reading.cpu, reading.peakGrowth, reading.refusal.c_str());
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        if (!libraries.empty()) {
+            ::setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
         }
-        std::fflush(stdout);
-        std::_Exit(0);
+        ::execl("/proc/self/exe", "spectrum_read", "--read", path.c_str(), definitionPath.c_str(),
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
     }
+    ::close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    Reading reading;
+    std::istringstream in(output);
+    if (in >> reading.channels >> reading.wall >> reading.cpu >> reading.peakGrowth) {
+        reading.done = true;
+        std::getline(in >> std::ws, reading.refusal);
+    }
+    return reading;
 }
 
 // One line holding a time's label `repeats` times with no number after any,
@@ -149,20 +198,96 @@ std::uintmax_t writeRepeatedLabel(const std::string& path, unsigned repeats) {
     return written;
 }
 
-void readRepeatedLabel(const std::filesystem::path& folder) {
-    const toml::table definition = toml::parse(
+// The least processor time and peak growth of some reads.
+struct Best {
+    Reading reading;
+    void add(const Reading& next) {
+        if (!next.done) {
+            return;
+        }
+        if (!reading.done) {
+            reading = next;
+            return;
+        }
+        reading.cpu = std::min(reading.cpu, next.cpu);
+        reading.wall = std::min(reading.wall, next.wall);
+        reading.peakGrowth = std::min(reading.peakGrowth, next.peakGrowth);
+    }
+};
+
+std::string describe(const Reading& reading) {
+    if (!reading.done) {
+        return "no reading (the reader failed to run)";
+    }
+    char text[512];
+    if (reading.refusal.empty()) {
+        const double bytesACount =
+            reading.peakGrowth * 1048576.0 / static_cast<double>(std::max<std::size_t>(reading.channels, 1));
+        std::snprintf(text, sizeof text,
+                      "%zu channels, %.3f s processor, %.3f s wall, peak memory +%.0f MB (%.1f bytes a count)",
+                      reading.channels, reading.cpu, reading.wall, reading.peakGrowth, bytesACount);
+    } else {
+        std::snprintf(text, sizeof text, "refused after %.3f s processor, %.3f s wall, peak memory +%.0f MB (%s)",
+                      reading.cpu, reading.wall, reading.peakGrowth, reading.refusal.c_str());
+    }
+    return text;
+}
+
+class Bench {
+public:
+    Bench(std::filesystem::path folder, std::string before)
+        : m_folder(std::move(folder)), m_before(std::move(before)) {}
+
+    // Reads `path` `rounds` times with this build's reader (and as often with
+    // the reader before, in turns, each first in every other round) and
+    // prints the figures; returns this build's.
+    Reading measure(const std::string& what, const std::string& path, std::uintmax_t bytes,
+                    const std::string& definition, int rounds) {
+        const std::string definitionPath = (m_folder / "definition.toml").string();
+        std::ofstream(definitionPath) << definition;
+        Best after;
+        Best before;
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool beforeTurn : {round % 2 == 1, round % 2 == 0}) {
+                if (beforeTurn && m_before.empty()) {
+                    continue;
+                }
+                (beforeTurn ? before : after).add(readAlone(path, definitionPath, beforeTurn ? m_before : ""));
+            }
+        }
+        std::printf("%s (%.0f MB, best of %d):\n  now:    %s\n", what.c_str(), static_cast<double>(bytes) / 1e6,
+                    rounds, describe(after.reading).c_str());
+        if (!m_before.empty()) {
+            std::printf("  before: %s\n", describe(before.reading).c_str());
+            if (after.reading.done && before.reading.done && before.reading.cpu > 0.0) {
+                std::printf("  now / before: processor time %.2f, peak memory %.2f\n",
+                            after.reading.cpu / before.reading.cpu,
+                            after.reading.peakGrowth / std::max(before.reading.peakGrowth, 1.0));
+            }
+        }
+        std::fflush(stdout);
+        return after.reading;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_before;
+};
+
+// Reads the repeated-label file at two sizes and prints the ratio of their
+// processor times.
+void readRepeatedLabel(Bench& bench, const std::filesystem::path& folder, int rounds) {
+    const std::string definition =
         "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
-        "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n");
+        "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
     const std::string path = (folder / "repeated-label.txt").string();
     double seconds[2] = {0.0, 0.0};
     const unsigned repeats[2] = {400000u, 800000u};
     for (int i = 0; i < 2; ++i) {
         const std::uintmax_t bytes = writeRepeatedLabel(path, repeats[i]);
-        const Reading reading = timedRead(path, definition);
-        seconds[i] = reading.cpu;
-        std::printf("a time label %u times on one line (%.1f MB): %zu channels in %.3f s processor%s%s\n", repeats[i],
-                    static_cast<double>(bytes) / 1e6, reading.channels, reading.cpu,
-                    reading.refusal.empty() ? "" : ", refused: ", reading.refusal.c_str());
+        seconds[i] = bench.measure("a time label " + std::to_string(repeats[i]) + " times on one line", path, bytes,
+                                   definition, rounds)
+                         .cpu;
     }
     std::printf("a time label repeated on one line: 8.8 MB / 4.4 MB = %.2f (linear: about 2)\n",
                 seconds[1] / std::max(seconds[0], 1e-9));
@@ -172,65 +297,57 @@ void readRepeatedLabel(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double megabytes = argc > 1 ? std::atof(argv[1]) : 250.0;
-    const unsigned lines = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 1000000u;
+    if (argc == 4 && std::strcmp(argv[1], "--read") == 0) {
+        return readOnce(argv[2], argv[3]);
+    }
+    std::string before;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() >= 2 && arguments[0] == "--before") {
+        before = arguments[1];
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    const double megabytes = !arguments.empty() ? std::atof(arguments[0].c_str()) : 250.0;
+    const unsigned lines = arguments.size() > 1 ? static_cast<unsigned>(std::atol(arguments[1].c_str())) : 1000000u;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("dorvane_spectrum_read_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    Bench bench(folder, before);
+    constexpr int rounds = 3;
 
-    const toml::table countLine = toml::parse("[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\n");
-    const std::string oneLine = (folder / "one-line.txt").string();
+    const std::string countLine = "[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\n";
+    const std::string file = (folder / "spectrum.txt").string();
     for (const unsigned counts : {1u << 20, 8u << 20}) {
-        const std::uintmax_t bytes = writeCountLines(oneLine, counts);
-        readAlone((std::to_string(counts >> 20) + " M counts on one line").c_str(), oneLine, bytes, countLine);
+        const std::uintmax_t bytes = writeCountLines(file, counts);
+        bench.measure(std::to_string(counts >> 20) + " M counts on one line", file, bytes, countLine, rounds);
     }
     const unsigned beyond = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel) + 800000u;
-    const std::uintmax_t beyondBytes = writeCountLines(oneLine, beyond);
-    readAlone("a line of more counts than a spectrum may hold", oneLine, beyondBytes, countLine);
-    const std::uintmax_t longLinesBytes = writeCountLines(oneLine, 8u << 20, 16u << 10);
-    readAlone("8 M counts in lines of 16 k counts", oneLine, longLinesBytes, countLine);
-    std::filesystem::remove(oneLine);
+    bench.measure("a line of more counts than a spectrum may hold", file, writeCountLines(file, beyond), countLine, 1);
+    bench.measure("8 M counts in lines of 16 k counts", file, writeCountLines(file, 8u << 20, 16u << 10), countLine,
+                  rounds);
 
-    const toml::table pairs = toml::parse("[data]\nlayout = \"pairs\"\n");
-    const std::string lf = (folder / "lf.txt").string();
-    const std::string crlf = (folder / "crlf.txt").string();
-    double lfBest = std::numeric_limits<double>::infinity();
-    double crlfBest = std::numeric_limits<double>::infinity();
-    std::size_t lfChannels = 0;
-    std::size_t crlfChannels = 0;
-    {
-        // The same lines in both files.
-        std::FILE* lfFile = openForWriting(lf);
-        std::FILE* crlfFile = openForWriting(crlf);
-        for (unsigned channel = 0; channel < lines; ++channel) {
-            std::fprintf(lfFile, "%u %u\n", channel, countAt(channel));
-            std::fprintf(crlfFile, "%u %u\r\n", channel, countAt(channel));
-        }
-        std::fclose(lfFile);
-        std::fclose(crlfFile);
-    }
-    // Which file is read first in a round changes what the allocator has at
-    // hand: the order turns from round to round.
-    constexpr int rounds = 6;
-    for (int round = 0; round < rounds; ++round) {
-        for (const bool crlfFirst : {round % 2 == 1, round % 2 == 0}) {
-            const Reading reading = timedRead(crlfFirst ? crlf : lf, pairs);
-            (crlfFirst ? crlfBest : lfBest) = std::min(crlfFirst ? crlfBest : lfBest, reading.cpu);
-            (crlfFirst ? crlfChannels : lfChannels) = reading.channels;
+    const std::string pairs = "[data]\nlayout = \"pairs\"\n";
+    double lfTime = 0.0;
+    for (const auto& [name, end] : {std::pair<const char*, const char*>{"LF", "\n"}, {"CR LF", "\r\n"},
+                                    {"CR CR LF", "\r\r\n"}}) {
+        const std::string format = std::string("%u %u") + end;
+        const std::uintmax_t bytes = writeLines(file, lines, format.c_str());
+        const Reading reading =
+            bench.measure(std::to_string(lines) + " pair lines ended by " + name, file, bytes, pairs, rounds);
+        if (std::strcmp(name, "LF") == 0) {
+            lfTime = reading.cpu;
+        } else if (lfTime > 0.0) {
+            std::printf("  %s / LF: processor time %.2f\n", name, reading.cpu / lfTime);
         }
     }
-    std::printf("%u pair lines, best of %d reads: LF %.3f s processor (%zu channels), CR LF %.3f s (%zu channels); "
-                "CR LF / LF = %.2f\n",
-                lines, rounds, lfBest, lfChannels, crlfBest, crlfChannels, crlfBest / lfBest);
-    std::filesystem::remove(lf);
-    std::filesystem::remove(crlf);
+    bench.measure(std::to_string(lines) + " labelled pair lines \"Ch: N Counts: M\"", file,
+                  writeLines(file, lines, "Ch: %u Counts: %u\n"), pairs, rounds);
+    bench.measure("1,024 pairs, then 2 M lines \"kN 1: 2 3\" of distinct shapes", file,
+                  writeLines(file, 1024, "%u %u\n", 2000000, "k%u 1: 2 3\n"), pairs, rounds);
 
-    const std::string large = (folder / "large.txt").string();
-    const std::uintmax_t bytes = writePairs(large, static_cast<std::uintmax_t>(megabytes * 1e6), "\n");
-    readAlone("channel-count pairs", large, bytes, pairs);
-    std::filesystem::remove(large);
+    const std::uintmax_t bytes = writePairs(file, static_cast<std::uintmax_t>(megabytes * 1e6), "\n");
+    bench.measure("channel-count pairs", file, bytes, pairs, 1);
 
-    readRepeatedLabel(folder);
+    readRepeatedLabel(bench, folder, rounds);
     std::filesystem::remove_all(folder);
     return 0;
 }

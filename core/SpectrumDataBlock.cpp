@@ -13,9 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace dorvane {
@@ -37,6 +35,15 @@ bool isSectionTitle(std::string_view line, char delimiter)
     return line.back() == ':' && (line.front() == '$' || ascii::isAlpha(line.front())) &&
            !SpectrumFields::holdNumber(line, delimiter);
 }
+
+// The fewest channels a measured spectrum has. A run of data lines this long
+// is a spectrum; fewer lines of one shape in a row may be a header ("Detector:
+// 1 Angle: 165", "Peak: 1 Ch: 310 Area: 5000").
+constexpr double spectrumChannels = 16.0;
+
+// How many times longer than an earlier block's a run in a later block must
+// be for that block to hold the data, the earlier one a header.
+constexpr double headerRatio = 4.0;
 
 } // namespace
 
@@ -115,66 +122,83 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 }
 
 // The data part of a file begins after the start line (at the first line
-// when the data start at once) and holds the data lines. The rule, in two
-// sentences:
+// when the data start at once). Each rule is made in one place:
 //
-//   A data line is a line whose fields that the definition reads are
-//   numbers, in the form of the data: the form that most lines shaped like
-//   data lines share, from the start of the data to the end marker (of two
-//   forms as common, the one met first). The lines before the first data
-//   line are header.
+// What a data line is (readLine). A field is a number when all of it is
+// one, or a number closed by one ':', ',' or ';' ("12:", "0,"); "100,5" and
+// "5keV" are only partly numbers. A line that begins with a number is a
+// plain line: its fields are the columns, every column up to the last one
+// read holds a number at its start ("0 12,300 10" read in columns 0 and 2),
+// and the columns read are numbers; where two delimiters in a row leave a
+// column read without a field, each delimiter parts a column ("0,,12" read
+// in columns 0 and 2). A count-only line is read whole: all its fields are
+// counts, but for the channel of its first count before them, closed by ':'
+// ("8: 542 12 ...") or, when every row of the data begins so, plain ("0 1
+// 941 ...", "8 542 ..."); so a line with a word beside its number ("2048
+// channels", "12345 total counts") is never one. A line that begins with a
+// word is a labelled line (pairs only): its fields are words and whole
+// numbers, its numbers are the columns, and its count follows a label, a
+// word or a number closed by ':' ("Ch: 12 Counts: 340", "Channel 12 Counts
+// 340", "Channel 12: 340", "Channel 12 = 340", "Ch: 12 Counts: 340 cts"); its
+// form is its words, which later data lines repeat. So "ROI 10 20" (its
+// count follows a number) and "Live time: 600 s" (one number) are no data
+// lines.
 //
-// So header lines of whatever shape, alike or not ("Detector: 1 Angle:
-// 165" above "Detector: 2 Angle: 170", "ROI 1: 120 180"), never outvote a
-// spectrum's many data lines; they stay header.
+// What ends data (endingOf): the end marker, a blank line where the
+// definition stops on one, a line "-1", a section title ("[Calibration]",
+// "[DATA1,8 ]", "$ROI:", "ROIs:"), and a line without numbers where the
+// definition stops on one. The end marker and a blank line the definition
+// stops on end the data part: no line after them is read.
 //
-// A field is a number when all of it is one, or a number closed by one ':',
-// ',' or ';' ("12:", "0,"); "100,5" and "5keV" are only partly numbers. A
-// line that begins with a number is a plain line: its fields are the
-// columns, every column up to the last one read holds a number at its start
-// ("0 12,300 10" read in columns 0 and 2), and the columns read are numbers;
-// where two delimiters in a row leave a column read without a field, each
-// delimiter parts a column ("0,,12" read in columns 0 and 2). A count-only
-// line is read whole: all its fields are counts, but for a channel closed by
-// ':' before them ("8: 542 12 ..."), which must be the channel of its first
-// count; so a line with a word beside its number ("2048 channels", "12345
-// total counts") is never one, and count-only data have one form. A line
-// that begins with a word is a labelled line (pairs only): its fields are
-// words and whole numbers, its numbers are the columns, and its count
-// follows a label, a word or a number closed by ':' ("Ch: 12 Counts: 340",
-// "Channel 12 Counts 340", "Channel 12: 340", "Channel 12 = 340", "Ch: 12
-// Counts: 340 cts"); its form is its words, which later data lines repeat.
-// So "ROI 10 20" (its count follows a number) and "Live time: 600 s" (one
-// number) are no data lines.
+// Where the data are (read, track, takesPlaceOf). From the first line shaped
+// like a data line of either form, lines fall into blocks that the lines
+// ending data part; lines before a block's first such line are header. A
+// run is data lines of one form in a row (one line of another form does not
+// part it, two in a row do; a spoiled line counts for the run after it). The
+// data are the first block, unless a later one holds a run four times as
+// long as the longest run of the block taken so far, and of a spectrum's
+// channels (16) unless the data part ends first: the blocks before it were a
+// header. A block taken with a spectrum's run holds the data: nothing after
+// it decides anything about them.
 //
-// From the first data line on, the data end at the end marker, at a blank
-// line when the definition stops on blank lines, at a line without numbers
-// or a section title ("[Calibration]", "[DATA1,8 ]", "$ROI:", "ROIs:") when
-// it stops on lines without numbers, and at a line "-1" (an end sentinel);
-// what follows is another part of the file. Only a line that continues the
-// data refuses the line that ended them: the first data line after it,
-// before any section title, when it names a channel above the last one read
-// (pairs) or holds as many counts as the last data line (count-only). A
-// section title, the end marker and a blank line the definition stops on
-// end the data whatever follows.
+// The data's form (track): the form of the longest run of their block. A
+// second form as long, or one with a spectrum's run of its own in the data's
+// block, is refused naming the first line of its run: the data change their
+// form.
+//
+// What stands around the data (dataContinueAfter, refuseDataBefore): a data
+// line that goes on with them after the line that ended them, before any
+// other section title, refuses that line. It goes on with them when it names
+// a channel after the last one read, no further than the lines between could
+// have held, or, in rows of bare counts, when it holds as many counts as the
+// last row (after a section title, bare counts belong to that section). The
+// blocks before the data's are header, but data lines of the data's form in
+// them that go on across a line that ends data, or stand apart for missing
+// channels, are refused as in the data.
 //
 // Refused, naming the line: a data line whose count is not a number of zero
 // or more or whose channel cannot be an index, a channel given twice, a
-// channel before counts that is not theirs, and a line that begins like a
-// data line (its channel or first count stands where a data line has it)
-// but is none, when a data line follows it, when it names the channel after
-// the last one read without a readable count (a cut last line), or when the
-// file has no data line; a file without data lines whose lines hold the
-// columns after a name ("RBS 0 12"); and a plain line that would be a data
-// line right after a labelled data line, when a data line or another such
-// plain line follows it before the data end (the data change their form;
-// the last one is a footer). Other lines among the data ("Live time: 580 s"
-// among pairs, labelled lines among plain ones, the numbers of a section
-// under its title when the data do not stop on words) are passed over.
+// channel before counts that is not theirs; a line that begins like a data
+// line (its channel or first count stands where a data line has it) but is
+// none, when a data line follows it, when it names the channel after the
+// last one read without a readable count (a cut last line), when it stands
+// right before the first data line naming the channel before it (a spoiled
+// first line), or when the file has no data line; among rows of counts, a
+// line with a number that is no row, when a row follows it; lines that stand
+// where channels are missing between two data lines, as many as could hold
+// them; a file without data lines whose lines hold the columns after a name
+// ("RBS 0 12"); and a plain line that would be a data line right after a
+// labelled data line, when a data line or another such plain line follows
+// it (the last one is a footer). Other lines among the data ("Live time: 580
+// s" among pairs, labelled lines among plain ones) are passed over.
 class SpectrumDataBlock::Reader {
 public:
-    Reader(const SpectrumLines& lines, const Rules& rules, const std::string& path, Numbering numbering)
-        : m_lines(lines), m_rules(rules), m_path(path), m_numbering(numbering)
+    using Line = SpectrumLines::Line;
+    using Position = SpectrumLines::Position;
+
+    Reader(const SpectrumLines& lines, const Rules& rules, const std::string& path, const Numbering& numbering,
+           std::vector<double>& counts)
+        : m_lines(lines), m_rules(rules), m_path(path), m_numbering(numbering), m_counts(counts)
     {
         if (numbering.implicit) {
             return;
@@ -186,73 +210,117 @@ public:
         m_lastColumn = std::max(m_channelColumn, m_countColumn);
     }
 
-    // Reads the data part from line `first` on into counts.
-    void read(SpectrumLines::Position first, std::vector<double>& counts)
+    // Reads the data part from line `first` on into the counts. Lines are
+    // read once as a rule: pairs from the line where their block turns out
+    // to hold the data, its lines before that being read again, and rows of
+    // counts as they come; a file whose data hold no spectrum's run is read
+    // again in its data's block.
+    void read(Position first)
     {
         if (!m_usable) {
             return;
         }
-        // Pairs: the data part is read in the form of its first data-shaped
-        // line while every line votes; only when most lines share another
-        // form is it read again in that form, so that a file is read once.
-        m_voting = !m_numbering.implicit;
-        std::exception_ptr refusal;
-        try {
-            readData(first, counts);
-        } catch (const SpectrumReadError&) {
-            if (!m_voting) {
-                throw;
-            }
-            refusal = std::current_exception();
+        if (m_numbering.implicit) {
+            startRows();
         }
-        if (!m_voting) {
+        Line line;
+        std::optional<Line> before;  // the last line that is not blank, outside a block
+        for (Position at = first; m_lines.read(at, line); at = line.next) {
+            const std::string_view text = SpectrumFields::trim(line.text);
+            Ending ending = endingOf(text, nullptr);
+            if (ending == Ending::Marker || (ending == Ending::Blank && m_inBlock)) {
+                if (m_inBlock && endBlock(line, ending)) {
+                    return;
+                }
+                break;
+            }
+            if (text.empty()) {
+                continue;
+            }
+            if (ending == Ending::None) {
+                const Reading reading = look(text);
+                ending = endingOf(text, &reading);
+                if (ending == Ending::None) {
+                    take(line, text, reading, before);
+                    if (m_rangeFilled) {
+                        endBlock(std::nullopt, Ending::None);
+                        return;
+                    }
+                    if (!m_inBlock) {
+                        before = line;
+                    }
+                    continue;
+                }
+            }
+            // Before a block, a line that would end data is header.
+            if (m_inBlock && endBlock(line, ending)) {
+                return;
+            }
+            before = line;
+        }
+        if (m_inBlock && endBlock(std::nullopt, Ending::None)) {
             return;
         }
-        finishVote();
-        m_voting = false;
-        const std::optional<std::size_t> chosen = chosenForm();
-        if (chosen != m_adopted) {
-            counts.clear();
-            m_given.clear();
-            m_lastChannel.reset();
-            m_form = Form::Unknown;
-            if (chosen) {
-                adopt(*chosen);
-            }
-            readData(first, counts);
+        if (m_candidate) {
+            readCandidate();
             return;
         }
-        if (refusal) {
-            std::rethrow_exception(refusal);
+        // No line of the file is shaped like a data line.
+        if (m_firstLikeData) {
+            throw likeDataError(*m_firstLikeData);
         }
+        if (m_firstNamed) {
+            throw SpectrumReadError("A name before the channel in spectrum file: " + m_path +
+                                    SpectrumLines::lineSuffix(m_firstNamed->at.index));
+        }
+        refuseShortRange();
     }
 
 private:
+    // The form pairs are read in; rows of counts have one.
     enum class Form { Unknown, Plain, Labelled };
 
-    // What one line of the data part is to the reader.
-    struct Reading {
-        bool data = false;          // a data line of the data's form
-        bool likeData = false;      // none, but it begins like one
-        bool otherForm = false;     // a data line of the other form: a plain one among labelled lines
-        bool anyNumber = false;     // a field begins as a number (when known to be so)
-        bool countMissing = false;  // like data: the line ends before its count
-        bool partlyNumber = false;  // a field read is only partly a number
-        SpectrumField channel;              // pairs: the channel it names
-        SpectrumField count;                // pairs: its count
-        std::size_t counts = 0;     // count-only: how many counts it holds
-        bool beginsWithNumber = false;
-        bool plainShape = false;    // pairs: a plain data line by its columns, whatever the data's form
+    // What a line does to the data.
+    enum class Ending {
+        None,
+        Marker,    // the definition's end marker
+        Blank,     // a blank line where the definition stops on one
+        Sentinel,  // "-1"
+        Title,     // a section title
+        Words,     // a line without numbers where the definition stops on one
     };
 
-    // A labelled form that lines vote for.
-    struct Candidate {
-        std::string_view line;  // a line of the form, the first one met
-        std::size_t first = 0;  // its index
-        std::size_t votes = 0;
+    // The form of a line shaped like a data line, as runs tell them apart.
+    enum class Shape { None, Plain, Labelled, Counts };
+
+    // Why a row of counts cannot be stored.
+    enum class RowRefusal {
+        None,
+        ChannelNotTheirs,  // the channel before its counts is not the one they go to
+        PastLimit,         // a count would go past the highest channel
+        InvalidCount,
     };
-    // The plain form among the forms voted for; labelled ones are numbered from 0.
-    static constexpr std::size_t plainForm = std::numeric_limits<std::size_t>::max();
+
+    // What one line is to the reader.
+    struct Reading {
+        bool data = false;           // a data line of the data's form
+        bool likeData = false;       // none, but it begins like one
+        bool otherForm = false;      // a data line of the other form: a plain one among labelled lines
+        bool anyNumber = false;      // a field begins as a number (when known to be so)
+        bool countMissing = false;   // like data: the line ends before its count
+        bool partlyNumber = false;   // a field read is only partly a number
+        SpectrumField channel;       // pairs: the channel it names; rows: its first field
+        SpectrumField count;         // pairs: its count
+        std::size_t counts = 0;      // rows: how many counts it holds
+        std::size_t wholeNumbers = 0;  // rows: how many of its fields are whole numbers
+        bool allBeginAsNumbers = false;  // rows: every field begins as a number
+        bool channelGiven = false;   // rows: the channel of its first count stands before them
+        bool leadingBroken = false;  // rows read after their channels: this one is none such
+        bool beginsWithNumber = false;
+        bool plainShape = false;     // pairs: a plain data line by its columns, whatever the data's form
+        RowRefusal refusal = RowRefusal::None;  // rows read to be stored: why the row cannot be
+        double storedFrom = 0.0;     // rows read to be stored: the channel of their first count
+    };
 
     // A field of a labelled data line: a number, or a word that every
     // labelled data line repeats.
@@ -268,224 +336,623 @@ private:
         Named,     // the columns read are among its numbers, but its count follows a number: "RBS 0 12"
     };
 
-    // One pass over the data part from line `first` on, in the form
-    // adopted (when voting, the form of the first data-shaped line).
-    void readData(SpectrumLines::Position first, std::vector<double>& counts)
+    // Data lines of one form in a row: lines of no form do not part them,
+    // nor does one line of another form (two in a row do).
+    struct Run {
+        Shape shape = Shape::None;
+        std::string signature;  // labelled: its words and where its numbers stand
+        double length = 0.0;    // in channels
+        Line first;
+    };
+
+    // One block, as the choice of the data keeps it.
+    struct Block {
+        Line start;
+        std::optional<Line> before;  // the last line before it that is not blank
+        std::optional<Line> end;     // the line that ended it; none where the file ends
+        Ending ending = Ending::None;
+        Run best;                    // its longest run
+        std::optional<Line> tie;     // the first line of a later run of another form as long
+    };
+
+    // Where the data read so far end, for the test of what goes on with them.
+    struct DataEnd {
+        std::optional<double> channel;  // pairs: the last channel
+        std::size_t rowCounts = 0;      // rows: how many counts the last one held
+        double nextChannel = 0.0;       // rows: the channel of the next count
+    };
+
+    // The one rule of what ends data, for reading them and for every test
+    // after them. `reading` is the line as readLine read it; without it,
+    // only what needs no reading is told (the end marker, a blank line, "-1").
+    Ending endingOf(std::string_view text, const Reading* reading) const
     {
-        std::optional<SpectrumLines::Line> firstData;
-        std::optional<SpectrumLines::Line> firstLikeData;  // before the first data line
-        std::optional<SpectrumLines::Line> likeDataSince;  // since the last data line
-        std::optional<SpectrumLines::Line> otherFormSince;  // a data line of the other form, right after a data line
-        bool afterData = false;              // the last line that is not blank is a data line
-        std::optional<SpectrumLines::Line> endedAt;         // a line that ended the data without being asked to
-        bool rangeFilled = false;
-        m_nextChannel = m_numbering.firstChannel;
-        m_unvoted = first;
-        SpectrumLines::Line line;
-        for (SpectrumLines::Position at = first; !rangeFilled && m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
-            if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
-                break;
-            }
-            m_unvoted = line.next;
-            if (text.empty()) {
-                if (firstData && m_rules.stopOnBlank) {
-                    break;
-                }
-                continue;
-            }
-            if (text == "-1") {
-                if (firstData) {
-                    endedAt = line;
-                    break;
-                }
-                continue;
-            }
-            const bool rightAfterData = afterData;
-            afterData = false;
-            Reading reading = readLine(text, &counts, line.at.index);
-            if (m_voting && vote(text, reading, line)) {
-                // The line's form is adopted: it is read in it.
-                reading = readLine(text, &counts, line.at.index);
-            }
-            if (reading.data) {
-                if (otherFormSince) {
-                    throw formChangeError(*otherFormSince);
-                }
-                if (likeDataSince) {
-                    throw likeDataError(*likeDataSince);
-                }
-                firstData = firstData.value_or(line);
-                if (m_numbering.implicit) {
-                    rangeFilled = m_numbering.stopBound && m_nextChannel >= *m_numbering.stopBound;
-                } else {
-                    store(reading, firstData->at, line.at.index, counts);
-                }
-                afterData = true;
-                continue;
-            }
-            if (!firstData) {
+        if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
+            return Ending::Marker;
+        }
+        if (text.empty()) {
+            return m_rules.stopOnBlank ? Ending::Blank : Ending::None;
+        }
+        if (text == "-1") {
+            return Ending::Sentinel;
+        }
+        if (reading == nullptr || reading->data) {
+            return Ending::None;
+        }
+        if (isSectionTitle(text, m_rules.delimiter)) {
+            return Ending::Title;
+        }
+        if (m_rules.stopOnNonNumeric && !reading->anyNumber &&
+            !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
+            return Ending::Words;
+        }
+        return Ending::None;
+    }
+
+    // Reads a line that ends no data: rows of counts are stored as they come
+    // while their block is read.
+    Reading look(std::string_view text)
+    {
+        return readLine(text, m_numbering.implicit && !m_blockFailed);
+    }
+
+    // A line that ends no data, within a block or before one.
+    void take(const Line& line, std::string_view text, const Reading& reading, const std::optional<Line>& before)
+    {
+        const std::string* signature = nullptr;
+        const Shape shape = shapeOf(line, text, reading, signature);
+        if (!m_inBlock) {
+            if (shape == Shape::None) {
                 if (reading.likeData) {
-                    firstLikeData = firstLikeData.value_or(line);
+                    if (!m_firstLikeData) {
+                        m_firstLikeData = line;
+                    }
                 }
-                continue;
+                return;
             }
-            if (m_rules.stopOnNonNumeric &&
-                ((!reading.anyNumber && !SpectrumFields::holdNumber(text, m_rules.delimiter)) ||
-                 isSectionTitle(text, m_rules.delimiter))) {
-                endedAt = line;
-                break;
+            startBlock(line, before);
+        }
+        if (track(line, text, shape, signature, reading)) {
+            return;
+        }
+        if (m_settled && m_deferred) {
+            std::rethrow_exception(m_deferred);
+        }
+        if (m_settled) {
+            takeData(line, text, reading);
+        } else if (m_numbering.implicit && !m_blockFailed) {
+            try {
+                takeData(line, text, reading);
+            } catch (const SpectrumReadError&) {
+                // Refused only if this block turns out to be the data.
+                m_deferred = std::current_exception();
+                m_blockFailed = true;
             }
-            if (reading.otherForm) {
-                if (otherFormSince) {
-                    throw formChangeError(*otherFormSince);
-                }
-                if (rightAfterData) {
-                    otherFormSince = line;
-                }
-                continue;
-            }
-            if (reading.likeData) {
-                if (!m_numbering.implicit && namesNextChannel(reading) &&
-                    (reading.countMissing || reading.count.kind == SpectrumField::Kind::PartlyNumber)) {
-                    throw likeDataError(line);
-                }
-                likeDataSince = likeDataSince.value_or(line);
-            }
-        }
-        if (!firstData && firstLikeData) {
-            throw likeDataError(*firstLikeData);
-        }
-        if (!firstData && m_firstNamed) {
-            throw SpectrumReadError("A name before the channel in spectrum file: " + m_path +
-                                    SpectrumLines::lineSuffix(m_firstNamed->at.index));
-        }
-        if (endedAt && !isSectionTitle(SpectrumFields::trim(endedAt->text), m_rules.delimiter) &&
-            dataContinueAfter(*endedAt)) {
-            throw SpectrumReadError("Data lines follow the line that ends the data in spectrum file: " + m_path +
-                                    SpectrumLines::lineSuffix(endedAt->at.index));
-        }
-        if (m_numbering.stopBound && !rangeFilled) {
-            throw SpectrumReadError("Fewer counts than the range line gives in spectrum file: " + m_path +
-                                    SpectrumLines::lineSuffix(m_numbering.rangeLine));
         }
     }
 
-    // Pairs: the data take the form that most lines of a data form share,
-    // counted from the start of the data to the end marker, so that header
-    // lines shaped like data lines of another form, however many alike,
-    // decide nothing against the data. Of two forms as common, the one met
-    // first is taken. Labelled forms are told apart by their words.
-    //
-    // Counts the vote of one line as readLine read it; true when the line's
-    // form is adopted for the pass, no form having been before.
-    bool vote(std::string_view text, const Reading& reading, const SpectrumLines::Line& line)
+    // The shape of a line: the form of a data line it has, whatever the
+    // data's form (its signature, labelled, to `signature`).
+    Shape shapeOf(const Line& line, std::string_view text, const Reading& reading, const std::string*& signature)
     {
+        if (m_numbering.implicit) {
+            return reading.data ? Shape::Counts : Shape::None;
+        }
+        if (reading.data && m_form == Form::Labelled) {
+            signature = &m_adoptedSignature;
+            return Shape::Labelled;
+        }
         if (reading.beginsWithNumber) {
-            if (!reading.plainShape) {
-                return false;
-            }
-            ++m_plainVotes;
-            m_plainFirst = m_plainFirst.value_or(line.at.index);
-            if (m_form != Form::Unknown) {
-                return false;
-            }
-            m_form = Form::Plain;
-            m_adopted = plainForm;
-            return true;
+            return reading.plainShape ? Shape::Plain : Shape::None;
         }
-        if (m_form == Form::Labelled && reading.data) {
-            ++m_candidates[*m_adopted].votes;
-            return false;
-        }
-        const std::optional<std::size_t> candidate = labelledForm(text, line);
-        if (!candidate) {
-            return false;
-        }
-        ++m_candidates[*candidate].votes;
-        if (m_form != Form::Unknown) {
-            return false;
-        }
-        adopt(*candidate);
-        return true;
-    }
-
-    // The votes of the lines after those the pass read, to the end marker.
-    void finishVote()
-    {
-        SpectrumLines::Line line;
-        for (SpectrumLines::Position at = m_unvoted; m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
-            if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
-                break;
-            }
-            if (text.empty() || text == "-1") {
-                continue;
-            }
-            SpectrumFields cursor(text, m_rules.delimiter);
-            std::string_view firstText;
-            cursor.next(firstText);
-            const SpectrumField first = SpectrumField::of(firstText);
-            if (first.beginsAsNumber()) {
-                if (readPlain(text, first, cursor).plainShape) {
-                    ++m_plainVotes;
-                    m_plainFirst = m_plainFirst.value_or(line.at.index);
-                }
-            } else if (const std::optional<std::size_t> candidate = labelledForm(text, line)) {
-                ++m_candidates[*candidate].votes;
-            }
-        }
-    }
-
-    // The labelled form of a line that begins with a word, when it has one
-    // (a line with the columns after a name is kept for the refusal of a
-    // file without data lines).
-    std::optional<std::size_t> labelledForm(std::string_view text, const SpectrumLines::Line& line)
-    {
         const WordLine kind = wordLine(text, &m_signature);
         if (kind == WordLine::Named) {
             m_firstNamed = m_firstNamed.value_or(line);
         }
         if (kind != WordLine::Labelled) {
-            return std::nullopt;
+            return Shape::None;
         }
-        // Data lines of one form come in a row: most lines are the last one's form.
-        if (!m_lastCandidate || m_signature != m_lastSignature) {
-            const auto [found, added] = m_bySignature.try_emplace(m_signature, m_candidates.size());
-            if (added) {
-                m_candidates.push_back(Candidate{text, line.at.index, 0});
-            }
-            m_lastCandidate = found->second;
-            m_lastSignature = m_signature;
-        }
-        return m_lastCandidate;
+        signature = &m_signature;
+        return Shape::Labelled;
     }
 
-    // The form most lines share (plainForm or a labelled form), nothing when no line has one.
-    std::optional<std::size_t> chosenForm() const
+    void startBlock(const Line& line, const std::optional<Line>& before)
     {
-        std::optional<std::size_t> best;
-        for (std::size_t i = 0; i < m_candidates.size(); ++i) {
-            if (!best || m_candidates[i].votes > m_candidates[*best].votes) {
-                best = i;
-            }
+        m_inBlock = true;
+        m_block = Block{};
+        m_block.start = line;
+        m_block.before = before;
+        if (!m_firstBlock) {
+            m_firstBlock = line;
         }
-        if (m_plainVotes > 0 &&
-            (!best || m_plainVotes > m_candidates[*best].votes ||
-             (m_plainVotes == m_candidates[*best].votes && *m_plainFirst < m_candidates[*best].first))) {
-            return plainForm;
-        }
-        return best;
+        m_run = Run{};
+        m_interloper = Run{};
+        m_runIsBest = false;
+        // The line right before may be the first data line, spoiled.
+        m_spoiltLines = before && std::any_of(before->text.begin(), before->text.end(), ascii::isDigit) ? 1 : 0;
+        m_previousLine = before;
+        // The range line says where the counts are: right after it.
+        m_settled = m_settled || m_numbering.stopBound.has_value();
     }
 
-    void adopt(std::size_t form)
+    // Counts a line into the runs of its block. The block turns out to be
+    // the data when a run first holds a spectrum's channels; pairs are then
+    // read from the block's start in that run's form (true: this line is
+    // read with them).
+    bool track(const Line& line, std::string_view text, Shape shape, const std::string* signature,
+               const Reading& reading)
     {
-        m_adopted = form;
-        if (form == plainForm) {
+        // A spoiled data line ("x31 599", "31 599*", a line with a digit)
+        // counts as one for the run of the data line after it.
+        if (shape == Shape::None) {
+            if (std::any_of(text.begin(), text.end(), ascii::isDigit)) {
+                ++m_spoiltLines;
+            }
+            return false;
+        }
+        const double channels = shape == Shape::Counts ? static_cast<double>(reading.counts)
+                                                       : 1.0 + static_cast<double>(m_spoiltLines);
+        m_spoiltLines = 0;
+        if (m_run.length > 0.0 && !sameForm(m_run, shape, signature)) {
+            // One line of another form does not part a run: two in a row do.
+            if (!m_interloper.length || !sameForm(m_interloper, shape, signature)) {
+                m_interloper.shape = shape;
+                m_interloper.signature.assign(signature != nullptr ? *signature : std::string());
+                m_interloper.length = channels;
+                m_interloper.first = line;
+                return false;
+            }
+            std::swap(m_run, m_interloper);
+            m_interloper.length = 0.0;
+            m_runIsBest = false;
+        } else if (m_run.length == 0.0) {
+            m_run.shape = shape;
+            m_run.signature.assign(signature != nullptr ? *signature : std::string());
+            m_run.first = line;
+        } else {
+            m_run.length += m_interloper.length;
+            m_interloper.length = 0.0;
+        }
+        m_run.length += channels;
+        Run& best = m_block.best;
+        if (m_runIsBest) {
+            best.length = m_run.length;
+        } else if (m_run.length > best.length) {
+            best = m_run;
+            m_runIsBest = true;
+            m_block.tie.reset();
+        } else if (m_run.length == best.length && !sameForm(best, m_run.shape, &m_run.signature)) {
+            m_block.tie = m_block.tie.value_or(m_run.first);
+        }
+        if (m_settled) {
+            if (!m_runIsBest && m_run.length >= spectrumChannels && !sameForm(best, m_run.shape, &m_run.signature)) {
+                throw formChangeError(m_run.first);
+            }
+            return false;
+        }
+        if (best.length < spectrumChannels || (m_candidate && !takesPlaceOf(best, *m_candidate))) {
+            return false;
+        }
+        m_settled = true;
+        if (m_numbering.implicit) {
+            return false;
+        }
+        adopt(best);
+        readAgain(line.at.index + 1);
+        return true;
+    }
+
+    // Whether a block whose longest run is `run` holds the data in place of
+    // the earlier block that would: that one was a header, its lines of one
+    // shape few against the data's.
+    static bool takesPlaceOf(const Run& run, const Block& earlier)
+    {
+        return run.length >= headerRatio * earlier.best.length;
+    }
+
+    static bool sameForm(const Run& run, Shape shape, const std::string* signature)
+    {
+        return run.shape == shape && (shape != Shape::Labelled || run.signature == *signature);
+    }
+
+    // Ends the block being read at `end` (none where the file ends); true
+    // when it holds the data, which are then read whole.
+    bool endBlock(const std::optional<Line>& end, Ending ending)
+    {
+        m_inBlock = false;
+        m_block.end = end;
+        m_block.ending = ending;
+        if (m_settled) {
+            finishData();
+            return true;
+        }
+        if (!m_candidate || takesPlaceOf(m_block.best, *m_candidate)) {
+            m_candidate = m_block;
+        }
+        if (m_numbering.implicit) {
+            startRows();
+        }
+        return false;
+    }
+
+    // No block holds a spectrum's run: the data are the first block, or the
+    // one that took its place.
+    void readCandidate()
+    {
+        m_block = *m_candidate;
+        if (m_block.tie) {
+            throw formChangeError(*m_block.tie);
+        }
+        m_settled = true;
+        adopt(m_block.best);
+        startRows();
+        readAgain(m_block.end ? m_block.end->at.index : static_cast<std::size_t>(-1));
+        finishData();
+    }
+
+    void adopt(const Run& run)
+    {
+        if (run.shape == Shape::Plain) {
             m_form = Form::Plain;
+        } else if (run.shape == Shape::Labelled) {
+            adoptLabelled(SpectrumFields::trim(run.first.text));
+            m_adoptedSignature = run.signature;
+        }
+    }
+
+    // Reads the block being read again, from its start to the line before
+    // line `endIndex`, in the data's form.
+    void readAgain(std::size_t endIndex)
+    {
+        startReading();
+        m_previousLine = m_block.before;
+        Line line;
+        for (Position at = m_block.start.at; at.index < endIndex && m_lines.read(at, line); at = line.next) {
+            const std::string_view text = SpectrumFields::trim(line.text);
+            if (!text.empty()) {
+                takeData(line, text, readLine(text, m_numbering.implicit));
+            }
+        }
+    }
+
+    // The reading of the data from their block's start, as it begins.
+    void startReading()
+    {
+        m_counts.clear();
+        m_given.clear();
+        m_lastChannel.reset();
+        m_nextChannel = m_numbering.firstChannel;
+        m_lastLineCounts = 0;
+        m_rangeFilled = false;
+        m_firstData.reset();
+        m_likeDataSince.reset();
+        m_otherFormSince.reset();
+        m_pendingSince.reset();
+        m_pending = 0;
+        m_afterData = false;
+        m_leadingRows = 0;
+        m_leadingNext = m_numbering.firstChannel;
+    }
+
+    // A block's rows are read as bare counts until they show otherwise.
+    void startRows()
+    {
+        m_leading = false;
+        m_leadingRuledOut = false;
+        m_blockFailed = false;
+        m_deferred = nullptr;
+        startReading();
+    }
+
+    // One line of the data's block that ends no data, read in the data's form.
+    void takeData(const Line& line, std::string_view text, const Reading& reading)
+    {
+        const bool rightAfterData = m_afterData;
+        m_afterData = false;
+        if (reading.data) {
+            if (m_otherFormSince) {
+                throw formChangeError(*m_otherFormSince);
+            }
+            if (m_likeDataSince) {
+                throw likeDataError(*m_likeDataSince);
+            }
+            if (m_numbering.implicit) {
+                if (!m_firstData) {
+                    refuseSpoiledStart(reading);
+                }
+                if (reading.refusal != RowRefusal::None) {
+                    throw rowError(reading, line.at.index);
+                }
+                if (followRows(line, reading)) {
+                    return;
+                }
+                m_rangeFilled = m_numbering.stopBound && m_nextChannel >= *m_numbering.stopBound;
+            } else {
+                if (m_firstData) {
+                    refuseMissingChannels(reading);
+                } else {
+                    refuseSpoiledStart(reading);
+                }
+                store(reading, m_firstData ? m_firstData->at : line.at, line.at.index);
+            }
+            if (!m_firstData) {
+                m_firstData = line;
+            }
+            if (m_pending != 0) {
+                m_pending = 0;
+                m_pendingSince.reset();
+            }
+            m_afterData = true;
+            m_previousLine = line;
             return;
         }
-        adoptLabelled(m_candidates[form].line);
+        m_previousLine = line;
+        if (!m_firstData) {
+            return;
+        }
+        ++m_pending;
+        if (!m_pendingSince) {
+            m_pendingSince = line;
+        }
+        if (reading.otherForm) {
+            if (m_otherFormSince) {
+                throw formChangeError(*m_otherFormSince);
+            }
+            if (rightAfterData) {
+                m_otherFormSince = line;
+            }
+            return;
+        }
+        if (m_numbering.implicit ? standsForCounts(text, reading) : reading.likeData) {
+            if (!m_numbering.implicit && namesNextChannel(reading) &&
+                (reading.countMissing || reading.count.kind == SpectrumField::Kind::PartlyNumber)) {
+                throw likeDataError(line);
+            }
+            m_likeDataSince = m_likeDataSince.value_or(line);
+        }
+    }
+
+    // Rows of counts begin with the channel of their first count when the
+    // first two rows and every later one do so (the channel "0" before the
+    // first row's counts, "8" before the next one's after eight counts): once
+    // two do, the block is read again so; once one does not, it is read as
+    // bare counts again. True when the block has been read again.
+    bool followRows(const Line& line, const Reading& reading)
+    {
+        if (m_leading) {
+            if (!reading.leadingBroken) {
+                return false;
+            }
+            m_leading = false;
+            m_leadingRuledOut = true;
+            readAgain(line.at.index + 1);
+            return true;
+        }
+        if (m_leadingRuledOut) {
+            return false;
+        }
+        // A first row of a channel and one count may as well be two counts.
+        const SpectrumField& first = reading.channel;
+        const std::size_t fewestCounts = m_leadingRows == 0 ? 3 : 2;
+        if (reading.channelGiven || reading.counts < fewestCounts || first.kind != SpectrumField::Kind::Number ||
+            first.value != m_leadingNext) {
+            m_leadingRuledOut = true;
+            return false;
+        }
+        m_leadingNext = first.value + static_cast<double>(reading.counts - 1);
+        if (++m_leadingRows < 2) {
+            return false;
+        }
+        m_leading = true;
+        readAgain(line.at.index + 1);
+        return true;
+    }
+
+    // The line right before the first data line is a spoiled data line
+    // when it begins like one naming the channel before the first one, or,
+    // among rows of counts, when it is a row of as many fields, each
+    // beginning as a number, with a whole one among them where there are
+    // several ("12*", "12* 47 84 ...", not "2026-12-01 10:00:00").
+    void refuseSpoiledStart(const Reading& first)
+    {
+        if (!m_previousLine) {
+            return;
+        }
+        const Reading before = readLine(SpectrumFields::trim(m_previousLine->text));
+        if (!before.likeData) {
+            return;
+        }
+        const bool spoiled =
+            m_numbering.implicit
+                ? before.allBeginAsNumbers && before.counts == first.counts &&
+                      (before.counts == 1 || before.wholeNumbers > 0)
+                : wholeChannel(first) && wholeChannel(before) &&
+                      std::trunc(before.channel.value) + 1.0 == std::trunc(first.channel.value);
+        if (spoiled) {
+            throw likeDataError(*m_previousLine);
+        }
+    }
+
+    // Lines between two data lines stand for the channels missing between
+    // them, as many as they could hold.
+    void refuseMissingChannels(const Reading& reading)
+    {
+        if (m_lastChannel && missingChannels(static_cast<double>(*m_lastChannel), m_pending, reading)) {
+            throw missingError(*m_pendingSince, static_cast<double>(*m_lastChannel));
+        }
+    }
+
+    // Whether `pending` lines between the data line of channel `last` and
+    // this one could hold the channels missing between them.
+    static bool missingChannels(double last, std::size_t pending, const Reading& reading)
+    {
+        if (pending == 0 || !wholeChannel(reading)) {
+            return false;
+        }
+        const double channel = std::trunc(reading.channel.value);
+        return channel > last + 1.0 && channel <= last + 1.0 + static_cast<double>(pending);
+    }
+
+    // The first line standing where channels after `last` are missing: a
+    // spoiled data line, or a line that is none.
+    SpectrumReadError missingError(const Line& standing, double last)
+    {
+        if (readLine(SpectrumFields::trim(standing.text)).likeData) {
+            return likeDataError(standing);
+        }
+        return SpectrumReadError("Channel " + std::to_string(static_cast<std::uint64_t>(last) + 1) +
+                                 " missing in spectrum file: " + m_path + SpectrumLines::lineSuffix(standing.at.index));
+    }
+
+    // Among rows of counts, a line that is none but begins like one, or holds
+    // a digit elsewhere ("x10"), could stand for counts.
+    bool standsForCounts(std::string_view text, const Reading& reading) const
+    {
+        return reading.likeData || std::any_of(text.begin(), text.end(), ascii::isDigit);
+    }
+
+    static bool wholeChannel(const Reading& reading)
+    {
+        return reading.channel.kind == SpectrumField::Kind::Number && !reading.channel.outOfRange &&
+               std::isfinite(reading.channel.value);
+    }
+
+    // The data's block has been read: what stands around it must not go on with it.
+    void finishData()
+    {
+        refuseDataBefore();
+        if (m_block.end && dataContinueAfter(*m_block.end, m_block.ending, dataEnd(), m_pending)) {
+            throw continuedError(*m_block.end);
+        }
+        refuseShortRange();
+    }
+
+    void refuseShortRange() const
+    {
+        if (m_numbering.stopBound && !m_rangeFilled) {
+            throw SpectrumReadError("Fewer counts than the range line gives in spectrum file: " + m_path +
+                                    SpectrumLines::lineSuffix(m_numbering.rangeLine));
+        }
+    }
+
+    // The blocks before the data's are header, but for data lines of the
+    // data's form in them that the data's rules refuse: data going on after
+    // a line that ends them, and lines standing where data are missing.
+    void refuseDataBefore()
+    {
+        std::optional<DataEnd> last;   // of the last data line, until a line after it ends data
+        std::optional<Line> standing;  // since then: the first line (rows: that could stand for counts)
+        std::size_t after = 0;
+        Line line;
+        for (Position at = m_firstBlock->at; at.index < m_block.start.at.index && m_lines.read(at, line);
+             at = line.next) {
+            const std::string_view text = SpectrumFields::trim(line.text);
+            if (text.empty()) {
+                continue;
+            }
+            Ending ending = endingOf(text, nullptr);
+            const Reading reading = ending == Ending::None ? readLine(text) : Reading{};
+            ending = endingOf(text, &reading);
+            if (reading.data) {
+                if (last && standing) {
+                    if (m_numbering.implicit) {
+                        throw likeDataError(*standing);
+                    }
+                    if (last->channel && missingChannels(*last->channel, after, reading)) {
+                        throw missingError(*standing, *last->channel);
+                    }
+                }
+                last = dataEndOf(reading);
+                standing.reset();
+                after = 0;
+                continue;
+            }
+            if (!last) {
+                continue;
+            }
+            if (ending != Ending::None) {
+                if (dataContinueAfter(line, ending, *last, after)) {
+                    throw continuedError(line);
+                }
+                last.reset();
+                continue;
+            }
+            ++after;
+            if (!standing && (!m_numbering.implicit || standsForCounts(text, reading))) {
+                standing = line;
+            }
+        }
+    }
+
+    DataEnd dataEnd() const
+    {
+        DataEnd end;
+        if (m_lastChannel) {
+            end.channel = static_cast<double>(*m_lastChannel);
+        }
+        end.rowCounts = m_lastLineCounts;
+        end.nextChannel = m_nextChannel;
+        return end;
+    }
+
+    DataEnd dataEndOf(const Reading& reading) const
+    {
+        DataEnd end;
+        if (!m_numbering.implicit && wholeChannel(reading)) {
+            end.channel = std::trunc(reading.channel.value);
+        }
+        end.rowCounts = reading.counts;
+        end.nextChannel = reading.channel.value + static_cast<double>(reading.counts);
+        return end;
+    }
+
+    // Whether the first data line after `endedAt`, before any section title,
+    // goes on with data that end as `last` says; `between` lines that are
+    // not blank stand between them and `endedAt`. The end marker and a
+    // blank line the definition stops on end the data whatever follows.
+    bool dataContinueAfter(const Line& endedAt, Ending ending, const DataEnd& last, std::size_t between)
+    {
+        if (ending == Ending::None || ending == Ending::Marker || ending == Ending::Blank) {
+            return false;
+        }
+        ++between;
+        Line line;
+        for (Position at = endedAt.next; m_lines.read(at, line); at = line.next) {
+            const std::string_view text = SpectrumFields::trim(line.text);
+            const Ending lineEnding = endingOf(text, nullptr);
+            if (lineEnding == Ending::Marker || lineEnding == Ending::Blank) {
+                return false;
+            }
+            if (text.empty()) {
+                continue;
+            }
+            const Reading reading = lineEnding == Ending::None ? readLine(text) : Reading{};
+            if (endingOf(text, &reading) == Ending::Title) {
+                return false;
+            }
+            if (!reading.data) {
+                ++between;
+                continue;
+            }
+            if (!m_numbering.implicit) {
+                if (!last.channel || !wholeChannel(reading)) {
+                    return false;
+                }
+                const double channel = std::trunc(reading.channel.value);
+                return channel > *last.channel && channel <= *last.channel + 1.0 + static_cast<double>(between);
+            }
+            if (reading.channelGiven) {
+                return reading.channel.value == last.nextChannel;
+            }
+            return ending != Ending::Title && reading.counts == last.rowCounts;
+        }
+        return false;
+    }
+
+    SpectrumReadError continuedError(const Line& endedAt) const
+    {
+        return SpectrumReadError("Data lines follow the line that ends the data in spectrum file: " + m_path +
+                                 SpectrumLines::lineSuffix(endedAt.at.index));
     }
 
     void adoptLabelled(std::string_view line)
@@ -511,10 +978,10 @@ private:
         }
     }
 
-    // Reads a line of the data part. With `counts`, a count-only data line's
-    // counts are stored (lineIndex names the line in a refusal); without,
-    // the line is only looked at.
-    Reading readLine(std::string_view line, std::vector<double>* counts = nullptr, std::size_t lineIndex = 0)
+    // Reads a line in the data's form. With `storing`, a row's counts are
+    // stored as they are met (and `refusal` tells why a row cannot be);
+    // without, the line is only looked at.
+    Reading readLine(std::string_view line, bool storing = false)
     {
         SpectrumFields cursor(line, m_rules.delimiter);
         std::string_view text;
@@ -524,7 +991,7 @@ private:
         const SpectrumField first = SpectrumField::of(text);
         if (first.beginsAsNumber()) {
             if (m_numbering.implicit) {
-                return readCounts(first, cursor, line, counts, lineIndex);
+                return readCounts(first, cursor, line, storing);
             }
             Reading reading = readPlain(line, first, cursor);
             reading.beginsWithNumber = true;
@@ -533,27 +1000,33 @@ private:
         return m_form == Form::Labelled ? readLabelled(text, cursor) : Reading{};
     }
 
-    // A count-only line: every field a count, but for a channel closed by
-    // ':' before them. The counts of a data line go to the next channels as
-    // they are met, so that a line of millions of counts costs the counts
-    // alone; those of a line that turns out to be none are taken back.
-    Reading readCounts(const SpectrumField& first, SpectrumFields& cursor, std::string_view line,
-                       std::vector<double>* counts, std::size_t lineIndex)
+    // A row of counts: every field a count, but for the channel of its first
+    // count before them. The counts of a row go to the next channels as they
+    // are met, so that a line of millions of counts costs the counts alone;
+    // those of a line that turns out to be none are taken back.
+    Reading readCounts(const SpectrumField& first, SpectrumFields& cursor, std::string_view line, bool store)
     {
         Reading reading;
         reading.anyNumber = true;
-        const std::size_t sizeBefore = counts != nullptr ? counts->size() : 0;
+        reading.channel = first;
+        const std::size_t sizeBefore = m_counts.size();
         const double nextBefore = m_nextChannel;
         bool allNumbers = true;
-        bool storing = counts != nullptr;
+        bool storing = store;
         std::optional<double> prefix;
         bool badCount = false;
         bool pastLimit = false;
         SpectrumField field = first;
         std::string_view text;
         bool more = cursor.next(text);
-        if (more && first.kind == SpectrumField::Kind::Number && first.text.back() == ':') {
+        const bool closed = first.kind == SpectrumField::Kind::Number && first.text.back() == ':';
+        if (m_leading && !closed) {
+            reading.leadingBroken = !more || first.kind != SpectrumField::Kind::Number || first.value != m_nextChannel;
+            storing = storing && !reading.leadingBroken;
+        }
+        if (more && (closed || (m_leading && first.kind == SpectrumField::Kind::Number))) {
             prefix = first.outOfRange ? std::nan("") : first.value;
+            reading.channelGiven = true;
             // Counts after a channel that is not theirs would be stored shifted.
             storing = storing && *prefix == m_nextChannel;
             field = SpectrumField::of(text);
@@ -577,13 +1050,16 @@ private:
                 storing = false;
             } else {
                 const auto room = static_cast<std::size_t>(std::min(end, m_numbering.stopBound.value_or(end)));
-                if (room > counts->capacity()) {
-                    counts->reserve(std::max(room, 2 * counts->capacity()));
+                if (room > m_counts.capacity()) {
+                    m_counts.reserve(std::max(room, 2 * m_counts.capacity()));
                 }
             }
         }
+        reading.allBeginAsNumbers = true;
         for (;;) {
             allNumbers = allNumbers && field.kind == SpectrumField::Kind::Number;
+            reading.allBeginAsNumbers = reading.allBeginAsNumbers && field.beginsAsNumber();
+            reading.wholeNumbers += field.kind == SpectrumField::Kind::Number ? 1 : 0;
             reading.partlyNumber = reading.partlyNumber || field.kind == SpectrumField::Kind::PartlyNumber;
             ++reading.counts;
             // From a field that is no count on, the line is only looked at.
@@ -595,7 +1071,7 @@ private:
                     storing = false;
                 } else {
                     badCount = badCount || !validCount(field);
-                    storeCountAt(*counts, static_cast<std::size_t>(m_nextChannel), field.value);
+                    storeCountAt(m_counts, static_cast<std::size_t>(m_nextChannel), field.value);
                     m_nextChannel += 1.0;
                 }
             }
@@ -607,29 +1083,45 @@ private:
         }
         reading.data = allNumbers;
         reading.likeData = !allNumbers;
-        if (counts == nullptr) {
+        if (!store) {
             return reading;
         }
         if (!reading.data) {
-            counts->resize(sizeBefore);
+            m_counts.resize(sizeBefore);
             m_nextChannel = nextBefore;
             return reading;
         }
+        if (reading.leadingBroken) {
+            return reading;
+        }
+        reading.storedFrom = nextBefore;
         if (prefix && *prefix != nextBefore) {
-            throw SpectrumReadError("Channel " + cLocaleNumberText(*prefix) + ": before the counts of channel " +
-                                    std::to_string(static_cast<std::uint64_t>(nextBefore)) +
-                                    " in spectrum file: " + m_path + SpectrumLines::lineSuffix(lineIndex));
-        }
-        if (pastLimit) {
-            throw SpectrumReadError("Channel number out of range in spectrum file: " + m_path +
-                                    SpectrumLines::lineSuffix(lineIndex));
-        }
-        if (badCount) {
-            throw SpectrumReadError("Invalid counts in spectrum file: " + m_path +
-                                    SpectrumLines::lineSuffix(lineIndex));
+            reading.refusal = RowRefusal::ChannelNotTheirs;
+        } else if (pastLimit) {
+            reading.refusal = RowRefusal::PastLimit;
+        } else if (badCount) {
+            reading.refusal = RowRefusal::InvalidCount;
         }
         m_lastLineCounts = reading.counts;
         return reading;
+    }
+
+    SpectrumReadError rowError(const Reading& row, std::size_t lineIndex) const
+    {
+        const std::string where = " in spectrum file: " + m_path + SpectrumLines::lineSuffix(lineIndex);
+        switch (row.refusal) {
+            case RowRefusal::ChannelNotTheirs:
+                return SpectrumReadError("Channel " + cLocaleNumberText(row.channel.outOfRange ? std::nan("")
+                                                                                             : row.channel.value) +
+                                         ": before the counts of channel " +
+                                         std::to_string(static_cast<std::uint64_t>(row.storedFrom)) + where);
+            case RowRefusal::PastLimit:
+                return SpectrumReadError("Channel number out of range" + where);
+            case RowRefusal::InvalidCount:
+            case RowRefusal::None:
+                break;
+        }
+        return SpectrumReadError("Invalid counts" + where);
     }
 
     // Lines longer than this may hold many counts.
@@ -788,15 +1280,16 @@ private:
                std::trunc(reading.channel.value) == static_cast<double>(*m_lastChannel) + 1.0;
     }
 
-    SpectrumReadError formChangeError(const SpectrumLines::Line& line) const
+    SpectrumReadError formChangeError(const Line& line) const
     {
         return SpectrumReadError("Data lines change their form in spectrum file: " + m_path +
                                  SpectrumLines::lineSuffix(line.at.index));
     }
 
-    SpectrumReadError likeDataError(const SpectrumLines::Line& line)
+    SpectrumReadError likeDataError(const Line& line)
     {
-        const char* what = readLine(SpectrumFields::trim(line.text)).partlyNumber ? "Invalid number" : "Invalid counts";
+        const char* what =
+            readLine(SpectrumFields::trim(line.text)).partlyNumber ? "Invalid number" : "Invalid counts";
         return SpectrumReadError(std::string(what) + " in spectrum file: " + m_path +
                                  SpectrumLines::lineSuffix(line.at.index));
     }
@@ -822,8 +1315,7 @@ private:
     }
 
     // Stores a pair data line's count at its channel.
-    void store(const Reading& reading, SpectrumLines::Position first, std::size_t lineIndex,
-               std::vector<double>& counts)
+    void store(const Reading& reading, Position first, std::size_t lineIndex)
     {
         const std::size_t channel = channelOf(reading, lineIndex);
         const double count = checkedCount(reading.count, lineIndex);
@@ -840,15 +1332,15 @@ private:
                                     SpectrumLines::lineSuffix(firstLineGiving(channel, first, lineIndex)));
         }
         m_given[channel] = true;
-        storeCountAt(counts, channel, count);
+        storeCountAt(m_counts, channel, count);
         m_lastChannel = channel;
     }
 
     // The data line from `first` on, before line `before`, that gives `channel`.
-    std::size_t firstLineGiving(std::size_t channel, SpectrumLines::Position first, std::size_t before)
+    std::size_t firstLineGiving(std::size_t channel, Position first, std::size_t before)
     {
-        SpectrumLines::Line line;
-        for (SpectrumLines::Position at = first; at.index < before && m_lines.read(at, line); at = line.next) {
+        Line line;
+        for (Position at = first; at.index < before && m_lines.read(at, line); at = line.next) {
             const std::string_view text = SpectrumFields::trim(line.text);
             if (text.empty()) {
                 continue;
@@ -861,71 +1353,64 @@ private:
         return before;
     }
 
-    // Whether the first data line after the line that ended the data, and
-    // before any section title, goes on with them.
-    bool dataContinueAfter(const SpectrumLines::Line& endedAt)
-    {
-        SpectrumLines::Line line;
-        for (SpectrumLines::Position at = endedAt.next; m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
-            if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
-                return false;
-            }
-            if (text.empty() || text == "-1") {
-                continue;
-            }
-            if (isSectionTitle(text, m_rules.delimiter)) {
-                return false;
-            }
-            const Reading reading = readLine(text);
-            if (!reading.data) {
-                continue;
-            }
-            if (m_numbering.implicit) {
-                return reading.counts == m_lastLineCounts;
-            }
-            return m_lastChannel && !reading.channel.outOfRange &&
-                   reading.channel.value >= static_cast<double>(*m_lastChannel) + 1.0;
-        }
-        return false;
-    }
-
     const SpectrumLines& m_lines;
     const Rules& m_rules;
     const std::string& m_path;
-    const Numbering m_numbering;
+    const Numbering& m_numbering;
+    std::vector<double>& m_counts;
     bool m_usable = true;
     std::size_t m_channelColumn = 0;
     std::size_t m_countColumn = 0;
     std::size_t m_lastColumn = 0;
+
+    // The data's form. Labelled: the fields that its data lines repeat, and
+    // where their channel and their count stand among them.
     Form m_form = Form::Unknown;
-    // Labelled form: the fields that its data lines repeat, and where their
-    // channel and their count stand among them.
     std::vector<LabelField> m_labels;
     std::size_t m_channelPosition = 0;
     std::size_t m_countPosition = 0;
-    // The vote on the data's form.
-    bool m_voting = false;
-    std::size_t m_plainVotes = 0;
-    std::optional<std::size_t> m_plainFirst;
-    std::vector<Candidate> m_candidates;  // in the order met
-    std::unordered_map<std::string, std::size_t> m_bySignature;
-    std::string m_signature;
-    std::string m_lastSignature;
-    std::optional<std::size_t> m_lastCandidate;  // the form of the last labelled line
-    std::optional<std::size_t> m_adopted;        // the form read in
-    SpectrumLines::Position m_unvoted;                      // the first line the pass did not read
-    std::optional<SpectrumLines::Line> m_firstNamed;            // the first line with the columns after a name
-    std::size_t m_lastLineCounts = 0;          // count-only: how many the last data line held
-    std::vector<bool> m_given;                 // the channels stored so far
+    std::string m_adoptedSignature;
+    std::string m_signature;  // of the last line that begins with a word
+
+    // Where the data are.
+    bool m_inBlock = false;
+    Block m_block;                     // the block being read
+    Run m_run;                         // the run going on in it
+    bool m_runIsBest = false;          // that run is the block's longest
+    Run m_interloper;                  // one line of another form after it
+    std::size_t m_spoiltLines = 0;     // lines with a digit since the block's last line of a form
+    bool m_settled = false;            // the block being read holds the data
+    std::optional<Block> m_candidate;  // the block that holds the data, as long as none holds a spectrum's run
+    std::optional<Line> m_firstBlock;  // the first line of the first block
+    std::optional<Line> m_firstLikeData;  // before any block
+    std::optional<Line> m_firstNamed;     // the first line with the columns after a name
+    bool m_blockFailed = false;           // rows: a line of the block is refused, if the block holds the data
+    std::exception_ptr m_deferred;
+
+    // The reading of the data.
+    std::optional<Line> m_firstData;
+    std::optional<Line> m_likeDataSince;   // since the last data line
+    std::optional<Line> m_otherFormSince;  // a data line of the other form, right after a data line
+    std::optional<Line> m_pendingSince;    // the first line since the last data line that is none
+    std::size_t m_pending = 0;             // lines since the last data line that are none, not blank
+    bool m_afterData = false;              // the last line that is not blank is a data line
+    std::optional<Line> m_previousLine;    // the last line that is not blank
+    std::vector<bool> m_given;             // the channels stored so far
     std::optional<std::size_t> m_lastChannel;
     double m_nextChannel = 0.0;
+    std::size_t m_lastLineCounts = 0;      // rows: how many the last one held
+    bool m_rangeFilled = false;
+    // Rows: whether they begin with the channel of their first count.
+    bool m_leading = false;
+    bool m_leadingRuledOut = false;
+    std::size_t m_leadingRows = 0;
+    double m_leadingNext = 0.0;
 };
 
 void SpectrumDataBlock::read(const SpectrumLines& lines, const Rules& rules, const std::string& path,
                              const Numbering& numbering, SpectrumLines::Position first, std::vector<double>& counts)
 {
-    Reader(lines, rules, path, numbering).read(first, counts);
+    Reader(lines, rules, path, numbering, counts).read(first);
 }
 
 } // namespace dorvane

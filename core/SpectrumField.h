@@ -21,7 +21,8 @@ struct SpectrumField {
         // All of the field, or a number that one ':', ',' or ';' closes:
         // "12", "2.5e1", "0x10", "inf", "1e999", "12:", "0,".
         Number,
-        // A number that goes on: "100,5", "3.5.1", "10:00", "5keV", "600s".
+        // A number that goes on: "100,5", "3.5.1", "10:00", "5keV", "600s",
+        // or digits that a control character spoils.
         PartlyNumber,
         // Anything else, also words that strtod begins to read ("information", "Nancy").
         Word,
@@ -31,6 +32,7 @@ struct SpectrumField {
     double value = 0.0;             // the number the field begins with; none for a word
     bool outOfRange = false;        // that number lies beyond double
     bool digitAfterNumber = false;  // more digits follow it: "10:00", "100,5"
+    bool spoilt = false;            // no number begins it, but for a byte no text holds among its digits
 
     bool beginsAsNumber() const { return kind != Kind::Word; }
 
@@ -45,6 +47,14 @@ struct SpectrumField {
         field.text = text;
         const NumberPrefix prefix = numberPrefixOf(text);
         if (prefix.length == 0) {
+            // A byte that no text holds (NUL, Ctrl-Z, another control
+            // character) among digits is a number spoilt: "\0" + "599".
+            if (std::any_of(text.begin(), text.end(), isControl) &&
+                std::any_of(text.begin(), text.end(), ascii::isDigit)) {
+                field.kind = Kind::PartlyNumber;
+                field.spoilt = true;
+                field.digitAfterNumber = true;
+            }
             return field;
         }
         const std::string_view number = text.substr(0, prefix.length);
@@ -67,6 +77,12 @@ struct SpectrumField {
     }
 
 private:
+    static bool isControl(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && !ascii::isSpace(byte)) || byte == 0x7F;
+    }
+
     // The numeric prefix of a field as strtod reads it in the C locale. Plain
     // digit runs, which make up almost every field of a spectrum, are
     // converted directly: up to 15 digits the integer is exact in a double,

@@ -1,5 +1,6 @@
 #include "core/SpectrumLines.h"
 
+#include <cstring>
 #include <utility>
 
 namespace dorvane {
@@ -26,6 +27,12 @@ SpectrumLines::SpectrumLines(std::string content) : m_content(std::move(content)
         m_content.resize(mark);
     }
     m_carriageReturns = m_content.find('\r', m_begin.offset) != std::string::npos;
+    // A text's lines end alike: as its first line ends. (One search for
+    // each character: a search for either would test each character twice.)
+    const std::size_t firstFeed = m_content.find('\n', m_begin.offset);
+    m_feedsThenReturns = firstFeed != std::string::npos && firstFeed + 1 < m_content.size() &&
+                         m_content[firstFeed + 1] == '\r' &&
+                         std::memchr(m_content.data() + m_begin.offset, '\r', firstFeed - m_begin.offset) == nullptr;
 }
 
 // Named by its byte order mark, or, without one, by where the zero bytes of

@@ -33,10 +33,11 @@ public:
     // last line, when no line end closes it, keeps every character.
     //
     // A line ends at LF, CR LF, CR CR LF (a CR LF text written again on
-    // Windows) or a lone CR (old Mac files): at the first CR or LF, the
-    // line end taking the characters that make one. The line feed is found
-    // first, the fastest search, and a CR looked for only before it, in
-    // text that holds any: a CR LF text costs no more than an LF one.
+    // Windows), a lone CR (old Mac files) or, in a text whose first line
+    // ends so, LF CR (Acorn files): at the first CR or LF, the line end
+    // taking the characters that make one. The line feed is found first,
+    // the fastest search, and a CR looked for only before it, in text that
+    // holds any: a CR LF text costs no more than an LF one.
     bool read(Position at, Line& line) const
     {
         const std::size_t size = m_content.size();
@@ -47,6 +48,9 @@ public:
         const std::size_t feed = nextFeed(at.offset);
         std::size_t end = feed;
         std::size_t next = feed < size ? feed + 1 : size;
+        if (m_feedsThenReturns && next < size && text[next] == '\r') {
+            ++next;
+        }
         if (m_carriageReturns) {
             if (const void* found = std::memchr(text + at.offset, '\r', feed - at.offset)) {
                 end = static_cast<std::size_t>(static_cast<const char*>(found) - text);
@@ -99,7 +103,8 @@ private:
 
     std::string m_content;
     Position m_begin;
-    bool m_carriageReturns = false;  // the text holds a CR
+    bool m_carriageReturns = false;   // the text holds a CR
+    bool m_feedsThenReturns = false;  // its lines end with LF CR
     mutable bool m_feedKnown = false;
     mutable std::size_t m_feedFrom = 0;
     mutable std::size_t m_feed = 0;

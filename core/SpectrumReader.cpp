@@ -77,7 +77,7 @@ std::vector<double> SpectrumReader::numericFields(std::string_view line, const s
     SpectrumFields fields(line, SpectrumFields::delimiterOf(separator));
     for (std::string_view text; fields.next(text);) {
         const SpectrumField field = SpectrumField::of(text);
-        if (field.beginsAsNumber() && !field.outOfRange) {
+        if (field.beginsAsNumber() && !field.spoilt && !field.outOfRange) {
             values.push_back(field.value);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,10 +11,12 @@ namespace dorvane::testing {
 
 // Spectrum files put together from the parts labs write them with, so that
 // what each one means is known by construction: a header block, the data in
-// one layout of the parser definitions, a section or footer after them, a
-// line end, a byte order mark, and time lines. Each built file either reads
-// as it was built or, where its parts make it truly ambiguous (a comment
-// that cuts data which go on after it), is refused naming that line.
+// one layout of the parser definitions (16 to 65,536 channels), a line among
+// them that does not belong there or none, a section, table, second spectrum
+// or footer after them, a line end, a byte order mark, and time lines. Each
+// built file either reads as it was built or, where its parts make it wrong
+// or truly ambiguous (a comment that cuts data which go on after it, a
+// spoiled data line), is refused naming that line.
 struct BuiltSpectrumFile {
     std::string name;        // the parts it is made of
     std::string definition;  // the parser definition, TOML
@@ -26,11 +29,11 @@ struct BuiltSpectrumFile {
 
 namespace spectrum_parts {
 
-// The counts every built file holds, at channels 0 to 63; some are zero.
-inline std::vector<double> builtCounts()
+// The counts a built file of `channels` channels holds; some are zero.
+inline std::vector<double> builtCounts(std::size_t channels = 64)
 {
     std::vector<double> counts;
-    for (std::size_t channel = 0; channel < 64; ++channel) {
+    for (std::size_t channel = 0; channel < channels; ++channel) {
         counts.push_back(channel % 17 == 3 ? 0.0 : static_cast<double>((channel * 7919) % 997 + 1));
     }
     return counts;
@@ -56,6 +59,8 @@ struct Layout {
     bool rangeLine = false;     // a range line gives the channels
     bool csv = false;           // time lines as a spreadsheet writes them
     std::vector<std::string> (*dataLines)(const std::vector<double>& counts) = nullptr;
+    std::size_t perLine = 1;     // Counts: how many counts a row holds
+    bool channelsNamed = false;  // Counts: each row begins with the channel of its first count
 };
 
 inline std::vector<std::string> plainLines(const std::vector<double>& counts, const std::string& between)
@@ -67,11 +72,17 @@ inline std::vector<std::string> plainLines(const std::vector<double>& counts, co
     return lines;
 }
 
-inline std::vector<std::string> countRows(const std::vector<double>& counts, std::size_t perLine, bool channelFirst)
+// What stands before a row's counts.
+enum class RowChannel { None, Colon, Plain };
+
+inline std::vector<std::string> countRows(const std::vector<double>& counts, std::size_t perLine,
+                                          RowChannel channel = RowChannel::None)
 {
     std::vector<std::string> lines;
     for (std::size_t c = 0; c < counts.size(); c += perLine) {
-        std::string line = channelFirst ? std::to_string(c) + ":" : "";
+        std::string line = channel == RowChannel::Colon   ? std::to_string(c) + ":"
+                           : channel == RowChannel::Plain ? std::to_string(c)
+                                                          : "";
         for (std::size_t k = c; k < c + perLine && k < counts.size(); ++k) {
             line += (line.empty() ? "" : " ") + number(counts[k]);
         }
@@ -151,25 +162,29 @@ inline std::vector<Layout> layouts()
                    }});
     all.push_back({"counts after a marker", "layout = \"count-only\"\nstart_value = \"[DATA]\"\n", "[DATA]",
                    Form::Counts, true, false, "", false, false,
-                   [](const std::vector<double>& c) { return countRows(c, 1, false); }});
+                   [](const std::vector<double>& c) { return countRows(c, 1); }});
     all.push_back({"eight counts a line after a marker", "layout = \"count-only\"\nstart_value = \"[DATA]\"\n",
                    "[DATA]", Form::Counts, true, false, "", false, false,
-                   [](const std::vector<double>& c) { return countRows(c, 8, false); }});
+                   [](const std::vector<double>& c) { return countRows(c, 8); }, 8});
     all.push_back({"counts after a dollar key", "layout = \"count-only\"\nstart_value = \"$DATA:\"\n", "$DATA:",
                    Form::Counts, true, false, "", false, false,
-                   [](const std::vector<double>& c) { return countRows(c, 1, false); }});
+                   [](const std::vector<double>& c) { return countRows(c, 1); }});
     all.push_back({"counts under a range line",
                    "layout = \"count-only\"\nstart_value = \"$DATA:\"\nuse_range_line = true\n", "$DATA:",
                    Form::Counts, true, false, "", true, false,
-                   [](const std::vector<double>& c) { return countRows(c, 8, false); }});
+                   [](const std::vector<double>& c) { return countRows(c, 8); }, 8});
     all.push_back({"counts after their channel",
                    "layout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n", "",
                    Form::Counts, false, false, "", false, false,
-                   [](const std::vector<double>& c) { return countRows(c, 8, true); }});
+                   [](const std::vector<double>& c) { return countRows(c, 8, RowChannel::Colon); }, 8, true});
+    all.push_back({"counts after their plain channel",
+                   "layout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n", "",
+                   Form::Counts, false, false, "", false, false,
+                   [](const std::vector<double>& c) { return countRows(c, 8, RowChannel::Plain); }, 8, true});
     all.push_back({"counts from the first line",
                    "layout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n", "",
                    Form::Counts, false, false, "", false, false,
-                   [](const std::vector<double>& c) { return countRows(c, 1, false); }});
+                   [](const std::vector<double>& c) { return countRows(c, 1); }});
     return all;
 }
 
@@ -202,28 +217,79 @@ inline std::vector<Header> headers()
     };
 }
 
-// What follows the data: a section under its title, or a footer.
+// What follows the data: a section under its title, a table or a second
+// spectrum as long as the data or longer, or a footer.
 struct Section {
     std::string name;
     std::vector<std::string> lines;
     bool numbers = false;          // holds lines that could be data lines
+    bool titled = true;            // a title stands before its numbers
     bool repeatsTheData = false;   // a second block of the same data
+    bool anotherForm = false;      // a table of labelled lines of another form, longer than the data
 };
 
-inline std::vector<Section> sections()
+// Data lines of a labelled form that no layout's data have.
+inline std::vector<std::string> energyTable(std::size_t lines)
 {
-    return {
-        {"nothing", {}},
-        {"a calibration", {"[Calibration]", "12.3 1.95"}, true},
-        {"regions", {"$ROI:", "1", "100 200"}, true},
-        {"a list of regions", {"ROIs:", "300 400"}, true},
-        {"a table of regions under a comment", {"# ROI table", "1 300 400 12345"}, true},
-        {"a total", {"12345 total counts"}},
-        {"an end sentinel", {"-1"}},
-        {"a comment and words", {"# end of spectrum", "End of file"}},
-        {"a second detector's block", {"[DATA1,8 ]"}, true, true},
-        {"presets and a calibration", {"$PRESETS:", "None", "$MCA_CAL:", "3", "1.2 2.5 0.001"}, true},
-    };
+    std::vector<std::string> table;
+    for (std::size_t k = 0; k < lines; ++k) {
+        table.push_back("Channel " + std::to_string(k) + " edge: " + std::to_string(12 + 2 * k) + ".5 keV");
+    }
+    return table;
+}
+
+// The sections that may follow the data: all of them, those that are as
+// long as the data or longer (with nothing), or nothing.
+enum class Sections { All, Long, Nothing };
+
+inline std::vector<Section> sections(const Layout& layout, const std::vector<double>& counts, Sections which)
+{
+    const std::size_t n = counts.size();
+    std::vector<Section> all = {{"nothing", {}}};
+    if (which == Sections::Nothing) {
+        return all;
+    }
+    if (which == Sections::All) {
+        all.insert(all.end(),
+                   {
+                       {"a calibration", {"[Calibration]", "12.3 1.95"}, true},
+                       {"regions", {"$ROI:", "1", "100 200"}, true},
+                       {"a list of regions", {"ROIs:", "300 400"}, true},
+                       {"a table of regions under a comment", {"# ROI table", "1 300 400 12345"}, true, false},
+                       {"a total", {"12345 total counts"}},
+                       {"an end sentinel", {"-1"}},
+                       {"a comment and words", {"# end of spectrum", "End of file"}},
+                       {"a second detector's block", {"[DATA1,8 ]"}, true, true, true},
+                       {"presets and a calibration", {"$PRESETS:", "None", "$MCA_CAL:", "3", "1.2 2.5 0.001"}, true},
+                   });
+    }
+    Section energies{"an energy table, one line longer than the data", {"[Energy calibration]"}, true};
+    const std::vector<std::string> table = energyTable(n + 1);
+    energies.lines.insert(energies.lines.end(), table.begin(), table.end());
+    all.push_back(energies);
+    Section detector{"a second detector of labelled lines, half as long again", {"[Detector 2]"}, true};
+    for (std::size_t k = 0; k < n + n / 2; ++k) {
+        detector.lines.push_back("Ch " + std::to_string(k) + ": " + number(counts[k % n]));
+    }
+    all.push_back(detector);
+    Section regions{"regions, one more than the channels", {"[ROI]"}, true};
+    for (std::size_t k = 0; k <= n; ++k) {
+        regions.lines.push_back("ROI " + std::to_string(k) + ": " + std::to_string(100 + k) + " " +
+                                std::to_string(200 + k));
+    }
+    all.push_back(regions);
+    Section second{"a second spectrum in another form", {"[Spectrum 2]"}, true};
+    for (std::size_t k = 0; k < n; ++k) {
+        second.lines.push_back(layout.form == Form::Labelled ? std::to_string(k) + " " + number(counts[k])
+                                                             : "Ch: " + std::to_string(k) + " Counts: " +
+                                                                   number(counts[k]));
+    }
+    all.push_back(second);
+    Section underComment{"an energy table under a comment, one line longer than the data", {"# energy table"}, true,
+                         false, false, true};
+    underComment.lines.insert(underComment.lines.end(), table.begin(), table.end());
+    all.push_back(underComment);
+    return all;
 }
 
 // The real time 612.3 s and the live time 600 s as labs write them, or none.
@@ -314,110 +380,230 @@ inline std::string lineEndName(const std::string& end)
     return end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : end == "\r" ? "CR" : "CR CR LF";
 }
 
-// Whether a section may follow the layout's data: its numbers are another
-// part of the file only where something ends the data before them.
+// Whether a section may follow the layout's data: what follows a title is
+// another part of the file, and so is what follows a line without numbers
+// where the data stop on one. Where they do not, the numbers of a table are
+// more data lines.
 inline bool fits(const Layout& layout, const Section& section)
 {
-    if (!section.numbers) {
+    if (!section.numbers || section.titled || layout.stopsOnWords || layout.rangeLine) {
         return true;
     }
-    if (layout.stopsOnWords || layout.rangeLine) {
-        return true;
-    }
-    // Among labelled data lines, plain numbers under a title are passed over.
-    return layout.form == Form::Labelled && !section.repeatsTheData;
+    // Among labelled data lines, plain numbers are a footer; a table of
+    // another form among data lines is refused.
+    return layout.form == Form::Labelled || section.anotherForm;
 }
 
-// Every combination of layout, header, section and a comment that cuts the
-// data or none; the line end, the byte order mark, the time lines and where
-// the header stands turn with the combination's number.
+// A line among the data that does not belong there.
+enum class Among {
+    Comment,      // "# detector reset" between two data lines
+    Words,        // "Note: detector reset" between two data lines
+    Title,        // "[continued]" between two data lines
+    WordBefore,   // a data line with a word before it: "x31 599"
+    SpoiltCount,  // a data line whose count goes on: "31 599*"
+    NulBefore,    // a data line after a NUL byte
+    SpoiltFirst,  // the first data line, its count going on
+};
+
+inline const std::vector<std::pair<Among, std::string>>& amongTheData()
+{
+    static const std::vector<std::pair<Among, std::string>> kinds = {
+        {Among::Comment, "a comment among the data"},
+        {Among::Words, "words among the data"},
+        {Among::Title, "a title among the data"},
+        {Among::WordBefore, "a word before a data line"},
+        {Among::SpoiltCount, "a data line's count spoilt"},
+        {Among::NulBefore, "a NUL byte before a data line"},
+        {Among::SpoiltFirst, "the first data line's count spoilt"},
+    };
+    return kinds;
+}
+
+// The data line `line` spoilt as `kind` says; `count` is the count it holds last.
+inline std::string spoilt(Among kind, const std::string& line, double count)
+{
+    if (kind == Among::WordBefore) {
+        return "x" + line;
+    }
+    if (kind == Among::NulBefore) {
+        return std::string(1, '\0') + line;
+    }
+    const std::string text = number(count);
+    std::string spoiltLine = line;
+    spoiltLine.insert(line.rfind(text) + text.size(), "*");
+    return spoiltLine;
+}
+
+// What a file is refused for where `kind` stands among the layout's data, at
+// line `lineNumber` (from 1) where channel `channel` would be read; empty
+// when the file reads as built. "{}" stands for the file's path.
+inline std::string refusalAmongTheData(const Layout& layout, Among kind, std::size_t lineNumber, std::size_t channel)
+{
+    const std::string where = " in spectrum file: {} line " + std::to_string(lineNumber);
+    switch (kind) {
+        case Among::Comment:
+        case Among::Words:
+            return layout.stopsOnWords ? "Data lines follow the line that ends the data" + where : "";
+        case Among::Title:
+            return "Data lines follow the line that ends the data" + where;
+        case Among::WordBefore:
+            if (layout.form != Form::Counts) {
+                return "Channel " + std::to_string(channel) + " missing" + where;
+            }
+            // A row of one count with a word before it holds no number.
+            if (layout.perLine == 1 && layout.stopsOnWords) {
+                return "Data lines follow the line that ends the data" + where;
+            }
+            return "Invalid counts" + where;
+        case Among::NulBefore:
+            return layout.form == Form::Labelled ? "Channel " + std::to_string(channel) + " missing" + where
+                                                 : "Invalid number" + where;
+        case Among::SpoiltCount:
+        case Among::SpoiltFirst:
+            break;
+    }
+    return "Invalid number" + where;
+}
+
+// The channels of the built spectra: mostly short ones, so that the files
+// are many, and for each layout one of 65,536 and some of 1,024.
+inline std::size_t builtChannels(const Layout& layout, std::size_t combination, std::size_t header, bool among)
+{
+    if (!among && header < 2) {
+        return header == 0 ? 65536 : 1024;
+    }
+    static const std::size_t sizes[] = {16, 32, 16, 64, 128};
+    const std::size_t size = sizes[(combination / 3) % (sizeof sizes / sizeof sizes[0])];
+    // Rows of several counts: enough rows that a line among them has rows on both sides.
+    return std::max(size, 8 * layout.perLine);
+}
+
+// Every combination of layout, header, section and a line among the data
+// or none; the kind of that line, the channels, the line end, the byte
+// order mark, the time lines and where the header stands turn with the
+// combination's number.
 inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
 {
-    const std::vector<double> counts = builtCounts();
     std::vector<BuiltSpectrumFile> files;
     std::size_t number = 0;
     for (const Layout& layout : layouts()) {
-        const std::vector<std::string> data = layout.dataLines(counts);
         const std::vector<TimeLines> times = timeLines(layout.csv);
-        for (const Header& header : headers()) {
-            for (const Section& section : sections()) {
-                if (!fits(layout, section)) {
-                    continue;
-                }
-                for (const bool cut : {false, true}) {
-                    const std::size_t n = number++;
-                    const std::string& end = lineEnds()[(n / 2) % lineEnds().size()];
-                    const bool byteOrderMark = (n / 4) % 2 == 1;
-                    const TimeLines& time = times[(n / 3) % times.size()];
-                    const bool headerAfterStart = !layout.startLine.empty() && (n / 5) % 2 == 1;
+        const std::vector<Header> allHeaders = headers();
+        for (std::size_t h = 0; h < allHeaders.size(); ++h) {
+            const Header& header = allHeaders[h];
+            for (const bool among : {false, true}) {
+                const std::size_t n = number;
+                const bool largest = h == 0 && !among;
+                const std::vector<double> counts = builtCounts(builtChannels(layout, n, h, among));
+                const std::vector<std::string> data = layout.dataLines(counts);
+                // The longest spectra with nothing after them, the long ones with the tables and spectra
+                // as long as theirs.
+                const std::vector<Section> afterData =
+                    sections(layout, counts,
+                             largest ? Sections::Nothing : counts.size() > 256 ? Sections::Long : Sections::All);
+                for (const Section& section : afterData) {
+                    if (!fits(layout, section)) {
+                        continue;
+                    }
+                    const std::size_t m = number++;
+                    const Among kind = amongTheData()[(m / 2) % amongTheData().size()].first;
+                    // A title parts rows of bare counts into sections: the rows after it are the section's.
+                    const bool bareCounts = layout.form == Form::Counts && !layout.channelsNamed;
+                    if (among && kind == Among::Title && bareCounts) {
+                        continue;
+                    }
+                    const std::string& end = lineEnds()[(m / 2) % lineEnds().size()];
+                    const bool byteOrderMark = (m / 4) % 2 == 1;
+                    const TimeLines& time = times[(m / 3) % times.size()];
+                    const bool headerAfterStart = !layout.startLine.empty() && (m / 5) % 2 == 1;
 
-                    std::vector<std::string> lines;
-                    std::string definition = "[data]\n" + layout.dataTable;
+                    BuiltSpectrumFile file;
+                    file.content = byteOrderMark ? "\xEF\xBB\xBF" : "";
+                    std::size_t lines = 0;
+                    const auto add = [&file, &lines, &end](const std::string& line) {
+                        file.content += line;
+                        file.content += end;
+                        ++lines;
+                    };
+                    const auto addAll = [&add](const std::vector<std::string>& all) {
+                        for (const std::string& line : all) {
+                            add(line);
+                        }
+                    };
+                    file.definition = "[data]\n" + layout.dataTable;
                     if (layout.rangeLine) {
-                        definition += "[time.live]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n"
-                                      "[time.real]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\nindex = 1\n";
+                        file.definition += "[time.live]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n"
+                                           "[time.real]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n"
+                                           "index = 1\n";
                         if (time.given) {
-                            lines.push_back("$MEAS_TIM:");
-                            lines.push_back("600 612.3");
+                            add("$MEAS_TIM:");
+                            add("600 612.3");
                         }
                     } else {
                         const std::string unit =
                             time.definitionUnit.empty() ? "" : "unit = \"" + time.definitionUnit + "\"\n";
-                        definition += "[time.real]\nsource = \"line_label\"\nlabel = \"" + time.realLabel + "\"\n" +
-                                      unit + "[time.live]\nsource = \"line_label\"\nlabel = \"" + time.liveLabel +
-                                      "\"\n" + unit;
-                        lines.insert(lines.end(), time.lines.begin(), time.lines.end());
+                        file.definition += "[time.real]\nsource = \"line_label\"\nlabel = \"" + time.realLabel +
+                                           "\"\n" + unit + "[time.live]\nsource = \"line_label\"\nlabel = \"" +
+                                           time.liveLabel + "\"\n" + unit;
+                        addAll(time.lines);
                     }
                     if (!headerAfterStart) {
-                        lines.insert(lines.end(), header.lines.begin(), header.lines.end());
+                        addAll(header.lines);
                     }
                     if (!layout.startLine.empty()) {
-                        lines.push_back(layout.startLine);
+                        add(layout.startLine);
                     }
                     if (layout.rangeLine) {
-                        lines.push_back("0 " + std::to_string(counts.size() - 1));
+                        add("0 " + std::to_string(counts.size() - 1));
                     }
                     if (headerAfterStart) {
-                        lines.insert(lines.end(), header.lines.begin(), header.lines.end());
+                        addAll(header.lines);
                     }
-                    const std::size_t cutAfter = data.size() / 2;
-                    std::optional<std::size_t> cutLine;
+                    // The line among the data stands before data line `at` or in its place.
+                    const std::size_t at = kind == Among::SpoiltFirst ? 0 : data.size() / 2;
+                    const bool inserted = kind == Among::Comment || kind == Among::Words || kind == Among::Title;
                     for (std::size_t k = 0; k < data.size(); ++k) {
-                        lines.push_back(data[k]);
-                        if (cut && k + 1 == cutAfter) {
-                            cutLine = lines.size() + 1;  // the comment's number, from 1
-                            lines.push_back("# detector reset");
+                        if (among && k == at) {
+                            file.error = refusalAmongTheData(layout, kind, lines + 1, k * layout.perLine);
+                            if (inserted) {
+                                add(kind == Among::Comment ? "# detector reset"
+                                    : kind == Among::Words ? "Note: detector reset"
+                                                           : "[continued]");
+                            } else {
+                                const std::size_t last = std::min((k + 1) * layout.perLine, counts.size()) - 1;
+                                add(spoilt(kind, data[k], counts[last]));
+                                continue;
+                            }
                         }
+                        add(data[k]);
                     }
                     if (layout.stopsOnBlank) {
-                        lines.push_back("");
+                        add("");
                     }
                     if (!layout.endMarker.empty()) {
-                        lines.push_back(layout.endMarker);
+                        add(layout.endMarker);
                     }
-                    lines.insert(lines.end(), section.lines.begin(), section.lines.end());
+                    const std::size_t sectionLine = lines + 1;
+                    addAll(section.lines);
                     if (section.repeatsTheData) {
-                        lines.insert(lines.end(), data.begin(), data.end());
+                        addAll(data);
                     }
-
-                    BuiltSpectrumFile file;
-                    file.name = layout.name + " / " + header.name + (headerAfterStart ? " after the start" : "") +
-                                " / " + section.name + (cut ? " / a comment among the data" : "") + " / " +
-                                time.name + " / " + lineEndName(end) + (byteOrderMark ? " / byte order mark" : "");
-                    file.definition = definition;
-                    file.content = byteOrderMark ? "\xEF\xBB\xBF" : "";
-                    for (const std::string& line : lines) {
-                        file.content += line + end;
+                    // A table of another form among data lines that words do not end: the data change their form.
+                    if (file.error.empty() && section.anotherForm && !layout.stopsOnWords &&
+                        layout.form != Form::Counts) {
+                        file.error = "Data lines change their form in spectrum file: {} line " +
+                                     std::to_string(sectionLine + 1);
                     }
+                    file.name = layout.name + " / " + std::to_string(counts.size()) + " channels / " + header.name +
+                                (headerAfterStart ? " after the start" : "") + " / " + section.name +
+                                (among ? " / " + amongTheData()[(m / 2) % amongTheData().size()].second : "") +
+                                " / " + time.name + " / " + lineEndName(end) +
+                                (byteOrderMark ? " / byte order mark" : "");
                     if (!layout.rangeLine && !time.refusal.empty()) {
                         // The times are read before the data.
-                        file.error =
-                            time.refusal + " in spectrum file: {} line " + std::to_string(time.refusedLine);
-                    } else if (cut && layout.stopsOnWords) {
-                        // The comment ends data that go on after it.
-                        file.error = "Data lines follow the line that ends the data in spectrum file: {} line " +
-                                     std::to_string(*cutLine);
-                    } else {
+                        file.error = time.refusal + " in spectrum file: {} line " + std::to_string(time.refusedLine);
+                    }
+                    if (file.error.empty()) {
                         file.counts = counts;
                         if (time.given) {
                             file.realTime = 612.3;

@@ -1,0 +1,325 @@
+#include "core/SpectrumReader.h"
+
+#include "core/SpectrumReadError.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the data of a spectrum file are, and what is refused around them, as
+// a lab's run reads the file: written to a folder, read with a definition.
+class SpectrumDataBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("dorvane_spectrum_data_block_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(dir_);
+        path_ = (dir_ / "spectrum.txt").string();
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // The counts read, or "refused: " and the message with "{}" for the path.
+    struct Outcome {
+        std::vector<double> counts;
+        std::string refusal;
+    };
+
+    Outcome read(const std::string& content, const std::string& dataTable)
+    {
+        {
+            std::ofstream out(path_, std::ios::binary);
+            out << content;
+        }
+        Outcome outcome;
+        try {
+            outcome.counts = SpectrumReader::readWithDefinition(path_, toml::parse("[data]\n" + dataTable)).counts;
+        } catch (const SpectrumReadError& error) {
+            outcome.refusal = error.what();
+            const std::size_t at = outcome.refusal.find(path_);
+            if (at != std::string::npos) {
+                outcome.refusal.replace(at, path_.size(), "{}");
+            }
+        }
+        return outcome;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+// The definitions of the cases: the demo's, pairs from the first line
+// (stopping on words, or not), one stopping on a blank line, and counts.
+const std::string demo = "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n";
+const std::string pairsFromFirstLine = "layout = \"pairs\"\n";
+const std::string pairsThroughWords = "layout = \"pairs\"\nstop_on_non_numeric = false\n";
+const std::string blankStop = demo + "stop_on_blank = true\n";
+const std::string countsFromFirstLine = "layout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n";
+const std::string countsAfterMarker = "layout = \"count-only\"\nstart_value = \"[DATA]\"\n";
+
+double countAt(std::size_t channel)
+{
+    return static_cast<double>((channel * 7919) % 997 + 1);
+}
+
+std::vector<double> countsOf(std::size_t channels)
+{
+    std::vector<double> counts;
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+        counts.push_back(countAt(channel));
+    }
+    return counts;
+}
+
+std::string count(std::size_t channel)
+{
+    return std::to_string(static_cast<long long>(countAt(channel)));
+}
+
+// "k count" lines for channels [from, to).
+std::string pairLines(std::size_t from, std::size_t to)
+{
+    std::string lines;
+    for (std::size_t k = from; k < to; ++k) {
+        lines += std::to_string(k) + " " + count(k) + "\n";
+    }
+    return lines;
+}
+
+// `lines` lines of `make(k)`.
+template <typename Make>
+std::string linesOf(std::size_t lines, Make make)
+{
+    std::string text;
+    for (std::size_t k = 0; k < lines; ++k) {
+        text += make(k) + "\n";
+    }
+    return text;
+}
+
+struct AfterTheData {
+    const char* name;
+    std::string dataTable;
+    std::size_t channels;
+    std::string content;
+};
+
+// Sections, tables and second spectra after the data, in every form and
+// longer than the data, are another part of the file: the data are read.
+TEST_F(SpectrumDataBlockTest, LinesAfterTheDataDecideNothingAboutThem)
+{
+    const auto energyTable = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "Channel " + std::to_string(k) + " edge: " + std::to_string(12 + 2 * k) + ".5 keV";
+        });
+    };
+    const auto regions = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "ROI " + std::to_string(k) + ": " + std::to_string(100 + k) + " " + std::to_string(200 + k);
+        });
+    };
+    std::vector<AfterTheData> cases = {
+        {"an energy table one line longer under a title", demo, 1024,
+         "Channel Counts\n" + pairLines(0, 1024) + "[Energy calibration]\n" + energyTable(1025)},
+        {"an energy table one line longer under a comment", demo, 1024,
+         "Channel Counts\n" + pairLines(0, 1024) + "# energy table\n" + energyTable(1025)},
+        {"regions one more than the channels", demo, 16, "Channel Counts\n" + pairLines(0, 16) + "[ROI]\n" + regions(17)},
+        {"regions after a blank line that ends the data", blankStop, 5,
+         "Channel Counts\n" + pairLines(0, 5) + "\n" + regions(7)},
+        {"a second spectrum of labelled lines", pairsFromFirstLine, 64,
+         pairLines(0, 64) + "[Spectrum 2]\n" +
+             linesOf(100, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); })},
+        {"a second spectrum of plain lines after labelled ones", pairsThroughWords, 64,
+         linesOf(64, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); }) +
+             "[Spectrum 2]\n" + pairLines(0, 100)},
+    };
+    for (const std::size_t channels : {16, 64, 1024, 8192}) {
+        cases.push_back({"a second detector of labelled lines, half as long again", demo, channels,
+                         "Channel Counts\n" + pairLines(0, channels) + "[Detector 2]\n" +
+                             linesOf(channels + channels / 2,
+                                     [](std::size_t k) { return "Ch " + std::to_string(k) + ": " + count(k); })});
+    }
+    for (const AfterTheData& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, "") << c.name << ", " << c.channels << " channels";
+        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name << ", " << c.channels << " channels";
+    }
+}
+
+struct AmongTheData {
+    const char* name;
+    std::string dataTable;
+    std::string content;
+    std::string refusal;  // "{}" stands for the path
+};
+
+// A line that ends the data where data lines go on after it cuts the
+// spectrum: the file is refused naming that line, whatever the line is.
+TEST_F(SpectrumDataBlockTest, ALineThatEndsDataWhichGoOnIsRefusedNamingIt)
+{
+    const std::string follow = "Data lines follow the line that ends the data in spectrum file: {} line ";
+    std::vector<AmongTheData> cases;
+    for (const char* line : {"Note: detector reset", "[continued]", "# detector reset", "-1", "Counts:"}) {
+        cases.push_back({line, demo, "Channel Counts\n" + pairLines(0, 512) + line + "\n" + pairLines(512, 1024),
+                         follow + "514"});
+        cases.push_back({line, pairsFromFirstLine, pairLines(0, 512) + line + "\n" + pairLines(512, 1024),
+                         follow + "513"});
+    }
+    // Early in the data, before the data hold a spectrum's length.
+    cases.push_back({"a comment after channel 2", demo,
+                     "Channel Counts\n" + pairLines(0, 3) + "# detector reset\n" + pairLines(3, 1024), follow + "5"});
+    // Rows that name their channels go on after a title like pairs.
+    std::string rows;
+    for (std::size_t c = 0; c < 64; c += 8) {
+        rows += std::to_string(c) + ":";
+        for (std::size_t k = c; k < c + 8; ++k) {
+            rows += " " + count(k);
+        }
+        rows += "\n";
+        if (c == 24) {
+            rows += "[continued]\n";
+        }
+    }
+    cases.push_back({"a title among rows after their channel", countsFromFirstLine, rows, follow + "5"});
+    for (const AmongTheData& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, c.refusal) << c.name << " with " << c.dataTable;
+    }
+}
+
+// A data line that something spoils is neither a count of 0 nor a header
+// line: the file is refused naming it, in the data and as their first line.
+TEST_F(SpectrumDataBlockTest, SpoiledDataLinesAreRefusedNamingTheirLine)
+{
+    const std::string nul(1, '\0');
+    std::vector<AmongTheData> cases;
+    const std::vector<std::pair<std::string, std::string>> channelSeven = {
+        {"x7 599", "Channel 7 missing"},
+        {"O7 599", "Channel 7 missing"},
+        {"*7 599", "Channel 7 missing"},
+        {"- 7 599", "Channel 7 missing"},
+        {"RBS 7 599", "Channel 7 missing"},
+        {"Ch 7: 599", "Channel 7 missing"},
+        {"Live time: 580 s", "Channel 7 missing"},
+        {nul + "7 599", "Invalid number"},
+        {"\x1A" "7 599", "Invalid number"},
+        {"7 5\x1A" "99", "Invalid number"},
+        {"7 599*", "Invalid number"},
+    };
+    for (const auto& [line, refusal] : channelSeven) {
+        for (const std::string& dataTable : {demo, pairsThroughWords}) {
+            const std::string start = dataTable == demo ? "Channel Counts\n" : "";
+            const std::string lineNumber = dataTable == demo ? "9" : "8";
+            cases.push_back({"channel 7 spoiled", dataTable, start + pairLines(0, 7) + line + "\n" + pairLines(8, 64),
+                             refusal + " in spectrum file: {} line " + lineNumber});
+        }
+    }
+    for (const char* first : {"0 12*", "0 1.2e"}) {
+        cases.push_back({first, demo, "Channel Counts\n" + std::string(first) + "\n" + pairLines(1, 64),
+                         "Invalid number in spectrum file: {} line 2"});
+    }
+    std::string csv = "Channel,Counts\n\"0\",\"1,234\"\n";
+    for (std::size_t k = 1; k < 64; ++k) {
+        csv += "\"" + std::to_string(k) + "\",\"" + count(k) + "\"\n";
+    }
+    cases.push_back({"a spreadsheet's first line", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = "
+                     "\"channel\"\nseparator = \"comma\"\n", csv, "Invalid number in spectrum file: {} line 2"});
+    // Rows of counts: a count spoiled, a word before a count, a spoiled first row.
+    const std::string counts = linesOf(64, [](std::size_t k) { return count(k); });
+    cases.push_back({"a NUL byte before a count", countsFromFirstLine, linesOf(64, [&nul](std::size_t k) {
+                         return k == 7 ? nul + count(k) : count(k);
+                     }), "Invalid number in spectrum file: {} line 8"});
+    cases.push_back({"a word before a count", countsFromFirstLine, linesOf(64, [](std::size_t k) {
+                         return k == 7 ? "x" + count(k) : count(k);
+                     }), "Invalid counts in spectrum file: {} line 8"});
+    cases.push_back({"a spoiled first count", countsAfterMarker, "[DATA]\n12*\n" + counts,
+                     "Invalid number in spectrum file: {} line 2"});
+    for (const AmongTheData& c : cases) {
+        std::string shown = c.name;
+        for (char& ch : shown) {
+            ch = ch == '\0' ? '@' : ch;
+        }
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, c.refusal) << shown << " with " << c.dataTable;
+    }
+}
+
+// Two forms of data lines as common, or a second form with a spectrum's
+// run of its own among them, are refused naming the line where the form
+// changes: neither is known to be the spectrum.
+TEST_F(SpectrumDataBlockTest, DataLinesOfTwoFormsAreRefusedWhereTheFormChanges)
+{
+    const auto energies = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return std::to_string(k) + " " + std::to_string(100 + 2 * k) + ".5"; });
+    };
+    const auto labelled = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + count(k); });
+    };
+    const std::vector<AmongTheData> cases = {
+        {"channel and energy, then labelled counts", pairsThroughWords, energies(512) + labelled(512),
+         "Data lines change their form in spectrum file: {} line 513"},
+        {"labelled counts, then channel and energy", pairsThroughWords, labelled(512) + energies(512),
+         "Data lines change their form in spectrum file: {} line 513"},
+        {"fewer lines than a spectrum's, as many of each", pairsThroughWords, energies(5) + labelled(5),
+         "Data lines change their form in spectrum file: {} line 6"},
+    };
+    for (const AmongTheData& c : cases) {
+        EXPECT_EQ(read(c.content, c.dataTable).refusal, c.refusal) << c.name;
+    }
+}
+
+// Rows of counts after their channel read alike, whether a colon closes the
+// channel or not; a section after the counts is none of them; LF CR line
+// ends part lines as any other.
+TEST_F(SpectrumDataBlockTest, RowsOfCountsAfterTheirChannelReadLikeTheColonForm)
+{
+    const auto rows = [](const std::string& afterChannel) {
+        std::string text;
+        for (std::size_t c = 0; c < 1024; c += 8) {
+            text += std::to_string(c) + afterChannel;
+            for (std::size_t k = c; k < c + 8; ++k) {
+                text += " " + count(k);
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    for (const char* afterChannel : {"", ":"}) {
+        const Outcome outcome = read(rows(afterChannel), countsFromFirstLine);
+        EXPECT_EQ(outcome.refusal, "") << "'" << afterChannel << "'";
+        EXPECT_EQ(outcome.counts, countsOf(1024)) << "'" << afterChannel << "'";
+    }
+    const std::string counts = linesOf(1024, [](std::size_t k) { return count(k); });
+    const Outcome regions = read(counts + "$ROI:\n1\n100 200\n", countsFromFirstLine);
+    EXPECT_EQ(regions.refusal, "");
+    EXPECT_EQ(regions.counts, countsOf(1024));
+
+    std::string feedsThenReturns = "Channel Counts\n\r";
+    for (std::size_t k = 0; k < 64; ++k) {
+        feedsThenReturns += std::to_string(k) + " " + count(k) + "\n\r";
+    }
+    const Outcome lfcr = read(feedsThenReturns + "\n\rSummary\n\r300 400 12345\n\r", blankStop);
+    EXPECT_EQ(lfcr.refusal, "");
+    EXPECT_EQ(lfcr.counts, countsOf(64));
+}
+
+} // namespace
+} // namespace dorvane
