@@ -116,16 +116,23 @@ void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& 
 }
 
 ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrum(const QString& sample, const QString& method) {
-    QMutexLocker lock(&m_viewMutex);
-    try {
-        return drawSpectrumLocked(sample, method);
-    } catch (const std::exception& error) {
-        // Half a drawing would show curves of two samples at once.
-        removeSpectrumCurves(true);
-        const QString reason = QString::fromUtf8(error.what());
-        return {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
-                tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
+    SpectrumProblem problem;
+    {
+        QMutexLocker lock(&m_viewMutex);
+        try {
+            problem = drawSpectrumLocked(sample, method);
+        } catch (const std::exception& error) {
+            // Half a drawing would show curves of two samples at once.
+            removeSpectrumCurves(true);
+            const QString reason = QString::fromUtf8(error.what());
+            problem = {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
+                       tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
+        }
     }
+    // The shown point's simulated spectra, when its result came from the file.
+    const QListWidget* samples = m_ui.listWidget_samples;
+    if (samples && samples->currentItem() && samples->currentItem()->text() == sample) simulateResultFromFile(sample);
+    return problem;
 }
 
 void ApplicationGUI::reportSpectrumProblem(const SpectrumProblem& problem) {

@@ -267,6 +267,12 @@ private:
     // them: the store holds them without values, and saves write them back
     // as read while the user has not touched the point.
     RowsAsRead m_rowsAsRead;
+    // The results read from the opened project's file, by sample: the
+    // sequence number of the entry stored for each. A file holds no
+    // simulated spectra: a point shown with such a result has its spectra
+    // worked out in the background, once, as long as it holds that result.
+    std::unordered_map<std::string, std::uint64_t> m_resultsFromFile;
+    void forgetResultsFromFile();
 
     // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
 public:
@@ -742,6 +748,15 @@ private:
     struct Chi2Finish;
     void onChi2Computed(const Chi2Finish& finish);
     void calculateSelectedSampleChi2();
+    // Works out, off the GUI thread, the simulated spectra of the shown point
+    // whose result was read from the project file and has none yet; the
+    // spectrum viewer draws them when they come, as after F10, and no result
+    // changes. Nothing happens during a run or a live session.
+    void simulateResultFromFile(const QString& sample);
+    void takeSimulatedResultFromFile(QFutureWatcher<SampleChi2Outcome>* watcher, const std::string& sample,
+                                     std::uint64_t sequence, std::uint64_t project);
+    std::unordered_set<std::string> m_simulatingResultsFromFile;
+    std::uint64_t m_resultsFromFileProject = 0;  // counts the projects opened and cleared
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);
