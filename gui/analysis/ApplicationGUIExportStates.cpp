@@ -139,63 +139,36 @@ void ApplicationGUI::calculateSelectedSampleChi2() {
     }
 }
 
-void ApplicationGUI::forgetResultsFromFile() {
-    m_resultsFromFile.clear();
-    // A calculation still going is of the project that was: its spectra are dropped.
-    m_simulatingResultsFromFile.clear();
-    ++m_resultsFromFileProject;
-}
+void ApplicationGUI::forgetResultsFromFile() { m_resultsFromFile.clear(); }
 
-void ApplicationGUI::simulateResultFromFile(const QString& sample) {
-    if (m_analysisRunning || m_liveMode || !m_config || !m_repository) return;
+bool ApplicationGUI::simulateResultFromFile(const QString& sample) {
+    if (m_analysisRunning || m_liveMode || !m_config || !m_repository) return false;
     const std::string name = sample.toStdString();
     const auto fromFile = m_resultsFromFile.find(name);
-    if (fromFile == m_resultsFromFile.end()) return;
+    if (fromFile == m_resultsFromFile.end()) return false;
+    const std::uint64_t sequence = fromFile->second;
+    // Once: a calculation that fails is told once, not at every redraw.
+    m_resultsFromFile.erase(fromFile);
     const auto entry = m_repository->get(name);
-    if (!entry || !*entry || (*entry)->sequence != fromFile->second || !hasFittedValues(**entry)) return;
+    if (!entry || !*entry || (*entry)->sequence != sequence || !hasFittedValues(**entry)) return false;
     {
         const std::lock_guard<std::mutex> lock(m_cacheMutex);
-        if (m_simulatedSpectraCache.count(name) != 0) return;
+        if (m_simulatedSpectraCache.count(name) != 0) return false;
     }
-    if (!m_simulatingResultsFromFile.insert(name).second) return;
-    auto config = std::make_shared<InputConfig>();
-    config->copyFrom(*m_config);
-    std::vector<std::pair<std::string, double>> stored((*entry)->parameters.begin(), (*entry)->parameters.end());
+    // On the GUI thread: the point's spectrum is drawn whole in one step, and
+    // one simulation of a spectrum read at once is short.
+    const std::vector<std::pair<std::string, double>> stored((*entry)->parameters.begin(), (*entry)->parameters.end());
     const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
-    auto* watcher = new QFutureWatcher<SampleChi2Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, name, sequence = fromFile->second, project = m_resultsFromFileProject] {
-                guarded("takeSimulatedResultFromFile",
-                        [&] { takeSimulatedResultFromFile(watcher, name, sequence, project); });
-            });
-    watcher->setFuture(runOnPool([config = std::move(config), stored = std::move(stored), elementSpectra, name] {
-        return computeSampleChi2(*config, name, stored, elementSpectra, std::string());
-    }));
-}
-
-void ApplicationGUI::takeSimulatedResultFromFile(QFutureWatcher<SampleChi2Outcome>* watcher, const std::string& sample,
-                                                 std::uint64_t sequence, std::uint64_t project) {
-    watcher->deleteLater();
-    const SampleChi2Outcome outcome = poolResult(watcher->future());
-    if (project != m_resultsFromFileProject) return;
-    m_simulatingResultsFromFile.erase(sample);
-    // A run, or a fit of the point, brings spectra of its own.
-    const auto entry = m_repository ? m_repository->get(sample) : std::nullopt;
-    if (m_analysisRunning || m_liveMode || !entry || !*entry || (*entry)->sequence != sequence) return;
+    const SampleChi2Outcome outcome = computeSampleChi2(*m_config, name, stored, elementSpectra, std::string());
     if (!outcome.ok) {
-        std::cout << "[Spectrum Viewer] The simulated spectrum of " << printableSampleName(sample)
+        std::cout << "[Spectrum Viewer] The simulated spectrum of " << printableSampleName(name)
                   << " could not be calculated: " << outcome.error << std::endl;
-        return;
+        return false;
     }
-    {
-        const std::lock_guard<std::mutex> lock(m_cacheMutex);
-        if (outcome.spectra) m_simulatedSpectraCache.emplace(sample, outcome.spectra);
-        if (outcome.elementSpectra) m_elementSpectraCache.emplace(sample, outcome.elementSpectra);
-    }
-    const QListWidget* list = m_ui.listWidget_samples;
-    if (list && list->currentItem() && list->currentItem()->text().toStdString() == sample) {
-        updateSpectrumViewer(list->currentItem()->text(), m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
-    }
+    const std::lock_guard<std::mutex> lock(m_cacheMutex);
+    if (outcome.spectra) m_simulatedSpectraCache.emplace(name, outcome.spectra);
+    if (outcome.elementSpectra) m_elementSpectraCache.emplace(name, outcome.elementSpectra);
+    return outcome.spectra != nullptr;
 }
 
 void ApplicationGUI::exportSampleStates(const QString& sample) {

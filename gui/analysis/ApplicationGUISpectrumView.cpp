@@ -116,22 +116,27 @@ void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& 
 }
 
 ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrum(const QString& sample, const QString& method) {
-    SpectrumProblem problem;
-    {
+    const auto draw = [&]() -> SpectrumProblem {
         QMutexLocker lock(&m_viewMutex);
         try {
-            problem = drawSpectrumLocked(sample, method);
+            return drawSpectrumLocked(sample, method);
         } catch (const std::exception& error) {
             // Half a drawing would show curves of two samples at once.
             removeSpectrumCurves(true);
             const QString reason = QString::fromUtf8(error.what());
-            problem = {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
-                       tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
+            return {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
+                    tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
         }
-    }
-    // The shown point's simulated spectra, when its result came from the file.
+    };
+    m_measuredSpectrumDrawnAtOnce = false;
+    const SpectrumProblem problem = draw();
+    // A result read from the project file comes without its simulated
+    // spectra: the shown point's are worked out and drawn with its measured one.
     const QListWidget* samples = m_ui.listWidget_samples;
-    if (samples && samples->currentItem() && samples->currentItem()->text() == sample) simulateResultFromFile(sample);
+    const bool shown = samples && samples->currentItem() && samples->currentItem()->text() == sample;
+    if (shown && problem.text.isEmpty() && m_measuredSpectrumDrawnAtOnce && simulateResultFromFile(sample)) {
+        return draw();
+    }
     return problem;
 }
 
@@ -287,6 +292,7 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString
     forgetSpectrumProblem(path);
     setSpectrumNoticeLocked(QString());
     const std::vector<double>& counts = *measured;
+    m_measuredSpectrumDrawnAtOnce = !stamp.isLarge();
 
     QwtPlot* plot = m_spectrumPlot->plot();
     const bool logX = m_spectrumPlot->logX();

@@ -273,6 +273,9 @@ private:
     // worked out in the background, once, as long as it holds that result.
     std::unordered_map<std::string, std::uint64_t> m_resultsFromFile;
     void forgetResultsFromFile();
+    // The spectrum viewer's last draw showed the measured spectrum of a file
+    // that is read at once (not one read aside for its size).
+    bool m_measuredSpectrumDrawnAtOnce = false;
 
     // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
 public:
@@ -748,15 +751,12 @@ private:
     struct Chi2Finish;
     void onChi2Computed(const Chi2Finish& finish);
     void calculateSelectedSampleChi2();
-    // Works out, off the GUI thread, the simulated spectra of the shown point
-    // whose result was read from the project file and has none yet; the
-    // spectrum viewer draws them when they come, as after F10, and no result
-    // changes. Nothing happens during a run or a live session.
-    void simulateResultFromFile(const QString& sample);
-    void takeSimulatedResultFromFile(QFutureWatcher<SampleChi2Outcome>* watcher, const std::string& sample,
-                                     std::uint64_t sequence, std::uint64_t project);
-    std::unordered_set<std::string> m_simulatingResultsFromFile;
-    std::uint64_t m_resultsFromFileProject = 0;  // counts the projects opened and cleared
+    // Works out the simulated spectra of the shown point whose result was
+    // read from the project file and has none yet, as F10 does, and keeps
+    // them for the spectrum viewer; no result changes. Tried once per result
+    // read, and never during a run or a live session. True when spectra
+    // were added.
+    bool simulateResultFromFile(const QString& sample);
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);

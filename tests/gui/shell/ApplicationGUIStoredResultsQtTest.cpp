@@ -12,6 +12,7 @@
 #include "gui/shell/ProjectFile.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -23,14 +24,13 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using dorvane::ApplicationGUI;
 using dorvane::ApplicationSettings;
 using dorvane::FitStatus;
-using dorvane::ResultRow;
-using dorvane::RowEntry;
 using namespace dorvane::guitest;
 using RunsProbe = dorvane::ApplicationGUIRunsProbe;
 
@@ -40,9 +40,15 @@ namespace {
 constexpr int kBoundMs = 120000;
 
 // A row as another program or an edit leaves it: the keys given, nothing more.
-ResultRow fileRow(const std::string& sample, const std::string& keys) {
-    auto table = std::make_shared<const toml::table>(toml::parse("Sample = \"" + sample + "\"\n" + keys));
-    return {sample, RowEntry(dorvane::ResultEntry(), table)};
+QString fileRow(const std::string& sample, const QString& keys) {
+    return "\n[[BatchResults]]\nSample = \"" + QString::fromStdString(sample) + "\"\n" + keys + "\n";
+}
+
+// Adds rows at the end of a project file, after those it has.
+void appendRows(const QString& project, const QString& rows) {
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(rows.toUtf8());
 }
 
 // The rows of a project file's text, from its first row on.
@@ -101,19 +107,25 @@ private slots:
     void onlyARowWithItsValuesIsAResult() {
         ProjectOptions options;
         options.restartMode = "Resume";
-        ResultRow result{kDemoSamples[0], RowEntry(finishedEntry())};
-        options.stored = {
-            result,
-            fileRow(kDemoSamples[1], "Status = \"Finished\"\nChi2 = nan\nEvalCount = 40"),
-            fileRow(kDemoSamples[2], "Status = \"Finished\"\nChi2 = 2.5\nEvalCount = 40\n"
-                                     "Parameters = { NRA_particlesSr = 1.2e11, RBS_particlesSr = 1.2e11, "
-                                     "Thickness_1 = 200.0 }\nBreakdown = { RBS = 1.0, NRA = 1.5 }"),
-            fileRow(kDemoSamples[3], "Status = \"Weird\"\nChi2 = 3.0\nParameters = { Thickness_1 = 300.0 }"),
-            fileRow("Other_1_X_1_Y", "Status = \"finished\"\nChi2 = 1.0"),
-            fileRow("Other_2_X_2_Y", "Status = \"In Queue\""),
-            fileRow("Other_3_X_3_Y", "Chi2 = 4"),
-        };
+        options.stored = {{kDemoSamples[0], finishedEntry()}};
         TwoProjects projects(options);
+        appendRows(projects.first(),
+                   fileRow(kDemoSamples[1], "Status = \"Finished\"\nChi2 = nan\nEvalCount = 40") +
+                       fileRow(kDemoSamples[2], "Status = \"Finished\"\nChi2 = 2.5\nEvalCount = 40\n"
+                                                "Parameters = { NRA_particlesSr = 1.2e11, RBS_particlesSr = 1.2e11, "
+                                                "Thickness_1 = 200.0 }\nBreakdown = { RBS = 1.0, NRA = 1.5 }") +
+                       fileRow(kDemoSamples[3], "Status = \"Weird\"\nChi2 = 3.0\nParameters = { Thickness_1 = 300.0 }") +
+                       fileRow("Other_1_X_1_Y", "Status = \"finished\"\nChi2 = 1.0") +
+                       fileRow("Other_2_X_2_Y", "Status = \"In Queue\"") + fileRow("Other_3_X_3_Y", "Chi2 = 4"));
+        // The rows as the program's own writer lays them out, which Save keeps.
+        {
+            const toml::table root = toml::parse_file(projects.first().toStdString());
+            QFile rewritten(projects.first());
+            QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            std::ostringstream text;
+            text << toml::toml_formatter{root} << "\n";
+            rewritten.write(QByteArray::fromStdString(text.str()));
+        }
         const QString asWritten = rowsText(projects.first());
         QVERIFY2(asWritten.contains("Status = 'Weird'"), qPrintable(asWritten));
 
