@@ -39,10 +39,13 @@ private slots:
         auto window = std::make_unique<ApplicationGUI>(QDir::currentPath(), ApplicationSettings(), nullptr);
         window->show();
         auto* view = window->findChild<QTextEdit*>(QStringLiteral("textEdit_status"));
-        const QString told = QStringLiteral("[The messages of this session are kept in no file: cannot create the folder ") + folder;
-        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(told), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains("[The messages of this session are kept in no file: "),
+                                 120000);
         const QRegularExpression sessionFile(QStringLiteral("messages-\\d{4}-\\d{2}-\\d{2}_"));
         QVERIFY2(!view->toPlainText().contains(sessionFile), qPrintable(view->toPlainText()));
+        QVERIFY2(view->toPlainText().contains(
+                     "[The messages of this session are kept in no file: cannot create the folder " + folder),
+                 qPrintable(view->toPlainText()));
 
         for (int line = 0; line <= GuiStreamBuf::kTailLines; ++line) std::cout << "line " << line << "\n";
         std::cout.flush();
