@@ -47,7 +47,7 @@ struct Stopwatch {
 
 // Four parameter names of the default layer model, so that opening rebuilds
 // real layer stacks from them.
-std::vector<std::string> fittedParameterNames(const dorvane::InputConfig& config) {
+std::vector<std::string> layerParameterNames(const dorvane::InputConfig& config) {
     const dorvane::LayerModel model(config.layers);
     std::vector<std::string> names;
     for (const auto& [name, value] : model.parameters) names.push_back(name);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     }
     config.analysis.set(
         {{"Sample_list", samples}, {"Number_of_samples", static_cast<std::int64_t>(samples.size())}}, false);
-    const std::vector<std::string> parameters = fittedParameterNames(config);
+    const std::vector<std::string> parameters = layerParameterNames(config);
     std::vector<dorvane::ResultRow> rows;
     rows.reserve(samples.size());
     for (std::size_t index = 0; index < samples.size(); ++index) {

@@ -35,10 +35,22 @@ public:
     // systems report a failed write only when the file is closed).
     std::string close();
 
+    // Marks the opened file as in use by this writer until the file is
+    // closed or the process ends, however it ends: isHeldByAWriter tells so
+    // to every other opening, in this process or another. A lock of the
+    // opened file, not a process number that another process may take over.
+    // Empty on success, otherwise why the file could not be marked.
+    std::string hold();
+
 private:
     std::string m_path;
     int m_descriptor = -1;
     std::string m_problem;
 };
+
+// Whether a writer holds the file at path (AppendingFile::hold). A file that
+// cannot be opened to ask counts as held: what is not known to be free is
+// left alone.
+bool isHeldByAWriter(const std::string& path);
 
 }  // namespace dorvane

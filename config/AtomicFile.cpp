@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,23 @@ std::string AppendingFile::append(const std::string& text) {
     if (m_problem.empty() && m_descriptor < 0) m_problem = "the file is closed";
     if (m_problem.empty()) m_problem = writeAll(m_descriptor, text);
     return m_problem;
+}
+
+// flock, not fcntl: its lock belongs to the opening, so another opening in
+// the same process asks as another process does, and closing that other
+// opening does not release it.
+std::string AppendingFile::hold() {
+    if (m_descriptor < 0) return m_problem.empty() ? "the file is closed" : m_problem;
+    if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) return lastErrorText();
+    return {};
+}
+
+bool isHeldByAWriter(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return true;
+    const bool held = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0;
+    ::close(descriptor);
+    return held;
 }
 
 std::string AppendingFile::close() {

@@ -216,6 +216,32 @@ std::string linkHeldByLinkMessage(const std::string& link, const std::string& me
     return text + ", and " + cycle + " is a cycle.";
 }
 
+// Calls `visit` with name, bounds and start value of every parameter a fit
+// moves, in the optimiser's order: the FREE rows of Analysis.Parameters that
+// no link takes over (a linked parameter takes its value from the link), then
+// the FREE links.
+template <typename Visit>
+void forEachFittedParameter(const InputConfig& config, Visit visit) {
+    std::set<std::string> linked;
+    const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints");
+    if (constraints != nullptr) {
+        for (const ParameterConstraint& constraint : *constraints) {
+            linked.insert(constraint.parameters.begin(), constraint.parameters.end());
+        }
+    }
+    if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
+        for (const ParameterEntry& entry : *entries) {
+            if (isFreeStatus(entry.status) && linked.count(entry.name) == 0) {
+                visit(entry.name, entry.lower, entry.upper, entry.value);
+            }
+        }
+    }
+    if (constraints == nullptr) return;
+    for (const ParameterConstraint& constraint : *constraints) {
+        if (isFreeStatus(constraint.status)) visit(constraint.name, constraint.lower, constraint.upper, constraint.value);
+    }
+}
+
 }  // namespace
 
 const std::vector<std::string>& setupParameterNames() {
@@ -350,6 +376,12 @@ ValidationReport checkParameterNames(const InputConfig& config) {
     return report;
 }
 
+std::vector<std::string> fittedParameterNames(const InputConfig& config) {
+    std::vector<std::string> names;
+    forEachFittedParameter(config, [&names](const std::string& name, double, double, double) { names.push_back(name); });
+    return names;
+}
+
 FitParameterLayout deriveFitParameters(const InputConfig& config) {
     const ValidationReport names = checkParameterNames(config);
     if (names.hasErrors()) {
@@ -370,23 +402,13 @@ FitParameterLayout deriveFitParameters(const InputConfig& config) {
     }
 
     if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
-        for (const ParameterEntry& entry : *entries) {
-            layout.parameterDefaults[entry.name] = entry.value;
-            // A free parameter that a constraint names takes its value from the link.
-            if (isFreeStatus(entry.status) && layout.linkedParameters.count(entry.name) == 0) {
-                layout.freeParameterNames.push_back(entry.name);
-                layout.bounds.emplace_back(entry.lower, entry.upper);
-                layout.startPoint.push_back(entry.value);
-            }
-        }
+        for (const ParameterEntry& entry : *entries) layout.parameterDefaults[entry.name] = entry.value;
     }
-
-    for (const ParameterConstraint& constraint : layout.constraints) {
-        if (!isFreeStatus(constraint.status)) continue;
-        layout.freeParameterNames.push_back(constraint.name);
-        layout.bounds.emplace_back(constraint.lower, constraint.upper);
-        layout.startPoint.push_back(constraint.value);
-    }
+    forEachFittedParameter(config, [&layout](const std::string& name, double lower, double upper, double start) {
+        layout.freeParameterNames.push_back(name);
+        layout.bounds.emplace_back(lower, upper);
+        layout.startPoint.push_back(start);
+    });
 
     if (layout.freeParameterNames.empty()) {
         throw CoreError(

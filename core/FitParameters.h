@@ -46,6 +46,12 @@ std::vector<LinkNameFinding> checkLinkNames(const InputConfig& config);
 // each finding of checkLinkNames. Errors of the layer model propagate.
 ValidationReport checkParameterNames(const InputConfig& config);
 
+// The names of the parameters a fit of the configuration moves, in the
+// optimiser's order: the FREE entries of Analysis.Parameters that no link
+// takes over, then the FREE links. A finished fit reports a value for each.
+// Never throws; names the checks refuse are listed as they stand.
+std::vector<std::string> fittedParameterNames(const InputConfig& config);
+
 // Free parameters, bounds, start point and links of a configuration. Throws
 // CoreError when nothing is free or checkParameterNames finds an error;
 // errors of the layer model propagate.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/FitStatus.h"
 
@@ -28,5 +30,19 @@ struct ResultEntry {
 // holds the start values or a passing guess, which no view may show as the
 // point's own.
 inline bool hasFittedValues(const ResultEntry& entry) { return entry.status == FitStatus::Finished; }
+
+// Whether a row read from a file is a fit's result: marked Finished, with a
+// finite chi-square and a finite value for every parameter the fit moves
+// (`fittedParameters`, as fittedParameterNames gives them for the project). A
+// finished fit writes all of them; a row marked Finished without them (an
+// edit, another program) holds no values the views could show as the point's.
+inline bool isStoredResult(const ResultEntry& entry, const std::vector<std::string>& fittedParameters) {
+    if (entry.status != FitStatus::Finished || !std::isfinite(entry.chi2)) return false;
+    for (const std::string& name : fittedParameters) {
+        const auto value = entry.parameters.find(name);
+        if (value == entry.parameters.end() || !std::isfinite(value->second)) return false;
+    }
+    return true;
+}
 
 }  // namespace dorvane

@@ -360,7 +360,7 @@ namespace {
 // The document with its trailing rows handed to visitRow, when the rows are
 // plain and the text before them parses on its own; otherwise nothing.
 std::optional<toml::table> readPlainRows(std::string_view text, std::string_view sourcePath,
-                                         const ResultRowVisitor& visitRow) {
+                                         const ResultRowVisitor& visitRow, const ResultsRootVisitor& visitRoot) {
     const std::size_t cut = firstRowHeader(text);
     if (cut == std::string_view::npos || !isPlainBatchResultRows(text.substr(cut))) return std::nullopt;
     // The text before the rows ends at a line start: if it parses on its own,
@@ -372,18 +372,24 @@ std::optional<toml::table> readPlainRows(std::string_view text, std::string_view
         return std::nullopt;  // reported by the whole text, with toml++'s own position
     }
     if (root->contains(kRowsKey)) return std::nullopt;
+    if (visitRoot) visitRoot(*root);
     RowScanner(text.substr(cut)).scan(&visitRow);
     return root;
 }
 
-ResultsDocument visitRootRows(toml::table root, const ResultRowVisitor& visitRow) {
+ResultsDocument visitRootRows(toml::table root, const ResultRowVisitor& visitRow, const ResultsRootVisitor& visitRoot) {
     ResultsDocument document{std::move(root), false};
-    if (const toml::array* rows = document.root.get_as<toml::array>(kRowsKey)) {
+    std::optional<toml::array> rows;
+    if (toml::array* found = document.root.get_as<toml::array>(kRowsKey)) {
+        rows = std::move(*found);
+        document.root.erase(kRowsKey);
+        document.hasRootRows = true;
+    }
+    if (visitRoot) visitRoot(document.root);
+    if (rows) {
         for (const toml::node& row : *rows) {
             if (const toml::table* table = row.as_table()) visitRow(*table);
         }
-        document.root.erase(kRowsKey);
-        document.hasRootRows = true;
     }
     return document;
 }
@@ -391,15 +397,18 @@ ResultsDocument visitRootRows(toml::table root, const ResultRowVisitor& visitRow
 }  // namespace
 
 ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
-                                    const ResultRowVisitor& visitRow) {
-    if (std::optional<toml::table> root = readPlainRows(text, sourcePath, visitRow)) return {std::move(*root), true};
-    return visitRootRows(toml::parse(text, sourcePath), visitRow);
+                                    const ResultRowVisitor& visitRow, const ResultsRootVisitor& visitRoot) {
+    if (std::optional<toml::table> root = readPlainRows(text, sourcePath, visitRow, visitRoot)) {
+        return {std::move(*root), true};
+    }
+    return visitRootRows(toml::parse(text, sourcePath), visitRow, visitRoot);
 }
 
-ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow) {
+ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow,
+                                const ResultsRootVisitor& visitRoot) {
     // A FIFO would block the read for ever, and a folder opens as a stream of
     // no sensible size: both are refused as files that do not parse.
-    return readResultsDocument(readTomlFileText(path), path, visitRow);
+    return readResultsDocument(readTomlFileText(path), path, visitRow, visitRoot);
 }
 
 toml::table toResultNumberTable(const std::unordered_map<std::string, double>& values) {

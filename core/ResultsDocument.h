@@ -23,6 +23,10 @@ namespace dorvane {
 
 // Receives each table of the root's "BatchResults" array, in file order.
 using ResultRowVisitor = std::function<void(const toml::table& row)>;
+// Receives the root without its "BatchResults" array once the whole text is
+// known to parse, before the first row: what the rows mean may depend on it
+// (the configuration of a project file).
+using ResultsRootVisitor = std::function<void(const toml::table& root)>;
 
 struct ResultsDocument {
     toml::table root;          // without the root's "BatchResults" array
@@ -33,10 +37,11 @@ struct ResultsDocument {
 // large map never becomes a tree of a million nodes. visitRow is called only
 // once the whole text is known to parse.
 ResultsDocument readResultsDocument(std::string_view text, std::string_view sourcePath,
-                                    const ResultRowVisitor& visitRow);
+                                    const ResultRowVisitor& visitRow, const ResultsRootVisitor& visitRoot = {});
 // A path that is no regular file (a folder, a FIFO, a device) throws
 // toml::parse_error with the reason, before anything is opened.
-ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow);
+ResultsDocument readResultsFile(const std::string& path, const ResultRowVisitor& visitRow,
+                                const ResultsRootVisitor& visitRoot = {});
 
 // The Breakdown and Parameters sub-tables of a row: names to numbers. On
 // reading, integers count as numbers and other values are skipped.

@@ -35,7 +35,9 @@ QString writeDepthProfileWorkbook(const InputConfig& config, const std::vector<R
     try {
         std::vector<XlsxSheet> sheets;
         QString error;
-        if (!buildDepthProfileSheets(config, rows, sheets, &error)) {
+        // The profiles are of the entries; how a row is written back is no concern of theirs.
+        const std::vector<std::pair<std::string, ResultEntry>> entries(rows.begin(), rows.end());
+        if (!buildDepthProfileSheets(config, entries, sheets, &error)) {
             return error.isEmpty() ? QStringLiteral("No depth profiles are available.") : error;
         }
         if (!writeXlsxPackage(path, sheets, &error)) {

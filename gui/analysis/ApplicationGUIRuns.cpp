@@ -120,6 +120,17 @@ void ApplicationGUI::runAnalysis() {
     if (!m_config) return;
     const std::vector<std::string> samples = selectSamplesForRun();
     if (samples.empty()) {
+        // Resuming a map whose every point is fitted is nothing gone wrong:
+        // the status line and the Message view say so, without a box to close.
+        const std::vector<std::string> list = stringListOf(m_config->analysis, "Sample_list");
+        const ResultRepository::Snapshot snapshot = m_repository ? m_repository->snapshot() : nullptr;
+        if (!list.empty() && countFinishedSamples(snapshot.get(), list) == static_cast<int>(list.size())) {
+            const QString text = QStringLiteral("Nothing to fit: every sample point is Finished. Restart mode "
+                                                "\"New\" fits them again.");
+            std::cout << "[run_analysis] " << text.toStdString() << std::endl;
+            tellInStatusLine(text);
+            return;
+        }
         QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("No samples to analyze."));
         return;
     }
@@ -657,22 +668,54 @@ ApplicationGUI::LiveSessionEnd ApplicationGUI::liveSessionEnd() const {
 
 void ApplicationGUI::endLiveSession(const LiveSessionEnd& session) {
     // What the end says is the session's: not the verdict of its last batch
-    // (which the stop aborted), nor that of a run before the session.
+    // (which the stop aborted), nor that of a run before the session. It
+    // counts the entries of the session's list as a run's end counts the
+    // run's: fitted, failed and not fitted (cut off by the stop, or waiting).
+    int listed = 0;
+    int fitted = 0;
+    int failed = 0;
+    if (m_repository) {
+        const ResultRepository::Snapshot snapshot = m_repository->snapshot();
+        for (const std::string& sample : sampleListOf(m_config.get())) {
+            ++listed;
+            const auto found = snapshot->find(sample);
+            const FitStatus status =
+                found != snapshot->end() && found->second ? found->second->status : FitStatus::InQueue;
+            if (status == FitStatus::Finished) ++fitted;
+            if (status == FitStatus::Error) ++failed;
+        }
+    }
+    const std::string verdict = liveSessionVerdict(listed, fitted, failed);
+    std::cout << "[Live analysis] " << verdict << std::endl;
     RunEndSummary end;
     end.start = m_runStart;
-    end.status = QStringLiteral("Live analysis stopped.");
-    end.notice.title = QStringLiteral("Live analysis finished");
-    end.notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
-    end.notice.messageWithoutFit = QStringLiteral("Live analysis finished. The session is saved in:\n%1");
+    if (listed > 0 && fitted < listed) {
+        // The box says it first, also when no file could be written.
+        const QString told = QStringLiteral("Live analysis ") + QString::fromStdString(verdict);
+        end.status = told;
+        end.notice.title = told.left(told.indexOf(QLatin1Char(':')));
+        end.notice.summary = told;
+        end.notice.message = QStringLiteral("Fit results are saved in:\n%1");
+        end.notice.messageWithoutFit = QStringLiteral("The session is saved in:\n%1");
+        if (failed > 0) {
+            end.notice.summary += QStringLiteral("\nThe Message view shows the reason for each point that failed.");
+            end.notice.pointsFailed = true;
+        }
+    } else {
+        end.status = QStringLiteral("Live analysis stopped.");
+        end.notice.title = QStringLiteral("Live analysis finished");
+        end.notice.message = QStringLiteral("Live analysis finished. Fit results are saved in:\n%1");
+        end.notice.messageWithoutFit = QStringLiteral("Live analysis finished. The session is saved in:\n%1");
+    }
     // Points the project could not fit waited for it to be mended: the end
     // says they were never fitted, and why, as a Run of the project does.
     if (session.refusal && session.waiting > 0) {
         const QString never =
             QString::fromStdString(countedNoun(session.waiting, "sample point was", "sample points were")) +
             QStringLiteral(" never fitted");
-        end.status = QStringLiteral("Live analysis stopped: %1.").arg(never);
-        end.notice.summary = QStringLiteral("%1: the project cannot be fitted.\n%2")
-                                 .arg(never, refusalSummary(session.refusal->box));
+        if (!end.notice.summary.isEmpty()) end.notice.summary += QLatin1Char('\n');
+        end.notice.summary += QStringLiteral("%1: the project cannot be fitted.\n%2")
+                                  .arg(never, refusalSummary(session.refusal->box));
         end.notice.pointsFailed = true;
     }
     if (m_ui.statusText) m_ui.statusText->setText(end.status);

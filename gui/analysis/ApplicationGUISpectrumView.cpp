@@ -116,16 +116,28 @@ void ApplicationGUI::updateSpectrumViewer(const QString& sample, const QString& 
 }
 
 ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrum(const QString& sample, const QString& method) {
-    QMutexLocker lock(&m_viewMutex);
-    try {
-        return drawSpectrumLocked(sample, method);
-    } catch (const std::exception& error) {
-        // Half a drawing would show curves of two samples at once.
-        removeSpectrumCurves(true);
-        const QString reason = QString::fromUtf8(error.what());
-        return {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
-                tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
+    const auto draw = [&]() -> SpectrumProblem {
+        QMutexLocker lock(&m_viewMutex);
+        try {
+            return drawSpectrumLocked(sample, method);
+        } catch (const std::exception& error) {
+            // Half a drawing would show curves of two samples at once.
+            removeSpectrumCurves(true);
+            const QString reason = QString::fromUtf8(error.what());
+            return {QString(), tr("The spectrum of %1 could not be drawn:\n%2").arg(sample, reason),
+                    tr("The spectrum of %1 could not be drawn: %2").arg(sample, reason.simplified())};
+        }
+    };
+    m_measuredSpectrumDrawnAtOnce = false;
+    const SpectrumProblem problem = draw();
+    // A result read from the project file comes without its simulated
+    // spectra: the shown point's are worked out and drawn with its measured one.
+    const QListWidget* samples = m_ui.listWidget_samples;
+    const bool shown = samples && samples->currentItem() && samples->currentItem()->text() == sample;
+    if (shown && problem.text.isEmpty() && m_measuredSpectrumDrawnAtOnce && simulateResultFromFile(sample)) {
+        return draw();
     }
+    return problem;
 }
 
 void ApplicationGUI::reportSpectrumProblem(const SpectrumProblem& problem) {
@@ -280,6 +292,7 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString
     forgetSpectrumProblem(path);
     setSpectrumNoticeLocked(QString());
     const std::vector<double>& counts = *measured;
+    m_measuredSpectrumDrawnAtOnce = !stamp.isLarge();
 
     QwtPlot* plot = m_spectrumPlot->plot();
     const bool logX = m_spectrumPlot->logX();

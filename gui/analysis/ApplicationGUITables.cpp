@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace dorvane {
@@ -141,7 +142,12 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
     const QString status = fitStatusCellText(entry ? entry->status : FitStatus::InQueue);
     QTableWidgetItem* statusCell = centredCell(table, n + 2, 1);
     statusCell->setText(status);
-    centredCell(table, n + 3, 1)->setText(number(entry ? entry->elapsedSeconds : 0.0));
+    QTableWidgetItem* elapsedCell = centredCell(table, n + 3, 1);
+    // A result read from a project file comes without the time its fit took:
+    // the file does not keep it.
+    const bool elapsedUnknown = entry && std::isnan(entry->elapsedSeconds);
+    elapsedCell->setText(elapsedUnknown ? tr("not in file") : number(entry ? entry->elapsedSeconds : 0.0));
+    elapsedCell->setToolTip(elapsedUnknown ? tr("A project file does not keep the time a fit took.") : QString());
 
     statusCell->setForeground(QColor(QString::fromStdString(resultStatusColour(status.toStdString(), m_darkMode))));
     setResultColumnWidths(table);

@@ -36,7 +36,9 @@ std::string workbookFailure(const ResultExportJob& job, const std::string& path)
     config.parseTable(*job.configTable, ignored, false);
     std::vector<XlsxSheet> sheets;
     QString error;
-    if (!buildDepthProfileSheets(config, job.rows, sheets, &error)) {
+    // The profiles are of the entries; how a row is written back is no concern of theirs.
+    const std::vector<std::pair<std::string, ResultEntry>> entries(job.rows.begin(), job.rows.end());
+    if (!buildDepthProfileSheets(config, entries, sheets, &error)) {
         return error.isEmpty() ? std::string("No depth profiles are available.") : error.toStdString();
     }
     if (!writeXlsxPackage(QString::fromStdString(path), sheets, &error)) {

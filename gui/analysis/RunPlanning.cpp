@@ -105,6 +105,15 @@ std::string runEndVerdict(bool aborted, int failed, int runEntries) {
            " ended in Error.";
 }
 
+std::string liveSessionVerdict(int listed, int fitted, int failed) {
+    const int notFitted = std::max(0, listed - fitted - failed);
+    std::string text = std::string(notFitted > 0 ? "stopped: " : "finished: ") + std::to_string(fitted) + " of " +
+                       countedNoun(listed, "sample point", "sample points") + " fitted";
+    if (failed > 0) text += ", " + std::to_string(failed) + " failed";
+    if (notFitted > 0) text += ", " + std::to_string(notFitted) + " not fitted";
+    return text + ".";
+}
+
 std::string liveBatchWaitingText(std::int64_t samples) {
     return "Live analysis: " + countedNoun(samples, "sample waits", "samples wait") +
            " until the project can be fitted.";

@@ -44,6 +44,14 @@ std::string abortedRunText(int finished, int total, int failed);
 // still names ended in Error.
 std::string runEndVerdict(bool aborted, int failed, int runEntries);
 
+// How a live session ended, after "Live analysis ", counted over the
+// `listed` entries of its sample list, of which `fitted` are Finished and
+// `failed` ended in Error: "stopped: 1 of 6 sample points fitted, 5 not
+// fitted." while entries were not fitted (cut off by the stop, waiting, or
+// never started), else "finished: 5 of 6 sample points fitted, 1 failed." or
+// "finished: 6 of 6 sample points fitted." ("of 1 sample point" for one).
+std::string liveSessionVerdict(int listed, int fitted, int failed);
+
 // The status line of a live session whose batch the project cannot fit yet:
 // "Live analysis: 2 samples wait until the project can be fitted.", and
 // "1 sample waits" for one.

@@ -196,6 +196,10 @@ void ApplicationGUI::fitIntoScreen() {
     const QRect available = shownOn->availableGeometry();
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    // Below the least size its layout takes, the window would lay its
+    // columns over each other: that size is its minimum, as far as the
+    // screen has room for it.
+    setMinimumSize(minimumSizeHint().boundedTo(available.size() - frameSize));
     const QSize fitting = size().boundedTo(available.size() - frameSize);
     if (fitting != size()) resize(fitting);
     const QRect outer = frameGeometry();

@@ -267,6 +267,15 @@ private:
     // them: the store holds them without values, and saves write them back
     // as read while the user has not touched the point.
     RowsAsRead m_rowsAsRead;
+    // The results read from the opened project's file, by sample: the
+    // sequence number of the entry stored for each. A file holds no
+    // simulated spectra: a point shown with such a result has its spectra
+    // worked out in the background, once, as long as it holds that result.
+    std::unordered_map<std::string, std::uint64_t> m_resultsFromFile;
+    void forgetResultsFromFile();
+    // The spectrum viewer's last draw showed the measured spectrum of a file
+    // that is read at once (not one read aside for its size).
+    bool m_measuredSpectrumDrawnAtOnce = false;
 
     // ---- Sample list, model state and sample positions (ApplicationGUISamples.cpp)
 public:
@@ -742,6 +751,12 @@ private:
     struct Chi2Finish;
     void onChi2Computed(const Chi2Finish& finish);
     void calculateSelectedSampleChi2();
+    // Works out the simulated spectra of the shown point whose result was
+    // read from the project file and has none yet, as F10 does, and keeps
+    // them for the spectrum viewer; no result changes. Tried once per result
+    // read, and never during a run or a live session. True when spectra
+    // were added.
+    bool simulateResultFromFile(const QString& sample);
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);

@@ -3,12 +3,14 @@
 
 #include "config/InputConfig.h"
 #include "core/BatchIBASolver.h"
+#include "core/FitParameters.h"
 #include "core/LayerModel.h"
 #include "core/OptimizerSettings.h"
 #include "core/ResultRepository.h"
 #include "core/SampleName.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/BusyDialog.h"
+#include "gui/shell/CountedNoun.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
 #include "gui/shell/UndecodablePath.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <new>
 #include <optional>
@@ -102,14 +105,21 @@ struct ProjectReading {
 // results: a map of many thousand points makes a file of many megabytes.
 ProjectReading readProjectInItsFolder(const std::string& utf8Path, const QString& folder, InputConfig& config) {
     const CurrentFolderScope inProjectFolder(folder);
+    ProjectReading reading;
+    // The configuration is loaded before the rows are read: which rows are
+    // results depends on the parameters it fits.
+    bool loaded = false;
     std::optional<ProjectResults> project;
     try {
-        project = readProjectFile(utf8Path);
+        project = readProjectFile(utf8Path, [&](const toml::table& root) {
+            reading.report = config.loadParsedDocument(root, utf8Path);
+            loaded = true;
+            return fittedParameterNames(config);
+        });
     } catch (const toml::parse_error&) {
         // Left to loadConfig below, which reports the file as unreadable.
     }
-    ProjectReading reading;
-    reading.report = project ? config.loadParsedDocument(project->document, utf8Path) : config.loadConfig(utf8Path);
+    if (!loaded) reading.report = config.loadConfig(utf8Path);
     // Settings the optimiser refuses (an unknown bound_strategy) are named
     // with what the file holds, not only at the first Save or Run.
     const ValidationReport optimizer = checkOptimizerSettings(config);
@@ -117,6 +127,28 @@ ProjectReading readProjectInItsFolder(const std::string& utf8Path, const QString
                                       optimizer.diagnostics.end());
     if (project) reading.rows = projectResults(*project);
     return reading;
+}
+
+bool markedFinished(const toml::table& row) {
+    const auto* status = row.get_as<std::string>("Status");
+    return status != nullptr && fitStatusFromText(status->get()) == FitStatus::Finished;
+}
+
+// A point the file marks Finished but which opens as not fitted is told in
+// the Message view, or the user would wonder where its result went.
+void tellFinishedRowsWithoutValues(const std::vector<std::string>& samples) {
+    if (samples.empty()) return;
+    constexpr std::size_t kNamed = 10;
+    std::string names;
+    for (std::size_t index = 0; index < samples.size() && index < kNamed; ++index) {
+        names += (index == 0 ? "" : ", ") + printableSampleName(samples[index]);
+    }
+    if (samples.size() > kNamed) names += " and " + std::to_string(samples.size() - kNamed) + " more";
+    std::cout << "[openProject] "
+              << countedNoun(static_cast<std::int64_t>(samples.size()), "result row is", "result rows are")
+              << " marked Finished without a finite Chi2 and a value for every FREE parameter; "
+                 "opened as not fitted (Resume fits them): "
+              << names << std::endl;
 }
 
 // The same file is named by the same text, however the path was written.
@@ -225,36 +257,37 @@ bool ApplicationGUI::openProject(const QString& path) {
 
     m_config = std::move(config);
     m_rowsAsRead.clear();
+    forgetResultsFromFile();
     if (m_repository) {
+        std::vector<std::string> finishedWithoutValues;
         // Every row is kept, also of samples the list no longer names: the
         // next Save writes them again instead of erasing them.
         for (auto& [sample, entry] : reading.rows) {
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
             entry.y = y;
-            // A fit that did not finish gives a point no value, whatever the
+            // A row that is no result gives its point no value, whatever the
             // file holds for it (another program, an edit): the point shows
-            // what the window's own runs leave, and its row is kept aside
-            // for the saves.
-            std::optional<ResultEntry> asRead;
-            if (!hasFittedValues(entry)) {
-                asRead = entry;
-                entry.chi2 = std::numeric_limits<double>::infinity();
-                entry.breakdown.clear();
-                entry.parameters.clear();
-            }
+            // what the window's own runs leave, and the file's row is kept
+            // aside for the saves.
+            std::shared_ptr<const toml::table> fileRow = std::move(entry.fileRow);
+            if (fileRow && markedFinished(*fileRow)) finishedWithoutValues.push_back(sample);
             // Stored first, the entry takes its position in place; the other
             // way round the store would make an empty entry to replace.
             m_repository->addOrUpdate(sample, std::move(entry));
             m_repository->setPosition(sample, x, y);
-            if (asRead) {
-                const auto stored = m_repository->get(sample);
-                if (stored && *stored) m_rowsAsRead[sample] = RowAsRead{(*stored)->sequence, std::move(*asRead)};
+            const auto stored = m_repository->get(sample);
+            const std::uint64_t sequence = stored && *stored ? (*stored)->sequence : 0;
+            if (fileRow) {
+                m_resultsFromFile.erase(sample);
+                m_rowsAsRead[sample] = RowAsRead{sequence, std::move(fileRow)};
             } else {
                 m_rowsAsRead.erase(sample);
+                m_resultsFromFile[sample] = sequence;
             }
         }
         m_repository->snapshot();
+        tellFinishedRowsWithoutValues(finishedWithoutValues);
     }
     reading.rows.clear();
     updateSampleCounts();

@@ -120,6 +120,17 @@ std::filesystem::path resolvedAsTheSystemDoes(const std::filesystem::path& folde
     return (start / afterLastParent).lexically_normal();
 }
 
+// A row of a file as the TOML formatter lays it out among the others: what
+// it writes of an array of tables holding that row alone, without the line
+// break at its end.
+std::string fileRowText(const toml::table& row) {
+    std::ostringstream text;
+    text << toml::toml_formatter{toml::table{{"BatchResults", toml::array{row}}}};
+    std::string written = text.str();
+    while (!written.empty() && written.back() == '\n') written.pop_back();
+    return written;
+}
+
 const toml::array* batchResultsOf(const toml::table& root) {
     if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) return rows;
     if (const toml::table* config = root.get_as<toml::table>("Config")) return config->get_as<toml::array>("BatchResults");
@@ -144,34 +155,37 @@ std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot
     std::vector<ResultRow> rows;
     if (snapshot == nullptr) return rows;
     // The file's row of the point, while the entry is the one stored for it.
-    const auto rowAsRead = [&](const std::string& sample, const ResultEntry& entry) -> const ResultEntry* {
+    const auto rowAsRead = [&](const std::string& sample, const ResultEntry& entry) -> std::shared_ptr<const toml::table> {
         const auto read = asRead.find(sample);
-        return read != asRead.end() && read->second.sequence == entry.sequence ? &read->second.entry : nullptr;
+        return read != asRead.end() && read->second.sequence == entry.sequence ? read->second.fileRow : nullptr;
     };
-    // The result a point holds now; null when it has none to write.
-    const auto resultOf = [&](const std::string& sample, const ResultEntry* entry) -> const ResultEntry* {
-        if (entry == nullptr) return nullptr;
+    // The result a point holds now; nothing when it has none to write.
+    const auto resultOf = [&](const std::string& sample, const ResultEntry* entry) -> std::optional<RowEntry> {
+        if (entry == nullptr) return std::nullopt;
         const auto kept = held.find(sample);
         if (kept != held.end() && kept->second != nullptr) {
             const bool waits = entry->status == FitStatus::InQueue || entry->status == FitStatus::Running;
-            if (const ResultEntry* read = rowAsRead(sample, *kept->second); read != nullptr && waits) return read;
-            if (writesHeldResult(*kept->second, entry->status)) return kept->second.get();
+            if (auto read = rowAsRead(sample, *kept->second); read != nullptr && waits) {
+                return RowEntry(*kept->second, std::move(read));
+            }
+            if (writesHeldResult(*kept->second, entry->status)) return RowEntry(*kept->second);
         }
-        if (const ResultEntry* read = rowAsRead(sample, *entry)) return read;
-        return fitHasEnded(entry->status) ? entry : nullptr;
+        if (auto read = rowAsRead(sample, *entry)) return RowEntry(*entry, std::move(read));
+        if (fitHasEnded(entry->status)) return RowEntry(*entry);
+        return std::nullopt;
     };
     std::unordered_set<std::string> listed;
     for (const std::string& sample : sampleList) {
         const auto found = snapshot->find(sample);
-        const ResultEntry* entry = resultOf(sample, found == snapshot->end() ? nullptr : found->second.get());
-        if (entry == nullptr) continue;
-        rows.emplace_back(sample, *entry);
+        std::optional<RowEntry> entry = resultOf(sample, found == snapshot->end() ? nullptr : found->second.get());
+        if (!entry) continue;
+        rows.emplace_back(sample, std::move(*entry));
         listed.insert(sample);
     }
     const std::size_t firstUnlisted = rows.size();
     for (const auto& [sample, stored] : *snapshot) {
         if (listed.count(sample) != 0) continue;
-        if (const ResultEntry* entry = resultOf(sample, stored.get())) rows.emplace_back(sample, *entry);
+        if (std::optional<RowEntry> entry = resultOf(sample, stored.get())) rows.emplace_back(sample, std::move(*entry));
     }
     std::sort(rows.begin() + static_cast<std::ptrdiff_t>(firstUnlisted), rows.end(),
               [](const ResultRow& a, const ResultRow& b) { return a.first < b.first; });
@@ -199,7 +213,13 @@ toml::table batchResultTable(const std::string& sample, const ResultEntry& entry
 toml::array batchResultsArray(const std::vector<ResultRow>& rows) {
     toml::array array;
     array.reserve(rows.size());
-    for (const auto& [sample, entry] : rows) array.push_back(batchResultTable(sample, entry));
+    for (const auto& [sample, entry] : rows) {
+        if (entry.fileRow) {
+            array.push_back(*entry.fileRow);
+        } else {
+            array.push_back(batchResultTable(sample, entry));
+        }
+    }
     return array;
 }
 
@@ -226,6 +246,10 @@ std::string projectDocumentText(const toml::table* config, const std::vector<Res
     for (const auto& [sample, entry] : rows) {
         if (!firstRow) text << "\n\n";
         firstRow = false;
+        if (entry.fileRow) {
+            text << fileRowText(*entry.fileRow);
+            continue;
+        }
         text << "[[BatchResults]]\nChi2 = " << TomlFloat{entry.chi2}
              << "\nEvalCount = " << toml::value<std::int64_t>(static_cast<std::int64_t>(entry.evalCount))
              << "\nSample = " << toml::value<std::string>(sample)
@@ -294,6 +318,8 @@ std::optional<ResultRow> projectResultRow(const toml::table& row) {
     const auto* sample = row.get_as<std::string>("Sample");
     if (sample == nullptr || sample->get().empty()) return std::nullopt;
     ResultEntry entry;
+    // A file does not keep the time a fit took.
+    entry.elapsedSeconds = std::numeric_limits<double>::quiet_NaN();
     entry.chi2 = readChi2(row.get("Chi2"));
     if (const toml::node* evalCount = row.get("EvalCount")) {
         entry.evalCount = static_cast<std::uint64_t>(evalCount->value<std::int64_t>().value_or(0));
@@ -304,7 +330,19 @@ std::optional<ResultRow> projectResultRow(const toml::table& row) {
     return ResultRow(sample->get(), std::move(entry));
 }
 
-std::vector<ResultRow> documentResults(const toml::table& root) {
+std::optional<ResultRow> openedResultRow(const toml::table& row, const std::vector<std::string>& fittedParameters) {
+    std::optional<ResultRow> read = projectResultRow(row);
+    if (!read || isStoredResult(read->second, fittedParameters)) return read;
+    RowEntry& entry = read->second;
+    if (entry.status == FitStatus::Finished) entry.status = FitStatus::InQueue;
+    entry.chi2 = std::numeric_limits<double>::infinity();
+    entry.breakdown.clear();
+    entry.parameters.clear();
+    entry.fileRow = std::make_shared<const toml::table>(row);
+    return read;
+}
+
+std::vector<ResultRow> documentResults(const toml::table& root, const std::vector<std::string>* fittedParameters) {
     std::vector<ResultRow> rows;
     const toml::array* results = batchResultsOf(root);
     if (results == nullptr) return rows;
@@ -312,23 +350,37 @@ std::vector<ResultRow> documentResults(const toml::table& root) {
     for (const toml::node& node : *results) {
         const toml::table* table = node.as_table();
         if (table == nullptr) continue;
-        if (std::optional<ResultRow> row = projectResultRow(*table)) rows.push_back(std::move(*row));
+        std::optional<ResultRow> row =
+            fittedParameters != nullptr ? openedResultRow(*table, *fittedParameters) : projectResultRow(*table);
+        if (row) rows.push_back(std::move(*row));
     }
     return rows;
 }
 
-ProjectResults readProjectFile(const std::string& path) {
+ProjectResults readProjectFile(const std::string& path, const FittedParametersOf& fittedParametersOf) {
     ProjectResults project;
-    ResultsDocument document = readResultsFile(path, [&](const toml::table& row) {
-        if (std::optional<ResultRow> result = projectResultRow(row)) project.rows.push_back(std::move(*result));
-    });
+    ResultsRootVisitor visitRoot;
+    if (fittedParametersOf) {
+        visitRoot = [&](const toml::table& root) { project.fittedParameters = fittedParametersOf(root); };
+    }
+    ResultsDocument document = readResultsFile(
+        path,
+        [&](const toml::table& row) {
+            std::optional<ResultRow> result = project.fittedParameters
+                                                  ? openedResultRow(row, *project.fittedParameters)
+                                                  : projectResultRow(row);
+            if (result) project.rows.push_back(std::move(*result));
+        },
+        visitRoot);
     project.document = std::move(document.root);
     project.rowsFromDocument = !document.hasRootRows;
     return project;
 }
 
 std::vector<ResultRow> projectResults(ProjectResults& project) {
-    if (project.rowsFromDocument) return documentResults(project.document);
+    if (project.rowsFromDocument) {
+        return documentResults(project.document, project.fittedParameters ? &*project.fittedParameters : nullptr);
+    }
     return std::move(project.rows);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,21 @@ namespace dorvane {
 
 class InputConfig;
 
+// The entry of a result row, and for a row of an opened file that saves
+// write back as the file has it, that row: a row that is no result keeps its
+// Status text, its tables and its values as they were read, whatever the
+// window shows of it (the entry).
+struct RowEntry : ResultEntry {
+    RowEntry() = default;
+    // Not explicit: an entry of the store is a row written from that entry.
+    RowEntry(ResultEntry entry, std::shared_ptr<const toml::table> fileRow = nullptr)
+        : ResultEntry(std::move(entry)), fileRow(std::move(fileRow)) {}
+
+    std::shared_ptr<const toml::table> fileRow;  // null: the row is written from the entry
+};
+
 // One result of a project file: the sample name (UTF-8) and a copy of its entry.
-using ResultRow = std::pair<std::string, ResultEntry>;
+using ResultRow = std::pair<std::string, RowEntry>;
 
 // The result each point of a run holds while it is fitted, by sample name:
 // the one it had when the run started, replaced by each fit of the run that
@@ -41,14 +55,13 @@ bool keepsHeldResult(const ResultEntry& held, FitStatus now);
 // it still is until its new fit ends.
 bool writesHeldResult(const ResultEntry& held, FitStatus now);
 
-// A row of an opened project file whose values the window does not show (a
-// fit that did not finish has none), kept as the file has it, with the
-// sequence number of the entry the store holds for it. As long as the point
-// holds that entry, the user has not touched it, and saves write the row as
-// it was read.
+// A row of an opened project file that is no result (openedResultRow), kept
+// as the file has it, with the sequence number of the entry the store holds
+// for it. As long as the point holds that entry, no fit of it has ended
+// since, and saves write the row as it was read.
 struct RowAsRead {
     std::uint64_t sequence = 0;
-    ResultEntry entry;
+    std::shared_ptr<const toml::table> fileRow;
 };
 using RowsAsRead = std::unordered_map<std::string, RowAsRead>;
 
@@ -62,7 +75,7 @@ using RowsAsRead = std::unordered_map<std::string, RowAsRead>;
 // fewer results than the project and the run's ended fits did; without a
 // run, held is empty. A point whose entry (or held result, while it waits or
 // is being fitted) is still the one stored for a row of asRead is written as
-// that row was read, whatever its status.
+// that row was read, whatever its status: its row carries the file's row.
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
                                       const std::vector<std::string>& sampleList, const HeldResults& held,
                                       const RowsAsRead& asRead = {});
@@ -72,9 +85,11 @@ int countFinishedSamples(const ResultRepository::EntryMap* snapshot, const std::
 
 // One element of BatchResults: Sample, Chi2, Breakdown, Parameters, EvalCount, Status.
 toml::table batchResultTable(const std::string& sample, const ResultEntry& entry);
+// The elements of the rows: a row that carries the file's row is that row, unchanged.
 toml::array batchResultsArray(const std::vector<ResultRow>& rows);
 
-// The whole project document: Config (when config is not null) and BatchResults.
+// The whole project document: Config (when config is not null) and
+// BatchResults, a row that carries the file's row written as that row.
 std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows);
 
 // The configuration table with every relative path it names (the spectrum
@@ -103,12 +118,27 @@ std::string writeProjectFileFrom(const std::string& path, const toml::table* con
 // status Running, chi-square +infinity, no evaluations. A file that does not
 // parse gives no row.
 std::vector<ResultRow> readProjectResults(const std::string& path, const std::unordered_set<std::string>& samples);
-// Every row of a document that is parsed already, by the same rules.
-std::vector<ResultRow> documentResults(const toml::table& root);
+// Every row of a document that is parsed already, by the same rules; as an
+// opened project holds them (openedResultRow) when fittedParameters is given.
+std::vector<ResultRow> documentResults(const toml::table& root,
+                                       const std::vector<std::string>* fittedParameters = nullptr);
 
 // The row of one BatchResults table by the rules above; nothing when it names
 // no sample.
 std::optional<ResultRow> projectResultRow(const toml::table& row);
+
+// The row of one BatchResults table as an opened project holds it, nothing
+// when it names no sample. A result (isStoredResult with the project's
+// fitted parameters) is taken as read. Any other row gives its point no
+// values and carries the file's row, which saves write back unchanged: it
+// keeps the status the file gives (Error and Aborted tell how a fit ended,
+// an unknown Status text reads as Running), except that a row marked
+// Finished without its values waits for a fit (InQueue), so that Resume fits it.
+std::optional<ResultRow> openedResultRow(const toml::table& row, const std::vector<std::string>& fittedParameters);
+
+// The parameters a result of the project whose file has this root must hold
+// a value for (fittedParameterNames of the configuration the root holds).
+using FittedParametersOf = std::function<std::vector<std::string>(const toml::table& root)>;
 
 // A project file read once for its configuration and its results. The rows of
 // the root's BatchResults are read as the file is (a large map never becomes
@@ -118,9 +148,14 @@ struct ProjectResults {
     toml::table document;           // without the root's BatchResults
     std::vector<ResultRow> rows;
     bool rowsFromDocument = false;  // the root had no BatchResults: rows come from inside Config
+    // Set when the rows are read as an opened project holds them.
+    std::optional<std::vector<std::string>> fittedParameters;
 };
-// Throws toml::parse_error for a file that cannot be read or parsed.
-ProjectResults readProjectFile(const std::string& path);
+// Throws toml::parse_error for a file that cannot be read or parsed. Without
+// fittedParametersOf the rows are as the file has them; with it, as an
+// opened project holds them (openedResultRow), fittedParametersOf being asked
+// once the file is known to parse, before the first row is read.
+ProjectResults readProjectFile(const std::string& path, const FittedParametersOf& fittedParametersOf = {});
 // Every row of project, also of samples that its sample list does not name
 // (a live session, or a sample list edited after a run, leaves such rows);
 // takes project's rows.

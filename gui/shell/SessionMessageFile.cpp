@@ -30,7 +30,8 @@ std::string sessionFileName(std::time_t began) {
 
 // Leaves room for one more file among the last kKept sessions' files. What
 // cannot be listed or removed stays: a session's messages matter more than
-// the room they take.
+// the room they take. So does the file of a session that still runs, however
+// old: its program holds it (AppendingFile::hold) until it ends.
 void removeOldestSessionFiles(const fs::path& folder, std::size_t kept) {
     std::vector<fs::path> sessions;
     std::error_code error;
@@ -43,7 +44,9 @@ void removeOldestSessionFiles(const fs::path& folder, std::size_t kept) {
     if (sessions.size() < kept) return;
     std::sort(sessions.begin(), sessions.end());
     const std::size_t surplus = sessions.size() - (kept - 1);
-    for (std::size_t index = 0; index < surplus; ++index) fs::remove(sessions[index], error);
+    for (std::size_t index = 0; index < surplus; ++index) {
+        if (!isHeldByAWriter(sessions[index].string())) fs::remove(sessions[index], error);
+    }
 }
 
 }  // namespace
@@ -60,7 +63,6 @@ std::unique_ptr<SessionMessageFile> SessionMessageFile::beginInUserFolder() {
 
 SessionMessageFile::SessionMessageFile(const std::string& folder, std::time_t began) {
     const fs::path where = fs::u8path(folder);
-    m_path = (where / sessionFileName(began)).u8string();
     std::error_code error;
     fs::create_directories(where, error);
     if (error) {
@@ -68,7 +70,18 @@ SessionMessageFile::SessionMessageFile(const std::string& folder, std::time_t be
         return;
     }
     removeOldestSessionFiles(where, kKeptSessions);
-    m_file = std::make_unique<AppendingFile>(m_path, AppendingFile::Opening::CreateNew);
+    const std::string path = (where / sessionFileName(began)).u8string();
+    auto file = std::make_unique<AppendingFile>(path, AppendingFile::Opening::CreateNew);
+    if (!file->problem().empty()) {
+        // The name is not told: no file of that name is this session's.
+        m_problem = "cannot make a message file in " + folder + ": " + file->problem();
+        return;
+    }
+    // A file system without such locks leaves the file to the pruning of
+    // later sessions, as before; the messages are kept all the same.
+    file->hold();
+    m_path = path;
+    m_file = std::move(file);
 }
 
 SessionMessageFile::SessionMessageFile(std::string problem) : m_problem(std::move(problem)) {}

@@ -28,14 +28,16 @@ public:
 
     // Makes `folder` when it is missing, removes the oldest session files in
     // it until, with the new one, kKeptSessions remain, and makes the new one
-    // named after `began`. Only regular files named as sessions' files are
-    // counted and removed.
+    // named after `began`, held as in use until this session ends. Only
+    // regular files named as sessions' files are counted, and only those of
+    // sessions that ended are removed: a session that still runs holds its
+    // file (so the folder may keep more than kKeptSessions).
     SessionMessageFile(const std::string& folder, std::time_t began);
 
     SessionMessageFile(const SessionMessageFile&) = delete;
     SessionMessageFile& operator=(const SessionMessageFile&) = delete;
 
-    // Empty only when there was no folder to make the file in.
+    // The session's file; empty when it could not be made.
     const std::string& path() const { return m_path; }
     // Empty while the file takes text; otherwise why it takes no more.
     const std::string& problem() const;

@@ -479,8 +479,9 @@ private slots:
         QVERIFY(!Probe::status(*window, "P2"));
         QCOMPARE(Probe::endOfRunExports(*window), 1);
         // The batch's completion may be handled inside the abort's wait or after it.
-        QVERIFY(status(*window).startsWith(QStringLiteral("Analysis aborted: ")) ||
-                status(*window) == QStringLiteral("Live analysis stopped."));
+        QVERIFY2(status(*window).startsWith(QStringLiteral("Analysis aborted: ")) ||
+                     status(*window).startsWith(QStringLiteral("Live analysis stopped")),
+                 qPrintable(status(*window)));
     }
 
     // The first point of a session is the only one on the Fit Status map: it
@@ -690,13 +691,18 @@ private slots:
         stopLive(*window);
         QTRY_VERIFY_WITH_TIMEOUT(sessionEnded(), kBoundMs);
 
-        QCOMPARE(status(*window), QStringLiteral("Live analysis stopped."));
+        // Its point failed: the end says so, as a run's end does.
+        const QString verdict = aPointFails ? QStringLiteral("Live analysis finished: 0 of 1 sample point fitted, 1 failed.")
+                                            : QStringLiteral("Live analysis stopped.");
+        QCOMPARE(status(*window), verdict);
         const QStringList written = QDir(results).entryList({"Result_*"}, QDir::Files, QDir::Name);
         QCOMPARE(written.filter(".xlsx").size(), afterAFittingSession ? 1 : 0);
         const QString project = results + "/" + written.filter(".dorv").last();
-        QCOMPARE(Probe::boxTexts(driver),
-                 QStringList{"Live analysis finished: Live analysis finished. The session is saved in:\n" + project +
-                             "\n\nNo point was fitted, so there is no workbook."});
+        const QString told =
+            aPointFails ? "Live analysis finished: " + verdict +
+                              "\nThe Message view shows the reason for each point that failed.\n\nThe session is saved in:\n"
+                        : QStringLiteral("Live analysis finished: Live analysis finished. The session is saved in:\n");
+        QCOMPARE(Probe::boxTexts(driver), QStringList{told + project + "\n\nNo point was fitted, so there is no workbook."});
     }
 
     // A batch the project refuses is told once; its points wait, and are

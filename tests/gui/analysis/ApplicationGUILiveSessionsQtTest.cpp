@@ -4,6 +4,7 @@
 // project could not fit says so at its end.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
+#include "tests/gui/analysis/BatchHold.h"
 #include "tests/gui/analysis/MapViewChecks.h"
 #include "tests/gui/shell/DemoProjectFiles.h"
 
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <map>
 #include <optional>
@@ -190,6 +193,68 @@ private slots:
         QCOMPARE(saved, expected);
     }
 
+    // A live session's end says what it did, as a run's end does, alike in
+    // the status line, its box and the Message view: how many points of its
+    // list were fitted, failed and not fitted; "stopped" while points were
+    // left, "finished" once every point's fit had ended.
+    void aSessionsEndSaysWhatItFittedFailedAndLeft_data() {
+        QTest::addColumn<bool>("stopMidFit");
+        QTest::newRow("stopped while its first point is fitted") << true;
+        QTest::newRow("one point failed, the others were fitted") << false;
+    }
+    void aSessionsEndSaysWhatItFittedFailedAndLeft() {
+        QFETCH(bool, stopMidFit);
+        ProjectOptions options;
+        options.exportDorv = true;
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        const QString live = projects.scratch() + "/live";
+        QVERIFY(QDir().mkpath(live));
+        for (const std::string& point : kDemoSamples) addLivePoint(live, point);
+        if (!stopMidFit) {
+            QFile broken(live + "/" + QString::fromStdString(kDemoSamples[1]) + "_RBS.txt");
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("no counts in here\n");
+        }
+        std::optional<BatchHold> hold;
+        if (stopMidFit) hold.emplace();
+        startLiveOn(*window, driver, live);
+        if (QTest::currentTestFailed()) return;
+        QString verdict;
+        if (stopMidFit) {
+            QTRY_VERIFY_WITH_TIMEOUT(hold->entered() > 0, kBoundMs);
+            QCOMPARE(listedSamples(*window).size(), 4);
+            // Let go once the stop waits for the fit it cut off.
+            QTimer::singleShot(0, window.get(), [&hold] { hold->release(); });
+            verdict = "Live analysis stopped: 0 of 4 sample points fitted, 4 not fitted.";
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[2]) &&
+                                         finished(*window, kDemoSamples[3]) &&
+                                         RunsProbe::status(*window, kDemoSamples[1]) == FitStatus::Error &&
+                                         !RunsProbe::running(*window),
+                                     kBoundMs);
+            verdict = "Live analysis finished: 3 of 4 sample points fitted, 1 failed.";
+        }
+        stopSession(*window, driver);
+        if (QTest::currentTestFailed()) return;
+
+        QCOMPARE(statusLine(*window), verdict);
+        const QStringList exported = exportedProjects(projects.firstFolder() + "/results");
+        QCOMPARE(exported.size(), 1);
+        QCOMPARE(boxes(driver).size(), std::size_t(1));
+        const ModalRecord box = boxes(driver).front();
+        QCOMPARE(box.title, verdict.left(verdict.indexOf(':')));
+        const QString reasons = stopMidFit ? QString() : "\nThe Message view shows the reason for each point that failed.";
+        const QString saved = stopMidFit ? "The session is saved in:\n" : "Fit results are saved in:\n";
+        QCOMPARE(box.text, verdict + reasons + "\n\n" + saved + exported.front());
+        QCOMPARE(box.icon, stopMidFit ? QMessageBox::Information : QMessageBox::Warning);
+        const QString logged = "[Live analysis] " + verdict.mid(QStringLiteral("Live analysis ").size());
+        QTRY_VERIFY2_WITH_TIMEOUT(widget<QTextEdit>(*window, "textEdit_status")->toPlainText().contains(logged),
+                                  qPrintable(logged), kBoundMs);
+        QCOMPARE(statusDots(*window, "Finished"), stopMidFit ? 0 : 3);
+    }
+
     // A live session of a project that cannot be fitted (every parameter
     // FIXED): its points wait, and its end says that they were never fitted
     // and why, in the words a Run of the project has, whether or not an
@@ -237,17 +302,18 @@ private slots:
 
         stopSession(*window, driver);
         if (QTest::currentTestFailed()) return;
+        const QString verdict = "Live analysis stopped: 0 of 2 sample points fitted, 2 not fitted.";
         const QString never = "2 sample points were never fitted: the project cannot be fitted.\n" + refusal.text;
-        QString told = never;
+        QString told = verdict + "\n" + never;
         if (exportDorv) {
             const QStringList exported = exportedProjects(projects.firstFolder() + "/results");
             QCOMPARE(exported.size(), 1);
             QCOMPARE(resultRowsIn(exported.front()), Rows{});
-            told += "\n\nLive analysis finished. The session is saved in:\n" + exported.front();
+            told += "\n\nThe session is saved in:\n" + exported.front();
         }
-        QCOMPARE(RunsProbe::boxTexts(driver), QStringList{"Live analysis finished: " + told});
+        QCOMPARE(RunsProbe::boxTexts(driver), QStringList{"Live analysis stopped: " + told});
         QCOMPARE(boxes(driver).front().icon, QMessageBox::Warning);
-        QCOMPARE(statusLine(*window), QStringLiteral("Live analysis stopped: 2 sample points were never fitted."));
+        QCOMPARE(statusLine(*window), verdict);
         QCOMPARE(statusDots(*window, "In Queue"), 2);
     }
 };

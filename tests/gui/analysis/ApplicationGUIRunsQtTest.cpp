@@ -235,7 +235,10 @@ private slots:
         QVERIFY(first);
         QVERIFY(window->selectSamplesForRun().empty());
         window->runAnalysis();
-        QCOMPARE(Probe::boxTexts(driver), QStringList{"Info: No samples to analyze."});
+        // Every point is fitted: nothing went wrong, and no box asks to be closed.
+        QCOMPARE(Probe::boxTexts(driver), QStringList());
+        QCOMPARE(widget<QLabel>(*window, "statusText")->text(),
+                 QStringLiteral("Nothing to fit: every sample point is Finished. Restart mode \"New\" fits them again."));
 
         // Only the sample list differs: the same solver fits again.
         Probe::config(*window).analysis.set(

@@ -129,7 +129,9 @@ private slots:
         QCOMPARE(rows[1].first, std::string("m_1_x_3_y"));
         QCOMPARE(rows[2].first, std::string("m_9_x_9_y"));
         QCOMPARE(rows[2].second.status, FitStatus::InQueue);
-        QCOMPARE(rows[2].second.chi2, 7.0);
+        QVERIFY(std::isinf(rows[2].second.chi2));
+        QVERIFY(rows[2].second.fileRow != nullptr);
+        QCOMPARE(rows[2].second.fileRow->get_as<double>("Chi2")->get(), 7.0);
         QCOMPARE(rows[3].first, std::string("unlisted_1_x_1_y"));
         QCOMPARE(rows[1].second.parameters.at("Thickness_1"), 100.0);
         QCOMPARE(rows[0].second.x, 2e-6);  // positions come from the names on opening

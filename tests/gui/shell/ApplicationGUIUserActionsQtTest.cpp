@@ -1154,7 +1154,10 @@ const std::vector<Row>& rows() {
              QCOMPARE(list->count(), kSampleCount);
              QCOMPARE(list->currentRow(), 0);
              QCOMPARE(screen.viewerMode()->currentText(), QString("Fit Status"));
-             QCOMPARE(curves(screen.spectrum()).size(), 1);
+             // The file keeps no simulated spectra: the fitted point's come
+             // with its measured one, per element too.
+             QCOMPARE(curves(screen.spectrum()).size(), 4);
+             QVERIFY(curveTitled(screen.spectrum(), "Simulated") != nullptr);
              QCOMPARE(curveTitled(screen.spectrum(), "Data")->pen().color(), QColor(Qt::white));
              checkSpectrumFitsItsRange(screen);
              QVERIFY(screen.resultTable()->rowCount() > 0);
@@ -1505,7 +1508,8 @@ const std::vector<Row>& rows() {
              QCOMPARE(screen.samples()->count(), kSampleCount - 1);
              QVERIFY(screen.samples()->findItems("Map_2000_X_0_Y", Qt::MatchExactly).isEmpty());
              QCOMPARE(screen.samples()->currentRow(), 0);
-             QCOMPARE(curves(screen.spectrum()).size(), 1);
+             // A fitted point: its measured, simulated and element spectra.
+             QCOMPARE(curves(screen.spectrum()).size(), 4);
              checkSpectrumFitsItsRange(screen);
              QVERIFY(screen.resultTable()->rowCount() > 0);
              waitForHeatmaps(screen, kSampleCount - 1);
@@ -1702,7 +1706,9 @@ const std::vector<Row>& rows() {
              QCOMPARE(valueBeside(screen.resultTable(), "Evaluations"), QString("400"));
              const std::map<std::string, QString> stored = storedResults(QDir::current().filePath("fitted.dorv"));
              screen.action("actionCalculate_Spectrum")->trigger();
-             QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Simulated") != nullptr, 300000);
+             QTRY_VERIFY_WITH_TIMEOUT(statusLine(screen).startsWith("Spectrum of Map_0_X_0_Y calculated: χ² = "),
+                                      300000);
+             QVERIFY(curveTitled(screen.spectrum(), "Simulated") != nullptr);
              QCOMPARE(columnTexts(screen.resultTable(), 1), results);
              const QString saved = QDir::current().absoluteFilePath("calculated.dorv");
              saveAs(screen, saved);
@@ -1714,7 +1720,8 @@ const std::vector<Row>& rows() {
         {"F10, as the Calculate menu's entry names it, draws the simulated spectrum", true,
          [](Screen& screen) {
              screen.clickSample(0);
-             QVERIFY(curveTitled(screen.spectrum(), "Simulated") == nullptr);
+             // Drawn from the stored parameters when the point was shown; F10 calculates it again.
+             QVERIFY(curveTitled(screen.spectrum(), "Simulated") != nullptr);
              screen.window.activateWindow();
              QVERIFY(QTest::qWaitForWindowActive(&screen.window));
              QTest::keyClick(screen.samples(), Qt::Key_F10);

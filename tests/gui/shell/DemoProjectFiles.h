@@ -43,11 +43,14 @@ inline const std::vector<std::string> kDemoSamples = {"Demo_0_X_0_Y", "Demo_500_
 inline const QString kFirstName = QStringLiteral("first.dorv");
 inline const QString kSecondName = QStringLiteral("second.dorv");
 
+// A finished fit of a point of the demo, with a value for every parameter
+// the demo fits (its start values).
 inline ResultEntry finishedEntry() {
     ResultEntry entry;
     entry.status = FitStatus::Finished;
     entry.chi2 = 1.5;
     entry.evalCount = 40;
+    entry.parameters = {{"NRA_particlesSr", 1e11}, {"RBS_particlesSr", 1e11}, {"Thickness_1", 1000.0}, {"TiO2", 0.3}};
     return entry;
 }
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -31,6 +33,11 @@ ResultEntry entryWith(FitStatus status, double chi2) {
     entry.breakdown = {{"RBS", chi2 / 2}, {"PIXE", chi2 / 2}};
     entry.parameters = {{"Thickness_1", 500.0}, {"RBS_fwhm", 18.5}};
     return entry;
+}
+
+// The rows as a file written with them reads them back.
+std::vector<ResultRow> writtenRows(const std::vector<ResultRow>& rows) {
+    return documentResults(toml::parse(projectDocumentText(nullptr, rows)));
 }
 
 class ProjectFileTest : public ::testing::Test {
@@ -151,24 +158,32 @@ TEST_F(ProjectFileTest, AnUntouchedRowIsWrittenAsItWasRead) {
     shown.parameters.clear();
     store.addOrUpdate("p", shown);
     const ResultEntry read = entryWith(FitStatus::Error, 42.0);
-    const RowsAsRead asRead{{"p", RowAsRead{(*store.get("p"))->sequence, read}}};
+    const auto fileRowOf = [](const std::string& sample, const ResultEntry& entry) {
+        return std::make_shared<const toml::table>(batchResultTable(sample, entry));
+    };
+    const RowsAsRead asRead{{"p", RowAsRead{(*store.get("p"))->sequence, fileRowOf("p", read)}}};
     const auto writtenChi2 = [&](const HeldResults& held) {
-        const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), {"p"}, held, asRead);
+        const std::vector<ResultRow> rows = writtenRows(heldResultRows(store.snapshot().get(), {"p"}, held, asRead));
         return rows.size() == 1 ? rows.front().second.chi2 : -1.0;
     };
     EXPECT_EQ(writtenChi2({}), 42.0);
-    const std::vector<ResultRow> rows = heldResultRows(store.snapshot().get(), {"p"}, {}, asRead);
+    const std::vector<ResultRow> held = heldResultRows(store.snapshot().get(), {"p"}, {}, asRead);
+    ASSERT_EQ(held.size(), 1u);
+    // The row is what the window holds, the file's row what a save writes.
+    EXPECT_TRUE(std::isinf(held.front().second.chi2));
+    EXPECT_TRUE(held.front().second.parameters.empty());
+    const std::vector<ResultRow> rows = writtenRows(held);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().second.parameters, read.parameters);
     EXPECT_EQ(rows.front().second.breakdown, read.breakdown);
 
     // A run queues the point: it holds the entry stored for the row.
-    const HeldResults held{{"p", *store.get("p")}};
+    const HeldResults queued{{"p", *store.get("p")}};
     store.addOrUpdate("p", entryWith(FitStatus::InQueue, 5.0));
-    EXPECT_EQ(writtenChi2(held), 42.0);
+    EXPECT_EQ(writtenChi2(queued), 42.0);
     // Its new fit ended.
     store.addOrUpdate("p", entryWith(FitStatus::Finished, 6.0));
-    EXPECT_EQ(writtenChi2(held), 6.0);
+    EXPECT_EQ(writtenChi2(queued), 6.0);
     store.addOrUpdate("p", entryWith(FitStatus::Error, 7.0));
     EXPECT_EQ(writtenChi2({}), 7.0);
 
@@ -178,8 +193,9 @@ TEST_F(ProjectFileTest, AnUntouchedRowIsWrittenAsItWasRead) {
     waiting.status = FitStatus::Running;
     waitingStore.addOrUpdate("w", waiting);
     const RowsAsRead waitingAsRead{
-        {"w", RowAsRead{(*waitingStore.get("w"))->sequence, entryWith(FitStatus::Running, 8.0)}}};
-    const std::vector<ResultRow> kept = heldResultRows(waitingStore.snapshot().get(), {"w"}, {}, waitingAsRead);
+        {"w", RowAsRead{(*waitingStore.get("w"))->sequence, fileRowOf("w", entryWith(FitStatus::Running, 8.0))}}};
+    const std::vector<ResultRow> kept =
+        writtenRows(heldResultRows(waitingStore.snapshot().get(), {"w"}, {}, waitingAsRead));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.front().second.status, FitStatus::Running);
     EXPECT_EQ(kept.front().second.chi2, 8.0);
@@ -244,6 +260,13 @@ TEST_F(ProjectFileTest, DocumentIsWhatTheTomlFormatterWrites) {
         spread.breakdown["m" + std::to_string(i)] = std::ldexp(static_cast<double>(i), i % 60 - 30);
     }
     rows.emplace_back("spread", spread);
+    // A row written back as a file had it: a Status the program does not
+    // know, no tables, a whole-number chi-square, a key of its own.
+    auto fileRow = std::make_shared<toml::table>(toml::table{{"Sample", "kept"}, {"Status", "Weird"},
+                                                             {"Chi2", 12}, {"Note", "by hand"}});
+    fileRow->insert("Extra", toml::table{{"deep", toml::table{{"x", 1.5}}}});
+    rows.emplace_back("kept", RowEntry(entryWith(FitStatus::Running, INFINITY), fileRow));
+    rows.emplace_back("after", plain);
     InputConfig config;
     const toml::table configTable = config.toTomlTable();
     for (const toml::table* withConfig : {static_cast<const toml::table*>(nullptr), &configTable}) {
@@ -314,6 +337,131 @@ Status = "Aborted"
     EXPECT_EQ(rows[3].second.status, FitStatus::Aborted);
 
     EXPECT_TRUE(readProjectResults(path, {}).empty());
+}
+
+// A row is a result only with its values: marked Finished, a finite
+// chi-square and a finite value for every parameter the project fits. Any
+// other row opens without values, keeps how its fit ended (or waits for a
+// fit, when it was marked Finished), and keeps the file's row for the saves.
+TEST_F(ProjectFileTest, ARowIsAResultOnlyWithItsValues) {
+    const std::vector<std::string> fitted = {"Thickness_1", "Link"};
+    struct Case {
+        const char* name;
+        const char* row;  // the keys of the row besides Sample
+        bool result;
+        FitStatus opened;
+    };
+    const std::vector<Case> cases{
+        {"finished with its values", R"(Status = "Finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Link = 2, Other = 1.0 })",
+         true, FitStatus::Finished},
+        {"finished, chi-square nan, no parameters", R"(Status = "Finished"
+Chi2 = nan)",
+         false, FitStatus::InQueue},
+        {"finished, chi-square inf", R"(Status = "Finished"
+Chi2 = inf
+Parameters = { Thickness_1 = 200.0, Link = 2.0 })",
+         false, FitStatus::InQueue},
+        {"finished without a chi-square", R"(Status = "Finished"
+Parameters = { Thickness_1 = 200.0, Link = 2.0 })",
+         false, FitStatus::InQueue},
+        {"finished without one fitted parameter", R"(Status = "Finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Other = 2.0 })",
+         false, FitStatus::InQueue},
+        {"finished with a parameter that is no number", R"(Status = "Finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Link = "2" })",
+         false, FitStatus::InQueue},
+        {"finished with a parameter nan", R"(Status = "Finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = nan, Link = 2.0 })",
+         false, FitStatus::InQueue},
+        {"error with values", R"(Status = "Error"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Link = 2.0 })",
+         false, FitStatus::Error},
+        {"aborted", R"(Status = "Aborted")", false, FitStatus::Aborted},
+        {"a status in other letters", R"(Status = "finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Link = 2.0 })",
+         false, FitStatus::Running},
+        {"no status", R"(Chi2 = 1.5)", false, FitStatus::Running},
+        {"in queue", R"(Status = "InQueue")", false, FitStatus::InQueue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const toml::table table = toml::parse(std::string("Sample = \"s\"\n") + c.row);
+        const std::optional<ResultRow> row = openedResultRow(table, fitted);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->first, "s");
+        EXPECT_EQ(row->second.status, c.opened);
+        EXPECT_EQ(isStoredResult(row->second, fitted), c.result);
+        if (c.result) {
+            EXPECT_EQ(row->second.fileRow, nullptr);
+            EXPECT_EQ(row->second.chi2, 1.5);
+            continue;
+        }
+        // No values to show, and the file's row to write back.
+        EXPECT_TRUE(std::isinf(row->second.chi2));
+        EXPECT_TRUE(row->second.parameters.empty());
+        EXPECT_TRUE(row->second.breakdown.empty());
+        ASSERT_NE(row->second.fileRow, nullptr);
+        EXPECT_EQ(*row->second.fileRow, table);
+    }
+    // Without a FREE parameter a finite chi-square makes a result.
+    EXPECT_TRUE(openedResultRow(toml::parse("Sample = \"s\"\nStatus = \"Finished\"\nChi2 = 2.0"), {})
+                    ->second.fileRow == nullptr);
+}
+
+// Opened with the parameters its project fits, a file's rows are what the
+// window holds, read straight from the file and from inside Config alike.
+TEST_F(ProjectFileTest, ReadsTheRowsOfAnOpenedProjectAfterItsConfiguration) {
+    const std::string rows = R"(
+[[BatchResults]]
+Sample = "done"
+Status = "Finished"
+Chi2 = 1.5
+    [BatchResults.Parameters]
+    Thickness_1 = 200.0
+
+[[BatchResults]]
+Sample = "marked"
+Status = "Finished"
+Chi2 = nan
+)";
+    for (const bool insideConfig : {false, true}) {
+        SCOPED_TRACE(insideConfig ? "inside Config" : "at the root");
+        std::string text = "[Config.Analysis]\nSample_list = [\"done\", \"marked\"]\n";
+        std::string moved = rows;
+        if (insideConfig) {
+            for (const char* table : {"[[BatchResults]]", "[BatchResults.Parameters]"}) {
+                const std::string from = table;
+                std::string to = from;
+                to.insert(from[1] == '[' ? 2 : 1, "Config.");
+                for (std::size_t at = moved.find(from); at != std::string::npos; at = moved.find(from, at + to.size())) {
+                    moved.replace(at, from.size(), to);
+                }
+            }
+        }
+        const std::string path = pathOf(insideConfig ? "inside.dorv" : "root.dorv");
+        writeText(path, text + moved);
+        int asked = 0;
+        ProjectResults project = readProjectFile(path, [&asked](const toml::table& root) {
+            ++asked;
+            EXPECT_FALSE(root.contains("BatchResults"));
+            EXPECT_TRUE(root.contains("Config"));
+            return std::vector<std::string>{"Thickness_1"};
+        });
+        EXPECT_EQ(asked, 1);
+        const std::vector<ResultRow> opened = projectResults(project);
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[0].second.status, FitStatus::Finished);
+        EXPECT_EQ(opened[0].second.fileRow, nullptr);
+        EXPECT_EQ(opened[1].second.status, FitStatus::InQueue);
+        EXPECT_NE(opened[1].second.fileRow, nullptr);
+    }
 }
 
 TEST_F(ProjectFileTest, AFileThatDoesNotParseGivesNoRows) {
