@@ -1,13 +1,11 @@
 #include "core/SpectrumReader.h"
 
 #include "core/SpectrumReadError.h"
+#include "tests/config/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,27 +14,10 @@
 namespace dorvane {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Where the data of a spectrum file are, and what is refused around them, as
 // a lab's run reads the file: written to a folder, read with a definition.
 class SpectrumDataBlockTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("dorvane_spectrum_data_block_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(dir_);
-        path_ = (dir_ / "spectrum.txt").string();
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     // The counts read, or "refused: " and the message with "{}" for the path.
     struct Outcome {
         std::vector<double> counts;
@@ -62,8 +43,8 @@ protected:
         return outcome;
     }
 
-    fs::path dir_;
-    std::string path_;
+    testing::ScratchFolder scratch_;
+    std::string path_ = (scratch_.path() / "spectrum.txt").string();
 };
 
 // The definitions of the cases: the demo's, pairs from the first line

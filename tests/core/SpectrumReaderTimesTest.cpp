@@ -1,12 +1,10 @@
 #include "core/SpectrumReader.h"
 
 #include "core/SpectrumReadError.h"
+#include "tests/config/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,27 +14,10 @@
 namespace dorvane {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Measuring times read from whole files, as a run reads a sample's spectrum:
 // a header with the time lines, then two channels.
 class SpectrumReaderTimesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("dorvane_spectrum_times_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(dir_);
-        path_ = (dir_ / "spectrum.txt").string();
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     struct Reading {
         std::optional<double> realTime;
         std::optional<double> liveTime;
@@ -75,8 +56,8 @@ protected:
         return reading;
     }
 
-    fs::path dir_;
-    std::string path_;
+    testing::ScratchFolder scratch_;
+    std::string path_ = (scratch_.path() / "spectrum.txt").string();
 };
 
 struct TimeFileCase {
