@@ -195,8 +195,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     std::size_t withResult = 0;
     // Points written to whole micrometres on one slanted line stray from it
     // by up to half a micrometre: each point's own writing, on each axis,
-    // tells how far it may and still make no map, as fine as the names of
-    // its form write numbers of its magnitude.
+    // tells how far it may and still make no map.
     std::vector<std::string> placedNames;
     std::vector<SamplePlace> places;
     for (const std::string& name : listed) {

@@ -309,6 +309,28 @@ TEST(HeatMapPlanning, EveryLayoutIsAMapOrALineAtEveryScaleAndWriting) {
     }
 }
 
+// Names of one form that mix precisions: whole micrometres and one name
+// with decimals. Each is as precise as it is written, so a line stays a
+// line, whatever the angle, the pitch and where the precise name stands,
+// and a grid stays a map.
+TEST(HeatMapPlanning, NamesThatMixPrecisionsAreEachAsPreciseAsWritten) {
+    const std::string noMap = "Cannot draw a map:\nall sample points lie ";
+    for (const dorvane::testing::MapRuleLayout& layout : dorvane::testing::mixedPrecisionLayouts()) {
+        const ListedPlaces places = listedPlaces(layout.names);
+        const FinitePositionBox listed = finitePositionBox(places.x, places.y, places.resolution);
+        const std::string notice = undrawableMapNotice(listed);
+        if (layout.drawn) {
+            EXPECT_EQ(notice, "") << layout.what;
+        } else {
+            EXPECT_EQ(notice.substr(0, noMap.size()), noMap) << layout.what;
+        }
+        // The points with values are judged alike.
+        const std::string valued =
+            mapNotice(places.x, places.y, std::vector<double>(places.x.size(), 1.0), places.resolution, listed);
+        EXPECT_EQ(valued, notice) << layout.what;
+    }
+}
+
 TEST(HeatMapPlanning, MapsWithoutValuesSayWhy) {
     struct Case {
         const char* what;
