@@ -1,11 +1,11 @@
 #include "gui/shell/ApplicationGUI.h"
 
-#include "gui/analysis/GridUpsampling.h"
 #include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRasterData.h"
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/RelativeTolerance.h"
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
@@ -37,6 +37,9 @@
 namespace dorvane {
 
 namespace {
+
+// The least side of a drawn map's bounds, as a share of its extent.
+constexpr double kLeastSideShare = 1e-12;
 
 QwtLinearColorMap* viridisColorMap() {
     const auto& stops = viridisStops();
@@ -180,19 +183,12 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         }
 
         const auto [lower, upper] = heatmapColourRange(result.zmin, result.zmax, m_heatmapColorMin, m_heatmapColorMax);
-        SharedDoubles values = result.values;
-        int rows = result.rows;
-        int cols = result.cols;
-        if (m_interpolationMode == HeatInterpolation::Upsampling && values) {
-            UpsampledGrid finer = upsampleGrid(values, rows, cols, m_upsamplingFactor);
-            values = std::move(finer.values);
-            rows = finer.rows;
-            cols = finer.cols;
-        }
-        const int kernel = heatmapKernel(m_interpolationMode, result.triangulated);
-        spectrogram->setData(new HeatRasterData(values, cols, rows, result.xmin, result.xmax, result.ymin,
-                                                result.ymax, lower, upper, kernel, result.x, result.y, result.z,
-                                                result.triangles));
+        const DrawnGrid grid =
+            drawnGrid(m_interpolationMode, result.values, result.rows, result.cols, result.triangulated,
+                      m_upsamplingFactor);
+        spectrogram->setData(new HeatRasterData(grid.values, grid.cols, grid.rows, result.xmin, result.xmax,
+                                                result.ymin, result.ymax, lower, upper, grid.kernel, result.x,
+                                                result.y, result.z, result.triangles));
         spectrogram->setColorMap(viridisColorMap());
         spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
 
@@ -200,8 +196,11 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         // those with values.
         const FinitePositionBox mapped{result.xmin, result.xmax, result.ymin, result.ymax};
         const FinitePositionBox shown = mapAxesBox(mapped, context.pointBox);
-        const double width = std::max(shown.xmax - shown.xmin, 1e-12);
-        const double height = std::max(shown.ymax - shown.ymin, 1e-12);
+        // A side without length gets a sliver of the map's extent, never an
+        // absolute width that would dwarf a map of micrometres.
+        const double least = toleranceAt(mapExtent(shown.xmin, shown.xmax, shown.ymin, shown.ymax), kLeastSideShare);
+        const double width = std::max(shown.xmax - shown.xmin, least);
+        const double height = std::max(shown.ymax - shown.ymin, least);
         widget->setDataBounds(QRectF(shown.xmin, shown.ymin, width, height), context.rescale);
         if (context.rescale) widget->resetZoom();
 

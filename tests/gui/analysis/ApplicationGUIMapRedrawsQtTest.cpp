@@ -971,6 +971,61 @@ private slots:
         QVERIFY(boxes(driver).empty());
     }
 
+    // The same 4 x 4 grid of points, 0.1 um, 1 um, 1 mm or 1 m apart, in
+    // each interpolation mode picked from the map's menu: at each point's own
+    // place the map shows that point's own chi-square, at every scale. In
+    // IDW a map of micrometres showed one colour near the mean.
+    void eachPointsValueStandsAtItsPlaceInEveryModeAtEveryScale_data() {
+        QTest::addColumn<double>("pitch");  // um
+        QTest::newRow("0.1 um") << 0.1;
+        QTest::newRow("1 um") << 1.0;
+        QTest::newRow("1 mm") << 1000.0;
+        QTest::newRow("1 m") << 1e6;
+    }
+
+    void eachPointsValueStandsAtItsPlaceInEveryModeAtEveryScale() {
+        QFETCH(double, pitch);
+        std::vector<std::pair<std::string, double>> points;
+        std::vector<QPointF> places;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const std::string name = dorvane::testing::nameLayouts::name(
+                    "S", dorvane::testing::nameLayouts::written("%g", pitch * column),
+                    dorvane::testing::nameLayouts::written("%g", pitch * row));
+                points.emplace_back(name, 100.0 + 10.0 * column + 28.0 * row);
+                places.push_back(QPointF(pitch * column * 1e-6, pitch * row * 1e-6));
+            }
+        }
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/grid", points));
+        QCOMPARE(listedSamples(*window).size(), 16);
+
+        ModalDriver driver;
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        for (const QString& mode : kInterpolationModes) {
+            chooseAndDraw(*window, mode);
+            if (QTest::currentTestFailed()) return;
+            QwtPlot* map = maps(*window).value(0);
+            QCOMPARE(checkedInterpolation(map), mode);
+            QCOMPARE(mapView(map), QStringLiteral("\"Chi2\", map, notice \"\", 16 dots, 1 rings"));
+            const dorvane::HeatRasterData* raster = rasterOf(map);
+            QVERIFY(raster);
+            // A thousandth of the chi-squares' range: far below a shade of
+            // the colour bar.
+            const double tolerance = 1e-3 * (points.back().second - points.front().second);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double shown = raster->value(places[i].x(), places[i].y());
+                QVERIFY2(qAbs(shown - points[i].second) <= tolerance,
+                         qPrintable(QString("%1: %2 shows %3").arg(mode, QString::fromStdString(points[i].first))
+                                        .arg(shown)));
+            }
+            QCOMPARE(colourRange(map), qMakePair(points.front().second, points.back().second));
+        }
+        QVERIFY(boxes(driver).empty());
+    }
+
     // While a run reports, the points fitted so far lie on a diagonal of the
     // map: the map says so rather than filling the square around them; one
     // more point off that line, and the map is drawn.
