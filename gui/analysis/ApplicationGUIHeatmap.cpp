@@ -136,6 +136,8 @@ void retireMapPlot(QWidget* widget) {
 
 }  // namespace
 
+bool ApplicationGUI::positionsAreLengths() const { return !isGridPositioning(positioningMode()); }
+
 bool ApplicationGUI::isCrossSectionView() const {
     return m_ui.comboBox && m_ui.comboBox->currentText() == tr("Cross Section (2D)");
 }
@@ -362,6 +364,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     context.rescale = m_analysisRunning || !boundsKnown || boundsMoved || rebuilt || m_rescaleHeatmaps;
     context.plotCount = plotCount;
     context.pointBox = box;
+    context.lengths = positionsAreLengths();
 
     if (!withoutValues.isEmpty()) {
         std::vector<HeatResult> frames;
@@ -452,7 +455,9 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     }
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
-    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, resolutions, listedBox, fixed); !notice.empty()) {
+    const PositionUnit unit = mapPositionUnit(listedBox, positionsAreLengths());
+    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, resolutions, listedBox, unit, fixed);
+        !notice.empty()) {
         ready.push_back(noticeFrame(title, index, depthStep, QString::fromStdString(notice), listedBox));
         return;
     }

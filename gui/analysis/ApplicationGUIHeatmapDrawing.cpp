@@ -5,11 +5,11 @@
 #include "gui/analysis/HeatRasterData.h"
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/PositionScaleDraw.h"
 #include "gui/analysis/RelativeTolerance.h"
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
-#include "gui/analysis/WholeLabelScaleDraw.h"
 
 #include <QAction>
 #include <QCursor>
@@ -87,16 +87,20 @@ void setMapTitle(QwtPlot& plot, const QString& name) {
 }
 
 // Tick density for the extent shown, at most as many labels as stand apart
-// at the map's size, plain scale draws without backbones.
-void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, double ymax) {
+// at the map's size, labels of positions in the map's unit, which the axis
+// titles name, and plain scale draws without backbones.
+void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, double ymax, const PositionUnit& unit) {
     QwtPlot& plot = *widget.plot();
     const auto [xMajor, xMinor] = heatmapAxisTicks(xmin, xmax, 2, 1);
     const auto [yMajor, yMinor] = heatmapAxisTicks(ymin, ymax, 4, 2);
     for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
         plot.setAxisMaxMinor(axis, xMinor);
         plot.setAxisLabelRotation(axis, 0.0);
-        plot.setAxisScaleDraw(axis, new WholeLabelScaleDraw);
+        plot.setAxisScaleDraw(axis, new PositionScaleDraw(unit));
     }
+    plot.setAxisScaleDraw(QwtPlot::yLeft, new PositionScaleDraw(unit));
+    widget.setAxisTitles(QString::fromStdString(positionAxisTitle("X", unit)),
+                         QString::fromStdString(positionAxisTitle("Y", unit)));
     // The top axis only repeats the bottom one's ticks, hidden.
     widget.setMostMajorTicks(QwtPlot::xBottom, xMajor);
     plot.setAxisMaxMajor(QwtPlot::xTop, xMajor);
@@ -171,7 +175,6 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         plot->enableAxis(QwtPlot::xBottom, true);
         plot->enableAxis(QwtPlot::yLeft, true);
         setMapTitle(*plot, result.name);
-        widget->setAxisTitles(QString(), QString());
 
         QwtPlotSpectrogram* spectrogram = firstSpectrogram(plot);
         if (!spectrogram) {
@@ -204,7 +207,7 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         widget->setDataBounds(QRectF(shown.xmin, shown.ymin, width, height), context.rescale);
         if (context.rescale) widget->resetZoom();
 
-        setMapAxes(*widget, shown.xmin, shown.xmax, shown.ymin, shown.ymax);
+        setMapAxes(*widget, shown.xmin, shown.xmax, shown.ymin, shown.ymax, mapPositionUnit(shown, context.lengths));
         updateColorBar(widget, lower, upper);
         attachPointIndicators(slot, context);
         applyPlotTheme(widget);
@@ -233,7 +236,6 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
     PlotWidget* widget = m_heatmapPlots[slot];
     QwtPlot* plot = widget->plot();
     setMapTitle(*plot, result.name);
-    widget->setAxisTitles(QString(), QString());
     plot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
     // Without a map the colour bar would give colours to nothing.
     plot->enableAxis(QwtPlot::yRight, false);
@@ -243,10 +245,14 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
     const auto bounds = pointMapBounds({{result.xmin, result.ymin}, {result.xmax, result.ymax}});
     plot->enableAxis(QwtPlot::xBottom, bounds.has_value());
     plot->enableAxis(QwtPlot::yLeft, bounds.has_value());
+    if (!bounds) widget->setAxisTitles(QString(), QString());
     if (bounds) {
         widget->setDataBounds(QRectF(bounds->left, bounds->top, bounds->width, bounds->height), context.rescale);
         if (context.rescale) widget->resetZoom();
-        setMapAxes(*widget, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height);
+        // The unit its notice names a shared coordinate in.
+        const FinitePositionBox listed{result.xmin, result.xmax, result.ymin, result.ymax};
+        setMapAxes(*widget, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height,
+                   mapPositionUnit(listed, context.lengths));
         if (result.xmin == result.xmax) showOnlyTick(*widget, QwtPlot::xBottom, result.xmin);
         if (result.ymin == result.ymax) showOnlyTick(*widget, QwtPlot::yLeft, result.ymin);
     }

@@ -45,6 +45,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_text.h>
 
 #include <algorithm>
@@ -220,10 +221,12 @@ const std::pair<const char*, QPointF> kDemoPositions[] = {{"Demo_0_X_0_Y", {0.0,
                                                           {"Demo_0_X_500_Y", {0.0, 0.0005}},
                                                           {"Demo_500_X_500_Y", {0.0005, 0.0005}}};
 
-// The Fit Status map, found by its x axis title.
+// The Fit Status map, found by its x axis title among the views (the heat
+// maps' axes name positions too, inside their scroll area).
 QwtPlot* fitStatusMap(ApplicationGUI& window) {
-    for (PlotWidget* plot : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
-        if (plot->plot()->axisTitle(QwtPlot::xBottom).text() == QLatin1String("X position")) return plot->plot();
+    for (PlotWidget* plot :
+         widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (plot->plot()->axisTitle(QwtPlot::xBottom).text().startsWith(QLatin1String("X position"))) return plot->plot();
     }
     return nullptr;
 }
@@ -750,7 +753,7 @@ private slots:
             {1, "no map, notice \"" + cannot + "only one sample point has a value\", 36 dots, 0 outside the axes"},
             // The whole first row, which lies at Y = 0 while the list does not.
             {6, "no map, notice \"" + cannot +
-                    "the points with values\nall lie at Y = 0\", 36 dots, 0 outside the axes"},
+                    "the points with values\nall lie at Y = 0 \u00b5m\", 36 dots, 0 outside the axes"},
             {12, "map, notice \"\", 36 dots, 0 outside the axes"},
         };
         const QStringList points = mapPoints();
@@ -975,16 +978,22 @@ private slots:
     // each interpolation mode picked from the map's menu: at each point's own
     // place the map shows that point's own chi-square, at every scale. In
     // IDW a map of micrometres showed one colour near the mean.
+    // Its axes read the positions in a unit fit for the scale, which their
+    // titles name, with labels of a few digits.
     void eachPointsValueStandsAtItsPlaceInEveryModeAtEveryScale_data() {
         QTest::addColumn<double>("pitch");  // um
-        QTest::newRow("0.1 um") << 0.1;
-        QTest::newRow("1 um") << 1.0;
-        QTest::newRow("1 mm") << 1000.0;
-        QTest::newRow("1 m") << 1e6;
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("lastLabel");  // of the x axis, at the last column
+        QTest::newRow("0.1 um") << 0.1 << QString("\u00b5m") << QString("0.30");
+        QTest::newRow("1 um") << 1.0 << QString("\u00b5m") << QString("3.0");
+        QTest::newRow("1 mm") << 1000.0 << QString("\u00b5m") << QString("3000");
+        QTest::newRow("1 m") << 1e6 << QString("mm") << QString("3000");
     }
 
     void eachPointsValueStandsAtItsPlaceInEveryModeAtEveryScale() {
         QFETCH(double, pitch);
+        QFETCH(QString, unit);
+        QFETCH(QString, lastLabel);
         std::vector<std::pair<std::string, double>> points;
         std::vector<QPointF> places;
         for (int row = 0; row < 4; ++row) {
@@ -1022,6 +1031,14 @@ private slots:
                                         .arg(shown)));
             }
             QCOMPARE(colourRange(map), qMakePair(points.front().second, points.back().second));
+            QCOMPARE(map->axisTitle(QwtPlot::xBottom).text(), "X position (" + unit + ")");
+            QCOMPARE(map->axisTitle(QwtPlot::yLeft).text(), "Y position (" + unit + ")");
+            const QwtScaleDiv& across = map->axisScaleDiv(QwtPlot::xBottom);
+            QStringList labels;
+            for (const double tick : across.ticks(QwtScaleDiv::MajorTick)) {
+                if (across.contains(tick)) labels << map->axisScaleDraw(QwtPlot::xBottom)->label(tick).text();
+            }
+            QVERIFY2(labels.size() >= 2 && labels.last() == lastLabel, qPrintable(labels.join(", ")));
         }
         QVERIFY(boxes(driver).empty());
     }

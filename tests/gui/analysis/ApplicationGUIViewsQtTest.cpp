@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(curveTitled(plot, "Finished")->symbol()->size(), QSize(7, 7));
         QCOMPARE(curveTitled(plot, "In Queue")->symbol()->brush().color(), QColor("#7b7b7b"));
         QCOMPARE(curveTitled(plot, "Finished")->symbol()->brush().color(), QColor("#00aa00"));
-        QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), QString("X position"));
+        QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), QString("X position (\u00b5m)"));
 
         plot->replot();
         // Map_3000_X_2000_Y lies at (0.003, 0.002).

@@ -168,7 +168,7 @@ inline std::vector<SampleNameLayout> sampleNameLayouts() {
         // other row's on the same edge: boxes that only touch make no line.
         {"two rows 1 um apart in whole um", slanted(0, 10, 1000.0, 2, 1.0, "%.0f", "%.0f"), ""},
         {"a row written by %g", grid("%g", 10, 1, 100.0, 1e6, 1e6),
-         "Cannot draw a map:\nall sample points lie at Y = 1"},
+         "Cannot draw a map:\nall sample points lie at Y = 1000 mm"},
         // Grids at the pitch their names are written in.
         {"a 2 x 2 grid of 1 um in whole um", grid("%.0f", 2, 2, 1.0), ""},
         {"a 2 x 10 grid of 1 um in whole um", grid("%.0f", 2, 10, 1.0), ""},
