@@ -27,6 +27,8 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QFormLayout>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -344,6 +346,22 @@ std::vector<std::pair<std::string, double>> smallScan(const char* format, double
                 "S", dorvane::testing::nameLayouts::written(format, 0.5 * column * scale),
                 dorvane::testing::nameLayouts::written(format, 0.25 * row * scale));
             points.emplace_back(name, 10.0 + 2.0 * column + row);
+        }
+    }
+    return points;
+}
+
+// Names of a 4 x 4 grid of points `pitch` um apart, as %g writes them, with
+// a chi-square of its own each: 100 at the first point, 10 more a column,
+// 28 more a row.
+std::vector<std::pair<std::string, double>> gridPoints(double pitch) {
+    std::vector<std::pair<std::string, double>> points;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const std::string name =
+                dorvane::testing::nameLayouts::name("S", dorvane::testing::nameLayouts::written("%g", pitch * column),
+                                                    dorvane::testing::nameLayouts::written("%g", pitch * row));
+            points.emplace_back(name, 100.0 + 10.0 * column + 28.0 * row);
         }
     }
     return points;
@@ -994,16 +1012,10 @@ private slots:
         QFETCH(double, pitch);
         QFETCH(QString, unit);
         QFETCH(QString, lastLabel);
-        std::vector<std::pair<std::string, double>> points;
+        const std::vector<std::pair<std::string, double>> points = gridPoints(pitch);
         std::vector<QPointF> places;
         for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) {
-                const std::string name = dorvane::testing::nameLayouts::name(
-                    "S", dorvane::testing::nameLayouts::written("%g", pitch * column),
-                    dorvane::testing::nameLayouts::written("%g", pitch * row));
-                points.emplace_back(name, 100.0 + 10.0 * column + 28.0 * row);
-                places.push_back(QPointF(pitch * column * 1e-6, pitch * row * 1e-6));
-            }
+            for (int column = 0; column < 4; ++column) places.push_back(QPointF(pitch * column * 1e-6, pitch * row * 1e-6));
         }
         QTemporaryDir scratch;
         auto window = windowWithProject(writeFittedPoints(scratch.path() + "/grid", points));
@@ -1041,6 +1053,42 @@ private slots:
             QVERIFY2(labels.size() >= 2 && labels.last() == lastLabel, qPrintable(labels.join(", ")));
         }
         QVERIFY(boxes(driver).empty());
+    }
+
+    // "Set Axes Limits..." of a map of 0.1 um takes its limits in the unit
+    // its axes show: six decimals of metres could not tell them apart.
+    void aMicrometreMapsAxesLimitsAreEnteredInItsUnit() {
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/grid", gridPoints(0.1)));
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
+        QwtPlot* map = maps(*window)[0];
+
+        ModalDriver driver;
+        driver.chooseNextMenuItem("Set Axes Limits...");
+        QStringList rows;
+        QList<double> shown;
+        driver.answerNext([&rows, &shown](QWidget* modal) {
+            auto* form = modal->findChild<QFormLayout*>();
+            for (int row = 0; row < 4; ++row) {
+                rows << qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())->text();
+                auto* box = qobject_cast<QDoubleSpinBox*>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+                shown << box->value();
+                if (row == 1) box->setValue(0.2);  // X Max: 0.2 um
+            }
+            QMetaObject::invokeMethod(modal, "accept");
+        });
+        QWidget* canvas = map->canvas();
+        const QPoint at = canvas->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &event);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(rows, QStringList({"X Min (\u00b5m):", "X Max (\u00b5m):", "Y Min (\u00b5m):", "Y Max (\u00b5m):"}));
+        QCOMPARE(shown, QList<double>({0.0, 0.3, 0.0, 0.3}));
+        QCOMPARE(map->axisScaleDiv(QwtPlot::xBottom).upperBound(), 0.2e-6);
+        QCOMPARE(map->axisScaleDiv(QwtPlot::yLeft).upperBound(), 0.3e-6);
     }
 
     // While a run reports, the points fitted so far lie on a diagonal of the
