@@ -1,6 +1,7 @@
 #include "gui/analysis/ExclusionSearch.h"
 
 #include "core/FitParameters.h"
+#include "core/NaturalOrder.h"
 #include "gui/analysis/RelativeTolerance.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ double upperMiddle(std::vector<double> values) {
 
 std::vector<std::string> exclusionQuantityNames(const std::vector<std::string>& methodNames,
                                                 const std::vector<std::string>& modelParameterNames) {
-    std::set<std::string> names;
+    // Counted as a reader counts: Thickness_2 before Thickness_10.
+    std::set<std::string, bool (*)(const std::string&, const std::string&)> names(naturalLess);
     if (methodNames.empty()) {
         names.insert(setupParameterNames().begin(), setupParameterNames().end());
     } else {

@@ -1055,6 +1055,19 @@ private slots:
         QVERIFY(boxes(driver).empty());
     }
 
+    // The Show list counts the layers as a reader does: the map of the first
+    // layer's thickness comes before the second's.
+    void theShowListCountsTheLayersInOrder() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        QStringList thicknesses;
+        for (int item = 0; item < shownQuantity(*window)->count(); ++item) {
+            const QString text = shownQuantity(*window)->itemText(item);
+            if (text.startsWith("Thickness")) thicknesses << text;
+        }
+        QCOMPARE(thicknesses, QStringList({"Thickness_1", "Thickness_2"}));
+    }
+
     // "Set Axes Limits..." of a map of 0.1 um takes its limits in the unit
     // its axes show: six decimals of metres could not tell them apart.
     void aMicrometreMapsAxesLimitsAreEnteredInItsUnit() {

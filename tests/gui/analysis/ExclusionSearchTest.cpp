@@ -94,4 +94,9 @@ TEST(ExclusionQuantities, SetupParametersPerMethodThenModelAndChiSquare) {
     EXPECT_EQ(names[1], "Chi2-RBS");
     EXPECT_EQ(names[2], "RBS_beamEnergy");
     EXPECT_EQ(names.back(), "Thickness_1");
+    // Layers counted as a reader counts them.
+    EXPECT_EQ(dorvane::exclusionQuantityNames({}, {"Thickness_10", "Thickness_2", "Thickness_1"}),
+              (std::vector<std::string>{"Chi2", "Thickness_1", "Thickness_2", "Thickness_10", "beamEnergy", "beamSpread",
+                                        "calibrationLinear", "calibrationOffset", "calibrationQuadratic", "fwhm",
+                                        "particlesSr"}));
 }
