@@ -126,11 +126,11 @@ void ApplicationGUI::updateFitStatusMap() {
         placed.ymax = std::max(placed.ymax, point.y);
     }
     const PositionUnit unit = mapPositionUnit(placed, positionsAreLengths());
-    for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft}) {
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft, QwtPlot::yRight}) {
         plot->setAxisScaleDraw(axis, new PositionScaleDraw(unit));
     }
-    view->setAxisTitles(QString::fromStdString(positionAxisTitle("X", unit)),
-                        QString::fromStdString(positionAxisTitle("Y", unit)));
+    view->setAxisTitles(QString::fromStdString(positionAxisTitle("X position", unit)),
+                        QString::fromStdString(positionAxisTitle("Y position", unit)));
     view->setGridVisible(true, true);
     applyPlotTheme(view);
     plot->setAxisScaleDiv(QwtPlot::xTop, plot->axisScaleDiv(QwtPlot::xBottom));

@@ -28,6 +28,7 @@
 #include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 #include <qwt_text_label.h>
 
 #include <algorithm>
@@ -99,8 +100,9 @@ void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, doubl
         plot.setAxisScaleDraw(axis, new PositionScaleDraw(unit));
     }
     plot.setAxisScaleDraw(QwtPlot::yLeft, new PositionScaleDraw(unit));
-    widget.setAxisTitles(QString::fromStdString(positionAxisTitle("X", unit)),
-                         QString::fromStdString(positionAxisTitle("Y", unit)));
+    // Short titles on one line each: two maps share a row of the view.
+    plot.setAxisTitle(QwtPlot::xBottom, QwtText(QString::fromStdString(positionAxisTitle("X", unit))));
+    plot.setAxisTitle(QwtPlot::yLeft, QwtText(QString::fromStdString(positionAxisTitle("Y", unit))));
     // The top axis only repeats the bottom one's ticks, hidden.
     widget.setMostMajorTicks(QwtPlot::xBottom, xMajor);
     plot.setAxisMaxMajor(QwtPlot::xTop, xMajor);

@@ -80,8 +80,8 @@ void ApplicationGUI::setupPlots() {
                 [this] { guarded("onDepthProfileLogScaleChanged", [this] { onDepthProfileLogScaleChanged(); }); });
 
         auto* statusView = new PlotWidget(area);
-        statusView->setAxisTitles(QString::fromStdString(positionAxisTitle("X", positionUnit(true, 0.0))),
-                                  QString::fromStdString(positionAxisTitle("Y", positionUnit(true, 0.0))));
+        statusView->setAxisTitles(QString::fromStdString(positionAxisTitle("X position", positionUnit(true, 0.0))),
+                                  QString::fromStdString(positionAxisTitle("Y position", positionUnit(true, 0.0))));
         statusView->setGridVisible(true, true);
         statusView->setLogScaleMenuEnabled(false);
         // Positions of a few mm have long labels ("0.0035"): no more of them

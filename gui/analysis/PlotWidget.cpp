@@ -147,6 +147,13 @@ void PlotWidget::applyTheme(const QColor& background, const QColor& text, int po
     QFont font = m_plot->axisFont(QwtPlot::xBottom);
     font.setPointSize(pointSize);
     for (int axis : {int(QwtPlot::xBottom), int(QwtPlot::yLeft), int(QwtPlot::xTop), int(QwtPlot::yRight)}) {
+        // Ticks first: the font and the title lay the axis out anew, and an
+        // axis laid out for longer ticks drew its title below its edge.
+        if (QwtScaleDraw* draw = m_plot->axisScaleDraw(axis)) {
+            draw->setTickLength(QwtScaleDiv::MinorTick, -3);
+            draw->setTickLength(QwtScaleDiv::MediumTick, -4);
+            draw->setTickLength(QwtScaleDiv::MajorTick, -6);
+        }
         m_plot->setAxisFont(axis, font);
         QwtText title = m_plot->axisTitle(axis);
         QFont titleFont = title.font();
@@ -161,11 +168,6 @@ void PlotWidget::applyTheme(const QColor& background, const QColor& text, int po
                 palette.setColor(QPalette::ColorGroup(group), QPalette::Text, text);
             }
             scale->setPalette(palette);
-        }
-        if (QwtScaleDraw* draw = m_plot->axisScaleDraw(axis)) {
-            draw->setTickLength(QwtScaleDiv::MinorTick, -3);
-            draw->setTickLength(QwtScaleDiv::MediumTick, -4);
-            draw->setTickLength(QwtScaleDiv::MajorTick, -6);
         }
     }
     m_plot->replot();

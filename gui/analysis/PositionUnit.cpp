@@ -69,9 +69,8 @@ std::string positionTickLabel(double position, double step, const PositionUnit& 
     return classicText(value, decimalsOf(stepInUnit), true);
 }
 
-std::string positionAxisTitle(const std::string& axis, const PositionUnit& unit) {
-    const std::string title = axis + " position";
-    return unit.symbol.empty() ? title : title + " (" + unit.symbol + ")";
+std::string positionAxisTitle(const std::string& name, const PositionUnit& unit) {
+    return unit.symbol.empty() ? name : name + " (" + unit.symbol + ")";
 }
 
 }  // namespace dorvane

@@ -31,8 +31,9 @@ std::string positionText(double position, const PositionUnit& unit);
 // (an axis of one tick) writes the position as positionText does.
 std::string positionTickLabel(double position, double step, const PositionUnit& unit);
 
-// The title of a position axis: "X position (µm)", or "X position" for grid
-// indices. `axis` is "X" or "Y".
-std::string positionAxisTitle(const std::string& axis, const PositionUnit& unit);
+// The title of a position axis named `name` ("X position", or "X" where a
+// map has little room), with the unit: "X position (µm)"; the bare name for
+// grid indices.
+std::string positionAxisTitle(const std::string& name, const PositionUnit& unit);
 
 }  // namespace dorvane

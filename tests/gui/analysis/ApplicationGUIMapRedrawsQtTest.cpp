@@ -315,6 +315,21 @@ void chooseAndDraw(ApplicationGUI& window, const QString& mode) {
     QCoreApplication::processEvents();
 }
 
+// The edges of a map's plot at which something is drawn: its axis titles and
+// labels stand whole inside it, none cut off at its left or bottom edge.
+QString inkAtEdges(QwtPlot* map) {
+    const QImage image = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    QStringList edges;
+    bool left = false;
+    bool bottom = false;
+    for (int y = 0; y < image.height(); ++y) left = left || image.pixel(0, y) != background;
+    for (int x = 0; x < image.width(); ++x) bottom = bottom || image.pixel(x, image.height() - 1) != background;
+    if (left) edges << "left";
+    if (bottom) edges << "bottom";
+    return edges.join(", ");
+}
+
 const QString kDelaunay = QStringLiteral("Delaunay (tricontourf-like)");
 
 // The one map of the view, in each interpolation mode picked from its menu
@@ -331,6 +346,7 @@ void showsInEveryInterpolationMode(ApplicationGUI& window, const QString& shown,
         QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
         QCOMPARE(maps(window)[0]->axisEnabled(QwtPlot::yRight), drawn);
         if (mode == kDelaunay) QCOMPARE(triangulated(maps(window)[0]), drawn);
+        QCOMPARE(inkAtEdges(maps(window)[0]), QString());
     }
 }
 
@@ -1043,8 +1059,8 @@ private slots:
                                         .arg(shown)));
             }
             QCOMPARE(colourRange(map), qMakePair(points.front().second, points.back().second));
-            QCOMPARE(map->axisTitle(QwtPlot::xBottom).text(), "X position (" + unit + ")");
-            QCOMPARE(map->axisTitle(QwtPlot::yLeft).text(), "Y position (" + unit + ")");
+            QCOMPARE(map->axisTitle(QwtPlot::xBottom).text(), "X (" + unit + ")");
+            QCOMPARE(map->axisTitle(QwtPlot::yLeft).text(), "Y (" + unit + ")");
             const QwtScaleDiv& across = map->axisScaleDiv(QwtPlot::xBottom);
             QStringList labels;
             for (const double tick : across.ticks(QwtScaleDiv::MajorTick)) {

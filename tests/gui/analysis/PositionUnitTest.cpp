@@ -61,7 +61,7 @@ TEST(PositionUnit, TickLabelsHaveTheDecimalsTheirStepNeeds) {
 }
 
 TEST(PositionUnit, AxisTitlesNameTheUnit) {
-    EXPECT_EQ(positionAxisTitle("X", positionUnit(true, 0.003)), "X position (\u00b5m)");
-    EXPECT_EQ(positionAxisTitle("Y", positionUnit(true, 2.0)), "Y position (mm)");
-    EXPECT_EQ(positionAxisTitle("X", positionUnit(false, 2.0)), "X position");
+    EXPECT_EQ(positionAxisTitle("X position", positionUnit(true, 0.003)), "X position (\u00b5m)");
+    EXPECT_EQ(positionAxisTitle("Y", positionUnit(true, 2.0)), "Y (mm)");
+    EXPECT_EQ(positionAxisTitle("X position", positionUnit(false, 2.0)), "X position");
 }

@@ -1805,7 +1805,7 @@ const std::vector<Row>& rows() {
              // The y axis tells the one value the points share, in the unit
              // its title names.
              QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"3000"});
-             QCOMPARE(screen.heatmaps().front()->axisTitle(QwtPlot::yLeft).text(), QString("Y position (\u00b5m)"));
+             QCOMPARE(screen.heatmaps().front()->axisTitle(QwtPlot::yLeft).text(), QString("Y (\u00b5m)"));
          }},
         {"Load Samples of one point", true,
          [](Screen& screen) {
