@@ -2,7 +2,9 @@
 
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
+#include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/PositionScaleDraw.h"
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/SelectedSampleRing.h"
 #include "gui/analysis/ViewGeometry.h"
@@ -18,7 +20,9 @@
 #include <qwt_plot_marker.h>
 #include <qwt_symbol.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace dorvane {
 
@@ -112,7 +116,21 @@ void ApplicationGUI::updateFitStatusMap() {
         marker->attach(plot);
     }
 
-    view->setAxisTitles(tr("X position"), tr("Y position"));
+    // Positions in the unit of the range shown, which the titles name.
+    FinitePositionBox placed;
+    for (const PlotPoint& point : allPoints) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) continue;
+        placed.xmin = std::min(placed.xmin, point.x);
+        placed.xmax = std::max(placed.xmax, point.x);
+        placed.ymin = std::min(placed.ymin, point.y);
+        placed.ymax = std::max(placed.ymax, point.y);
+    }
+    const PositionUnit unit = mapPositionUnit(placed, positionsAreLengths());
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop, QwtPlot::yLeft, QwtPlot::yRight}) {
+        plot->setAxisScaleDraw(axis, new PositionScaleDraw(unit));
+    }
+    view->setAxisTitles(QString::fromStdString(positionAxisTitle("X position", unit)),
+                        QString::fromStdString(positionAxisTitle("Y position", unit)));
     view->setGridVisible(true, true);
     applyPlotTheme(view);
     plot->setAxisScaleDiv(QwtPlot::xTop, plot->axisScaleDiv(QwtPlot::xBottom));

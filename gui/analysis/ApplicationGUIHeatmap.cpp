@@ -136,6 +136,8 @@ void retireMapPlot(QWidget* widget) {
 
 }  // namespace
 
+bool ApplicationGUI::positionsAreLengths() const { return !isGridPositioning(positioningMode()); }
+
 bool ApplicationGUI::isCrossSectionView() const {
     return m_ui.comboBox && m_ui.comboBox->currentText() == tr("Cross Section (2D)");
 }
@@ -195,8 +197,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     std::size_t withResult = 0;
     // Points written to whole micrometres on one slanted line stray from it
     // by up to half a micrometre: each point's own writing, on each axis,
-    // tells how far it may and still make no map, as fine as the names of
-    // its form write numbers of its magnitude.
+    // tells how far it may and still make no map.
     std::vector<std::string> placedNames;
     std::vector<SamplePlace> places;
     for (const std::string& name : listed) {
@@ -363,6 +364,7 @@ void ApplicationGUI::updateCrossSectionHeatmap() {
     context.rescale = m_analysisRunning || !boundsKnown || boundsMoved || rebuilt || m_rescaleHeatmaps;
     context.plotCount = plotCount;
     context.pointBox = box;
+    context.lengths = positionsAreLengths();
 
     if (!withoutValues.isEmpty()) {
         std::vector<HeatResult> frames;
@@ -453,7 +455,9 @@ void ApplicationGUI::addHeatmapRequest(const QString& title, const QString& quan
     }
     // Said before the cache is asked: a map cached for other positions must
     // not stand in for one that cannot be drawn.
-    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, resolutions, listedBox, fixed); !notice.empty()) {
+    const PositionUnit unit = mapPositionUnit(listedBox, positionsAreLengths());
+    if (const std::string notice = mapNotice(spec.x, spec.y, spec.z, resolutions, listedBox, unit, fixed);
+        !notice.empty()) {
         ready.push_back(noticeFrame(title, index, depthStep, QString::fromStdString(notice), listedBox));
         return;
     }

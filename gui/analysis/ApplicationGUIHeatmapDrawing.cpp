@@ -1,15 +1,15 @@
 #include "gui/shell/ApplicationGUI.h"
 
-#include "gui/analysis/GridUpsampling.h"
 #include "gui/analysis/HeatMapDrawingRules.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRasterData.h"
 #include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/PositionScaleDraw.h"
+#include "gui/analysis/RelativeTolerance.h"
 #include "gui/analysis/SampleDotsCurve.h"
 #include "gui/analysis/ViewGeometry.h"
 #include "gui/analysis/ViewStyle.h"
-#include "gui/analysis/WholeLabelScaleDraw.h"
 
 #include <QAction>
 #include <QCursor>
@@ -28,6 +28,7 @@
 #include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 #include <qwt_text_label.h>
 
 #include <algorithm>
@@ -37,6 +38,9 @@
 namespace dorvane {
 
 namespace {
+
+// The least side of a drawn map's bounds, as a share of its extent.
+constexpr double kLeastSideShare = 1e-12;
 
 QwtLinearColorMap* viridisColorMap() {
     const auto& stops = viridisStops();
@@ -84,16 +88,21 @@ void setMapTitle(QwtPlot& plot, const QString& name) {
 }
 
 // Tick density for the extent shown, at most as many labels as stand apart
-// at the map's size, plain scale draws without backbones.
-void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, double ymax) {
+// at the map's size, labels of positions in the map's unit, which the axis
+// titles name, and plain scale draws without backbones.
+void setMapAxes(PlotWidget& widget, double xmin, double xmax, double ymin, double ymax, const PositionUnit& unit) {
     QwtPlot& plot = *widget.plot();
     const auto [xMajor, xMinor] = heatmapAxisTicks(xmin, xmax, 2, 1);
     const auto [yMajor, yMinor] = heatmapAxisTicks(ymin, ymax, 4, 2);
     for (const int axis : {QwtPlot::xBottom, QwtPlot::xTop}) {
         plot.setAxisMaxMinor(axis, xMinor);
         plot.setAxisLabelRotation(axis, 0.0);
-        plot.setAxisScaleDraw(axis, new WholeLabelScaleDraw);
+        plot.setAxisScaleDraw(axis, new PositionScaleDraw(unit));
     }
+    plot.setAxisScaleDraw(QwtPlot::yLeft, new PositionScaleDraw(unit));
+    // Short titles on one line each: two maps share a row of the view.
+    plot.setAxisTitle(QwtPlot::xBottom, QwtText(QString::fromStdString(positionAxisTitle("X", unit))));
+    plot.setAxisTitle(QwtPlot::yLeft, QwtText(QString::fromStdString(positionAxisTitle("Y", unit))));
     // The top axis only repeats the bottom one's ticks, hidden.
     widget.setMostMajorTicks(QwtPlot::xBottom, xMajor);
     plot.setAxisMaxMajor(QwtPlot::xTop, xMajor);
@@ -168,7 +177,6 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         plot->enableAxis(QwtPlot::xBottom, true);
         plot->enableAxis(QwtPlot::yLeft, true);
         setMapTitle(*plot, result.name);
-        widget->setAxisTitles(QString(), QString());
 
         QwtPlotSpectrogram* spectrogram = firstSpectrogram(plot);
         if (!spectrogram) {
@@ -180,19 +188,12 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         }
 
         const auto [lower, upper] = heatmapColourRange(result.zmin, result.zmax, m_heatmapColorMin, m_heatmapColorMax);
-        SharedDoubles values = result.values;
-        int rows = result.rows;
-        int cols = result.cols;
-        if (m_interpolationMode == HeatInterpolation::Upsampling && values) {
-            UpsampledGrid finer = upsampleGrid(values, rows, cols, m_upsamplingFactor);
-            values = std::move(finer.values);
-            rows = finer.rows;
-            cols = finer.cols;
-        }
-        const int kernel = heatmapKernel(m_interpolationMode, result.triangulated);
-        spectrogram->setData(new HeatRasterData(values, cols, rows, result.xmin, result.xmax, result.ymin,
-                                                result.ymax, lower, upper, kernel, result.x, result.y, result.z,
-                                                result.triangles));
+        const DrawnGrid grid =
+            drawnGrid(m_interpolationMode, result.values, result.rows, result.cols, result.triangulated,
+                      m_upsamplingFactor);
+        spectrogram->setData(new HeatRasterData(grid.values, grid.cols, grid.rows, result.xmin, result.xmax,
+                                                result.ymin, result.ymax, lower, upper, grid.kernel, result.x,
+                                                result.y, result.z, result.triangles));
         spectrogram->setColorMap(viridisColorMap());
         spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
 
@@ -200,12 +201,15 @@ void ApplicationGUI::drawHeatmaps(const HeatDrawContext& context, const std::vec
         // those with values.
         const FinitePositionBox mapped{result.xmin, result.xmax, result.ymin, result.ymax};
         const FinitePositionBox shown = mapAxesBox(mapped, context.pointBox);
-        const double width = std::max(shown.xmax - shown.xmin, 1e-12);
-        const double height = std::max(shown.ymax - shown.ymin, 1e-12);
+        // A side without length gets a sliver of the map's extent, never an
+        // absolute width that would dwarf a map of micrometres.
+        const double least = toleranceAt(mapExtent(shown.xmin, shown.xmax, shown.ymin, shown.ymax), kLeastSideShare);
+        const double width = std::max(shown.xmax - shown.xmin, least);
+        const double height = std::max(shown.ymax - shown.ymin, least);
         widget->setDataBounds(QRectF(shown.xmin, shown.ymin, width, height), context.rescale);
         if (context.rescale) widget->resetZoom();
 
-        setMapAxes(*widget, shown.xmin, shown.xmax, shown.ymin, shown.ymax);
+        setMapAxes(*widget, shown.xmin, shown.xmax, shown.ymin, shown.ymax, mapPositionUnit(shown, context.lengths));
         updateColorBar(widget, lower, upper);
         attachPointIndicators(slot, context);
         applyPlotTheme(widget);
@@ -234,7 +238,6 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
     PlotWidget* widget = m_heatmapPlots[slot];
     QwtPlot* plot = widget->plot();
     setMapTitle(*plot, result.name);
-    widget->setAxisTitles(QString(), QString());
     plot->detachItems(QwtPlotItem::Rtti_PlotSpectrogram, true);
     // Without a map the colour bar would give colours to nothing.
     plot->enableAxis(QwtPlot::yRight, false);
@@ -244,10 +247,14 @@ void ApplicationGUI::showHeatmapNotice(int slot, const HeatDrawContext& context,
     const auto bounds = pointMapBounds({{result.xmin, result.ymin}, {result.xmax, result.ymax}});
     plot->enableAxis(QwtPlot::xBottom, bounds.has_value());
     plot->enableAxis(QwtPlot::yLeft, bounds.has_value());
+    if (!bounds) widget->setAxisTitles(QString(), QString());
     if (bounds) {
         widget->setDataBounds(QRectF(bounds->left, bounds->top, bounds->width, bounds->height), context.rescale);
         if (context.rescale) widget->resetZoom();
-        setMapAxes(*widget, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height);
+        // The unit its notice names a shared coordinate in.
+        const FinitePositionBox listed{result.xmin, result.xmax, result.ymin, result.ymax};
+        setMapAxes(*widget, bounds->left, bounds->left + bounds->width, bounds->top, bounds->top + bounds->height,
+                   mapPositionUnit(listed, context.lengths));
         if (result.xmin == result.xmax) showOnlyTick(*widget, QwtPlot::xBottom, result.xmin);
         if (result.ymin == result.ymax) showOnlyTick(*widget, QwtPlot::yLeft, result.ymin);
     }

@@ -1,6 +1,7 @@
 #include "gui/shell/ApplicationGUI.h"
 
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/PositionUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -79,7 +80,8 @@ void ApplicationGUI::setupPlots() {
                 [this] { guarded("onDepthProfileLogScaleChanged", [this] { onDepthProfileLogScaleChanged(); }); });
 
         auto* statusView = new PlotWidget(area);
-        statusView->setAxisTitles(tr("X position"), tr("Y position"));
+        statusView->setAxisTitles(QString::fromStdString(positionAxisTitle("X position", positionUnit(true, 0.0))),
+                                  QString::fromStdString(positionAxisTitle("Y position", positionUnit(true, 0.0))));
         statusView->setGridVisible(true, true);
         statusView->setLogScaleMenuEnabled(false);
         // Positions of a few mm have long labels ("0.0035"): no more of them

@@ -1,6 +1,8 @@
 #include "gui/analysis/ExclusionSearch.h"
 
 #include "core/FitParameters.h"
+#include "core/NaturalOrder.h"
+#include "gui/analysis/RelativeTolerance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +13,10 @@ namespace dorvane {
 
 namespace {
 
-// Spreads below this are treated as "all values equal": no z-score stands out.
-constexpr double kNoSpread = 1e-12;
+// Spreads not above this share of the values' size are treated as "all
+// values equal": no z-score stands out. A share, not an absolute number: a
+// quantity of about 1e-14 spreads as one of about 1 does.
+constexpr double kNoSpreadShare = 1e-12;
 
 double upperMiddle(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -23,7 +27,8 @@ double upperMiddle(std::vector<double> values) {
 
 std::vector<std::string> exclusionQuantityNames(const std::vector<std::string>& methodNames,
                                                 const std::vector<std::string>& modelParameterNames) {
-    std::set<std::string> names;
+    // Counted as a reader counts: Thickness_2 before Thickness_10.
+    std::set<std::string, bool (*)(const std::string&, const std::string&)> names(naturalLess);
     if (methodNames.empty()) {
         names.insert(setupParameterNames().begin(), setupParameterNames().end());
     } else {
@@ -76,7 +81,9 @@ std::vector<ExclusionCandidate> findExclusionCandidates(const std::vector<std::p
             spread = upperMiddle(deviations);
             scale = 0.6745;  // makes the MAD comparable to a standard deviation
         }
-        if (spread <= kNoSpread) return hits;
+        double size = 0.0;
+        for (double v : plain) size = std::max(size, std::fabs(v));
+        if (spread <= toleranceAt(size, kNoSpreadShare)) return hits;
         const double limit = std::fabs(threshold);
         matches = [centre, spread, scale, limit](double v) { return std::fabs((v - centre) * scale / spread) >= limit; };
     } else {

@@ -17,7 +17,8 @@ struct ExclusionCandidate {
 
 // What the exclusion search can look at: each method's setup parameters (or
 // the bare names without methods), the layer model's parameters, "Chi2" and
-// "Chi2-" + method; without duplicates, sorted.
+// "Chi2-" + method; without duplicates, sorted as a reader counts
+// (Thickness_2 before Thickness_10).
 std::vector<std::string> exclusionQuantityNames(const std::vector<std::string>& methodNames,
                                                 const std::vector<std::string>& modelParameterNames);
 

@@ -1,9 +1,21 @@
 #include "gui/analysis/HeatMapDrawingRules.h"
 
+#include "gui/analysis/GridUpsampling.h"
+#include "gui/analysis/RelativeTolerance.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dorvane {
+
+namespace {
+
+// An axis whose extent is below this share of its coordinates' size has
+// labels of many digits that differ only in the last ones.
+constexpr double kNarrowShare = 1e-4;
+
+}  // namespace
 
 const std::array<ColourStop, 9>& viridisStops() {
     static const std::array<ColourStop, 9> stops{{{0.0, 68, 1, 84},
@@ -39,9 +51,8 @@ double storedColourMaximum(double minimum, double maximum) {
 }
 
 std::pair<int, int> heatmapAxisTicks(double lower, double upper, int narrowMajor, int narrowMinor) {
-    const double extent = std::max(upper - lower, 1e-12);
-    const double size = std::max({1.0, std::fabs(lower), std::fabs(upper)});
-    if (extent < 1e-4 * size) return {narrowMajor, narrowMinor};
+    const double size = std::max(std::fabs(lower), std::fabs(upper));
+    if (!(upper - lower > toleranceAt(size, kNarrowShare))) return {narrowMajor, narrowMinor};
     return {8, 4};
 }
 
@@ -62,6 +73,18 @@ int heatmapKernel(HeatInterpolation mode, bool triangulated) {
     default:
         return static_cast<int>(mode);
     }
+}
+
+DrawnGrid drawnGrid(HeatInterpolation mode, SharedDoubles values, int rows, int cols, bool triangulated,
+                    int upsamplingFactor) {
+    DrawnGrid drawn{std::move(values), rows, cols, heatmapKernel(mode, triangulated)};
+    if (mode == HeatInterpolation::Upsampling && drawn.values) {
+        UpsampledGrid finer = upsampleGrid(drawn.values, drawn.rows, drawn.cols, upsamplingFactor);
+        drawn.values = std::move(finer.values);
+        drawn.rows = finer.rows;
+        drawn.cols = finer.cols;
+    }
+    return drawn;
 }
 
 }  // namespace dorvane

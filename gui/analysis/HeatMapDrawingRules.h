@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/analysis/HeatInterpolation.h"
+#include "gui/analysis/SharedArrays.h"
 
 #include <array>
 #include <optional>
@@ -34,9 +35,9 @@ std::pair<double, double> heatmapColourRange(double zmin, double zmax, std::opti
 // smallest step above the minimum when it is not above it.
 double storedColourMaximum(double minimum, double maximum);
 
-// Most major and minor ticks of an axis over [lower, upper]: an extent below
-// 1e-4 of the coordinates' size leaves room for few labels (major 2 or 4,
-// minor 1 or 2 by axis), else 8 and 4.
+// Most major and minor ticks of an axis over [lower, upper]: an extent not
+// above 1e-4 of the coordinates' size, whatever their unit, leaves room for
+// few labels (major 2 or 4, minor 1 or 2 by axis), else 8 and 4.
 std::pair<int, int> heatmapAxisTicks(double lower, double upper, int narrowMajor, int narrowMinor);
 
 // The ring around the selected sample on the maps: diameter and pen width,
@@ -53,5 +54,17 @@ int heatmapCanvasMargin();
 // shown cell by cell, IDW grids bilinearly, a Delaunay map by its triangles
 // (or cell by cell on its nearest-sample fallback grid).
 int heatmapKernel(HeatInterpolation mode, bool triangulated);
+
+// The grid a computed map is drawn from in a mode, with the kernel that
+// samples it: the computed grid, refined by `upsamplingFactor` in the mode
+// Upsampling (a triangulated map has none and keeps its triangles).
+struct DrawnGrid {
+    SharedDoubles values;
+    int rows = 0;
+    int cols = 0;
+    int kernel = 0;
+};
+DrawnGrid drawnGrid(HeatInterpolation mode, SharedDoubles values, int rows, int cols, bool triangulated,
+                    int upsamplingFactor);
 
 }  // namespace dorvane

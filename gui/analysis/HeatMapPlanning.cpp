@@ -1,11 +1,10 @@
 #include "gui/analysis/HeatMapPlanning.h"
 
+#include "gui/analysis/ViewGeometry.h"
 #include "gui/settings/SettingsText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace dorvane {
 
@@ -274,18 +273,15 @@ bool spansNoArea(const FinitePositionBox& box) {
 // A box without area whose points share neither one X nor one Y value.
 bool onSlantedLine(const FinitePositionBox& box) { return box.xmin != box.xmax && box.ymin != box.ymax; }
 
-// "Y = 0.003" or "X = 0.002": the coordinate that the points of a box
-// without area share, with a decimal point whatever the locale of the process.
-std::string sharedLine(const FinitePositionBox& box) {
+// "Y = 3000 µm" or "X = 2000 µm": the coordinate that the points of a box
+// without area share, in the map's unit.
+std::string sharedLine(const FinitePositionBox& box, const PositionUnit& unit) {
     const bool sharedY = box.ymin == box.ymax;
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << (sharedY ? "Y = " : "X = ") << (sharedY ? box.ymin : box.xmin);
-    return text.str();
+    return (sharedY ? "Y = " : "X = ") + positionText(sharedY ? box.ymin : box.xmin, unit);
 }
 
 // Short lines: the map may be half the view wide.
-std::string withoutAreaOfValuesNotice(const FinitePositionBox& values) {
+std::string withoutAreaOfValuesNotice(const FinitePositionBox& values, const PositionUnit& unit) {
     if (!spansNoArea(values)) return {};
     const std::string lead = kCannotDraw;
     if (values.count == 1) return lead + "only one sample point has a value";
@@ -293,18 +289,26 @@ std::string withoutAreaOfValuesNotice(const FinitePositionBox& values) {
         return lead + "the points with values\nall lie at one position";
     }
     if (onSlantedLine(values)) return lead + "the points with values\nall lie on one line";
-    return lead + "the points with values\nall lie at " + sharedLine(values);
+    return lead + "the points with values\nall lie at " + sharedLine(values, unit);
 }
 
 }  // namespace
 
-std::string undrawableMapNotice(const FinitePositionBox& box) {
+PositionUnit mapPositionUnit(const FinitePositionBox& box, bool lengths) {
+    const auto bounds = pointMapBounds({{box.xmin, box.ymin}, {box.xmax, box.ymax}});
+    if (!bounds) return positionUnit(lengths, 0.0);
+    const double right = bounds->left + bounds->width;
+    const double top = bounds->top + bounds->height;
+    return positionUnit(lengths, std::max({std::abs(bounds->left), std::abs(right), std::abs(bounds->top), std::abs(top)}));
+}
+
+std::string undrawableMapNotice(const FinitePositionBox& box, const PositionUnit& unit) {
     if (!spansNoArea(box)) return {};
     const std::string lead = kCannotDraw;
     if (box.count == 1) return lead + "there is only one sample point";
     if (box.xmin == box.xmax && box.ymin == box.ymax) return lead + "all sample points lie at one position";
     if (onSlantedLine(box)) return lead + "all sample points lie on one line";
-    return lead + "all sample points lie at " + sharedLine(box);
+    return lead + "all sample points lie at " + sharedLine(box, unit);
 }
 
 std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const std::vector<ParameterEntry>& parameters,
@@ -324,7 +328,7 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
 
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                       const std::vector<PositionResolution>& resolution, const FinitePositionBox& listed,
-                      const std::optional<FixedQuantity>& fixed) {
+                      const PositionUnit& unit, const std::optional<FixedQuantity>& fixed) {
     const std::size_t count = std::min({x.size(), y.size(), z.size()});
     std::vector<double> valuedX;
     std::vector<double> valuedY;
@@ -344,8 +348,8 @@ std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y
         // holds, so the map and the table never seem to disagree.
         return fixed->name + " is fixed at " + shortestNumberText(fixed->value) + " for every sample point";
     }
-    if (std::string notice = undrawableMapNotice(listed); !notice.empty()) return notice;
-    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY, valuedResolution));
+    if (std::string notice = undrawableMapNotice(listed, unit); !notice.empty()) return notice;
+    return withoutAreaOfValuesNotice(finitePositionBox(valuedX, valuedY, valuedResolution), unit);
 }
 
 FinitePositionBox mapAxesBox(const FinitePositionBox& values, const FinitePositionBox& listed) {

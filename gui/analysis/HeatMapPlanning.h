@@ -9,6 +9,7 @@
 #include "config/ParameterConstraint.h"
 #include "config/ParameterEntry.h"
 #include "gui/analysis/HeatInterpolation.h"
+#include "gui/analysis/PositionUnit.h"
 #include "gui/shell/PositionResolution.h"
 
 namespace dorvane {
@@ -61,12 +62,18 @@ struct FinitePositionBox {
 FinitePositionBox finitePositionBox(const std::vector<double>& x, const std::vector<double>& y,
                                     const std::vector<PositionResolution>& resolution = {});
 
+// The unit a map over the positions of this box shows them in, on its axes
+// and in what it says: that of the range around the box that pointMapBounds
+// gives, which holds the box with room on each side, also for a box without
+// area. `lengths` tells positions in metres from grid indices.
+PositionUnit mapPositionUnit(const FinitePositionBox& box, bool lengths);
+
 // Why a map cannot be drawn over the sample positions of this box, as the
 // map says it in two lines: a map needs positions that span an area, and one
-// point, or points that share one position or one X or Y value, or that lie
-// on any other line, span none. Empty when the positions span an area, or
-// when the box holds none.
-std::string undrawableMapNotice(const FinitePositionBox& box);
+// point, or points that share one position or one X or Y value ("all sample
+// points lie at Y = 545 µm", in `unit`), or that lie on any other line, span
+// none. Empty when the positions span an area, or when the box holds none.
+std::string undrawableMapNotice(const FinitePositionBox& box, const PositionUnit& unit);
 
 // A quantity that no fit varies: a parameter of the project that is FIXED.
 struct FixedQuantity {
@@ -94,9 +101,10 @@ std::optional<FixedQuantity> fixedQuantity(const std::string& quantity, const st
 // values span none, while the others, without values yet, do: then it says
 // that only one point has a value, or that those with values lie at one
 // position or on one line. Empty otherwise.
+// A coordinate the notice names is written in `unit`.
 std::string mapNotice(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                       const std::vector<PositionResolution>& resolution, const FinitePositionBox& listed,
-                      const std::optional<FixedQuantity>& fixed = std::nullopt);
+                      const PositionUnit& unit, const std::optional<FixedQuantity>& fixed = std::nullopt);
 
 // The range a map's axes span: the box of every listed point, whether it has
 // a value or not, around the box of the values the map draws, counting the

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "gui/analysis/HeatInterpolation.h"
+#include "gui/analysis/RelativeTolerance.h"
 
 namespace dorvane {
 namespace {
@@ -73,8 +74,10 @@ void HeatRasterSampler::buildTriangleIndex() {
         ylow = std::min(ylow, Y[i]);
         yhigh = std::max(yhigh, Y[i]);
     }
-    if (xlow <= xhigh) m_extent = std::max(xhigh - xlow, yhigh - ylow);
-    const double flat = kFlatTriangle * m_extent * m_extent;
+    if (xlow <= xhigh) m_extent = mapExtent(xlow, xhigh, ylow, yhigh);
+    // A determinant is twice a triangle's area: against the extent times a
+    // length that counts as none at it.
+    const double flat = toleranceAt(m_extent, kFlatTriangle) * m_extent;
     for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
         const int a = indices[k], b = indices[k + 1], c = indices[k + 2];
         const auto inRange = [n](int i) { return i >= 0 && static_cast<std::size_t>(i) < n; };
@@ -135,7 +138,7 @@ double HeatRasterSampler::value(double x, double y) const {
 double HeatRasterSampler::triangleValue(int record, double x, double y) const {
     if (record < 0 || static_cast<std::size_t>(record) >= m_records.size()) return kNaN;
     const RasterTriangle& r = m_records[record];
-    const double margin = kTriangleTolerance * m_extent;
+    const double margin = toleranceAt(m_extent, kTriangleTolerance);
     if (x < r.minX - margin || x > r.maxX + margin || y < r.minY - margin || y > r.maxY + margin) {
         return kNaN;
     }

@@ -1,9 +1,29 @@
 #include "gui/analysis/PlotAxisRules.h"
 
+#include "gui/analysis/RelativeTolerance.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace dorvane {
+
+namespace {
+
+// Shares of a range's size: a range narrower than the first has collapsed
+// and is widened to the second. A map of micrometres is zoomed as the same
+// map in metres: absolute widths snapped a zoom into it out to micrometres.
+constexpr double kCollapsedShare = 1e-12;
+constexpr double kWidenedShare = 1e-6;
+
+// The upper end of a range that starts at `lower` and has not collapsed,
+// measured against the size of its ends.
+double upperAboveLower(double lower, double upper) {
+    const double size = std::max(std::abs(lower), std::abs(upper));
+    if (upper < lower + toleranceAt(size, kCollapsedShare)) return lower + toleranceAt(size, kWidenedShare);
+    return upper;
+}
+
+}  // namespace
 
 AxisRange safeAxisRange(double lower, double upper, const AxisLimits& limits) {
     const double floor = limits.log ? limits.logFloor : 0.1;
@@ -13,7 +33,7 @@ AxisRange safeAxisRange(double lower, double upper, const AxisLimits& limits) {
     }
     if (limits.hasMinimum) {
         lower = std::max(limits.minimum, lower);
-        if (lower + 1e-12 > upper) upper = lower + 1e-6;
+        upper = upperAboveLower(lower, upper);
     }
     if (limits.log) {
         if (lower <= 0.0) lower = floor;
@@ -27,9 +47,11 @@ AxisRange clampToDataBounds(double lower, double upper, bool hasBounds, double b
     if (!hasBounds) return {lower, upper};
     lower = std::max(lower, boundLower);
     upper = std::min(upper, boundUpper);
-    if (upper - lower < 1e-12) {
+    const double width = boundUpper - boundLower;
+    if (upper - lower < toleranceAt(width, kCollapsedShare)) {
         const double middle = (boundLower + boundUpper) / 2.0;
-        return {middle - 1e-6, middle + 1e-6};
+        const double half = toleranceAt(width, kWidenedShare);
+        return {middle - half, middle + half};
     }
     return {lower, upper};
 }
@@ -58,9 +80,7 @@ double wheelZoomFactor(int angleDeltaY) {
     return std::pow(1.08, static_cast<double>(angleDeltaY) / 120.0);
 }
 
-double upperAboveMinimum(double upper, double minimum) {
-    return upper < minimum + 1e-12 ? minimum + 1e-6 : upper;
-}
+double upperAboveMinimum(double upper, double minimum) { return upperAboveLower(minimum, upper); }
 
 bool showsBoundsRange(double shownLower, double shownUpper, double lower, double upper, const AxisLimits& limits) {
     const AxisRange expected = safeAxisRange(lower, upper, limits);

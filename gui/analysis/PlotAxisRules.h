@@ -20,12 +20,14 @@ struct AxisLimits {
 };
 
 // The range an axis is given: non-finite ends become [0, 1] (or [floor, 1] on
-// a log axis), the lower limit is honoured, a log axis never starts at or
-// below 0, and the range never collapses or inverts.
+// a log axis), the lower limit is honoured (a range it leaves narrower than
+// 1e-12 of the size of its ends gets 1e-6 of that size), a log axis never
+// starts at or below 0, and the range never collapses or inverts.
 AxisRange safeAxisRange(double lower, double upper, const AxisLimits& limits);
 
-// Keeps a zoomed range inside the data bounds; a range that collapses becomes
-// the middle of the bounds +- 1e-6. Without bounds the range is unchanged.
+// Keeps a zoomed range inside the data bounds; a range that collapses below
+// 1e-12 of the bounds' width becomes the middle of the bounds +- 1e-6 of
+// their width. Without bounds the range is unchanged.
 AxisRange clampToDataBounds(double lower, double upper, bool hasBounds, double boundLower, double boundUpper);
 
 // The range a linear axis shows once switched to log scale.
@@ -42,7 +44,7 @@ AxisRange pinchRange(double lower, double upper, double factor);
 double wheelZoomFactor(int angleDeltaY);
 
 // The upper end that keeps (minimum, upper) a real range once the lower end is
-// raised to minimum.
+// raised to minimum, as safeAxisRange keeps it.
 double upperAboveMinimum(double upper, double minimum);
 
 // Whether an axis that shows [shownLower, shownUpper] still shows the bounds

@@ -1,6 +1,7 @@
 #include "gui/analysis/PlotWidget.h"
 
 #include "gui/analysis/PlotAxisRules.h"
+#include "gui/analysis/PositionScaleDraw.h"
 #include "gui/analysis/ViewPlot.h"
 
 #include <QAction>
@@ -146,6 +147,13 @@ void PlotWidget::applyTheme(const QColor& background, const QColor& text, int po
     QFont font = m_plot->axisFont(QwtPlot::xBottom);
     font.setPointSize(pointSize);
     for (int axis : {int(QwtPlot::xBottom), int(QwtPlot::yLeft), int(QwtPlot::xTop), int(QwtPlot::yRight)}) {
+        // Ticks first: the font and the title lay the axis out anew, and an
+        // axis laid out for longer ticks drew its title below its edge.
+        if (QwtScaleDraw* draw = m_plot->axisScaleDraw(axis)) {
+            draw->setTickLength(QwtScaleDiv::MinorTick, -3);
+            draw->setTickLength(QwtScaleDiv::MediumTick, -4);
+            draw->setTickLength(QwtScaleDiv::MajorTick, -6);
+        }
         m_plot->setAxisFont(axis, font);
         QwtText title = m_plot->axisTitle(axis);
         QFont titleFont = title.font();
@@ -160,11 +168,6 @@ void PlotWidget::applyTheme(const QColor& background, const QColor& text, int po
                 palette.setColor(QPalette::ColorGroup(group), QPalette::Text, text);
             }
             scale->setPalette(palette);
-        }
-        if (QwtScaleDraw* draw = m_plot->axisScaleDraw(axis)) {
-            draw->setTickLength(QwtScaleDiv::MinorTick, -3);
-            draw->setTickLength(QwtScaleDiv::MediumTick, -4);
-            draw->setTickLength(QwtScaleDiv::MajorTick, -6);
         }
     }
     m_plot->replot();
@@ -483,32 +486,46 @@ void PlotWidget::editAxisLimits() {
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Set Axes Limits"));
     auto* form = new QFormLayout(&dialog);
-    auto makeBox = [&dialog](double value) {
+    // A map's position axes are entered in the unit their labels show: six
+    // decimals of metres could not tell the limits of a map of micrometres.
+    const auto unitOf = [this](int axis) {
+        const auto* positions = dynamic_cast<const dorvane::PositionScaleDraw*>(m_plot->axisScaleDraw(axis));
+        return positions ? positions->unit() : dorvane::PositionUnit{};
+    };
+    const dorvane::PositionUnit xUnit = unitOf(QwtPlot::xBottom);
+    const dorvane::PositionUnit yUnit = unitOf(QwtPlot::yLeft);
+    auto makeBox = [&dialog](double value, const dorvane::PositionUnit& unit) {
         auto* box = new QDoubleSpinBox(&dialog);
         box->setDecimals(6);
         box->setRange(-1e12, 1e12);
-        box->setValue(value);
+        box->setValue(value / unit.size);
         return box;
+    };
+    const auto rowText = [](const QString& text, const dorvane::PositionUnit& unit) {
+        return unit.symbol.empty() ? text + QLatin1Char(':')
+                                   : QStringLiteral("%1 (%2):").arg(text, QString::fromStdString(unit.symbol));
     };
     const QwtScaleDiv& xScale = m_plot->axisScaleDiv(QwtPlot::xBottom);
     const QwtScaleDiv& yScale = m_plot->axisScaleDiv(QwtPlot::yLeft);
-    QDoubleSpinBox* xMin = makeBox(xScale.lowerBound());
-    QDoubleSpinBox* xMax = makeBox(xScale.upperBound());
-    QDoubleSpinBox* yMin = makeBox(yScale.lowerBound());
-    QDoubleSpinBox* yMax = makeBox(yScale.upperBound());
-    form->addRow(tr("X Min:"), xMin);
-    form->addRow(tr("X Max:"), xMax);
-    form->addRow(tr("Y Min:"), yMin);
-    form->addRow(tr("Y Max:"), yMax);
+    QDoubleSpinBox* xMin = makeBox(xScale.lowerBound(), xUnit);
+    QDoubleSpinBox* xMax = makeBox(xScale.upperBound(), xUnit);
+    QDoubleSpinBox* yMin = makeBox(yScale.lowerBound(), yUnit);
+    QDoubleSpinBox* yMax = makeBox(yScale.upperBound(), yUnit);
+    form->addRow(rowText(tr("X Min"), xUnit), xMin);
+    form->addRow(rowText(tr("X Max"), xUnit), xMax);
+    form->addRow(rowText(tr("Y Min"), yUnit), yMin);
+    form->addRow(rowText(tr("Y Max"), yUnit), yMax);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted || !m_plot) return;
-    m_plot->setAxisScale(QwtPlot::xBottom, xMin->value(), xMax->value());
-    m_plot->setAxisScale(QwtPlot::xTop, xMin->value(), xMax->value());
-    setAxisScaleSafe(QwtPlot::yLeft, yMin->value(), yMax->value());
-    setAxisScaleSafe(QwtPlot::yRight, yMin->value(), yMax->value());
+    const double xLower = xMin->value() * xUnit.size;
+    const double xUpper = xMax->value() * xUnit.size;
+    m_plot->setAxisScale(QwtPlot::xBottom, xLower, xUpper);
+    m_plot->setAxisScale(QwtPlot::xTop, xLower, xUpper);
+    setAxisScaleSafe(QwtPlot::yLeft, yMin->value() * yUnit.size, yMax->value() * yUnit.size);
+    setAxisScaleSafe(QwtPlot::yRight, yMin->value() * yUnit.size, yMax->value() * yUnit.size);
     m_plot->replot();
 }
 

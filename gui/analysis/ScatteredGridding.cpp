@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "gui/analysis/DelaunayTriangulation.h"
+#include "gui/analysis/RelativeTolerance.h"
 
 namespace dorvane {
 namespace {
@@ -89,8 +90,11 @@ public:
         m_side = std::clamp(static_cast<int>(std::sqrt(count / 2.0)), 1, 1024);
         m_width = (xmax - m_xmin) / m_side;
         m_height = (ymax - m_ymin) / m_side;
-        if (!(m_width > 0)) m_width = 1.0;
-        if (!(m_height > 0)) m_height = 1.0;
+        // Samples on one row or column get buckets as wide as the other side's.
+        const double extent = mapExtent(m_xmin, xmax, m_ymin, ymax) / m_side;
+        const double fallback = extent > 0.0 ? extent : 1.0;
+        if (!(m_width > 0)) m_width = fallback;
+        if (!(m_height > 0)) m_height = fallback;
 
         std::vector<int> bucketOf(count);
         m_start.assign(static_cast<std::size_t>(m_side) * m_side + 1, 0);
@@ -169,6 +173,29 @@ double overflowSafeScale(const UsableSamples& samples, double xmin, double xmax,
     std::frexp(largest, &exponent);
     return std::ldexp(1.0, -exponent);
 }
+
+// The length inverse-distance weighting measures distances in: the extent
+// of the map's box, or of its samples when the box has none. Samples and
+// nodes all at one position have no length to measure; any unit then gives
+// every sample the same weight.
+double idwLengthUnit(const UsableSamples& samples, double xmin, double xmax, double ymin, double ymax) {
+    const auto [xlow, xhigh] = std::minmax_element(samples.x.begin(), samples.x.end());
+    const auto [ylow, yhigh] = std::minmax_element(samples.y.begin(), samples.y.end());
+    const double extent =
+        std::max(mapExtent(xmin, xmax, ymin, ymax), mapExtent(*xlow, *xhigh, *ylow, *yhigh));
+    return extent > 0.0 && std::isfinite(extent) ? extent : 1.0;
+}
+
+// Shares of a map's extent: two positions nearer than the first are one,
+// and points nearer than the second to the line through two others lie on
+// it.
+constexpr double kSamePositionShare = 1e-8;
+constexpr double kOffLineShare = 1e-12;
+
+// The squared distance, in units of the map's extent, added to every
+// sample's: a sample that meets a node then weighs 1e6 (with power 1) where
+// one the extent away weighs about 1.
+constexpr double kIdwSoftening = 1e-12;
 
 }  // namespace
 
@@ -318,19 +345,29 @@ HeatGrid gridByInverseDistance(const std::vector<double>& x, const std::vector<d
         for (double& value : scaledZ) value = std::ldexp(value, -valueExponent);
     }
     const std::size_t count = samples.x.size();
+    // Distances in units of the map's extent, so that the softening keeps a
+    // sample that meets a node at 1e6 times the weight of one the whole
+    // extent away, on a map of micrometres as on one of metres: softened by
+    // an absolute 1e-12 m^2, every sample of a micrometre map weighed alike
+    // and the map showed one colour.
+    const double unit = idwLengthUnit(samples, xmin, xmax, ymin, ymax);
+    std::vector<double> sampleX = samples.x;
+    std::vector<double> sampleY = samples.y;
+    for (double& position : sampleX) position /= unit;
+    for (double& position : sampleY) position /= unit;
     const bool squareRootWeight = power == 1.0;
     std::vector<double> dy2(count);
     std::vector<double> values(static_cast<std::size_t>(n) * n, kNaN);
     for (int j = 0; j < n; ++j) {
         if (isCancelled(cancelled)) return {};
-        const double yj = gridNode(ymin, ymax, j, n);
-        for (std::size_t s = 0; s < count; ++s) dy2[s] = (yj - samples.y[s]) * (yj - samples.y[s]);
+        const double yj = gridNode(ymin, ymax, j, n) / unit;
+        for (std::size_t s = 0; s < count; ++s) dy2[s] = (yj - sampleY[s]) * (yj - sampleY[s]);
         for (int k = 0; k < n; ++k) {
-            const double xk = gridNode(xmin, xmax, k, n);
+            const double xk = gridNode(xmin, xmax, k, n) / unit;
             double weighted = 0.0;
             double weights = 0.0;
             for (std::size_t s = 0; s < count; ++s) {
-                const double d2 = (xk - samples.x[s]) * (xk - samples.x[s]) + dy2[s] + 1e-12;
+                const double d2 = (xk - sampleX[s]) * (xk - sampleX[s]) + dy2[s] + kIdwSoftening;
                 const double w = squareRootWeight ? 1.0 / std::sqrt(d2) : std::pow(d2, -0.5 * power);
                 weighted += w * scaledZ[s];
                 weights += w;
@@ -352,7 +389,7 @@ HeatTriangulation buildDelaunayLinear(const std::vector<double>& x, const std::v
     const auto [ylow, yhigh] = std::minmax_element(samples.y.begin(), samples.y.end());
     // The map's own extent, whatever its unit: a floor in metres would take
     // every map of a few micrometres for points on one line.
-    const double scale = std::max(*xhigh - *xlow, *yhigh - *ylow);
+    const double scale = mapExtent(*xlow, *xhigh, *ylow, *yhigh);
 
     // Equal positions (the same bit patterns) merge into one point with the
     // mean value; sorting by position, then bits, then input order brings
@@ -388,13 +425,12 @@ HeatTriangulation buildDelaunayLinear(const std::vector<double>& x, const std::v
     // Coincident or collinear positions have no triangle.
     const std::size_t merged = points.size();
     if (merged <= 2) return {};
-    const double scale2 = scale * scale;
     std::size_t base = merged, other = merged;
     for (std::size_t i = 0; i < merged && base == merged; ++i) {
         for (std::size_t j = i + 1; j < merged; ++j) {
             const double dx = points[j].x - points[i].x;
             const double dy = points[j].y - points[i].y;
-            if (dx * dx + dy * dy > scale2 * 1e-16) {
+            if (std::hypot(dx, dy) > toleranceAt(scale, kSamePositionShare)) {
                 base = i;
                 other = j;
                 break;
@@ -404,8 +440,11 @@ HeatTriangulation buildDelaunayLinear(const std::vector<double>& x, const std::v
     if (base == merged) return {};
     const auto& pi = points[base];
     const auto& pj = points[other];
+    // Twice the area of the triangle (i, j, k) against the extent times a
+    // length that counts as none at it.
+    const double noArea = toleranceAt(scale, kOffLineShare) * scale;
     const bool spansArea = std::any_of(points.begin(), points.end(), [&](const TriangulationPoint& pk) {
-        return std::abs((pk.y - pi.y) * (pj.x - pi.x) - (pj.y - pi.y) * (pk.x - pi.x)) > scale2 * 1e-12;
+        return std::abs((pk.y - pi.y) * (pj.x - pi.x) - (pj.y - pi.y) * (pk.x - pi.x)) > noArea;
     });
     if (!spansArea) return {};
 

@@ -36,7 +36,9 @@ HeatGrid gridByNearestSample(const std::vector<double>& x, const std::vector<dou
                              double xmin, double xmax, double ymin, double ymax, int n,
                              const CancellationCheck& cancelled = {});
 
-// Every node takes the mean of all samples weighted by 1/(d^2 + 1e-12)^(power/2).
+// Every node takes the mean of all samples weighted by 1/(d^2 + 1e-12)^(power/2),
+// d measured in units of the map's extent (the larger side of the box), so
+// that a map of micrometres is weighed as the same map in metres.
 HeatGrid gridByInverseDistance(const std::vector<double>& x, const std::vector<double>& y,
                                const std::vector<double>& z, double xmin, double xmax, double ymin, double ymax,
                                int n, double power, const CancellationCheck& cancelled = {});

@@ -3,6 +3,7 @@
 #include "gui/analysis/PlotNotice.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -94,7 +95,14 @@ DrawnData drawnData(const QwtPlot& plot, const QwtScaleMap maps[QwtPlot::axisCnt
 
 }  // namespace
 
-ViewPlot::ViewPlot(QWidget* parent) : QwtPlot(parent) {}
+ViewPlot::ViewPlot(QWidget* parent) : QwtPlot(parent) {
+    // Qwt gives an axis title the height its font measures, but the ink of
+    // its descenders ("p", "(", the "µ" of a unit) comes out a pixel or two
+    // lower, above all in an image saved at another resolution, and was cut
+    // off at the plot's bottom edge; the renderer keeps these margins too.
+    const int descent = QFontMetrics(font()).descent();
+    setContentsMargins(0, 0, 0, (descent + 1) / 2);
+}
 
 void ViewPlot::replot() {
     updateAxes();

@@ -688,6 +688,8 @@ private:
         int plotCount = 0;
         // Where the listed points lie: the axes of every map span it.
         FinitePositionBox pointBox;
+        // Positions are lengths (read from names), not grid indices.
+        bool lengths = true;
     };
 
     // Cross-section view and gridding (gui/analysis/ApplicationGUIHeatmap.cpp)
@@ -707,6 +709,9 @@ private:
     void drawHeatmaps(const HeatDrawContext& context, const std::vector<HeatResult>& results);
     void emptyHeatmapSlot(int slot);
     void showHeatmapNotice(int slot, const HeatDrawContext& context, const HeatResult& result);
+    // Whether the maps' positions are lengths, read from the names, rather
+    // than the indices of the batch positioning grid.
+    bool positionsAreLengths() const;
     void attachPointIndicators(int slot, const HeatDrawContext& context);
     void updateColorBar(PlotWidget* plot, double min, double max);
     void addHeatmapMenuActions(QwtScaleWidget* colorBar);

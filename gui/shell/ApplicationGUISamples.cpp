@@ -6,6 +6,7 @@
 #include "config/SettingTable.h"
 #include "core/FitParameters.h"
 #include "core/LayerModel.h"
+#include "core/NaturalOrder.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/ShownSamples.h"
 #include "gui/shell/SampleDeletion.h"
@@ -21,7 +22,10 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <string>
 #include <variant>
+#include <vector>
 
 namespace dorvane {
 
@@ -209,9 +213,14 @@ void ApplicationGUI::populateQuantitySelector() {
         for (const auto& quantity : setupParameterNames()) items << method + QLatin1Char('_') + QString::fromStdString(quantity);
     }
     if (m_layerModel) {
+        // The model keeps its parameters unordered: the list counts them as
+        // a reader does, Thickness_2 after Thickness_1 and before Thickness_10.
+        std::vector<std::string> thicknesses;
         for (const auto& [name, value] : m_layerModel->parameters) {
-            if (name.rfind("Thickness", 0) == 0) items << QString::fromStdString(name);
+            if (name.rfind("Thickness", 0) == 0) thicknesses.push_back(name);
         }
+        std::sort(thicknesses.begin(), thicknesses.end(), naturalLess);
+        for (const std::string& name : thicknesses) items << QString::fromStdString(name);
     }
     items << tr("Chi2");
     for (const QString& method : methods) items << QStringLiteral("Chi2-") + method;

@@ -1,6 +1,7 @@
 #include "gui/shell/SamplePositionRules.h"
 
 #include "config/InputConfig.h"
+#include "gui/analysis/RelativeTolerance.h"
 #include "gui/shell/AsciiCase.h"
 #include "gui/shell/NumberPrefix.h"
 
@@ -140,6 +141,73 @@ std::string nameForm(const std::string& name) {
     return form;
 }
 
+// The listed places sorted along each axis, to find whether a box holds
+// another one.
+class PlaceIndex {
+public:
+    PlaceIndex(const std::vector<SamplePlace>& places, std::size_t count) : m_places(places) {
+        double xmin = std::numeric_limits<double>::infinity();
+        double xmax = -xmin;
+        double ymin = xmin;
+        double ymax = -xmin;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [x, y] = places[i].position;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            m_alongX.push_back({x, i});
+            m_alongY.push_back({y, i});
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+        std::sort(m_alongX.begin(), m_alongX.end());
+        std::sort(m_alongY.begin(), m_alongY.end());
+        // A place on the edge of a box lies in it, whatever the rounding of
+        // the numbers times a micrometre.
+        m_edge = toleranceAt(mapExtent(xmin, xmax, ymin, ymax), kEdgeShare);
+    }
+
+    // Whether the box of half-widths halfX and halfY around place `at`
+    // holds, edges included, a place at another position.
+    bool holdsAnother(std::size_t at, double halfX, double halfY) const {
+        const auto [x, y] = m_places[at].position;
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        const auto [xFirst, xLast] = within(m_alongX, x, halfX);
+        const auto [yFirst, yLast] = within(m_alongY, y, halfY);
+        // The shorter run of candidates, checked on the other axis.
+        const bool byX = xLast - xFirst <= yLast - yFirst;
+        for (auto it = byX ? xFirst : yFirst; it != (byX ? xLast : yLast); ++it) {
+            const auto [u, v] = m_places[it->second].position;
+            if (u == x && v == y) continue;
+            if (std::abs(u - x) <= halfX + m_edge && std::abs(v - y) <= halfY + m_edge) return true;
+        }
+        return false;
+    }
+
+private:
+    using Entry = std::pair<double, std::size_t>;
+    using Run = std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator>;
+
+    Run within(const std::vector<Entry>& sorted, double centre, double half) const {
+        const double low = centre - half - m_edge;
+        const double high = centre + half + m_edge;
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), low,
+                                            [](const Entry& entry, double value) { return entry.first < value; });
+        const auto last = std::upper_bound(first, sorted.end(), high,
+                                           [](double value, const Entry& entry) { return value < entry.first; });
+        return {first, last};
+    }
+
+    // Far below any resolution a name writes against the positions' extent,
+    // far above the rounding of a number times a micrometre.
+    static constexpr double kEdgeShare = 1e-9;
+
+    const std::vector<SamplePlace>& m_places;
+    std::vector<Entry> m_alongX;
+    std::vector<Entry> m_alongY;
+    double m_edge = 0.0;
+};
+
 }  // namespace
 
 std::vector<PositionResolution> listedResolutions(const std::vector<std::string>& names,
@@ -180,15 +248,35 @@ std::vector<PositionResolution> listedResolutions(const std::vector<std::string>
             if (!number.zero) keepFinest(finestOfMagnitude, MagnitudeKey{forms[i], axis, number.magnitude}, steps[axis]);
         }
     }
+
+    // A name coarser than the finest of its form and magnitude is as
+    // precise as it is written, unless its box, as written, holds another
+    // listed point: a writer does not write positions too coarse to tell
+    // its own points apart, so that name showed fewer digits than it was
+    // written to (printf's %g drops trailing zeros).
+    struct Coarser {
+        std::size_t index;
+        double finer[2];
+    };
+    std::vector<Coarser> coarser;
     for (std::size_t i = 0; i < count; ++i) {
         if (forms[i] == kNoForm) continue;
-        double* steps[2] = {&resolutions[i].x, &resolutions[i].y};
+        Coarser candidate{i, {resolutions[i].x, resolutions[i].y}};
         for (int axis = 0; axis < 2; ++axis) {
             const WrittenNumber& number = numbers[i][axis];
             if (!number.decimal) continue;
-            *steps[axis] = number.zero ? finestOfAxis.at(AxisKey{forms[i], axis})
-                                       : finestOfMagnitude.at(MagnitudeKey{forms[i], axis, number.magnitude});
+            candidate.finer[axis] = number.zero ? finestOfAxis.at(AxisKey{forms[i], axis})
+                                                : finestOfMagnitude.at(MagnitudeKey{forms[i], axis, number.magnitude});
         }
+        if (candidate.finer[0] < resolutions[i].x || candidate.finer[1] < resolutions[i].y) coarser.push_back(candidate);
+    }
+    // Names written alike, as most lists are, need no search.
+    if (coarser.empty()) return resolutions;
+    const PlaceIndex index(places, count);
+    for (const Coarser& candidate : coarser) {
+        PositionResolution& written = resolutions[candidate.index];
+        if (!index.holdsAnother(candidate.index, written.x / 2.0, written.y / 2.0)) continue;
+        written = {candidate.finer[0], candidate.finer[1]};
     }
     return resolutions;
 }

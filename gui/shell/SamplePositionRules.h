@@ -59,13 +59,16 @@ std::unordered_map<std::string, SamplePoint> gridPositions(const std::vector<std
 SamplePlace namePlace(const std::string& name);
 
 // The resolution each listed point's position is written in, places[i]
-// being where names[i] lies. A name that drops the trailing zeros of a
-// number ("1e+06" for 1.00000e+06 as printf's %g writes it, "1" for 1.00)
-// shows fewer digits than it was written to: such a number is taken as fine
-// as the finest number of the same magnitude (the same power of ten) that a
-// name of the same form writes on that axis, since one writer writes the
-// numbers of one magnitude to one resolution; a 0, which has no magnitude,
-// as fine as the finest number of its form on that axis. Names of one form
+// being where names[i] lies. A name is as precise as it is written: a whole
+// micrometre among names with decimals is still a whole micrometre. Only a
+// number whose writing cannot tell its point from another listed point (the
+// box it leaves open around its position, edges included, holds that
+// point) shows fewer digits than it was written to, as a writer that drops
+// trailing zeros writes it ("1e+06" for 1.00000e+06 as printf's %g writes
+// it, "0" for 0.0 beside "0.1"): such a number is taken as fine as the
+// finest number of the same magnitude (the same power of ten) that a name
+// of the same form writes on that axis, a 0, which has no magnitude, as
+// fine as the finest number of its form on that axis. Names of one form
 // share the fields around their two numbers ("G_1e+06_X_1e+06_Y" and
 // "G_1.00001e+06_X_1e+06_Y"); a name of another form, such as a reference
 // point "Ref_1e3_X_1e3_Y" among a scan's names, keeps the resolution it

@@ -492,7 +492,7 @@ private slots:
         auto window = makeShownWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QwtPlot* map = fitStatusMap(*window);
-        QVERIFY(map && map->axisTitle(QwtPlot::xBottom).text() == QStringLiteral("X position"));
+        QVERIFY(map && map->axisTitle(QwtPlot::xBottom).text() == QStringLiteral("X position (\u00b5m)"));
 
         startLive(driver, *window);
         writeSpectrum("Map_2000_X_3000_Y", "RBS");

@@ -27,6 +27,8 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QFormLayout>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -45,6 +47,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_text.h>
 
 #include <algorithm>
@@ -220,10 +223,12 @@ const std::pair<const char*, QPointF> kDemoPositions[] = {{"Demo_0_X_0_Y", {0.0,
                                                           {"Demo_0_X_500_Y", {0.0, 0.0005}},
                                                           {"Demo_500_X_500_Y", {0.0005, 0.0005}}};
 
-// The Fit Status map, found by its x axis title.
+// The Fit Status map, found by its x axis title among the views (the heat
+// maps' axes name positions too, inside their scroll area).
 QwtPlot* fitStatusMap(ApplicationGUI& window) {
-    for (PlotWidget* plot : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
-        if (plot->plot()->axisTitle(QwtPlot::xBottom).text() == QLatin1String("X position")) return plot->plot();
+    for (PlotWidget* plot :
+         widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (plot->plot()->axisTitle(QwtPlot::xBottom).text().startsWith(QLatin1String("X position"))) return plot->plot();
     }
     return nullptr;
 }
@@ -310,6 +315,21 @@ void chooseAndDraw(ApplicationGUI& window, const QString& mode) {
     QCoreApplication::processEvents();
 }
 
+// The edges of a map's plot at which something is drawn: its axis titles and
+// labels stand whole inside it, none cut off at its left or bottom edge.
+QString inkAtEdges(QwtPlot* map) {
+    const QImage image = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    QStringList edges;
+    bool left = false;
+    bool bottom = false;
+    for (int y = 0; y < image.height(); ++y) left = left || image.pixel(0, y) != background;
+    for (int x = 0; x < image.width(); ++x) bottom = bottom || image.pixel(x, image.height() - 1) != background;
+    if (left) edges << "left";
+    if (bottom) edges << "bottom";
+    return edges.join(", ");
+}
+
 const QString kDelaunay = QStringLiteral("Delaunay (tricontourf-like)");
 
 // The one map of the view, in each interpolation mode picked from its menu
@@ -326,6 +346,7 @@ void showsInEveryInterpolationMode(ApplicationGUI& window, const QString& shown,
         QVERIFY2(views[0].startsWith(shown), qPrintable(mode + ": " + views[0]));
         QCOMPARE(maps(window)[0]->axisEnabled(QwtPlot::yRight), drawn);
         if (mode == kDelaunay) QCOMPARE(triangulated(maps(window)[0]), drawn);
+        QCOMPARE(inkAtEdges(maps(window)[0]), QString());
     }
 }
 
@@ -341,6 +362,22 @@ std::vector<std::pair<std::string, double>> smallScan(const char* format, double
                 "S", dorvane::testing::nameLayouts::written(format, 0.5 * column * scale),
                 dorvane::testing::nameLayouts::written(format, 0.25 * row * scale));
             points.emplace_back(name, 10.0 + 2.0 * column + row);
+        }
+    }
+    return points;
+}
+
+// Names of a 4 x 4 grid of points `pitch` um apart, as %g writes them, with
+// a chi-square of its own each: 100 at the first point, 10 more a column,
+// 28 more a row.
+std::vector<std::pair<std::string, double>> gridPoints(double pitch) {
+    std::vector<std::pair<std::string, double>> points;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const std::string name =
+                dorvane::testing::nameLayouts::name("S", dorvane::testing::nameLayouts::written("%g", pitch * column),
+                                                    dorvane::testing::nameLayouts::written("%g", pitch * row));
+            points.emplace_back(name, 100.0 + 10.0 * column + 28.0 * row);
         }
     }
     return points;
@@ -750,7 +787,7 @@ private slots:
             {1, "no map, notice \"" + cannot + "only one sample point has a value\", 36 dots, 0 outside the axes"},
             // The whole first row, which lies at Y = 0 while the list does not.
             {6, "no map, notice \"" + cannot +
-                    "the points with values\nall lie at Y = 0\", 36 dots, 0 outside the axes"},
+                    "the points with values\nall lie at Y = 0 \u00b5m\", 36 dots, 0 outside the axes"},
             {12, "map, notice \"\", 36 dots, 0 outside the axes"},
         };
         const QStringList points = mapPoints();
@@ -969,6 +1006,118 @@ private slots:
         const QSet<QRgb> shades(colours.begin(), colours.end());
         QVERIFY2(shades.size() > 12, qPrintable(QString("%1 colours along the row").arg(shades.size())));
         QVERIFY(boxes(driver).empty());
+    }
+
+    // The same 4 x 4 grid of points, 0.1 um, 1 um, 1 mm or 1 m apart, in
+    // each interpolation mode picked from the map's menu: at each point's own
+    // place the map shows that point's own chi-square, at every scale. In
+    // IDW a map of micrometres showed one colour near the mean.
+    // Its axes read the positions in a unit fit for the scale, which their
+    // titles name, with labels of a few digits.
+    void eachPointsValueStandsAtItsPlaceInEveryModeAtEveryScale_data() {
+        QTest::addColumn<double>("pitch");  // um
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("lastLabel");  // of the x axis, at the last column
+        QTest::newRow("0.1 um") << 0.1 << QString("\u00b5m") << QString("0.30");
+        QTest::newRow("1 um") << 1.0 << QString("\u00b5m") << QString("3.0");
+        QTest::newRow("1 mm") << 1000.0 << QString("\u00b5m") << QString("3000");
+        QTest::newRow("1 m") << 1e6 << QString("mm") << QString("3000");
+    }
+
+    void eachPointsValueStandsAtItsPlaceInEveryModeAtEveryScale() {
+        QFETCH(double, pitch);
+        QFETCH(QString, unit);
+        QFETCH(QString, lastLabel);
+        const std::vector<std::pair<std::string, double>> points = gridPoints(pitch);
+        std::vector<QPointF> places;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) places.push_back(QPointF(pitch * column * 1e-6, pitch * row * 1e-6));
+        }
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/grid", points));
+        QCOMPARE(listedSamples(*window).size(), 16);
+
+        ModalDriver driver;
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        for (const QString& mode : kInterpolationModes) {
+            chooseAndDraw(*window, mode);
+            if (QTest::currentTestFailed()) return;
+            QwtPlot* map = maps(*window).value(0);
+            QCOMPARE(checkedInterpolation(map), mode);
+            QCOMPARE(mapView(map), QStringLiteral("\"Chi2\", map, notice \"\", 16 dots, 1 rings"));
+            const dorvane::HeatRasterData* raster = rasterOf(map);
+            QVERIFY(raster);
+            // A thousandth of the chi-squares' range: far below a shade of
+            // the colour bar.
+            const double tolerance = 1e-3 * (points.back().second - points.front().second);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double shown = raster->value(places[i].x(), places[i].y());
+                QVERIFY2(qAbs(shown - points[i].second) <= tolerance,
+                         qPrintable(QString("%1: %2 shows %3").arg(mode, QString::fromStdString(points[i].first))
+                                        .arg(shown)));
+            }
+            QCOMPARE(colourRange(map), qMakePair(points.front().second, points.back().second));
+            QCOMPARE(map->axisTitle(QwtPlot::xBottom).text(), "X (" + unit + ")");
+            QCOMPARE(map->axisTitle(QwtPlot::yLeft).text(), "Y (" + unit + ")");
+            const QwtScaleDiv& across = map->axisScaleDiv(QwtPlot::xBottom);
+            QStringList labels;
+            for (const double tick : across.ticks(QwtScaleDiv::MajorTick)) {
+                if (across.contains(tick)) labels << map->axisScaleDraw(QwtPlot::xBottom)->label(tick).text();
+            }
+            QVERIFY2(labels.size() >= 2 && labels.last() == lastLabel, qPrintable(labels.join(", ")));
+        }
+        QVERIFY(boxes(driver).empty());
+    }
+
+    // The Show list counts the layers as a reader does: the map of the first
+    // layer's thickness comes before the second's.
+    void theShowListCountsTheLayersInOrder() {
+        TwoProjects projects;
+        auto window = windowWithProject(projects.first());
+        QStringList thicknesses;
+        for (int item = 0; item < shownQuantity(*window)->count(); ++item) {
+            const QString text = shownQuantity(*window)->itemText(item);
+            if (text.startsWith("Thickness")) thicknesses << text;
+        }
+        QCOMPARE(thicknesses, QStringList({"Thickness_1", "Thickness_2"}));
+    }
+
+    // "Set Axes Limits..." of a map of 0.1 um takes its limits in the unit
+    // its axes show: six decimals of metres could not tell them apart.
+    void aMicrometreMapsAxesLimitsAreEnteredInItsUnit() {
+        QTemporaryDir scratch;
+        auto window = windowWithProject(writeFittedPoints(scratch.path() + "/grid", gridPoints(0.1)));
+        viewerMode(*window)->setCurrentText("Cross Section (2D)");
+        pickInSelector(shownQuantity(*window), "Chi2");
+        QTRY_COMPARE_WITH_TIMEOUT(maps(*window).size(), 1, kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(allMapsDrawn(*window, 1), kBoundMs);
+        QwtPlot* map = maps(*window)[0];
+
+        ModalDriver driver;
+        driver.chooseNextMenuItem("Set Axes Limits...");
+        QStringList rows;
+        QList<double> shown;
+        driver.answerNext([&rows, &shown](QWidget* modal) {
+            auto* form = modal->findChild<QFormLayout*>();
+            for (int row = 0; row < 4; ++row) {
+                rows << qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())->text();
+                auto* box = qobject_cast<QDoubleSpinBox*>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+                shown << box->value();
+                if (row == 1) box->setValue(0.2);  // X Max: 0.2 um
+            }
+            QMetaObject::invokeMethod(modal, "accept");
+        });
+        QWidget* canvas = map->canvas();
+        const QPoint at = canvas->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &event);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(rows, QStringList({"X Min (\u00b5m):", "X Max (\u00b5m):", "Y Min (\u00b5m):", "Y Max (\u00b5m):"}));
+        QCOMPARE(shown, QList<double>({0.0, 0.3, 0.0, 0.3}));
+        QCOMPARE(map->axisScaleDiv(QwtPlot::xBottom).upperBound(), 0.2e-6);
+        QCOMPARE(map->axisScaleDiv(QwtPlot::yLeft).upperBound(), 0.3e-6);
     }
 
     // While a run reports, the points fitted so far lie on a diagonal of the

@@ -24,6 +24,8 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_legenditem.h>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
 #include <qwt_text_label.h>
@@ -274,9 +276,24 @@ private slots:
         QCOMPARE(curveTitled(plot, "Finished")->symbol()->size(), QSize(7, 7));
         QCOMPARE(curveTitled(plot, "In Queue")->symbol()->brush().color(), QColor("#7b7b7b"));
         QCOMPARE(curveTitled(plot, "Finished")->symbol()->brush().color(), QColor("#00aa00"));
-        QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), QString("X position"));
+        QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), QString("X position (\u00b5m)"));
+        QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QString("Y position (\u00b5m)"));
 
         plot->replot();
+        // Every axis reads positions in the unit the titles name: the map of
+        // 5 mm runs to 5000 um, the right and top axes as the left and bottom.
+        const auto labels = [plot](int axis) {
+            const QwtScaleDiv& scale = plot->axisScaleDiv(axis);
+            QStringList texts;
+            for (const double tick : scale.ticks(QwtScaleDiv::MajorTick)) {
+                if (scale.contains(tick)) texts << plot->axisScaleDraw(axis)->label(tick).text();
+            }
+            return texts;
+        };
+        QVERIFY2(labels(QwtPlot::xBottom).contains("5000"), qPrintable(labels(QwtPlot::xBottom).join(", ")));
+        QCOMPARE(labels(QwtPlot::xTop), labels(QwtPlot::xBottom));
+        QVERIFY2(labels(QwtPlot::yLeft).contains("4000"), qPrintable(labels(QwtPlot::yLeft).join(", ")));
+        QCOMPARE(labels(QwtPlot::yRight), labels(QwtPlot::yLeft));
         // Map_3000_X_2000_Y lies at (0.003, 0.002).
         const QPoint target = canvasPoint(plot, 0.003, 0.002);
         QTest::mouseMove(plot->canvas(), target);

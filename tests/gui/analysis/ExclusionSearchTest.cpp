@@ -48,6 +48,27 @@ TEST(ExclusionSearch, EqualValuesHaveNoOutliers) {
     EXPECT_EQ(dorvane::findExclusionCandidates(flat, "min", 2.0, {}).size(), 3u);
 }
 
+// Whether the values spread at all is judged against their own size: a
+// quantity of about 1e-14 has outliers as one of about 1 has, and values of
+// about 1e12 that differ only by their rounding have none.
+TEST(ExclusionSearch, TheSpreadOfValuesCountsAgainstTheirSize) {
+    for (const double scale : {1e-14, 1e-6, 1.0, 1e12}) {
+        std::vector<std::pair<std::string, double>> values;
+        for (const auto& [name, value] : oneToFour()) values.emplace_back(name, value * scale);
+        EXPECT_EQ(namesOf(dorvane::findExclusionCandidates(values, "mean_z", 1.3, {})),
+                  (std::vector<std::string>{"a", "d"}))
+            << scale;
+        EXPECT_EQ(namesOf(dorvane::findExclusionCandidates(values, "median_z", 1.3, {})),
+                  (std::vector<std::string>{"a"}))
+            << scale;
+    }
+    const double large = 1e12;
+    const std::vector<std::pair<std::string, double>> rounded{
+        {"a", large}, {"b", std::nextafter(large, 2 * large)}, {"c", large}, {"d", std::nextafter(large, 0.0)}};
+    EXPECT_TRUE(dorvane::findExclusionCandidates(rounded, "mean_z", 1.0, {}).empty());
+    EXPECT_TRUE(dorvane::findExclusionCandidates(rounded, "median_z", 0.5, {}).empty());
+}
+
 TEST(ExclusionSearch, ExcludedAndRepeatedNamesComeOnceSortedByValue) {
     const std::vector<std::pair<std::string, double>> values{{"d", 4}, {"a", 1}, {"d", 9}, {"b", 2}, {"c", 3}};
     const auto hits = dorvane::findExclusionCandidates(values, "min", 0.0, {"b"});
@@ -73,4 +94,9 @@ TEST(ExclusionQuantities, SetupParametersPerMethodThenModelAndChiSquare) {
     EXPECT_EQ(names[1], "Chi2-RBS");
     EXPECT_EQ(names[2], "RBS_beamEnergy");
     EXPECT_EQ(names.back(), "Thickness_1");
+    // Layers counted as a reader counts them.
+    EXPECT_EQ(dorvane::exclusionQuantityNames({}, {"Thickness_10", "Thickness_2", "Thickness_1"}),
+              (std::vector<std::string>{"Chi2", "Thickness_1", "Thickness_2", "Thickness_10", "beamEnergy", "beamSpread",
+                                        "calibrationLinear", "calibrationOffset", "calibrationQuadratic", "fwhm",
+                                        "particlesSr"}));
 }

@@ -46,8 +46,14 @@ TEST(HeatMapDrawingRules, DialogMaximumBelowTheMinimumBecomesTheMinimum) {
 TEST(HeatMapDrawingRules, NarrowExtentsGetFewTicks) {
     EXPECT_EQ(heatmapAxisTicks(1000, 1000.05, 2, 1), std::make_pair(2, 1));
     EXPECT_EQ(heatmapAxisTicks(1000, 1000.5, 2, 1), std::make_pair(8, 4));
-    EXPECT_EQ(heatmapAxisTicks(0, 0.00005, 4, 2), std::make_pair(4, 2));
+    EXPECT_EQ(heatmapAxisTicks(0.01, 0.01 + 0.0000005, 4, 2), std::make_pair(4, 2));
     EXPECT_EQ(heatmapAxisTicks(0, 0.005, 4, 2), std::make_pair(8, 4));
+    // Narrow against the coordinates' own size, whatever their unit: a map
+    // of a few micrometres at the origin has short labels.
+    EXPECT_EQ(heatmapAxisTicks(0, 3e-7, 2, 1), std::make_pair(8, 4));
+    EXPECT_EQ(heatmapAxisTicks(1e-3, 1e-3 + 5e-9, 2, 1), std::make_pair(2, 1));
+    EXPECT_EQ(heatmapAxisTicks(1e-3, 1e-3 + 5e-7, 4, 2), std::make_pair(8, 4));
+    EXPECT_EQ(heatmapAxisTicks(0, 0, 4, 2), std::make_pair(4, 2));
 }
 
 TEST(HeatMapDrawingRules, KernelPerMode) {

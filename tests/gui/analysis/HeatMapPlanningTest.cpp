@@ -11,6 +11,20 @@
 
 using namespace dorvane;
 
+namespace {
+
+// What a map over the positions of `box`, read from names, says, in the
+// unit the window shows it in.
+std::string noticeOf(const FinitePositionBox& box) { return undrawableMapNotice(box, mapPositionUnit(box, true)); }
+
+std::string mapNoticeOf(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                        const std::vector<PositionResolution>& resolution, const FinitePositionBox& listed,
+                        const std::optional<FixedQuantity>& fixed = std::nullopt) {
+    return mapNotice(x, y, z, resolution, listed, mapPositionUnit(listed, true), fixed);
+}
+
+}  // namespace
+
 TEST(HeatMapPlanning, PreferenceTextsNameTheModes) {
     struct Case {
         const char* text;
@@ -98,9 +112,9 @@ TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
          "Cannot draw a map:\nall sample points lie on one line"},
         {"a row but for a rounding error", {0, 0.0025, 0.005}, {0.003, 0.003 + 1e-15, 0.003},
          "Cannot draw a map:\nall sample points lie on one line"},
-        {"one row", {0, 0.005}, {0.003, 0.003}, "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+        {"one row", {0, 0.005}, {0.003, 0.003}, "Cannot draw a map:\nall sample points lie at Y = 3000 \u00b5m"},
         {"one column", {0.002, 0.002, 0.002}, {0, 0.001, 0.004},
-         "Cannot draw a map:\nall sample points lie at X = 0.002"},
+         "Cannot draw a map:\nall sample points lie at X = 2000 \u00b5m"},
         {"one point", {0.002}, {0.003}, "Cannot draw a map:\nthere is only one sample point"},
         {"points at one position", {0.002, 0.002}, {0.003, 0.003},
          "Cannot draw a map:\nall sample points lie at one position"},
@@ -111,7 +125,36 @@ TEST(HeatMapPlanning, APointOrALineOfPointsSaysWhyItIsNoMap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(undrawableMapNotice(finitePositionBox(c.x, c.y)), c.notice);
+        EXPECT_EQ(noticeOf(finitePositionBox(c.x, c.y)), c.notice);
+    }
+}
+
+// The coordinate a line of points shares is said in the unit the map's axes
+// show: micrometres, as the names write them, for a map of millimetres;
+// millimetres and metres for maps far larger; no unit for the indices of
+// the batch positioning grid.
+TEST(HeatMapPlanning, TheSharedCoordinateIsSaidInTheMapsUnit) {
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        std::vector<double> y;
+        bool lengths;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"a row of whole micrometres", {0, 8.39e-4, 1.678e-3}, {5.45e-4, 5.45e-4, 5.45e-4}, true,
+         "Cannot draw a map:\nall sample points lie at Y = 545 \u00b5m"},
+        {"a column written to six decimals", {8.38670568e-4, 8.38670568e-4}, {0, 1e-3}, true,
+         "Cannot draw a map:\nall sample points lie at X = 838.670568 \u00b5m"},
+        {"a row of 0.1 um", {0, 1e-7, 2e-7}, {3e-7, 3e-7, 3e-7}, true,
+         "Cannot draw a map:\nall sample points lie at Y = 0.3 \u00b5m"},
+        {"a row at 50 mm", {0, 0.1}, {0.05, 0.05}, true, "Cannot draw a map:\nall sample points lie at Y = 50 mm"},
+        {"a row at 20 m", {0, 30.0}, {20.0, 20.0}, true, "Cannot draw a map:\nall sample points lie at Y = 20 m"},
+        {"a row of the batch grid", {0, 1, 2}, {2, 2, 2}, false, "Cannot draw a map:\nall sample points lie at Y = 2"},
+    };
+    for (const Case& c : cases) {
+        const FinitePositionBox box = finitePositionBox(c.x, c.y);
+        EXPECT_EQ(undrawableMapNotice(box, mapPositionUnit(box, c.lengths)), c.notice) << c.what;
     }
 }
 
@@ -243,14 +286,14 @@ TEST(HeatMapPlanning, PositionsOnOneLineWithinTheResolutionTheyAreWrittenIn) {
     }
     const std::vector<PositionResolution> wholeMicrometres(x.size(), {1e-6, 1e-6});
     const FinitePositionBox box = finitePositionBox(x, y, wholeMicrometres);
-    EXPECT_EQ(undrawableMapNotice(box), "Cannot draw a map:\nall sample points lie on one line");
-    EXPECT_EQ(undrawableMapNotice(finitePositionBox(x, y)), "");
+    EXPECT_EQ(noticeOf(box), "Cannot draw a map:\nall sample points lie on one line");
+    EXPECT_EQ(noticeOf(finitePositionBox(x, y)), "");
     // So do the points with values among them, each by its own resolution.
     const std::vector<double> someValues(x.size(), 1.0);
     const FinitePositionBox grid = finitePositionBox({0, 0.02, 0}, {0, 0, 0.02});
-    EXPECT_EQ(mapNotice(x, y, someValues, wholeMicrometres, grid),
+    EXPECT_EQ(mapNoticeOf(x, y, someValues, wholeMicrometres, grid),
               "Cannot draw a map:\nthe points with values\nall lie on one line");
-    EXPECT_EQ(mapNotice(x, y, someValues, {}, grid), "");
+    EXPECT_EQ(mapNoticeOf(x, y, someValues, {}, grid), "");
 }
 
 namespace {
@@ -285,9 +328,9 @@ TEST(HeatMapPlanning, SampleNamesLieOnOneLineOnlyWithinTheirOwnResolution) {
     for (const dorvane::testing::SampleNameLayout& layout : dorvane::testing::sampleNameLayouts()) {
         const ListedPlaces places = listedPlaces(layout.names);
         const FinitePositionBox listed = finitePositionBox(places.x, places.y, places.resolution);
-        EXPECT_EQ(undrawableMapNotice(listed), layout.notice) << layout.what;
+        EXPECT_EQ(noticeOf(listed), layout.notice) << layout.what;
         // Values at every point: the points with values are judged alike.
-        EXPECT_EQ(mapNotice(places.x, places.y, std::vector<double>(places.x.size(), 1.0), places.resolution, listed),
+        EXPECT_EQ(mapNoticeOf(places.x, places.y, std::vector<double>(places.x.size(), 1.0), places.resolution, listed),
                   layout.notice)
             << layout.what;
     }
@@ -300,12 +343,34 @@ TEST(HeatMapPlanning, EveryLayoutIsAMapOrALineAtEveryScaleAndWriting) {
     const std::string noMap = "Cannot draw a map:\nall sample points lie ";
     for (const dorvane::testing::MapRuleLayout& layout : dorvane::testing::mapRuleLayouts()) {
         const ListedPlaces places = listedPlaces(layout.names);
-        const std::string notice = undrawableMapNotice(finitePositionBox(places.x, places.y, places.resolution));
+        const std::string notice = noticeOf(finitePositionBox(places.x, places.y, places.resolution));
         if (layout.drawn) {
             EXPECT_EQ(notice, "") << layout.what;
         } else {
             EXPECT_EQ(notice.substr(0, noMap.size()), noMap) << layout.what;
         }
+    }
+}
+
+// Names of one form that mix precisions: whole micrometres and one name
+// with decimals. Each is as precise as it is written, so a line stays a
+// line, whatever the angle, the pitch and where the precise name stands,
+// and a grid stays a map.
+TEST(HeatMapPlanning, NamesThatMixPrecisionsAreEachAsPreciseAsWritten) {
+    const std::string noMap = "Cannot draw a map:\nall sample points lie ";
+    for (const dorvane::testing::MapRuleLayout& layout : dorvane::testing::mixedPrecisionLayouts()) {
+        const ListedPlaces places = listedPlaces(layout.names);
+        const FinitePositionBox listed = finitePositionBox(places.x, places.y, places.resolution);
+        const std::string notice = noticeOf(listed);
+        if (layout.drawn) {
+            EXPECT_EQ(notice, "") << layout.what;
+        } else {
+            EXPECT_EQ(notice.substr(0, noMap.size()), noMap) << layout.what;
+        }
+        // The points with values are judged alike.
+        const std::string valued =
+            mapNoticeOf(places.x, places.y, std::vector<double>(places.x.size(), 1.0), places.resolution, listed);
+        EXPECT_EQ(valued, notice) << layout.what;
     }
 }
 
@@ -356,16 +421,16 @@ TEST(HeatMapPlanning, AMapSaysWhyItsPointsWithValuesMakeNoMap) {
         {"values over an area of a list that spans more", {0, 0.001, 0}, {0, 0, 0.001}, {1, 2, 3}, grid, ""},
         // Every listed point lies on the line or at the point: said of all.
         {"values of a list on one row", {0, 0.005}, {0.003, 0.003}, {1, 2}, row,
-         "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+         "Cannot draw a map:\nall sample points lie at Y = 3000 \u00b5m"},
         {"one value of a list on one row", {0, 0.005}, {0.003, 0.003}, {1, nan}, row,
-         "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+         "Cannot draw a map:\nall sample points lie at Y = 3000 \u00b5m"},
         {"the value of a list of one point", {0.002}, {0.003}, {1}, finitePositionBox({0.002}, {0.003}),
          "Cannot draw a map:\nthere is only one sample point"},
         // The first row of the grid fitted, the others still without results.
         {"values on the first row of a grid", {0, 0.001, 0.002, 0.003, 0.004, 0.005}, {0, 0, 0, 0, 0, 0},
-         {1, 2, 3, 4, 5, 6}, grid, "Cannot draw a map:\nthe points with values\nall lie at Y = 0"},
+         {1, 2, 3, 4, 5, 6}, grid, "Cannot draw a map:\nthe points with values\nall lie at Y = 0 \u00b5m"},
         {"values on a column of a grid, points of the store without one elsewhere", {0.002, 0.002, 0.004},
-         {0.001, 0.004, 0.004}, {1, 2, nan}, grid, "Cannot draw a map:\nthe points with values\nall lie at X = 0.002"},
+         {0.001, 0.004, 0.004}, {1, 2, nan}, grid, "Cannot draw a map:\nthe points with values\nall lie at X = 2000 \u00b5m"},
         {"one value among points that span an area", {0, 0.005, 0}, {0, 0, 0.005}, {nan, 2, nan}, corners,
          "Cannot draw a map:\nonly one sample point has a value"},
         {"the first point of a grid", {0}, {0}, {7}, grid, "Cannot draw a map:\nonly one sample point has a value"},
@@ -379,7 +444,7 @@ TEST(HeatMapPlanning, AMapSaysWhyItsPointsWithValuesMakeNoMap) {
          finitePositionBox({0, 0.001, 0.002}, {0, 0.001, 0.002}), "Cannot draw a map:\nall sample points lie on one line"},
         {"no point that lies anywhere", {nan}, {nan}, {1}, FinitePositionBox{}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, {}, c.listed), c.notice) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(mapNoticeOf(c.x, c.y, c.z, {}, c.listed), c.notice) << c.what;
 }
 
 TEST(HeatMapPlanning, TheAxesOfAMapSpanEveryListedPoint) {
@@ -492,9 +557,9 @@ TEST(HeatMapPlanning, AFixedQuantitysMapSaysItsValue) {
          "RBS_fwhm is fixed at 25 for every sample point"},
         {"values of earlier fits", {"RBS_fwhm", 25.0}, {0, 0.005, 0}, {0, 0, 0.005}, {24, 25, 26}, corners, ""},
         {"values of earlier fits on one row", {"RBS_fwhm", 25.0}, {0, 0.005}, {0.003, 0.003}, {24, 26}, row,
-         "Cannot draw a map:\nall sample points lie at Y = 0.003"},
+         "Cannot draw a map:\nall sample points lie at Y = 3000 \u00b5m"},
     };
-    for (const Case& c : cases) EXPECT_EQ(mapNotice(c.x, c.y, c.z, {}, c.listed, c.fixed), c.notice) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(mapNoticeOf(c.x, c.y, c.z, {}, c.listed, c.fixed), c.notice) << c.what;
 }
 
 TEST(HeatMapPlanning, AnElementViewWithoutAnElementSaysWhy) {

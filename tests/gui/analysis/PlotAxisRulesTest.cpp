@@ -48,6 +48,8 @@ TEST(PlotAxisRules, SafeRangeTable) {
         {"all-negative log range is floor..10 floor", -5, -1, logAxis(0.1), 0.1, 1.0},
         {"lower limit raises the lower end", -3, 10, minimumAt(0), 0, 10},
         {"range below the lower limit is lifted above it", -3, -1, minimumAt(0), 0, 1e-6},
+        {"a micrometre range below the lower limit", -3e-6, -1e-6, minimumAt(0), 0, 1e-12},
+        {"a narrow range above a lower limit is kept", 1e-6, 1e-6 + 1e-14, minimumAt(0), 1e-6, 1e-6 + 1e-14},
         {"inverted range gets one unit", 5, 2, {}, 5, 6},
         {"collapsed range gets one unit", 3, 3, {}, 3, 4},
     };
@@ -93,10 +95,26 @@ TEST(PlotAxisRules, ZoomingOutStopsAtTheDataBounds) {
     EXPECT_EQ(clampToDataBounds(pinched.first, pinched.second, true, 10, 90), AxisRange(10, 90));
 }
 
+// What counts as collapsed, and how wide it becomes, is a share of the
+// bounds' width: a map of micrometres is zoomed as the same map in metres.
 TEST(PlotAxisRules, CollapsedZoomBecomesTheMiddleOfTheBounds) {
-    const AxisRange range = clampToDataBounds(200, 300, true, 0, 100);
-    EXPECT_DOUBLE_EQ(range.first, 50 - 1e-6);
-    EXPECT_DOUBLE_EQ(range.second, 50 + 1e-6);
+    struct Case {
+        const char* what;
+        double lower, upper, boundLower, boundUpper;
+        double expectedLower, expectedUpper;
+    };
+    const Case cases[] = {
+        {"a range beyond bounds of a metre", 2, 3, 0, 1, 0.5 - 1e-6, 0.5 + 1e-6},
+        {"a range beyond bounds of 100", 200, 300, 0, 100, 50 - 1e-4, 50 + 1e-4},
+        {"a range beyond a map of 0.3 um", 4e-7, 5e-7, 0, 3e-7, 1.5e-7 - 3e-13, 1.5e-7 + 3e-13},
+        {"a zoom to a millionth of a map of 0.3 um", 1e-7, 1e-7 + 3e-13, 0, 3e-7, 1e-7, 1e-7 + 3e-13},
+        {"a zoom to a millionth of a map of 300 m", 100, 100 + 3e-4, 0, 300, 100, 100 + 3e-4},
+    };
+    for (const Case& c : cases) {
+        const AxisRange range = clampToDataBounds(c.lower, c.upper, true, c.boundLower, c.boundUpper);
+        EXPECT_DOUBLE_EQ(range.first, c.expectedLower) << c.what;
+        EXPECT_DOUBLE_EQ(range.second, c.expectedUpper) << c.what;
+    }
 }
 
 TEST(PlotAxisRules, PinchKeepsTheMiddle) {
@@ -139,6 +157,11 @@ TEST(PlotAxisRules, UsableDataBounds) {
 TEST(PlotAxisRules, UpperAboveMinimum) {
     EXPECT_DOUBLE_EQ(upperAboveMinimum(10, 0), 10);
     EXPECT_DOUBLE_EQ(upperAboveMinimum(-1, 0), 1e-6);
+    // A millionth of the size of the ends, whatever their unit.
+    EXPECT_DOUBLE_EQ(upperAboveMinimum(-1e-6, 0), 1e-12);
+    EXPECT_DOUBLE_EQ(upperAboveMinimum(2e-12, 1e-6), 1e-6 + 1e-12);
+    EXPECT_DOUBLE_EQ(upperAboveMinimum(1e-6 + 1e-14, 1e-6), 1e-6 + 1e-14);
+    EXPECT_DOUBLE_EQ(upperAboveMinimum(5e3, 1e4), 1e4 + 1e-2);
 }
 
 TEST(PlotAxisRules, TickLabelsStandApartByTheGap) {

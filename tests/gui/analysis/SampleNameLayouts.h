@@ -109,11 +109,34 @@ inline std::function<std::string(double)> toStepOf(double step) {
     return [step](double value) { return toStep(value, step); };
 }
 
+// A number as printf writes it, but a zero without a sign: a stage writes 0
+// where a rounding left -0.00.
 inline std::function<std::string(double)> inFormat(const char* format) {
     return [format](double value) {
         const std::string text = written(format, value);
-        return text == "-0" ? std::string("0") : text;
+        const bool negativeZero = text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos;
+        return negativeZero ? text.substr(1) : text;
     };
+}
+
+// `count` points `spacing` um apart from (x0, y0) along a line at
+// `degrees` from the x axis, `rows` rows `rowSpacing` um apart across it,
+// in whole micrometres but for the point at `precise`, whose numbers are
+// written in `preciseFormat` ("%.2f"): names of one form that mix
+// precisions, as when one point was written by another script.
+inline std::vector<std::string> mixed(double degrees, int count, double spacing, int rows, double rowSpacing,
+                                      double x0, double y0, std::size_t precise, const char* preciseFormat) {
+    const double angle = degrees * std::acos(-1.0) / 180.0;
+    std::vector<std::string> names;
+    for (int row = 0; row < rows; ++row) {
+        for (int along = 0; along < count; ++along) {
+            const double x = x0 + spacing * along * std::cos(angle) - rowSpacing * row * std::sin(angle);
+            const double y = y0 + spacing * along * std::sin(angle) + rowSpacing * row * std::cos(angle);
+            const auto write = inFormat(names.size() == precise ? preciseFormat : "%.0f");
+            names.push_back(name("Scan", write(x), write(y)));
+        }
+    }
+    return names;
 }
 
 }  // namespace nameLayouts
@@ -145,7 +168,7 @@ inline std::vector<SampleNameLayout> sampleNameLayouts() {
         // other row's on the same edge: boxes that only touch make no line.
         {"two rows 1 um apart in whole um", slanted(0, 10, 1000.0, 2, 1.0, "%.0f", "%.0f"), ""},
         {"a row written by %g", grid("%g", 10, 1, 100.0, 1e6, 1e6),
-         "Cannot draw a map:\nall sample points lie at Y = 1"},
+         "Cannot draw a map:\nall sample points lie at Y = 1000 mm"},
         // Grids at the pitch their names are written in.
         {"a 2 x 2 grid of 1 um in whole um", grid("%.0f", 2, 2, 1.0), ""},
         {"a 2 x 10 grid of 1 um in whole um", grid("%.0f", 2, 10, 1.0), ""},
@@ -161,6 +184,18 @@ inline std::vector<SampleNameLayout> sampleNameLayouts() {
          turned(0.006, 10, 1000.0, 1, 0, 0, 0.3, inFormat("%.0f")), kOnOneLine},
         {"a 33-degree line of 100 um at 1e6 um written by %g", turned(33, 20, 100.0, 1, 0, 1e6, 1e6, inFormat("%g")),
          kOnOneLine},
+        // Names of one form that mix precisions: a whole micrometre stays a
+        // whole micrometre beside one name with decimals.
+        {"a 33-degree line of 1000 um in whole um, the middle name to six decimals",
+         mixed(33, 20, 1000.0, 1, 0, 0, 0, 10, "%.6f"), kOnOneLine},
+        {"a 10-degree line of 10 um in whole um, the first name to two decimals",
+         mixed(10, 20, 10.0, 1, 0, 0, 0, 0, "%.2f"), kOnOneLine},
+        {"an 80-degree line of 100 um in whole um, the last name to three decimals",
+         mixed(80, 20, 100.0, 1, 0, 0, 0, 19, "%.3f"), kOnOneLine},
+        {"a 45-degree line of 1000 um in whole um, the middle name to two decimals",
+         mixed(45, 20, 1000.0, 1, 0, 0, 0, 10, "%.2f"), kOnOneLine},
+        {"two rows of 10 um 10 um apart at 33 degrees in whole um, one name to six decimals",
+         mixed(33, 10, 10.0, 2, 10.0, 0, 0, 5, "%.6f"), ""},
     };
 }
 
@@ -242,6 +277,50 @@ inline std::vector<MapRuleLayout> mapRuleLayouts() {
         std::vector<std::string> corners = turned(0, 2, pitch, 2, pitch, pitch, pitch, inFormat("%.0e"));
         corners.pop_back();
         add("three corners of a square of " + std::to_string(pitch) + " um in one digit", corners, true);
+    }
+    return layouts;
+}
+
+// Lines and grids whose names mix precisions within one form: whole
+// micrometres but for one name written with decimals, first, in the middle
+// or last, at every angle, 10 to 1000 um apart, at the origin and away
+// from it. Each name is as precise as it is written: the lines stay lines
+// however precisely their one name is written, the grids stay maps.
+inline std::vector<MapRuleLayout> mixedPrecisionLayouts() {
+    using namespace nameLayouts;
+    std::vector<MapRuleLayout> layouts;
+    struct Shape {
+        const char* what;
+        int count;
+        int rows;
+        double rowShare;  // rows apart, in pitches
+        bool drawn;
+    };
+    const Shape shapes[] = {
+        {"20 points on a line", 20, 1, 0.0, false},
+        {"two rows of 10 a pitch apart", 10, 2, 1.0, true},
+        {"a 5 x 4 grid", 5, 4, 1.0, true},
+    };
+    for (const double degrees : {0.0, 10.0, 33.0, 45.0, 80.0, 90.0, -33.0, 135.0}) {
+        for (const double pitch : {10.0, 100.0, 1000.0}) {
+            for (const auto& [x0, y0] : {std::pair{0.0, 0.0}, std::pair{20000.0, 10000.0}}) {
+                for (const Shape& shape : shapes) {
+                    const std::size_t points = static_cast<std::size_t>(shape.count * shape.rows);
+                    for (const std::size_t precise : {std::size_t{0}, points / 2, points - 1}) {
+                        for (const char* format : {"%.2f", "%.3f", "%.6f"}) {
+                            layouts.push_back({std::string(shape.what) + " at " + std::to_string(degrees) +
+                                                   " degrees, " + std::to_string(pitch) + " um pitch from (" +
+                                                   std::to_string(x0) + ", " + std::to_string(y0) +
+                                                   ") um, in whole um but name " + std::to_string(precise) +
+                                                   " in " + format,
+                                               mixed(degrees, shape.count, pitch, shape.rows, pitch * shape.rowShare,
+                                                     x0, y0, precise, format),
+                                               shape.drawn});
+                        }
+                    }
+                }
+            }
+        }
     }
     return layouts;
 }

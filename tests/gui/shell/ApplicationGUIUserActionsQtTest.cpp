@@ -1808,16 +1808,18 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
              checkPointsWithoutMap(screen, {{0.0, 0.003}, {0.005, 0.003}},
-                                   "Cannot draw a map:\nall sample points lie at Y = 0.003");
-             // The y axis tells the one value the points share.
-             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"0.003"});
+                                   "Cannot draw a map:\nall sample points lie at Y = 3000 \u00b5m");
+             // The y axis tells the one value the points share, in the unit
+             // its title names.
+             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"3000"});
+             QCOMPARE(screen.heatmaps().front()->axisTitle(QwtPlot::yLeft).text(), QString("Y (\u00b5m)"));
          }},
         {"Load Samples of one point", true,
          [](Screen& screen) {
              loadSamples(screen, {"Map_2000_X_3000_Y"});
              checkPointsWithoutMap(screen, {{0.002, 0.003}}, "Cannot draw a map:\nthere is only one sample point");
-             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::xBottom), QStringList{"0.002"});
-             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"0.003"});
+             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::xBottom), QStringList{"2000"});
+             QCOMPARE(majorTickLabels(screen.heatmaps().front(), QwtPlot::yLeft), QStringList{"3000"});
          }},
         {"open the demo over the map's element maps", true,
          [](Screen& screen) {
@@ -1897,7 +1899,7 @@ const std::vector<Row>& rows() {
          [](Screen& screen) {
              loadSamples(screen, {"Map_0_X_3000_Y", "Map_5000_X_3000_Y"});
              checkPointsWithoutMap(screen, {{0.0, 0.003}, {0.005, 0.003}},
-                                   "Cannot draw a map:\nall sample points lie at Y = 0.003");
+                                   "Cannot draw a map:\nall sample points lie at Y = 3000 \u00b5m");
              loadSamples(screen, {"Map_5000_X_5000_Y"});
              checkFramesWithoutValues(screen, {"Thickness_1"}, {{0.005, 0.005}}, kNoResultYet);
          }},
@@ -2045,10 +2047,10 @@ private slots:
             }
             return shown;
         };
-        QCOMPARE(shownViews(), QStringList{"X position"});
+        QCOMPARE(shownViews(), QStringList{"X position (\u00b5m)"});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(shownViews(), QStringList{"X position"});
+        QCOMPARE(shownViews(), QStringList{"X position (\u00b5m)"});
         QVERIFY(screen.fitStatus()->isVisible());
         QVERIFY(!area->findChild<QScrollArea*>()->isVisible());
     }

@@ -142,8 +142,9 @@ inline QString shownResult(ApplicationGUI& window, const QString& metric) {
 // Dots of the Fit Status map in the group with this legend text: one per
 // entry of the list, so a point listed twice gives two.
 inline int statusDots(ApplicationGUI& window, const char* group) {
-    for (PlotWidget* view : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>()) {
-        if (!view->isVisible() || view->plot()->axisTitle(QwtPlot::xBottom).text() != QStringLiteral("X position")) {
+    // The heat maps' axes name positions too, but they lie in their scroll area.
+    for (PlotWidget* view : widget<QWidget>(window, "plot_area_2")->findChildren<PlotWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!view->isVisible() || !view->plot()->axisTitle(QwtPlot::xBottom).text().startsWith(QStringLiteral("X position"))) {
             continue;
         }
         for (QwtPlotItem* item : view->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {

@@ -111,26 +111,42 @@ TEST(NamePosition, TellsTheResolutionItsPositionIsWrittenInOnEachAxis) {
     }
 }
 
-// A writer that drops trailing zeros ("1e+06" for 1.00000e+06, "1" for
-// 1.00) shows fewer digits than it wrote to: such a number is as fine as the
-// finest one of its magnitude that a name of its form writes on its axis.
-TEST(NamePosition, ListedNamesOfOneFormShareTheResolutionOfEachMagnitude) {
+// A name is as precise as it is written. Only a number too coarse to tell
+// its point from another listed point ("1e+06" beside "1.00001e+06" as %g
+// writes a grid, "0" beside "0.5") showed fewer digits than it was written
+// to: such a number is as fine as the finest one of its magnitude that a
+// name of its form writes on its axis.
+TEST(NamePosition, ListedNamesAreAsPreciseAsWrittenUnlessTheirWritingCannotTellTheirPointsApart) {
     struct Case {
         const char* what;
         std::vector<std::string> names;
         std::vector<PositionResolution> resolution;  // metres
     };
     const Case cases[] = {
-        {"printf's %g a metre from the origin",
+        {"printf's %g, a 2 x 2 grid of 10 um a metre from the origin",
+         {"G_1e+06_X_1e+06_Y", "G_1.00001e+06_X_1e+06_Y", "G_1e+06_X_1.00001e+06_Y", "G_1.00001e+06_X_1.00001e+06_Y"},
+         {{1e-5, 1e-5}, {1e-5, 1e-5}, {1e-5, 1e-5}, {1e-5, 1e-5}}},
+        // The second name's Y, "1e+06", leaves +-0.5 m open in y but only
+        // +-5 um in x: neither other point lies in that box.
+        {"printf's %g, three points whose coarse numbers hold no other point but the first's",
          {"G_1e+06_X_1e+06_Y", "G_1.00001e+06_X_1e+06_Y", "G_1e+06_X_1.0001e+06_Y"},
-         {{1e-5, 1e-4}, {1e-5, 1e-4}, {1e-5, 1e-4}}},
-        {"decimals dropped at the end of a number",
+         {{1e-5, 1e-4}, {1e-5, 1.0}, {1.0, 1e-4}}},
+        {"whole micrometres beside one name with decimals stay whole",
+         {"Scan_839_X_545_Y", "Scan_1677.05_X_1089.25_Y", "Scan_2516_X_1634_Y"},
+         {{1e-6, 1e-6}, {1e-8, 1e-8}, {1e-6, 1e-6}}},
+        {"numbers without decimals that tell their points apart",
          {"W_1.25_X_1_Y", "W_1_X_1.5_Y", "W_12_X_1_Y"},
-         {{1e-8, 1e-7}, {1e-8, 1e-7}, {1e-6, 1e-7}}},
+         {{1e-8, 1e-6}, {1e-6, 1e-7}, {1e-6, 1e-6}}},
+        {"a 0 beside 0.5 on one axis and 0.25 on the other, %g's 2 x 2 grid",
+         {"G_0_X_0_Y", "G_0.5_X_0_Y", "G_0_X_0.25_Y", "G_0.5_X_0.25_Y"},
+         {{1e-7, 1e-8}, {1e-7, 1e-8}, {1e-7, 1e-8}, {1e-7, 1e-8}}},
+        {"a coarse number on the edge of its box's reach: 1 beside 1.5",
+         {"E_1_X_7_Y", "E_1.5_X_7_Y"},
+         {{1e-7, 1e-6}, {1e-7, 1e-6}}},
         {"another magnitude tells nothing: 1 and 0.5 um", {"G_1_X_0.5_Y", "G_0.5_X_1_Y"}, {{1e-6, 1e-7}, {1e-7, 1e-6}}},
-        {"a 0 is as fine as the finest number of its form on its axis",
+        {"a 0 is as fine as the finest number of its form on its axis, when its box holds another point",
          {"G_0_X_0_Y", "G_0.5_X_0.25_Y", "G_20_X_0_Y"},
-         {{1e-7, 1e-8}, {1e-7, 1e-8}, {1e-6, 1e-8}}},
+         {{1e-7, 1e-8}, {1e-7, 1e-8}, {1e-6, 1e-6}}},
         {"a name of another form keeps its own",
          {"Scan_1000_X_1001_Y", "Scan_1001_X_1002_Y", "Ref_1e3_X_1e3_Y", "Ref2_1e3_Y"},
          {{1e-6, 1e-6}, {1e-6, 1e-6}, {1e-3, 1e-3}, {0.0, 0.0}}},
