@@ -14,10 +14,12 @@ class InputConfig;
 // window's Run and both batch programs take their verdict from it, so that
 // what one of them refuses the others refuse too, with the same words.
 struct ProjectCheck {
-    // What the sections say as a whole (InputConfig::precheck, the layers'
-    // species, the beam spread's reach), a layer that no concentration the
-    // fit may give leaves with a species, and the settings the optimiser
-    // refuses, in this order.
+    // What the file gave that its sections could not use and that has not
+    // been changed since (InputConfig::unusableSettings), what the sections
+    // say as a whole (InputConfig::precheck, a value outside its bounds
+    // called an error; the layers' species, the beam spread's reach), a
+    // layer that no concentration the fit may give leaves with a species,
+    // and the settings the optimiser refuses, in this order.
     ValidationReport sections;
     // Once the sections are sound: names in Parameters and in the links that
     // name no parameter of the model, a name listed twice, a link named like
@@ -28,7 +30,7 @@ struct ProjectCheck {
     // value the user never saw (a beam energy of 2950 keV).
     std::vector<std::string> missingParameters;
 
-    // Any finding, error or warning, refuses the project.
+    // An error refuses the project; a warning never does.
     bool refuses() const;
     // Every finding in one list: the sections', the names', then one error
     // for each missing parameter.

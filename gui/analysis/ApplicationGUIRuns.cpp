@@ -228,14 +228,15 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         InputConfig checked;
         checked.copyFrom(runConfig);
         const ProjectCheck check = checkProjectBeforeFit(checked);
-        if (!check.sections.diagnostics.empty()) {
+        const auto findingLine = [](const Diagnostic& diagnostic) {
+            return QStringLiteral("[%1] %2.%3: %4")
+                .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
+                     QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
+                     QString::fromStdString(diagnostic.message));
+        };
+        if (check.sections.hasErrors()) {
             QStringList lines;
-            for (const Diagnostic& diagnostic : check.sections.diagnostics) {
-                lines << QStringLiteral("[%1] %2.%3: %4")
-                             .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
-                                  QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
-                                  QString::fromStdString(diagnostic.message));
-            }
+            for (const Diagnostic& diagnostic : check.sections.diagnostics) lines << findingLine(diagnostic);
             return refuse(findingsBox(QStringLiteral("Validation"), lines));
         }
         if (check.refuses()) {
@@ -255,6 +256,10 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             }
             if (!findings.isEmpty()) box.paragraphs.push_back({QString(), findings, false});
             return refuse(box);
+        }
+        // A warning never stops a run; it goes to the log.
+        for (const Diagnostic& diagnostic : check.findings()) {
+            std::cout << "[Run] " << findingLine(diagnostic).toStdString() << "\n";
         }
     }
 

@@ -6,15 +6,22 @@
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/EditorTextError.h"
-#include "gui/settings/SettingValueEquality.h"
+#include "config/SettingValueEquality.h"
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 
+#include "config/TomlConversion.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -219,9 +226,68 @@ void SettingsDialog::loadFromConfig(const InputConfig* config) {
         loadAnalysis(nullptr);
     }
     captureLoadedState();
+    m_editedInPlaceOfFile.clear();
+    if (config != nullptr) markSettingsInPlaceOfFile(*config);
+}
+
+QWidget* SettingsDialog::editorOfSetting(const std::string& section, const std::string& key) const {
+    if (section == "Fit" && (key == "Pipeline" || key == "MaxEvals")) return m_pipelineTable;
+    if (section == "Layers") {
+        if (key == "NumberOfLayers") return m_layerCountSpin;
+        if (key == "Density" || key == "MassDensity") return m_densitySpin;
+        return m_layerTable;
+    }
+    if (section == "Analysis") {
+        if (key == "Parameters") return m_paramTable;
+        if (key == "Parameter_constraints") return m_linkTable;
+        if (key == "Sample_selection_method") return m_selectionTable;
+        if (key == "Sample_list") return m_sampleList;
+    }
+    return findChild<QWidget*>(fromUtf8(section + "." + key));
+}
+
+void SettingsDialog::markSettingsInPlaceOfFile(const InputConfig& config) {
+    for (const SettingAsWritten& entry : config.settingsAsWritten()) {
+        if (!entry.refused()) continue;
+        QWidget* editor = editorOfSetting(entry.section, entry.key);
+        if (editor == nullptr) continue;
+        QStringList findings;
+        for (const Diagnostic& finding : entry.findings) findings << fromUtf8(finding.message);
+        const QString said = tr("The project file gives %1.%2 as %3, which cannot be used; this shows what stands in "
+                                "its place until you change it:\n%4")
+                                 .arg(fromUtf8(entry.section), fromUtf8(entry.key),
+                                      fromUtf8(tomlValueText(*entry.written.get(entry.key))), findings.join('\n'));
+        editor->setToolTip(editor->toolTip().isEmpty() ? said : said + "\n\n" + editor->toolTip());
+        editor->setProperty("inPlaceOfFileValue", true);
+        editor->setStyleSheet(QStringLiteral("*[inPlaceOfFileValue=\"true\"] { border: 2px solid #c0392b; }"));
+        // An edit of the editor, also back to what it showed, is the user's choice.
+        const std::string path = entry.section + "." + entry.key;
+        const auto edited = [this, path] { m_editedInPlaceOfFile.insert(path); };
+        QList<QWidget*> parts = editor->findChildren<QWidget*>();
+        parts.prepend(editor);
+        for (QWidget* part : parts) {
+            if (auto* field = qobject_cast<QLineEdit*>(part)) connect(field, &QLineEdit::textEdited, this, edited);
+            if (auto* choice = qobject_cast<QComboBox*>(part)) {
+                connect(choice, QOverload<int>::of(&QComboBox::activated), this, edited);
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(part)) connect(button, &QAbstractButton::clicked, this, edited);
+            if (auto* spin = qobject_cast<QSpinBox*>(part)) {
+                connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, edited);
+            }
+            if (auto* spin = qobject_cast<QDoubleSpinBox*>(part)) {
+                connect(spin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, edited);
+            }
+        }
+        if (auto* table = qobject_cast<QTableWidget*>(editor)) connect(table, &QTableWidget::itemChanged, this, edited);
+    }
 }
 
 namespace {
+
+// Whether the findings stop a Save: a warning never does.
+bool refuses(const std::vector<Diagnostic>& findings) {
+    return std::any_of(findings.begin(), findings.end(), [](const Diagnostic& d) { return d.level == 1; });
+}
 
 // The findings with repeats removed; the first of each stays, in order.
 std::vector<Diagnostic> withoutRepeats(const std::vector<Diagnostic>& findings) {
@@ -518,6 +584,12 @@ void SettingsDialog::saveSettings() {
             // project exactly as it was.
             InputConfig saved;
             saved.copyFrom(*m_config);
+            // A setting the file gave that could not be used, whose editor the
+            // user edited back to what it showed in its place: the user took that value.
+            for (const std::string& path : m_editedInPlaceOfFile) {
+                const auto dot = path.find('.');
+                if (dot != std::string::npos) saved.takeShownValue(path.substr(0, dot), path.substr(dot + 1));
+            }
             std::vector<Diagnostic> later = writeChangedSettings(changes, saved);
             checkWhole(saved, later);
             // A setting refused as the editors were read is named by that
@@ -533,18 +605,22 @@ void SettingsDialog::saveSettings() {
                 if (refused.count({diagnostic.section, diagnostic.key}) == 0) diagnostics.push_back(std::move(diagnostic));
             }
             diagnostics = withoutRepeats(diagnostics);
-            if (diagnostics.empty()) m_config->copyFrom(saved);
-        }
-        if (diagnostics.empty()) {
-            emit configApplied();
-            accept();
-            return;
+            if (!refuses(diagnostics)) m_config->copyFrom(saved);
         }
         QStringList lines;
         for (const Diagnostic& diagnostic : diagnostics) {
-            lines << fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message);
+            lines << (diagnostic.level == 1 ? QStringLiteral("[Error] ") : QStringLiteral("[Warning] ")) +
+                         fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " +
+                         fromUtf8(diagnostic.message);
         }
-        warnWithFindings(this, tr("Validation"), lines);
+        if (refuses(diagnostics)) {
+            warnWithFindings(this, tr("Validation"), lines);
+            return;
+        }
+        // A warning never stops a Save: the values are saved, and it is said.
+        emit configApplied();
+        accept();
+        if (!lines.isEmpty()) warnWithFindings(parentWidget(), tr("Validation"), lines);
     });
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,9 +57,13 @@ using SettingGetter = std::function<SettingValue()>;
 // programs make before a fit (checkProjectBeforeFit: the precheck, the
 // layers' species, the parameter names and the rows the model needs), and
 // only then copies it into m_config and emits
-// configApplied(); a refused Save leaves the configuration as it was. An
+// configApplied(); a refused Save leaves the configuration as it was, and a
+// warning never refuses it (Save saves, then lists the warnings). An
 // editor whose value was not changed gives back the stored value itself, so
-// opening and saving without an edit changes nothing.
+// opening and saving without an edit changes nothing. A setting the project
+// file gave that could not be used shows what stands in its place, marked
+// with the findings that name it; the check refuses it until the user
+// changes it (or edits its editor: the user then takes what it shows).
 //
 // Outside effects go through replaceable seams, so that the dialog works (and
 // is tested) without the main window: the file and folder choosers, the
@@ -129,6 +134,11 @@ private:
     // Frame
     void registerGetter(const std::string& path, SettingGetter read, std::optional<SettingValue> stored);
     void captureLoadedState();
+    // Marks each editor that shows a stand-in for a setting the file gave
+    // and that could not be used, with the findings that name it, and notes
+    // when the user edits it (m_editedInPlaceOfFile).
+    void markSettingsInPlaceOfFile(const InputConfig& config);
+    QWidget* editorOfSetting(const std::string& section, const std::string& key) const;
     SettingValue currentValue(const RegisteredEditor& editor) const;
     // Runs the body of a slot; a failure becomes a box titled title instead
     // of leaving the event loop.
@@ -296,6 +306,11 @@ private:
 
     std::uint64_t m_sampleListHash = 0;
     std::uint64_t m_sampleListCount = 0;
+
+    // Key paths of settings the file gave unusable whose editor the user
+    // edited: Save takes what the editor gives for them, also when that is
+    // the stand-in it showed.
+    std::set<std::string> m_editedInPlaceOfFile;
 
     bool m_loadedWithConfig = false;
     // The configuration as loadFromConfig showed it: Save writes only what

@@ -7,7 +7,7 @@
 #include "core/SimulatorError.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/settings/SettingsTabImages.h"
-#include "gui/settings/SettingValueEquality.h"
+#include "config/SettingValueEquality.h"
 #include "gui/settings/VisibleRowEditors.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/shell/ListingBoxChecks.h"
