@@ -163,9 +163,7 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
         SettingAsWritten entry{name, key, toml::table{}, {}, {}};
         entry.written.insert_or_assign(key, node);
         if (rule == nullptr) {
-            for (Diagnostic& diagnostic : found.diagnostics) {
-                if (diagnostic.key == key && diagnostic.level == 0) diagnostic.message += " A save keeps it as the file has it.";
-            }
+            // Named by the section as a key it ignores.
         } else if (Diagnostic* last = lastErrorOn(found, name, key)) {
             entry.standIns = standInsFor(section, key);
             // What the settings show instead, where the findings do not say it entry by entry.
@@ -211,6 +209,26 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
         if (!goesWithRefused) continue;
         entry.written.insert_or_assign(key, *sectionTable->get(key));
         asWritten.push_back(std::move(entry));
+    }
+    // An error named after something inside a setting (an optimiser's
+    // algorithm, a method) belongs to the setting the file gave it in, which
+    // the section does not hold as the file writes it.
+    std::vector<Diagnostic> inside;
+    for (const Diagnostic& diagnostic : found.diagnostics) {
+        if (diagnostic.level == 1 && sectionTable->get(diagnostic.key) == nullptr) inside.push_back(diagnostic);
+    }
+    for (const auto& [key, value] : inside.empty() ? SettingMap{} : incoming) {
+        const SettingValue* stored = section.getPtr(key);
+        if (section.ruleFor(key) == nullptr || stored == nullptr || sameSettingValue(*stored, value)) continue;
+        auto kept = std::find_if(asWritten.begin(), asWritten.end(), [&](const SettingAsWritten& entry) {
+            return entry.section == name && entry.key == key;
+        });
+        if (kept == asWritten.end()) {
+            SettingAsWritten entry{name, key, toml::table{}, standInsFor(section, key), {}};
+            entry.written.insert_or_assign(key, *sectionTable->get(key));
+            kept = asWritten.insert(asWritten.end(), std::move(entry));
+        }
+        kept->findings.insert(kept->findings.end(), inside.begin(), inside.end());
     }
     report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
 }
@@ -579,7 +597,7 @@ ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const 
                                            [&key](const char* section) { return key == section; });
             if (known || key == "BatchResults" || (holder == &root && key == "Config")) continue;
             if (holder == &root && config != nullptr && config->contains(key)) continue;
-            report.addWarning("InputConfig", key, "Unknown section; will be ignored. A save keeps it as the file has it.");
+            report.addWarning("InputConfig", key, "Unknown section; will be ignored.");
             SettingAsWritten entry{std::string(), key, toml::table{}, {}, {report.diagnostics.back()}};
             entry.written.insert_or_assign(key, node);
             m_asWritten.push_back(std::move(entry));

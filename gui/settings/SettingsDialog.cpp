@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -289,14 +290,20 @@ bool refuses(const std::vector<Diagnostic>& findings) {
     return std::any_of(findings.begin(), findings.end(), [](const Diagnostic& d) { return d.level == 1; });
 }
 
-// The findings with repeats removed; the first of each stays, in order.
+// The findings with repeats removed; the first of each stays, in order, at
+// the highest level it was found at (a warning of a section that the check
+// calls an error is one).
 std::vector<Diagnostic> withoutRepeats(const std::vector<Diagnostic>& findings) {
     std::vector<Diagnostic> unique;
-    std::set<std::string> seen;
+    std::map<std::string, std::size_t> seen;
     for (const Diagnostic& diagnostic : findings) {
-        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message + "|" +
-                                std::to_string(diagnostic.level);
-        if (seen.insert(key).second) unique.push_back(diagnostic);
+        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message;
+        const auto [place, added] = seen.emplace(key, unique.size());
+        if (added) {
+            unique.push_back(diagnostic);
+        } else {
+            unique[place->second].level = std::max(unique[place->second].level, diagnostic.level);
+        }
     }
     return unique;
 }

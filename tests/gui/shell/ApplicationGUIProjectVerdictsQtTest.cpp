@@ -493,9 +493,8 @@ private slots:
         QTest::newRow("an unknown key and an unknown section")
             << LineEdits{{"Verbose", "Verbose = true\nColour = \"blue\""},
                          {"[Config.Analysis]", "[Config.Notes]\nowner = \"lab\"\n\n[Config.Analysis]"}}
-            << QStringList{"[Warning] Fit.Colour: Unknown key; will be ignored. A save keeps it as the file has it.",
-                           "[Warning] InputConfig.Notes: Unknown section; will be ignored. A save keeps it as the file "
-                           "has it."}
+            << QStringList{"[Warning] Fit.Colour: Unknown key; will be ignored.",
+                           "[Warning] InputConfig.Notes: Unknown section; will be ignored."}
             << QStringList{};
 
         // What the check refuses of what was read.
