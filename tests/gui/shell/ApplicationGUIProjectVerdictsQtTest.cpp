@@ -466,6 +466,13 @@ private slots:
                            "Fit, Combined." + inPlace + "InitialValues = \"Combined\" in its place."}
             << QStringList{};
 
+        // A table of settings: an optimiser's.
+        QTest::newRow("an optimiser population too large to hold")
+            << LineEdits{{"population_size", "population_size = 100000000"}}
+            << QStringList{"Optimizer.ARRDE: Methods.ARRDE.population_size: 100000000 is above 100000, the largest "
+                           "population a fit holds in memory."}
+            << QStringList{};
+
         // Rows of Parameters.
         QTest::newRow("a row the model needs left out as the file is read")
             << LineEdits{{fwhm, "    [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"Free-ish\"],"}}

@@ -503,6 +503,106 @@ private slots:
         QCOMPARE(findingLines(reopened.loadConfig(m_project.toStdString())), QStringList{box});
     }
 
+    // A row of Parameters that the file gives and that cannot be used keeps
+    // what the user wrote in it: "Refresh from Config" brings it back as the
+    // file wrote it, FIXED as there, never as a new fitted row with default
+    // bounds; a status that is neither FIXED nor FREE comes back FIXED, and
+    // the refresh says so. What is wrong with the row is then Save's to name.
+    void refreshKeepsTheStatusOfARowTheFileGaveUnusable_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refreshSaid");
+        QTest::addColumn<QString>("saveRefusal");  // empty when Save takes it
+        QTest::newRow("bounds reversed") << "[\"RBS_fwhm\", 25.0, 50.0, 5.0, \"FIXED\"],"
+                                         << "RBS_fwhm | No | 25 | 50 | 5" << QString()
+                                         << "[Error] Analysis.Parameters: Parameter RBS_fwhm lower > upper.";
+        QTest::newRow("a status written FIT") << "[\"RBS_fwhm\", 25.0, 5.0, 50.0, \"FIT\"],"
+                                              << "RBS_fwhm | No | 25 | 5 | 50"
+                                              << "neither FIXED nor FREE; they are shown FIXED" << QString();
+    }
+    void refreshKeepsTheStatusOfARowTheFileGaveUnusable() {
+        QFETCH(QString, to);
+        QFETCH(QString, shown);
+        QFETCH(QString, refreshSaid);
+        QFETCH(QString, saveRefusal);
+        const std::vector<ModalRecord> opening = openProject("[\"RBS_fwhm\", 25.0, 5.0, 50.0, \"FIXED\"],", to);
+        QCOMPARE(opening.size(), std::size_t{1});
+        QVERIFY2(opening[0].text.contains("RBS_fwhm"), qPrintable(opening[0].text));
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+        QCOMPARE(rowNamed(parameters, "RBS_fwhm"), -1);
+
+        std::vector<ModalRecord> refreshing;
+        {
+            ModalDriver driver;
+            dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
+            refreshing = boxes(driver);
+        }
+        QCOMPARE(rowTexts(parameters, "RBS_fwhm"), shown);
+        QCOMPARE(parameters->item(rowNamed(parameters, "RBS_fwhm"), 1)->checkState(), Qt::Unchecked);
+        if (refreshSaid.isEmpty()) {
+            QVERIFY2(refreshing.empty(), refreshing.empty() ? "" : qPrintable(refreshing[0].text));
+        } else {
+            QCOMPARE(refreshing.size(), std::size_t{1});
+            const QString said = refreshing[0].text + "\n" + refreshing[0].detailedText;
+            QVERIFY2(said.contains(refreshSaid) && said.contains("RBS_fwhm"), qPrintable(said));
+        }
+
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        if (saveRefusal.isEmpty()) {
+            QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+            QVERIFY(saveProject());
+            const std::optional<toml::array> rows = savedList(m_project, "Analysis", "Parameters");
+            QVERIFY(rows.has_value());
+            QString status;
+            for (const toml::node& row : *rows) {
+                const toml::array* fields = row.as_array();
+                if (fields != nullptr && fields->size() == 5 && fields->get(0)->value_or(std::string()) == "RBS_fwhm") {
+                    status = QString::fromStdString(fields->get(4)->value_or(std::string()));
+                }
+            }
+            QCOMPARE(status, QStringLiteral("FIXED"));
+        } else {
+            QCOMPARE(saving.size(), std::size_t{1});
+            const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
+            QVERIFY2(refusal.contains(saveRefusal), qPrintable(refusal));
+            QVERIFY(!refusal.contains("Missing parameter"));
+        }
+    }
+
+    // A single value the file gives that cannot be used shows its default,
+    // marked; Save refuses the project until the value is edited, also when
+    // it is edited to the value shown, which is then the user's, and Save
+    // Project writes it.
+    void aValueShownInPlaceOfTheFilesIsTheUsersOnceEdited() {
+        const std::vector<ModalRecord> opening = openProject(QStringLiteral("Nthreads = 12"), QStringLiteral("Nthreads = \"12\""));
+        const QString finding = "[Error] Fit.Nthreads: Expected int for key 'Nthreads'. Until it is changed, the settings "
+                                "show Nthreads = 10 in its place.";
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].text, finding);
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* threads = dialog->findChild<QLineEdit*>(QStringLiteral("Fit.Nthreads"));
+        QVERIFY(threads != nullptr);
+        QCOMPARE(threads->text(), QStringLiteral("10"));
+        QVERIFY(threads->property("inPlaceOfFileValue").toBool());
+        QVERIFY2(threads->toolTip().contains("\"12\"") && threads->toolTip().contains("Expected int for key 'Nthreads'"),
+                 qPrintable(threads->toolTip()));
+
+        std::vector<ModalRecord> saving = pressSave(dialog);
+        QCOMPARE(saving.size(), std::size_t{1});
+        QCOMPARE(saving[0].text, finding);
+        QVERIFY(dialog->isVisible());
+
+        typeIntoField(threads, QStringLiteral("10"));
+        saving = pressSave(dialog);
+        QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(saveProject());
+        QCOMPARE(savedSetting(m_project, "Fit.Nthreads"), QStringLiteral("10"));
+    }
+
     // A setting the optimiser refuses only when a fit starts is named when
     // the project opens, as the first Save names it.
     void anOptimizerSettingTheOptimizerRefusesIsNamedAtOpening() {
