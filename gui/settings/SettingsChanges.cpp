@@ -1,8 +1,8 @@
 #include "gui/settings/SettingsChanges.h"
 
 #include "config/InputConfig.h"
-#include "gui/analysis/SampleFileSets.h"
 #include "config/SettingValueEquality.h"
+#include "gui/analysis/SampleFileSets.h"
 
 #include <cstdint>
 #include <system_error>

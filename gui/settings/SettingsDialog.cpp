@@ -1,23 +1,21 @@
 #include "gui/settings/SettingsDialog.h"
 
+#include "config/SettingValueEquality.h"
+#include "config/TomlConversion.h"
 #include "core/DummySimulator.h"
 #include "core/ProjectCheck.h"
 #include "core/Logger.h"
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/EditorTextError.h"
-#include "config/SettingValueEquality.h"
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
-
-#include "config/TomlConversion.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -26,6 +24,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>

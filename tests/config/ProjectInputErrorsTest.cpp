@@ -150,9 +150,10 @@ TEST_F(ProjectInputErrors, WrongKindOfValueNamesKeyAndIsNeverStored) {
 
 // A project whose optimiser settings hold one value a fit cannot use opens
 // with that value refused by name and every other optimiser setting as the
-// file holds it; saving then keeps them, where defaults for every algorithm
-// would have overwritten the user's settings.
-TEST_F(ProjectInputErrors, OneBadOptimizerValueCostsOnlyItself) {
+// file holds it; saving then writes them as the file has them, the refused
+// value too, where defaults for every algorithm would have overwritten the
+// user's settings, and the saved project opens as the file did.
+TEST_F(ProjectInputErrors, OneBadOptimizerValueIsNamedAndTheRestKept) {
     const std::string sound = "[Config.Optimizer.Methods.JADE]\npopulation_size = 40\nc = 0.25\n"
                               "[Config.Optimizer.Methods.DA]\nuse_local_search = true\ninitial_temp = 6000.0\n"
                               "[Config.Optimizer.Methods.L-BFGS-B]\nmax_iterations = 900\n";
@@ -176,7 +177,7 @@ TEST_F(ProjectInputErrors, OneBadOptimizerValueCostsOnlyItself) {
     ASSERT_TRUE(config.save(saved.string()));
     InputConfig reloaded;
     const auto reloadReport = load(reloaded, saved);
-    EXPECT_FALSE(reloadReport.hasErrors()) << describe(reloadReport);
+    EXPECT_EQ(describe(reloadReport), describe(report));
     EXPECT_TRUE(sameValues(reloaded.optimizer.all(), expected.optimizer.all()));
 }
 
