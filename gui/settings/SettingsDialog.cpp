@@ -263,6 +263,14 @@ void SettingsDialog::markSettingsInPlaceOfFile(const InputConfig& config) {
         // An edit of the editor, also back to what it showed, is the user's choice.
         const std::string path = entry.section + "." + entry.key;
         const auto edited = [this, path] { m_editedInPlaceOfFile.insert(path); };
+        if (editor == m_layerTable) {
+            // The table holds every per-layer list, a column each.
+            const std::string key = entry.key;
+            connect(m_layerTable, &QTableWidget::itemChanged, this, [edited, key](QTableWidgetItem* item) {
+                if (item != nullptr && layerTableKey(item->column()) == key) edited();
+            });
+            continue;
+        }
         QList<QWidget*> parts = editor->findChildren<QWidget*>();
         parts.prepend(editor);
         for (QWidget* part : parts) {

@@ -172,6 +172,8 @@ private:
     QWidget* createLayerModelTab();
     void loadLayerModel(const LayerModelConfig* section);
     SettingMap readLayerTable() const;
+    // The Layers key a column of the layer table edits.
+    static std::string layerTableKey(int column);
     // New rows are new layers.
     void setLayerRowCount(int count);
     void makeLayerEditors(int row);

@@ -603,6 +603,33 @@ private slots:
         QCOMPARE(savedSetting(m_project, "Fit.Nthreads"), QStringLiteral("10"));
     }
 
+    // The layer table edits every per-layer list: an edit of one of them
+    // (a thickness) is no edit of another the file gave unusable (a count
+    // of sublayers for two of three layers), which Save still refuses, and
+    // the project's Save writes as the file had it.
+    void anEditOfOneLayerListLeavesAnotherAsTheFileGaveIt() {
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("N_sublayers = [1, 4, 10000]"), QStringLiteral("N_sublayers = [1, 4]"));
+        const QString finding = "[Error] Layers.N_sublayers: Length must match NumberOfLayers. Every layer takes the "
+                                "default, 1.";
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].text, finding);
+        SettingsDialog* dialog = openSettings("LayerModel");
+        QVERIFY(dialog != nullptr);
+        auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
+        QVERIFY(layers->property("inPlaceOfFileValue").toBool());
+        typeIntoBox(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(0, 6)), QStringLiteral("1300"));
+        QTest::keyClick(layers->cellWidget(0, 6), Qt::Key_Return);
+
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        QCOMPARE(saving.size(), std::size_t{1});
+        QCOMPARE(saving[0].text, finding);
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(saveProject());
+        const QString mismatch = unlessSavedAsRead(m_project, "Layers", "N_sublayers", m_projectText);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     // A setting the optimiser refuses only when a fit starts is named when
     // the project opens, as the first Save names it.
     void anOptimizerSettingTheOptimizerRefusesIsNamedAtOpening() {
