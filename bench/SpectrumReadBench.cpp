@@ -12,7 +12,11 @@
 //   time of each kept: a CR LF file should cost no more than its LF twin;
 // - one channel-count pair file of the given size (default 250 MB, just
 //   under the reader's limit; smaller when it reaches the highest channel
-//   first): wall and processor time and the growth of the peak memory.
+//   first): wall and processor time and the growth of the peak memory;
+// - a time label repeated on one long line ("Live time (" 400 k and 800 k
+//   times, 4.4 and 8.8 MB, no number after any), read with a definition that
+//   searches that label: the processor time of each and their ratio, which a
+//   search in linear time keeps near 2.
 //
 // Usage: spectrum_read [megabytes] [lines]
 #include "bench/PeakMemory.h"
@@ -132,6 +136,39 @@ void readAlone(const char* what, const std::string& path, std::uintmax_t bytes, 
     ::waitpid(child, &status, 0);
 }
 
+// One line holding a time's label `repeats` times with no number after any,
+// then a spectrum of two channels.
+std::uintmax_t writeRepeatedLabel(const std::string& path, unsigned repeats) {
+    std::FILE* file = openForWriting(path);
+    std::uintmax_t written = 0;
+    for (unsigned i = 0; i < repeats; ++i) {
+        written += static_cast<std::uintmax_t>(std::fputs("Live time (", file) >= 0 ? 11 : 0);
+    }
+    written += static_cast<std::uintmax_t>(std::fprintf(file, "\nChannel Counts\n0 5\n1 6\n"));
+    std::fclose(file);
+    return written;
+}
+
+void readRepeatedLabel(const std::filesystem::path& folder) {
+    const toml::table definition = toml::parse(
+        "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
+        "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n");
+    const std::string path = (folder / "repeated-label.txt").string();
+    double seconds[2] = {0.0, 0.0};
+    const unsigned repeats[2] = {400000u, 800000u};
+    for (int i = 0; i < 2; ++i) {
+        const std::uintmax_t bytes = writeRepeatedLabel(path, repeats[i]);
+        const Reading reading = timedRead(path, definition);
+        seconds[i] = reading.cpu;
+        std::printf("a time label %u times on one line (%.1f MB): %zu channels in %.3f s processor%s%s\n", repeats[i],
+                    static_cast<double>(bytes) / 1e6, reading.channels, reading.cpu,
+                    reading.refusal.empty() ? "" : ", refused: ", reading.refusal.c_str());
+    }
+    std::printf("a time label repeated on one line: 8.8 MB / 4.4 MB = %.2f (linear: about 2)\n",
+                seconds[1] / std::max(seconds[0], 1e-9));
+    std::filesystem::remove(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +228,9 @@ int main(int argc, char** argv) {
     const std::string large = (folder / "large.txt").string();
     const std::uintmax_t bytes = writePairs(large, static_cast<std::uintmax_t>(megabytes * 1e6), "\n");
     readAlone("channel-count pairs", large, bytes, pairs);
+    std::filesystem::remove(large);
+
+    readRepeatedLabel(folder);
     std::filesystem::remove_all(folder);
     return 0;
 }

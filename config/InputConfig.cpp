@@ -286,13 +286,13 @@ std::optional<std::string> thicknessFault(const std::vector<double>& reached, co
 
 // Every thickness the fit may give a layer, from the Parameters or through a
 // link, is held to what a layer can be; otherwise the fit would report a
-// negative layer as a result, or fit nothing and call it finished. So is
-// every concentration of a constant profile (a negative one drops its
-// species from the layer without a word), and every value a link gives a
-// parameter is a finite number (a ratio of 1e308 turns a link's 2 into inf).
-// The value of every other parameter, fixed or the start of its fit, is a
-// finite number too. A parameter a link holds takes the link's values: its
-// own entry is never used.
+// negative layer as a result, or fit nothing and call it finished. Every
+// value a link gives a parameter is a finite number (a ratio of 1e308 turns
+// a link's 2 into inf). The value of every other parameter, fixed or the
+// start of its fit, is a finite number too. A parameter a link holds takes
+// the link's values: its own entry is never used. (Concentrations are held
+// to their layer's depth profiles by the core's project check, which knows
+// the profiles.)
 void checkLayerParameters(const AnalysisConfig& analysis, ValidationReport& report) {
     const SettingValue* parametersValue = analysis.getPtr("Parameters");
     const SettingValue* constraintsValue = analysis.getPtr("Parameter_constraints");
@@ -321,18 +321,10 @@ void checkLayerParameters(const AnalysisConfig& analysis, ValidationReport& repo
                                     " must be a finite number.");
                 continue;
             }
-            if (!thickness && !isConcentrationParameterName(parameter.name)) continue;
+            if (!thickness) continue;
             const std::string fitted = isFreeStatus(parameter.status) ? "its value and bounds" : "its value";
             const std::vector<double> reached =
                 reachedValues(parameter.value, parameter.lower, parameter.upper, parameter.status);
-            if (!thickness) {
-                if (std::any_of(reached.begin(), reached.end(), [](double c) { return c < 0.0; })) {
-                    report.addError("Analysis", "Parameters",
-                                    "Parameter " + parameter.name + " is a concentration: " + fitted +
-                                        " must not be negative.");
-                }
-                continue;
-            }
             const std::string start = "Parameter " + parameter.name + " is a layer thickness: " + fitted;
             const auto fault = thicknessFault(
                 reached, start + " must not be negative.",
@@ -356,9 +348,6 @@ void checkLayerParameters(const AnalysisConfig& analysis, ValidationReport& repo
                 std::optional<std::string> fault;
                 if (isThicknessParameterName(member)) {
                     fault = thicknessFault(reached, start + "not be negative.", start + "be finite.");
-                } else if (isConcentrationParameterName(member) &&
-                           std::any_of(reached.begin(), reached.end(), [](double c) { return c < 0.0; })) {
-                    fault = start + "not be negative.";
                 } else if (!std::all_of(reached.begin(), reached.end(), [](double v) { return std::isfinite(v); })) {
                     fault = start + "be finite.";
                 }

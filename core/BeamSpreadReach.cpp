@@ -12,6 +12,7 @@
 #include "config/ParameterConstraint.h"
 #include "config/ParameterEntry.h"
 #include "core/IBAMethod.h"
+#include "core/ParameterReach.h"
 #include "core/SetupParameters.h"
 #include "core/SimnraSimulator.h"
 #include "core/vorn/SetupConfig.h"
@@ -27,32 +28,19 @@ struct Reached {
     std::string key;     // the Analysis key that gives it; empty for the reference file
 };
 
-// What the Analysis section lets a fit hand the parameter: through the links
-// that hold it, else through its own entry. Nothing when it leaves it out.
+// What the Analysis section lets a fit hand the parameter, each value with
+// where it comes from. Nothing when it leaves it out.
 std::vector<Reached> reachedValues(const std::string& name, const std::vector<ParameterEntry>& entries,
                                    const std::vector<ParameterConstraint>& constraints) {
+    const ParameterReach reach = reachOf(name, &entries, &constraints);
     std::vector<Reached> reached;
-    for (const ParameterConstraint& link : constraints) {
-        const std::size_t targets = std::min(link.parameters.size(), link.ratios.size());
-        for (std::size_t i = 0; i < targets; ++i) {
-            if (link.parameters[i] != name) continue;
-            const double ratio = link.ratios[i];
-            const std::string times = " of link " + link.name + " times its ratio";
-            reached.push_back({link.value * ratio, "the value" + times, "Parameter_constraints"});
-            if (!isFreeStatus(link.status)) continue;
-            reached.push_back({link.lower * ratio, "the lower bound" + times, "Parameter_constraints"});
-            reached.push_back({link.upper * ratio, "the upper bound" + times, "Parameter_constraints"});
-        }
-    }
-    // A parameter a link holds takes the link's values: its own entry is never used.
-    if (!reached.empty()) return reached;
-    const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [&name](const ParameterEntry& candidate) { return candidate.name == name; });
-    if (entry == entries.end()) return reached;
-    reached.push_back({entry->value, "its value", "Parameters"});
-    if (isFreeStatus(entry->status)) {
-        reached.push_back({entry->lower, "its lower bound", "Parameters"});
-        reached.push_back({entry->upper, "its upper bound", "Parameters"});
+    if (!reach.known()) return reached;
+    const std::string key = reach.key();
+    const std::string times = reach.link != nullptr ? " of link " + reach.link->name + " times its ratio" : "";
+    reached.push_back({reach.value(), reach.link != nullptr ? "the value" + times : "its value", key});
+    if (reach.fitted()) {
+        reached.push_back({reach.lowerBound(), reach.link != nullptr ? "the lower bound" + times : "its lower bound", key});
+        reached.push_back({reach.upperBound(), reach.link != nullptr ? "the upper bound" + times : "its upper bound", key});
     }
     return reached;
 }

@@ -248,66 +248,104 @@ std::vector<std::pair<std::string, double>> get_all_parameters(const InputConfig
     return all;
 }
 
-ValidationReport checkParameterNames(const InputConfig& config) {
-    std::vector<std::string> known;
-    for (const auto& [name, value] : get_all_parameters(config)) known.push_back(name);
-    const std::set<std::string> knownSet(known.begin(), known.end());
-    ValidationReport report;
-    // The layers are looked at only for a name that names nothing.
-    std::optional<LayerModel> model;
-    const auto unknown = [&](const std::string& name) {
-        if (!model) model.emplace(config.layers);
-        const auto* parameterizations = listValue<std::vector<std::string>>(config.layers, "Parameterization");
-        const auto* compositions = listValue<std::vector<std::string>>(config.layers, "ElementsPerLayer");
+namespace {
+
+// The model's parameter names, and a message for a name that names none of
+// them with the known names of its kind (the layers are looked at only for
+// such a name).
+class ParameterNaming {
+public:
+    explicit ParameterNaming(const InputConfig& config) : m_config(config) {
+        for (const auto& [name, value] : get_all_parameters(config)) m_known.push_back(name);
+        m_knownSet.insert(m_known.begin(), m_known.end());
+    }
+
+    bool knows(const std::string& name) const { return m_knownSet.count(name) != 0; }
+
+    std::string unknown(const std::string& name) {
+        if (!m_model) m_model.emplace(m_config.layers);
+        const auto* parameterizations = listValue<std::vector<std::string>>(m_config.layers, "Parameterization");
+        const auto* compositions = listValue<std::vector<std::string>>(m_config.layers, "ElementsPerLayer");
         return unknownParameterMessage(
-            name, known,
-            profileParameterNote(name, *model, parameterizations ? *parameterizations : std::vector<std::string>{},
-                              compositions ? *compositions : std::vector<std::string>{}));
-    };
+            name, m_known,
+            profileParameterNote(name, *m_model, parameterizations ? *parameterizations : std::vector<std::string>{},
+                                 compositions ? *compositions : std::vector<std::string>{}));
+    }
+
+private:
+    const InputConfig& m_config;
+    std::vector<std::string> m_known;
+    std::set<std::string> m_knownSet;
+    std::optional<LayerModel> m_model;
+};
+
+std::vector<std::string> parameterRowNames(const InputConfig& config) {
+    std::vector<std::string> names;
+    if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
+        for (const ParameterEntry& entry : *entries) names.push_back(entry.name);
+    }
+    return names;
+}
+
+std::vector<LinkNameFinding> linkNameFindings(const InputConfig& config, ParameterNaming& naming) {
+    std::vector<LinkNameFinding> findings;
     const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints");
+    if (constraints == nullptr) return findings;
+    const std::vector<std::string> rows = parameterRowNames(config);
+    const std::set<std::string> listed(rows.begin(), rows.end());
+    const LinkMembers members = linkMembers(*constraints);
+    for (const ParameterConstraint& constraint : *constraints) {
+        // Results hold values by name: the link's value would replace the
+        // parameter's, and the parameter itself would no longer be fitted.
+        if (naming.knows(constraint.name) || listed.count(constraint.name) != 0) {
+            findings.push_back({constraint.name, LinkNameFinding::Kind::NamedLikeAParameter,
+                                "Constraint " + constraint.name + ": the link has the name of the parameter '" +
+                                    constraint.name + "'; a link needs a name of its own."});
+        }
+        for (const std::string& name : constraint.parameters) {
+            if (members.count(name) != 0 && !naming.knows(name)) {
+                findings.push_back({constraint.name, LinkNameFinding::Kind::HoldsALink,
+                                    "Constraint " + constraint.name + ": " +
+                                        linkHeldByLinkMessage(constraint.name, name, members)});
+            } else if (!naming.knows(name)) {
+                findings.push_back({constraint.name, LinkNameFinding::Kind::HoldsAnUnknownName,
+                                    "Constraint " + constraint.name + ": " + naming.unknown(name)});
+            }
+        }
+    }
+    return findings;
+}
+
+}  // namespace
+
+std::vector<LinkNameFinding> checkLinkNames(const InputConfig& config) {
+    ParameterNaming naming(config);
+    return linkNameFindings(config, naming);
+}
+
+ValidationReport checkParameterNames(const InputConfig& config) {
+    ParameterNaming naming(config);
+    ValidationReport report;
     std::set<std::string> held;
-    if (constraints != nullptr) {
+    if (const auto* constraints = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints")) {
         for (const ParameterConstraint& constraint : *constraints) {
             held.insert(constraint.parameters.begin(), constraint.parameters.end());
         }
     }
     std::set<std::string> listed;
-    if (const auto* entries = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters")) {
-        std::set<std::string> repeated;
-        for (const ParameterEntry& entry : *entries) {
-            // A name a link holds is reported once, with the link.
-            if (knownSet.count(entry.name) == 0 && held.count(entry.name) == 0) {
-                report.addError("Analysis", "Parameters", unknown(entry.name));
-            }
-            // A second entry would be dropped or fitted beside the first,
-            // whichever of its values the user meant.
-            if (!listed.insert(entry.name).second && repeated.insert(entry.name).second) {
-                report.addError("Analysis", "Parameters",
-                                "Parameter '" + entry.name + "' is listed more than once; each parameter needs one entry.");
-            }
+    std::set<std::string> repeated;
+    for (const std::string& name : parameterRowNames(config)) {
+        // A name a link holds is reported once, with the link.
+        if (!naming.knows(name) && held.count(name) == 0) report.addError("Analysis", "Parameters", naming.unknown(name));
+        // A second entry would be dropped or fitted beside the first,
+        // whichever of its values the user meant.
+        if (!listed.insert(name).second && repeated.insert(name).second) {
+            report.addError("Analysis", "Parameters",
+                            "Parameter '" + name + "' is listed more than once; each parameter needs one entry.");
         }
     }
-    if (constraints != nullptr) {
-        const LinkMembers members = linkMembers(*constraints);
-        for (const ParameterConstraint& constraint : *constraints) {
-            // Results hold values by name: the link's value would replace the
-            // parameter's, and the parameter itself would no longer be fitted.
-            if (knownSet.count(constraint.name) != 0 || listed.count(constraint.name) != 0) {
-                report.addError("Analysis", "Parameter_constraints",
-                                "Constraint " + constraint.name + ": the link has the name of the parameter '" +
-                                    constraint.name + "'; a link needs a name of its own.");
-            }
-            for (const std::string& name : constraint.parameters) {
-                if (members.count(name) != 0 && knownSet.count(name) == 0) {
-                    report.addError("Analysis", "Parameter_constraints",
-                                    "Constraint " + constraint.name + ": " + linkHeldByLinkMessage(constraint.name,
-                                                                                                   name, members));
-                } else if (knownSet.count(name) == 0) {
-                    report.addError("Analysis", "Parameter_constraints",
-                                    "Constraint " + constraint.name + ": " + unknown(name));
-                }
-            }
-        }
+    for (const LinkNameFinding& finding : linkNameFindings(config, naming)) {
+        report.addError("Analysis", "Parameter_constraints", finding.message);
     }
     return report;
 }

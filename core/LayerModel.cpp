@@ -180,19 +180,21 @@ void LayerModel::buildFromConfig(const LayerModelConfig& config) {
             const std::string label = layerNumber + "_" + entryName;
             const std::string& kind = layerEntry(parameterizations, j);
             std::unique_ptr<ParameterizationBase> profile;
+            std::string amountParameter;
             if (kind == "Constant") {
                 profile = std::make_unique<ConstantParameterization>(label);
-                profile->setParameter("Cons_" + label, amount);
+                amountParameter = "Cons_" + label;
             } else if (kind == "Polynomial") {
                 profile = std::make_unique<PolynomialParameterization>(label, degree);
-                profile->setParameter("Poly_" + label + "_0", amount);
+                amountParameter = "Poly_" + label + "_0";
             } else if (kind == "Erf-polynomial") {
                 profile = std::make_unique<ErfPolynomialParameterization>(label, degree);
-                profile->setParameter("Erf_" + label + "_A", amount);
+                amountParameter = "Erf_" + label + "_A";
             } else {
                 throw LayerModelError("Unknown parameterization: " + kind);
             }
-            elementParams[j].push_back(ElementParam{std::move(profile), entryName});
+            profile->setParameter(amountParameter, amount);
+            elementParams[j].push_back(ElementParam{std::move(profile), entryName, amountParameter});
         }
 
         for (const auto& entry : entries) {
@@ -301,6 +303,16 @@ std::vector<LayerParameters> LayerModel::buildLayerStack(const std::vector<int64
     return stack;
 }
 
+std::vector<double> LayerModel::sampledDepths(std::size_t layer) const {
+    if (layer >= sublayerCounts.size() || sublayerCounts[layer] <= 0) return {};
+    const auto n = static_cast<std::size_t>(sublayerCounts[layer]);
+    const bool logarithmic = layer < discretizationScaling.size() && discretizationScaling[layer] == "Log";
+    const std::vector<double> boundaries = sublayerBoundaries(1.0, n, logarithmic);
+    std::vector<double> depths(n);
+    for (std::size_t k = 0; k < n; ++k) depths[k] = (boundaries[k] + boundaries[k + 1]) / 2.0;
+    return depths;
+}
+
 ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
     ValidationReport report;
     const SettingValue* value = config.getPtr("ElementsPerLayer");
@@ -317,8 +329,8 @@ ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
         for (const auto& entry : entries) {
             const std::string& name = entry.first;
             try {
-                if (const auto ambiguity = SpeciesFormula::ambiguity(name)) {
-                    report.addError("Layers", "ElementsPerLayer", where + *ambiguity);
+                if (const auto refusal = SpeciesFormula::refusal(name)) {
+                    report.addError("Layers", "ElementsPerLayer", where + *refusal);
                 } else if (const auto unknown = vorn::kernel::unknownComponent(name)) {
                     report.addError("Layers", "ElementsPerLayer", where + "unknown element symbol '" + *unknown + "'.");
                 } else if (const auto isotope = vorn::kernel::isotopeWithoutMass(name)) {

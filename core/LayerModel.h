@@ -26,6 +26,9 @@ public:
     struct ElementParam {
         std::unique_ptr<ParameterizationBase> parameterization;
         std::string element;  // the composition entry as written: Si, SiO2, 13C ...
+        // The coefficient the entry's amount in the composition sets: the
+        // profile's level (Cons_, Poly_..._0, Erf_..._A).
+        std::string amountParameter;
     };
 
     explicit LayerModel(const LayerModelConfig& config);
@@ -35,6 +38,11 @@ public:
 
     // Sublayers of all layers from the surface down; one count per layer.
     std::vector<LayerParameters> buildLayerStack(const std::vector<int64_t>& sublayerCounts) const;
+
+    // The normalised depths (0 = top of the layer, 1 = bottom) at which
+    // buildLayerStack samples the profiles of layer `layer` (from 0) with the
+    // model's own sublayer counts: the centre of each sublayer.
+    std::vector<double> sampledDepths(std::size_t layer) const;
 
     std::vector<LayerParameters> layers;
     std::vector<std::vector<ElementParam>> elementParams;

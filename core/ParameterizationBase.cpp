@@ -17,8 +17,10 @@ double ParameterizationBase::eval(double depth) const {
     if (t < 0.0 || t > 1.0) {
         throw ParameterizationError("[ParameterizationBase::eval] Normalized coordinate out of bounds.");
     }
-    return std::fabs(funcImpl(t));
+    return std::fabs(valueAt(t));
 }
+
+double ParameterizationBase::valueAt(double t) const { return funcImpl(t); }
 
 std::vector<double> ParameterizationBase::eval(const std::vector<double>& depths) const {
     std::vector<double> values;

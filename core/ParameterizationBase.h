@@ -21,6 +21,10 @@ public:
 
     // Profile at an absolute depth: 0 outside [start, start + width], never negative.
     double eval(double depth) const;
+    // The profile's own value at the normalised depth t (0 = top of the
+    // layer, 1 = bottom), before eval takes its absolute value: what the
+    // coefficients say, negative where they make it so.
+    double valueAt(double t) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
 
     // Bounds are not checked; an unknown name throws std::invalid_argument.

@@ -1,16 +1,16 @@
 #include "core/ProjectCheck.h"
 
-#include "config/CLocaleNumber.h"
 #include "config/InputConfig.h"
 #include "config/ParameterEntry.h"
 #include "core/BeamSpreadReach.h"
 #include "core/FitParameters.h"
 #include "core/LayerModel.h"
+#include "core/LayerProfileCheck.h"
 #include "core/NaturalOrder.h"
 #include "core/OptimizerSettings.h"
+#include "core/SetupValuesCheck.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 #include <utility>
 #include <variant>
@@ -32,104 +32,6 @@ const List* listValue(const ConfigBase& section, std::string_view key) {
 std::string missingParameterMessage(const std::string& name) {
     return "Missing parameter '" + name +
            "': the model has this parameter, and neither a row of Parameters nor a link gives its value.";
-}
-
-// Where the fit takes a parameter's values from: the link that holds it, with
-// its ratio, or else its row.
-struct ValueSource {
-    const ParameterConstraint* link = nullptr;
-    double ratio = 1.0;
-    const ParameterEntry* row = nullptr;
-};
-
-ValueSource sourceOf(const std::string& name, const std::vector<ParameterConstraint>* links,
-                     const std::vector<ParameterEntry>* rows) {
-    ValueSource source;
-    if (links != nullptr) {
-        for (const ParameterConstraint& link : *links) {
-            const std::size_t held = std::min(link.parameters.size(), link.ratios.size());
-            for (std::size_t i = 0; i < held; ++i) {
-                if (link.parameters[i] != name) continue;
-                source.link = &link;
-                source.ratio = link.ratios[i];
-                return source;
-            }
-        }
-    }
-    if (rows != nullptr) {
-        for (const ParameterEntry& row : *rows) {
-            if (row.name == name) source.row = &row;
-        }
-    }
-    return source;
-}
-
-// The largest value the fit may give a parameter: its value, and its bounds
-// too when it is fitted, each times the link's ratio.
-double largestReached(double value, double lower, double upper, const std::string& status, double ratio) {
-    double largest = value * ratio;
-    if (isFreeStatus(status)) largest = std::max({largest, lower * ratio, upper * ratio});
-    return largest;
-}
-
-// Each concentration of a layer of constant profiles with where its largest
-// value, 0 or less, comes from; nothing when one of them may be above 0, when
-// the layer's profiles are fitted by other parameters, or when a
-// concentration has no value to judge (a missing parameter is said on its
-// own).
-struct ZeroLayer {
-    std::vector<std::string> concentrations;
-    bool allLinked = true;
-};
-std::optional<ZeroLayer> zeroLayer(const LayerModel& model, std::size_t layer,
-                                   const std::vector<ParameterConstraint>* links,
-                                   const std::vector<ParameterEntry>* rows) {
-    ZeroLayer zero;
-    for (const LayerModel::ElementParam& entry : model.elementParams[layer]) {
-        const std::string name = "Cons_" + std::to_string(layer + 1) + "_" + entry.element;
-        if (model.parameters.count(name) == 0) return std::nullopt;
-        const ValueSource source = sourceOf(name, links, rows);
-        if (source.link != nullptr) {
-            const ParameterConstraint& link = *source.link;
-            const double largest = largestReached(link.value, link.lower, link.upper, link.status, source.ratio);
-            if (largest > 0.0) return std::nullopt;
-            zero.concentrations.push_back(name + ", which the link " + link.name +
-                                          (source.ratio == 0.0 ? " sets to its value times 0"
-                                                               : " sets to at most " + cLocaleNumberText(largest)));
-            continue;
-        }
-        zero.allLinked = false;
-        if (source.row == nullptr) return std::nullopt;
-        const ParameterEntry& row = *source.row;
-        const double largest = largestReached(row.value, row.lower, row.upper, row.status, 1.0);
-        if (largest > 0.0) return std::nullopt;
-        zero.concentrations.push_back(name + (isFreeStatus(row.status) ? ", fitted up to " : ", FIXED at ") +
-                                      cLocaleNumberText(largest));
-    }
-    if (zero.concentrations.empty()) return std::nullopt;
-    return zero;
-}
-
-// A layer of constant profiles whose every concentration the fit may give is
-// 0 holds no species: every simulation of every point fails on it ("layer has
-// no isotopes"). Such a layer is named with each concentration and where its
-// 0 comes from. Negative concentrations are the precheck's.
-void checkLayerConcentrations(const InputConfig& config, ValidationReport& report) {
-    const LayerModel model(config.layers);
-    const auto* links = listValue<std::vector<ParameterConstraint>>(config.analysis, "Parameter_constraints");
-    const auto* rows = listValue<std::vector<ParameterEntry>>(config.analysis, "Parameters");
-    for (std::size_t layer = 0; layer < model.elementParams.size(); ++layer) {
-        const std::optional<ZeroLayer> zero = zeroLayer(model, layer, links, rows);
-        if (!zero) continue;
-        std::string listed;
-        for (const std::string& concentration : zero->concentrations) {
-            listed += (listed.empty() ? "" : "; ") + concentration;
-        }
-        report.addError("Analysis", zero->allLinked ? "Parameter_constraints" : "Parameters",
-                        "Layer " + std::to_string(layer + 1) +
-                            " has no species to simulate: no concentration of it can be above 0 (" + listed +
-                            "). Give at least one of them a value above 0.");
-    }
 }
 
 // The model's parameters that neither a row nor a link gives a value.
@@ -154,6 +56,34 @@ std::vector<std::string> missingParameters(const InputConfig& config) {
 
 bool ProjectCheck::refuses() const {
     return sections.hasErrors() || parameterNames.hasErrors() || !missingParameters.empty();
+}
+
+std::vector<std::string> ProjectCheck::parameterAdvice() const {
+    std::vector<std::string> advice;
+    const bool rowsToRefresh =
+        !missingParameters.empty() ||
+        std::any_of(parameterNames.diagnostics.begin(), parameterNames.diagnostics.end(),
+                    [](const Diagnostic& finding) { return finding.key == "Parameters"; });
+    if (rowsToRefresh) {
+        advice.push_back("Analysis.Parameters does not match the current model.\n"
+                         "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\".");
+    }
+    if (!linksToChange.empty()) advice.push_back(linkAdvice(linksToChange));
+    return advice;
+}
+
+std::string linkAdvice(const std::vector<std::string>& links) {
+    if (links.empty()) return {};
+    std::string named;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        named += (i == 0 ? "" : i + 1 == links.size() ? " and " : ", ") + links[i];
+    }
+    const bool one = links.size() == 1;
+    return "Analysis.Parameter_constraints: the link" + std::string(one ? " " : "s ") + named +
+           (one ? " cannot be fitted as it is" : " cannot be fitted as they are") +
+           ", and \"Refresh from Config\" leaves links as they are.\n"
+           "Please change " + (one ? "it" : "them") +
+           " in the Parameter Links table (Settings > Dorvane Settings, Fit).";
 }
 
 std::vector<Diagnostic> ProjectCheck::findings() const {
@@ -191,13 +121,20 @@ ProjectCheck checkProjectBeforeFit(InputConfig& config) {
     if (!check.sections.hasErrors()) {
         append(check.sections, checkLayerSpecies(config.layers));
         append(check.sections, checkBeamSpreadReach(config));
+        append(check.sections, checkSetupValues(config));
     }
     if (!check.sections.hasErrors()) {
         try {
             check.parameterNames = checkParameterNames(config);
+            for (const LinkNameFinding& finding : checkLinkNames(config)) {
+                if (std::find(check.linksToChange.begin(), check.linksToChange.end(), finding.link) ==
+                    check.linksToChange.end()) {
+                    check.linksToChange.push_back(finding.link);
+                }
+            }
             check.missingParameters = missingParameters(config);
             if (!check.parameterNames.hasErrors() && check.missingParameters.empty()) {
-                checkLayerConcentrations(config, check.sections);
+                append(check.sections, checkLayerProfiles(config));
             }
         } catch (const std::exception& error) {
             check.sections.addError("Layers", "<model>", error.what());

@@ -82,21 +82,55 @@ double countValue(std::string_view text, const std::string& countText) {
                               (count.value > 1.0 ? "large" : "small") + " to be read as a number.");
 }
 
+bool isSeparator(unsigned char c) { return ascii::isSpace(c) || c == '+' || c == '-' || c == '_'; }
+
+bool onlySeparatorsFrom(std::string_view text, std::size_t p) {
+    for (; p < text.size(); ++p) {
+        if (!isSeparator(static_cast<unsigned char>(text[p]))) return false;
+    }
+    return true;
+}
+
+bool onlyBlanks(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return ascii::isSpace(static_cast<unsigned char>(c)); });
+}
+
+// The number of a lone symbol, or of a formula's last symbol, with the blanks
+// before it that a writer may leave: C 60 is C60, C 13 is C13, each read by
+// the rule of parse. A hyphen before the number (C-13) says mass number.
+void takeTrailingNumber(std::string_view text, std::string_view digits, Scan& result) {
+    SpeciesFormula::Component& last = result.components.back();
+    last.count = countValue(text, std::string(digits));
+    result.digitsSeen = true;
+    const bool massNumberBefore = last.symbol.find('-') != std::string::npos;
+    result.wholeCount = result.components.size() == 1 && !massNumberBefore ? std::string(digits) : std::string();
+}
+
 Scan scan(std::string_view text) {
     Scan result;
     const std::size_t n = text.size();
     std::size_t p = 0;
     auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    bool lastCounted = false;  // the last symbol has a number of its own
 
     while (p < n) {
-        while (p < n && (ascii::isSpace(byteAt(p)) || byteAt(p) == '+' || byteAt(p) == '-' ||
-                         byteAt(p) == '_')) {
-            ++p;
-        }
+        const std::size_t separatorStart = p;
+        while (p < n && isSeparator(byteAt(p))) ++p;
+        // Blanks or a charge after the last symbol (C60 , He++, 4He+) end the
+        // text as its end does.
+        if (p >= n && !result.components.empty()) break;
         const std::size_t massStart = p;
         while (p < n && ascii::isDigit(byteAt(p))) ++p;
         const std::string_view massNumber = text.substr(massStart, p - massStart);
         if (p >= n || !ascii::isAlpha(byteAt(p))) {
+            const bool trailingNumber = !result.components.empty() && !lastCounted && !massNumber.empty() &&
+                                        massStart > separatorStart &&
+                                        onlyBlanks(text.substr(separatorStart, massStart - separatorStart)) &&
+                                        onlySeparatorsFrom(text, p);
+            if (trailingNumber) {
+                takeTrailingNumber(text, massNumber, result);
+                break;
+            }
             result.formula = false;
             return result;
         }
@@ -122,6 +156,7 @@ Scan scan(std::string_view text) {
         }
         if (!massNumber.empty() || !countText.empty()) result.digitsSeen = true;
         result.wholeCount = massNumber.empty() && !pointSeen ? countText : std::string();
+        lastCounted = !countText.empty();
 
         if (!massNumber.empty()) {
             symbol += '-';
@@ -143,11 +178,49 @@ struct HeavyHydrogen {
 };
 constexpr HeavyHydrogen kHeavyHydrogen[] = {{2.0, "D", "deuterium"}, {3.0, "T", "tritium"}};
 
+bool namesAnElement(const SpeciesFormula::Component& component) {
+    return IsotopMass::elementBySymbol(component.symbol.substr(0, component.symbol.find('-'))) != nullptr;
+}
+
+// The text as one symbol in any letter case and a whole number after it
+// (HE4 as He4), when that symbol is an element.
+std::optional<Scan> asOneSymbol(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSeparator(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && isSeparator(static_cast<unsigned char>(text[end - 1]))) --end;
+    std::size_t p = begin;
+    while (p < end && ascii::isAlpha(static_cast<unsigned char>(text[p]))) ++p;
+    const std::size_t digitsStart = p;
+    while (p < end && ascii::isDigit(static_cast<unsigned char>(text[p]))) ++p;
+    if (p != end || digitsStart == begin) return std::nullopt;
+    const std::string symbol = leadingElementSymbol(std::string(text.substr(begin, digitsStart - begin)));
+    if (IsotopMass::elementBySymbol(symbol) == nullptr) return std::nullopt;
+    Scan result;
+    const std::string digits(text.substr(digitsStart, end - digitsStart));
+    result.components.push_back(SpeciesFormula::Component{symbol, digits.empty() ? 1.0 : countValue(text, digits)});
+    result.capitalised.push_back(true);
+    result.wholeCount = digits;
+    result.digitsSeen = !digits.empty();
+    return result;
+}
+
+// How a text is read before its numbers are given their meaning. Capitals
+// tell the symbols apart (CO2, SiC); where they part the text into symbols of
+// no element (HE4 into H and E4), the text can only mean one symbol written
+// in other letter case, as the registry reads such names.
+Scan reading(std::string_view text) {
+    Scan read = scan(text);
+    if (!read.formula || std::all_of(read.components.begin(), read.components.end(), namesAnElement)) return read;
+    if (std::optional<Scan> folded = asOneSymbol(text)) return std::move(*folded);
+    return read;
+}
+
 }  // namespace
 
 std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view text) {
     if (text.empty()) return {};
-    Scan read = scan(text);
+    Scan read = reading(text);
     if (!read.formula) return wholeText(text);
     // One symbol followed by a whole number the tables hold as its mass
     // number (C13, O18, Li6) names that isotope, as a beam's name does: a
@@ -165,16 +238,21 @@ std::vector<SpeciesFormula::Component> SpeciesFormula::parse(std::string_view te
     return wholeText(text);
 }
 
-std::optional<std::string> SpeciesFormula::ambiguity(std::string_view text) {
+std::optional<std::string> SpeciesFormula::refusal(std::string_view text) {
     const std::string name = withoutSurroundingSpace(text);
-    const Scan read = scan(name);
-    if (!read.formula || read.wholeCount.empty() || read.components.front().symbol != "H") return std::nullopt;
-    for (const HeavyHydrogen& isotope : kHeavyHydrogen) {
-        if (read.components.front().count != isotope.massNumber) continue;
-        const std::string massNumber = std::to_string(static_cast<int>(isotope.massNumber));
-        return "'" + name + "' may mean hydrogen or " + isotope.name + ": write H for hydrogen, or " +
-               isotope.letter + ", " + massNumber + "H or H-" + massNumber + " for " + isotope.name + ".";
+    const Scan read = reading(name);
+    if (!read.formula) return std::nullopt;
+    if (!read.wholeCount.empty() && read.components.front().symbol == "H") {
+        for (const HeavyHydrogen& isotope : kHeavyHydrogen) {
+            if (read.components.front().count != isotope.massNumber) continue;
+            const std::string massNumber = std::to_string(static_cast<int>(isotope.massNumber));
+            return "'" + name + "' may mean hydrogen or " + isotope.name + ": write H for hydrogen, or " +
+                   isotope.letter + ", " + massNumber + "H or H-" + massNumber + " for " + isotope.name + ".";
+        }
     }
+    double total = 0.0;
+    for (const Component& component : read.components) total += component.count;
+    if (!(total > 0.0)) return "'" + name + "' names no atoms: every count in it is 0.";
     return std::nullopt;
 }
 

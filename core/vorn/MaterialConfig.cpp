@@ -111,8 +111,8 @@ void MaterialConfig::checkCompositions(dorvane::ValidationReport& report,
             }
             if (!(amount > 0.0)) continue;
             try {
-                if (const auto ambiguity = dorvane::SpeciesFormula::ambiguity(species)) {
-                    report.addError(name, "ElementsPerLayer", where + *ambiguity);
+                if (const auto refusal = dorvane::SpeciesFormula::refusal(species)) {
+                    report.addError(name, "ElementsPerLayer", where + *refusal);
                 } else if (const auto unknown = kernel::unknownComponent(species)) {
                     report.addError(name, "ElementsPerLayer", where + "unknown species '" + *unknown + "'.");
                 } else if (const auto isotope = kernel::isotopeWithoutMass(species)) {

@@ -77,7 +77,9 @@ void checkParticleName(const std::string& sectionName, const char* key, const st
     int z = 0;
     double mass = 0.0;
     try {
-        if (!kernel::resolveParticle(particleName, z, mass)) {
+        if (const auto refusal = kernel::particleNameRefusal(particleName)) {
+            report.addError(sectionName, key, *refusal);
+        } else if (!kernel::resolveParticle(particleName, z, mass)) {
             report.addError(sectionName, key, "Unknown " + particle + " '" + particleName + "'.");
         } else if (const auto isotope = kernel::particleIsotopeWithoutMass(particleName)) {
             report.addError(sectionName, key, "The element tables hold no mass for the isotope '" + *isotope + "'.");

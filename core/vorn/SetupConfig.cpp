@@ -98,7 +98,7 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
     // detected energy to a channel of the spectrum.
     const double* linear = numberIn(merged, "CalibrationLinear");
     const double* quadratic = numberIn(merged, "CalibrationQuadratic");
-    if (linear && quadratic && (*linear < 0.0 || (*linear == 0.0 && !(*quadratic > 0.0)))) {
+    if (linear && quadratic && !energyGrowsWithChannel(*linear, *quadratic)) {
         report.addError(name, "CalibrationLinear",
                         "Linear calibration must be above 0 keV per channel (or 0 with a positive quadratic "
                         "term): the energy must grow with the channel.");
@@ -108,6 +108,11 @@ void SetupConfig::furtherCheck(dorvane::ValidationReport& report, dorvane::Setti
 double SetupConfig::widestBeamSpreadKeV(double beamEnergyKeV) {
     constexpr double kFwhmPerSigma = 2.355;
     return 0.25 * std::max(beamEnergyKeV, 0.0) / 2.0 * kFwhmPerSigma;
+}
+
+bool SetupConfig::energyGrowsWithChannel(double linear, double quadratic) {
+    // A term that is no number is the range rule's to name.
+    return !(linear < 0.0 || (linear == 0.0 && !(quadratic > 0.0)));
 }
 
 SetupConfigData SetupConfig::data() const {

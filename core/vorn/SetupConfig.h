@@ -19,6 +19,11 @@ public:
     // of the beam energy.
     static double widestBeamSpreadKeV(double beamEnergyKeV);
 
+    // Whether a calibration's energy grows from channel 0 on, so that every
+    // detected energy maps to a channel: a linear term above 0, or one of 0
+    // with a quadratic term above 0.
+    static bool energyGrowsWithChannel(double linear, double quadratic);
+
 protected:
     void defineDefaults() override;
     void defineRules() override;

@@ -223,8 +223,8 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     {
         // The check Save and the batch programs make: one verdict. The
         // sections' findings come first, each as a line; a project whose
-        // Parameters and links do not match its model is told what a
-        // refresh of the parameters mends.
+        // Parameters and links do not match its model is told what mends
+        // it: a refresh of the parameters, or a change of the links.
         InputConfig checked;
         checked.copyFrom(runConfig);
         const ProjectCheck check = checkProjectBeforeFit(checked);
@@ -240,10 +240,9 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             return refuse(findingsBox(QStringLiteral("Validation"), lines));
         }
         if (check.refuses()) {
-            ListingBox box = refusalBox(QStringLiteral("Invalid config"),
-                                       {QStringLiteral("Analysis.Parameters does not match the current model.\n"
-                                                       "Please open Settings > Dorvane Settings, Fit, and click "
-                                                       "\"Refresh from Config\".")});
+            QStringList advice;
+            for (const std::string& paragraph : check.parameterAdvice()) advice << QString::fromStdString(paragraph);
+            ListingBox box = refusalBox(QStringLiteral("Invalid config"), advice);
             if (!check.missingParameters.empty()) {
                 QStringList missing;
                 for (const std::string& name : check.missingParameters) missing << QString::fromStdString(name);

@@ -11,16 +11,19 @@
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/shell/ListingBox.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QListWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -98,7 +101,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Close, this);
     buttons->setObjectName("settingsButtons");
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::saveSettings);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::askBeforeClosing);
     layout->addWidget(buttons);
 }
 
@@ -144,19 +147,103 @@ void SettingsDialog::registerGetter(const std::string& path, SettingGetter read,
     m_getters[path] = RegisteredEditor{std::move(read), std::move(stored), std::nullopt};
 }
 
+namespace {
+
+std::vector<std::string> problemTexts(const std::vector<Diagnostic>& problems) {
+    std::vector<std::string> texts;
+    for (const Diagnostic& problem : problems) texts.push_back(problem.key + ": " + problem.message);
+    return texts;
+}
+
+bool sameSettings(const SettingMap& one, const SettingMap& other) {
+    return one.size() == other.size() &&
+           std::equal(one.begin(), one.end(), other.begin(), [](const auto& left, const auto& right) {
+               return left.first == right.first && sameSettingValue(left.second, right.second);
+           });
+}
+
+// What an editor shows as a value, or nothing when it holds text that
+// cannot be one.
+std::optional<SettingValue> shownValue(const SettingGetter& read) {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void SettingsDialog::captureLoadedState() {
+    m_editorPathsAtLoad.clear();
     for (auto& [path, editor] : m_getters) {
-        editor.shownAtLoad.reset();
-        if (!editor.stored) continue;
-        try {
-            editor.shownAtLoad = editor.read();
-        } catch (const std::exception&) {
-            // An editor that cannot be read now is compared against nothing.
-        }
+        m_editorPathsAtLoad.insert(path);
+        editor.shownAtLoad = shownValue(editor.read);
     }
     m_layersShownAtLoad = readLayerTable();
-    m_parametersShownAtLoad = SettingValue(readParameters(nullptr));
-    m_constraintsShownAtLoad = SettingValue(readParameterLinks(nullptr));
+    std::vector<Diagnostic> problems;
+    m_parametersShownAtLoad = SettingValue(readParameters(&problems));
+    m_constraintsShownAtLoad = SettingValue(readParameterLinks(&problems));
+    m_tableProblemsAtLoad = problemTexts(problems);
+}
+
+bool SettingsDialog::hasUnsavedEdits() const {
+    std::set<std::string> paths;
+    for (const auto& [path, editor] : m_getters) {
+        paths.insert(path);
+        const std::optional<SettingValue> shown = shownValue(editor.read);
+        if (shown.has_value() != editor.shownAtLoad.has_value()) return true;
+        if (shown && !sameSettingValue(*shown, *editor.shownAtLoad)) return true;
+    }
+    if (paths != m_editorPathsAtLoad) return true;
+    if (!sameSettings(readLayerTable(), m_layersShownAtLoad)) return true;
+    std::vector<Diagnostic> problems;
+    const SettingValue parameters(readParameters(&problems));
+    const SettingValue constraints(readParameterLinks(&problems));
+    if (!m_parametersShownAtLoad || !sameSettingValue(parameters, *m_parametersShownAtLoad)) return true;
+    if (!m_constraintsShownAtLoad || !sameSettingValue(constraints, *m_constraintsShownAtLoad)) return true;
+    return problemTexts(problems) != m_tableProblemsAtLoad;
+}
+
+void SettingsDialog::askBeforeClosing() {
+    guarded(tr("Settings"), [this] {
+        if (!hasUnsavedEdits()) {
+            reject();
+            return;
+        }
+        const ListingBox question{tr("Unsaved Settings"),
+                                  {{QString(),
+                                    {tr("The settings have changes that Save has not taken into the project."),
+                                     tr("Save them before closing?")},
+                                    false}}};
+        const QMessageBox::StandardButton answer =
+            showListingBox(this, QMessageBox::Question, question,
+                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save) {
+            saveSettings();
+        } else if (answer == QMessageBox::Discard) {
+            reject();
+        }
+    });
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        askBeforeClosing();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SettingsDialog::closeEvent(QCloseEvent* event) {
+    // The window's close button asks as Close does; a close the program
+    // makes closes as reject() does.
+    if (event->spontaneous() && isVisible()) {
+        event->ignore();
+        askBeforeClosing();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 SettingValue SettingsDialog::currentValue(const RegisteredEditor& editor) const {

@@ -21,10 +21,12 @@
 #include <vector>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -64,6 +66,12 @@ using SettingGetter = std::function<SettingValue()>;
 // file gave that could not be used shows what stands in its place, marked
 // with the findings that name it; the check refuses it until the user
 // changes it (or edits its editor: the user then takes what it shows).
+//
+// Close, Escape and the window's close button never drop an edit without a
+// word: while the editors show anything else than they showed when the
+// configuration was loaded (an edit, a refused Save's values), they ask
+// whether to save, drop or keep it (a box titled "Unsaved Settings"). A
+// reject() the program calls closes without asking.
 //
 // Outside effects go through replaceable seams, so that the dialog works (and
 // is tested) without the main window: the file and folder choosers, the
@@ -118,13 +126,16 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class ::SettingsDialogQtTest;
 
     // One registered editor: how to read it, the value the configuration
     // held when it was made (absent for a key the configuration lacked) and
-    // what the editor gave right after loading.
+    // what the editor gave right after loading (absent when it could not be
+    // read then).
     struct RegisteredEditor {
         SettingGetter read;
         std::optional<SettingValue> stored;
@@ -139,6 +150,14 @@ private:
     // when the user edits it (m_editedInPlaceOfFile).
     void markSettingsInPlaceOfFile(const InputConfig& config);
     QWidget* editorOfSetting(const std::string& section, const std::string& key) const;
+    // Whether any editor shows something else than it showed right after
+    // loading, an editor came or went (a method added, renamed or deleted),
+    // or a table holds text it did not hold then.
+    bool hasUnsavedEdits() const;
+    // Close, Escape and the window's close button: closes at once without
+    // unsaved edits; with them, asks whether to save them (the dialog
+    // closes once Save takes them), drop them or go on editing.
+    void askBeforeClosing();
     SettingValue currentValue(const RegisteredEditor& editor) const;
     // Runs the body of a slot; a failure becomes a box titled title instead
     // of leaving the event loop.
@@ -279,6 +298,10 @@ private:
     std::optional<SettingValue> m_constraintsStored;
     std::optional<SettingValue> m_parametersShownAtLoad;
     std::optional<SettingValue> m_constraintsShownAtLoad;
+    // What the two tables could not be read for right after loading (a
+    // row without a name), and the registry's key paths then.
+    std::vector<std::string> m_tableProblemsAtLoad;
+    std::set<std::string> m_editorPathsAtLoad;
 
     QList<QPointer<QLineEdit>> m_dirFields;
     QList<QPointer<QLineEdit>> m_fileFields;

@@ -10,6 +10,7 @@
 #include "gui/settings/SampleListRules.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/settings/TabThroughTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,7 +142,7 @@ QWidget* SettingsDialog::createAnalysisTab() {
     connect(m_sampleSelectionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { guarded(tr("Sample selection"), [this] { updateSelectionControls(); }); });
 
-    m_selectionTable = new QTableWidget(0, 3, selection);
+    m_selectionTable = new TabThroughTable(0, 3, selection);
     m_selectionTable->setObjectName("selectionTable");
     m_selectionTable->setHorizontalHeaderLabels({tr("Key"), tr("Method"), tr("Threshold")});
     m_selectionTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -6,6 +6,7 @@
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/settings/TabThroughTable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -132,13 +133,15 @@ QWidget* SettingsDialog::createFitTab() {
     auto* pipelineLayout = new QVBoxLayout(pipelineGroup);
     pipelineLayout->setContentsMargins(0, 0, 0, 0);
     pipelineLayout->setSpacing(4);
-    m_pipelineTable = new QTableWidget(kMinPipelineRows, 2, pipelineGroup);
+    m_pipelineTable = new TabThroughTable(kMinPipelineRows, 2, pipelineGroup);
     m_pipelineTable->setObjectName("pipelineTable");
     m_pipelineTable->setHorizontalHeaderLabels({tr("Optimizer"), tr("Maximum Evaluation")});
     m_pipelineTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_pipelineTable->verticalHeader()->setVisible(false);
     m_pipelineTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pipelineTable->setFocusPolicy(Qt::NoFocus);
+    // A click goes to the editor of a cell; Tab comes to the table, which
+    // hands it on to its first cell.
+    m_pipelineTable->setFocusPolicy(Qt::TabFocus);
     m_pipelineTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pipelineTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pipelineLayout->addWidget(m_pipelineTable);
@@ -173,7 +176,7 @@ QWidget* SettingsDialog::createFitTab() {
 
     auto* linkGroup = new QGroupBox(tr("Parameter Links"), page);
     auto* linkLayout = new QVBoxLayout(linkGroup);
-    m_linkTable = new QTableWidget(0, 6, linkGroup);
+    m_linkTable = new TabThroughTable(0, 6, linkGroup);
     m_linkTable->setObjectName("linkTable");
     m_linkTable->setHorizontalHeaderLabels({tr("Link Name"), tr("Fit?"), tr("Parameters and Ratio"), tr("Value"),
                                             tr("Lower Bound"), tr("Upper Bound")});
@@ -192,7 +195,7 @@ QWidget* SettingsDialog::createFitTab() {
 
     auto* parameterGroup = new QGroupBox(tr("Parameters"), page);
     auto* parameterLayout = new QVBoxLayout(parameterGroup);
-    m_paramTable = new QTableWidget(0, 5, parameterGroup);
+    m_paramTable = new TabThroughTable(0, 5, parameterGroup);
     m_paramTable->setObjectName("parameterTable");
     m_paramTable->setHorizontalHeaderLabels(
         {tr("Name"), tr("Fit?"), tr("Value"), tr("Lower Bound"), tr("Upper Bound")});

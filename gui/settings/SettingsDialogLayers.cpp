@@ -8,6 +8,7 @@
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/settings/SpeciesSymbolCheck.h"
+#include "gui/settings/TabThroughTable.h"
 #include "gui/settings/VisibleRowEditors.h"
 
 #include <QApplication>
@@ -217,7 +218,7 @@ QWidget* SettingsDialog::createLayerModelTab() {
     firstLine->addStretch();
     layout->addLayout(firstLine);
 
-    m_layerTable = new QTableWidget(0, 8, page);
+    m_layerTable = new TabThroughTable(0, 8, page);
     m_layerTable->setObjectName("layerTable");
     m_layerTable->setHorizontalHeaderLabels({tr("Roughness"), tr("Porosity"), tr("Sublayers"), tr("Discretization"),
                                              tr("Parameterization"), tr("Degree"), tr("Thickness"), tr("Species")});
@@ -481,7 +482,7 @@ void SettingsDialog::editSpecies(int row) {
     editor.setObjectName("speciesEditor");
     EditorInputGuard::guardDialog(&editor);
     auto* layout = new QVBoxLayout(&editor);
-    auto* table = new QTableWidget(0, 3, &editor);
+    auto* table = new TabThroughTable(0, 3, &editor);
     table->setObjectName("speciesTable");
     table->setHorizontalHeaderLabels({tr("Kind"), tr("Symbol"), tr("Concentration")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

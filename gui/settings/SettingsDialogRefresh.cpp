@@ -6,6 +6,7 @@
 #include "config/ParameterEntry.h"
 #include "core/FitParameters.h"
 #include "core/NaturalOrder.h"
+#include "core/ProjectCheck.h"
 #include "core/SimulatorBase.h"
 #include "gui/settings/ParameterBounds.h"
 #include "gui/settings/SettingsText.h"
@@ -226,29 +227,51 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
         if (const auto* list = std::get_if<std::vector<ParameterConstraint>>(value)) links = *list;
     }
     std::set<std::string> linked;
-    for (const auto& link : links) linked.insert(link.parameters.begin(), link.parameters.end());
+    std::set<std::string> linkNames;
+    for (const auto& link : links) {
+        linked.insert(link.parameters.begin(), link.parameters.end());
+        linkNames.insert(link.name);
+    }
     std::set<std::string> modelNames;
     for (const auto& entry : model) modelNames.insert(entry.first);
+    // A link a link holds is no missing parameter: it is said with the links
+    // the refresh cannot mend.
     std::vector<std::string> missingNames;
     for (const std::string& name : linked) {
-        if (modelNames.count(name) == 0) missingNames.push_back(name);
+        if (modelNames.count(name) == 0 && linkNames.count(name) == 0) missingNames.push_back(name);
     }
-    if (!missingNames.empty()) {
-        std::sort(missingNames.begin(), missingNames.end(), naturalLess);
-        QStringList missing;
-        for (const std::string& name : missingNames) missing << fromUtf8(name);
-        // The names on the line under the first, a blank line before the last.
-        showListingBox(this, QMessageBox::Warning,
-                       ListingBox{tr("Parameter Constraints"),
-                                  {{QString(),
-                                    {tr("Some parameters referenced by Parameter Constraints are missing from the "
-                                        "current model:")},
-                                    false},
-                                   {QString(), missing, true},
-                                   {QString(),
-                                    {QString(), tr("Please update Parameter Constraints to match the current model.")},
-                                    false}},
-                                  QStringLiteral("\n")});
+    std::vector<std::string> linksToChange;
+    QStringList linkFindings;
+    for (const LinkNameFinding& finding : checkLinkNames(edited)) {
+        if (finding.kind == LinkNameFinding::Kind::HoldsAnUnknownName) continue;
+        if (std::find(linksToChange.begin(), linksToChange.end(), finding.link) == linksToChange.end()) {
+            linksToChange.push_back(finding.link);
+        }
+        linkFindings << fromUtf8(finding.message);
+    }
+    if (!missingNames.empty() || !linksToChange.empty()) {
+        // The names on the line under the first, a blank line before each
+        // paragraph after them.
+        ListingBox box{tr("Parameter Constraints"), {}, QStringLiteral("\n")};
+        if (!missingNames.empty()) {
+            std::sort(missingNames.begin(), missingNames.end(), naturalLess);
+            QStringList missing;
+            for (const std::string& name : missingNames) missing << fromUtf8(name);
+            box.paragraphs.push_back(
+                {QString(),
+                 {tr("Some parameters referenced by Parameter Constraints are missing from the current model:")},
+                 false});
+            box.paragraphs.push_back({QString(), missing, true});
+            box.paragraphs.push_back(
+                {QString(), {QString(), tr("Please update Parameter Constraints to match the current model.")}, false});
+        }
+        if (!linksToChange.empty()) {
+            QStringList advice = fromUtf8(linkAdvice(linksToChange)).split('\n');
+            if (!box.paragraphs.empty()) advice.prepend(QString());
+            box.paragraphs.push_back({QString(), advice, false});
+            box.paragraphs.push_back({QString(), linkFindings, false});
+        }
+        showListingBox(this, QMessageBox::Warning, box);
     }
 
     auto rowFor = [&](const std::string& name, double defaultValue) {

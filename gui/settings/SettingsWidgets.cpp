@@ -2,6 +2,7 @@
 
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
+#include "gui/settings/TabThroughTable.h"
 #include "gui/shell/ListingBox.h"
 
 #include <QCheckBox>
@@ -58,7 +59,7 @@ QTableWidgetItem* makeNumberItem(double value, bool editable) {
 }
 
 QTableWidget* makeRowEditorTable(QWidget* parent, const QString& objectName, const QStringList& headers) {
-    auto* table = new QTableWidget(0, headers.size(), parent);
+    auto* table = new TabThroughTable(0, headers.size(), parent);
     table->setObjectName(objectName);
     table->setHorizontalHeaderLabels(headers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -43,7 +43,7 @@ std::string checkSpeciesSymbol(const std::string& symbol, bool compound) {
     }
     if (components.empty()) return "Invalid species symbol: " + symbol;
     // Before the mode: in either mode the symbol would pass as one reading.
-    if (const auto ambiguity = SpeciesFormula::ambiguity(text)) return *ambiguity;
+    if (const auto refusal = SpeciesFormula::refusal(text)) return *refusal;
     if (!compound && (components.size() != 1 || std::abs(components.front().count - 1.0) > 1e-9)) {
         return "Element mode only accepts single elements or isotopes.";
     }

@@ -479,10 +479,10 @@ TEST_F(ProjectInputErrors, PrecheckReportsAProjectThatCannotBeFitted) {
 // may reach (a fixed value, a fitted value and its bounds, a link's value and
 // bounds times its ratio) below 0 or not finite is refused by its name; a
 // fixed value never reaches its bounds, and a parameter a link holds takes
-// the link's values, not its own. 0 is a thickness. Alike, a concentration
-// of a constant profile (Cons_) the fit may reach below 0 is refused, and so
-// is any value a link's ratio makes infinite; other parameters may be
-// negative.
+// the link's values, not its own. 0 is a thickness. Alike, any value a
+// link's ratio makes infinite is refused; other parameters may be negative
+// here. (A concentration below 0 is the project check's, which knows the
+// depth profiles: tests/core/ProjectCheckTest.cpp.)
 TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
     const std::string reference = scratch.write("reference.txt", "1 2\n").string();
     const std::string method = "[Config.IBA.Methods.RBS]\nFile_Suffix = \"RBS.txt\"\nFile_type = \"two\"\n"
@@ -528,16 +528,13 @@ TEST_F(ProjectInputErrors, PrecheckRefusesALayerThicknessBelowZeroOrNotFinite) {
          "Parameter_constraints", throughLink("L", "1", "value and bounds") + "not be negative."},
         {"[" + fittedSetup + "]",
          R"([["L", ["RBS_calibrationOffset", "Thickness_3"], [1.0, -1.0], -10.0, "FREE", -20.0, 0.0]])", "", ""},
-        // Concentrations, and values links give other parameters.
-        {R"([["Cons_1_Si", -0.5, -1.0, 1.0, "FIXED"], )" + fittedSetup + "]", "[]", "Parameters",
-         "Parameter Cons_1_Si is a concentration: its value must not be negative."},
-        {R"([["Cons_12_SiO2", 0.5, -0.1, 1.0, "FREE"]])", "[]", "Parameters",
-         "Parameter Cons_12_SiO2 is a concentration: its value and bounds must not be negative."},
+        // Concentrations are left to the project check; values links give
+        // other parameters are not.
+        {R"([["Cons_1_Si", -0.5, -1.0, 1.0, "FIXED"], )" + fittedSetup + "]", "[]", "", ""},
+        {R"([["Cons_12_SiO2", 0.5, -0.1, 1.0, "FREE"]])", "[]", "", ""},
         {R"([["Cons_1_Si", 0.5, -1.0, 1.0, "FIXED"], ["Cons_1", -1.0, -2.0, 0.0, "FIXED"], )"
          R"(["Poly_1_Si_0", -1.0, -2.0, 0.0, "FIXED"], )" + fittedSetup + "]", "[]", "", ""},
-        {"[" + fittedSetup + "]", R"([["Neg", ["Cons_2_Si"], [-2.0], 2.0, "FIXED", 1.0, 3.0]])",
-         "Parameter_constraints",
-         "Constraint Neg: the concentration Cons_2_Si (the link's value times its ratio) must not be negative."},
+        {"[" + fittedSetup + "]", R"([["Neg", ["Cons_2_Si"], [-2.0], 2.0, "FIXED", 1.0, 3.0]])", "", ""},
         {"[" + fittedSetup + "]", R"([["Big", ["Cons_2_Si"], [1e308], 2.0, "FIXED", 1.0, 3.0]])",
          "Parameter_constraints",
          "Constraint Big: the concentration Cons_2_Si (the link's value times its ratio) must be finite."},

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace dorvane::testing {
@@ -14,11 +15,14 @@ namespace dorvane::testing {
 // contents when the object goes.
 class ScratchFolder {
 public:
+    // Made by mkdtemp, so that a folder left behind by a killed run whose
+    // process id comes round again is never taken for a fresh one.
     ScratchFolder() {
-        static std::atomic<unsigned> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("dorvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
+        std::string name = (std::filesystem::temp_directory_path() / "dorvane-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            throw std::filesystem::filesystem_error("mkdtemp", name, std::error_code(errno, std::generic_category()));
+        }
+        path_ = name;
     }
     ~ScratchFolder() {
         std::error_code ignored;

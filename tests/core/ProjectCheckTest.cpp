@@ -248,4 +248,296 @@ TEST(ProjectCheck, AnUnusableSettingRefusesUntilChangedAndAWarningNever) {
     EXPECT_FALSE(checkProjectBeforeFit(config).refuses());
 }
 
+// What mends a refusal of the names: rows of Parameters the model lacks or
+// does not have are rebuilt by "Refresh from Config"; links the check
+// refuses are named as links, to be changed in the Parameter Links table,
+// since that refresh leaves links as they are.
+TEST(ProjectCheck, TheAdviceNamesWhatMendsTheFinding) {
+    const std::string silicon = R"(["Cons_1_Si", 1.0, 0.0, 1.0, "FIXED"])";
+    const std::string thickness = R"(["Thickness_1", 900.0, 100.0, 2000.0, "FREE"])";
+    const std::string refresh = "Analysis.Parameters does not match the current model.\n"
+                                "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\".";
+    const std::string changeIt = " cannot be fitted as it is, and \"Refresh from Config\" leaves links as they are.\n"
+                                 "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).";
+    const struct {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> replaced;  // rows by name; empty leaves it out
+        std::string links;                                           // Parameter_constraints, in TOML
+        std::vector<std::string> linksToChange;
+        std::vector<std::string> advice;
+    } cases[] = {
+        {"every row the model needs", {}, "[]", {}, {}},
+        {"a row left out", {{"RBS_fwhm", ""}}, "[]", {}, {refresh}},
+        {"a name the model does not have",
+         {{"Thickness_1", thickness + ",\n    [\"Thickness_7\", 10.0, 0.0, 20.0, \"FIXED\"]"}},
+         "[]",
+         {},
+         {refresh}},
+        {"a row listed twice", {{"Thickness_1", thickness + ",\n    " + thickness}}, "[]", {}, {refresh}},
+        {"two links holding each other",
+         {},
+         R"([["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"A", "B"},
+         {"Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
+          "Config\" leaves links as they are.\nPlease change them in the Parameter Links table (Settings > Dorvane "
+          "Settings, Fit)."}},
+        {"three links, one holding the two others",
+         {},
+         R"([["A", ["B", "C"], [1.0, 1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["Cons_1_Si"], [1.0], 0.5, "FIXED", 0.0, 1.0],
+             ["C", ["Thickness_1"], [1.0], 900.0, "FIXED", 100.0, 2000.0]])",
+         {"A"},
+         {"Analysis.Parameter_constraints: the link A" + changeIt}},
+        {"a link holding a name the model does not have",
+         {},
+         R"([["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"Gold"},
+         {"Analysis.Parameter_constraints: the link Gold" + changeIt}},
+        {"a link named like a parameter, its member's row left out",
+         {{"Cons_1_Si", ""}},
+         R"([["Thickness_1", ["Cons_1_Si"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"Thickness_1"},
+         {"Analysis.Parameter_constraints: the link Thickness_1" + changeIt}},
+        {"links holding each other in place of a row",
+         {{"Cons_1_Si", ""}},
+         R"([["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0]])",
+         {"A", "B"},
+         {refresh,
+          "Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
+          "Config\" leaves links as they are.\nPlease change them in the Parameter Links table (Settings > Dorvane "
+          "Settings, Fit)."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        FitProject project;
+        InputConfig config;
+        project.load(config, FitProject::layers() + FitProject::fit("[\"L-BFGS-B\"]", "[10]") +
+                                 project.method("RBS", "RBS.txt") +
+                                 project.analysis(rows({silicon, thickness}, c.replaced),
+                                                  "Parameter_constraints = " + c.links));
+        const ProjectCheck check = checkProjectBeforeFit(config);
+        EXPECT_EQ(lines(check.sections.diagnostics), std::vector<std::string>{});
+        EXPECT_EQ(check.linksToChange, c.linksToChange);
+        EXPECT_EQ(check.parameterAdvice(), c.advice);
+        EXPECT_EQ(check.refuses(), !c.advice.empty());
+    }
+}
+
+}  // namespace dorvane::testing
+
+namespace dorvane::testing {
+
+namespace {
+
+// The findings of the project check for a project of one method RBS
+// (simulated by `simulator`) and one layer of the composition `elements`,
+// its profiles of the form `form` and degree `degree`, sampled at
+// `sublayers` sublayers; `layerRows` are the layer's rows of Parameters.
+std::vector<std::string> checked(const std::string& simulator, const std::string& elements, const std::string& form,
+                                 int degree, int sublayers, const std::vector<std::string>& layerRows,
+                                 const std::vector<std::pair<std::string, std::string>>& replaced,
+                                 const std::string& links) {
+    FitProject project;
+    const std::string layers = "[Config.Layers]\nNumberOfLayers = 1\nThicknessPerLayer = [1000]\nElementsPerLayer = [\"" +
+                               elements + "\"]\nN_sublayers = [" + std::to_string(sublayers) +
+                               "]\nDiscretization_scaling = [\"Linear\"]\nParameterization = [\"" + form +
+                               "\"]\nParameterization_Degree = [" + std::to_string(degree) + "]\n";
+    std::string method = project.method("RBS", "RBS.txt");
+    method.replace(method.find("\"Dummy\""), 7, "\"" + simulator + "\"");
+    std::vector<std::string> rowsOfLayer = layerRows;
+    rowsOfLayer.push_back(R"(["Thickness_1", 900.0, 100.0, 2000.0, "FREE"])");
+    InputConfig config;
+    project.load(config, layers + FitProject::fit("[\"L-BFGS-B\"]", "[10]") + method +
+                             project.analysis(rows(rowsOfLayer, replaced), "Parameter_constraints = " + links));
+    return lines(checkProjectBeforeFit(config).findings());
+}
+
+}  // namespace
+
+// Every depth profile is held by one rule, whatever its form: its
+// concentration is never negative anywhere in its layer (with the values
+// the project holds, and with a fitted level at either end of its bounds),
+// and at every depth the layer is simulated at some profile leaves a
+// species. What the settings dialog makes of each form passes.
+TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
+    const std::string mustNot = ": a concentration must not be negative anywhere in its layer.";
+    const struct {
+        const char* title;
+        std::string elements;
+        std::string form;
+        int degree;
+        int sublayers;
+        std::vector<std::string> layerRows;
+        std::string links;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a constant below 0", "Si:1", "Constant", 0, 1, {R"(["Cons_1_Si", -0.5, -1.0, 1.0, "FIXED"])"}, "[]",
+         {"[Error] Analysis.Parameters: Parameter Cons_1_Si is a concentration: its value must not be negative."}},
+        {"a fitted constant whose bounds reach below 0", "Si:1", "Constant", 0, 1,
+         {R"(["Cons_1_Si", 0.5, -0.1, 1.0, "FREE"])"}, "[]",
+         {"[Error] Analysis.Parameters: Parameter Cons_1_Si is a concentration: its value and bounds must not be "
+          "negative."}},
+        {"a constant a link's negative ratio sets", "Si:1", "Constant", 0, 1, {},
+         R"([["Neg", ["Cons_1_Si"], [-2.0], 2.0, "FIXED", 1.0, 3.0]])",
+         {"[Error] Analysis.Parameter_constraints: Constraint Neg: the concentration Cons_1_Si (the link's value times "
+          "its ratio) must not be negative."}},
+        {"a polynomial level below 0", "Au:1,Si:1", "Polynomial", 0, 1,
+         {R"(["Poly_1_Au_0", 1.0, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_0", -0.5, -1.0, 1.0, "FIXED"])"}, "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.5 at the top of the layer "
+          "(Poly_1_Si_0 FIXED at -0.5)" + mustNot}},
+        {"a polynomial falling below 0 at the layer's bottom", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 0.5, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", -1.0, -1.0, 1.0, "FIXED"])"}, "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.5 at the bottom of the layer "
+          "(Poly_1_Si_0 FIXED at 0.5; Poly_1_Si_1 FIXED at -1)" + mustNot}},
+        {"a polynomial below 0 only between its sublayers' centres", "Si:1", "Polynomial", 2, 2,
+         {R"(["Poly_1_Si_0", 0.24, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", -1.0, -1.0, 1.0, "FIXED"])",
+          R"(["Poly_1_Si_2", 1.0, -1.0, 1.0, "FIXED"])"},
+         "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.01 at 0.5 of the layer's "
+          "depth (Poly_1_Si_0 FIXED at 0.24; Poly_1_Si_1 FIXED at -1; Poly_1_Si_2 FIXED at 1)" + mustNot}},
+        {"a polynomial that touches 0 between its sublayers' centres", "Si:1", "Polynomial", 2, 2,
+         {R"(["Poly_1_Si_0", 0.25, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", -1.0, -1.0, 1.0, "FIXED"])",
+          R"(["Poly_1_Si_2", 1.0, -1.0, 1.0, "FIXED"])"},
+         "[]", {}},
+        {"a polynomial that is 0 at the centre of one sublayer", "Si:1", "Polynomial", 2, 3,
+         {R"(["Poly_1_Si_0", 0.25, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", -1.0, -1.0, 1.0, "FIXED"])",
+          R"(["Poly_1_Si_2", 1.0, -1.0, 1.0, "FIXED"])"},
+         "[]",
+         {"[Error] Analysis.Parameters: Layer 1 has no species to simulate in its sublayer 2 (at 0.5 of the layer's "
+          "depth) of 3: every profile of it is 0 there (Poly_1_Si_0, FIXED at 0.25; Poly_1_Si_1, FIXED at -1; "
+          "Poly_1_Si_2, FIXED at 1). Give the profiles values that leave a species at every sublayer's centre."}},
+        {"a polynomial whose every coefficient is 0", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 0.0, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", 0.0, -1.0, 1.0, "FIXED"])"}, "[]",
+         {"[Error] Analysis.Parameters: Layer 1 has no species to simulate: no concentration of it can be above 0 "
+          "(Poly_1_Si_0, FIXED at 0; Poly_1_Si_1, FIXED at 0). Give at least one of them a value above 0."}},
+        {"a polynomial of level 0 whose slope is fitted", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 0.0, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", 0.0, -1.0, 1.0, "FREE"])"}, "[]", {}},
+        {"a fitted polynomial level whose lower bound leaves a fixed slope below 0", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 0.5, 0.0, 1.0, "FREE"])", R"(["Poly_1_Si_1", -0.4, -1.0, 1.0, "FIXED"])"}, "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.4 at the bottom of the layer "
+          "with Poly_1_Si_0 at 0, an end of its bounds (Poly_1_Si_0 fitted from 0 to 1; Poly_1_Si_1 FIXED at -0.4)" +
+          mustNot}},
+        {"a polynomial level a fixed link sets below 0", "Si:1", "Polynomial", 0, 1, {},
+         R"([["L", ["Poly_1_Si_0"], [-1.0], 0.5, "FIXED", 0.1, 1.0]])",
+         {"[Error] Analysis.Parameter_constraints: Layer 1: the Polynomial profile of Si would be -0.5 at the top of "
+          "the layer (Poly_1_Si_0 set by the link L to -0.5)" + mustNot}},
+        {"a polynomial as the settings dialog makes it", "Si:1", "Polynomial", 2, 1,
+         {R"(["Poly_1_Si_0", 1.0, 0.0, 1.0, "FREE"])", R"(["Poly_1_Si_1", 0.0, -1.0, 1.0, "FREE"])",
+          R"(["Poly_1_Si_2", 0.0, -1.0, 1.0, "FREE"])"},
+         "[]", {}},
+        {"an erf-polynomial as the settings dialog makes it", "Si:1", "Erf-polynomial", 1, 1,
+         {R"(["Erf_1_Si_A", 1.0, 0.0, 1.0, "FREE"])", R"(["Erf_1_Si_a", 0.0, -1.0, 1.0, "FREE"])",
+          R"(["Erf_1_Si_b", 0.0, -2.0, 2.0, "FREE"])", R"(["Erf_1_Si_c", 1.0, 0.0, 1.0, "FREE"])",
+          R"(["Erf_1_Si_poly_1", 0.0, -1.0, 1.0, "FREE"])"},
+         "[]", {}},
+        {"an erf step below 0 deep in the layer", "Si:1", "Erf-polynomial", 0, 1,
+         {R"(["Erf_1_Si_A", 0.5, 0.0, 1.0, "FIXED"])", R"(["Erf_1_Si_a", -2.0, -2.0, 1.0, "FIXED"])",
+          R"(["Erf_1_Si_b", 0.5, -2.0, 2.0, "FIXED"])", R"(["Erf_1_Si_c", 0.1, 0.0, 1.0, "FIXED"])"},
+         "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Erf-polynomial profile of Si would be -0.5 at the bottom of the "
+          "layer (Erf_1_Si_A FIXED at 0.5; Erf_1_Si_a FIXED at -2; Erf_1_Si_b FIXED at 0.5; Erf_1_Si_c FIXED at "
+          "0.1)" + mustNot}},
+        {"an erf level of 0 with its shape fixed", "Si:1", "Erf-polynomial", 0, 1,
+         {R"(["Erf_1_Si_A", 0.0, 0.0, 1.0, "FIXED"])", R"(["Erf_1_Si_a", 0.0, -1.0, 1.0, "FIXED"])",
+          R"(["Erf_1_Si_b", 0.0, -2.0, 2.0, "FIXED"])", R"(["Erf_1_Si_c", 1.0, 0.0, 1.0, "FIXED"])"},
+         "[]",
+         {"[Error] Analysis.Parameters: Layer 1 has no species to simulate: every profile of it is 0 at every depth it "
+          "is simulated at (Erf_1_Si_A, FIXED at 0; Erf_1_Si_a, FIXED at 0; Erf_1_Si_b, FIXED at 0; Erf_1_Si_c, "
+          "FIXED at 1). Give the profiles values above 0 there."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(checked("Dummy", c.elements, c.form, c.degree, c.sublayers, c.layerRows, {}, c.links), c.findings);
+    }
+}
+
+// A setup value every point of a fit fails on, or that no beam can mean, is
+// refused by its name, for a fixed value and for a fitted one whose bounds
+// allow nothing else; a fitted value whose bounds allow a value that can be
+// right passes, and so do values that can be right (a negative offset, a
+// linear calibration of 0 beside a quadratic term above 0). What the
+// "SIMNRA" simulator fails on is refused for its methods only.
+TEST(ProjectCheck, SetupValuesEveryPointFailsOnOrNoBeamCanMeanAreRefused) {
+    const std::string silicon = R"(["Cons_1_Si", 1.0, 0.0, 1.0, "FIXED"])";
+    const std::string simnraFails = ": the \"SIMNRA\" simulator fails every point on a value ";
+    const struct {
+        const char* title;
+        std::string simulator;
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::string links;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a fixed beam energy of 0", "Dummy", {{"RBS_beamEnergy", R"(["RBS_beamEnergy", 0.0, 0.0, 2500.0, "FIXED"])"}},
+         "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_beamEnergy, the beam energy of method RBS, is FIXED at 0: a beam "
+          "of no energy is no beam; give it an energy above 0 keV."}},
+        {"a beam energy fitted up to 0", "SIMNRA",
+         {{"RBS_beamEnergy", R"(["RBS_beamEnergy", -5.0, -10.0, 0.0, "FREE"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_beamEnergy, the beam energy of method RBS, is fitted from -10 "
+          "to 0: a beam of no energy is no beam; give it an energy above 0 keV."}},
+        {"a beam energy fitted from below 0 to above", "SIMNRA",
+         {{"RBS_beamEnergy", R"(["RBS_beamEnergy", 0.0, -10.0, 10.0, "FREE"])"}}, "[]", {}},
+        {"a beam energy a fixed link sets to 0", "Dummy", {{"RBS_beamEnergy", ""}},
+         R"([["E", ["RBS_beamEnergy"], [0.0], 2000.0, "FIXED", 1500.0, 2500.0]])",
+         {"[Error] Analysis.Parameter_constraints: Parameter RBS_beamEnergy, the beam energy of method RBS, is set by "
+          "the link E to 0: a beam of no energy is no beam; give it an energy above 0 keV."}},
+        {"a fixed particles times solid angle below 0", "Dummy",
+         {{"RBS_particlesSr", R"(["RBS_particlesSr", -2.0e10, -3.0e10, 2.0e11, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_particlesSr, the particles times solid angle of method RBS, is "
+          "FIXED at -2e+10: no particles make no beam; give it a value above 0."}},
+        {"particles times solid angle fitted from below 0 to above", "Dummy",
+         {{"RBS_particlesSr", R"(["RBS_particlesSr", 1.0e11, -1.0e11, 2.0e11, "FREE"])"}}, "[]", {}},
+        {"a fixed beam spread below 0", "Dummy",
+         {{"RBS_beamSpread", R"(["RBS_beamSpread", -1.0, -2.0, 10.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_beamSpread, the beam energy spread of method RBS, is FIXED at "
+          "-1: no beam's energy spreads by less than 0 keV."}},
+        {"a fixed resolution below 0 for the dummy simulator", "Dummy",
+         {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 40.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED at -20: "
+          "no detector resolves energies finer than 0 keV."}},
+        {"a fixed resolution below 0", "SIMNRA", {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 40.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED at -20: "
+          "no detector resolves energies finer than 0 keV."}},
+        {"a resolution fitted below 0 only", "SIMNRA", {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, -10.0, "FREE"])"}},
+         "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is fitted from -30 "
+          "to -10: no detector resolves energies finer than 0 keV."}},
+        {"a resolution fitted from below 0 to above", "SIMNRA",
+         {{"RBS_fwhm", R"(["RBS_fwhm", -20.0, -30.0, 10.0, "FREE"])"}}, "[]", {}},
+        {"a negative calibration offset", "SIMNRA",
+         {{"RBS_calibrationOffset", R"(["RBS_calibrationOffset", -50.0, -60.0, 50.0, "FIXED"])"}}, "[]", {}},
+        {"a calibration offset past the engine's range", "SIMNRA",
+         {{"RBS_calibrationOffset", R"(["RBS_calibrationOffset", 2.0e9, -50.0, 3.0e9, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_calibrationOffset, the calibration offset of method RBS, is FIXED "
+          "at 2e+09" + simnraFails + "above 1e+09 keV."}},
+        {"a fixed linear calibration of 0 without a quadratic term", "SIMNRA",
+         {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of method RBS, is "
+          "FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: a calibration whose energy does not grow with the "
+          "channel gives no spectrum; give the linear term a value above 0 keV per channel, or 0 with a quadratic term "
+          "above 0."}},
+        {"a linear calibration of 0 beside a quadratic term fitted above 0", "SIMNRA",
+         {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"},
+          {"RBS_calibrationQuadratic", R"(["RBS_calibrationQuadratic", 0.0, -1.0e-4, 1.0e-4, "FREE"])"}},
+         "[]", {}},
+        {"a linear calibration fitted below 0 only", "SIMNRA",
+         {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", -2.0, -3.0, -1.0, "FREE"])"},
+          {"RBS_calibrationQuadratic", R"(["RBS_calibrationQuadratic", 0.0, -1.0e-4, 1.0e-4, "FREE"])"}},
+         "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of method RBS, is "
+          "fitted from -3 to -1, and RBS_calibrationQuadratic is fitted from -0.0001 to 0.0001: a calibration whose "
+          "energy does not grow with the channel gives no spectrum; give the linear term a value above 0 keV per "
+          "channel, or 0 with a quadratic term above 0."}},
+        {"a linear calibration of 0 for the dummy simulator", "Dummy",
+         {{"RBS_calibrationLinear", R"(["RBS_calibrationLinear", 0.0, 0.0, 3.0, "FIXED"])"}}, "[]",
+         {"[Error] Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of method RBS, is "
+          "FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: a calibration whose energy does not grow with the "
+          "channel gives no spectrum; give the linear term a value above 0 keV per channel, or 0 with a quadratic term "
+          "above 0."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(checked(c.simulator, "Si:1", "Constant", 0, 1, {silicon}, c.replaced, c.links), c.findings);
+    }
+}
+
 }  // namespace dorvane::testing

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvane::testing {
@@ -230,7 +231,52 @@ struct TimeLines {
     std::string name;
     std::vector<std::string> lines;
     bool given = true;
+    // The labels the definition searches, and its unit for numbers without one.
+    std::string realLabel = "Real time";
+    std::string liveLabel = "Live time";
+    std::string definitionUnit = "";
+    // Where the lines hold a time that cannot be read right: the refusal's
+    // text before " in spectrum file", and the line it names (from 1, among
+    // the time lines, which open the file).
+    std::string refusal = "";
+    std::size_t refusedLine = 0;
 };
+
+// ---- Time lines with units, clocks and short labels ----
+// Units after the number, spaced or glued, in other units than the
+// definition's; labels that other words of the header hold; hours, minutes
+// and seconds. Each reads as 612.3 s and 600 s, or is refused naming its line.
+inline std::vector<TimeLines> timeLinesWithUnits()
+{
+    TimeLines inMilliseconds{"seconds under a definition in milliseconds", {"Real time: 612.3 s", "Live time: 600000"}};
+    inMilliseconds.definitionUnit = "ms";
+    TimeLines insideWords{"short labels that other words hold",
+                          {"Tilt: 7 deg", "Start: 10:42:17", "Detector port 2", "Bias volt: 100", "Insert 3",
+                           "RT: 612.3", "LT: 600"}};
+    insideWords.realLabel = "RT";
+    insideWords.liveLabel = "LT";
+    TimeLines oneLine{"short labels on one line", {"LT=600;RT=612.3"}};
+    oneLine.realLabel = "RT";
+    oneLine.liveLabel = "LT";
+    TimeLines twoUnits{"two units for one number", {"Real time: 612.3 s", "Live time (s): 600000 ms"}};
+    twoUnits.refusal = "Time with two units";
+    twoUnits.refusedLine = 2;
+    TimeLines bareClock{"a clock without its unit", {"Real time: 612.3 s", "Live time: 00:10:00"}};
+    bareClock.refusal = "Invalid time";
+    bareClock.refusedLine = 2;
+    return {
+        {"units after the number in others than the definition's", {"Real time: 612300 ms", "Live time: 10 min"}},
+        {"units glued to the number", {"Real time: 612.3s", "Live time: 600000ms"}},
+        inMilliseconds,
+        {"a unit before the number and one after", {"Real time (ms): 612300", "Live time: 10 [min]"}},
+        insideWords,
+        oneLine,
+        {"hours, minutes and seconds", {"Real time (hh:mm:ss): 00:10:12.3", "Live time (hh:mm:ss): 00:10:00"}},
+        twoUnits,
+        bareClock,
+    };
+}
+// ---- end of the time lines with units, clocks and short labels ----
 
 inline std::vector<TimeLines> timeLines(bool csv)
 {
@@ -250,6 +296,9 @@ inline std::vector<TimeLines> timeLines(bool csv)
     };
     if (csv) {
         forms.push_back({"quoted labels", {"\"Real time (s)\",612.3", "\"Live time (s)\",600"}});
+    }
+    for (TimeLines& form : timeLinesWithUnits()) {
+        forms.push_back(std::move(form));
     }
     return forms;
 }
@@ -312,8 +361,11 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                             lines.push_back("600 612.3");
                         }
                     } else {
-                        definition += "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
-                                      "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+                        const std::string unit =
+                            time.definitionUnit.empty() ? "" : "unit = \"" + time.definitionUnit + "\"\n";
+                        definition += "[time.real]\nsource = \"line_label\"\nlabel = \"" + time.realLabel + "\"\n" +
+                                      unit + "[time.live]\nsource = \"line_label\"\nlabel = \"" + time.liveLabel +
+                                      "\"\n" + unit;
                         lines.insert(lines.end(), time.lines.begin(), time.lines.end());
                     }
                     if (!headerAfterStart) {
@@ -357,7 +409,11 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     for (const std::string& line : lines) {
                         file.content += line + end;
                     }
-                    if (cut && layout.stopsOnWords) {
+                    if (!layout.rangeLine && !time.refusal.empty()) {
+                        // The times are read before the data.
+                        file.error =
+                            time.refusal + " in spectrum file: {} line " + std::to_string(time.refusedLine);
+                    } else if (cut && layout.stopsOnWords) {
                         // The comment ends data that go on after it.
                         file.error = "Data lines follow the line that ends the data in spectrum file: {} line " +
                                      std::to_string(*cutLine);

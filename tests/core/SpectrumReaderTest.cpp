@@ -748,12 +748,12 @@ TEST_F(SpectrumReaderTest, ATimeIsTheNumberAfterItsLabel)
         EXPECT_EQ(data.realTime, c.realTime) << c.name;
         EXPECT_EQ(data.liveTime, c.liveTime) << c.name;
     }
-    // A time in another unit than the definition's would scale every simulated spectrum wrongly.
-    EXPECT_EQ(readError("Live time (min): 10\nChannel Counts\n0 5\n",
-                        "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
-                        "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n"),
-              "Time in another unit than the parser definition's \"s\" in spectrum file: " +
-                  (dir_ / "spectrum.txt").string() + " line 1");
+    // A time in another unit than the definition's is read in the unit the file gives it.
+    EXPECT_EQ(read("Live time (min): 10\nChannel Counts\n0 5\n",
+                   "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
+                   "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n")
+                  .liveTime,
+              600.0);
 }
 
 struct StartCase {
@@ -934,9 +934,10 @@ TEST_F(SpectrumReaderTest, TimeUnits)
         {"nanosecond", 1e-9}, {"NanoSeconds", 1e-9},
         {"min", 60.0},        {"minutes", 60.0},      {"h", 3600.0},          {"Hours", 3600.0},
     };
+    // The definition's unit is the unit of a number that the file writes without one.
     for (const UnitCase& c : cases) {
         const SpectrumData data =
-            read("Live time: 98.5 s\n0 1\n", std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n"
+            read("Live time: 98.5\n0 1\n", std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\n"
                                                         "[time.live]\nsource = \"line_label\"\nlabel = \"Live Time\"\n"
                                                         "unit = \"") +
                                                  c.unit + "\"\n");
@@ -949,7 +950,8 @@ TEST_F(SpectrumReaderTest, TimeUnits)
                                                                   "[time.live]\nsource = \"line_label\"\n"
                                                                   "label = \"Live Time\"\nunit = \"") +
                                                           unit + "\"\n"),
-                  std::string("Unknown time unit \"") + unit + "\" in parser definition; use s, ms, us, ns, min or h.")
+                  std::string("Unknown time unit \"") + unit +
+                      "\" in parser definition; use s, ms, us, ns, min, h or a clock such as hh:mm:ss.")
             << unit;
     }
 }

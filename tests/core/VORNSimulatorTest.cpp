@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -412,7 +413,7 @@ TEST(VORNSimulator, BeamNamesSimulateTheParticleTheyName) {
         const std::vector<double>& spectrum;
     } cases[] = {{"He3", helium3}, {"3He", helium3}, {"he3", helium3}, {"He4", helium4}, {"4He", helium4},
                  {"p", proton},    {"H1", proton},   {"1H", proton},   {"d", deuteron},  {"D", deuteron},
-                 {"H2", deuteron}, {"2H", deuteron}};
+                 {"2H", deuteron}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(beam(c.name), c.spectrum);
@@ -471,6 +472,95 @@ TEST(VORNSimulator, AnIsotopeWrittenAfterItsSymbolInALayerIsThatIsotope) {
         EXPECT_NE(topLayer(c.element), isotope);
     }
     EXPECT_EQ(topLayer("O2"), topLayer("O"));
+}
+
+// What the engine makes of the bundled configuration with one change: the
+// spectrum it simulates, or the refusal when the configuration loads.
+struct EngineReading {
+    std::vector<double> spectrum;
+    std::string refusal;
+};
+
+EngineReading engineReading(const std::pair<std::string, std::string>& change) {
+    TempFolder folder;
+    VORNSimulator simulator(1);
+    try {
+        simulator.load(exampleWith(folder, {change}));
+    } catch (const SimulatorError& error) {
+        const std::string text = error.what();
+        const std::size_t at = text.find("': ");
+        return {{}, at == std::string::npos ? text : text.substr(at + 3)};
+    }
+    return {simulator.simulateBatch({{simulator.getSetupParameters(), {}}}, false, false).at(0), ""};
+}
+
+// One rule reads a species name in a layer and as the beam: blanks, a charge
+// and the letter case of a symbol change nothing, and what reads one way is
+// read that way. A name that reads two ways is refused naming both, and one
+// that names no atoms is refused as such. A beam is one particle: a number
+// after its symbol can only be a mass number, and a particle's own name
+// (alpha, proton, p) names it.
+TEST(VORNSimulator, EachSpeciesNameReadsByOneRuleInALayerAndAsTheBeam) {
+    const std::string deuterium =
+        "may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium.";
+    const std::string tritium = "may mean hydrogen or tritium: write H for hydrogen, or T, 3H or H-3 for tritium.";
+    const std::string layer = "![VORN.Target.ElementsPerLayer] Layer 1: ";
+    const std::string beam = "![VORN.Setup.BeamSpecies] ";
+    const std::string noAtoms = " names no atoms: every count in it is 0.";
+    const std::string noCarbon60 = "The element tables hold no mass for the isotope 'C-60'.";
+    const struct {
+        std::string name;
+        std::string inLayer;  // the name it reads as in the top layer, or "!" and the refusal
+        std::string asBeam;   // the same as the beam
+    } cases[] = {
+        {"H2", layer + "'H2' " + deuterium, beam + "'H2' " + deuterium},
+        {"H2+", layer + "'H2+' " + deuterium, beam + "'H2+' " + deuterium},
+        {"H3", layer + "'H3' " + tritium, beam + "'H3' " + tritium},
+        {"H 2", layer + "'H 2' " + deuterium, beam + "'H 2' " + deuterium},
+        {"C60 ", "C", beam + noCarbon60},
+        {"C 60", "C", beam + noCarbon60},
+        {"C60", "C", beam + noCarbon60},
+        {"C 13", "C-13", "C-13"},
+        {"O0", layer + "'O0'" + noAtoms, beam + "'O0'" + noAtoms},
+        {"4He+", "He-4", "He-4"},
+        {"HE4", "He-4", "He-4"},
+        {"he4", "He-4", "He-4"},
+        {"He++", "He", "He"},
+        {"alpha", layer + "unknown species 'alpha'.", "He-4"},
+        {"Alpha", layer + "unknown species 'Alpha'.", "He-4"},
+        {"proton", layer + "unknown species 'proton'.", "H-1"},
+        {"p+", "P", "H-1"},
+        {"P+", "P", "P"},
+        {"deuteron", layer + "unknown species 'deuteron'.", "H-2"},
+    };
+    const std::string goldAndSilicon = "elements = [[\"Au\"], [\"Si\"]]";
+    const auto inLayer = [&](const std::string& name) {
+        return engineReading({goldAndSilicon, "elements = [[\"" + name + "\"], [\"Si\"]]"});
+    };
+    const auto asBeam = [](const std::string& name) { return engineReading(beamNamed(name)); };
+    const auto expectReading = [](const EngineReading& reading, const std::string& expected,
+                                  const std::function<EngineReading(const std::string&)>& read) {
+        if (expected.front() == '!') {
+            EXPECT_EQ(reading.refusal, expected.substr(1) + "\n");
+            return;
+        }
+        EXPECT_EQ(reading.refusal, "");
+        const EngineReading same = read(expected);
+        ASSERT_EQ(same.refusal, "");
+        EXPECT_EQ(reading.spectrum, same.spectrum);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.name + "'");
+        {
+            SCOPED_TRACE("in a layer");
+            expectReading(inLayer(c.name), c.inLayer, inLayer);
+        }
+        {
+            SCOPED_TRACE("as the beam");
+            expectReading(asBeam(c.name), c.asBeam, asBeam);
+        }
+    }
+    EXPECT_NE(asBeam("He-4").spectrum, asBeam("P").spectrum);
 }
 
 TEST(VORNSimulator, MeasuringTimesReachTheConfiguration) {

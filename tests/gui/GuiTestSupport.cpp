@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -352,6 +353,15 @@ void typeIntoCell(QTableWidget* table, int row, int column, const QString& text)
     if (!QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 60000)) {
         QTest::qFail("The cell's editor stayed open after Return.", __FILE__, __LINE__);
     }
+}
+
+void clickWindowCloseButton(QWidget* window) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    // Sent as the window system sends it: a spontaneous event, which
+    // sendEvent would mark as the program's own.
+    QApplication::instance()->notify(window, &close);
+    if (close.isAccepted() && window->isVisible()) window->hide();
 }
 
 void ModalDriver::poll() {

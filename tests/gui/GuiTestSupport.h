@@ -168,6 +168,17 @@ void clickSpinArrow(QAbstractSpinBox* spin, bool up);
 // types `text` over what it held and presses Return.
 void typeIntoCell(QTableWidget* table, int row, int column, const QString& text);
 
+// Clicks the close button of a window's title bar, as the window system
+// tells the window: a close event it did not make itself, which the window
+// may refuse; a window that takes it is hidden.
+void clickWindowCloseButton(QWidget* window);
+
+// The title and text of the question the settings dialog asks before Close,
+// Escape or the window's close button drop edits that Save has not taken.
+inline const QString kUnsavedSettingsTitle = QStringLiteral("Unsaved Settings");
+inline const QString kUnsavedSettingsQuestion =
+    QStringLiteral("The settings have changes that Save has not taken into the project.\nSave them before closing?");
+
 }  // namespace dorvane::guitest
 
 // main() for a Qt Test program: scratch folders, an application object, the run.

@@ -48,16 +48,52 @@ std::string withoutSurroundingSpace(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The text without the charge a writer may give an ion (p+, He++).
+std::string withoutCharge(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '+' || text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(0, end);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Names of particles that are no species names, in any letter case; each
+// reads one way. The lone letter p is the proton only in small letters: P
+// stays phosphorus.
+struct ParticleWord {
+  const char* word;
+  const char* isotope;
+};
+constexpr ParticleWord kParticleWords[] = {
+    {"proton", "H-1"}, {"deuteron", "H-2"}, {"triton", "H-3"}, {"helion", "He-3"}, {"alpha", "He-4"}};
+
+std::optional<std::string> particleWordIsotope(const std::string& text) {
+  const std::string bare = withoutCharge(text);
+  if (bare == "p") return std::string("H-1");
+  const std::string lower = lowerCase(bare);
+  for (const ParticleWord& particle : kParticleWords) {
+    if (lower == particle.word) return std::string(particle.isotope);
+  }
+  return std::nullopt;
+}
+
 // A particle is one ion, never a mix of elements: a formula's counts would
 // be mass numbers (He3 is helium-3, not three helium atoms), and a compound
 // (SiO2, GaN) names none. Its name is read as one species name, where a mass
-// number may follow the symbol (He3, He-3) or lead it (3He), besides the
-// short names of the hydrogen isotopes: p (the proton; P stays phosphorus),
-// d and t. As short names go, n is the neutron, which no element stands in for.
+// number may follow the symbol (He3, He-3) or lead it (3He), and a charge may
+// close it (He++, 4He+), besides the names of the particles themselves (p,
+// alpha, proton, ...). A name that a layer could not read, as it reads two
+// ways (H2) or names no atoms (O0), names no particle either. As short names
+// go, n is the neutron, which no element stands in for.
 std::vector<Component> particleComponents(const std::string& name) {
   const std::string text = withoutSurroundingSpace(name);
-  if (text == "p") return {componentNamed("H-1", 1.0)};
-  if (text == "n") return {};
+  if (const auto isotope = particleWordIsotope(text)) return {componentNamed(*isotope, 1.0)};
+  if (text == "n" || dorvane::SpeciesFormula::refusal(text)) return {};
   const std::vector<dorvane::SpeciesFormula::Component> parts = dorvane::SpeciesFormula::parse(text);
   if (parts.size() != 1) return {};
   const bool massNumberFirst = !text.empty() && text.front() >= '0' && text.front() <= '9';
@@ -149,6 +185,12 @@ bool resolveParticle(const std::string& name, int& z, double& massAmu) {
 
 std::optional<std::string> particleIsotopeWithoutMass(const std::string& name) {
   return firstMasslessIsotope(particleComponents(name));
+}
+
+std::optional<std::string> particleNameRefusal(const std::string& name) {
+  const std::string text = withoutSurroundingSpace(name);
+  if (particleWordIsotope(text)) return std::nullopt;
+  return dorvane::SpeciesFormula::refusal(text);
 }
 
 }  // namespace vorn::kernel

@@ -57,7 +57,30 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
         {"Gan", {{"Gan", 1}}},
         {"TiXq", {{"TiXq", 1}}},
         {"Ca(OH)2", {{"Ca(OH)2", 1}}},
-        {"SiO2 ", {{"SiO2 ", 1}}},     // nothing follows the separator
+        // Blanks or a charge after the text, and blanks between a symbol and
+        // its number, change nothing.
+        {"SiO2 ", {{"Si", 1}, {"O", 2}}},
+        {"C60 ", {{"C", 60}}},
+        {"C 60", {{"C", 60}}},
+        {"C 60 ", {{"C", 60}}},
+        {"C 13", {{"C-13", 1}}},
+        {"SiO 2", {{"Si", 1}, {"O", 2}}},
+        {"He++", {{"He", 1}}},
+        {"4He+", {{"He-4", 1}}},
+        {"He4+", {{"He-4", 1}}},
+        {"13C 2", {{"C-13", 2}}},
+        {"C-60", {{"C-60", 1}}},       // a hyphen says mass number
+        {"C 6 0", {{"C 6 0", 1}}},
+        {"SiO2 3", {{"SiO2 3", 1}}},
+        {"+", {{"+", 1}}},
+        // Where capitals part a text into symbols of no element, it is one
+        // symbol in other letter case.
+        {"HE4", {{"He-4", 1}}},
+        {"NE20", {{"Ne-20", 1}}},
+        {"HE", {{"He", 1}}},
+        {"HE2", {{"He", 2}}},
+        {"Xx2O", {{"Xx", 2}, {"O", 1}}},
+        {"O1e400", {{"O", 1}, {"E", 400}}},
         {"12", {{"12", 1}}},
         {"H0", {{"H", 0}}},
         // A lone symbol's whole number that the tables hold as its mass number
@@ -93,6 +116,7 @@ TEST(SpeciesFormula, ParsesFormulasAndReturnsNonFormulasWhole) {
 
 // H2 and H3 alone are hydrogen with a count as much as the isotope whose
 // mass number follows the symbol: they are named with the writings of both.
+// A name of no atoms is refused as what it is.
 TEST(SpeciesFormula, ANameThatReadsTwoWaysIsNamedWithTheWritingsOfBoth) {
     const std::string deuterium =
         "may mean hydrogen or deuterium: write H for hydrogen, or D, 2H or H-2 for deuterium.";
@@ -118,9 +142,22 @@ TEST(SpeciesFormula, ANameThatReadsTwoWaysIsNamedWithTheWritingsOfBoth) {
         {"C60", ""},
         {"O2", ""},
         {"", ""},
+        // A charge, or blanks, change nothing.
+        {"H2+", "'H2+' " + deuterium},
+        {"H3+", "'H3+' " + tritium},
+        {"H 2", "'H 2' " + deuterium},
+        {"H2 ", "'H2' " + deuterium},
+        {"H+", ""},
+        // No atoms at all.
+        {"O0", "'O0' names no atoms: every count in it is 0."},
+        {"O 0", "'O 0' names no atoms: every count in it is 0."},
+        {"H0", "'H0' names no atoms: every count in it is 0."},
+        {"Si0O0.0", "'Si0O0.0' names no atoms: every count in it is 0."},
+        {"SiO0", ""},
+        {"O-0", ""},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(SpeciesFormula::ambiguity(text).value_or(""), expected) << "text '" << text << "'";
+        EXPECT_EQ(SpeciesFormula::refusal(text).value_or(""), expected) << "text '" << text << "'";
     }
 }
 
@@ -134,7 +171,7 @@ TEST(SpeciesFormula, AppendComponentsSharesTheAmountByStoichiometry) {
     EXPECT_EQ(out, expected);
 }
 
-// A count beyond the range of a double cannot be read: parse, ambiguity and
+// A count beyond the range of a double cannot be read: parse, refusal and
 // appendComponents throw an error naming the formula and its count. Other
 // writings of numbers after a symbol are no counts and read by the rules of
 // the text.
@@ -179,7 +216,7 @@ TEST(SpeciesFormula, ACountBeyondTheRangeOfANumberIsNamedWithItsFormula) {
             }
         };
         expectNamed([&c] { SpeciesFormula::parse(c.text); });
-        expectNamed([&c] { SpeciesFormula::ambiguity(c.text); });
+        expectNamed([&c] { SpeciesFormula::refusal(c.text); });
         expectNamed([&c] {
             std::vector<std::pair<std::string, double>> out;
             SpeciesFormula::appendComponents(c.text, 1.0, out);

@@ -314,12 +314,12 @@ TEST_F(VornConfigReader, UnknownFormatVersionIsAnErrorNamingTheKey) {
 }
 
 TEST_F(VornConfigReader, UnknownBeamSpeciesIsAnErrorNamingTheKey) {
-    for (const char* species : {"Xx9", "alpha", ""}) {
+    for (const char* species : {"Xx9", "H2", ""}) {
         EXPECT_NE(loadError(std::string("[setup]\nBeamSpecies = \"") + species + "\"\n").find("BeamSpecies"),
                   std::string::npos)
             << species;
     }
-    for (const char* species : {"He4", "H", "Li7"}) {
+    for (const char* species : {"He4", "H", "Li7", "alpha"}) {
         EXPECT_EQ(loadError(std::string("[setup]\nBeamSpecies = \"") + species + "\"\n"), "") << species;
     }
 }
@@ -343,7 +343,11 @@ TEST_F(VornConfigReader, ReactionParticleNamesOfNoParticleAreRefusedByName) {
         {reaction("TwoBodyReaction", "P", "Si30"), ""},
         {reaction("TwoBodyReaction", "", ""), ""},
         {reaction("TwoBodyReaction", "SiO2", "C13"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'SiO2'.\n"},
-        {reaction("TwoBodyReaction", "alpha", "N14"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'alpha'.\n"},
+        {reaction("TwoBodyReaction", "alpha", "N14"), ""},
+        {reaction("TwoBodyReaction", "neutron", "N14"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'neutron'.\n"},
+        {reaction("TwoBodyReaction", "p", "H3"),
+         "[VORN.Reaction.Residual] 'H3' may mean hydrogen or tritium: write H for hydrogen, or T, 3H or H-3 for "
+         "tritium.\n"},
         {reaction("TwoBodyReaction", "n", "N13"), "[VORN.Reaction.Ejectile] Unknown ejectile species 'n'.\n"
                                                   "[VORN.Reaction.Residual] The element tables hold no mass for the "
                                                   "isotope 'N-13'.\n"},

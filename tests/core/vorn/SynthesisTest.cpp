@@ -411,7 +411,8 @@ double productEnergy(double m1, double m3, double m4, double energy, double q, d
 
 // A reaction configured by names detects the particle its ejectile names,
 // with the kinematics of the residual nucleus its name names: p is the
-// proton (P phosphorus), and an element with a mass number is that isotope.
+// proton (P phosphorus), alpha and deuteron name their nuclei, and an element
+// with a mass number is that isotope.
 TEST_F(Synthesis, ConfiguredReactionsDetectTheParticleTheirNamesName) {
     constexpr double kDeuteron = 2.01410177812, kHelium3 = 3.01602932, kProton = 1.00782503223;
     constexpr double kAlpha = 4.00260325413, kCarbon13 = 13.00335484, kNitrogen14 = 14.0030740;
@@ -433,7 +434,7 @@ TEST_F(Synthesis, ConfiguredReactionsDetectTheParticleTheirNamesName) {
         {"He3", kHelium3, 2000.0, "C-12", 6, "p", kProton, "N14", kNitrogen14, 4779.0},
         {"3He", kHelium3, 2000.0, "C-12", 6, "H-1", kProton, "N-14", kNitrogen14, 4779.0},
         {"d", kDeuteron, 1000.0, "O-16", 8, "He4", kAlpha, "N14", kNitrogen14, 3110.0},
-        {"H2", kDeuteron, 1000.0, "O-16", 8, "4He", kAlpha, "14N", kNitrogen14, 3110.0},
+        {"deuteron", kDeuteron, 1000.0, "O-16", 8, "alpha", kAlpha, "14N", kNitrogen14, 3110.0},
     };
     detector({{"Channels", std::int64_t{6000}}});
     for (const auto& c : cases) {

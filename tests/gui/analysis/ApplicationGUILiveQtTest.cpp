@@ -177,6 +177,11 @@ class ApplicationGUILiveQtTest : public QObject {
         return tabs->tabText(tabs->currentIndex()) == tab ? dialog : nullptr;
     }
 
+    // The settings dialog's question before Close drops what Save did not take, as boxTexts gives it.
+    static QString unsavedSettingsQuestion() {
+        return dorvane::guitest::kUnsavedSettingsTitle + ": " + dorvane::guitest::kUnsavedSettingsQuestion;
+    }
+
     static QPushButton* settingsButton(dorvane::SettingsDialog& dialog, QDialogButtonBox::StandardButton button) {
         return dialog.findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(button);
     }
@@ -836,6 +841,8 @@ private slots:
         QCOMPARE(QString::fromStdString(std::get<std::string>(Probe::config(*window).analysis.get("Spectrum_dir"))),
                  m_live);
         QCOMPARE(listed(*window), (QStringList{"P1", "P2"}));
+        // Close asks before dropping what Save refused.
+        driver.pressNext(QMessageBox::Discard);
         dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Close)->click();
         QVERIFY(!dialog->isVisible());
 
@@ -856,7 +863,9 @@ private slots:
         QCOMPARE(QFileInfo(QDir(m_folder.path()).absoluteFilePath(savedFolder)).canonicalFilePath(),
                  QFileInfo(m_live).canonicalFilePath());
         QCOMPARE(savedSampleList(saved), (std::vector<std::string>{"P1", "P2", "P3"}));
-        QCOMPARE(Probe::boxTexts(driver).size(), 1);
+        QCOMPARE(Probe::boxTexts(driver), (QStringList{liveRefusal(QStringLiteral("change the spectrum folder and the "
+                                                                                  "sample list")),
+                                                       unsavedSettingsQuestion()}));
     }
 
     // Live on a folder with two fitted points, idle. Settings > Dorvane
@@ -889,6 +898,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(suffix->text(), QStringLiteral("NRA.dat"));
         QCOMPARE(methodSuffix(*window, "NRA"), QStringLiteral("NRA.txt"));
+        driver.pressNext(QMessageBox::Discard);
         settingsButton(*dialog, QDialogButtonBox::Close)->click();
         QVERIFY(!dialog->isVisible());
 
@@ -907,7 +917,7 @@ private slots:
                                           {"Live_0_X_0_Y", FitStatus::Finished},
                                           {"Live_1000_X_0_Y", FitStatus::Finished},
                                           {"Live_500_X_0_Y", FitStatus::Finished}}));
-        QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal(suffixChanged)});
+        QCOMPARE(Probe::boxTexts(driver), (QStringList{liveRefusal(suffixChanged), unsavedSettingsQuestion()}));
     }
 
     // Live on a folder with two fitted points; Settings > Dorvane Settings,
@@ -955,7 +965,11 @@ private slots:
             QCOMPARE(Probe::boxTexts(driver), QStringList{liveRefusal(QStringLiteral("change the spectrum folder"))});
             QVERIFY(dialog->isVisible());
             QCOMPARE(folderField->text(), m_folder.path() + "/" + shown);
+            driver.pressNext(QMessageBox::Discard);
             settingsButton(*dialog, QDialogButtonBox::Close)->click();
+            QCOMPARE(Probe::boxTexts(driver), (QStringList{liveRefusal(QStringLiteral("change the spectrum folder")),
+                                                           unsavedSettingsQuestion()}));
+            QVERIFY(!dialog->isVisible());
         } else {
             QVERIFY2(Probe::boxTexts(driver).isEmpty(), qPrintable(Probe::boxTexts(driver).join('\n')));
             QVERIFY(!dialog->isVisible());

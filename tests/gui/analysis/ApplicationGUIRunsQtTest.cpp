@@ -370,31 +370,66 @@ private slots:
     }
 
     // Names the run cannot fit stop it before it starts, each with what is
-    // wrong: a parameter that names nothing in the model (a misspelt
-    // element, the thickness of a layer the project does not have) with the
-    // known names of its kind; a parameter listed twice; a link named as a
-    // parameter (its value took the parameter's place in the results).
+    // wrong and what mends it: a parameter that names nothing in the model
+    // (a misspelt element, the thickness of a layer the project does not
+    // have) with the known names of its kind, and a parameter listed twice,
+    // which "Refresh from Config" mends; a link named as a parameter (its
+    // value took the parameter's place in the results), links holding links
+    // and a link holding a name the model lacks, which only a change of the
+    // link mends, named as links.
     void parameterNamesTheRunCannotFitAreRefusedWithTheNames() {
+        const QString refresh = "Analysis.Parameters does not match the current model.\n"
+                                "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\".\n";
+        const QString onlyParameters = " is a link, not a parameter; a link holds parameters only";
         const struct {
             const char* title;
             std::vector<dorvane::ParameterEntry> entries;
             std::vector<dorvane::ParameterConstraint> links;
-            QString lines;
+            QString text;
         } cases[] = {
             {"names that name nothing",
              {{"Cons_1_Gold", 0.5, 0.0, 1.0, "FREE"}, {"Thickness_3", 100.0, 10.0, 200.0, "FIXED"}},
              {},
-             "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; layer 1 has no entry "
-             "Gold, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Ti, "
-             "Cons_2_Si.\n"
-             "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
-             "kind: Thickness_1, Thickness_2."},
+             refresh +
+                 "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; layer 1 has no entry "
+                 "Gold, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Ti, "
+                 "Cons_2_Si.\n"
+                 "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
+                 "kind: Thickness_1, Thickness_2."},
             {"a parameter listed twice and a link named as a parameter",
              {{"Thickness_1", 1800.0, 100.0, 2000.0, "FIXED"}},
              {{"Thickness_2", {"Cons_2_Si"}, {1.0}, 0.22, 0.0, 1.0, "FREE"}},
-             "Parameter 'Thickness_1' is listed more than once; each parameter needs one entry.\n"
-             "Constraint Thickness_2: the link has the name of the parameter 'Thickness_2'; a link needs a "
-             "name of its own."},
+             refresh +
+                 "Analysis.Parameter_constraints: the link Thickness_2 cannot be fitted as it is, and \"Refresh from "
+                 "Config\" leaves links as they are.\n"
+                 "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
+                 "Parameter 'Thickness_1' is listed more than once; each parameter needs one entry.\n"
+                 "Constraint Thickness_2: the link has the name of the parameter 'Thickness_2'; a link needs a "
+                 "name of its own."},
+            {"two links holding each other",
+             {},
+             {{"A", {"B"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}, {"B", {"A"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}},
+             "Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
+             "Config\" leaves links as they are.\n"
+             "Please change them in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
+             "Constraint A: 'B'" + onlyParameters + ", and A to B to A is a cycle.\n"
+             "Constraint B: 'A'" + onlyParameters + ", and B to A to B is a cycle."},
+            {"a link holding a link",
+             {},
+             {{"Oxide", {"TiO2"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}},
+             "Analysis.Parameter_constraints: the link Oxide cannot be fitted as it is, and \"Refresh from "
+             "Config\" leaves links as they are.\n"
+             "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
+             "Constraint Oxide: 'TiO2'" + onlyParameters + "."},
+            {"a link holding a name the model lacks",
+             {},
+             {{"Gold", {"Cons_1_Au"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}},
+             "Analysis.Parameter_constraints: the link Gold cannot be fitted as it is, and \"Refresh from "
+             "Config\" leaves links as they are.\n"
+             "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
+             "Constraint Gold: Unknown parameter 'Cons_1_Au': the model has no parameter of this name; layer 1 has "
+             "no entry Au, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Ti, "
+             "Cons_2_Si."},
         };
         for (const auto& c : cases) {
             ModalDriver driver;
@@ -408,11 +443,7 @@ private slots:
                      c.title);
 
             widget<QAction>(*window, "actionRun_Analysis")->trigger();
-            QCOMPARE(Probe::boxTexts(driver),
-                     QStringList{QStringLiteral("Invalid config: Analysis.Parameters does not match the current model.\n"
-                                                "Please open Settings > Dorvane Settings, Fit, and click \"Refresh "
-                                                "from Config\".\n") +
-                                 c.lines});
+            QCOMPARE(Probe::boxTexts(driver), QStringList{"Invalid config: " + c.text});
             QVERIFY2(!Probe::running(*window), c.title);
             QVERIFY2(widget<QAction>(*window, "actionRun_Analysis")->isEnabled(), c.title);
             QVERIFY2(!widget<QAction>(*window, "actionAbort_Analysis")->isEnabled(), c.title);

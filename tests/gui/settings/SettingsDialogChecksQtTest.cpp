@@ -498,6 +498,83 @@ private slots:
         open.typeInto("Thickness_1", Value, "1200");
         open.saveExpecting(driver, refusal);
     }
+
+    // Links a run refuses are not mended by "Refresh from Config", which
+    // leaves links as they are: its box names them as links, with what
+    // mends them, never as parameters the model lacks. Removing them in the
+    // Parameter Links table, as the box says, gives a project Save takes.
+    // A name a link holds that is no link stays a missing parameter.
+    void refreshNamesTheLinksItCannotMend_data() {
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("box");
+        const QString onlyParameters = " is a link, not a parameter; a link holds parameters only";
+        const QString leftAsTheyAre = " cannot be fitted as it is, and \"Refresh from Config\" leaves links as they "
+                                      "are.\nPlease change it in the Parameter Links table (Settings > Dorvane Settings, "
+                                      "Fit).\n";
+        QTest::newRow("two links holding each other")
+            << R"(["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
+            << QStringList{"A", "B"}
+            << "Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
+               "Config\" leaves links as they are.\nPlease change them in the Parameter Links table (Settings > "
+               "Dorvane Settings, Fit).\n"
+               "Constraint A: 'B'" + onlyParameters + ", and A to B to A is a cycle.\n"
+               "Constraint B: 'A'" + onlyParameters + ", and B to A to B is a cycle.";
+        QTest::newRow("a link holding a link")
+            << R"(["Oxide", ["TiO2"], [1.0], 0.5, "FIXED", 0.0, 1.0])" << QStringList{"Oxide"}
+            << "Analysis.Parameter_constraints: the link Oxide" + leftAsTheyAre + "Constraint Oxide: 'TiO2'" +
+                   onlyParameters + ".";
+        QTest::newRow("a link named like a parameter")
+            << R"(["Thickness_2", ["Cons_2_Si"], [1.0], 1.0, "FIXED", 0.0, 1.0])" << QStringList{"Thickness_2"}
+            << "Analysis.Parameter_constraints: the link Thickness_2" + leftAsTheyAre +
+                   "Constraint Thickness_2: the link has the name of the parameter 'Thickness_2'; a link needs a "
+                   "name of its own.";
+        QTest::newRow("a link holding a name the model lacks")
+            << R"(["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0])" << QStringList{"Gold"}
+            << "Some parameters referenced by Parameter Constraints are missing from the current model:\n"
+               "Cons_1_Au\n\nPlease update Parameter Constraints to match the current model.";
+    }
+    void refreshNamesTheLinksItCannotMend() {
+        QFETCH(QString, links);
+        QFETCH(QStringList, removed);
+        QFETCH(QString, box);
+        OpenDialog open(demoProject([&links](QString text) {
+            const QString tio2 = R"(["TiO2", ["Cons_1_Ti", "Cons_1_O"], [1.0, 2.0], 0.3, "FREE", 0.1, 0.45],)";
+            return text.replace(tio2, tio2 + "\n    " + links + ",");
+        }));
+        const auto linkRows = [&open] {
+            QStringList rows;
+            for (int row = 0; row < open.links()->rowCount(); ++row) {
+                rows << dorvane::guitest::rowShown(open.links(), row).join(" | ");
+            }
+            return rows;
+        };
+        const QStringList linksBefore = linkRows();
+        QCOMPARE(linksBefore.size(), 1 + removed.size());
+
+        ModalDriver driver;
+        open.dialog.findChild<QPushButton*>("refreshFromConfigButton")->click();
+        QCOMPARE(int(dorvane::guitest::boxes(driver).size()), 1);
+        QCOMPARE(dorvane::guitest::boxes(driver).front().title, QString("Parameter Constraints"));
+        QCOMPARE(dorvane::guitest::boxes(driver).front().text, box);
+        QCOMPARE(linkRows(), linksBefore);
+
+        // What the box says: each link changed (here removed) in the Parameter Links table.
+        for (const QString& link : removed) {
+            const int row = rowNamed(open.links(), link);
+            QVERIFY2(row >= 0, qPrintable(link));
+            QTableWidgetItem* name = open.links()->item(row, LinkName);
+            QTest::mouseClick(open.links()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              open.links()->visualItemRect(name).center());
+            open.dialog.findChild<QPushButton*>("removeLinkButton")->click();
+        }
+        QCOMPARE(linkRows(), QStringList{linksBefore.front()});
+        open.saveExpecting(driver, QString());
+        const auto saved = std::get<std::vector<dorvane::ParameterConstraint>>(
+            open.config.analysis.get("Parameter_constraints"));
+        QCOMPARE(int(saved.size()), 1);
+        QCOMPARE(QString::fromStdString(saved.front().name), QString("TiO2"));
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(SettingsDialogChecksQtTest)

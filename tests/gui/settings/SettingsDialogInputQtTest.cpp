@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -319,6 +320,56 @@ QStringList tryOnEveryEditor(QWidget* page, const QWidget* whole, const MovingIn
     }
     if (!strangers.isEmpty()) problems << "editors not tried: " + strangers.join(", ");
     return problems;
+}
+
+// Where the keyboard focus is: a table's cell ("layerTable[2,6]") when it is
+// in a cell's editor or on the table itself, else the widget's name or, for a
+// button, its text.
+QString focusPlace() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return QStringLiteral("nothing");
+    for (const QWidget* at = focus; at != nullptr; at = at->parentWidget()) {
+        const auto* table = qobject_cast<const QTableWidget*>(at);
+        if (table == nullptr) continue;
+        QModelIndex cell = table->currentIndex();
+        for (const QWidget* inCell = focus; inCell != nullptr; inCell = inCell->parentWidget()) {
+            if (inCell->parentWidget() == table->viewport()) cell = table->indexAt(inCell->geometry().center());
+        }
+        return QString("%1[%2,%3]").arg(table->objectName()).arg(cell.row()).arg(cell.column());
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focus); button && focus->objectName().isEmpty()) {
+        return button->text().remove('&');
+    }
+    return focus->objectName();
+}
+
+// The cells of a table that Tab stops at, in reading order: those holding an
+// editor, and those whose item can be edited or checked.
+QStringList cellsTabStopsAt(const QTableWidget* table) {
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            const bool stop = table->cellWidget(row, column) != nullptr ||
+                              (item != nullptr && (item->flags() & Qt::ItemIsEnabled) &&
+                               (item->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)));
+            if (stop) cells << QString("%1[%2,%3]").arg(table->objectName()).arg(row).arg(column);
+        }
+    }
+    return cells;
+}
+
+// Presses `key` in the focused widget, as a keyboard does, until the focus
+// is no longer in `table` (at most `limit` times); returns where the focus
+// was after each press.
+QStringList pressUntilOut(const QTableWidget* table, Qt::Key key, Qt::KeyboardModifiers modifiers, int limit) {
+    QStringList places;
+    for (int press = 0; press < limit; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        places << focusPlace();
+        if (!places.back().startsWith(table->objectName() + "[")) break;
+    }
+    return places;
 }
 
 }  // namespace
@@ -1162,6 +1213,191 @@ private slots:
         opened.dialog.applyToConfig(edited, false);
         QCOMPARE(thicknesses(edited), (std::vector<std::int64_t>{1200, 5000, 1000000000000, 5000, 5000, 5000, 5000}));
         QCOMPARE(std::get<std::int64_t>(edited.layers.get("NumberOfLayers")), std::int64_t{7});
+    }
+
+    // Tab in a table goes from cell to cell in reading order, into each
+    // cell's editor, and from the last cell on to the widget after the
+    // table; Shift+Tab goes back through every cell and on to the widget
+    // before it. Nothing the dialog shows changes, nor the project it would
+    // save, and Save keeps the file. A long layer table is passed through
+    // whole, its rows out of view too.
+    void tabPassesThroughATable_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("before");
+        QTest::newRow("pipeline") << "Fit" << "pipelineTable" << 3 << "linkTable[0,0]" << "qt_tabwidget_tabbar";
+        QTest::newRow("layers") << "LayerModel" << "layerTable" << 3 << "Save" << "densitySpin";
+        QTest::newRow("100 layers") << "LayerModel" << "layerTable" << 100 << "Save" << "densitySpin";
+        QTest::newRow("selection rules") << "Analysis" << "selectionTable" << 3 << "addSelectionButton"
+                                         << "Analysis.Sample_selection";
+        QTest::newRow("links") << "Fit" << "linkTable" << 3 << "addLinkButton" << "pipelineTable[4,1]";
+        QTest::newRow("parameters") << "Fit" << "parameterTable" << 3 << "refreshFromConfigButton"
+                                    << "removeLinkButton";
+    }
+    void tabPassesThroughATable() {
+        QFETCH(QString, page);
+        QFETCH(QString, tableName);
+        QFETCH(int, layers);
+        QFETCH(QString, after);
+        QFETCH(QString, before);
+        Opened opened(projectFile(layers));
+        opened.showPage(page);
+        QTableWidget* table = opened.table(qPrintable(tableName));
+        QVERIFY(table);
+        const QMap<QString, QString> shown = everythingShown(&opened.dialog);
+        const QString saved = opened.wouldSave();
+        const QStringList stops = cellsTabStopsAt(table);
+        QVERIFY(stops.size() > 1);
+
+        // Into the first cell as a user goes there: a click into its editor,
+        // or on the cell.
+        if (QWidget* editor = table->cellWidget(0, 0)) {
+            const QString focused = focusAsAUser(editor);
+            QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        } else {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualItemRect(table->item(0, 0)).center());
+        }
+        QCOMPARE(focusPlace(), stops.front());
+
+        QStringList forward = pressUntilOut(table, Qt::Key_Tab, Qt::NoModifier, stops.size() + 1);
+        QCOMPARE(forward.takeLast(), after);
+        QCOMPARE(QStringList{stops.front()} + forward, stops);
+
+        // Shift+Tab from the widget after the table comes back to its last
+        // cell, and goes through every cell to the widget before it.
+        QStringList backward = pressUntilOut(table, Qt::Key_Backtab, Qt::ShiftModifier, stops.size() + 1);
+        QCOMPARE(backward.takeLast(), before);
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(backward, stops);
+
+        flushDeletes();
+        const QString changes = changesBetween(shown, everythingShown(&opened.dialog));
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
+        QCOMPARE(opened.wouldSave(), saved);
+        opened.saveKeepsTheFile();
+    }
+
+    // Close, Escape and the window's close button never drop an edit
+    // without a word: with an edit Save has not taken (a cell typed and
+    // ended with Enter, a choice picked, a Save refused), they ask. Cancel
+    // keeps the dialog open with the edit, Discard closes it and leaves the
+    // project as it was (the next opening shows the file's values), Save
+    // takes the edit and closes. Without an edit (nothing done, moving
+    // through, a value typed back as it was) they close at once.
+    void closingWithAnUnsavedEditAsksFirst_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("answer");  // the button pressed in the question; NoButton: no question
+        const int cancel = QMessageBox::Cancel;
+        const int discard = QMessageBox::Discard;
+        const int save = QMessageBox::Save;
+        const int none = QMessageBox::NoButton;
+        QTest::newRow("thickness typed, Enter, Escape, Cancel") << "thickness" << "Escape" << cancel;
+        QTest::newRow("thickness typed, Enter, Escape, Discard") << "thickness" << "Escape" << discard;
+        QTest::newRow("thickness typed, Enter, Escape, Save") << "thickness" << "Escape" << save;
+        QTest::newRow("parameter cell typed, Enter, Escape, Discard") << "parameter" << "Escape" << discard;
+        QTest::newRow("optimiser picked, Close, Cancel") << "optimiser" << "Close" << cancel;
+        QTest::newRow("optimiser picked, Close, Save") << "optimiser" << "Close" << save;
+        QTest::newRow("thickness typed, window's close button, Cancel") << "thickness" << "window" << cancel;
+        QTest::newRow("thickness typed, window's close button, Discard") << "thickness" << "window" << discard;
+        QTest::newRow("Save refused, Escape, Discard") << "refused" << "Escape" << discard;
+        QTest::newRow("nothing, Escape") << "nothing" << "Escape" << none;
+        QTest::newRow("moved through, Escape") << "moved" << "Escape" << none;
+        QTest::newRow("typed back as it was, Close") << "typed back" << "Close" << none;
+        QTest::newRow("nothing, window's close button") << "nothing" << "window" << none;
+    }
+    void closingWithAnUnsavedEditAsksFirst() {
+        QFETCH(QString, edit);
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        Opened opened(projectFile());
+        const QMap<QString, QString> shownAtOpen = everythingShown(&opened.dialog);
+        QTableWidget* layers = opened.table("layerTable");
+        const auto typeThickness = [&](const QString& text) {
+            auto* thickness = qobject_cast<QAbstractSpinBox*>(layers->cellWidget(0, Thickness));
+            clickInto(thickness);
+            QTest::keyClick(thickness, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(thickness, text);
+            QTest::keyClick(thickness, Qt::Key_Return);
+        };
+        ModalDriver driver;
+        if (edit == "thickness") {
+            typeThickness("1234");
+        } else if (edit == "typed back") {
+            typeThickness("1234");
+            typeThickness("1200");
+        } else if (edit == "parameter") {
+            opened.showPage("Fit");
+            QTableWidget* parameters = opened.table("parameterTable");
+            dorvane::guitest::typeIntoCell(parameters, dorvane::guitest::rowNamed(parameters, "Thickness_1"), 2, "1500");
+        } else if (edit == "optimiser") {
+            opened.showPage("Fit");
+            dorvane::guitest::pickInSelector(qobject_cast<QComboBox*>(opened.table("pipelineTable")->cellWidget(0, 0)),
+                                             "CMAES");
+        } else if (edit == "refused") {
+            opened.showPage("Fit");
+            QTableWidget* parameters = opened.table("parameterTable");
+            dorvane::guitest::typeIntoCell(parameters, dorvane::guitest::rowNamed(parameters, "Thickness_1"), 2, "abc");
+            opened.dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            QCOMPARE(int(boxes(driver).size()), 1);
+            QCOMPARE(boxes(driver).front().title, QString("Validation"));
+            driver.clearSeen();
+            QVERIFY(opened.dialog.isVisible());
+            // The offscreen platform hands the dialog nothing back when the box closes.
+            QApplication::setActiveWindow(&opened.dialog);
+            QVERIFY(QTest::qWaitForWindowActive(&opened.dialog));
+        } else if (edit == "moved") {
+            clickInto(layers->cellWidget(0, Thickness));
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Backtab}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+            }
+        }
+        flushDeletes();
+        const QMap<QString, QString> shownBeforeClosing = everythingShown(&opened.dialog);
+        const QString wouldSave = opened.wouldSave();
+        if (answer != QMessageBox::NoButton) driver.pressNext(answer);
+
+        if (way == "Escape") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (way == "Close") {
+            opened.dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Close)->click();
+        } else {
+            dorvane::guitest::clickWindowCloseButton(&opened.dialog);
+        }
+
+        if (answer == QMessageBox::NoButton) {
+            QCOMPARE(int(boxes(driver).size()), 0);
+        } else {
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(int(boxes(driver).size()), 1);
+            QCOMPARE(boxes(driver).front().title, dorvane::guitest::kUnsavedSettingsTitle);
+            QCOMPARE(boxes(driver).front().text, dorvane::guitest::kUnsavedSettingsQuestion);
+        }
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(opened.dialog.isVisible());
+            const QString changes = changesBetween(shownBeforeClosing, everythingShown(&opened.dialog));
+            QVERIFY2(changes.isEmpty(), qPrintable(changes));
+            QCOMPARE(opened.written(), opened.before);
+            return;
+        }
+        QVERIFY(!opened.dialog.isVisible());
+        if (answer == QMessageBox::Save) {
+            QCOMPARE(opened.dialog.result(), int(QDialog::Accepted));
+            QVERIFY(opened.written() != opened.before);
+            QCOMPARE(opened.written(), wouldSave);
+            return;
+        }
+        QCOMPARE(opened.dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(opened.written(), opened.before);
+        // Opened again, the dialog shows the project, not the dropped edit.
+        opened.dialog.loadFromConfig(&opened.config);
+        opened.dialog.show();
+        flushDeletes();
+        const QString changes = changesBetween(shownAtOpen, everythingShown(&opened.dialog));
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
     }
 };
 

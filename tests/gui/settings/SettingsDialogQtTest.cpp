@@ -1686,6 +1686,8 @@ private slots:
         QCOMPARE(field->text(), QString("/data/out"));
     }
 
+    // Close with an edit asks first; Discard drops the edit, and the next
+    // load shows the project.
     void closeDiscardsEditsAndReloadShowsTheProject() {
         CurrentFolder here(fixtureFolder());
         InputConfig config;
@@ -1694,8 +1696,15 @@ private slots:
         SettingsDialog dialog;
         dialog.m_config = &config;
         dialog.loadFromConfig(&config);
+        dialog.show();
         editor<QLineEdit>(dialog, "Fit.Nthreads")->setText("99");
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Discard);
         dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Close)->click();
+        QCOMPARE(int(boxes(driver).size()), 1);
+        QCOMPARE(boxes(driver).front().title, dorvane::guitest::kUnsavedSettingsTitle);
+        QCOMPARE(boxes(driver).front().text, dorvane::guitest::kUnsavedSettingsQuestion);
+        QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(tomlText(config), before);
         dialog.loadFromConfig(&config);

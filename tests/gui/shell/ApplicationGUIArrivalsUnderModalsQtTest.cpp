@@ -1,5 +1,6 @@
 // Each kind of modal widget (a message box, a file dialog, an input dialog,
-// a plot's own dialog, the settings dialog, a context menu) meets each kind
+// a plot's own dialog, the settings dialog and its question about an unsaved
+// edit, a context menu) meets each kind
 // of arrival (a live point, a run's progress flush, a run's end, an export's
 // report): under the widget nothing of the window changes and nothing else
 // pops up; once it is answered, everything that arrived is applied, once.
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -63,7 +65,7 @@ namespace {
 constexpr int kBoundMs = 120000;
 const QString kCrossSection = QStringLiteral("Cross Section (2D)");
 
-enum class Modal { MessageBox, FileDialog, InputDialog, PlotDialog, SettingsDialog, ContextMenu };
+enum class Modal { MessageBox, FileDialog, InputDialog, PlotDialog, SettingsDialog, SettingsQuestion, ContextMenu };
 enum class Arrival { LivePoint, RunFlush, RunEnd, Export };
 
 const char* modalName(Modal modal) {
@@ -78,6 +80,8 @@ const char* modalName(Modal modal) {
         return "Set Axes Limits of a heat map";
     case Modal::SettingsDialog:
         return "settings dialog";
+    case Modal::SettingsQuestion:
+        return "settings dialog's question about an unsaved edit";
     case Modal::ContextMenu:
         return "context menu";
     }
@@ -368,6 +372,30 @@ void openModal(ApplicationGUI& window, Modal modal, ModalDriver& driver, const M
         // Shown without blocking: the driver meets it in the event loop.
         action(window, "actionDorvane_Settings")->trigger();
         break;
+    case Modal::SettingsQuestion: {
+        // A value typed into the settings, then Escape: the question comes
+        // from the event loop, where the driver meets it.
+        QPointer<QDialog> settings;
+        driver.answerNext([&settings](QWidget* open) {
+            settings = qobject_cast<QDialog*>(open);
+            auto* field = open->findChild<QAbstractSpinBox*>(QStringLiteral("densitySpin"));
+            QVERIFY(field && field->isVisible());
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QStringLiteral("2"));
+            QTimer::singleShot(0, field, [field] { QTest::keyClick(field, Qt::Key_Escape); });
+        });
+        // Answered with Cancel: the dialog stays open with the edit.
+        driver.answerNext(underIt);
+        action(window, "actionDorvane_Settings")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.allAnswered(), kBoundMs);
+        QVERIFY(settings && settings->isVisible());
+        // Close asks again; Discard drops the edit and closes the dialog.
+        driver.pressNext(QMessageBox::Discard);
+        settings->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))->button(QDialogButtonBox::Close)->click();
+        QVERIFY(!settings->isVisible());
+        break;
+    }
     case Modal::ContextMenu:
         driver.answerNext(underIt);
         emit ViewsProbe::spectrumPlot(window)->plot()->canvas()->customContextMenuRequested(QPoint(20, 20));
@@ -392,7 +420,7 @@ private slots:
         QTest::addColumn<int>("modal");
         QTest::addColumn<int>("arrival");
         for (Modal modal : {Modal::MessageBox, Modal::FileDialog, Modal::InputDialog, Modal::PlotDialog,
-                            Modal::SettingsDialog, Modal::ContextMenu}) {
+                            Modal::SettingsDialog, Modal::SettingsQuestion, Modal::ContextMenu}) {
             for (Arrival arrival : {Arrival::LivePoint, Arrival::RunFlush, Arrival::RunEnd, Arrival::Export}) {
                 QTest::addRow("%s, %s", modalName(modal), arrivalName(arrival))
                     << static_cast<int>(modal) << static_cast<int>(arrival);

@@ -586,6 +586,78 @@ private slots:
                  qPrintable("The original's findings:\n" + joined(original.all) + "\nThe written project's:\n" +
                             joined(written.all)));
     }
+
+    // Values every point of a fit would fail on, or that no beam can mean,
+    // are named by every door before the first fit: a depth profile of any
+    // form below 0 or leaving its layer no species, and setup values. What
+    // can be right passes every door.
+    void everyDoorRefusesWhatEveryPointFailsOn_data() {
+        QTest::addColumn<LineEdits>("edits");
+        QTest::addColumn<QStringList>("whenRead");
+        QTest::addColumn<QStringList>("whenChecked");
+
+        const LineEdits polynomialSubstrate{{"Parameterization =", "Parameterization = [\"Constant\", \"Polynomial\"]"}};
+        const auto with = [](LineEdits edits, const LineEdits& more) {
+            edits.insert(edits.end(), more.begin(), more.end());
+            return edits;
+        };
+        const std::pair<QString, QString> simnraRbs{"Simulator = \"Dummy\"", "Simulator = \"SIMNRA\""};
+
+        QTest::newRow("a polynomial concentration below 0")
+            << with(polynomialSubstrate,
+                    {{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"Au:1,Si:1\"]"},
+                     {"    [\"Cons_2_Si\"", "    [\"Poly_2_Au_0\", 1.0, 0.0, 1.0, \"FIXED\"],\n"
+                                            "    [\"Poly_2_Si_0\", -0.5, -1.0, 1.0, \"FIXED\"],"}})
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.5 at the top of "
+                           "the layer (Poly_2_Si_0 FIXED at -0.5): a concentration must not be negative anywhere in "
+                           "its layer."};
+        QTest::newRow("a polynomial layer whose every coefficient is 0")
+            << with(polynomialSubstrate,
+                    {{"Parameterization_Degree", "Parameterization_Degree = [0, 1]"},
+                     {"    [\"Cons_2_Si\"", "    [\"Poly_2_Si_0\", 0.0, 0.0, 1.0, \"FIXED\"],\n"
+                                            "    [\"Poly_2_Si_1\", 0.0, -1.0, 1.0, \"FIXED\"],"}})
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2 has no species to simulate: no concentration of it can be "
+                           "above 0 (Poly_2_Si_0, FIXED at 0; Poly_2_Si_1, FIXED at 0). Give at least one of them a "
+                           "value above 0."};
+        QTest::newRow("a polynomial layer as the settings dialog makes it")
+            << with(polynomialSubstrate,
+                    {{"Parameterization_Degree", "Parameterization_Degree = [0, 2]"},
+                     {"    [\"Cons_2_Si\"", "    [\"Poly_2_Si_0\", 1.0, 0.0, 1.0, \"FREE\"],\n"
+                                            "    [\"Poly_2_Si_1\", 0.0, -1.0, 1.0, \"FREE\"],\n"
+                                            "    [\"Poly_2_Si_2\", 0.0, -1.0, 1.0, \"FREE\"],"}})
+            << QStringList{} << QStringList{};
+        QTest::newRow("a fixed resolution below 0 for the SIMNRA simulator")
+            << LineEdits{simnraRbs, {"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", -20.0, -30.0, 40.0, \"FIXED\"],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is FIXED "
+                           "at -20: no detector resolves energies finer than 0 keV."};
+        QTest::newRow("a fixed linear calibration of 0 for the SIMNRA simulator")
+            << LineEdits{simnraRbs,
+                         {"    [\"RBS_calibrationLinear\"", "    [\"RBS_calibrationLinear\", 0.0, 0.0, 3.0, \"FIXED\"],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Parameter RBS_calibrationLinear, the linear calibration term of "
+                           "method RBS, is FIXED at 0, and RBS_calibrationQuadratic is FIXED at 0: a calibration "
+                           "whose energy does not grow with the channel gives no spectrum; give the linear term a "
+                           "value above 0 keV per channel, or 0 with a quadratic term above 0."};
+        QTest::newRow("a fixed particles times solid angle below 0")
+            << LineEdits{{"    [\"RBS_particlesSr\"", "    [\"RBS_particlesSr\", -2.0e10, -3.0e10, 2.0e11, \"FIXED\"],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Parameter RBS_particlesSr, the particles times solid angle of method "
+                           "RBS, is FIXED at -2e+10: no particles make no beam; give it a value above 0."};
+        QTest::newRow("a fixed beam energy of 0")
+            << LineEdits{{"    [\"RBS_beamEnergy\"", "    [\"RBS_beamEnergy\", 0.0, 0.0, 2500.0, \"FIXED\"],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Parameter RBS_beamEnergy, the beam energy of method RBS, is FIXED at "
+                           "0: a beam of no energy is no beam; give it an energy above 0 keV."};
+        QTest::newRow("a resolution fitted below 0 only for the SIMNRA simulator")
+            << LineEdits{simnraRbs, {"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", -20.0, -30.0, -10.0, \"FREE\"],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Parameter RBS_fwhm, the detector resolution of method RBS, is fitted "
+                           "from -30 to -10: no detector resolves energies finer than 0 keV."};
+    }
+    void everyDoorRefusesWhatEveryPointFailsOn() { everyDoorGivesOneVerdictNamingTheEntry(); }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUIProjectVerdictsQtTest)

@@ -285,6 +285,23 @@ class ApplicationGUISettingsKeepDataQtTest : public QObject {
         return boxes(driver);
     }
 
+    // Presses Close, dropping what Save did not take when the dialog asks.
+    void closeDroppingEdits(SettingsDialog* dialog) {
+        ModalDriver driver;
+        driver.pressNext(QMessageBox::Discard);
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+        for (const ModalRecord& box : boxes(driver)) QCOMPARE(box.title, dorvane::guitest::kUnsavedSettingsTitle);
+    }
+
+    // Presses Close on a dialog holding no edit: it closes asking nothing.
+    void closeAskingNothing(SettingsDialog* dialog) {
+        ModalDriver driver;
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(boxes(driver).empty());
+    }
+
     // Files > Save project, which must ask nothing.
     bool saveProject() {
         ModalDriver driver;
@@ -431,7 +448,7 @@ private slots:
         const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
         QVERIFY2(refusal.contains(box), qPrintable(refusal));
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeAskingNothing(dialog);
 
         QVERIFY(saveProject());
         const QString mismatch = unlessSavedAsRead(m_project, section, key, m_projectText);
@@ -493,7 +510,7 @@ private slots:
         QCOMPARE(saving.size(), std::size_t{1});
         QVERIFY2(saving[0].text.contains(box), qPrintable(saving[0].text));
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeAskingNothing(dialog);
         QVERIFY(saveProject());
         for (const char* key : {"Pipeline", "MaxEvals"}) {
             const QString mismatch = unlessSavedAsRead(m_project, "Fit", key, m_projectText);
@@ -624,7 +641,7 @@ private slots:
         const std::vector<ModalRecord> saving = pressSave(dialog);
         QCOMPARE(saving.size(), std::size_t{1});
         QCOMPARE(saving[0].text, finding);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         const QString mismatch = unlessSavedAsRead(m_project, "Layers", "N_sublayers", m_projectText);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -643,7 +660,7 @@ private slots:
         const std::vector<ModalRecord> saving = pressSave(dialog);
         QCOMPARE(saving.size(), std::size_t{1});
         QCOMPARE(saving[0].text, finding);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeAskingNothing(dialog);
     }
 
     // A row a link holds keeps its own status and bounds whatever is saved
@@ -731,7 +748,7 @@ private slots:
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
         QCOMPARE(shown[0].text, "[Error] " + refusal);
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
 
         QVERIFY(saveProject());
         QVERIFY2(printed(savedList(m_project, "Analysis", qPrintable(key))).contains(kept),
@@ -762,7 +779,7 @@ private slots:
                  QStringLiteral("[Error] Analysis.Parameters: Lower bound of RBS_particlesSr is not a number: '%1'.")
                      .arg(typed));
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         QVERIFY(savedList(m_project, "Analysis", "Parameters") == before);
     }
@@ -841,7 +858,7 @@ private slots:
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text, "[Error] " + refusal);
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         QCOMPARE(savedSetting(m_project, kept), before);
     }
@@ -903,7 +920,7 @@ private slots:
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
         QCOMPARE(shown[0].text, "[Error] " + refusal);
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(saveProject());
         QCOMPARE(printed(savedLayers(m_project)), printed(before));
     }
@@ -946,7 +963,7 @@ private slots:
         QCOMPARE(refusal[0].text, QStringLiteral("[Error] Analysis.Sample_selection_method: The threshold of rule 2 "
                                                  "(Chi2-RBS) is not a number: '1e-300x'."));
         QVERIFY(dialog->isVisible());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 
     // The layer count typed as a user types it passes through other counts
@@ -999,7 +1016,7 @@ private slots:
         auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
         typeIntoBox(count, "2");
         QCOMPARE(layers->rowCount(), 2);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
         QVERIFY(!dialog->isVisible());
         QVERIFY(saveProject());
         QCOMPARE(printed(savedLayers(m_project)), printed(fromFile));
@@ -1044,7 +1061,7 @@ private slots:
         QCOMPARE(layerRowTexts(layers, 0), kFirstLayer);
         QCOMPARE(layerRowTexts(layers, 1), kSecondLayer);
         QCOMPARE(layerRowTexts(layers, 2), kNewLayer);
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 
     // Every cell of the layer table shows its whole value, the largest
@@ -1081,7 +1098,7 @@ private slots:
         dialog = openSettings("LayerModel");
         QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);
         QCOMPARE(cutLayerCells(layers), QString());
-        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        closeDroppingEdits(dialog);
     }
 };
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/SpectrumLabel.h"
+#include "core/SpectrumLines.h"
+
+#include <toml++/toml.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvane {
+
+// The data part of a spectrum file: where the data start, what a data line
+// is, what ends the data and what is refused, naming its line, and how the
+// counts are stored. Both layouts of the definitions read through it.
+class SpectrumDataBlock {
+public:
+    SpectrumDataBlock() = delete;
+
+    // Where the data start, what ends them and which fields hold the channel
+    // and the count, read once from a definition's "data" table.
+    struct Rules {
+        std::string startMode;
+        std::string startValue;
+        // "label" mode: the start value as lines are searched for it, made once for every line.
+        SpectrumLabel startLabel{""};
+        std::string separator;
+        std::string endMarker;
+        bool stopOnBlank = false;
+        bool stopOnNonNumeric = true;
+        // Read once, not per line: a definition lookup costs more than a line.
+        char delimiter = '\0';
+        long long channelColumn = 0;
+        long long countsColumn = 1;
+    };
+
+    // Implicit numbering (count-only files) stores the counts of each data
+    // line at the next channels, from firstChannel on, until the counts reach
+    // the range line's bound, if there is one.
+    struct Numbering {
+        bool implicit = false;
+        double firstChannel = 0.0;
+        std::optional<double> stopBound;
+        std::size_t rangeLine = 0;  // the line that gives the bound
+    };
+
+    static Rules rules(const toml::table& dataTable, const std::string& defaultStartMode);
+
+    // Where the line after the start line starts, or nothing when no line starts the data.
+    static std::optional<SpectrumLines::Position> firstDataLine(const SpectrumLines& lines, const Rules& rules);
+
+    // Reads the data part from line `first` on into counts; a refusal names
+    // the file at `path` and its line.
+    static void read(const SpectrumLines& lines, const Rules& rules, const std::string& path,
+                     const Numbering& numbering, SpectrumLines::Position first, std::vector<double>& counts);
+
+    // Every channel number passes here before it may index or grow the
+    // counts; a refusal names line lineIndex (from 0).
+    static std::size_t checkedChannel(double channel, const std::string& path, std::size_t lineIndex);
+
+private:
+    // Reads one file's data part: the rule for what a data line is lives there.
+    class Reader;
+
+    static bool lineStartsData(std::string_view trimmedLine, const Rules& rules);
+    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
+};
+
+} // namespace dorvane

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/SpectrumField.h"
+#include "core/species/AsciiClass.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dorvane {
+
+// The fields of a line one after the other, so that a line of any length is
+// read without a copy of its fields. With a delimiter, the pieces between
+// delimiters, trimmed; without one, the runs of characters other than white
+// space. A field in double quotes ("12", "Live time (s)") is what the quotes
+// hold, delimiters included, as a spreadsheet writes it. Empty pieces (two
+// delimiters in a row) are no fields, unless the cursor is asked to keep
+// them as the columns they stand for.
+class SpectrumFields {
+public:
+    SpectrumFields(std::string_view line, char delimiter, bool keepEmpty = false)
+        : m_line(line), m_delimiter(delimiter), m_keepEmpty(keepEmpty)
+    {
+    }
+
+    // The next field, or false at the end of the line.
+    bool next(std::string_view& field)
+    {
+        if (m_delimiter != '\0') {
+            while (m_pos <= m_line.size()) {
+                field = nextPiece();
+                if (!field.empty() || m_keepEmpty) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        while (m_pos < m_line.size() && ascii::isSpace(m_line[m_pos])) {
+            ++m_pos;
+        }
+        const std::size_t start = m_pos;
+        while (m_pos < m_line.size() && !ascii::isSpace(m_line[m_pos])) {
+            ++m_pos;
+        }
+        field = m_line.substr(start, m_pos - start);
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+            field = field.substr(1, field.size() - 2);
+        }
+        return m_pos > start;
+    }
+
+    // Text without leading and trailing white space (of the C locale).
+    static std::string_view trim(std::string_view text)
+    {
+        std::size_t begin = 0;
+        std::size_t end = text.size();
+        while (begin < end && ascii::isSpace(text[begin])) {
+            ++begin;
+        }
+        while (end > begin && ascii::isSpace(text[end - 1])) {
+            --end;
+        }
+        return text.substr(begin, end - begin);
+    }
+
+    // Lower-cased byte by byte (C locale), as a definition's values are compared.
+    static std::string lower(std::string_view text)
+    {
+        std::string result(text);
+        for (char& c : result) {
+            c = ascii::toLower(c);
+        }
+        return result;
+    }
+
+    // The character a definition's "separator" (lower-cased) splits at; '\0'
+    // for runs of white space.
+    static char delimiterOf(const std::string& separator)
+    {
+        if (separator == "tab") {
+            return '\t';
+        }
+        if (separator == "comma") {
+            return ',';
+        }
+        if (separator == "semicolon") {
+            return ';';
+        }
+        return '\0';
+    }
+
+    // Whether a field of the line begins as a number.
+    static bool holdNumber(std::string_view line, char delimiter)
+    {
+        SpectrumFields fields(line, delimiter);
+        for (std::string_view text; fields.next(text);) {
+            if (SpectrumField::of(text).beginsAsNumber()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // The piece from m_pos to the next delimiter outside quotes, trimmed and
+    // without its quotes; m_pos goes past that delimiter.
+    std::string_view nextPiece()
+    {
+        std::size_t stop = m_line.find(m_delimiter, m_pos);
+        if (stop == std::string_view::npos) {
+            stop = m_line.size();
+        }
+        std::string_view piece = trim(m_line.substr(m_pos, stop - m_pos));
+        if (!piece.empty() && piece.front() == '"') {
+            // A quoted field ends at its closing quote ("" stands for a quote in it).
+            const std::size_t open = static_cast<std::size_t>(piece.data() - m_line.data());
+            std::size_t close = open + 1;
+            while ((close = m_line.find('"', close)) != std::string_view::npos && close + 1 < m_line.size() &&
+                   m_line[close + 1] == '"') {
+                close += 2;
+            }
+            if (close != std::string_view::npos) {
+                piece = m_line.substr(open + 1, close - open - 1);
+                stop = m_line.find(m_delimiter, close + 1);
+                if (stop == std::string_view::npos) {
+                    stop = m_line.size();
+                }
+            }
+        }
+        m_pos = stop + 1;
+        return piece;
+    }
+
+    std::string_view m_line;
+    char m_delimiter;
+    bool m_keepEmpty;
+    std::size_t m_pos = 0;
+};
+
+} // namespace dorvane

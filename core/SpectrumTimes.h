@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/SpectrumLines.h"
+
+#include <toml++/toml.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dorvane {
+
+// The measuring times of a spectrum file, found where a definition's
+// "time.real" or "time.live" table says they stand, in seconds.
+//
+// A time is a number, or a clock of hours, minutes and seconds, in one unit:
+// the unit the file writes with it (between label and number, glued to the
+// number or after it), else the definition's "unit". A time that cannot be
+// read in one unit right is refused naming its line: a number given two
+// units, letters glued to it that name no unit, a clock without a clock
+// unit, a decimal comma, a negative or no number.
+class SpectrumTimes {
+public:
+    SpectrumTimes() = delete;
+
+    // A unit of time, as a file or a definition writes it.
+    struct Unit {
+        // Seconds are a number times `multiplier` over `divisor`, so that
+        // whole numbers of milliseconds or microseconds convert exactly.
+        double multiplier = 1.0;
+        double divisor = 1.0;
+        // A clock: the number of its parts (0 for a unit of one number), and
+        // the seconds in one of its first part (3600 for hours, 60 for minutes).
+        std::size_t clockParts = 0;
+        double firstPartSeconds = 0.0;
+
+        bool operator==(const Unit& other) const
+        {
+            return multiplier == other.multiplier && divisor == other.divisor && clockParts == other.clockParts &&
+                   firstPartSeconds == other.firstPartSeconds;
+        }
+        bool operator!=(const Unit& other) const { return !(*this == other); }
+    };
+
+    // The unit a text names, in any letter case: a word ("s", "sec",
+    // "seconds", "ms", "us" or "\xC2\xB5s" with the micro sign, "ns", "min",
+    // "h", their long and short forms), the same after "in" ("in seconds"),
+    // or a clock of hours, minutes and seconds ("hh:mm:ss", "h:mm:ss",
+    // "mm:ss", "hh:mm"). Nothing for any other text.
+    static std::optional<Unit> unitNamed(std::string_view text);
+
+    // The time a sub-table tells how to read (none for a null table or an
+    // unknown source); a refusal names the file at `path` and its line.
+    static std::optional<double> readTime(const SpectrumLines& lines, const toml::table* timeTable,
+                                          const std::string& path);
+
+private:
+    static std::optional<double> readTimeFromLabel(const SpectrumLines& lines, const toml::table& timeTable,
+                                                   const std::string& path);
+    static std::optional<double> readTimeFromMarkerValues(const SpectrumLines& lines, const toml::table& timeTable,
+                                                          const std::string& path);
+    // The seconds of the time written at the start of text on line
+    // lineIndex (from 0): nothing when no number begins there. Its unit is
+    // decided once, from the unit written before it, the one written with
+    // it (glued, or after it where `unitAfter` allows) and the definition's.
+    static std::optional<double> checkedTime(std::string_view text, bool unitAfter,
+                                             const std::optional<Unit>& unitBefore, const toml::table& timeTable,
+                                             const std::string& path, std::size_t lineIndex);
+    // The definition's unit, which takes the numbers a file writes without
+    // a unit to seconds.
+    static Unit timeScaleToSeconds(const toml::table& timeTable);
+};
+
+} // namespace dorvane
