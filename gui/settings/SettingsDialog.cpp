@@ -202,7 +202,8 @@ bool SettingsDialog::hasUnsavedEdits() const {
     const SettingValue constraints(readParameterLinks(&problems));
     if (!m_parametersShownAtLoad || !sameSettingValue(parameters, *m_parametersShownAtLoad)) return true;
     if (!m_constraintsShownAtLoad || !sameSettingValue(constraints, *m_constraintsShownAtLoad)) return true;
-    return problemTexts(problems) != m_tableProblemsAtLoad;
+    if (problemTexts(problems) != m_tableProblemsAtLoad) return true;
+    return !m_editedInPlaceOfFile.empty();
 }
 
 void SettingsDialog::askBeforeClosing() {
@@ -253,6 +254,7 @@ SettingValue SettingsDialog::currentValue(const RegisteredEditor& editor) const 
 }
 
 void SettingsDialog::loadFromConfig(const InputConfig* config) {
+    clearMarksInPlaceOfFile();
     m_getters.clear();
     m_roiLists.clear();
     m_dirFields.clear();
@@ -313,7 +315,6 @@ void SettingsDialog::loadFromConfig(const InputConfig* config) {
         loadAnalysis(nullptr);
     }
     captureLoadedState();
-    m_editedInPlaceOfFile.clear();
     if (config != nullptr) markSettingsInPlaceOfFile(*config);
 }
 
@@ -344,37 +345,61 @@ void SettingsDialog::markSettingsInPlaceOfFile(const InputConfig& config) {
                                 "its place until you change it:\n%4")
                                  .arg(fromUtf8(entry.section), fromUtf8(entry.key),
                                       fromUtf8(tomlValueText(*entry.written.get(entry.key))), findings.join('\n'));
+        const bool markedBefore =
+            std::any_of(m_marksInPlaceOfFile.begin(), m_marksInPlaceOfFile.end(),
+                        [editor](const InPlaceOfFileMark& mark) { return mark.editor == editor; });
+        if (!markedBefore) m_marksInPlaceOfFile.push_back({editor, editor->toolTip(), editor->styleSheet()});
         editor->setToolTip(editor->toolTip().isEmpty() ? said : said + "\n\n" + editor->toolTip());
         editor->setProperty("inPlaceOfFileValue", true);
         editor->setStyleSheet(QStringLiteral("*[inPlaceOfFileValue=\"true\"] { border: 2px solid #c0392b; }"));
         // An edit of the editor, also back to what it showed, is the user's choice.
         const std::string path = entry.section + "." + entry.key;
         const auto edited = [this, path] { m_editedInPlaceOfFile.insert(path); };
+        std::vector<QMetaObject::Connection>& notes = m_editNotesInPlaceOfFile;
         if (editor == m_layerTable) {
             // The table holds every per-layer list, a column each.
             const std::string key = entry.key;
-            connect(m_layerTable, &QTableWidget::itemChanged, this, [edited, key](QTableWidgetItem* item) {
+            notes.push_back(connect(m_layerTable, &QTableWidget::itemChanged, this, [edited, key](QTableWidgetItem* item) {
                 if (item != nullptr && layerTableKey(item->column()) == key) edited();
-            });
+            }));
             continue;
         }
         QList<QWidget*> parts = editor->findChildren<QWidget*>();
         parts.prepend(editor);
         for (QWidget* part : parts) {
-            if (auto* field = qobject_cast<QLineEdit*>(part)) connect(field, &QLineEdit::textEdited, this, edited);
-            if (auto* choice = qobject_cast<QComboBox*>(part)) {
-                connect(choice, QOverload<int>::of(&QComboBox::activated), this, edited);
+            if (auto* field = qobject_cast<QLineEdit*>(part)) {
+                notes.push_back(connect(field, &QLineEdit::textEdited, this, edited));
             }
-            if (auto* button = qobject_cast<QAbstractButton*>(part)) connect(button, &QAbstractButton::clicked, this, edited);
+            if (auto* choice = qobject_cast<QComboBox*>(part)) {
+                notes.push_back(connect(choice, QOverload<int>::of(&QComboBox::activated), this, edited));
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(part)) {
+                notes.push_back(connect(button, &QAbstractButton::clicked, this, edited));
+            }
             if (auto* spin = qobject_cast<QSpinBox*>(part)) {
-                connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, edited);
+                notes.push_back(connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, edited));
             }
             if (auto* spin = qobject_cast<QDoubleSpinBox*>(part)) {
-                connect(spin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, edited);
+                notes.push_back(connect(spin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, edited));
             }
         }
-        if (auto* table = qobject_cast<QTableWidget*>(editor)) connect(table, &QTableWidget::itemChanged, this, edited);
+        if (auto* table = qobject_cast<QTableWidget*>(editor)) {
+            notes.push_back(connect(table, &QTableWidget::itemChanged, this, edited));
+        }
     }
+}
+
+void SettingsDialog::clearMarksInPlaceOfFile() {
+    for (const QMetaObject::Connection& note : m_editNotesInPlaceOfFile) disconnect(note);
+    m_editNotesInPlaceOfFile.clear();
+    for (const InPlaceOfFileMark& mark : m_marksInPlaceOfFile) {
+        if (mark.editor.isNull()) continue;
+        mark.editor->setToolTip(mark.toolTip);
+        mark.editor->setProperty("inPlaceOfFileValue", QVariant());
+        mark.editor->setStyleSheet(mark.styleSheet);
+    }
+    m_marksInPlaceOfFile.clear();
+    m_editedInPlaceOfFile.clear();
 }
 
 namespace {

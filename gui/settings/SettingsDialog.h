@@ -149,10 +149,16 @@ private:
     // and that could not be used, with the findings that name it, and notes
     // when the user edits it (m_editedInPlaceOfFile).
     void markSettingsInPlaceOfFile(const InputConfig& config);
+    // Takes the marks of the configuration loaded before off the editors
+    // that outlive a load (the tables, the layer count and density), so
+    // that a mark and its note of an edit go with the setting they mark.
+    void clearMarksInPlaceOfFile();
     QWidget* editorOfSetting(const std::string& section, const std::string& key) const;
     // Whether any editor shows something else than it showed right after
     // loading, an editor came or went (a method added, renamed or deleted),
-    // or a table holds text it did not hold then.
+    // a table holds text it did not hold then, or an editor of a setting the
+    // file gave unusable was edited (Save would take what it shows, also the
+    // stand-in it showed at loading).
     bool hasUnsavedEdits() const;
     // Close, Escape and the window's close button: closes at once without
     // unsaved edits; with them, asks whether to save them (the dialog
@@ -336,6 +342,15 @@ private:
     // edited: Save takes what the editor gives for them, also when that is
     // the stand-in it showed.
     std::set<std::string> m_editedInPlaceOfFile;
+    // Each marked editor with the tool tip and style sheet it had before its
+    // mark, and what notes an edit of it.
+    struct InPlaceOfFileMark {
+        QPointer<QWidget> editor;
+        QString toolTip;
+        QString styleSheet;
+    };
+    std::vector<InPlaceOfFileMark> m_marksInPlaceOfFile;
+    std::vector<QMetaObject::Connection> m_editNotesInPlaceOfFile;
 
     bool m_loadedWithConfig = false;
     // The configuration as loadFromConfig showed it: Save writes only what

@@ -620,6 +620,114 @@ private slots:
         QCOMPARE(savedSetting(m_project, "Fit.Nthreads"), QStringLiteral("10"));
     }
 
+    // The dialog's question before Close drops an edit and the marks of a
+    // setting the file gave unusable: opening such a project is no edit, so
+    // Close asks nothing; an edit of the marked editor, also back to the
+    // stand-in it shows, is one (Save would take the stand-in), so Close
+    // asks, and Discard leaves the file's value to the project's Save; an
+    // edit beside it is one too, and the Save the question offers is refused
+    // naming the setting still untouched, whose value the project's Save
+    // then writes as the file has it.
+    void closingAfterAnEditBesideAMarkedSettingAsksFirst_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("answers");  // to the boxes Close shows, in order; empty: none shown
+        QTest::addColumn<QString>("savedThreads");
+        const QString asRead = QStringLiteral("\"12\"");
+        QTest::newRow("nothing") << "nothing" << QStringList{} << asRead;
+        QTest::newRow("the marked field typed back to what it shows, Discard")
+            << "typed back" << QStringList{"Discard"} << asRead;
+        QTest::newRow("the marked field typed back to what it shows, Save")
+            << "typed back" << QStringList{"Save"} << QStringLiteral("10");
+        QTest::newRow("another field typed, Save refused, Discard")
+            << "other" << QStringList{"Save", "Validation", "Discard"} << asRead;
+    }
+    void closingAfterAnEditBesideAMarkedSettingAsksFirst() {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, savedThreads);
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("Nthreads = 12"), QStringLiteral("Nthreads = \"12\""));
+        QCOMPARE(opening.size(), std::size_t{1});
+        const QString finding = opening[0].text;
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* threads = dialog->findChild<QLineEdit*>(QStringLiteral("Fit.Nthreads"));
+        QVERIFY(threads != nullptr);
+        QVERIFY(threads->property("inPlaceOfFileValue").toBool());
+        if (edit == "typed back") {
+            typeIntoField(threads, QStringLiteral("10"));
+        } else if (edit == "other") {
+            typeIntoField(dialog->findChild<QLineEdit*>(QStringLiteral("Fit.Nparallels")), QStringLiteral("2"));
+        }
+        QCOMPARE(threads->text(), QStringLiteral("10"));
+
+        // Close asks for each round, until it is answered Save or Discard.
+        int question = 0;
+        while (dialog->isVisible() && question <= answers.size()) {
+            ModalDriver driver;
+            const QString answer = answers.value(question);
+            if (answer == "Save") driver.pressNext(QMessageBox::Save);
+            if (answer == "Discard") driver.pressNext(QMessageBox::Discard);
+            dialogButton(dialog, QDialogButtonBox::Close)->click();
+            const std::vector<ModalRecord> shown = boxes(driver);
+            if (answer.isEmpty()) {
+                QVERIFY2(shown.empty(), shown.empty() ? "" : qPrintable(shown[0].title));
+                break;
+            }
+            QVERIFY(!shown.empty());
+            QCOMPARE(shown[0].title, dorvane::guitest::kUnsavedSettingsTitle);
+            ++question;
+            if (answers.value(question) == "Validation") {
+                // The Save asked for is refused, naming the untouched setting.
+                QCOMPARE(shown.size(), std::size_t{2});
+                QCOMPARE(shown[1].title, QStringLiteral("Validation"));
+                QVERIFY2(shown[1].text.contains(finding), qPrintable(shown[1].text));
+                QVERIFY(dialog->isVisible());
+                ++question;
+            } else {
+                QCOMPARE(shown.size(), std::size_t{1});
+            }
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(question, int(answers.size()));
+        QVERIFY(saveProject());
+        QCOMPARE(savedSetting(m_project, "Fit.Nthreads"), savedThreads);
+    }
+
+    // The marks belong to the configuration loaded: opened again, a marked
+    // editor the dialog keeps (the density) names its setting once; once the
+    // user gives the setting a value and Save takes it, the editor is marked
+    // no more.
+    void aMarkGoesWithTheSettingItMarks() {
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("Density = 2.3456789"), QStringLiteral("Density = \"2.5\""));
+        QCOMPARE(opening.size(), std::size_t{1});
+        const auto mentions = [](const QWidget* editor) {
+            return editor->toolTip().count(QStringLiteral("The project file gives Layers.Density"));
+        };
+        SettingsDialog* dialog = openSettings("LayerModel");
+        QVERIFY(dialog != nullptr);
+        auto* density = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("densitySpin"));
+        QVERIFY(density->property("inPlaceOfFileValue").toBool());
+        QCOMPARE(mentions(density), 1);
+        closeAskingNothing(dialog);
+
+        dialog = openSettings("LayerModel");
+        QVERIFY(density->property("inPlaceOfFileValue").toBool());
+        QCOMPARE(mentions(density), 1);
+        typeIntoBox(density, QStringLiteral("2.5"));
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+        QVERIFY(!dialog->isVisible());
+
+        dialog = openSettings("LayerModel");
+        QVERIFY(!density->property("inPlaceOfFileValue").toBool());
+        QCOMPARE(mentions(density), 0);
+        closeAskingNothing(dialog);
+        QVERIFY(saveProject());
+        QCOMPARE(savedSetting(m_project, "Layers.Density"), QStringLiteral("2.5"));
+    }
+
     // The layer table edits every per-layer list: an edit of one of them
     // (a thickness) is no edit of another the file gave unusable (a count
     // of sublayers for two of three layers), which Save still refuses, and
