@@ -248,11 +248,12 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
                 for (const std::string& name : check.missingParameters) missing << QString::fromStdString(name);
                 box.paragraphs.push_back({QStringLiteral("Missing:"), missing, true});
             }
-            // Names that name nothing, each with the known names of its kind.
+            // The findings as every door lists them, the sections' warnings
+            // with them; names that name nothing come with the known names
+            // of their kind.
             QStringList findings;
-            for (const Diagnostic& diagnostic : check.parameterNames.diagnostics) {
-                findings << QString::fromStdString(diagnostic.message);
-            }
+            for (const Diagnostic& diagnostic : check.sections.diagnostics) findings << findingLine(diagnostic);
+            for (const Diagnostic& diagnostic : check.parameterNames.diagnostics) findings << findingLine(diagnostic);
             if (!findings.isEmpty()) box.paragraphs.push_back({QString(), findings, false});
             return refuse(box);
         }

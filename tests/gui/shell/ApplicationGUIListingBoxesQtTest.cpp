@@ -175,6 +175,7 @@ private slots:
                            .arg(layer)
                            .arg(known);
         }
+        // Every door lists them as errors of their key.
         QStringList unknownAtSave;
         for (const QString& finding : unknown) unknownAtSave << "[Error] Analysis.Parameters: " + finding;
         QTest::newRow("the settings dialog's Save refused for names as long as the model")
@@ -191,7 +192,7 @@ private slots:
                           "\n"};
         QTest::newRow("Run refused for names as long as the model")
             << "unknown" << "run"
-            << ListingBox{"Invalid config", {mismatch, {QString(), unknown, false}}, "\n"};
+            << ListingBox{"Invalid config", {mismatch, {QString(), unknownAtSave, false}}, "\n"};
     }
     void aBoxThatListsFindingsOrNamesFitsOnTheScreen() {
         QFETCH(QString, kind);

@@ -510,6 +510,16 @@ private slots:
             << QStringList{"Analysis.Parameters: Value out of bounds for RBS_fwhm"};
         QTest::newRow("a row the model needs left out of the file")
             << LineEdits{{fwhm, QString()}} << QStringList{} << QStringList{missingFwhm};
+        QTest::newRow("a row named like no parameter of the model")
+            << LineEdits{{fwhm, "    [\"RBS_fwhmm\", 25.0, 10.0, 40.0, \"FIXED\"],"}} << QStringList{}
+            << QStringList{"Analysis.Parameters: Unknown parameter 'RBS_fwhmm': the model has no parameter of this "
+                           "name; known names of this kind: ",
+                           missingFwhm};
+        QTest::newRow("a link named like a parameter")
+            << LineEdits{{tio2, tio2 + "\n    [\"Thickness_2\", [\"Cons_2_Si\"], [1.0], 1.0, \"FIXED\", 0.0, 1.0],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameter_constraints: Constraint Thickness_2: the link has the name of the "
+                           "parameter 'Thickness_2'; a link needs a name of its own."};
 
         // What every point failed on after its budget.
         QTest::newRow("an infinite fixed value")
@@ -568,13 +578,11 @@ private slots:
             }
             for (const QString& finding : whenChecked) {
                 // The window's Run lists the model's parameters without a row
-                // by name, and names that name nothing without their key.
+                // by name.
                 QString expected = withLevel(finding);
                 const QString missing = QStringLiteral("Analysis.Parameters: Missing parameter '");
                 if (QString(door) == "the window's Run" && finding.startsWith(missing)) {
                     expected = "Missing: " + finding.mid(missing.size()).section('\'', 0, 0);
-                } else if (QString(door) == "the window's Run" && finding.contains("Unknown parameter")) {
-                    expected = finding.section(": ", 1);
                 }
                 QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
             }
