@@ -518,8 +518,7 @@ void printReport(const ValidationReport& report, const std::string& path) {
     }
     std::cout << "InputConfig parse report:\n";
     for (const auto& d : report.diagnostics) {
-        std::cout << " - [" << (d.level == 1 ? "Error" : "Warning") << "] " << d.section << "." << d.key << ": "
-                  << d.message << "\n";
+        std::cout << " - " << findingLine(d) << "\n";
     }
 }
 

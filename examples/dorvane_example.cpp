@@ -53,8 +53,7 @@ using TablePtr = std::shared_ptr<SettingTable>;
 void printDiagnostics(const std::string& title, const ValidationReport& report) {
     std::cout << title << ": " << report.diagnostics.size() << " finding(s)\n";
     for (const auto& d : report.diagnostics) {
-        std::cout << "  [" << (d.level == 1 ? "Error" : "Warning") << "] " << d.section << "." << d.key << ": "
-                  << d.message << "\n";
+        std::cout << "  " << findingLine(d) << "\n";
     }
 }
 

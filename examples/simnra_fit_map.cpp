@@ -147,8 +147,7 @@ int fitMap(int argc, char** argv) {
     const dorvane::ProjectCheck check = dorvane::checkProjectBeforeFit(config);
     if (check.refuses()) {
         for (const dorvane::Diagnostic& finding : check.findings()) {
-            std::cerr << (finding.level == 1 ? "[Error] " : "[Warning] ") << finding.section << "." << finding.key
-                      << ": " << finding.message << "\n";
+            std::cerr << dorvane::findingLine(finding) << "\n";
         }
         std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;

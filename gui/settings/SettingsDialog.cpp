@@ -735,9 +735,7 @@ void SettingsDialog::saveSettings() {
         }
         QStringList lines;
         for (const Diagnostic& diagnostic : diagnostics) {
-            lines << (diagnostic.level == 1 ? QStringLiteral("[Error] ") : QStringLiteral("[Warning] ")) +
-                         fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " +
-                         fromUtf8(diagnostic.message);
+            lines << fromUtf8(findingLine(diagnostic));
         }
         if (refuses(diagnostics)) {
             warnWithFindings(this, tr("Validation"), lines);
