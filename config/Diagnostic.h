@@ -13,4 +13,11 @@ struct Diagnostic {
     std::string message;
 };
 
+// A finding as every door and every listing says it, its level first:
+// "[Error] Section.key: message" or "[Warning] Section.key: message".
+inline std::string findingLine(const Diagnostic& finding) {
+    return (finding.level == 1 ? "[Error] " : "[Warning] ") + finding.section + "." + finding.key + ": " +
+           finding.message;
+}
+
 }  // namespace dorvane

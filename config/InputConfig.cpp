@@ -3,6 +3,7 @@
 #include "config/AtomicFile.h"
 #include "config/ParameterEntry.h"
 #include "config/ReadableListEntries.h"
+#include "config/SettingValueEquality.h"
 #include "config/TomlConversion.h"
 #include "config/TomlFile.h"
 
@@ -49,14 +50,80 @@ std::optional<SettingValue> emptyListFor(const SettingRule* rule) {
     }
 }
 
+// The section's values that a setting read from the file stands for: its
+// own, and those of the lists its entries pair with, either way (a change of
+// the pipeline is a change of its limits too).
+SettingMap standInsFor(const ConfigBase& section, const std::string& key) {
+    SettingMap standIns;
+    const auto add = [&](const std::string& name) {
+        if (const SettingValue* value = section.getPtr(name)) standIns[name] = *value;
+    };
+    add(key);
+    if (const SettingRule* rule = section.ruleFor(key); rule != nullptr && !rule->pairedList.empty()) {
+        add(rule->pairedList);
+    }
+    for (const auto& [other, value] : section.all()) {
+        const SettingRule* rule = section.ruleFor(other);
+        if (rule != nullptr && rule->pairedList == key) add(other);
+    }
+    return standIns;
+}
+
+// How many fields a row of a list of records is read from, or 0 for a list
+// of another kind.
+std::size_t fieldsRead(const SettingRule& rule) {
+    if (rule.type == SettingType::ParameterList) return 5;
+    if (rule.type == SettingType::SelectionMethodList) return 3;
+    return 0;
+}
+
+// The finding for each row of `entries` that has fields after those read.
+std::vector<std::string> rowsWithUnreadFields(const toml::array& entries, std::size_t read) {
+    std::vector<std::string> findings;
+    std::size_t number = 0;
+    for (const toml::node& entry : entries) {
+        ++number;
+        const toml::array* row = entry.as_array();
+        if (row == nullptr || row->size() <= read) continue;
+        findings.push_back("Entry " + std::to_string(number) + ", " + tomlValueText(entry) + ", has fields after the " +
+                           std::to_string(read) +
+                           " that are read; they are not used, and a save keeps the entry as the file has it.");
+    }
+    return findings;
+}
+
+std::vector<Diagnostic> findingsOn(const ValidationReport& report, const std::string& section, const std::string& key) {
+    std::vector<Diagnostic> findings;
+    for (const Diagnostic& diagnostic : report.diagnostics) {
+        if (diagnostic.section == section && diagnostic.key == key) findings.push_back(diagnostic);
+    }
+    return findings;
+}
+
+Diagnostic* lastErrorOn(ValidationReport& report, const std::string& section, const std::string& key) {
+    for (auto it = report.diagnostics.rbegin(); it != report.diagnostics.rend(); ++it) {
+        if (it->level == 1 && it->section == section && it->key == key) return &*it;
+    }
+    return nullptr;
+}
+
 void loadSection(const toml::table& table, const std::string& name, ConfigBase& section, ValidationReport& report,
-                 bool strict) {
+                 bool strict, std::vector<SettingAsWritten>& asWritten) {
     const toml::node* node = table.get(name);
     if (node == nullptr) return;
+    // What the file gave before for this section is replaced by what it gives now.
+    asWritten.erase(std::remove_if(asWritten.begin(), asWritten.end(),
+                                   [&](const SettingAsWritten& entry) {
+                                       return entry.section == name || (entry.section.empty() && entry.key == name);
+                                   }),
+                    asWritten.end());
     const toml::table* sectionTable = node->as_table();
     if (sectionTable == nullptr) {
         // Ignoring it would silently run the project on the section's defaults.
         report.addError("InputConfig", name, "Section " + name + " must be a table; it is ignored.");
+        SettingAsWritten entry{std::string(), name, toml::table{}, section.all(), {report.diagnostics.back()}};
+        entry.written.insert_or_assign(name, *node);
+        asWritten.push_back(std::move(entry));
         return;
     }
     SettingMap incoming;
@@ -68,6 +135,7 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
         incoming[key] = empty ? *empty : tomlNodeToSettingValue(node);
     }
     ValidationReport found = section.set(incoming, strict);
+    std::set<std::string> standInSaid;
     if (!strict) {
         const std::set<std::string> refused = found.errorKeys();
         // A list whose entries pair with another's is read once that other
@@ -80,10 +148,87 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
                 if (array == nullptr || refused.count(key) == 0 || rule == nullptr) continue;
                 if (rule->pairedList.empty() == paired) continue;
                 const toml::node* pairedNode = paired ? sectionTable->get(rule->pairedList) : nullptr;
-                keepReadableEntries(section, key, *array, pairedNode == nullptr ? nullptr : pairedNode->as_array(),
-                                    found);
+                if (keepReadableEntries(section, key, *array, pairedNode == nullptr ? nullptr : pairedNode->as_array(),
+                                        found)) {
+                    standInSaid.insert(key);
+                }
             }
         }
+    }
+    // Whatever the file writes that the section does not hold as written is
+    // kept as the file has it, to be written back by a save.
+    for (const auto& [tomlKey, node] : *sectionTable) {
+        const std::string key(tomlKey.str());
+        const SettingRule* rule = section.ruleFor(key);
+        SettingAsWritten entry{name, key, toml::table{}, {}, {}};
+        entry.written.insert_or_assign(key, node);
+        if (rule == nullptr) {
+            // Named by the section as a key it ignores.
+        } else if (Diagnostic* last = lastErrorOn(found, name, key)) {
+            entry.standIns = standInsFor(section, key);
+            // What the settings show instead, where the findings do not say it entry by entry.
+            if (standInSaid.count(key) == 0) {
+                if (const SettingValue* shown = section.getPtr(key)) {
+                    if (!last->message.empty() && last->message.back() != '.') last->message += ".";
+                    last->message +=
+                        " Until it is changed, the settings show " + key + " = " + settingValueText(*shown) +
+                        " in its place.";
+                }
+            }
+        } else if (const toml::array* rows = node.as_array(); rows != nullptr && fieldsRead(*rule) > 0) {
+            const std::vector<std::string> extra = rowsWithUnreadFields(*rows, fieldsRead(*rule));
+            if (extra.empty()) continue;
+            for (const std::string& finding : extra) found.addWarning(name, key, finding);
+            entry.standIns = standInsFor(section, key);
+        } else {
+            continue;
+        }
+        entry.findings = findingsOn(found, name, key);
+        asWritten.push_back(std::move(entry));
+    }
+    // A list that goes with a refused one (a stage's limit, the count of the
+    // samples) may have changed with it without a finding of its own: it is
+    // written back as the file has it while the refused one is.
+    const std::set<std::string> refused = found.errorKeys();
+    for (const auto& [key, value] : incoming) {
+        const SettingRule* rule = section.ruleFor(key);
+        const SettingValue* stored = section.getPtr(key);
+        if (rule == nullptr || stored == nullptr || refused.count(key) != 0 || sameSettingValue(*stored, value)) continue;
+        std::vector<std::string> related{rule->pairedList, rule->countKey};
+        for (const auto& [other, otherValue] : incoming) {
+            const SettingRule* otherRule = section.ruleFor(other);
+            if (otherRule != nullptr && (otherRule->pairedList == key || otherRule->countKey == key)) related.push_back(other);
+        }
+        SettingAsWritten entry{name, key, toml::table{}, standInsFor(section, key), {}};
+        bool goesWithRefused = false;
+        for (const std::string& other : related) {
+            if (other.empty() || refused.count(other) == 0) continue;
+            goesWithRefused = true;
+            if (const SettingValue* otherValue = section.getPtr(other)) entry.standIns[other] = *otherValue;
+        }
+        if (!goesWithRefused) continue;
+        entry.written.insert_or_assign(key, *sectionTable->get(key));
+        asWritten.push_back(std::move(entry));
+    }
+    // An error named after something inside a setting (an optimiser's
+    // algorithm, a method) belongs to the setting the file gave it in, which
+    // the section does not hold as the file writes it.
+    std::vector<Diagnostic> inside;
+    for (const Diagnostic& diagnostic : found.diagnostics) {
+        if (diagnostic.level == 1 && sectionTable->get(diagnostic.key) == nullptr) inside.push_back(diagnostic);
+    }
+    for (const auto& [key, value] : inside.empty() ? SettingMap{} : incoming) {
+        const SettingValue* stored = section.getPtr(key);
+        if (section.ruleFor(key) == nullptr || stored == nullptr || sameSettingValue(*stored, value)) continue;
+        auto kept = std::find_if(asWritten.begin(), asWritten.end(), [&](const SettingAsWritten& entry) {
+            return entry.section == name && entry.key == key;
+        });
+        if (kept == asWritten.end()) {
+            SettingAsWritten entry{name, key, toml::table{}, standInsFor(section, key), {}};
+            entry.written.insert_or_assign(key, *sectionTable->get(key));
+            kept = asWritten.insert(asWritten.end(), std::move(entry));
+        }
+        kept->findings.insert(kept->findings.end(), inside.begin(), inside.end());
     }
     report.diagnostics.insert(report.diagnostics.end(), found.diagnostics.begin(), found.diagnostics.end());
 }
@@ -373,8 +518,7 @@ void printReport(const ValidationReport& report, const std::string& path) {
     }
     std::cout << "InputConfig parse report:\n";
     for (const auto& d : report.diagnostics) {
-        std::cout << " - [" << (d.level == 1 ? "Error" : "Warning") << "] " << d.section << "." << d.key << ": "
-                  << d.message << "\n";
+        std::cout << " - " << findingLine(d) << "\n";
     }
 }
 
@@ -388,6 +532,7 @@ void InputConfig::copyFrom(const InputConfig& other) {
     iba = other.iba;
     analysis = other.analysis;
     sourcePath = other.sourcePath;
+    m_asWritten = other.m_asWritten;
 }
 
 ValidationReport InputConfig::loadConfig(const std::string& path) { return parseFile(path); }
@@ -423,12 +568,35 @@ ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const 
         report.addWarning("InputConfig", "empty_file",
                           "The project file holds no settings; every section keeps its defaults: " + path);
     }
+    if (configNode != nullptr && config == nullptr) {
+        // No fit may run on the sections beside it as if it were not there.
+        SettingAsWritten entry{std::string(), "Config", toml::table{}, {}, {report.diagnostics.front()}};
+        entry.written.insert_or_assign("Config", *configNode);
+        m_asWritten.push_back(std::move(entry));
+    }
     parseTable(sections, report, false);
+    // Sections the configuration does not know, beside it or inside Config:
+    // the project file's results are no section.
+    for (const toml::table* holder : {&root, config}) {
+        if (holder == nullptr) continue;
+        for (const auto& [tomlKey, node] : *holder) {
+            const std::string key(tomlKey.str());
+            const bool known = std::any_of(std::begin(kSectionNames), std::end(kSectionNames),
+                                           [&key](const char* section) { return key == section; });
+            if (known || key == "BatchResults" || (holder == &root && key == "Config")) continue;
+            if (holder == &root && config != nullptr && config->contains(key)) continue;
+            report.addWarning("InputConfig", key, "Unknown section; will be ignored.");
+            SettingAsWritten entry{std::string(), key, toml::table{}, {}, {report.diagnostics.back()}};
+            entry.written.insert_or_assign(key, node);
+            m_asWritten.push_back(std::move(entry));
+        }
+    }
     printReport(report, path);
     return report;
 }
 
 void InputConfig::resetAllSections() {
+    m_asWritten.clear();
     layers.resetToDefaults();
     fit.resetToDefaults();
     optimizer.resetToDefaults();
@@ -437,11 +605,55 @@ void InputConfig::resetAllSections() {
 }
 
 void InputConfig::parseTable(const toml::table& table, ValidationReport& report, bool strict) {
-    loadSection(table, "Layers", layers, report, strict);
-    loadSection(table, "Fit", fit, report, strict);
-    loadSection(table, "Optimizer", optimizer, report, strict);
-    loadSection(table, "IBA", iba, report, strict);
-    loadSection(table, "Analysis", analysis, report, strict);
+    loadSection(table, "Layers", layers, report, strict, m_asWritten);
+    loadSection(table, "Fit", fit, report, strict, m_asWritten);
+    loadSection(table, "Optimizer", optimizer, report, strict, m_asWritten);
+    loadSection(table, "IBA", iba, report, strict, m_asWritten);
+    loadSection(table, "Analysis", analysis, report, strict, m_asWritten);
+}
+
+const ConfigBase* InputConfig::sectionNamed(const std::string& name) const {
+    if (name == "Layers") return &layers;
+    if (name == "Fit") return &fit;
+    if (name == "Optimizer") return &optimizer;
+    if (name == "IBA") return &iba;
+    if (name == "Analysis") return &analysis;
+    return nullptr;
+}
+
+bool InputConfig::standsForFile(const SettingAsWritten& entry) const {
+    // A section the file gave as no table stands in for it as a whole.
+    const ConfigBase* section = sectionNamed(entry.section.empty() ? entry.key : entry.section);
+    for (const auto& [key, standIn] : entry.standIns) {
+        const SettingValue* now = section == nullptr ? nullptr : section->getPtr(key);
+        if (now == nullptr || !sameSettingValue(*now, standIn)) return false;
+    }
+    return true;
+}
+
+std::vector<SettingAsWritten> InputConfig::settingsAsWritten() const {
+    std::vector<SettingAsWritten> standing;
+    for (const SettingAsWritten& entry : m_asWritten) {
+        if (standsForFile(entry)) standing.push_back(entry);
+    }
+    return standing;
+}
+
+std::vector<Diagnostic> InputConfig::unusableSettings() const {
+    std::vector<Diagnostic> findings;
+    for (const SettingAsWritten& entry : m_asWritten) {
+        if (!entry.refused() || !standsForFile(entry)) continue;
+        findings.insert(findings.end(), entry.findings.begin(), entry.findings.end());
+    }
+    return findings;
+}
+
+void InputConfig::takeShownValue(const std::string& section, const std::string& key) {
+    m_asWritten.erase(std::remove_if(m_asWritten.begin(), m_asWritten.end(),
+                                     [&](const SettingAsWritten& entry) {
+                                         return entry.section == section && entry.standIns.count(key) != 0;
+                                     }),
+                      m_asWritten.end());
 }
 
 ValidationReport InputConfig::precheck() {
@@ -470,6 +682,15 @@ toml::table InputConfig::toTomlTable() const {
     sectionToToml(root, "Optimizer", optimizer);
     sectionToToml(root, "IBA", iba);
     sectionToToml(root, "Analysis", analysis);
+    for (const SettingAsWritten& entry : m_asWritten) {
+        // The project file's own Config is the table this becomes.
+        if (entry.section.empty() && entry.key == "Config") continue;
+        if (!standsForFile(entry)) continue;
+        const toml::node* written = entry.written.get(entry.key);
+        if (written == nullptr) continue;
+        toml::table* into = entry.section.empty() ? &root : root.get_as<toml::table>(entry.section);
+        if (into != nullptr) into->insert_or_assign(entry.key, *written);
+    }
     return root;
 }
 

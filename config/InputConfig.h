@@ -5,11 +5,13 @@
 #include "config/IBAConfig.h"
 #include "config/LayerModelConfig.h"
 #include "config/OptimizerConfig.h"
+#include "config/SettingAsWritten.h"
 #include "config/ValidationReport.h"
 
 #include <toml++/toml.h>
 
 #include <string>
+#include <vector>
 
 namespace dorvane {
 
@@ -48,6 +50,18 @@ public:
     // negative or a parameter value that is not finite cannot be fitted.
     ValidationReport precheck();
 
+    // The entries of the file last read that the sections do not hold as the
+    // file writes them and that still stand for the file's value (none of
+    // their stand-ins has changed since), in the order they were read.
+    std::vector<SettingAsWritten> settingsAsWritten() const;
+    // The findings of those the sections could not use: every door refuses
+    // the project for them, naming each, until it is changed.
+    std::vector<Diagnostic> unusableSettings() const;
+    // The user takes the value the settings show in place of what the file
+    // gave for the key: the file's value is no longer written or refused.
+    void takeShownValue(const std::string& section, const std::string& key);
+
+    // The sections' values, and every entry of settingsAsWritten as the file had it.
     toml::table toTomlTable() const;
     // Writes the checked configuration. The target is replaced only by a
     // completely written file; returns false, and says why on standard output,
@@ -57,6 +71,10 @@ public:
 
 private:
     void resetAllSections();
+    const ConfigBase* sectionNamed(const std::string& name) const;
+    bool standsForFile(const SettingAsWritten& entry) const;
+
+    std::vector<SettingAsWritten> m_asWritten;
 };
 
 }  // namespace dorvane

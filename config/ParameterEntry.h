@@ -14,15 +14,21 @@ struct ParameterEntry {
     std::string status;  // "FIXED" or "FREE", any letter case
 };
 
-// Whether a parameter's or a link's status is FREE: the project may spell it
+// A parameter's or a link's status in capitals: the project may spell it
 // in any letter case.
-inline bool isFreeStatus(const std::string& status) {
+inline std::string statusInCapitals(const std::string& status) {
     std::string upper = status;
     for (char& c : upper) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    return upper == "FREE";
+    return upper;
 }
+
+// Whether a parameter's or a link's status is FREE.
+inline bool isFreeStatus(const std::string& status) { return statusInCapitals(status) == "FREE"; }
+
+// Whether a parameter's or a link's status is FIXED.
+inline bool isFixedStatus(const std::string& status) { return statusInCapitals(status) == "FIXED"; }
 
 // The name under which the thickness of layer `layer` (counted from 1) is
 // fitted.

@@ -3,10 +3,7 @@
 #include "config/TomlConversion.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
-#include <sstream>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -82,33 +79,7 @@ void appendEntries(SettingValue& list, const SettingValue& more) {
         list);
 }
 
-// The entry on one line, numbers in their shortest exact form, so that a
-// message names it as the file writes it.
-void writeEntry(std::ostream& text, const toml::node& node) {
-    if (const auto* array = node.as_array()) {
-        text << "[";
-        for (std::size_t index = 0; index < array->size(); ++index) {
-            if (index > 0) text << ", ";
-            writeEntry(text, *array->get(index));
-        }
-        text << "]";
-    } else if (const auto* number = node.as_floating_point()) {
-        char buffer[64];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, number->get());
-        const std::string_view shortest(buffer, static_cast<std::size_t>(written.ptr - buffer));
-        text << shortest;
-        // As TOML writes a float: 1.0, not 1.
-        if (shortest.find_first_of(".eni") == std::string_view::npos) text << ".0";
-    } else {
-        node.visit([&text](const auto& value) { text << toml::toml_formatter{value, toml::format_flags::none}; });
-    }
-}
-
-std::string entryText(const toml::node& node) {
-    std::ostringstream text;
-    writeEntry(text, node);
-    return text.str();
-}
+std::string entryText(const toml::node& node) { return tomlValueText(node); }
 
 // The entry alone, as a list of the kind a whole array of such entries reads as.
 SettingValue alone(const toml::node& node) {
@@ -206,12 +177,12 @@ std::vector<std::string> errorMessagesOn(const ValidationReport& report, const s
 
 }  // namespace
 
-void keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
+bool keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
                          const toml::array* pairedEntries, ValidationReport& found) {
     const SettingRule* rule = section.ruleFor(key);
     const SettingValue* stored = section.getPtr(key);
     if (rule == nullptr || rule->badEntry == BadListEntry::RefusesList || stored == nullptr || !holdsList(*stored)) {
-        return;
+        return false;
     }
     std::optional<SettingValue> entryDefault;
     std::string entryDefaultText;
@@ -219,12 +190,12 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     if (rule->badEntry == BadListEntry::LayerDefault || rule->badEntry == BadListEntry::StageDefault) {
         entryPlace = rule->badEntry == BadListEntry::LayerDefault ? "Layer" : "Stage";
         const SettingValue* defaults = section.defaultPtr(key);
-        if (defaults == nullptr || defaults->index() != stored->index()) return;
+        if (defaults == nullptr || defaults->index() != stored->index()) return false;
         entryDefault = leadingEntries(*defaults, 1);
         toml::table printed;
         settingValueToToml(printed, key, *entryDefault);
         const toml::array* entry = printed[key].as_array();
-        if (entry == nullptr || entry->empty()) return;
+        if (entry == nullptr || entry->empty()) return false;
         entryDefaultText = entryText(*entry->get(0));
     }
     const SettingValue* partner = rule->pairedList.empty() ? nullptr : section.getPtr(rule->pairedList);
@@ -264,7 +235,7 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
                 errorsOn(section.set({{rule->pairedList, *partnerDefault}}, false), rule->pairedList).empty()) {
                 found.addError(sectionName, rule->pairedList, lengths);
             }
-            return;
+            return false;
         }
     }
 
@@ -321,7 +292,7 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
                 }
             }
             if (!bad.empty() || filled) refuseWhole(found, sectionName, key, bad, reasons);
-            return;
+            return filled;
         }
         // Entries that are sound alone may still clash (two links of one
         // name): each is taken in file order while the list stays sound.
@@ -329,7 +300,7 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
         storing = section.set({{key, growing}}, false);
         if (!errorsOn(storing, key).empty()) {
             if (!bad.empty()) refuseWhole(found, sectionName, key, bad, errorMessagesOn(storing, key));
-            return;
+            return false;
         }
         for (const ReadEntry& entry : readable) {
             SettingValue trial = growing;
@@ -353,6 +324,7 @@ void keepReadableEntries(ConfigBase& section, const std::string& key, const toml
     for (const Diagnostic& diagnostic : storing.diagnostics) {
         if (diagnostic.key == key) found.diagnostics.push_back(diagnostic);
     }
+    return errorsOn(storing, key).empty();
 }
 
 }  // namespace dorvane

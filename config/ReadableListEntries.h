@@ -25,8 +25,10 @@ namespace dorvane {
 // keeps its default as well), or a kept list its section still refuses; a
 // list of one entry per layer that is not as long as its count
 // (SettingRule::countKey) then gives each layer the default entry. Nothing
-// changes when the rule keeps the list whole.
-void keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
+// changes when the rule keeps the list whole. Returns whether the findings
+// say what stands in the place of every entry not used (the default entry,
+// or nothing: it is left out).
+bool keepReadableEntries(ConfigBase& section, const std::string& key, const toml::array& entries,
                          const toml::array* pairedEntries, ValidationReport& found);
 
 }  // namespace dorvane

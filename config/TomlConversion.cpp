@@ -1,7 +1,10 @@
 #include "config/TomlConversion.h"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
+#include <sstream>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -234,6 +237,43 @@ void settingValueToToml(toml::table& table, const std::string& key, const Settin
 void methodValueToToml(toml::table& table, const std::string& key, const MethodSettingValue& value) {
     if (std::holds_alternative<std::vector<SelectionMethodEntry>>(value)) return;
     settingValueToToml(table, key, toSettingValue(value));
+}
+
+namespace {
+
+void writeValueText(std::ostream& text, const toml::node& node) {
+    if (const auto* array = node.as_array()) {
+        text << "[";
+        for (std::size_t index = 0; index < array->size(); ++index) {
+            if (index > 0) text << ", ";
+            writeValueText(text, *array->get(index));
+        }
+        text << "]";
+    } else if (const auto* number = node.as_floating_point()) {
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, number->get());
+        const std::string_view shortest(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        text << shortest;
+        // As TOML writes a float: 1.0, not 1.
+        if (shortest.find_first_of(".eni") == std::string_view::npos) text << ".0";
+    } else {
+        node.visit([&text](const auto& value) { text << toml::toml_formatter{value, toml::format_flags::none}; });
+    }
+}
+
+}  // namespace
+
+std::string tomlValueText(const toml::node& node) {
+    std::ostringstream text;
+    writeValueText(text, node);
+    return text.str();
+}
+
+std::string settingValueText(const SettingValue& value) {
+    toml::table written;
+    settingValueToToml(written, "value", value);
+    const toml::node* node = written.get("value");
+    return node == nullptr ? std::string() : tomlValueText(*node);
 }
 
 }  // namespace dorvane

@@ -20,4 +20,10 @@ void settingValueToToml(toml::table& table, const std::string& key, const Settin
 // records has no place in a method and is not written.
 void methodValueToToml(toml::table& table, const std::string& key, const MethodSettingValue& value);
 
+// A TOML value on one line, as a file writes it and a finding names it:
+// floats in their shortest exact form (1.0, not 1).
+std::string tomlValueText(const toml::node& node);
+// The same for a setting value, written as settingValueToToml writes it.
+std::string settingValueText(const SettingValue& value);
+
 }  // namespace dorvane

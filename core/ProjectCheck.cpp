@@ -55,7 +55,7 @@ std::vector<std::string> missingParameters(const InputConfig& config) {
 }  // namespace
 
 bool ProjectCheck::refuses() const {
-    return !sections.diagnostics.empty() || !parameterNames.diagnostics.empty() || !missingParameters.empty();
+    return sections.hasErrors() || parameterNames.hasErrors() || !missingParameters.empty();
 }
 
 std::vector<std::string> ProjectCheck::parameterAdvice() const {
@@ -97,7 +97,23 @@ std::vector<Diagnostic> ProjectCheck::findings() const {
 
 ProjectCheck checkProjectBeforeFit(InputConfig& config) {
     ProjectCheck check;
-    check.sections = config.precheck();
+    // What the file gave that could not be used is named first: the values
+    // in its place are no value the user gave.
+    check.sections.diagnostics = config.unusableSettings();
+    for (Diagnostic diagnostic : config.precheck().diagnostics) {
+        // A section keeps a parameter's or a link's value outside its bounds
+        // as the file says, with a warning; no fit may start from it.
+        const bool outOfBounds = diagnostic.section == "Analysis" &&
+                                 (diagnostic.key == "Parameters" || diagnostic.key == "Parameter_constraints");
+        if (outOfBounds) diagnostic.level = 1;
+        // What the file gave is named once.
+        const auto& named = check.sections.diagnostics;
+        const bool said = std::any_of(named.begin(), named.end(), [&diagnostic](const Diagnostic& d) {
+            return d.level == diagnostic.level && d.section == diagnostic.section && d.key == diagnostic.key &&
+                   d.message == diagnostic.message;
+        });
+        if (!said) check.sections.diagnostics.push_back(std::move(diagnostic));
+    }
     // The species of the layers are known only to the element tables: they
     // are checked once the sections are sound, and so, once the species are,
     // are the names of the fitted values, which only the layer model the

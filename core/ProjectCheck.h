@@ -14,11 +14,14 @@ class InputConfig;
 // window's Run and both batch programs take their verdict from it, so that
 // what one of them refuses the others refuse too, with the same words.
 struct ProjectCheck {
-    // What the sections say as a whole (InputConfig::precheck, the layers'
-    // species, the beam spread's reach, setup values no beam can mean or a
-    // method's simulator fails every point on), the depth profiles the fit
-    // may make negative and the layers it may leave without a species, and
-    // the settings the optimiser refuses, in this order.
+    // What the file gave that its sections could not use and that has not
+    // been changed since (InputConfig::unusableSettings), what the sections
+    // say as a whole (InputConfig::precheck, a value outside its bounds
+    // called an error; the layers' species, the beam spread's reach, setup
+    // values no beam can mean or a method's simulator fails every point on),
+    // the depth profiles the fit may make negative and the layers it may
+    // leave without a species, and the settings the optimiser refuses, in
+    // this order.
     ValidationReport sections;
     // Once the sections are sound: names in Parameters and in the links that
     // name no parameter of the model, a name listed twice, a link named like
@@ -33,7 +36,7 @@ struct ProjectCheck {
     // are.
     std::vector<std::string> linksToChange;
 
-    // Any finding, error or warning, refuses the project.
+    // An error refuses the project; a warning never does.
     bool refuses() const;
     // Every finding in one list: the sections', the names', then one error
     // for each missing parameter.

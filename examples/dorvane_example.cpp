@@ -29,6 +29,7 @@
 #include "core/StateFileExport.h"
 #include "core/WholeLineConsole.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -52,9 +53,22 @@ using TablePtr = std::shared_ptr<SettingTable>;
 void printDiagnostics(const std::string& title, const ValidationReport& report) {
     std::cout << title << ": " << report.diagnostics.size() << " finding(s)\n";
     for (const auto& d : report.diagnostics) {
-        std::cout << "  [" << (d.level == 1 ? "Error" : "Warning") << "] " << d.section << "." << d.key << ": "
-                  << d.message << "\n";
+        std::cout << "  " << findingLine(d) << "\n";
     }
+}
+
+// The findings of `findings` that `shown` does not hold already: a finding of
+// the file's that the check names again is listed once.
+std::vector<Diagnostic> findingsNotIn(const std::vector<Diagnostic>& findings, const ValidationReport& shown) {
+    std::vector<Diagnostic> more;
+    for (const Diagnostic& finding : findings) {
+        const bool listed = std::any_of(shown.diagnostics.begin(), shown.diagnostics.end(), [&](const Diagnostic& d) {
+            return d.level == finding.level && d.section == finding.section && d.key == finding.key &&
+                   d.message == finding.message;
+        });
+        if (!listed) more.push_back(finding);
+    }
+    return more;
 }
 
 std::string text(const MethodSettingValue& value) {
@@ -282,9 +296,12 @@ int checkAndFit(int argc, char** argv) {
 
     InputConfig config;
     const ValidationReport loaded = config.loadParsedDocument(document, project.string());
+    // The verdict every door gives: what the file gave that cannot be used
+    // is among its findings. Each finding is printed once: the load prints
+    // its report, and the check's findings follow unless the report holds them.
     const ProjectCheck check = checkProjectBeforeFit(config);
     ValidationReport checked;
-    checked.diagnostics = check.findings();
+    checked.diagnostics = findingsNotIn(check.findings(), loaded);
 
     std::cout << "\nProject: " << config.sourcePath << "\n";
     std::cout << "Parser definitions installed:";
@@ -295,18 +312,14 @@ int checkAndFit(int argc, char** argv) {
     const ValidationReport spectra = printMethodsAndSamples(config.iba, config.analysis);
     printParameters(config.analysis);
     std::cout << "\n";
-    printDiagnostics("Load", loaded);
+    // The load's findings are the parse report above.
     printDiagnostics("Precheck", checked);
     printDiagnostics("Spectra", spectra);
 
-    if (loaded.hasErrors() || checked.hasErrors() || spectra.hasErrors()) {
+    // A warning never stops a fit; an error does, as at the desktop
+    // program's Run and Save.
+    if (check.refuses() || spectra.hasErrors()) {
         std::cerr << project.string() << " has errors (listed above); nothing was fitted.\n";
-        return 1;
-    }
-    // What the desktop program's Run and Save refuse, warnings included, is
-    // refused here too.
-    if (check.refuses()) {
-        std::cerr << project.string() << " has findings that stop a fit (listed above); nothing was fitted.\n";
         return 1;
     }
     // A run that fits nothing has not done what it was started for.

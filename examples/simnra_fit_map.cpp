@@ -139,22 +139,17 @@ int fitMap(int argc, char** argv) {
         std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;
     }
-    const bool unreadable = loaded.hasErrors();
     // Sections sound on their own may still make a project that cannot be
-    // fitted, as may layer species the element tables do not hold and names
-    // that name no fit parameter: the desktop program's Run and Save refuse
-    // it by the same check, warnings included. What is kept of a file with
-    // entries it cannot read is checked too, so that the findings are those
-    // the desktop program names.
+    // fitted, as may layer species the element tables do not hold, names
+    // that name no fit parameter and settings the file gave that cannot be
+    // used: the desktop program's Run and Save refuse it by the same check.
+    // A warning never stops a fit.
     const dorvane::ProjectCheck check = dorvane::checkProjectBeforeFit(config);
-    if (unreadable || check.refuses()) {
+    if (check.refuses()) {
         for (const dorvane::Diagnostic& finding : check.findings()) {
-            std::cerr << (finding.level == 1 ? "[Error] " : "[Warning] ") << finding.section << "." << finding.key
-                      << ": " << finding.message << "\n";
+            std::cerr << dorvane::findingLine(finding) << "\n";
         }
-        std::cerr << "simnra_map.toml in " << argv[1]
-                  << (unreadable ? " has errors (listed above); nothing was fitted.\n"
-                                 : " cannot be fitted (see above); nothing was fitted.\n");
+        std::cerr << "simnra_map.toml in " << argv[1] << " has errors (listed above); nothing was fitted.\n";
         return 1;
     }
     const auto samples = std::get<std::vector<std::string>>(config.analysis.get("Sample_list"));

@@ -239,14 +239,12 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         InputConfig checked;
         checked.copyFrom(runConfig);
         const ProjectCheck check = checkProjectBeforeFit(checked);
-        if (!check.sections.diagnostics.empty()) {
+        const auto listed = [](const Diagnostic& diagnostic) {
+            return QString::fromStdString(findingLine(diagnostic));
+        };
+        if (check.sections.hasErrors()) {
             QStringList lines;
-            for (const Diagnostic& diagnostic : check.sections.diagnostics) {
-                lines << QStringLiteral("[%1] %2.%3: %4")
-                             .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
-                                  QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
-                                  QString::fromStdString(diagnostic.message));
-            }
+            for (const Diagnostic& diagnostic : check.sections.diagnostics) lines << listed(diagnostic);
             return refuse(findingsBox(QStringLiteral("Validation"), lines));
         }
         if (check.refuses()) {
@@ -258,13 +256,18 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
                 for (const std::string& name : check.missingParameters) missing << QString::fromStdString(name);
                 box.paragraphs.push_back({QStringLiteral("Missing:"), missing, true});
             }
-            // Names that name nothing, each with the known names of its kind.
+            // The findings as every door lists them, the sections' warnings
+            // with them; names that name nothing come with the known names
+            // of their kind.
             QStringList findings;
-            for (const Diagnostic& diagnostic : check.parameterNames.diagnostics) {
-                findings << QString::fromStdString(diagnostic.message);
-            }
+            for (const Diagnostic& diagnostic : check.sections.diagnostics) findings << listed(diagnostic);
+            for (const Diagnostic& diagnostic : check.parameterNames.diagnostics) findings << listed(diagnostic);
             if (!findings.isEmpty()) box.paragraphs.push_back({QString(), findings, false});
             return refuse(box);
+        }
+        // A warning never stops a run; it goes to the log.
+        for (const Diagnostic& diagnostic : check.findings()) {
+            std::cout << "[Run] " << findingLine(diagnostic) << "\n";
         }
     }
 

@@ -1,8 +1,8 @@
 #include "gui/settings/SettingsChanges.h"
 
 #include "config/InputConfig.h"
+#include "config/SettingValueEquality.h"
 #include "gui/analysis/SampleFileSets.h"
-#include "gui/settings/SettingValueEquality.h"
 
 #include <cstdint>
 #include <system_error>
@@ -33,12 +33,6 @@ ConfigBase* sectionNamed(InputConfig& config, const std::string& name) {
     if (name == "IBA") return &config.iba;
     if (name == "Analysis") return &config.analysis;
     return nullptr;
-}
-
-std::int64_t sampleCountOf(const ConfigBase& analysis) {
-    const SettingValue* list = analysis.getPtr(kSampleList);
-    const auto* names = list ? std::get_if<std::vector<std::string>>(list) : nullptr;
-    return names ? static_cast<std::int64_t>(names->size()) : 0;
 }
 
 }  // namespace
@@ -72,14 +66,6 @@ std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, Inp
             written[kSampleCount] = static_cast<std::int64_t>(names ? names->size() : 0);
         }
         const ValidationReport report = section->set(written, false);
-        findings.insert(findings.end(), report.diagnostics.begin(), report.diagnostics.end());
-    }
-    // The count is always the list's own: a stale count read from a file is mended too.
-    const std::int64_t count = sampleCountOf(target.analysis);
-    const SettingValue* stored = target.analysis.getPtr(kSampleCount);
-    const auto* storedCount = stored ? std::get_if<std::int64_t>(stored) : nullptr;
-    if (!storedCount || *storedCount != count) {
-        const ValidationReport report = target.analysis.set({{kSampleCount, count}}, false);
         findings.insert(findings.end(), report.diagnostics.begin(), report.diagnostics.end());
     }
     return findings;

@@ -23,9 +23,10 @@ using ChangedSettings = std::map<std::string, SettingMap>;
 ChangedSettings changedSettings(const InputConfig& before, const InputConfig& edited);
 
 // Writes the changes onto `target`, the project as it is now, section by
-// section with strict false, and keeps its sample count the size of its
-// sample list. Settings that were not changed keep the values `target` holds,
-// also those that changed in it meanwhile. Returns the findings of the writes.
+// section with strict false; a changed sample list takes its count with it.
+// Settings that were not changed keep the values `target` holds, also those
+// that changed in it meanwhile, and a count the file gave that does not
+// match its list (the check warns of it). Returns the findings of the writes.
 std::vector<Diagnostic> writeChangedSettings(const ChangedSettings& changes, InputConfig& target);
 
 // Whether two folder paths lead to one folder: the same text, or paths the

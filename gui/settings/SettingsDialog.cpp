@@ -1,27 +1,33 @@
 #include "gui/settings/SettingsDialog.h"
 
+#include "config/SettingValueEquality.h"
+#include "config/TomlConversion.h"
 #include "core/DummySimulator.h"
 #include "core/ProjectCheck.h"
 #include "core/Logger.h"
 #include "core/SimnraSimulator.h"
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/EditorTextError.h"
-#include "gui/settings/SettingValueEquality.h"
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/ListingBox.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,6 +36,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -195,7 +202,8 @@ bool SettingsDialog::hasUnsavedEdits() const {
     const SettingValue constraints(readParameterLinks(&problems));
     if (!m_parametersShownAtLoad || !sameSettingValue(parameters, *m_parametersShownAtLoad)) return true;
     if (!m_constraintsShownAtLoad || !sameSettingValue(constraints, *m_constraintsShownAtLoad)) return true;
-    return problemTexts(problems) != m_tableProblemsAtLoad;
+    if (problemTexts(problems) != m_tableProblemsAtLoad) return true;
+    return !m_editedInPlaceOfFile.empty();
 }
 
 void SettingsDialog::askBeforeClosing() {
@@ -246,6 +254,7 @@ SettingValue SettingsDialog::currentValue(const RegisteredEditor& editor) const 
 }
 
 void SettingsDialog::loadFromConfig(const InputConfig* config) {
+    clearMarksInPlaceOfFile();
     m_getters.clear();
     m_roiLists.clear();
     m_dirFields.clear();
@@ -306,18 +315,114 @@ void SettingsDialog::loadFromConfig(const InputConfig* config) {
         loadAnalysis(nullptr);
     }
     captureLoadedState();
+    if (config != nullptr) markSettingsInPlaceOfFile(*config);
+}
+
+QWidget* SettingsDialog::editorOfSetting(const std::string& section, const std::string& key) const {
+    if (section == "Fit" && (key == "Pipeline" || key == "MaxEvals")) return m_pipelineTable;
+    if (section == "Layers") {
+        if (key == "NumberOfLayers") return m_layerCountSpin;
+        if (key == "Density" || key == "MassDensity") return m_densitySpin;
+        return m_layerTable;
+    }
+    if (section == "Analysis") {
+        if (key == "Parameters") return m_paramTable;
+        if (key == "Parameter_constraints") return m_linkTable;
+        if (key == "Sample_selection_method") return m_selectionTable;
+        if (key == "Sample_list") return m_sampleList;
+    }
+    return findChild<QWidget*>(fromUtf8(section + "." + key));
+}
+
+void SettingsDialog::markSettingsInPlaceOfFile(const InputConfig& config) {
+    for (const SettingAsWritten& entry : config.settingsAsWritten()) {
+        if (!entry.refused()) continue;
+        QWidget* editor = editorOfSetting(entry.section, entry.key);
+        if (editor == nullptr) continue;
+        QStringList findings;
+        for (const Diagnostic& finding : entry.findings) findings << fromUtf8(finding.message);
+        const QString said = tr("The project file gives %1.%2 as %3, which cannot be used; this shows what stands in "
+                                "its place until you change it:\n%4")
+                                 .arg(fromUtf8(entry.section), fromUtf8(entry.key),
+                                      fromUtf8(tomlValueText(*entry.written.get(entry.key))), findings.join('\n'));
+        const bool markedBefore =
+            std::any_of(m_marksInPlaceOfFile.begin(), m_marksInPlaceOfFile.end(),
+                        [editor](const InPlaceOfFileMark& mark) { return mark.editor == editor; });
+        if (!markedBefore) m_marksInPlaceOfFile.push_back({editor, editor->toolTip(), editor->styleSheet()});
+        editor->setToolTip(editor->toolTip().isEmpty() ? said : said + "\n\n" + editor->toolTip());
+        editor->setProperty("inPlaceOfFileValue", true);
+        editor->setStyleSheet(QStringLiteral("*[inPlaceOfFileValue=\"true\"] { border: 2px solid #c0392b; }"));
+        // An edit of the editor, also back to what it showed, is the user's choice.
+        const std::string path = entry.section + "." + entry.key;
+        const auto edited = [this, path] { m_editedInPlaceOfFile.insert(path); };
+        std::vector<QMetaObject::Connection>& notes = m_editNotesInPlaceOfFile;
+        if (editor == m_layerTable) {
+            // The table holds every per-layer list, a column each.
+            const std::string key = entry.key;
+            notes.push_back(connect(m_layerTable, &QTableWidget::itemChanged, this, [edited, key](QTableWidgetItem* item) {
+                if (item != nullptr && layerTableKey(item->column()) == key) edited();
+            }));
+            continue;
+        }
+        QList<QWidget*> parts = editor->findChildren<QWidget*>();
+        parts.prepend(editor);
+        for (QWidget* part : parts) {
+            if (auto* field = qobject_cast<QLineEdit*>(part)) {
+                notes.push_back(connect(field, &QLineEdit::textEdited, this, edited));
+            }
+            if (auto* choice = qobject_cast<QComboBox*>(part)) {
+                notes.push_back(connect(choice, QOverload<int>::of(&QComboBox::activated), this, edited));
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(part)) {
+                notes.push_back(connect(button, &QAbstractButton::clicked, this, edited));
+            }
+            if (auto* spin = qobject_cast<QSpinBox*>(part)) {
+                notes.push_back(connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, edited));
+            }
+            if (auto* spin = qobject_cast<QDoubleSpinBox*>(part)) {
+                notes.push_back(connect(spin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, edited));
+            }
+        }
+        if (auto* table = qobject_cast<QTableWidget*>(editor)) {
+            notes.push_back(connect(table, &QTableWidget::itemChanged, this, edited));
+        }
+    }
+}
+
+void SettingsDialog::clearMarksInPlaceOfFile() {
+    for (const QMetaObject::Connection& note : m_editNotesInPlaceOfFile) disconnect(note);
+    m_editNotesInPlaceOfFile.clear();
+    for (const InPlaceOfFileMark& mark : m_marksInPlaceOfFile) {
+        if (mark.editor.isNull()) continue;
+        mark.editor->setToolTip(mark.toolTip);
+        mark.editor->setProperty("inPlaceOfFileValue", QVariant());
+        mark.editor->setStyleSheet(mark.styleSheet);
+    }
+    m_marksInPlaceOfFile.clear();
+    m_editedInPlaceOfFile.clear();
 }
 
 namespace {
 
-// The findings with repeats removed; the first of each stays, in order.
+// Whether the findings stop a Save: a warning never does.
+bool refuses(const std::vector<Diagnostic>& findings) {
+    return std::any_of(findings.begin(), findings.end(), [](const Diagnostic& d) { return d.level == 1; });
+}
+
+// The findings with repeats removed; the first of each stays, in order, at
+// the highest level it was found at (a warning of a section that the check
+// calls an error is one).
 std::vector<Diagnostic> withoutRepeats(const std::vector<Diagnostic>& findings) {
     std::vector<Diagnostic> unique;
-    std::set<std::string> seen;
+    std::map<std::string, std::size_t> seen;
     for (const Diagnostic& diagnostic : findings) {
-        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message + "|" +
-                                std::to_string(diagnostic.level);
-        if (seen.insert(key).second) unique.push_back(diagnostic);
+        const std::string key = diagnostic.section + "|" + diagnostic.key + "|" + diagnostic.message;
+        const auto [place, added] = seen.emplace(key, unique.size());
+        if (added) {
+            unique.push_back(diagnostic);
+        } else {
+            unique[place->second].level = std::max(unique[place->second].level, diagnostic.level);
+        }
     }
     return unique;
 }
@@ -605,6 +710,12 @@ void SettingsDialog::saveSettings() {
             // project exactly as it was.
             InputConfig saved;
             saved.copyFrom(*m_config);
+            // A setting the file gave that could not be used, whose editor the
+            // user edited back to what it showed in its place: the user took that value.
+            for (const std::string& path : m_editedInPlaceOfFile) {
+                const auto dot = path.find('.');
+                if (dot != std::string::npos) saved.takeShownValue(path.substr(0, dot), path.substr(dot + 1));
+            }
             std::vector<Diagnostic> later = writeChangedSettings(changes, saved);
             checkWhole(saved, later);
             // A setting refused as the editors were read is named by that
@@ -620,18 +731,20 @@ void SettingsDialog::saveSettings() {
                 if (refused.count({diagnostic.section, diagnostic.key}) == 0) diagnostics.push_back(std::move(diagnostic));
             }
             diagnostics = withoutRepeats(diagnostics);
-            if (diagnostics.empty()) m_config->copyFrom(saved);
-        }
-        if (diagnostics.empty()) {
-            emit configApplied();
-            accept();
-            return;
+            if (!refuses(diagnostics)) m_config->copyFrom(saved);
         }
         QStringList lines;
         for (const Diagnostic& diagnostic : diagnostics) {
-            lines << fromUtf8(diagnostic.section) + "." + fromUtf8(diagnostic.key) + ": " + fromUtf8(diagnostic.message);
+            lines << fromUtf8(findingLine(diagnostic));
         }
-        warnWithFindings(this, tr("Validation"), lines);
+        if (refuses(diagnostics)) {
+            warnWithFindings(this, tr("Validation"), lines);
+            return;
+        }
+        // A warning never stops a Save: the values are saved, and it is said.
+        emit configApplied();
+        accept();
+        if (!lines.isEmpty()) warnWithFindings(parentWidget(), tr("Validation"), lines);
     });
 }
 

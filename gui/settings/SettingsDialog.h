@@ -59,9 +59,13 @@ using SettingGetter = std::function<SettingValue()>;
 // programs make before a fit (checkProjectBeforeFit: the precheck, the
 // layers' species, the parameter names and the rows the model needs), and
 // only then copies it into m_config and emits
-// configApplied(); a refused Save leaves the configuration as it was. An
+// configApplied(); a refused Save leaves the configuration as it was, and a
+// warning never refuses it (Save saves, then lists the warnings). An
 // editor whose value was not changed gives back the stored value itself, so
-// opening and saving without an edit changes nothing.
+// opening and saving without an edit changes nothing. A setting the project
+// file gave that could not be used shows what stands in its place, marked
+// with the findings that name it; the check refuses it until the user
+// changes it (or edits its editor: the user then takes what it shows).
 //
 // Close, Escape and the window's close button never drop an edit without a
 // word: while the editors show anything else than they showed when the
@@ -141,9 +145,20 @@ private:
     // Frame
     void registerGetter(const std::string& path, SettingGetter read, std::optional<SettingValue> stored);
     void captureLoadedState();
+    // Marks each editor that shows a stand-in for a setting the file gave
+    // and that could not be used, with the findings that name it, and notes
+    // when the user edits it (m_editedInPlaceOfFile).
+    void markSettingsInPlaceOfFile(const InputConfig& config);
+    // Takes the marks of the configuration loaded before off the editors
+    // that outlive a load (the tables, the layer count and density), so
+    // that a mark and its note of an edit go with the setting they mark.
+    void clearMarksInPlaceOfFile();
+    QWidget* editorOfSetting(const std::string& section, const std::string& key) const;
     // Whether any editor shows something else than it showed right after
     // loading, an editor came or went (a method added, renamed or deleted),
-    // or a table holds text it did not hold then.
+    // a table holds text it did not hold then, or an editor of a setting the
+    // file gave unusable was edited (Save would take what it shows, also the
+    // stand-in it showed at loading).
     bool hasUnsavedEdits() const;
     // Close, Escape and the window's close button: closes at once without
     // unsaved edits; with them, asks whether to save them (the dialog
@@ -182,6 +197,8 @@ private:
     QWidget* createLayerModelTab();
     void loadLayerModel(const LayerModelConfig* section);
     SettingMap readLayerTable() const;
+    // The Layers key a column of the layer table edits.
+    static std::string layerTableKey(int column);
     // New rows are new layers.
     void setLayerRowCount(int count);
     void makeLayerEditors(int row);
@@ -320,6 +337,20 @@ private:
 
     std::uint64_t m_sampleListHash = 0;
     std::uint64_t m_sampleListCount = 0;
+
+    // Key paths of settings the file gave unusable whose editor the user
+    // edited: Save takes what the editor gives for them, also when that is
+    // the stand-in it showed.
+    std::set<std::string> m_editedInPlaceOfFile;
+    // Each marked editor with the tool tip and style sheet it had before its
+    // mark, and what notes an edit of it.
+    struct InPlaceOfFileMark {
+        QPointer<QWidget> editor;
+        QString toolTip;
+        QString styleSheet;
+    };
+    std::vector<InPlaceOfFileMark> m_marksInPlaceOfFile;
+    std::vector<QMetaObject::Connection> m_editNotesInPlaceOfFile;
 
     bool m_loadedWithConfig = false;
     // The configuration as loadFromConfig showed it: Save writes only what

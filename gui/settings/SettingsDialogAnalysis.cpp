@@ -454,9 +454,7 @@ void SettingsDialog::loadSampleListFromFile() {
     if (!diagnostics.empty()) {
         QStringList lines;
         for (const Diagnostic& d : diagnostics) {
-            lines << QString("[%1] %2.%3: %4")
-                         .arg(d.level == 1 ? "Error" : "Warning", fromUtf8(d.section), fromUtf8(d.key),
-                              fromUtf8(d.message));
+            lines << fromUtf8(findingLine(d));
         }
         warnWithFindings(this, tr("Load Samples"), lines);
         return;

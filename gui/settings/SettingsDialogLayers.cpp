@@ -374,6 +374,20 @@ void SettingsDialog::loadLayerModel(const LayerModelConfig* section) {
     });
 }
 
+std::string SettingsDialog::layerTableKey(int column) {
+    switch (column) {
+        case Roughness: return "UseLayerRoughness";
+        case Porosity: return "UseLayerPorosity";
+        case Sublayers: return "N_sublayers";
+        case Discretization: return "Discretization_scaling";
+        case Parameterization: return "Parameterization";
+        case Degree: return "Parameterization_Degree";
+        case Thickness: return "ThicknessPerLayer";
+        case Species: return "ElementsPerLayer";
+        default: return std::string();
+    }
+}
+
 SettingMap SettingsDialog::readLayerTable() const {
     SettingMap values;
     const int count = m_layerCountSpin != nullptr ? m_layerCountSpin->value() : 0;

@@ -3,6 +3,7 @@
 
 #include "gui/settings/SettingsDialog.h"
 
+#include "config/ParameterEntry.h"
 #include "core/FitParameters.h"
 #include "core/NaturalOrder.h"
 #include "core/ProjectCheck.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace dorvane {
@@ -51,6 +53,37 @@ std::string methodText(const SettingIBAMethod& method, const char* key) {
     if (it == method.map.end()) return {};
     const auto* text = std::get_if<std::string>(&it->second);
     return text != nullptr ? *text : std::string();
+}
+
+// The rows of Parameters the project file gives that could not be used and
+// are not in the table: by name, with what of them can be read. A status
+// that is neither FIXED nor FREE comes back empty.
+std::map<std::string, ParameterEntry> unusedFileRows(const InputConfig* loaded) {
+    std::map<std::string, ParameterEntry> rows;
+    if (loaded == nullptr) return rows;
+    for (const SettingAsWritten& entry : loaded->settingsAsWritten()) {
+        if (entry.section != "Analysis" || entry.key != "Parameters" || !entry.refused()) continue;
+        const toml::array* written = entry.written.get_as<toml::array>(entry.key);
+        if (written == nullptr) continue;
+        for (const toml::node& node : *written) {
+            const toml::array* row = node.as_array();
+            const toml::value<std::string>* name = row == nullptr || row->empty() ? nullptr : row->get_as<std::string>(0);
+            if (name == nullptr || name->get().empty()) continue;
+            const auto number = [row](std::size_t place) -> std::optional<double> {
+                const toml::node* field = place < row->size() ? row->get(place) : nullptr;
+                if (field == nullptr) return std::nullopt;
+                return field->value<double>();
+            };
+            ParameterEntry read{name->get(), number(1).value_or(0.0), number(2).value_or(0.0), number(3).value_or(0.0),
+                                std::string()};
+            const toml::value<std::string>* status = row->size() > 4 ? row->get_as<std::string>(4) : nullptr;
+            if (status != nullptr && (isFreeStatus(status->get()) || isFixedStatus(status->get()))) {
+                read.status = isFreeStatus(status->get()) ? "FREE" : "FIXED";
+            }
+            rows.emplace(read.name, read);
+        }
+    }
+    return rows;
 }
 
 std::vector<double> setupValues(const SetupParameters& setup) {
@@ -107,6 +140,10 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
             for (const auto& entry : *list) stored[entry.name] = entry;
         }
     }
+    // A row the file gives that could not be used keeps what the user wrote
+    // in it, the status above all: a refresh must not fit what the user fixed.
+    const std::map<std::string, ParameterEntry> fileRows = unusedFileRows(m_loadedConfig.get());
+    QStringList fixedForUnknownStatus;
     std::vector<std::pair<std::string, double>> model = get_all_parameters(edited);
     std::map<std::string, std::pair<double, double>> bounds;
     for (const ParameterBound& bound : get_parameter_bounds(edited)) bounds[bound.name] = {bound.lower, bound.upper};
@@ -249,6 +286,13 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
             known = &it->second;
         } else if (auto s = stored.find(name); s != stored.end()) {
             known = &s->second;
+        } else if (auto file = fileRows.find(name); file != fileRows.end()) {
+            entry = file->second;
+            if (entry.status.empty()) {
+                entry.status = "FIXED";
+                fixedForUnknownStatus << fromUtf8(name);
+            }
+            return entry;
         }
         if (known != nullptr) {
             entry.status = known->status;
@@ -288,6 +332,17 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
                 m_paramTable->item(row, column)->setText(typed->second[column - Value]);
             }
         }
+    }
+    if (!fixedForUnknownStatus.isEmpty()) {
+        fixedForUnknownStatus.removeDuplicates();
+        showListingBox(this, QMessageBox::Warning,
+                       ListingBox{tr("Refresh Parameters"),
+                                  {{QString(),
+                                    {tr("The project file gives these parameters a status that is neither FIXED nor "
+                                        "FREE; they are shown FIXED. Tick Fit for each one to be fitted:")},
+                                    false},
+                                   {QString(), fixedForUnknownStatus, true}},
+                                  QStringLiteral("\n")});
     }
     updateFittableParameterCount();
     resizeParameterTableColumns();

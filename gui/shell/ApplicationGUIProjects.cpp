@@ -57,10 +57,7 @@ bool fileExists(const QString& path) {
 QString validationText(const ValidationReport& report) {
     QString text;
     for (const Diagnostic& diagnostic : report.diagnostics) {
-        text += QStringLiteral("[%1] %2.%3: %4\n")
-                    .arg(diagnostic.level == 1 ? QStringLiteral("Error") : QStringLiteral("Warning"),
-                         QString::fromStdString(diagnostic.section), QString::fromStdString(diagnostic.key),
-                         QString::fromStdString(diagnostic.message));
+        text += QString::fromStdString(findingLine(diagnostic)) + "\n";
     }
     return text.trimmed();
 }

@@ -106,6 +106,8 @@ void ApplicationGUI::writeSampleListToConfig(const QStringList& names) {
     std::vector<std::string> samples;
     samples.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) samples.push_back(name.toStdString());
+    // The list as the project holds it keeps the count the project gives it.
+    if (samples == sampleListOf(m_config.get())) return;
     const auto count = static_cast<std::int64_t>(samples.size());
     m_config->analysis.set({{"Sample_list", std::move(samples)}, {"Number_of_samples", count}}, false);
 }

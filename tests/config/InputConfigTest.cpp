@@ -84,7 +84,10 @@ TEST_F(InputConfigTest, ReportLinesNameLevelSectionAndKey) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(report.diagnostics.size(), 2u);
     EXPECT_EQ(console.rfind("InputConfig parse report:\n", 0), 0u);
-    EXPECT_NE(console.find(" - [Error] Fit.Nparallels: Value out of range [1, 100000].\n"), std::string::npos);
+    // What the settings show in its place is said with it.
+    EXPECT_NE(console.find(" - [Error] Fit.Nparallels: Value out of range [1, 100000]. Until it is changed, the settings "
+                           "show Nparallels = 4 in its place.\n"),
+              std::string::npos);
     EXPECT_NE(console.find(" - [Warning] Fit.Colour: Unknown key; will be ignored.\n"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // Projects that a hostile or unlucky user may hand over: every one must end in
 // a finding that names what is wrong, never in defaults taken without a word.
 #include "config/InputConfig.h"
+#include "config/TomlConversion.h"
 
 #include "tests/config/ScratchFolder.h"
 #include "tests/config/SettingValueEquality.h"
@@ -23,6 +24,13 @@ bool hasFinding(const ValidationReport& report, int level, const std::string& se
         if (d.level == level && d.section == section && d.key == key) return true;
     }
     return false;
+}
+
+// A TOML value alone in a table, to compare with another.
+toml::table wrapped(const toml::node& value) {
+    toml::table table;
+    table.insert_or_assign("value", value);
+    return table;
 }
 
 std::string describe(const ValidationReport& report) {
@@ -142,9 +150,10 @@ TEST_F(ProjectInputErrors, WrongKindOfValueNamesKeyAndIsNeverStored) {
 
 // A project whose optimiser settings hold one value a fit cannot use opens
 // with that value refused by name and every other optimiser setting as the
-// file holds it; saving then keeps them, where defaults for every algorithm
-// would have overwritten the user's settings.
-TEST_F(ProjectInputErrors, OneBadOptimizerValueCostsOnlyItself) {
+// file holds it; saving then writes them as the file has them, the refused
+// value too, where defaults for every algorithm would have overwritten the
+// user's settings, and the saved project opens as the file did.
+TEST_F(ProjectInputErrors, OneBadOptimizerValueIsNamedAndTheRestKept) {
     const std::string sound = "[Config.Optimizer.Methods.JADE]\npopulation_size = 40\nc = 0.25\n"
                               "[Config.Optimizer.Methods.DA]\nuse_local_search = true\ninitial_temp = 6000.0\n"
                               "[Config.Optimizer.Methods.L-BFGS-B]\nmax_iterations = 900\n";
@@ -168,7 +177,7 @@ TEST_F(ProjectInputErrors, OneBadOptimizerValueCostsOnlyItself) {
     ASSERT_TRUE(config.save(saved.string()));
     InputConfig reloaded;
     const auto reloadReport = load(reloaded, saved);
-    EXPECT_FALSE(reloadReport.hasErrors()) << describe(reloadReport);
+    EXPECT_EQ(describe(reloadReport), describe(report));
     EXPECT_TRUE(sameValues(reloaded.optimizer.all(), expected.optimizer.all()));
 }
 
@@ -234,19 +243,23 @@ TEST_F(ProjectInputErrors, CompositionStringsAreCheckedWhereTheyAreRead) {
 // only itself, also when none is left. Where entries cannot stand apart (a
 // pipeline and limits of different lengths, layer entries not as many as the
 // layers) the list is refused whole, naming each bad entry and the lengths,
-// and what is kept is as long as its partner or its count. The project saves
-// what it kept, and the saved file opens without an error.
+// and what is kept is as long as its partner or its count. What is kept
+// stands in the list's place; the project saves the list as the file gives
+// it, and the saved file opens with the same findings.
 TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
     struct Case {
         std::string section;
         std::string lines;
         std::string key;
-        std::string saved;  // the key's list as saved, in TOML
+        std::string saved;  // the key's list as the section keeps it in its place, in TOML
         std::vector<std::string> errors;
-        std::map<std::string, std::string> alsoSaved = {};  // other keys of the section as saved, in TOML
+        std::map<std::string, std::string> alsoSaved = {};  // other keys of the section as kept, in TOML
         std::map<std::string, std::vector<std::string>> otherErrors = {};  // errors on other keys, by key
     };
     const std::string defaultComposition = "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"";
+    const std::string lengths = "Pipeline and MaxEvals must have the same length.";
+    const std::string pipelineShown = " Until it is changed, the settings show Pipeline = [\"ARRDE\", \"L-BFGS-B\"] in its place.";
+    const std::string limitsShown = " Until it is changed, the settings show MaxEvals = [4000, 2000] in its place.";
     const std::string entryIs = "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.";
     // Two sound layers; a case replaces one of their lists.
     const std::map<std::string, std::string> twoLayers{
@@ -355,20 +368,20 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
          {{"MaxEvals", "[600]"}},
          {{"MaxEvals", {"Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the default, 4000."}}}},
         // Limits are never paired with other stages than the file gives
-        // them: both lists keep their defaults.
+        // them: both lists show their defaults, which the findings say.
         {"Fit", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]\nMaxEvals = [40, 20]", "Pipeline",
          R"(["ARRDE", "L-BFGS-B"])",
          {"Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
-          "Pipeline and MaxEvals must have the same length."},
+          lengths + pipelineShown},
          {{"MaxEvals", "[4000, 2000]"}},
-         {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+         {{"MaxEvals", {lengths + limitsShown}}}},
         {"Fit", "Pipeline = [\"ARRDE\", \"L-BFGS-B\", \"CMAES\"]\nMaxEvals = [40, 20]", "Pipeline",
-         R"(["ARRDE", "L-BFGS-B"])", {"Pipeline and MaxEvals must have the same length."},
-         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+         R"(["ARRDE", "L-BFGS-B"])", {lengths + pipelineShown},
+         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {lengths + limitsShown}}}},
         {"Fit", "Pipeline = [\"ARRDE\", \"X\"]\nMaxEvals = [40, 20, 10]", "Pipeline", R"(["ARRDE", "L-BFGS-B"])",
          {"Entry 2, \"X\", cannot be used: List contains invalid choice.",
-          "Pipeline and MaxEvals must have the same length."},
-         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {"Pipeline and MaxEvals must have the same length."}}}},
+          lengths + pipelineShown},
+         {{"MaxEvals", "[4000, 2000]"}}, {{"MaxEvals", {lengths + limitsShown}}}},
         // A per-layer list of another length than the count of layers gives
         // each layer the default entry, its bad entries named.
         {"Layers", "ThicknessPerLayer = [-1, 2000, 3000]", "ThicknessPerLayer", "[5000, 5000]",
@@ -397,25 +410,32 @@ TEST_F(ProjectInputErrors, AnUnreadableListEntryCostsOnlyItself) {
         EXPECT_EQ(errors, c.errors) << context;
         EXPECT_EQ(otherErrors, c.otherErrors) << context;
 
+        const ConfigBase& section = c.section == "Layers" ? static_cast<const ConfigBase&>(config.layers)
+                                    : c.section == "Fit"  ? static_cast<const ConfigBase&>(config.fit)
+                                                          : static_cast<const ConfigBase&>(config.analysis);
+        const auto keptAs = [&section](const std::string& key) {
+            toml::table kept;
+            if (const SettingValue* value = section.getPtr(key)) settingValueToToml(kept, "value", *value);
+            return kept;
+        };
+        EXPECT_TRUE(keptAs(c.key) == toml::parse("value = " + c.saved)) << context << keptAs(c.key);
+        for (const auto& [key, value] : c.alsoSaved) {
+            EXPECT_TRUE(keptAs(key) == toml::parse("value = " + value)) << context << key << "\n" << keptAs(key);
+        }
+
         const fs::path saved = scratch.path() / "saved.toml";
         ASSERT_TRUE(config.save(saved.string()));
-        const toml::table written = toml::parse_file(saved.string());
-        const toml::array* list = written[c.section][c.key].as_array();
-        const toml::table expected = toml::parse("list = " + c.saved);
-        ASSERT_NE(list, nullptr) << context;
-        EXPECT_TRUE(*list == *expected["list"].as_array()) << context << readWholeFile(saved);
-        for (const auto& [key, value] : c.alsoSaved) {
-            const toml::table expectedValue = toml::parse("value = " + value);
-            const toml::table file = toml::parse_file(saved.string());
+        const toml::table file = toml::parse_file(saved.string());
+        const toml::table given = toml::parse(text);
+        for (const auto& [key, value] : *given["Config"][c.section].as_table()) {
             const toml::node* written = file[c.section][key].node();
             ASSERT_NE(written, nullptr) << context << key;
-            toml::table writtenValue;
-            written->visit([&writtenValue](const auto& node) { writtenValue.insert("value", node); });
-            EXPECT_TRUE(writtenValue == expectedValue) << context << key << "\n" << readWholeFile(saved);
+            EXPECT_TRUE(wrapped(*written) == wrapped(value))
+                << context << key << "\n" << readWholeFile(saved);
         }
         InputConfig reloaded;
         const auto reloadReport = load(reloaded, saved);
-        EXPECT_FALSE(reloadReport.hasErrors()) << context << describe(reloadReport);
+        EXPECT_EQ(describe(reloadReport), describe(report)) << context;
     }
 }
 

@@ -1,7 +1,7 @@
-// The one check every door makes before a fit: the sections' findings, then
-// the names and the rows the model needs once the sections are sound, then
-// the layers no concentration leaves a species to; any finding, a warning
-// too, refuses the project.
+// The one check every door makes before a fit: what the file gave that
+// cannot be used, the sections' findings, then the names and the rows the
+// model needs once the sections are sound, then the layers no concentration
+// leaves a species to; an error refuses the project, a warning never does.
 #include "config/InputConfig.h"
 #include "core/ProjectCheck.h"
 #include "tests/core/FitProject.h"
@@ -124,7 +124,7 @@ TEST(ProjectCheck, OneVerdictForEveryFindingBeforeAFit) {
          "Si:1",
          {{"RBS_fwhm", R"(["RBS_fwhm", 50.0, 10.0, 40.0, "FIXED"])"}},
          "[]",
-         {"[Warning] Analysis.Parameters: Value out of bounds for RBS_fwhm"}},
+         {"[Error] Analysis.Parameters: Value out of bounds for RBS_fwhm"}},
         {"the only concentration fixed at 0",
          "Si:1",
          {{"Cons_1_Si", R"(["Cons_1_Si", 0.0, 0.0, 1.0, "FIXED"])"}},
@@ -203,6 +203,49 @@ TEST(ProjectCheck, TheMissingParametersAreCountedAsAReaderCountsThem) {
     EXPECT_EQ(lines(check.parameterNames.diagnostics), std::vector<std::string>{});
     EXPECT_EQ(check.missingParameters, (std::vector<std::string>{"Cons_10_Si", "RBS_beamSpread", "Thickness_2"}));
     EXPECT_TRUE(check.refuses());
+}
+
+// What the file gave that cannot be used is refused by name, with what stands
+// in its place, until the setting is changed; a warning stops nothing.
+TEST(ProjectCheck, AnUnusableSettingRefusesUntilChangedAndAWarningNever) {
+    const std::string silicon = R"(["Cons_1_Si", 1.0, 0.0, 1.0, "FIXED"])";
+    const std::string thickness = R"(["Thickness_1", 900.0, 100.0, 2000.0, "FREE"])";
+    FitProject project;
+    const std::string text = FitProject::layers() + FitProject::fit("[\"L-BFGS-B\"]", "[10]") +
+                             project.method("RBS", "RBS.txt") +
+                             project.analysis(rows({silicon, thickness}, {}),
+                                              "Sample_list = [\"A_1_X_1_Y\"]\nNumber_of_samples = 5");
+    InputConfig counted;
+    project.load(counted, text);
+    const ProjectCheck countCheck = checkProjectBeforeFit(counted);
+    EXPECT_EQ(lines(countCheck.findings()),
+              std::vector<std::string>{"[Warning] Analysis.Sample_list: Sample_list size does not match "
+                                       "Number_of_samples."});
+    EXPECT_FALSE(countCheck.refuses());
+
+    const std::filesystem::path file = project.root / "threads.toml";
+    std::string unusable = text;
+    unusable.replace(unusable.find("Nthreads = 1"), 12, "Nthreads = \"1\"");
+    FitProject::write(file, unusable);
+    InputConfig config;
+    config.loadConfig(file.string());
+    const std::string named = "[Error] Fit.Nthreads: Expected int for key 'Nthreads'. Until it is changed, the "
+                              "settings show Nthreads = 10 in its place.";
+    const ProjectCheck check = checkProjectBeforeFit(config);
+    ASSERT_FALSE(lines(check.findings()).empty());
+    EXPECT_EQ(lines(check.findings()).front(), named);
+    EXPECT_TRUE(check.refuses());
+    // Checked again, and in a copy, it is refused again.
+    InputConfig copy;
+    copy.copyFrom(config);
+    EXPECT_EQ(lines(checkProjectBeforeFit(copy).findings()).front(), named);
+
+    // Once the user gives it a value, the value is the user's.
+    copy.fit.set({{"Nthreads", std::int64_t{2}}}, false);
+    EXPECT_FALSE(checkProjectBeforeFit(copy).refuses());
+    // Taking what stands in its place does the same.
+    config.takeShownValue("Fit", "Nthreads");
+    EXPECT_FALSE(checkProjectBeforeFit(config).refuses());
 }
 
 // What mends a refusal of the names: rows of Parameters the model lacks or

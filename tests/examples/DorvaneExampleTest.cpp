@@ -643,6 +643,23 @@ TEST(DorvaneExample, AnEntryItCannotReadCostsOnlyItself) {
     }
 }
 
+// A warning stops no fit, and is printed once: a sample count the list
+// does not have is said, and the samples are fitted.
+TEST(DorvaneExample, AWarningIsSaidOnceAndStopsNothing) {
+    ScratchFolder scratch;
+    const fs::path project = shortDemo(scratch.path(), {"Demo_0_X_0_Y", "Demo_500_X_0_Y"});
+    replaceLine(project, "Number_of_samples", "Number_of_samples = 5");
+    const ProgramRun run = runExample(project);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.printed("2 sample(s) fitted in ")) << run.output;
+    const std::string warning = "[Warning] Analysis.Sample_list: Sample_list size does not match Number_of_samples.";
+    std::size_t said = 0;
+    for (std::size_t at = run.output.find(warning); at != std::string::npos; at = run.output.find(warning, at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << run.output;
+}
+
 // A project that names no optimiser is fitted with the solver's own choice,
 // and the program says which. (The sample list is empty so that the program
 // stops once it has said what it would run.)

@@ -394,11 +394,11 @@ private slots:
              {{"Cons_1_Gold", 0.5, 0.0, 1.0, "FREE"}, {"Thickness_3", 100.0, 10.0, 200.0, "FIXED"}},
              {},
              refresh +
-                 "Unknown parameter 'Cons_1_Gold': the model has no parameter of this name; layer 1 has no entry "
-                 "Gold, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Ti, "
-                 "Cons_2_Si.\n"
-                 "Unknown parameter 'Thickness_3': the model has no parameter of this name; known names of this "
-                 "kind: Thickness_1, Thickness_2."},
+                 "[Error] Analysis.Parameters: Unknown parameter 'Cons_1_Gold': the model has no parameter of this "
+                 "name; layer 1 has no entry Gold, its composition being \"Ti:0.3,O:0.6\"; known names of this "
+                 "kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.\n"
+                 "[Error] Analysis.Parameters: Unknown parameter 'Thickness_3': the model has no parameter of this "
+                 "name; known names of this kind: Thickness_1, Thickness_2."},
             {"a parameter listed twice and a link named as a parameter",
              {{"Thickness_1", 1800.0, 100.0, 2000.0, "FIXED"}},
              {{"Thickness_2", {"Cons_2_Si"}, {1.0}, 0.22, 0.0, 1.0, "FREE"}},
@@ -406,33 +406,36 @@ private slots:
                  "Analysis.Parameter_constraints: the link Thickness_2 cannot be fitted as it is, and \"Refresh from "
                  "Config\" leaves links as they are.\n"
                  "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
-                 "Parameter 'Thickness_1' is listed more than once; each parameter needs one entry.\n"
-                 "Constraint Thickness_2: the link has the name of the parameter 'Thickness_2'; a link needs a "
-                 "name of its own."},
+                 "[Error] Analysis.Parameters: Parameter 'Thickness_1' is listed more than once; each parameter "
+                 "needs one entry.\n"
+                 "[Error] Analysis.Parameter_constraints: Constraint Thickness_2: the link has the name of the "
+                 "parameter 'Thickness_2'; a link needs a name of its own."},
             {"two links holding each other",
              {},
              {{"A", {"B"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}, {"B", {"A"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}},
              "Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
              "Config\" leaves links as they are.\n"
              "Please change them in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
-             "Constraint A: 'B'" + onlyParameters + ", and A to B to A is a cycle.\n"
-             "Constraint B: 'A'" + onlyParameters + ", and B to A to B is a cycle."},
+             "[Error] Analysis.Parameter_constraints: Constraint A: 'B'" + onlyParameters +
+                 ", and A to B to A is a cycle.\n"
+                 "[Error] Analysis.Parameter_constraints: Constraint B: 'A'" + onlyParameters +
+                 ", and B to A to B is a cycle."},
             {"a link holding a link",
              {},
              {{"Oxide", {"TiO2"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}},
              "Analysis.Parameter_constraints: the link Oxide cannot be fitted as it is, and \"Refresh from "
              "Config\" leaves links as they are.\n"
              "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
-             "Constraint Oxide: 'TiO2'" + onlyParameters + "."},
+             "[Error] Analysis.Parameter_constraints: Constraint Oxide: 'TiO2'" + onlyParameters + "."},
             {"a link holding a name the model lacks",
              {},
              {{"Gold", {"Cons_1_Au"}, {1.0}, 0.5, 0.0, 1.0, "FIXED"}},
              "Analysis.Parameter_constraints: the link Gold cannot be fitted as it is, and \"Refresh from "
              "Config\" leaves links as they are.\n"
              "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit).\n"
-             "Constraint Gold: Unknown parameter 'Cons_1_Au': the model has no parameter of this name; layer 1 has "
-             "no entry Au, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, Cons_1_Ti, "
-             "Cons_2_Si."},
+             "[Error] Analysis.Parameter_constraints: Constraint Gold: Unknown parameter 'Cons_1_Au': the model "
+             "has no parameter of this name; layer 1 has no entry Au, its composition being \"Ti:0.3,O:0.6\"; known "
+             "names of this kind: Cons_1_O, Cons_1_Ti, Cons_2_Si."},
         };
         for (const auto& c : cases) {
             ModalDriver driver;
@@ -452,6 +455,29 @@ private slots:
             QVERIFY2(!widget<QAction>(*window, "actionAbort_Analysis")->isEnabled(), c.title);
             QVERIFY2(widget<QLabel>(*window, "statusText")->text() != QStringLiteral("Analysis is running..."), c.title);
         }
+    }
+
+    // The box that refuses a run for its names lists every finding as the
+    // other doors do, a warning of the sections beside the errors (a sample
+    // count that is not its list's), each with its level and key.
+    void aRunRefusedForItsNamesListsItsWarningsToo() {
+        ModalDriver driver;
+        auto window = makeWindow();
+        auto& analysis = Probe::config(*window).analysis;
+        auto entries = std::get<std::vector<dorvane::ParameterEntry>>(analysis.get("Parameters"));
+        entries.push_back({"Thickness_3", 100.0, 10.0, 200.0, "FIXED"});
+        QVERIFY(!analysis.set({{"Parameters", entries}}, false).hasErrors());
+        const auto listed = std::get<std::vector<std::string>>(analysis.get("Sample_list")).size();
+        analysis.set({{"Number_of_samples", static_cast<std::int64_t>(listed + 3)}}, false);
+
+        widget<QAction>(*window, "actionRun_Analysis")->trigger();
+        QCOMPARE(Probe::boxTexts(driver),
+                 QStringList{"Invalid config: Analysis.Parameters does not match the current model.\n"
+                             "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\".\n"
+                             "[Warning] Analysis.Sample_list: Sample_list size does not match Number_of_samples.\n"
+                             "[Error] Analysis.Parameters: Unknown parameter 'Thickness_3': the model has no parameter "
+                             "of this name; known names of this kind: Thickness_1, Thickness_2."});
+        QVERIFY(!Probe::running(*window));
     }
 
     // A layer thickness the fit could take below 0 or that is not finite,

@@ -153,7 +153,12 @@ private:
             QCOMPARE(driver.seen().back().title, QString("Validation"));
             // A refusal taller than the screen shows what fits; its details hold it all.
             const dorvane::guitest::ModalRecord& box = driver.seen().back();
-            QCOMPARE(box.detailedText.isEmpty() ? box.text : box.detailedText, refusal);
+            // A refusal is an error, and each of its findings is called one.
+            QStringList lines = refusal.split('\n');
+            for (QString& line : lines) {
+                if (!line.endsWith("problems were found:")) line.prepend("[Error] ");
+            }
+            QCOMPARE(box.detailedText.isEmpty() ? box.text : box.detailedText, lines.join('\n'));
             QCOMPARE(tomlText(config), before);
             QVERIFY(dialog.isVisible());
         }

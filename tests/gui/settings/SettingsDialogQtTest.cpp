@@ -7,7 +7,7 @@
 #include "core/SimulatorError.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/settings/SettingsTabImages.h"
-#include "gui/settings/SettingValueEquality.h"
+#include "config/SettingValueEquality.h"
 #include "gui/settings/VisibleRowEditors.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/shell/ListingBoxChecks.h"
@@ -431,7 +431,7 @@ private slots:
         saveButton(dialog)->click();
         QCOMPARE(int(driver.seen().size()), 1);
         QCOMPARE(driver.seen()[0].title, QString("Validation"));
-        QCOMPARE(driver.seen()[0].text, message);
+        QCOMPARE(driver.seen()[0].text, "[Error] " + message);
         QCOMPARE(tomlText(config), before);
         QVERIFY(dialog.result() != int(QDialog::Accepted));
     }
@@ -492,8 +492,8 @@ private slots:
         }
         QCOMPARE(int(driver.seen().size()), 1);
         QCOMPARE(driver.seen()[0].title, QString("Validation"));
-        QCOMPARE(driver.seen()[0].text, QString("Analysis.Parameters: Parameter Thickness_1 is a layer thickness: its "
-                                                "value and bounds must not be negative."));
+        QCOMPARE(driver.seen()[0].text, QString("[Error] Analysis.Parameters: Parameter Thickness_1 is a layer "
+                                                "thickness: its value and bounds must not be negative."));
         QCOMPARE(tomlText(opened.config), before);
         QVERIFY(dialog.result() != int(QDialog::Accepted));
     }
@@ -522,11 +522,11 @@ private slots:
         saveButton(dialog)->click();
         QVERIFY(driver.allAnswered());
         const QString text = driver.seen().at(0).text;
-        QVERIFY2(text.startsWith("12 problems were found:\nOptimizer.Methods."), qPrintable(text));
+        QVERIFY2(text.startsWith("12 problems were found:\n[Error] Optimizer.Methods."), qPrintable(text));
         const QStringList findings = details.split('\n').mid(1);
         QCOMPARE(findings.size(), 12);
-        QVERIFY(findings.contains("Optimizer.Methods.Nelder-Mead: locality_factor of Nelder-Mead must be a positive "
-                                  "number."));
+        QVERIFY(findings.contains("[Error] Optimizer.Methods.Nelder-Mead: locality_factor of Nelder-Mead must be a "
+                                  "positive number."));
         dorvane::guitest::verifyListingText(text, details,
                                             {"Validation", {{"12 problems were found:", findings, false}}});
     }
@@ -1514,9 +1514,10 @@ private slots:
         QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{0});
     }
 
-    // A stored project whose count lags behind its list is saved with the
-    // list's count, without a warning.
-    void staleSampleCountIsSavedAsTheListsCount() {
+    // A count the project gives that is not its list's is a warning, which
+    // stops no Save: Save saves, keeps the count as the project gives it
+    // (a save without an edit rewrites nothing), and then says the warning.
+    void aStaleSampleCountIsKeptAndSaidAtSave() {
         const QString folder = fixtureFolder();
         CurrentFolder here(folder);
         QFile fixture(folder + "/every_feature.toml");
@@ -1538,8 +1539,12 @@ private slots:
         QCOMPARE(editor<QLineEdit>(dialog, "Analysis.Number_of_samples")->text(), QString("3"));
         ModalDriver driver;
         saveButton(dialog)->click();
-        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
-        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{3});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen()[0].title, QString("Validation"));
+        QCOMPARE(driver.seen()[0].text,
+                 QString("[Warning] Analysis.Sample_list: Sample_list size does not match Number_of_samples."));
+        QCOMPARE(std::get<std::int64_t>(config.analysis.get("Number_of_samples")), std::int64_t{7});
         QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).size(), std::size_t{3});
     }
 

@@ -7,7 +7,7 @@
 #include "config/SettingTable.h"
 #include "gui/settings/ParameterBounds.h"
 #include "gui/settings/SampleListRules.h"
-#include "gui/settings/SettingValueEquality.h"
+#include "config/SettingValueEquality.h"
 #include "gui/settings/SettingsChanges.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SpeciesSymbolCheck.h"

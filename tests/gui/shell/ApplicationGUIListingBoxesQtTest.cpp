@@ -150,15 +150,20 @@ private slots:
         for (int layer = 3; layer <= kLayers; ++layer) {
             outOfBounds << QString("Analysis.Parameters: Value out of bounds for Thickness_%1").arg(layer);
         }
+        // A section warns of a value outside its bounds; every door refuses it as an error.
         QStringList warnings;
-        for (const QString& line : outOfBounds) warnings << "[Warning] " + line;
+        QStringList errors;
+        for (const QString& line : outOfBounds) {
+            warnings << "[Warning] " + line;
+            errors << "[Error] " + line;
+        }
         const QString count = QString("%1 problems were found:").arg(outOfBounds.size());
         QTest::newRow("a project opened with its findings")
             << "out of bounds" << "open" << ListingBox{"Validation", {{count, warnings, false}}};
         QTest::newRow("Run refused for its findings")
-            << "out of bounds" << "run" << ListingBox{"Validation", {{count, warnings, false}}, "\n"};
+            << "out of bounds" << "run" << ListingBox{"Validation", {{count, errors, false}}, "\n"};
         QTest::newRow("the settings dialog's Save refused for its findings")
-            << "out of bounds" << "save" << ListingBox{"Validation", {{count, outOfBounds, false}}};
+            << "out of bounds" << "save" << ListingBox{"Validation", {{count, errors, false}}};
 
         // Each of these findings names the 2,000 thicknesses the model has:
         // taller than any screen on its own.
@@ -170,8 +175,9 @@ private slots:
                            .arg(layer)
                            .arg(known);
         }
+        // Every door lists them as errors of their key.
         QStringList unknownAtSave;
-        for (const QString& finding : unknown) unknownAtSave << "Analysis.Parameters: " + finding;
+        for (const QString& finding : unknown) unknownAtSave << "[Error] Analysis.Parameters: " + finding;
         QTest::newRow("the settings dialog's Save refused for names as long as the model")
             << "unknown" << "save" << ListingBox{"Validation", {{"12 problems were found:", unknownAtSave, false}}};
         QTest::newRow("the names a link holds that the model lacks, at Refresh from Config")
@@ -186,7 +192,7 @@ private slots:
                           "\n"};
         QTest::newRow("Run refused for names as long as the model")
             << "unknown" << "run"
-            << ListingBox{"Invalid config", {mismatch, {QString(), unknown, false}}, "\n"};
+            << ListingBox{"Invalid config", {mismatch, {QString(), unknownAtSave, false}}, "\n"};
     }
     void aBoxThatListsFindingsOrNamesFitsOnTheScreen() {
         QFETCH(QString, kind);

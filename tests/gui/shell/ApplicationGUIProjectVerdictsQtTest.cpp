@@ -1,19 +1,22 @@
 // One table of project files through the four doors that take a project to
 // a fit: the settings dialog's Save and the window's Run, each on the file
 // opened through Files > Open, and both batch programs on the same file.
-// Every door names the same entry with the same words, and gives the same
-// verdict on what the project check refuses: Save and Run refuse it, and the
-// batch programs fit nothing. An entry that cannot be read is named as the
-// file is read (by the window's box when the project opens) and costs only
-// itself: the window keeps the rest, which Save takes and Run fits unless
-// the check refuses it; a batch program, which cannot ask, fits nothing of
-// such a file. What the window's Save Project then writes opens without an
-// error.
+// Every door gives the same verdict and names the same entries with the same
+// words: an error stops every door and is called one ("[Error] "), a warning
+// stops none. What the file gives that cannot be read (whenRead) is named
+// by the window's box when the project opens, with what stands in its place,
+// and refused at every door until it is changed; what the check refuses of
+// what was read (whenChecked) is refused at every door too. Save Project,
+// after the dialog's Save without an edit, writes a file that gets the
+// verdict and the findings of the original: nothing the file said is lost.
+//
+// A finding written "[Warning] ..." is a warning; any other is an error.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
 
 #include "config/InputConfig.h"
+#include "core/ProjectCheck.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -54,12 +58,54 @@ struct DoorOutcome {
     QString said;
     bool wentOn = false;
     QString trouble;
+    QString opened;  // the window's boxes when the project opened
 };
 
 QString saidBy(const std::vector<ModalRecord>& boxes) {
     QString said;
     for (const ModalRecord& box : boxes) said += box.title + ": " + box.text + "\n" + box.detailedText + "\n";
     return said;
+}
+
+const QString kWarning = QStringLiteral("[Warning] ");
+
+bool isWarning(const QString& finding) { return finding.startsWith(kWarning); }
+
+// A finding as the doors list it, with its level.
+QString withLevel(const QString& finding) { return isWarning(finding) ? finding : "[Error] " + finding; }
+
+QString lineOf(const dorvane::Diagnostic& finding) {
+    return QString::fromStdString((finding.level == 1 ? "[Error] " : "[Warning] ") + finding.section + "." +
+                                  finding.key + ": " + finding.message);
+}
+
+// What the libraries say of a project file: what reading it finds, and what
+// the check every door makes finds. Its relative paths mean its own folder.
+struct FileVerdict {
+    std::set<QString> read;
+    std::set<QString> all;
+    bool refused = false;
+};
+
+FileVerdict verdictOf(const QString& project) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(project).absolutePath());
+    FileVerdict verdict;
+    dorvane::InputConfig config;
+    for (const dorvane::Diagnostic& finding : config.loadConfig(project.toStdString()).diagnostics) {
+        verdict.read.insert(lineOf(finding));
+    }
+    verdict.all = verdict.read;
+    const dorvane::ProjectCheck check = dorvane::checkProjectBeforeFit(config);
+    for (const dorvane::Diagnostic& finding : check.findings()) verdict.all.insert(lineOf(finding));
+    verdict.refused = check.refuses();
+    QDir::setCurrent(previous);
+    return verdict;
+}
+
+QString joined(const std::set<QString>& lines) {
+    QStringList list(lines.begin(), lines.end());
+    return list.join('\n');
 }
 
 // The demo as a user keeps it, made cheap to fit: one point, small limits,
@@ -165,10 +211,10 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
     }
 
     // The settings dialog's Save, pressed without an edit; then the
-    // project's Save, whose file must open without an error.
-    DoorOutcome settingsSave(const QString& project, QString& reopened) {
+    // project's Save, whose boxes go into `saving`.
+    DoorOutcome settingsSave(const QString& project, QString& saving) {
         DoorOutcome outcome;
-        std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.said);
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.opened);
         window->findChild<QAction*>("actionDorvane_Settings")->trigger();
         auto* dialog = window->findChild<SettingsDialog*>();
         if (dialog == nullptr || !dialog->isVisible()) {
@@ -179,20 +225,15 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
         {
             ModalDriver driver;
             buttons->button(QDialogButtonBox::Save)->click();
-            const std::vector<ModalRecord> shown = dorvane::guitest::boxes(driver);
-            outcome.said += saidBy(shown);
-            outcome.wentOn = shown.empty() && !dialog->isVisible();
+            outcome.said += saidBy(dorvane::guitest::boxes(driver));
+            // Saved, the dialog closes; a warning is said once it has.
+            outcome.wentOn = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
         }
         if (dialog->isVisible()) buttons->button(QDialogButtonBox::Close)->click();
         {
             ModalDriver driver;
             window->findChild<QAction*>("actionSave")->trigger();
-            reopened += saidBy(dorvane::guitest::boxes(driver));
-        }
-        dorvane::InputConfig config;
-        for (const dorvane::Diagnostic& finding : config.loadConfig(project.toStdString()).diagnostics) {
-            if (finding.level == 1) reopened += QString::fromStdString(finding.section + "." + finding.key + ": " +
-                                                                       finding.message + "\n");
+            saving += saidBy(dorvane::guitest::boxes(driver));
         }
         return outcome;
     }
@@ -201,7 +242,7 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
     // followed to its end.
     DoorOutcome windowRun(const QString& project) {
         DoorOutcome outcome;
-        std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.said);
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.opened);
         BatchHold batches(BatchHold::Released::Fails);
         {
             ModalDriver driver;
@@ -238,32 +279,19 @@ private slots:
         const QString entryIs = "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or "
                                 "GaN:1.";
         const QString defaultComposition = "\"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"";
-        // The rows a composition replaced as the file was read no longer
-        // name the model's parameters: they are named with the layer and
-        // the entry.
-        const QString siliconGone = "Analysis.Parameters: Unknown parameter 'Cons_2_Si': the model has no parameter "
-                                    "of this name; layer 2 has no entry Si, its composition being " +
-                                    defaultComposition + ";";
         const QString tio2 = "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],";
+
+        const QString fwhm = "    [\"RBS_fwhm\"";
+        const QString inPlace = " Until it is changed, the settings show ";
 
         QTest::newRow("the project as it is") << LineEdits{} << QStringList{} << QStringList{};
 
-        // A pipeline longer than its limits, with a stage misspelt.
-        QTest::newRow("a stage misspelt in a pipeline longer than its limits")
-            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]"},
-                         {"MaxEvals", "MaxEvals = [40, 20]"}}
-            << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
-                           "Fit.Pipeline: Pipeline and MaxEvals must have the same length.",
-                           "Fit.MaxEvals: Pipeline and MaxEvals must have the same length."}
+        // Lists of one entry per layer.
+        QTest::newRow("a negative layer thickness")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, -5000]"}}
+            << QStringList{"Layers.ThicknessPerLayer: Entry 2, -5000, cannot be used: List element out of range. "
+                           "Layer 2 takes the default, 5000."}
             << QStringList{};
-        // A list of one entry per layer, not as long as the count of layers.
-        QTest::newRow("three thicknesses for two layers")
-            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, 5000, 7000]"}}
-            << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
-                           "5000."}
-            << QStringList{};
-
-        // Lists whose every entry is bad.
         QTest::newRow("every thickness below 0")
             << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [-1, -5]"}}
             << QStringList{"Layers.ThicknessPerLayer: Entry 1, -1, cannot be used: List element out of range. Layer "
@@ -271,19 +299,48 @@ private slots:
                            "Layers.ThicknessPerLayer: Entry 2, -5, cannot be used: List element out of range. Layer "
                            "2 takes the default, 5000."}
             << QStringList{};
+        QTest::newRow("a composition without its amount")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\"]"}}
+            << QStringList{"Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " +
+                           entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
+            << QStringList{};
         QTest::newRow("every composition without its amount")
             << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti\", \"Si\"]"}}
             << QStringList{"Layers.ElementsPerLayer: Entry 1, \"Ti\", cannot be used: Layer 1: 'Ti' has no amount; " +
                                entryIs + " Layer 1 takes the default, " + defaultComposition + ".",
                            "Layers.ElementsPerLayer: Entry 2, \"Si\", cannot be used: Layer 2: 'Si' has no amount; " +
                                entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
-            << QStringList{siliconGone};
-        QTest::newRow("every limit below 0")
-            << LineEdits{{"MaxEvals", "MaxEvals = [-1, -2]"}}
-            << QStringList{"Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the "
-                           "default, 4000.",
-                           "Fit.MaxEvals: Entry 2, -2, cannot be used: List element out of range. Stage 2 takes the "
-                           "default, 4000."}
+            << QStringList{};
+        QTest::newRow("a layer without species")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \" \"]"}}
+            << QStringList{"Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; " +
+                           entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
+            << QStringList{};
+        QTest::newRow("three thicknesses for two layers")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, 5000, 7000]"}}
+            << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
+                           "5000."}
+            << QStringList{};
+        QTest::newRow("one count of sublayers for two layers")
+            << LineEdits{{"N_sublayers", "N_sublayers = [3]"}}
+            << QStringList{"Layers.N_sublayers: Length must match NumberOfLayers. Every layer takes the default, 1."}
+            << QStringList{};
+        QTest::newRow("three roughness switches for two layers")
+            << LineEdits{{"UseLayerRoughness", "UseLayerRoughness = [false, false, true]"}}
+            << QStringList{"Layers.UseLayerRoughness: Length must match NumberOfLayers. Every layer takes the default, "
+                           "false."}
+            << QStringList{};
+        QTest::newRow("no thickness for two layers")
+            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = []"}}
+            << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
+                           "5000."}
+            << QStringList{};
+
+        // The pipeline and its limits.
+        QTest::newRow("a stage misspelt")
+            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]"}}
+            << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its "
+                           "MaxEvals, 10, is left out with it."}
             << QStringList{};
         QTest::newRow("every stage misspelt")
             << LineEdits{{"Pipeline", "Pipeline = [\"X1\", \"X2\"]"}}
@@ -292,22 +349,181 @@ private slots:
                            "Fit.Pipeline: Entry 2, \"X2\", is left out: List contains invalid choice. Its MaxEvals, "
                            "10, is left out with it."}
             << QStringList{};
+        QTest::newRow("a limit below 0")
+            << LineEdits{{"MaxEvals", "MaxEvals = [-1, 10]"}}
+            << QStringList{"Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the "
+                           "default, 4000."}
+            << QStringList{};
+        QTest::newRow("every limit below 0")
+            << LineEdits{{"MaxEvals", "MaxEvals = [-1, -2]"}}
+            << QStringList{"Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the "
+                           "default, 4000.",
+                           "Fit.MaxEvals: Entry 2, -2, cannot be used: List element out of range. Stage 2 takes the "
+                           "default, 4000."}
+            << QStringList{};
+        QTest::newRow("a limit written as text")
+            << LineEdits{{"MaxEvals", "MaxEvals = [\"40\", 10]"}}
+            << QStringList{"Fit.MaxEvals: Entry 1, \"40\", cannot be used: Expected int list for key 'MaxEvals'. "
+                           "Stage 1 takes the default, 4000."}
+            << QStringList{};
+        QTest::newRow("a stage misspelt whose limit is below 0")
+            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]"}, {"MaxEvals", "MaxEvals = [40, -1]"}}
+            << QStringList{"Fit.MaxEvals: Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the "
+                           "default, 4000.",
+                           "Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, "
+                           "-1, is left out with it."}
+            << QStringList{};
+        QTest::newRow("two stages with one limit")
+            << LineEdits{{"MaxEvals", "MaxEvals = [40]"}}
+            << QStringList{"Fit.Pipeline: Pipeline and MaxEvals must have the same length." + inPlace +
+                               "Pipeline = [\"ARRDE\", \"L-BFGS-B\"] in its place.",
+                           "Fit.MaxEvals: Pipeline and MaxEvals must have the same length." + inPlace +
+                               "MaxEvals = [4000, 2000] in its place."}
+            << QStringList{};
+        QTest::newRow("a stage misspelt in a pipeline longer than its limits")
+            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\"]"},
+                         {"MaxEvals", "MaxEvals = [40, 20]"}}
+            << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", cannot be used: List contains invalid choice.",
+                           "Fit.Pipeline: Pipeline and MaxEvals must have the same length." + inPlace +
+                               "Pipeline = [\"ARRDE\", \"L-BFGS-B\"] in its place.",
+                           "Fit.MaxEvals: Pipeline and MaxEvals must have the same length." + inPlace +
+                               "MaxEvals = [4000, 2000] in its place."}
+            << QStringList{};
 
-        // What Save and Run refused and the batch programs fitted.
-        QTest::newRow("a fixed value outside its bounds")
-            << LineEdits{{"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", 50.0, 10.0, 40.0, \"FIXED\"],"}} << QStringList{}
-            << QStringList{"Analysis.Parameters: Value out of bounds for RBS_fwhm"};
-        QTest::newRow("a row the model needs left out of the file")
-            << LineEdits{{"    [\"RBS_fwhm\"", QString()}} << QStringList{} << QStringList{missingFwhm};
+        // Links.
+        QTest::newRow("the only link, its value text")
+            << LineEdits{{tio2, "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], \"abc\", \"FREE\", 0.1, 0.45],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 1, [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, "
+                           "2.0], \"abc\", \"FREE\", 0.1, 0.45], is left out: Expected parameter constraint list for "
+                           "key 'Parameter_constraints'."}
+            << QStringList{};
+        QTest::newRow("a link whose value is nan")
+            << LineEdits{{tio2, tio2 + "\n    [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", 0.0, 1.0],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 2, [\"Thick\", [\"Thickness_1\"], [1.0], nan, "
+                           "\"FREE\", 0.0, 1.0], is left out: Constraint Thick values must be numbers, not NaN."}
+            << QStringList{};
+        QTest::newRow("a link with its bounds reversed")
+            << LineEdits{{tio2, "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.45, 0.1],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 1, [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, "
+                           "2.0], 0.3, \"FREE\", 0.45, 0.1], is left out: Constraint TiO2 lower > upper."}
+            << QStringList{};
+        QTest::newRow("a link listed twice")
+            << LineEdits{{tio2, tio2 + "\n    [\"TiO2\", [\"Thickness_2\"], [1.0], 5000.0, \"FIXED\", 500.0, 10000.0],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 2, [\"TiO2\", [\"Thickness_2\"], [1.0], 5000.0, "
+                           "\"FIXED\", 500.0, 10000.0], is left out: Duplicate constraint name: TiO2"}
+            << QStringList{};
+        QTest::newRow("a link with fewer ratios than parameters")
+            << LineEdits{{tio2, "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0], 0.3, \"FREE\", 0.1, 0.45],"}}
+            << QStringList{"Analysis.Parameter_constraints: Entry 1, [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0], "
+                           "0.3, \"FREE\", 0.1, 0.45], is left out: Constraint TiO2 parameters/ratios size mismatch."}
+            << QStringList{};
+
+        // Selection rules and the sample list.
+        QTest::newRow("a selection rule whose method is Middle")
+            << LineEdits{{"    [\"Chi2-RBS\"", "    [\"Chi2-RBS\", \"Middle\", 2000.0],"}}
+            << QStringList{"Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Middle\", 2000.0], is left "
+                           "out: Selection method must be Minimum or Maximum."}
+            << QStringList{};
+        QTest::newRow("a selection rule without its threshold")
+            << LineEdits{{"    [\"Chi2-RBS\"", "    [\"Chi2-RBS\", \"Maximum\"],"}}
+            << QStringList{"Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Maximum\"], is left out: "
+                           "Expected selection method list for key 'Sample_selection_method'."}
+            << QStringList{};
+        QTest::newRow("a number among the sample names")
+            << LineEdits{{"Number_of_samples", "Number_of_samples = 2"},
+                         {"Sample_list", "Sample_list = [\"Demo_0_X_0_Y\", 3]"}}
+            << QStringList{"Analysis.Sample_list: Entry 2, 3, is left out: A sample name is written in quotes, as "
+                           "\"3\"."}
+            << QStringList{};
+        // A warning: the count stays as the file gives it, and the point is fitted.
+        QTest::newRow("a sample count above its list")
+            << LineEdits{{"Number_of_samples", "Number_of_samples = 5"}}
+            << QStringList{"[Warning] Analysis.Sample_list: Sample_list size does not match Number_of_samples."}
+            << QStringList{};
+
+        // Single values of every kind.
+        QTest::newRow("a switch written as text")
+            << LineEdits{{"Export_xlsx", "Export_xlsx = \"yes\""}}
+            << QStringList{"Analysis.Export_xlsx: Expected bool for key 'Export_xlsx'." + inPlace +
+                           "Export_xlsx = false in its place."}
+            << QStringList{};
+        QTest::newRow("a count written as text")
+            << LineEdits{{"Nthreads", "Nthreads = \"1\""}}
+            << QStringList{"Fit.Nthreads: Expected int for key 'Nthreads'." + inPlace + "Nthreads = 10 in its place."}
+            << QStringList{};
+        QTest::newRow("a count of 0 parallel solvers")
+            << LineEdits{{"Nparallels", "Nparallels = 0"}}
+            << QStringList{"Fit.Nparallels: Value out of range [1, 100000]." + inPlace + "Nparallels = 4 in its place."}
+            << QStringList{};
+        QTest::newRow("a density written as text")
+            << LineEdits{{"Density", "Density = \"2.5\""}}
+            << QStringList{"Layers.Density: Expected float for key 'Density'." + inPlace +
+                           "Density = -1.0 in its place."}
+            << QStringList{};
+        QTest::newRow("an unknown source of start values")
+            << LineEdits{{"InitialValues", "InitialValues = \"Guess\""}}
+            << QStringList{"Fit.InitialValues: Value must be one of: Last Fit, Current Config, Machine Learning, Best "
+                           "Fit, Combined." + inPlace + "InitialValues = \"Combined\" in its place."}
+            << QStringList{};
+
+        // A table of settings: an optimiser's.
+        QTest::newRow("an optimiser population too large to hold")
+            << LineEdits{{"population_size", "population_size = 100000000"}}
+            << QStringList{"Optimizer.ARRDE: Methods.ARRDE.population_size: 100000000 is above 100000, the largest "
+                           "population a fit holds in memory."}
+            << QStringList{};
+
+        // Rows of Parameters.
         QTest::newRow("a row the model needs left out as the file is read")
-            << LineEdits{{"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"Free-ish\"],"}}
+            << LineEdits{{fwhm, "    [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"Free-ish\"],"}}
             << QStringList{"Analysis.Parameters: Entry 12, [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"Free-ish\"], is left "
                            "out: Parameter RBS_fwhm status must be FIXED or FREE."}
-            << QStringList{missingFwhm};
+            << QStringList{};
+        QTest::newRow("a fixed row with its bounds reversed")
+            << LineEdits{{fwhm, "    [\"RBS_fwhm\", 25.0, 40.0, 10.0, \"FIXED\"],"}}
+            << QStringList{"Analysis.Parameters: Entry 12, [\"RBS_fwhm\", 25.0, 40.0, 10.0, \"FIXED\"], is left out: "
+                           "Parameter RBS_fwhm lower > upper."}
+            << QStringList{};
+        QTest::newRow("a row without its status")
+            << LineEdits{{fwhm, "    [\"RBS_fwhm\", 25.0, 10.0, 40.0],"}}
+            << QStringList{"Analysis.Parameters: Entry 12, [\"RBS_fwhm\", 25.0, 10.0, 40.0], is left out: Expected "
+                           "parameter list for key 'Parameters'."}
+            << QStringList{};
+        QTest::newRow("a row with a sixth field")
+            << LineEdits{{fwhm, "    [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"FIXED\", \"measured 2019\"],"}}
+            << QStringList{"[Warning] Analysis.Parameters: Entry 12, [\"RBS_fwhm\", 25.0, 10.0, 40.0, \"FIXED\", "
+                           "\"measured 2019\"], has fields after the 5 that are read; they are not used, and a save "
+                           "keeps the entry as the file has it."}
+            << QStringList{};
+
+        // Keys and sections the project does not know.
+        QTest::newRow("an unknown key and an unknown section")
+            << LineEdits{{"Verbose", "Verbose = true\nColour = \"blue\""},
+                         {"[Config.Analysis]", "[Config.Notes]\nowner = \"lab\"\n\n[Config.Analysis]"}}
+            << QStringList{"[Warning] Fit.Colour: Unknown key; will be ignored.",
+                           "[Warning] InputConfig.Notes: Unknown section; will be ignored."}
+            << QStringList{};
+
+        // What the check refuses of what was read.
+        QTest::newRow("a fixed value outside its bounds")
+            << LineEdits{{fwhm, "    [\"RBS_fwhm\", 50.0, 10.0, 40.0, \"FIXED\"],"}} << QStringList{}
+            << QStringList{"Analysis.Parameters: Value out of bounds for RBS_fwhm"};
+        QTest::newRow("a row the model needs left out of the file")
+            << LineEdits{{fwhm, QString()}} << QStringList{} << QStringList{missingFwhm};
+        QTest::newRow("a row named like no parameter of the model")
+            << LineEdits{{fwhm, "    [\"RBS_fwhmm\", 25.0, 10.0, 40.0, \"FIXED\"],"}} << QStringList{}
+            << QStringList{"Analysis.Parameters: Unknown parameter 'RBS_fwhmm': the model has no parameter of this "
+                           "name; known names of this kind: ",
+                           missingFwhm};
+        QTest::newRow("a link named like a parameter")
+            << LineEdits{{tio2, tio2 + "\n    [\"Thickness_2\", [\"Cons_2_Si\"], [1.0], 1.0, \"FIXED\", 0.0, 1.0],"}}
+            << QStringList{}
+            << QStringList{"Analysis.Parameter_constraints: Constraint Thickness_2: the link has the name of the "
+                           "parameter 'Thickness_2'; a link needs a name of its own."};
 
         // What every point failed on after its budget.
         QTest::newRow("an infinite fixed value")
-            << LineEdits{{"    [\"RBS_fwhm\"", "    [\"RBS_fwhm\", inf, 10.0, inf, \"FIXED\"],"}} << QStringList{}
+            << LineEdits{{fwhm, "    [\"RBS_fwhm\", inf, 10.0, inf, \"FIXED\"],"}} << QStringList{}
             << QStringList{"Analysis.Parameters: Parameter RBS_fwhm: its value must be a finite number."};
         QTest::newRow("a link whose ratio makes a thickness infinite")
             << LineEdits{{tio2, tio2 + "\n    [\"Substrate\", [\"Thickness_2\"], [inf], 5000.0, \"FIXED\", 500.0, "
@@ -325,64 +541,6 @@ private slots:
             << QStringList{"Analysis.Parameter_constraints: Layer 2 has no species to simulate: no concentration of "
                            "it can be above 0 (Cons_2_Si, which the link Si sets to its value times 0). Give at least "
                            "one of them a value above 0."};
-
-        // Entries named as the file writes them.
-        QTest::newRow("a stage misspelt whose limit is below 0")
-            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]"}, {"MaxEvals", "MaxEvals = [40, -1]"}}
-            << QStringList{"Fit.MaxEvals: Entry 2, -1, cannot be used: List element out of range. Stage 2 takes the "
-                           "default, 4000.",
-                           "Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, "
-                           "-1, is left out with it."}
-            << QStringList{};
-        QTest::newRow("the only link, its value text")
-            << LineEdits{{tio2, "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], \"abc\", \"FREE\", 0.1, 0.45],"}}
-            << QStringList{"Analysis.Parameter_constraints: Entry 1, [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, "
-                           "2.0], \"abc\", \"FREE\", 0.1, 0.45], is left out: Expected parameter constraint list for "
-                           "key 'Parameter_constraints'."}
-            << QStringList{};
-
-        // One bad entry, as the rounds before met it.
-        QTest::newRow("a link whose value is nan")
-            << LineEdits{{tio2, tio2 + "\n    [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", 0.0, 1.0],"}}
-            << QStringList{"Analysis.Parameter_constraints: Entry 2, [\"Thick\", [\"Thickness_1\"], [1.0], nan, "
-                           "\"FREE\", 0.0, 1.0], is left out: Constraint Thick values must be numbers, not NaN."}
-            << QStringList{};
-        QTest::newRow("a number among the sample names")
-            << LineEdits{{"Number_of_samples", "Number_of_samples = 2"},
-                         {"Sample_list", "Sample_list = [\"Demo_0_X_0_Y\", 3]"}}
-            << QStringList{"Analysis.Sample_list: Entry 2, 3, is left out: A sample name is written in quotes, as "
-                           "\"3\"."}
-            << QStringList{};
-        QTest::newRow("a selection rule whose method is Middle")
-            << LineEdits{{"    [\"Chi2-RBS\"", "    [\"Chi2-RBS\", \"Middle\", 2000.0],"}}
-            << QStringList{"Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Middle\", 2000.0], is left "
-                           "out: Selection method must be Minimum or Maximum."}
-            << QStringList{};
-        QTest::newRow("a negative layer thickness")
-            << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, -5000]"}}
-            << QStringList{"Layers.ThicknessPerLayer: Entry 2, -5000, cannot be used: List element out of range. "
-                           "Layer 2 takes the default, 5000."}
-            << QStringList{};
-        QTest::newRow("a composition without its amount")
-            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\"]"}}
-            << QStringList{"Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " +
-                           entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
-            << QStringList{siliconGone};
-        QTest::newRow("a layer without species")
-            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \" \"]"}}
-            << QStringList{"Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; " +
-                           entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
-            << QStringList{siliconGone};
-        QTest::newRow("a limit below 0")
-            << LineEdits{{"MaxEvals", "MaxEvals = [-1, 10]"}}
-            << QStringList{"Fit.MaxEvals: Entry 1, -1, cannot be used: List element out of range. Stage 1 takes the "
-                           "default, 4000."}
-            << QStringList{};
-        QTest::newRow("a stage misspelt")
-            << LineEdits{{"Pipeline", "Pipeline = [\"ARRDE\", \"LBFGSB\"]"}}
-            << QStringList{"Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its "
-                           "MaxEvals, 10, is left out with it."}
-            << QStringList{};
     }
     void everyDoorGivesOneVerdictNamingTheEntry() {
         QFETCH(LineEdits, edits);
@@ -391,37 +549,50 @@ private slots:
         const QString project = writeProject(edits);
         QVERIFY(!project.isEmpty());
         const QString folder = QFileInfo(project).absolutePath();
+        const FileVerdict original = verdictOf(project);
+        const bool refused = !whenChecked.isEmpty() ||
+                             std::any_of(whenRead.begin(), whenRead.end(), [](const QString& f) { return !isWarning(f); });
+        QVERIFY2(original.refused == refused, qPrintable("The check finds:\n" + joined(original.all)));
 
-        QString reopened;
+        QString saving;
         const std::pair<const char*, DoorOutcome> doors[] = {
             {"dorvane_example", batchProgram(DORVANE_EXAMPLE_PROGRAM, project)},
             {"simnra_fit_map", batchProgram(DORVANE_FIT_MAP_PROGRAM, folder)},
             {"the window's Run", windowRun(project)},
-            {"the settings dialog's Save", settingsSave(project, reopened)},
+            {"the settings dialog's Save", settingsSave(project, saving)},
         };
         for (const auto& [door, outcome] : doors) {
             const bool batch = QString(door).contains('_');
-            const QString context = QStringLiteral("%1 said:\n%2").arg(door, outcome.said);
+            const QString context = QStringLiteral("%1 said:\n%2\nwhen the project opened:\n%3")
+                                        .arg(door, outcome.said, outcome.opened);
             QVERIFY2(outcome.trouble.isEmpty(), qPrintable(outcome.trouble + "\n" + context));
-            // A batch program fits nothing of a file it cannot read whole; the
-            // window goes on with what it read, as the check lets it.
-            const bool refused = !whenChecked.isEmpty() || (batch && !whenRead.isEmpty());
             QVERIFY2(outcome.wentOn != refused, qPrintable(context));
-            for (const QString& finding : whenRead) QVERIFY2(outcome.said.contains(finding), qPrintable(context));
+            // What reading the file finds is named as the project opens,
+            // and by every door it stops.
+            for (const QString& finding : whenRead) {
+                const QString expected = withLevel(finding);
+                if (!batch) QVERIFY2(outcome.opened.contains(expected), qPrintable(expected + "\n" + context));
+                if (batch || !isWarning(finding)) {
+                    QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
+                }
+            }
             for (const QString& finding : whenChecked) {
                 // The window's Run lists the model's parameters without a row
-                // by name, and names that name nothing without their key.
-                QString expected = finding;
+                // by name.
+                QString expected = withLevel(finding);
                 const QString missing = QStringLiteral("Analysis.Parameters: Missing parameter '");
                 if (QString(door) == "the window's Run" && finding.startsWith(missing)) {
                     expected = "Missing: " + finding.mid(missing.size()).section('\'', 0, 0);
-                } else if (QString(door) == "the window's Run" && finding.contains("Unknown parameter")) {
-                    expected = finding.section(": ", 1);
                 }
                 QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
             }
         }
-        QVERIFY2(reopened.isEmpty(), qPrintable("The project Save Project wrote:\n" + reopened));
+        QVERIFY2(saving.isEmpty(), qPrintable("Save Project said:\n" + saving));
+        // Saved without an edit, the project is what the file was.
+        const FileVerdict written = verdictOf(project);
+        QVERIFY2(written.all == original.all && written.refused == original.refused,
+                 qPrintable("The original's findings:\n" + joined(original.all) + "\nThe written project's:\n" +
+                            joined(written.all)));
     }
 
     // Values every point of a fit would fail on, or that no beam can mean,

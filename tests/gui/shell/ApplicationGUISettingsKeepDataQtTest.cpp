@@ -208,6 +208,27 @@ QString printed(const toml::table& table) {
 
 }  // namespace
 
+// Empty when the project file holds, under the key, what `asRead` (the text
+// of a project file) holds there, as TOML writes it; else what it holds.
+QString unlessSavedAsRead(const QString& project, const QString& section, const QString& key, const QString& asRead) {
+    const toml::table given = toml::parse(asRead.toStdString());
+    const toml::node* read = given["Config"][section.toStdString()][key.toStdString()].node();
+    std::ostringstream text;
+    if (read != nullptr) read->visit([&text](const auto& value) { text << toml::toml_formatter{value, toml::format_flags::none}; });
+    const QString saved = savedSetting(project, section + "." + key);
+    if (read != nullptr && saved == QString::fromStdString(text.str())) return QString();
+    return QStringLiteral("%1.%2 saved as %3, read as %4").arg(section, key, saved, QString::fromStdString(text.str()));
+}
+
+QStringList findingLines(const dorvane::ValidationReport& report) {
+    QStringList lines;
+    for (const dorvane::Diagnostic& d : report.diagnostics) {
+        lines << QString::fromStdString((d.level == 1 ? "[Error] " : "[Warning] ") + d.section + "." + d.key + ": " +
+                                        d.message);
+    }
+    return lines;
+}
+
 class ApplicationGUISettingsKeepDataQtTest : public QObject {
     Q_OBJECT
 
@@ -215,6 +236,7 @@ class ApplicationGUISettingsKeepDataQtTest : public QObject {
     QString m_startFolder;
     std::unique_ptr<ApplicationGUI> m_window;
     QString m_project;
+    QString m_projectText;  // as written for the window to open
 
     // The every-feature project with `from` replaced by `to`, in a folder of
     // its own with its reference file, opened in a new window through
@@ -231,6 +253,7 @@ class ApplicationGUISettingsKeepDataQtTest : public QObject {
             text.replace(from, to);
         }
         m_project = folder + "/project.toml";
+        m_projectText = text;
         QFile written(m_project);
         written.open(QIODevice::WriteOnly);
         written.write(text.toUtf8());
@@ -271,6 +294,14 @@ class ApplicationGUISettingsKeepDataQtTest : public QObject {
         for (const ModalRecord& box : boxes(driver)) QCOMPARE(box.title, dorvane::guitest::kUnsavedSettingsTitle);
     }
 
+    // Presses Close on a dialog holding no edit: it closes asking nothing.
+    void closeAskingNothing(SettingsDialog* dialog) {
+        ModalDriver driver;
+        dialogButton(dialog, QDialogButtonBox::Close)->click();
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(boxes(driver).empty());
+    }
+
     // Files > Save project, which must ask nothing.
     bool saveProject() {
         ModalDriver driver;
@@ -293,14 +324,13 @@ private slots:
         QDir::setCurrent(m_startFolder);
     }
 
-    // One entry of a list that cannot be read costs that entry, and the box
-    // at opening names it; the dialog shows the rest, and the project's Save
-    // writes the rest, not an empty list or the section's defaults. Save in
-    // the dialog takes the rest without an edit, unless the project no
-    // longer matches its model: a row left out is missing, and a layer
-    // whose composition was replaced has other parameters than the rows
-    // name, which Save refuses naming the layer and the entry.
-    void anUnreadableEntryCostsOnlyItself_data() {
+    // One entry of a list that cannot be read is named by the box at
+    // opening; the dialog shows what stands in the list's place (the rest of
+    // the list, or the layer's default entry), marked with the finding, and
+    // Save refuses the project naming it, until it is changed. The project's
+    // Save writes the list as the file had it, and the written project opens
+    // with the same finding.
+    void anUnreadableEntryIsRefusedUntilChangedAndSavedAsRead_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("box");
@@ -309,8 +339,6 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("saved");
-        QTest::addColumn<QString>("saveRefusal");  // a line of the box Save shows; empty when Save takes it
 
         QTest::newRow("a link whose value is nan")
             << "[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],"
@@ -318,8 +346,7 @@ private slots:
                "    [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", 0.0, 1.0],"
             << "[Error] Analysis.Parameter_constraints: Entry 2, [\"Thick\", [\"Thickness_1\"], [1.0], nan, \"FREE\", "
                "0.0, 1.0], is left out: Constraint Thick values must be numbers, not NaN."
-            << "linkTable" << 0 << QStringList{"TiO2"} << "Analysis" << "Parameter_constraints"
-            << "[[\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45]]" << QString();
+            << "linkTable" << 0 << QStringList{"TiO2"} << "Analysis" << "Parameter_constraints";
         QTest::newRow("a parameter whose status is Free-ish")
             << "[\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, \"free\"],"
             << "[\"RBS_calibrationLinear\", 2.6000000001, 2.0, 3.0, \"Free-ish\"],"
@@ -327,31 +354,26 @@ private slots:
                "\"Free-ish\"], is left out: Parameter RBS_calibrationLinear status must be FIXED or FREE."
             << "parameterTable" << 0
             << fixtureRowNames({"RBS_calibrationLinear", "Cons_1_O", "Cons_1_Ti"}) + QStringList{"TiO2"} << "Analysis"
-            << "Parameters" << "[" + fixtureRows({"RBS_calibrationLinear"}).join(", ") + "]"
-            << "Analysis.Parameters: Missing parameter 'RBS_calibrationLinear': the model has this parameter, and "
-               "neither a row of Parameters nor a link gives its value.";
+            << "Parameters";
         QTest::newRow("a number among the sample names")
             << "\"S, with comma_1_X_2_Y\"," << "3,"
             << "[Error] Analysis.Sample_list: Entry 2, 3, is left out: A sample name is written in quotes, as \"3\"."
-            << "" << 0 << QStringList{"S_0_X_0_Y", " edge blank "} << "Analysis" << "Sample_list"
-            << "[\"S_0_X_0_Y\", \" edge blank \"]" << QString();
+            << "" << 0 << QStringList{"S_0_X_0_Y", " edge blank "} << "Analysis" << "Sample_list";
         QTest::newRow("the only sample name a number")
             << "Sample_list = [\"S_0_X_0_Y\", \"S, with comma_1_X_2_Y\", \" edge blank \"]" << "Sample_list = [7]"
             << "[Error] Analysis.Sample_list: Entry 1, 7, is left out: A sample name is written in quotes, as \"7\"."
-            << "" << 0 << QStringList{} << "Analysis" << "Sample_list" << "[]" << QString();
+            << "" << 0 << QStringList{} << "Analysis" << "Sample_list";
         QTest::newRow("a selection rule whose method is Middle")
             << "[\"Chi2-RBS\", \"Minimum\", 12.5]," << "[\"Chi2-RBS\", \"Middle\", 12.5],"
             << "[Error] Analysis.Sample_selection_method: Entry 2, [\"Chi2-RBS\", \"Middle\", 12.5], is left out: "
                "Selection method must be Minimum or Maximum."
             << "selectionTable" << 0 << QStringList{"Chi2", "Thickness_1"} << "Analysis"
-            << "Sample_selection_method"
-            << "[[\"Chi2\", \"Maximum\", 5000.123456789], [\"Thickness_1\", \"Maximum\", 1e-7]]" << QString();
+            << "Sample_selection_method";
         QTest::newRow("a negative layer thickness")
             << "ThicknessPerLayer = [1200, 5000, 1000000000000]" << "ThicknessPerLayer = [1200, -5000, 1000000000000]"
             << "[Error] Layers.ThicknessPerLayer: Entry 2, -5000, cannot be used: List element out of range. "
                "Layer 2 takes the default, 5000."
-            << "layerTable" << 6 << QStringList{"1200", "5000", "1000000000000"} << "Layers" << "ThicknessPerLayer"
-            << "[1200, 5000, 1000000000000]" << QString();
+            << "layerTable" << 6 << QStringList{"1200", "5000", "1000000000000"} << "Layers" << "ThicknessPerLayer";
         const QString entryIs =
             QStringLiteral("a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.");
         const QString layerDefault =
@@ -359,29 +381,23 @@ private slots:
         const QString compositions = QStringLiteral(
             "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"C-12:0.123456789, D:0.5,Si:1\", \"SiO2:1\"]");
         const QStringList keptLayers{"Ti:0.3,O:0.6", "Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2", "SiO2:1"};
-        const QString savedLayers =
-            QStringLiteral("[\"Ti:0.3,O:0.6\", \"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\", \"SiO2:1\"]");
-        const QString replaced = QStringLiteral(
-            "Analysis.Parameters: Unknown parameter 'Poly_2_C-12_0': the model has no parameter of this name; layer 2 "
-            "has no entry C-12, its composition being \"Li:0.2,C:0.2,O:0.2,Co:0.2,Zr:0.2\"; known names of this "
-            "kind: ");
         QTest::newRow("a composition without its amount")
             << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"GaN\", \"SiO2:1\"]"
             << "[Error] Layers.ElementsPerLayer: Entry 2, \"GaN\", cannot be used: Layer 2: 'GaN' has no amount; " +
                    entryIs + " " + layerDefault
-            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers << replaced;
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer";
         QTest::newRow("a number among the compositions")
             << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", 5, \"SiO2:1\"]"
             << "[Error] Layers.ElementsPerLayer: Entry 2, 5, cannot be used: A layer's composition is written in "
                "quotes, as \"5\". " + layerDefault
-            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers << replaced;
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer";
         QTest::newRow("a layer without species")
             << compositions << "ElementsPerLayer = [\"Ti:0.3,O:0.6\", \"\", \"SiO2:1\"]"
             << "[Error] Layers.ElementsPerLayer: Entry 2, \"\", cannot be used: Layer 2 has no species; " + entryIs +
                    " " + layerDefault
-            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer" << savedLayers << replaced;
+            << "layerTable" << 7 << keptLayers << "Layers" << "ElementsPerLayer";
     }
-    void anUnreadableEntryCostsOnlyItself() {
+    void anUnreadableEntryIsRefusedUntilChangedAndSavedAsRead() {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, box);
@@ -390,8 +406,6 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QString, section);
         QFETCH(QString, key);
-        QFETCH(QString, saved);
-        QFETCH(QString, saveRefusal);
 
         const std::vector<ModalRecord> opening = openProject(from, to);
         QCOMPARE(opening.size(), std::size_t{1});
@@ -423,63 +437,60 @@ private slots:
         }
         QCOMPARE(texts, shown);
 
+        // Marked with what names it.
+        QWidget* marked = table.isEmpty() ? dialog->findChild<QWidget*>(QStringLiteral("sampleList"))
+                                          : dialog->findChild<QWidget*>(table);
+        QVERIFY(marked->property("inPlaceOfFileValue").toBool());
+        QVERIFY2(marked->toolTip().contains(box.section(": ", 1)), qPrintable(marked->toolTip()));
+
         const std::vector<ModalRecord> saving = pressSave(dialog);
-        if (saveRefusal.isEmpty()) {
-            QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
-            QVERIFY(!dialog->isVisible());
-        } else {
-            QCOMPARE(saving.size(), std::size_t{1});
-            const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
-            QVERIFY2(refusal.contains(saveRefusal), qPrintable(refusal));
-            closeDroppingEdits(dialog);
-        }
+        QCOMPARE(saving.size(), std::size_t{1});
+        const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
+        QVERIFY2(refusal.contains(box), qPrintable(refusal));
+        QVERIFY(dialog->isVisible());
+        closeAskingNothing(dialog);
+
         QVERIFY(saveProject());
-        const QString mismatch = unlessSavedAs(m_project, qPrintable(section), qPrintable(key), saved);
+        const QString mismatch = unlessSavedAsRead(m_project, section, key, m_projectText);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        dorvane::InputConfig reopened;
+        QCOMPARE(findingLines(reopened.loadConfig(m_project.toStdString())), QStringList{box});
     }
 
-    // A stage of the pipeline that the file gives wrong costs only itself:
-    // a limit the rules refuse becomes the default limit, and an optimiser
+    // A stage of the pipeline that the file gives wrong is named by itself:
+    // a limit the rules refuse shows the default limit, and an optimiser
     // name the rules do not know is left out with its limit. The box names
     // the entry (not the lengths of the two lists), the dialog shows every
-    // other stage, Save and the project's Save keep them, and the saved
-    // project opens without a word.
-    void aBadPipelineEntryCostsOnlyItsStage_data() {
+    // other stage, marked, and Save refuses the project until the pipeline
+    // is changed; the project's Save writes both lists as the file had them.
+    void aBadPipelineEntryIsNamedByItself_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<QString>("pipeline");
-        QTest::addColumn<QString>("maxEvals");
         const QString stages = QStringLiteral("Pipeline = [\"ARRDE\", \"L-BFGS-B\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]");
         const QString limits = QStringLiteral("MaxEvals = [4000, 2000, 1500, 10000000, 7]");
-        const QString allStages = QStringLiteral("[\"ARRDE\", \"L-BFGS-B\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]");
         QTest::newRow("a limit below 0") << limits << "MaxEvals = [4000, -1, 1500, 10000000, 7]"
                                          << "[Error] Fit.MaxEvals: Entry 2, -1, cannot be used: List element out of "
                                             "range. Stage 2 takes the default, 4000."
                                          << QStringList{"ARRDE 4000", "L-BFGS-B 4000", "CMAES 1500",
-                                                        "Nelder-Mead 10000000", "LSHADE 7"}
-                                         << allStages << "[4000, 4000, 1500, 10000000, 7]";
+                                                        "Nelder-Mead 10000000", "LSHADE 7"};
         QTest::newRow("a limit above the most") << limits << "MaxEvals = [4000, 2000, 1500, 10000001, 7]"
                                                 << "[Error] Fit.MaxEvals: Entry 4, 10000001, cannot be used: List "
                                                    "element out of range. Stage 4 takes the default, 4000."
                                                 << QStringList{"ARRDE 4000", "L-BFGS-B 2000", "CMAES 1500",
-                                                               "Nelder-Mead 4000", "LSHADE 7"}
-                                                << allStages << "[4000, 2000, 1500, 4000, 7]";
+                                                               "Nelder-Mead 4000", "LSHADE 7"};
         QTest::newRow("an optimiser name misspelt")
             << stages << "Pipeline = [\"ARRDE\", \"LBFGSB\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]"
             << "[Error] Fit.Pipeline: Entry 2, \"LBFGSB\", is left out: List contains invalid choice. Its MaxEvals, "
                "2000, is left out with it."
-            << QStringList{"ARRDE 4000", "CMAES 1500", "Nelder-Mead 10000000", "LSHADE 7"}
-            << "[\"ARRDE\", \"CMAES\", \"Nelder-Mead\", \"LSHADE\"]" << "[4000, 1500, 10000000, 7]";
+            << QStringList{"ARRDE 4000", "CMAES 1500", "Nelder-Mead 10000000", "LSHADE 7"};
     }
-    void aBadPipelineEntryCostsOnlyItsStage() {
+    void aBadPipelineEntryIsNamedByItself() {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, box);
         QFETCH(QStringList, shown);
-        QFETCH(QString, pipeline);
-        QFETCH(QString, maxEvals);
         const std::vector<ModalRecord> opening = openProject(from, to);
         QCOMPARE(opening.size(), std::size_t{1});
         QCOMPARE(opening[0].text, box);
@@ -493,19 +504,255 @@ private slots:
             if (!name.isEmpty()) texts << name + " " + qobject_cast<QSpinBox*>(stages->cellWidget(row, 1))->text();
         }
         QCOMPARE(texts, shown);
+        QVERIFY(stages->property("inPlaceOfFileValue").toBool());
 
         const std::vector<ModalRecord> saving = pressSave(dialog);
+        QCOMPARE(saving.size(), std::size_t{1});
+        QVERIFY2(saving[0].text.contains(box), qPrintable(saving[0].text));
+        QVERIFY(dialog->isVisible());
+        closeAskingNothing(dialog);
+        QVERIFY(saveProject());
+        for (const char* key : {"Pipeline", "MaxEvals"}) {
+            const QString mismatch = unlessSavedAsRead(m_project, "Fit", key, m_projectText);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        }
+        dorvane::InputConfig reopened;
+        QCOMPARE(findingLines(reopened.loadConfig(m_project.toStdString())), QStringList{box});
+    }
+
+    // A row of Parameters that the file gives and that cannot be used keeps
+    // what the user wrote in it: "Refresh from Config" brings it back as the
+    // file wrote it, FIXED as there, never as a new fitted row with default
+    // bounds; a status that is neither FIXED nor FREE comes back FIXED, and
+    // the refresh says so. What is wrong with the row is then Save's to name.
+    void refreshKeepsTheStatusOfARowTheFileGaveUnusable_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refreshSaid");
+        QTest::addColumn<QString>("saveRefusal");  // empty when Save takes it
+        QTest::newRow("bounds reversed") << "[\"RBS_fwhm\", 25.0, 50.0, 5.0, \"FIXED\"],"
+                                         << "RBS_fwhm | No | 25 | 50 | 5" << QString()
+                                         << "[Error] Analysis.Parameters: Parameter RBS_fwhm lower > upper.";
+        QTest::newRow("a status written FIT") << "[\"RBS_fwhm\", 25.0, 5.0, 50.0, \"FIT\"],"
+                                              << "RBS_fwhm | No | 25 | 5 | 50"
+                                              << "neither FIXED nor FREE; they are shown FIXED" << QString();
+    }
+    void refreshKeepsTheStatusOfARowTheFileGaveUnusable() {
+        QFETCH(QString, to);
+        QFETCH(QString, shown);
+        QFETCH(QString, refreshSaid);
+        QFETCH(QString, saveRefusal);
+        const std::vector<ModalRecord> opening = openProject("[\"RBS_fwhm\", 25.0, 5.0, 50.0, \"FIXED\"],", to);
+        QCOMPARE(opening.size(), std::size_t{1});
+        QVERIFY2(opening[0].text.contains("RBS_fwhm"), qPrintable(opening[0].text));
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+        QCOMPARE(rowNamed(parameters, "RBS_fwhm"), -1);
+
+        std::vector<ModalRecord> refreshing;
+        {
+            ModalDriver driver;
+            dialog->findChild<QPushButton*>(QStringLiteral("refreshFromConfigButton"))->click();
+            refreshing = boxes(driver);
+        }
+        QCOMPARE(rowTexts(parameters, "RBS_fwhm"), shown);
+        QCOMPARE(parameters->item(rowNamed(parameters, "RBS_fwhm"), 1)->checkState(), Qt::Unchecked);
+        if (refreshSaid.isEmpty()) {
+            QVERIFY2(refreshing.empty(), refreshing.empty() ? "" : qPrintable(refreshing[0].text));
+        } else {
+            QCOMPARE(refreshing.size(), std::size_t{1});
+            const QString said = refreshing[0].text + "\n" + refreshing[0].detailedText;
+            QVERIFY2(said.contains(refreshSaid) && said.contains("RBS_fwhm"), qPrintable(said));
+        }
+
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        if (saveRefusal.isEmpty()) {
+            QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+            QVERIFY(saveProject());
+            const std::optional<toml::array> rows = savedList(m_project, "Analysis", "Parameters");
+            QVERIFY(rows.has_value());
+            QString status;
+            for (const toml::node& row : *rows) {
+                const toml::array* fields = row.as_array();
+                if (fields != nullptr && fields->size() == 5 && fields->get(0)->value_or(std::string()) == "RBS_fwhm") {
+                    status = QString::fromStdString(fields->get(4)->value_or(std::string()));
+                }
+            }
+            QCOMPARE(status, QStringLiteral("FIXED"));
+        } else {
+            QCOMPARE(saving.size(), std::size_t{1});
+            const QString refusal = saving[0].detailedText.isEmpty() ? saving[0].text : saving[0].detailedText;
+            QVERIFY2(refusal.contains(saveRefusal), qPrintable(refusal));
+            QVERIFY(!refusal.contains("Missing parameter"));
+        }
+    }
+
+    // A single value the file gives that cannot be used shows its default,
+    // marked; Save refuses the project until the value is edited, also when
+    // it is edited to the value shown, which is then the user's, and Save
+    // Project writes it.
+    void aValueShownInPlaceOfTheFilesIsTheUsersOnceEdited() {
+        const std::vector<ModalRecord> opening = openProject(QStringLiteral("Nthreads = 12"), QStringLiteral("Nthreads = \"12\""));
+        const QString finding = "[Error] Fit.Nthreads: Expected int for key 'Nthreads'. Until it is changed, the settings "
+                                "show Nthreads = 10 in its place.";
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].text, finding);
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* threads = dialog->findChild<QLineEdit*>(QStringLiteral("Fit.Nthreads"));
+        QVERIFY(threads != nullptr);
+        QCOMPARE(threads->text(), QStringLiteral("10"));
+        QVERIFY(threads->property("inPlaceOfFileValue").toBool());
+        QVERIFY2(threads->toolTip().contains("\"12\"") && threads->toolTip().contains("Expected int for key 'Nthreads'"),
+                 qPrintable(threads->toolTip()));
+
+        std::vector<ModalRecord> saving = pressSave(dialog);
+        QCOMPARE(saving.size(), std::size_t{1});
+        QCOMPARE(saving[0].text, finding);
+        QVERIFY(dialog->isVisible());
+
+        typeIntoField(threads, QStringLiteral("10"));
+        saving = pressSave(dialog);
         QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
         QVERIFY(!dialog->isVisible());
         QVERIFY(saveProject());
-        QString mismatch = unlessSavedAs(m_project, "Fit", "Pipeline", pipeline);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        mismatch = unlessSavedAs(m_project, "Fit", "MaxEvals", maxEvals);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(savedSetting(m_project, "Fit.Nthreads"), QStringLiteral("10"));
+    }
 
-        dorvane::InputConfig reopened;
-        const dorvane::ValidationReport report = reopened.loadConfig(m_project.toStdString());
-        QVERIFY2(report.diagnostics.empty(), report.diagnostics.empty() ? "" : report.diagnostics[0].message.c_str());
+    // The dialog's question before Close drops an edit and the marks of a
+    // setting the file gave unusable: opening such a project is no edit, so
+    // Close asks nothing; an edit of the marked editor, also back to the
+    // stand-in it shows, is one (Save would take the stand-in), so Close
+    // asks, and Discard leaves the file's value to the project's Save; an
+    // edit beside it is one too, and the Save the question offers is refused
+    // naming the setting still untouched, whose value the project's Save
+    // then writes as the file has it.
+    void closingAfterAnEditBesideAMarkedSettingAsksFirst_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("answers");  // to the boxes Close shows, in order; empty: none shown
+        QTest::addColumn<QString>("savedThreads");
+        const QString asRead = QStringLiteral("\"12\"");
+        QTest::newRow("nothing") << "nothing" << QStringList{} << asRead;
+        QTest::newRow("the marked field typed back to what it shows, Discard")
+            << "typed back" << QStringList{"Discard"} << asRead;
+        QTest::newRow("the marked field typed back to what it shows, Save")
+            << "typed back" << QStringList{"Save"} << QStringLiteral("10");
+        QTest::newRow("another field typed, Save refused, Discard")
+            << "other" << QStringList{"Save", "Validation", "Discard"} << asRead;
+    }
+    void closingAfterAnEditBesideAMarkedSettingAsksFirst() {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, savedThreads);
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("Nthreads = 12"), QStringLiteral("Nthreads = \"12\""));
+        QCOMPARE(opening.size(), std::size_t{1});
+        const QString finding = opening[0].text;
+        SettingsDialog* dialog = openSettings("Fit");
+        QVERIFY(dialog != nullptr);
+        auto* threads = dialog->findChild<QLineEdit*>(QStringLiteral("Fit.Nthreads"));
+        QVERIFY(threads != nullptr);
+        QVERIFY(threads->property("inPlaceOfFileValue").toBool());
+        if (edit == "typed back") {
+            typeIntoField(threads, QStringLiteral("10"));
+        } else if (edit == "other") {
+            typeIntoField(dialog->findChild<QLineEdit*>(QStringLiteral("Fit.Nparallels")), QStringLiteral("2"));
+        }
+        QCOMPARE(threads->text(), QStringLiteral("10"));
+
+        // Close asks for each round, until it is answered Save or Discard.
+        int question = 0;
+        while (dialog->isVisible() && question <= answers.size()) {
+            ModalDriver driver;
+            const QString answer = answers.value(question);
+            if (answer == "Save") driver.pressNext(QMessageBox::Save);
+            if (answer == "Discard") driver.pressNext(QMessageBox::Discard);
+            dialogButton(dialog, QDialogButtonBox::Close)->click();
+            const std::vector<ModalRecord> shown = boxes(driver);
+            if (answer.isEmpty()) {
+                QVERIFY2(shown.empty(), shown.empty() ? "" : qPrintable(shown[0].title));
+                break;
+            }
+            QVERIFY(!shown.empty());
+            QCOMPARE(shown[0].title, dorvane::guitest::kUnsavedSettingsTitle);
+            ++question;
+            if (answers.value(question) == "Validation") {
+                // The Save asked for is refused, naming the untouched setting.
+                QCOMPARE(shown.size(), std::size_t{2});
+                QCOMPARE(shown[1].title, QStringLiteral("Validation"));
+                QVERIFY2(shown[1].text.contains(finding), qPrintable(shown[1].text));
+                QVERIFY(dialog->isVisible());
+                ++question;
+            } else {
+                QCOMPARE(shown.size(), std::size_t{1});
+            }
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(question, int(answers.size()));
+        QVERIFY(saveProject());
+        QCOMPARE(savedSetting(m_project, "Fit.Nthreads"), savedThreads);
+    }
+
+    // The marks belong to the configuration loaded: opened again, a marked
+    // editor the dialog keeps (the density) names its setting once; once the
+    // user gives the setting a value and Save takes it, the editor is marked
+    // no more.
+    void aMarkGoesWithTheSettingItMarks() {
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("Density = 2.3456789"), QStringLiteral("Density = \"2.5\""));
+        QCOMPARE(opening.size(), std::size_t{1});
+        const auto mentions = [](const QWidget* editor) {
+            return editor->toolTip().count(QStringLiteral("The project file gives Layers.Density"));
+        };
+        SettingsDialog* dialog = openSettings("LayerModel");
+        QVERIFY(dialog != nullptr);
+        auto* density = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("densitySpin"));
+        QVERIFY(density->property("inPlaceOfFileValue").toBool());
+        QCOMPARE(mentions(density), 1);
+        closeAskingNothing(dialog);
+
+        dialog = openSettings("LayerModel");
+        QVERIFY(density->property("inPlaceOfFileValue").toBool());
+        QCOMPARE(mentions(density), 1);
+        typeIntoBox(density, QStringLiteral("2.5"));
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        QVERIFY2(saving.empty(), saving.empty() ? "" : qPrintable(saving[0].text));
+        QVERIFY(!dialog->isVisible());
+
+        dialog = openSettings("LayerModel");
+        QVERIFY(!density->property("inPlaceOfFileValue").toBool());
+        QCOMPARE(mentions(density), 0);
+        closeAskingNothing(dialog);
+        QVERIFY(saveProject());
+        QCOMPARE(savedSetting(m_project, "Layers.Density"), QStringLiteral("2.5"));
+    }
+
+    // The layer table edits every per-layer list: an edit of one of them
+    // (a thickness) is no edit of another the file gave unusable (a count
+    // of sublayers for two of three layers), which Save still refuses, and
+    // the project's Save writes as the file had it.
+    void anEditOfOneLayerListLeavesAnotherAsTheFileGaveIt() {
+        const std::vector<ModalRecord> opening =
+            openProject(QStringLiteral("N_sublayers = [1, 4, 10000]"), QStringLiteral("N_sublayers = [1, 4]"));
+        const QString finding = "[Error] Layers.N_sublayers: Length must match NumberOfLayers. Every layer takes the "
+                                "default, 1.";
+        QCOMPARE(opening.size(), std::size_t{1});
+        QCOMPARE(opening[0].text, finding);
+        SettingsDialog* dialog = openSettings("LayerModel");
+        QVERIFY(dialog != nullptr);
+        auto* layers = dialog->findChild<QTableWidget*>(QStringLiteral("layerTable"));
+        QVERIFY(layers->property("inPlaceOfFileValue").toBool());
+        typeIntoBox(qobject_cast<QDoubleSpinBox*>(layers->cellWidget(0, 6)), QStringLiteral("1300"));
+        QTest::keyClick(layers->cellWidget(0, 6), Qt::Key_Return);
+
+        const std::vector<ModalRecord> saving = pressSave(dialog);
+        QCOMPARE(saving.size(), std::size_t{1});
+        QCOMPARE(saving[0].text, finding);
+        closeDroppingEdits(dialog);
+        QVERIFY(saveProject());
+        const QString mismatch = unlessSavedAsRead(m_project, "Layers", "N_sublayers", m_projectText);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // A setting the optimiser refuses only when a fit starts is named when
@@ -520,8 +767,8 @@ private slots:
         SettingsDialog* dialog = openSettings("Optimizer");
         const std::vector<ModalRecord> saving = pressSave(dialog);
         QCOMPARE(saving.size(), std::size_t{1});
-        QCOMPARE("[Error] " + saving[0].text, finding);
-        closeDroppingEdits(dialog);
+        QCOMPARE(saving[0].text, finding);
+        closeAskingNothing(dialog);
     }
 
     // A row a link holds keeps its own status and bounds whatever is saved
@@ -607,7 +854,7 @@ private slots:
         const std::vector<ModalRecord> shown = pressSave(dialog);
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
-        QCOMPARE(shown[0].text, refusal);
+        QCOMPARE(shown[0].text, "[Error] " + refusal);
         QVERIFY(dialog->isVisible());
         closeDroppingEdits(dialog);
 
@@ -637,7 +884,8 @@ private slots:
         const std::vector<ModalRecord> shown = pressSave(dialog);
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text,
-                 QStringLiteral("Analysis.Parameters: Lower bound of RBS_particlesSr is not a number: '%1'.").arg(typed));
+                 QStringLiteral("[Error] Analysis.Parameters: Lower bound of RBS_particlesSr is not a number: '%1'.")
+                     .arg(typed));
         QVERIFY(dialog->isVisible());
         closeDroppingEdits(dialog);
         QVERIFY(saveProject());
@@ -716,7 +964,7 @@ private slots:
         }
         const std::vector<ModalRecord> shown = pressSave(dialog);
         QCOMPARE(shown.size(), std::size_t{1});
-        QCOMPARE(shown[0].text, refusal);
+        QCOMPARE(shown[0].text, "[Error] " + refusal);
         QVERIFY(dialog->isVisible());
         closeDroppingEdits(dialog);
         QVERIFY(saveProject());
@@ -778,7 +1026,7 @@ private slots:
         const std::vector<ModalRecord> shown = pressSave(dialog);
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].title, QStringLiteral("Validation"));
-        QCOMPARE(shown[0].text, refusal);
+        QCOMPARE(shown[0].text, "[Error] " + refusal);
         QVERIFY(dialog->isVisible());
         closeDroppingEdits(dialog);
         QVERIFY(saveProject());
@@ -820,7 +1068,7 @@ private slots:
         typeIntoField(qobject_cast<QLineEdit*>(rules->cellWidget(1, 2)), "1e-300x");
         const std::vector<ModalRecord> refusal = pressSave(dialog);
         QCOMPARE(refusal.size(), std::size_t{1});
-        QCOMPARE(refusal[0].text, QStringLiteral("Analysis.Sample_selection_method: The threshold of rule 2 "
+        QCOMPARE(refusal[0].text, QStringLiteral("[Error] Analysis.Sample_selection_method: The threshold of rule 2 "
                                                  "(Chi2-RBS) is not a number: '1e-300x'."));
         QVERIFY(dialog->isVisible());
         closeDroppingEdits(dialog);
@@ -897,7 +1145,7 @@ private slots:
         // dialog open, and the third layer is still there.
         const std::vector<ModalRecord> refused = pressSave(dialog);
         QCOMPARE(refused.size(), std::size_t{1});
-        QVERIFY2(refused[0].text.startsWith("Layers.ElementsPerLayer: Layers 4 to 2000 have no species"),
+        QVERIFY2(refused[0].text.startsWith("[Error] Layers.ElementsPerLayer: Layers 4 to 2000 have no species"),
                  qPrintable(refused[0].text));
         typeIntoBox(count, "3");
         QCOMPARE(layerRowTexts(layers, 2), kThirdLayer);

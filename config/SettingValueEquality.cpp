@@ -1,4 +1,4 @@
-#include "gui/settings/SettingValueEquality.h"
+#include "config/SettingValueEquality.h"
 
 #include <cstring>
 #include <type_traits>
