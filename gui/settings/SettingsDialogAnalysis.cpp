@@ -451,7 +451,11 @@ void SettingsDialog::loadSampleListFromFile() {
     InputConfig edited;
     edited.copyFrom(*m_config);
     const std::vector<Diagnostic> diagnostics = applyToConfig(edited, false);
-    if (!diagnostics.empty()) {
+    // The methods' suffixes are all this needs of the edits: a warning, which
+    // stops no door, does not stop it either; Save lists it.
+    const bool refused = std::any_of(diagnostics.begin(), diagnostics.end(),
+                                     [](const Diagnostic& finding) { return finding.level == 1; });
+    if (refused) {
         QStringList lines;
         for (const Diagnostic& d : diagnostics) {
             lines << fromUtf8(findingLine(d));

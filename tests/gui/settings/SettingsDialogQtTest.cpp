@@ -1548,6 +1548,34 @@ private slots:
         QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).size(), std::size_t{3});
     }
 
+    // Loading samples needs the methods' suffixes alone: a warning of the
+    // edits (a held value outside its bounds) does not stop it.
+    void aWarningDoesNotStopLoadSamples() {
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        int fwhm = -1;
+        for (int row = 0; row < parameters->rowCount(); ++row) {
+            if (parameters->item(row, 0)->text() == "RBS_fwhm") fwhm = row;
+        }
+        QVERIFY(fwhm >= 0);
+        QCOMPARE(parameters->item(fwhm, 4)->text(), QString("50"));
+        parameters->item(fwhm, 2)->setText("60");
+        SettingsDialog::Choosers choosers;
+        choosers.openFiles = [](QWidget*, const QString&, const QString&, const QString&) {
+            return QStringList{"/spectra/Q_1_X_2_Y_RBS.dat", "/spectra/Q_1_X_2_Y_ERDA.dat"};
+        };
+        dialog.setChoosers(choosers);
+        ModalDriver driver;
+        QTest::mouseClick(editor<QPushButton>(dialog, "loadSamplesButton"), Qt::LeftButton);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(int(boxes(driver).size()), 0);
+        auto* list = editor<QListWidget>(dialog, "sampleList");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QString("Q_1_X_2_Y"));
+        QCOMPARE(editor<QLabel>(dialog, "sampleCountLabel")->text(), QString("Number of sample points: 1"));
+    }
+
     void selectionRulesAreKeptAndEdited() {
         DialogOnFixture opened(*this);
         SettingsDialog& dialog = opened.dialog;
