@@ -217,7 +217,9 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
     for (const Diagnostic& diagnostic : found.diagnostics) {
         if (diagnostic.level == 1 && sectionTable->get(diagnostic.key) == nullptr) inside.push_back(diagnostic);
     }
-    for (const auto& [key, value] : inside.empty() ? SettingMap{} : incoming) {
+    for (const auto& setting : inside.empty() ? SettingMap{} : incoming) {
+        const std::string& key = setting.first;
+        const SettingValue& value = setting.second;
         const SettingValue* stored = section.getPtr(key);
         if (section.ruleFor(key) == nullptr || stored == nullptr || sameSettingValue(*stored, value)) continue;
         auto kept = std::find_if(asWritten.begin(), asWritten.end(), [&](const SettingAsWritten& entry) {
