@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvane::testing {
@@ -89,18 +90,26 @@ inline std::string toStep(double value, double step) {
 }
 
 // `count` points `spacing` um apart from (x0, y0) along a line at `degrees`
-// from the x axis, `rows` rows `rowSpacing` um apart across it, each number
-// as `write` writes it.
-inline std::vector<std::string> turned(double degrees, int count, double spacing, int rows, double rowSpacing,
-                                       double x0, double y0, const std::function<std::string(double)>& write) {
+// from the x axis, `rows` rows `rowSpacing` um apart across it, row by row.
+inline std::vector<std::pair<double, double>> turnedPoints(double degrees, int count, double spacing, int rows,
+                                                           double rowSpacing, double x0, double y0) {
     const double angle = degrees * std::acos(-1.0) / 180.0;
-    std::vector<std::string> names;
+    std::vector<std::pair<double, double>> points;
     for (int row = 0; row < rows; ++row) {
         for (int along = 0; along < count; ++along) {
-            const double x = x0 + spacing * along * std::cos(angle) - rowSpacing * row * std::sin(angle);
-            const double y = y0 + spacing * along * std::sin(angle) + rowSpacing * row * std::cos(angle);
-            names.push_back(name("P", write(x), write(y)));
+            points.emplace_back(x0 + spacing * along * std::cos(angle) - rowSpacing * row * std::sin(angle),
+                                y0 + spacing * along * std::sin(angle) + rowSpacing * row * std::cos(angle));
         }
+    }
+    return points;
+}
+
+// The points of turnedPoints, each number as `write` writes it.
+inline std::vector<std::string> turned(double degrees, int count, double spacing, int rows, double rowSpacing,
+                                       double x0, double y0, const std::function<std::string(double)>& write) {
+    std::vector<std::string> names;
+    for (const auto& [x, y] : turnedPoints(degrees, count, spacing, rows, rowSpacing, x0, y0)) {
+        names.push_back(name("P", write(x), write(y)));
     }
     return names;
 }
@@ -119,22 +128,16 @@ inline std::function<std::string(double)> inFormat(const char* format) {
     };
 }
 
-// `count` points `spacing` um apart from (x0, y0) along a line at
-// `degrees` from the x axis, `rows` rows `rowSpacing` um apart across it,
-// in whole micrometres but for the point at `precise`, whose numbers are
-// written in `preciseFormat` ("%.2f"): names of one form that mix
-// precisions, as when one point was written by another script.
+// The points of turnedPoints in whole micrometres but for the point at
+// `precise`, whose numbers are written in `preciseFormat` ("%.2f"): names of
+// one form that mix precisions, as when one point was written by another
+// script.
 inline std::vector<std::string> mixed(double degrees, int count, double spacing, int rows, double rowSpacing,
                                       double x0, double y0, std::size_t precise, const char* preciseFormat) {
-    const double angle = degrees * std::acos(-1.0) / 180.0;
     std::vector<std::string> names;
-    for (int row = 0; row < rows; ++row) {
-        for (int along = 0; along < count; ++along) {
-            const double x = x0 + spacing * along * std::cos(angle) - rowSpacing * row * std::sin(angle);
-            const double y = y0 + spacing * along * std::sin(angle) + rowSpacing * row * std::cos(angle);
-            const auto write = inFormat(names.size() == precise ? preciseFormat : "%.0f");
-            names.push_back(name("Scan", write(x), write(y)));
-        }
+    for (const auto& [x, y] : turnedPoints(degrees, count, spacing, rows, rowSpacing, x0, y0)) {
+        const auto write = inFormat(names.size() == precise ? preciseFormat : "%.0f");
+        names.push_back(name("Scan", write(x), write(y)));
     }
     return names;
 }
