@@ -162,6 +162,15 @@ std::optional<std::size_t> bracketsAt(std::string_view rest, std::string_view& i
 // (preset): 600"), which makes the number no measured time.
 bool skipUnit(std::string_view& rest, std::optional<Unit>& unit)
 {
+    // A quantity over its unit: "Live time/s: 600", "Live time / ms: 600000".
+    if (!rest.empty() && rest.front() == '/') {
+        std::string_view after = rest.substr(1);
+        skipPartings(after);
+        const std::string_view word = leadingWord(after);
+        unit = SpectrumTimes::unitNamed(word);
+        rest = after.substr(word.size());
+        return unit.has_value();
+    }
     std::string_view inside;
     if (const std::optional<std::size_t> length = bracketsAt(rest, inside)) {
         rest.remove_prefix(*length);
@@ -478,6 +487,10 @@ struct SharedLabel {
 
 std::optional<SharedLabel> sharedLabelOf(std::string_view line)
 {
+    // Every line of a file is asked: most hold no '/', which memchr finds fast.
+    if (line.find('/') == std::string_view::npos) {
+        return std::nullopt;
+    }
     const std::size_t close = line.find_first_of(":=");
     if (close == std::string_view::npos) {
         return std::nullopt;
@@ -508,6 +521,10 @@ std::optional<SharedLabel> sharedLabelOf(std::string_view line)
     const std::string_view word = head.substr(wordStart, wordEnd - wordStart);
     for (std::size_t from = 0;;) {
         const std::size_t stop = word.find('/', from);
+        // A quantity over its unit ("Live time/s: 600") is one label.
+        if (from > 0 && SpectrumTimes::unitNamed(word.substr(from, stop - from))) {
+            return std::nullopt;
+        }
         shared.labels.push_back(before + std::string(word.substr(from, stop - from)) + after);
         if (stop == std::string_view::npos) {
             break;

@@ -204,6 +204,9 @@ TEST_F(SpectrumReaderTimesTest, ALabelSharedByTwoTimesReadsThemInOrder)
         {"fewer numbers than labels", "Real/Live time: 612.3 s\n", std::nullopt, std::nullopt,
          "Invalid time in spectrum file: {} line 1"},
         {"a date in the header", "Date: 2026/12/16\nReal time: 612.3 s\nLive time: 600 s\n", 612.3, 600.0, ""},
+        {"a quantity over its unit", "Real time/s: 612.3\nLive time / ms: 600000\n", 612.3, 600.0, ""},
+        {"a label shared with a word of no unit, one number", "Live time/preset: 620\nLive time: 600 s\n",
+         std::nullopt, std::nullopt, "Invalid time in spectrum file: {} line 1"},
     };
     for (const TimeFileCase& c : cases) {
         const Reading reading = read(c.header);
