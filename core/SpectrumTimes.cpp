@@ -1,6 +1,5 @@
 #include "core/SpectrumTimes.h"
 
-#include "config/CLocaleNumber.h"
 #include "core/ParserDefinitionKeys.h"
 #include "core/SpectrumField.h"
 #include "core/SpectrumFields.h"
