@@ -157,9 +157,8 @@ void IBAChi2::setSample(const std::string& sample) {
     for (MethodCtx& context : methods) {
         context.spectrumPath = spectrumDir + sample + "_" + context.fileSuffix;
         if (context.fileType.empty()) throw SpectrumReadError("Spectrum parser id is empty.");
-        const std::optional<toml::table> definition = ParserDefinitions::loadTableById(context.fileType);
-        if (!definition) throw SpectrumReadError("Failed to load parser definition: " + context.fileType);
-        SpectrumData data = SpectrumReader::readWithDefinition(context.spectrumPath, *definition);
+        const toml::table definition = ParserDefinitions::loadCheckedTableById(context.fileType);
+        SpectrumData data = SpectrumReader::readWithDefinition(context.spectrumPath, definition);
         if (data.counts.empty()) {
             throw SpectrumReadError("No counts parsed from spectrum file: " + context.spectrumPath);
         }

@@ -19,6 +19,14 @@ public:
     static std::optional<long long> integerKey(const toml::table& table, const char* key);
     // A TOML boolean, or an integer (non-zero is true).
     static std::optional<bool> booleanKey(const toml::table& table, const char* key);
+
+    // Why the definition in the file at `path` is refused: one line for each
+    // key of "data", "time.real" and "time.live" whose value lies outside what
+    // the key takes ("separator = \"csv\"", "stop_on_blank = \"yes\"", a
+    // negative column), naming the file, the key, its value and the values it
+    // takes. Empty when every value fits. Read as the key says, such a value
+    // would fall back to a default in silence and misread every file.
+    static std::string refusalOfValues(const toml::table& definition, const std::string& path);
 };
 
 } // namespace dorvane

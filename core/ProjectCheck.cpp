@@ -4,10 +4,13 @@
 #include "config/ParameterEntry.h"
 #include "core/BeamSpreadReach.h"
 #include "core/FitParameters.h"
+#include "core/IBAMethod.h"
 #include "core/LayerModel.h"
 #include "core/LayerProfileCheck.h"
 #include "core/NaturalOrder.h"
 #include "core/OptimizerSettings.h"
+#include "core/ParserDefinitionKeys.h"
+#include "core/ParserDefinitionLookup.h"
 #include "core/SetupValuesCheck.h"
 
 #include <algorithm>
@@ -50,6 +53,28 @@ std::vector<std::string> missingParameters(const InputConfig& config) {
     std::sort(missing.begin(), missing.end(), naturalLess);
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
     return missing;
+}
+
+// A value of a method's parser definition outside its set would misread
+// every spectrum of the method, far from the cause: the definition is
+// refused before any fit. An id that names no installed definition is the
+// method's own finding.
+ValidationReport checkParserDefinitions(const InputConfig& config) {
+    ValidationReport report;
+    const auto* methods = listValue<std::shared_ptr<SettingTable>>(config.iba, "Methods");
+    if (methods == nullptr || *methods == nullptr) return report;
+    for (const auto& [method, entry] : (*methods)->map) {
+        const std::optional<SettingIBAMethod> settings = toSettingIBAMethod(entry);
+        if (!settings) continue;
+        const auto type = settings->map.find("File_type");
+        const std::string* id = type == settings->map.end() ? nullptr : std::get_if<std::string>(&type->second);
+        if (id == nullptr || id->empty()) continue;
+        const std::optional<ParserDefinitions::LoadedDefinition> definition = ParserDefinitions::loadDefinitionById(*id);
+        if (!definition) continue;
+        const std::string refusal = ParserDefinitionKeys::refusalOfValues(definition->table, definition->path);
+        if (!refusal.empty()) report.addError(method, "File_type", refusal);
+    }
+    return report;
 }
 
 }  // namespace
@@ -140,6 +165,7 @@ ProjectCheck checkProjectBeforeFit(InputConfig& config) {
             check.sections.addError("Layers", "<model>", error.what());
         }
     }
+    append(check.sections, checkParserDefinitions(config));
     // The optimiser refuses some settings only when a fit starts, and then
     // every point of it fails: they are refused beforehand with its words.
     append(check.sections, checkOptimizerSettings(config));

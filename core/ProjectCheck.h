@@ -20,8 +20,9 @@ struct ProjectCheck {
     // called an error; the layers' species, the beam spread's reach, setup
     // values no beam can mean or a method's simulator fails every point on),
     // the depth profiles the fit may make negative and the layers it may
-    // leave without a species, and the settings the optimiser refuses, in
-    // this order.
+    // leave without a species, the values of the methods' parser
+    // definitions that lie outside their sets, and the settings the
+    // optimiser refuses, in this order.
     ValidationReport sections;
     // Once the sections are sound: names in Parameters and in the links that
     // name no parameter of the model, a name listed twice, a link named like

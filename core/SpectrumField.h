@@ -30,6 +30,7 @@ struct SpectrumField {
     Kind kind = Kind::Word;
     std::string_view text;
     double value = 0.0;             // the number the field begins with; none for a word
+    std::size_t length = 0;         // the characters of that number
     bool outOfRange = false;        // that number lies beyond double
     bool digitAfterNumber = false;  // more digits follow it: "10:00", "100,5"
     bool spoilt = false;            // no number begins it, but for a byte no text holds among its digits
@@ -65,6 +66,7 @@ struct SpectrumField {
             return field;
         }
         field.value = prefix.value;
+        field.length = prefix.length;
         field.outOfRange = prefix.outOfRange;
         const bool closed = rest.size() == 1 && (rest[0] == ':' || rest[0] == ',' || rest[0] == ';');
         if (rest.empty() || closed) {

@@ -1,6 +1,5 @@
 #include "core/SpectrumTimes.h"
 
-#include "config/CLocaleNumber.h"
 #include "core/ParserDefinitionKeys.h"
 #include "core/SpectrumField.h"
 #include "core/SpectrumFields.h"
@@ -8,6 +7,7 @@
 #include "core/SpectrumReadError.h"
 #include "core/species/AsciiClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,10 +23,12 @@ using Unit = SpectrumTimes::Unit;
 // so that a line of many labels is searched in time linear in its length.
 constexpr std::size_t longestUnitText = 24;
 
-// "\xC2\xB5" is the micro sign (U+00B5) in UTF-8; the Greek mu is a different character.
+// The bytes of the micro sign as files write it: U+00B5 in UTF-8
+// ("\xC2\xB5") or in Latin-1 ("\xB5"), or the Greek small mu U+03BC in UTF-8
+// ("\xCE\xBC"), which fonts draw alike.
 bool isMicroSignByte(char c)
 {
-    return c == '\xC2' || c == '\xB5';
+    return c == '\xC2' || c == '\xB5' || c == '\xCE' || c == '\xBC';
 }
 
 bool isUnitLetter(char c)
@@ -45,7 +47,8 @@ std::optional<Unit> unitWord(const std::string& word)
         {"s", {1.0, 1.0}},          {"sec", {1.0, 1.0}},          {"secs", {1.0, 1.0}},
         {"second", {1.0, 1.0}},     {"seconds", {1.0, 1.0}},      {"ms", {1.0, 1e3}},
         {"msec", {1.0, 1e3}},       {"millisecond", {1.0, 1e3}},  {"milliseconds", {1.0, 1e3}},
-        {"us", {1.0, 1e6}},         {"\xC2\xB5s", {1.0, 1e6}},    {"usec", {1.0, 1e6}},
+        {"us", {1.0, 1e6}},         {"\xC2\xB5s", {1.0, 1e6}},    {"\xB5s", {1.0, 1e6}},
+        {"\xCE\xBCs", {1.0, 1e6}},   {"usec", {1.0, 1e6}},
         {"microsecond", {1.0, 1e6}}, {"microseconds", {1.0, 1e6}}, {"ns", {1.0, 1e9}},
         {"nsec", {1.0, 1e9}},       {"nanosecond", {1.0, 1e9}},   {"nanoseconds", {1.0, 1e9}},
         {"min", {60.0, 1.0}},       {"mins", {60.0, 1.0}},        {"minute", {60.0, 1.0}},
@@ -158,6 +161,15 @@ std::optional<std::size_t> bracketsAt(std::string_view rest, std::string_view& i
 // (preset): 600"), which makes the number no measured time.
 bool skipUnit(std::string_view& rest, std::optional<Unit>& unit)
 {
+    // A quantity over its unit: "Live time/s: 600", "Live time / ms: 600000".
+    if (!rest.empty() && rest.front() == '/') {
+        std::string_view after = rest.substr(1);
+        skipPartings(after);
+        const std::string_view word = leadingWord(after);
+        unit = SpectrumTimes::unitNamed(word);
+        rest = after.substr(word.size());
+        return unit.has_value();
+    }
     std::string_view inside;
     if (const std::optional<std::size_t> length = bracketsAt(rest, inside)) {
         rest.remove_prefix(*length);
@@ -213,14 +225,23 @@ bool numberBegins(std::string_view text)
 }
 
 // A time as the file writes it: a number, or the parts of a clock, with the
-// unit glued to it or standing after it.
+// unit glued to it or standing after it; or numbers each with a unit, each
+// unit smaller than the one before ("5 min 30 s", "1 h 2 min").
 struct WrittenTime {
     std::vector<double> parts;  // one: a number; two or three: a clock
     bool outOfRange = false;
-    // The number goes on ("600,5", "3.5.1", "10:00:00:00") or letters that
-    // name no unit are glued to it ("600x"): no unit makes it a time.
+    // The number goes on ("600,5", "3.5.1", "10:00:00:00", "6#00", "60-0",
+    // "6'000", a control byte among its digits), letters that name no unit
+    // are glued to it ("600x"), or a number follows its unit that is no
+    // smaller part of the time ("612.3 s 600 s", "5 min 30"): no unit makes
+    // it one time.
     bool spoiled = false;
     std::optional<Unit> unit;
+    // The seconds of the numbers after the first of a compound time.
+    double laterSeconds = 0.0;
+    // A word or bracket in the unit's place that names no unit ("600 ks",
+    // "10 d", "5 weeks").
+    std::string unknownUnit;
 };
 
 // The end of the time's own text: white space, or what parts one item of a
@@ -259,7 +280,7 @@ std::size_t readClock(std::string_view text, WrittenTime& time)
                 ++at;
             }
         }
-        const NumberPrefix part = readNumberPrefix(std::string(text.substr(start, at - start)).c_str());
+        const SpectrumField part = SpectrumField::of(text.substr(start, at - start));
         parts.push_back(part.value);
         outOfRange = outOfRange || part.outOfRange;
         const bool more = !fraction && at + 1 < text.size() && text[at] == ':' && ascii::isDigit(text[at + 1]);
@@ -276,65 +297,153 @@ std::size_t readClock(std::string_view text, WrittenTime& time)
     return at;
 }
 
-// The time at the start of text, which a number begins.
-WrittenTime writtenTimeAt(std::string_view text, bool unitAfter)
+// What may stand glued after a time's number or unit: nothing, or a mark
+// that closes it as an item of a line ("600,", "LT:600,RT:612", "600 s.")
+// where no digit goes on after the mark.
+bool closesTime(std::string_view rest)
 {
-    WrittenTime time;
-    const std::size_t end = timeTextEnd(text);
-    const std::string_view own = text.substr(0, end);
+    return rest.empty() ||
+           ((rest[0] == ',' || rest[0] == ':' || rest[0] == '.') && (rest.size() == 1 || !ascii::isDigit(rest[1])));
+}
+
+// The number or clock that begins `own`, a time's own text, with the unit
+// glued to it: the length of the two. What a number is, is decided as for
+// the counts and channels of the data: a number that goes on past a mark
+// other than one that closes it is spoiled, as is one that a control byte
+// breaks.
+std::size_t readGluedTime(std::string_view own, WrittenTime& time)
+{
     std::size_t length = readClock(own, time);
     if (length == 0) {
-        const NumberPrefix number = readNumberPrefix(std::string(own).c_str());
-        if (number.length == 0) {
-            return time;
+        const SpectrumField field = SpectrumField::of(own);
+        if (!field.beginsAsNumber()) {
+            return 0;
         }
-        time.parts = {number.value};
-        time.outOfRange = number.outOfRange;
-        length = number.length;
-    }
-    std::string_view rest = own.substr(length);
-    if (rest.size() >= 2 && (rest[0] == ',' || rest[0] == '.' || rest[0] == ':') && ascii::isDigit(rest[1])) {
-        time.spoiled = true;
-        return time;
+        time.parts = {field.value};
+        time.outOfRange = field.outOfRange;
+        if (field.spoilt) {
+            time.spoiled = true;
+            return own.size();
+        }
+        length = field.length;
     }
     std::size_t letters = 0;
-    while (letters < rest.size() && isUnitLetter(rest[letters])) {
+    while (length + letters < own.size() && isUnitLetter(own[length + letters])) {
         ++letters;
     }
     if (letters > 0) {
-        time.unit = SpectrumTimes::unitNamed(rest.substr(0, letters));
-        time.spoiled = !time.unit || (letters < rest.size() && ascii::isDigit(rest[letters]));
-        return time;
+        time.unit = SpectrumTimes::unitNamed(own.substr(length, letters));
+        time.spoiled = !time.unit;
     }
-    if (!unitAfter) {
-        return time;
+    time.spoiled = time.spoiled || !closesTime(own.substr(length + letters));
+    return length + letters;
+}
+
+// Whether nothing of the time's item follows position `at` of text: the
+// end of the line, or what closes an item ("600 ks", "10 d, RT: 612").
+bool itemEndsAt(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && (ascii::isSpace(text[at]) || text[at] == '"' || text[at] == '\'' || text[at] == '.')) {
+        ++at;
     }
-    // A unit after the number and a blank, or in the next column ("600,s",
-    // "\"600\";\"s\""): a word of its own ("600 s", "10 min,", "600 s (98 %
-    // live)", "00:10:00 hh:mm:ss") or a unit in brackets ("600 [s]"). Other
-    // words ("of 620 preset", "Live time: ...", "RT=612.3") are no unit of it.
-    std::string_view after = text.substr(length);
-    std::size_t parting = 0;
-    while (parting < after.size() && (ascii::isSpace(after[parting]) || after[parting] == ',' ||
-                                      after[parting] == ';' || after[parting] == '"' || after[parting] == '\'')) {
-        ++parting;
+    return at == text.size() || text[at] == ',' || text[at] == ';' || text[at] == ')' || text[at] == ']';
+}
+
+// A unit after the number at position `at` of text, past a blank or in the
+// next column ("600 s", "600,s", "\"600\";\"s\""): a word of its own ("10
+// min,", "600 s (98 % live)", "00:10:00 hh:mm:ss") or a unit in brackets
+// ("600 [s]"). Other words ("of 620 preset", "Live time: ...", "RT=612.3")
+// are no unit of it, unless they end the time's item: a word there names
+// its unit or none ("600 ks"). The position past the unit; `at` without one.
+std::size_t readUnitAfter(std::string_view text, std::size_t at, WrittenTime& time)
+{
+    std::size_t start = at;
+    while (start < text.size() && (ascii::isSpace(text[start]) || text[start] == ',' || text[start] == ';' ||
+                                   text[start] == '"' || text[start] == '\'')) {
+        ++start;
     }
-    if (parting == 0) {
-        return time;
+    if (start == at) {
+        return at;
     }
-    after.remove_prefix(parting);
+    const std::string_view after = text.substr(start);
     std::string_view inside;
-    if (bracketsAt(after, inside)) {
+    if (const std::optional<std::size_t> brackets = bracketsAt(after, inside)) {
         time.unit = SpectrumTimes::unitNamed(inside);
-        return time;
+        if (!time.unit && !inside.empty() && itemEndsAt(text, start + *brackets)) {
+            time.unknownUnit = std::string(after.substr(0, *brackets));
+        }
+        return time.unit ? start + *brackets : at;
     }
     std::size_t word = 0;
     while (word < after.size() && word <= longestUnitText && (isUnitLetter(after[word]) || after[word] == ':')) {
         ++word;
     }
     const bool wordEnds = word < after.size() ? !ascii::isDigit(after[word]) && !isUnitLetter(after[word]) : true;
-    if (word > 0 && wordEnds) {
-        time.unit = SpectrumTimes::unitNamed(after.substr(0, word));
+    if (word == 0 || !wordEnds) {
+        return at;
+    }
+    time.unit = SpectrumTimes::unitNamed(after.substr(0, word));
+    if (time.unit) {
+        return start + word;
+    }
+    if (itemEndsAt(text, start + word)) {
+        time.unknownUnit = std::string(after.substr(0, word));
+    }
+    return at;
+}
+
+// Seconds in one of a unit of one number.
+double secondsPerUnit(const Unit& unit)
+{
+    return unit.multiplier / unit.divisor;
+}
+
+// The time at the start of text, which a number begins.
+WrittenTime writtenTimeAt(std::string_view text, bool unitAfter)
+{
+    WrittenTime time;
+    const std::size_t end = timeTextEnd(text);
+    std::size_t at = readGluedTime(text.substr(0, end), time);
+    if (time.parts.empty()) {
+        return time;
+    }
+    // A quote between digits parts thousands ("6'000 s").
+    if (end > 0 && end + 1 < text.size() && text[end] == '\'' && ascii::isDigit(text[end - 1]) &&
+        ascii::isDigit(text[end + 1])) {
+        time.spoiled = true;
+    }
+    if (time.spoiled || !unitAfter) {
+        return time;
+    }
+    if (!time.unit) {
+        at = readUnitAfter(text, at, time);
+    }
+    // A number after the unit, past a blank, is a further part of the time
+    // in a smaller unit ("5 min 30 s"), or leaves the time open.
+    std::optional<Unit> last = time.unit;
+    while (last && last->clockParts == 0 && time.parts.size() == 1) {
+        std::size_t next = at;
+        while (next < text.size() && ascii::isSpace(text[next])) {
+            ++next;
+        }
+        if (next == at || !numberBegins(text.substr(next))) {
+            break;
+        }
+        WrittenTime later;
+        std::size_t laterEnd = next + readGluedTime(text.substr(next, timeTextEnd(text.substr(next))), later);
+        if (!later.spoiled && !later.unit) {
+            laterEnd = readUnitAfter(text, laterEnd, later);
+        }
+        const bool smallerPart = !later.spoiled && later.unit && later.unit->clockParts == 0 &&
+                                 later.parts.size() == 1 && !later.outOfRange && std::isfinite(later.parts[0]) &&
+                                 later.parts[0] >= 0.0 && secondsPerUnit(*later.unit) < secondsPerUnit(*last);
+        if (!smallerPart) {
+            time.spoiled = true;
+            return time;
+        }
+        time.laterSeconds += later.parts[0] * later.unit->multiplier / later.unit->divisor;
+        last = later.unit;
+        at = laterEnd;
     }
     return time;
 }
@@ -354,7 +463,7 @@ std::optional<double> secondsIn(const WrittenTime& time, const Unit& unit)
         }
     }
     if (clockParts == 0) {
-        return time.parts.front() * unit.multiplier / unit.divisor;
+        return time.parts.front() * unit.multiplier / unit.divisor + time.laterSeconds;
     }
     double total = time.parts.front();
     for (std::size_t k = 1; k < time.parts.size(); ++k) {
@@ -365,6 +474,84 @@ std::optional<double> secondsIn(const WrittenTime& time, const Unit& unit)
         total = total * 60.0 + time.parts[k];
     }
     return total * unit.firstPartSeconds / std::pow(60.0, static_cast<double>(clockParts - 1));
+}
+
+// A line that gives several times under one label whose words are joined
+// by '/' ("Real/Live time: 612.3 / 600 s"): the label of each time ("Real
+// time:", "Live time:") and its text ("612.3 s", "600 s"), in their order.
+struct SharedLabel {
+    std::vector<std::string> labels;
+    std::vector<std::string> texts;  // none when the numbers are not as many as the labels
+};
+
+std::optional<SharedLabel> sharedLabelOf(std::string_view line)
+{
+    // Every line of a file is asked: most hold no '/', which memchr finds fast.
+    if (line.find('/') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t close = line.find_first_of(":=");
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view head = line.substr(0, close);
+    std::size_t slash = std::string_view::npos;
+    for (std::size_t i = 1; i + 1 < head.size(); ++i) {
+        if (head[i] == '/' && ascii::isAlpha(head[i - 1]) && ascii::isAlpha(head[i + 1])) {
+            slash = i;
+            break;
+        }
+    }
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto isBlank = [](char c) { return ascii::isSpace(c); };
+    std::size_t wordStart = slash;
+    while (wordStart > 0 && !isBlank(head[wordStart - 1])) {
+        --wordStart;
+    }
+    std::size_t wordEnd = slash;
+    while (wordEnd < head.size() && !isBlank(head[wordEnd])) {
+        ++wordEnd;
+    }
+    const std::string before(head.substr(0, wordStart));
+    const std::string after = std::string(head.substr(wordEnd)) + line[close];
+    SharedLabel shared;
+    const std::string_view word = head.substr(wordStart, wordEnd - wordStart);
+    for (std::size_t from = 0;;) {
+        const std::size_t stop = word.find('/', from);
+        // A quantity over its unit ("Live time/s: 600") is one label.
+        if (from > 0 && SpectrumTimes::unitNamed(word.substr(from, stop - from))) {
+            return std::nullopt;
+        }
+        shared.labels.push_back(before + std::string(word.substr(from, stop - from)) + after);
+        if (stop == std::string_view::npos) {
+            break;
+        }
+        from = stop + 1;
+    }
+    std::vector<std::string_view> pieces;
+    const std::string_view values = line.substr(close + 1);
+    for (std::size_t from = 0;;) {
+        const std::size_t stop = values.find('/', from);
+        pieces.push_back(SpectrumFields::trim(values.substr(from, stop - from)));
+        if (stop == std::string_view::npos) {
+            break;
+        }
+        from = stop + 1;
+    }
+    if (pieces.size() != shared.labels.size()) {
+        return shared;
+    }
+    // A unit written once, after the last number, is that of each.
+    const std::string_view last = pieces.back();
+    const std::size_t blank = std::find_if(last.begin(), last.end(), isBlank) - last.begin();
+    const std::string_view sharedUnit = last.substr(blank);
+    for (const std::string_view piece : pieces) {
+        const bool ownUnit = std::any_of(piece.begin(), piece.end(), isBlank);
+        shared.texts.push_back(std::string(piece) + std::string(ownUnit ? std::string_view() : sharedUnit));
+    }
+    return shared;
 }
 
 } // namespace
@@ -416,29 +603,53 @@ std::optional<double> SpectrumTimes::readTimeFromLabel(const SpectrumLines& line
     SpectrumLines::Line line;
     for (SpectrumLines::Position at = lines.begin(); lines.read(at, line); at = line.next) {
         const std::string_view trimmed = SpectrumFields::trim(line.text);
-        // The time is the number right after its label, a word or words of
-        // their own, past what separates the two and a unit ("Live time: 600
-        // s", "Live time:600", "Live time (s): 600", "Live time, s: 600",
-        // "LT=600;RT=612.3"), never a number of another label on the same
-        // line. A label that a number does not follow ("# Real time and Live
-        // time in seconds", "Real time clock: 10:42:17", "Live time preset:
-        // 600 s", "Live time (preset): 600") is no time: the search goes on.
-        for (std::size_t from = 0; from <= trimmed.size();) {
-            const std::optional<std::size_t> end = pattern.wordEndIn(trimmed.substr(from));
-            if (!end) {
-                break;
+        if (const std::optional<SharedLabel> shared = sharedLabelOf(trimmed)) {
+            for (std::size_t k = 0; k < shared->labels.size(); ++k) {
+                if (!pattern.wordEndIn(shared->labels[k])) {
+                    continue;
+                }
+                if (shared->texts.empty()) {
+                    throw invalidTime(path, line.at.index);
+                }
+                if (const std::optional<double> seconds = timeInLine(
+                        pattern, shared->labels[k] + " " + shared->texts[k], timeTable, path, line.at.index)) {
+                    return seconds;
+                }
             }
-            std::string_view rest = trimmed.substr(from + *end);
-            from += *end;
-            skipPartings(rest);
-            std::optional<Unit> unit;
-            if (!skipUnit(rest, unit)) {
-                continue;
-            }
-            skipPartings(rest);
-            if (const std::optional<double> seconds = checkedTime(rest, true, unit, timeTable, path, line.at.index)) {
-                return seconds;
-            }
+        }
+        if (const std::optional<double> seconds = timeInLine(pattern, trimmed, timeTable, path, line.at.index)) {
+            return seconds;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> SpectrumTimes::timeInLine(const SpectrumLabel& pattern, std::string_view line,
+                                                const toml::table& timeTable, const std::string& path,
+                                                std::size_t lineIndex)
+{
+    // The time is the number right after its label, a word or words of
+    // their own, past what separates the two and a unit ("Live time: 600 s",
+    // "Live time:600", "Live time (s): 600", "Live time, s: 600",
+    // "LT=600;RT=612.3"), never a number of another label on the same line.
+    // A label that a number does not follow ("# Real time and Live time in
+    // seconds", "Real time clock: 10:42:17", "Live time preset: 600 s", "Live
+    // time (preset): 600") is no time: the search goes on.
+    for (std::size_t from = 0; from <= line.size();) {
+        const std::optional<std::size_t> end = pattern.wordEndIn(line.substr(from));
+        if (!end) {
+            break;
+        }
+        std::string_view rest = line.substr(from + *end);
+        from += *end;
+        skipPartings(rest);
+        std::optional<Unit> unit;
+        if (!skipUnit(rest, unit)) {
+            continue;
+        }
+        skipPartings(rest);
+        if (const std::optional<double> seconds = checkedTime(rest, true, unit, timeTable, path, lineIndex)) {
+            return seconds;
         }
     }
     return std::nullopt;
@@ -485,17 +696,23 @@ std::optional<double> SpectrumTimes::checkedTime(std::string_view text, bool uni
                                                  const std::optional<Unit>& unitBefore, const toml::table& timeTable,
                                                  const std::string& path, std::size_t lineIndex)
 {
-    if (!numberBegins(text)) {
+    // Digits that a control byte breaks begin no number, yet are one spoiled.
+    if (!numberBegins(text) && !SpectrumField::of(text.substr(0, timeTextEnd(text))).spoilt) {
         return std::nullopt;
     }
     const WrittenTime time = writtenTimeAt(text, unitAfter);
     if (time.parts.empty()) {
         return std::nullopt;
     }
-    // A clock without its unit ("10:00"), a decimal comma ("600,5") or
-    // letters that name no unit ("600x") give no number of one unit.
+    // A clock without its unit ("10:00"), a decimal comma ("600,5"), broken
+    // digits ("6#00") or letters that name no unit ("600x") give no number
+    // of one unit.
     if (time.spoiled) {
         throw invalidTime(path, lineIndex);
+    }
+    if (!time.unknownUnit.empty()) {
+        throw SpectrumReadError("Unknown time unit \"" + time.unknownUnit + "\" in spectrum file: " + path +
+                                SpectrumLines::lineSuffix(lineIndex));
     }
     const Unit definitionUnit = timeScaleToSeconds(timeTable);
     // A unit written in the file says what its number means; two that differ

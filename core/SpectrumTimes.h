@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SpectrumLabel.h"
 #include "core/SpectrumLines.h"
 
 #include <toml++/toml.h>
@@ -16,10 +17,15 @@ namespace dorvane {
 //
 // A time is a number, or a clock of hours, minutes and seconds, in one unit:
 // the unit the file writes with it (between label and number, glued to the
-// number or after it), else the definition's "unit". A time that cannot be
-// read in one unit right is refused naming its line: a number given two
-// units, letters glued to it that name no unit, a clock without a clock
-// unit, a decimal comma, a negative or no number.
+// number or after it), else the definition's "unit"; or numbers each with
+// its unit, each smaller than the one before, which add up ("5 min 30 s").
+// A number is what it is for the data's counts and channels (SpectrumField).
+// A label whose words '/' joins gives its numbers in their order ("Real/Live
+// time: 612.3 / 600 s"). A time that cannot be read in one unit right is
+// refused naming its line: a number given two units, broken digits ("6#00",
+// "60-0", "6'000"), letters glued to it or a word in the place of its unit
+// that name no unit ("600x", "600 ks"), a clock without a clock unit, a
+// decimal comma, a negative or no number.
 class SpectrumTimes {
 public:
     SpectrumTimes() = delete;
@@ -58,6 +64,11 @@ public:
 private:
     static std::optional<double> readTimeFromLabel(const SpectrumLines& lines, const toml::table& timeTable,
                                                    const std::string& path);
+    // The time right after the label in one line, searched for as a word
+    // of its own; lineIndex names the line in a refusal.
+    static std::optional<double> timeInLine(const SpectrumLabel& pattern, std::string_view line,
+                                            const toml::table& timeTable, const std::string& path,
+                                            std::size_t lineIndex);
     static std::optional<double> readTimeFromMarkerValues(const SpectrumLines& lines, const toml::table& timeTable,
                                                           const std::string& path);
     // The seconds of the time written at the start of text on line

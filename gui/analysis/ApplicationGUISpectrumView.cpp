@@ -85,9 +85,8 @@ std::string methodSetting(const InputConfig* config, const QString& method, cons
 
 std::vector<double> readMeasuredCounts(const std::string& path, const std::string& parserId) {
     if (parserId.empty()) throw SpectrumReadError("Spectrum parser id is empty.");
-    const std::optional<toml::table> definition = ParserDefinitions::loadTableById(parserId);
-    if (!definition) throw SpectrumReadError("Failed to load parser definition: " + parserId);
-    SpectrumData data = SpectrumReader::readWithDefinition(path, *definition);
+    const toml::table definition = ParserDefinitions::loadCheckedTableById(parserId);
+    SpectrumData data = SpectrumReader::readWithDefinition(path, definition);
     if (data.counts.empty()) throw SpectrumReadError("No counts parsed from spectrum file: " + path);
     return std::move(data.counts);
 }

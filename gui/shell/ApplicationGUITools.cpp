@@ -3,6 +3,7 @@
 #include "config/AtomicFile.h"
 #include "config/FileReadError.h"
 #include "config/ParserDefinitions.h"
+#include "core/ParserDefinitionKeys.h"
 #include "gui/analysis/ProcessEndWatch.h"
 #include "gui/analysis/SimnraProcesses.h"
 #include "gui/shell/ApplicationSettings.h"
@@ -323,12 +324,20 @@ void ApplicationGUI::editParserDefinition(const QString& path) {
 
 void ApplicationGUI::saveParserDefinition(QPlainTextEdit* editor, QDialog* dialog, const QString& path) {
     const QByteArray text = editor->toPlainText().toUtf8();
+    toml::table definition;
     try {
-        (void)toml::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        definition = toml::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     } catch (const toml::parse_error& error) {
         QMessageBox::warning(dialog, tr("Parser Definitions"),
                              tr("Invalid TOML:\n%1").arg(QString::fromUtf8(error.description().data(),
                                                                          static_cast<int>(error.description().size()))));
+        return;
+    }
+    // Saved as it is, a value the reader does not take would fail every run
+    // far from its cause; the text stays in the editor to be mended.
+    const std::string refusal = ParserDefinitionKeys::refusalOfValues(definition, path.toStdString());
+    if (!refusal.empty()) {
+        QMessageBox::warning(dialog, tr("Parser Definitions"), QString::fromStdString(refusal));
         return;
     }
     // A failed write must leave the definition as it was, not half written.

@@ -330,6 +330,15 @@ inline std::vector<TimeLines> timeLinesWithUnits()
     TimeLines bareClock{"a clock without its unit", {"Real time: 612.3 s", "Live time: 00:10:00"}};
     bareClock.refusal = "Invalid time";
     bareClock.refusedLine = 2;
+    // Broken digits, words in the unit's place that name no unit, and a
+    // compound time without its last unit: each refused naming its line.
+    const auto refused = [](const std::string& name, const std::vector<std::string>& lines,
+                            const std::string& refusal, std::size_t line) {
+        TimeLines time{name, lines};
+        time.refusal = refusal;
+        time.refusedLine = line;
+        return time;
+    };
     return {
         {"units after the number in others than the definition's", {"Real time: 612300 ms", "Live time: 10 min"}},
         {"units glued to the number", {"Real time: 612.3s", "Live time: 600000ms"}},
@@ -340,6 +349,20 @@ inline std::vector<TimeLines> timeLinesWithUnits()
         {"hours, minutes and seconds", {"Real time (hh:mm:ss): 00:10:12.3", "Live time (hh:mm:ss): 00:10:00"}},
         twoUnits,
         bareClock,
+        {"minutes and seconds in words", {"Real time: 10 min 12.3 s", "Live time: 0 h 10 min"}},
+        {"real and live time under one label", {"Real/Live time: 612.3 / 600 s"}},
+        {"microseconds with the Latin-1 micro sign and the Greek mu",
+         {"Real time [\xB5s]: 612300000", "Live time: 600000000 \xCE\xBCs"}},
+        refused("a mark among the digits", {"Real time: 612.3 s", "Live time: 6#00"}, "Invalid time", 2),
+        refused("a sign among the digits", {"Real time: 612.3 s", "Live time: 60-0"}, "Invalid time", 2),
+        refused("a quote among the digits", {"Real time: 6'12.3 s", "Live time: 600 s"}, "Invalid time", 1),
+        refused("a control byte among the digits", {"Real time: 612.3 s", "Live time: 6\x01" "00 s"},
+                "Invalid time", 2),
+        refused("kiloseconds", {"Real time: 612.3 s", "Live time: 0.6 ks"}, "Unknown time unit \"ks\"", 2),
+        refused("days", {"Real time: 612.3 s", "Live time: 10 d"}, "Unknown time unit \"d\"", 2),
+        refused("weeks", {"Real time: 612.3 weeks", "Live time: 600 s"}, "Unknown time unit \"weeks\"", 1),
+        refused("a compound without its last unit", {"Real time: 10 min 12.3", "Live time: 600 s"}, "Invalid time",
+                1),
     };
 }
 // ---- end of the time lines with units, clocks and short labels ----

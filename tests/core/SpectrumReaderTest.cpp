@@ -930,7 +930,7 @@ TEST_F(SpectrumReaderTest, TimeUnits)
     const std::vector<UnitCase> cases = {
         {"s", 1.0},           {"sec", 1.0},           {"SECOND", 1.0},        {"seconds", 1.0},
         {"ms", 1e-3},         {"millisecond", 1e-3},  {"milliseconds", 1e-3}, {"us", 1e-6},
-        {"\xC2\xB5s", 1e-6},  {"microsecond", 1e-6},  {"microseconds", 1e-6}, {"ns", 1e-9},
+        {"\xC2\xB5s", 1e-6},  {"\xCE\xBCs", 1e-6},    {"microsecond", 1e-6},  {"microseconds", 1e-6}, {"ns", 1e-9},
         {"nanosecond", 1e-9}, {"NanoSeconds", 1e-9},
         {"min", 60.0},        {"minutes", 60.0},      {"h", 3600.0},          {"Hours", 3600.0},
     };
@@ -944,8 +944,8 @@ TEST_F(SpectrumReaderTest, TimeUnits)
         ASSERT_TRUE(data.liveTime.has_value()) << c.unit;
         EXPECT_DOUBLE_EQ(*data.liveTime, 98.5 * c.factor) << c.unit;
     }
-    // The Greek small letter mu is not the micro sign; no unit is taken as seconds by default.
-    for (const char* unit : {"\xCE\xBCs", "d", "fortnight", ""}) {
+    // No unit is taken as seconds by default.
+    for (const char* unit : {"d", "fortnight", ""}) {
         EXPECT_EQ(readError("Live time: 98.5\n0 1\n", std::string("[data]\nlayout = \"pairs\"\n"
                                                                   "[time.live]\nsource = \"line_label\"\n"
                                                                   "label = \"Live Time\"\nunit = \"") +

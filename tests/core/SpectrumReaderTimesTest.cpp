@@ -122,6 +122,98 @@ TEST_F(SpectrumReaderTimesTest, AUnitInTheFileIsTheUnitOfItsNumber)
     }
 }
 
+// A time's number is a number by the rule of the data's counts: digits that a
+// mark, a sign, a quote or a control byte breaks give no time of one unit,
+// and the line is refused, never read as the digits before the break.
+TEST_F(SpectrumReaderTimesTest, BrokenDigitsAreRefusedNamingTheLine)
+{
+    const std::vector<std::string> broken = {
+        "6#00",  "6*00",          "6_00",           "6/00", "6%00", "6!00", "6@00", "6+00", "6'000 s", "60-0",
+        "6$00 s", "6\x01" "00 s", std::string("6\0" "00", 4), std::string("\0" "600", 4), "6\x7F" "00",
+    };
+    for (const std::string& time : broken) {
+        SCOPED_TRACE(time);
+        const Reading reading = read("Real time: 612.3 s\nLive time: " + time + "\n");
+        EXPECT_EQ(reading.error, "Invalid time in spectrum file: {} line 2");
+    }
+}
+
+// After a marker line the values obey the same rule.
+TEST_F(SpectrumReaderTimesTest, BrokenDigitsAfterAMarkerAreRefused)
+{
+    std::ofstream(path_, std::ios::binary) << "$MEAS_TIM:\n6#00 612\n$DATA:\n0 1\n5\n6\n";
+    const std::string definition =
+        "[data]\nlayout = \"count-only\"\nstart_value = \"$DATA:\"\nuse_range_line = true\n"
+        "[time.live]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n"
+        "[time.real]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\nindex = 1\n";
+    EXPECT_EQ(readWith(definition).error, "Invalid time in spectrum file: {} line 2");
+}
+
+// Numbers each with a unit, each unit smaller than the one before, add up;
+// a word in the place of the unit that names none refuses the line instead of
+// leaving the number in the definition's unit; the micro sign reads however
+// the file's encoding writes it.
+TEST_F(SpectrumReaderTimesTest, CompoundAndUnknownUnits)
+{
+    const std::vector<TimeFileCase> cases = {
+        {"minutes and seconds", "Real time: 10 min 12 s\nLive time: 5 min 30 s\n", 612.0, 330.0, ""},
+        {"hours and minutes", "Real time: 1 h 2 min\nLive time: 1 h 2 min 3 s\n", 3720.0, 3723.0, ""},
+        {"glued parts", "Real time: 10min 12s\nLive time: 5min 30s\n", 612.0, 330.0, ""},
+        {"a compound under a unit given before it", "Real time (min): 10 min 12 s\nLive time: 600 s\n", 612.0,
+         600.0, ""},
+        {"a last part without its unit", "Real time: 612.3 s\nLive time: 5 min 30\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 2"},
+        {"a larger unit after a smaller", "Real time: 612.3 s\nLive time: 30 s 5 min\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 2"},
+        {"kiloseconds", "Real time: 612.3 s\nLive time: 600 ks\n", std::nullopt, std::nullopt,
+         "Unknown time unit \"ks\" in spectrum file: {} line 2"},
+        {"days", "Real time: 612.3 s\nLive time: 10 d\n", std::nullopt, std::nullopt,
+         "Unknown time unit \"d\" in spectrum file: {} line 2"},
+        {"weeks", "Real time: 5 weeks\nLive time: 600 s\n", std::nullopt, std::nullopt,
+         "Unknown time unit \"weeks\" in spectrum file: {} line 1"},
+        {"an unknown unit in brackets", "Real time: 612.3 s\nLive time: 600 [ks]\n", std::nullopt, std::nullopt,
+         "Unknown time unit \"[ks]\" in spectrum file: {} line 2"},
+        {"an unknown unit glued", "Real time: 612.3 s\nLive time: 600ks\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 2"},
+        {"the micro sign in UTF-8", "Real time: 612.3 s\nLive time [\xC2\xB5s]: 600000000\n", 612.3, 600.0, ""},
+        {"the micro sign in Latin-1", "Real time: 612.3 s\nLive time [\xB5s]: 600000000\n", 612.3, 600.0, ""},
+        {"the Greek small mu", "Real time: 612.3 s\nLive time [\xCE\xBCs]: 600000000\n", 612.3, 600.0, ""},
+        {"the Latin-1 micro sign after the number", "Real time: 612.3 s\nLive time: 600000000 \xB5s\n", 612.3,
+         600.0, ""},
+        {"the Greek small mu glued", "Real time: 612.3 s\nLive time: 600000000\xCE\xBCs\n", 612.3, 600.0, ""},
+        {"another label after the number", "Real time: 612.3 Live time: 600\n", 612.3, 600.0, ""},
+        {"a next time after the unit", "Real time: 612.3 s  Live time: 600 s\n", 612.3, 600.0, ""},
+    };
+    for (const TimeFileCase& c : cases) {
+        const Reading reading = read(c.header);
+        expectReading(c, reading.realTime, reading.liveTime, reading.error);
+    }
+}
+
+// One label whose words '/' joins gives its numbers in their order.
+TEST_F(SpectrumReaderTimesTest, ALabelSharedByTwoTimesReadsThemInOrder)
+{
+    const std::vector<TimeFileCase> cases = {
+        {"a unit after the last", "Real/Live time: 612.3 / 600 s\n", 612.3, 600.0, ""},
+        {"a unit before the numbers", "Real/Live time (s): 612.3/600\n", 612.3, 600.0, ""},
+        {"a unit after each", "Real/Live time: 612.3 s / 10 min\n", 612.3, 600.0, ""},
+        {"minutes for both", "Real/Live time: 10.5 / 10 min\n", 630.0, 600.0, ""},
+        {"the other order", "Live/Real time = 600 / 612.3\n", 612.3, 600.0, ""},
+        {"more numbers than labels", "Real/Live time: 612.3 / 600 / 5 s\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 1"},
+        {"fewer numbers than labels", "Real/Live time: 612.3 s\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 1"},
+        {"a date in the header", "Date: 2026/12/16\nReal time: 612.3 s\nLive time: 600 s\n", 612.3, 600.0, ""},
+        {"a quantity over its unit", "Real time/s: 612.3\nLive time / ms: 600000\n", 612.3, 600.0, ""},
+        {"a label shared with a word of no unit, one number", "Live time/preset: 620\nLive time: 600 s\n",
+         std::nullopt, std::nullopt, "Invalid time in spectrum file: {} line 1"},
+    };
+    for (const TimeFileCase& c : cases) {
+        const Reading reading = read(c.header);
+        expectReading(c, reading.realTime, reading.liveTime, reading.error);
+    }
+}
+
 // A label is a word or words of its own: a short label does not match inside
 // another word ("LT" in "Tilt" or "volt", "RT" in "port", "Start" or
 // "Insert"), which lab headers hold above the times.

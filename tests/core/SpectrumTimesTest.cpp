@@ -90,6 +90,8 @@ TEST(SpectrumTimes, UnitsAreWordsOrClocksInAnyLetterCase)
         {"milliseconds", factor(1, 1e3)},
         {"us", factor(1, 1e6)},
         {"\xC2\xB5s", factor(1, 1e6)},
+        {"\xB5s", factor(1, 1e6)},      // the micro sign in Latin-1
+        {"\xCE\xBCs", factor(1, 1e6)},  // the Greek mu, drawn alike
         {"ns", factor(1, 1e9)},
         {"min", factor(60, 1)},
         {"mins", factor(60, 1)},
@@ -103,7 +105,7 @@ TEST(SpectrumTimes, UnitsAreWordsOrClocksInAnyLetterCase)
         {"m:s", clock(2, 60)},
         // Names of no unit.
         {"", std::nullopt},
-        {"\xCE\xBCs", std::nullopt},  // the Greek mu is not the micro sign
+        {"\xC2\xB5", std::nullopt},
         {"m", std::nullopt},
         {"preset", std::nullopt},
         {"in", std::nullopt},
@@ -152,12 +154,12 @@ TEST(SpectrumTimes, ATimeTakesTheUnitItIsWrittenIn)
         {"Live time,600000,ms", inSeconds, seconds(600)},
         {"\"Live time\";\"10\";\"min\"", inSeconds, seconds(600)},
         {"Live time: 600 of 620 preset", inSeconds, seconds(600)},
-        {"Live time: 600%", inMs, seconds(0.6)},
         {"Live time: 600 (98 % live)", inMs, seconds(0.6)},
         // Refused, naming the line.
         {"Live time (s): 600000 ms", inSeconds, refused("Time with two units", 1)},
         {"Live time (min): 600s", inSeconds, refused("Time with two units", 1)},
         {"Live time: 600x", inSeconds, refused("Invalid time", 1)},
+        {"Live time: 600%", inMs, refused("Invalid time", 1)},
         {"Live time: 1h30", inSeconds, refused("Invalid time", 1)},
         {"Live time: 600,5 s", inSeconds, refused("Invalid time", 1)},
         {"Live time: 3.5.1", inSeconds, refused("Invalid time", 1)},

@@ -424,6 +424,28 @@ TEST(DorvaneExample, ASectionAfterTheDataLeavesThePointToFit) {
     EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
 }
 
+// A parser definition value that its key does not take is refused before
+// any fit, naming the definition file, the key and the values it takes: read
+// as white space, "separator = \",\"" failed every point far from its cause.
+TEST(DorvaneExample, AParserDefinitionValueOutsideItsSetIsAFinding) {
+    for (const char* separator : {",", "csv"}) {
+        SCOPED_TRACE(separator);
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path() / "project", {"Demo_0_X_0_Y"});
+        // The user's own copy of the demo's definition, found before the one the program ships.
+        const fs::path formats = scratch.path() / "user" / "Dorvane" / "formats";
+        fs::create_directories(formats);
+        const fs::path definition = formats / "demo-two-column.toml";
+        writeFile(definition, readFile(project.parent_path() / "parsers" / "demo-two-column.toml"));
+        replaceLine(definition, "separator", std::string("separator = \"") + separator + "\"");
+        const dorvane::testing::ScopedEnvironment appData("APPDATA", (scratch.path() / "user").string());
+        expectFindingsAndExitOne(runExample(project),
+                                 "[Error] RBS.File_type: Parser definition " + definition.string() +
+                                     ": data.separator is \"" + separator +
+                                     "\"; it takes \"whitespace\", \"tab\", \"comma\" or \"semicolon\".");
+    }
+}
+
 // A layer thickness the fit could take below 0 is refused by name before any fit.
 TEST(DorvaneExample, ANegativeLayerThicknessIsAFinding) {
     ScratchFolder scratch;

@@ -340,6 +340,50 @@ private slots:
         QCOMPARE(QFileInfo(items[0]->toolTip()).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
     }
 
+    // A value its key does not take is refused at Save naming the file, the
+    // key and what it takes; the text stays in the editor and the file as it was.
+    void aDefinitionValueOutsideItsSetIsNotSaved() {
+        const QString file = userFormats() + "/lab.toml";
+        const QString original = QStringLiteral("id = \"lab\"\n[data]\nlayout = \"pairs\"\n");
+        writeText(file, original);
+        const QString wrong = QStringLiteral("id = \"lab\"\n[data]\nlayout = \"pairs\"\nseparator = \"csv\"\n");
+        const QString right = QStringLiteral("id = \"lab\"\n[data]\nlayout = \"pairs\"\nseparator = \"comma\"\n");
+
+        auto window = makeWindow();
+        ModalDriver driver;
+        bool openAfterRefusal = false;
+        QString textAfterRefusal;
+        QString fileAfterRefusal;
+        QString shownPath;
+        driver.answerNext([&](QWidget* editorDialog) {
+            QTimer::singleShot(0, editorDialog, [&, editorDialog] {
+                shownPath = editorDialog->findChild<QLabel*>()->text();
+                auto* editor = editorDialog->findChild<QPlainTextEdit*>();
+                QPushButton* save = dialogButton(editorDialog, QDialogButtonBox::Save);
+                editor->setPlainText(wrong);
+                save->click();
+                openAfterRefusal = editorDialog->isVisible();
+                textAfterRefusal = editor->toPlainText();
+                fileAfterRefusal = readText(file);
+                editor->setPlainText(right);
+                save->click();
+            });
+        });
+        driver.pressNext(QMessageBox::Ok);
+        Probe::editParserDefinition(*window, file);
+
+        QVERIFY(driver.allAnswered());
+        const std::vector<ModalRecord> seen = boxes(driver);
+        QCOMPARE(int(seen.size()), 1);
+        QCOMPARE(seen[0].text, "Parser definition " + shownPath +
+                                   ": data.separator is \"csv\"; it takes \"whitespace\", \"tab\", \"comma\" or "
+                                   "\"semicolon\".");
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(textAfterRefusal, wrong);
+        QCOMPARE(fileAfterRefusal, original);
+        QCOMPARE(readText(file), right);
+    }
+
     void exclusionDialogRestoresTheLastAcceptedState() {
         auto window = makeWindow();
         ApplicationSettings& settings = Probe::settings(*window);
