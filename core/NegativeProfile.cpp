@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace dorvane {
 
@@ -27,17 +28,21 @@ std::string NegativeProfile::where() const {
 
 std::optional<NegativeProfile> negativeProfile(const ParameterizationBase& profile,
                                                const std::vector<double>& simulatedDepths) {
+    std::vector<double> depths;
+    depths.reserve(kDepthSteps + 1 + simulatedDepths.size());
+    for (int step = 0; step <= kDepthSteps; ++step) depths.push_back(static_cast<double>(step) / kDepthSteps);
+    depths.insert(depths.end(), simulatedDepths.begin(), simulatedDepths.end());
+    const std::vector<double> values = profile.valuesAt(depths);
+
     NegativeProfile least;
     double largestSize = 0.0;
-    const auto judge = [&](double depth) {
-        const double value = profile.valueAt(depth);
+    for (std::size_t k = 0; k < depths.size(); ++k) {
+        const double value = values[k];
         largestSize = std::max(largestSize, std::fabs(value));
-        if (value < least.value || (value == least.value && value < 0.0 && depth < least.depth)) {
-            least = {depth, value};
+        if (value < least.value || (value == least.value && value < 0.0 && depths[k] < least.depth)) {
+            least = {depths[k], value};
         }
-    };
-    for (int step = 0; step <= kDepthSteps; ++step) judge(static_cast<double>(step) / kDepthSteps);
-    for (double depth : simulatedDepths) judge(depth);
+    }
     const double rounding = std::isfinite(largestSize) ? kRoundingShare * largestSize : 0.0;
     if (!(least.value < -rounding)) return std::nullopt;
     return least;
