@@ -3,11 +3,15 @@
 // model needs once the sections are sound, then the layers no concentration
 // leaves a species to; an error refuses the project, a warning never does.
 #include "config/InputConfig.h"
+#include "core/FitParameters.h"
+#include "core/IBAChi2.h"
+#include "core/IBASolver.h"
 #include "core/ProjectCheck.h"
 #include "tests/core/FitProject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -328,14 +332,20 @@ namespace dorvane::testing {
 
 namespace {
 
+const std::string kMustNotBeNegative = "a concentration must not be negative anywhere in its layer";
+
 // The findings of the project check for a project of one method RBS
 // (simulated by `simulator`) and one layer of the composition `elements`,
 // its profiles of the form `form` and degree `degree`, sampled at
 // `sublayers` sublayers; `layerRows` are the layer's rows of Parameters.
+// With `fitStart`, also why the project's fit takes no candidate at the
+// point it starts from, when a depth profile is negative there (empty
+// otherwise): the project has no spectra, so the candidate is judged and its
+// spectrum scored on nothing.
 std::vector<std::string> checked(const std::string& simulator, const std::string& elements, const std::string& form,
                                  int degree, int sublayers, const std::vector<std::string>& layerRows,
                                  const std::vector<std::pair<std::string, std::string>>& replaced,
-                                 const std::string& links) {
+                                 const std::string& links, std::string* fitStart = nullptr) {
     FitProject project;
     const std::string layers = "[Config.Layers]\nNumberOfLayers = 1\nThicknessPerLayer = [1000]\nElementsPerLayer = [\"" +
                                elements + "\"]\nN_sublayers = [" + std::to_string(sublayers) +
@@ -348,6 +358,15 @@ std::vector<std::string> checked(const std::string& simulator, const std::string
     InputConfig config;
     project.load(config, layers + FitProject::fit("[\"L-BFGS-B\"]", "[10]") + method +
                              project.analysis(rows(rowsOfLayer, replaced), "Parameter_constraints = " + links));
+    if (fitStart != nullptr) {
+        IBAChi2 chi2(config, 1, true);
+        IBASolver solver(config, chi2, nullptr);
+        ::testing::internal::CaptureStdout();
+        solver.evaluatePopulation({deriveFitParameters(config).startPoint}, false);
+        ::testing::internal::GetCapturedStdout();
+        const bool negative = solver.lastFailure.find(kMustNotBeNegative) != std::string::npos;
+        *fitStart = negative ? solver.lastFailure : std::string();
+    }
     return lines(checkProjectBeforeFit(config).findings());
 }
 
@@ -478,7 +497,18 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        EXPECT_EQ(checked("Dummy", c.elements, c.form, c.degree, c.sublayers, c.layerRows, {}, c.links), c.findings);
+        std::string fitStart;
+        const std::vector<std::string> findings =
+            checked("Dummy", c.elements, c.form, c.degree, c.sublayers, c.layerRows, {}, c.links, &fitStart);
+        EXPECT_EQ(findings, c.findings);
+        // The fit asks the one decision the check asks: it takes no
+        // candidate where the check refuses the values it starts from.
+        const bool refusedNegative = std::any_of(findings.begin(), findings.end(), [](const std::string& finding) {
+            return finding.find(kMustNotBeNegative) != std::string::npos ||
+                   finding.find("is a concentration") != std::string::npos ||
+                   finding.find("the concentration") != std::string::npos;
+        });
+        EXPECT_EQ(!fitStart.empty(), refusedNegative) << fitStart;
     }
 }
 
