@@ -396,9 +396,10 @@ TEST_F(IBASolverTest, ACandidateWhoseProfileIsNegativeIsNoSolution) {
 // A fit drawn toward a negative profile never ends on one: a link sets the
 // beam's particles and a shape coefficient together, so that the spectrum
 // alone would be fitted best where the profile is -0.5 somewhere. The fit
-// ends where the profile just holds instead. Wide bounds on the shape (the
-// slope of a polynomial whose level is FIXED at 1, the step height of an
-// erf profile) are what a lab writes.
+// ends where the profile just holds instead, also through the gradient
+// stage of the demo's pipeline, which meets the candidates it refuses. Wide
+// bounds on the shape (the slope of a polynomial whose level is FIXED at 1,
+// the step height of an erf profile) are what a lab writes.
 TEST_F(IBASolverTest, AFitNeverEndsOnANegativeProfile) {
     const struct {
         const char* title;
@@ -422,7 +423,7 @@ TEST_F(IBASolverTest, AFitNeverEndsOnANegativeProfile) {
         // Best at the link's value 1.5, where the profile is about -0.5.
         fit.writeSpectrum("S", "RBS.txt", 1500.0);
         InputConfig pulled;
-        fit.load(pulled, profileLayer(c.form, c.degree) + FitProject::fit("[\"CMAES\", \"Nelder-Mead\"]", "[300, 100]") +
+        fit.load(pulled, profileLayer(c.form, c.degree) + FitProject::fit("[\"ARRDE\", \"L-BFGS-B\"]", "[600, 200]") +
                              fit.method("RBS", "RBS.txt") +
                              fit.analysis(c.rows + "  [\"Thickness_1\", 1000.0, 100.0, 2000.0, \"FIXED\"],\n",
                                           "Parameter_constraints = [\n  [\"Pull\", [\"RBS_particlesSr\", \"" + c.pulled +
