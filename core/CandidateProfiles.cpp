@@ -4,9 +4,9 @@
 #include "config/LayerModelConfig.h"
 #include "core/NegativeProfile.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 namespace dorvane {
