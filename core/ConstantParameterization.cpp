@@ -14,4 +14,8 @@ void ConstantParameterization::updateBounds() { bounds["Cons_" + name] = {0.0, 1
 
 double ConstantParameterization::funcImpl(double) const { return params.at("Cons_" + name); }
 
+std::vector<double> ConstantParameterization::funcImplEach(const std::vector<double>& ts) const {
+    return std::vector<double>(ts.size(), params.at("Cons_" + name));
+}
+
 }  // namespace dorvane

@@ -13,6 +13,7 @@ protected:
     void updateParams() override;
     void updateBounds() override;
     double funcImpl(double t) const override;
+    std::vector<double> funcImplEach(const std::vector<double>& ts) const override;
 };
 
 }  // namespace dorvane

@@ -15,6 +15,18 @@ protected:
     void updateParams() override;
     void updateBounds() override;
     double funcImpl(double t) const override;
+    std::vector<double> funcImplEach(const std::vector<double>& ts) const override;
+
+private:
+    struct Coefficients {
+        double amplitude;     // A
+        double stepHeight;    // a
+        double stepPosition;  // b
+        double stepWidth;     // c
+        std::vector<double> polynomial;  // poly_1 .. poly_degree
+    };
+    Coefficients coefficients() const;
+    static double valueOf(const Coefficients& coefficients, double t);
 };
 
 }  // namespace dorvane

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "config/InputConfig.h"
+#include "core/CandidateProfiles.h"
 #include "core/CoreError.h"
 #include "core/FitParameters.h"
 #include "core/FitStage.h"
@@ -59,6 +60,8 @@ IBASolver::IBASolver(const InputConfig& config, IBAChi2& chi2, ResultRepository*
     }
 }
 
+IBASolver::~IBASolver() = default;
+
 void IBASolver::initialise() {
     stages = fitStages(config->fit);
     parameters = deriveFitParameters(*config);
@@ -99,6 +102,16 @@ void IBASolver::planRows() {
         }
         rowPlan.constraints.push_back(std::move(plan));
     }
+    std::vector<bool> moving(parameters.allParameterNames.size(), false);
+    for (const std::optional<std::size_t>& column : rowPlan.freeColumns) {
+        if (column) moving[*column] = true;
+    }
+    for (const ConstraintPlan& constraint : rowPlan.constraints) {
+        if (constraint.masterFreeIndices.empty()) continue;
+        for (const auto& target : constraint.targets) moving[target.first] = true;
+    }
+    candidateProfiles =
+        std::make_unique<CandidateProfiles>(config->layers, parameters.allParameterNames, parameterRowFor({}), moving);
 }
 
 std::vector<double> IBASolver::parameterRowFor(const std::vector<double>& x) const {
@@ -206,37 +219,52 @@ std::vector<double> IBASolver::evaluatePopulation(const std::vector<std::vector<
     const std::vector<double> worst(population.size(), kInfinity);
     if (stopRequested.load()) return worst;
 
+    // A candidate whose profile is negative somewhere is no solution: it is
+    // not simulated, and scores +infinity. The others are scored together.
     std::vector<std::vector<double>> rows;
+    std::vector<std::size_t> scored;  // the population's index of each row
     rows.reserve(population.size());
-    for (const auto& candidate : population) rows.push_back(parameterRowFor(candidate));
+    for (std::size_t k = 0; k < population.size(); ++k) {
+        std::vector<double> row = parameterRowFor(population[k]);
+        if (std::optional<std::string> refusal = candidateProfiles->refusal(row)) {
+            lastFailure = std::move(*refusal);
+            continue;
+        }
+        rows.push_back(std::move(row));
+        scored.push_back(k);
+    }
 
-    std::vector<double> values;
+    std::vector<double> rowValues;
     try {
-        values = chi2.calcChi2(rows, parameters.allParameterNames, elementalSpectra);
-        if (!chi2.lastFailure.empty()) lastFailure = chi2.lastFailure;
+        if (!rows.empty()) {
+            rowValues = chi2.calcChi2(rows, parameters.allParameterNames, elementalSpectra);
+            if (!chi2.lastFailure.empty()) lastFailure = chi2.lastFailure;
+        }
     } catch (const IBAChi2Error& error) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
         // The evaluator refuses for good once stopped, so the fit stops with
         // it, also when the stop reached the evaluator before this solver.
         stopRequested.store(true);
-        values = worst;
+        rowValues.clear();
     } catch (const std::exception& error) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 error: " << error.what() << std::endl;
         lastFailure = error.what();
-        values = worst;
+        rowValues.clear();
     } catch (...) {
         if (verbose) std::cout << "[IBASolver::objective] calcChi2 unknown error" << std::endl;
         lastFailure = "unknown error of the chi-square evaluator";
-        values = worst;
+        rowValues.clear();
     }
-    evaluationCount.fetch_add(values.size());
-    if (values.size() != population.size() || stopRequested.load()) return worst;
+    evaluationCount.fetch_add(population.size());
+    if (rowValues.size() != rows.size() || stopRequested.load()) return worst;
+    std::vector<double> values = worst;
+    for (std::size_t i = 0; i < scored.size(); ++i) values[scored[i]] = rowValues[i];
 
-    const std::optional<std::size_t> best = bestCandidateIndex(values);
-    if (best && values[*best] < bestChi2) {
-        const std::size_t k = *best;
-        bestChi2 = values[k];
-        bestX = population[k];
+    const std::optional<std::size_t> bestRow = bestCandidateIndex(rowValues);
+    if (bestRow && rowValues[*bestRow] < bestChi2) {
+        const std::size_t k = *bestRow;
+        bestChi2 = rowValues[k];
+        bestX = population[scored[k]];
         if (k < chi2.rowBreakdown.size()) bestBreakdown = chi2.rowBreakdown[k];
         bestSpectra = k < chi2.rowSpectra.size() ? chi2.rowSpectra[k] : MethodSpectra{};
         if (elementalSpectra && k < chi2.rowElementalSpectra.size()) bestElementalSpectra = chi2.rowElementalSpectra[k];

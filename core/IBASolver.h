@@ -18,6 +18,7 @@
 
 namespace dorvane {
 
+class CandidateProfiles;
 class IBAChi2;
 class InputConfig;
 class ResultRepository;
@@ -42,6 +43,7 @@ class IBASolver {
 public:
     // The configuration and the evaluator must outlive the solver.
     IBASolver(const InputConfig& config, IBAChi2& chi2, ResultRepository* repository);
+    ~IBASolver();
     IBASolver(const IBASolver&) = delete;
     IBASolver& operator=(const IBASolver&) = delete;
 
@@ -53,7 +55,9 @@ public:
     void setImprovementCallback(ImprovementCallback callback);
 
     // The objective: one chi-square per candidate (free values in
-    // freeParameterNames order); +infinity once a stop was requested.
+    // freeParameterNames order); +infinity once a stop was requested, and
+    // for a candidate that is no solution: one whose depth profile is
+    // negative anywhere in its layer, which is not simulated.
     std::vector<double> evaluatePopulation(const std::vector<std::vector<double>>& population,
                                            bool elementalSpectra);
 
@@ -111,6 +115,8 @@ private:
     RowPlan rowPlan;
     std::vector<std::vector<double>> startPoints;  // the configured start point
     std::vector<FitStage> stages;  // the pipeline as it runs
+    // Judges every candidate's depth profiles before it is simulated.
+    std::unique_ptr<CandidateProfiles> candidateProfiles;
     ImprovementCallback improvementCallback;
     int seed = -1;
     [[maybe_unused]] ResultRepository* repository;  // kept for the owner; the solver never reads it

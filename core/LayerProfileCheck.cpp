@@ -4,6 +4,7 @@
 #include "config/InputConfig.h"
 #include "core/LayerModel.h"
 #include "core/NaturalOrder.h"
+#include "core/NegativeProfile.h"
 #include "core/ParameterReach.h"
 
 #include <algorithm>
@@ -18,15 +19,6 @@
 namespace dorvane {
 
 namespace {
-
-// Depths a profile is judged at besides those the layer is simulated at:
-// the layer's top, its bottom and evenly in between, so that a profile
-// negative between two sublayer centres is found as well.
-constexpr int kDepthSteps = 1024;
-
-// A value below 0 by no more than this share of the profile's largest size
-// in its layer is rounding, not a negative concentration.
-constexpr double kRoundingShare = 1e-12;
 
 template <typename List>
 const List* listValue(const ConfigBase& section, std::string_view key) {
@@ -89,96 +81,102 @@ std::optional<std::vector<Profile>> profilesOf(const LayerModel& model, std::siz
     return profiles;
 }
 
-// From the top of the layer down, so that of equal values the topmost is named.
-std::vector<double> judgedDepths(const std::vector<double>& simulated) {
-    std::vector<double> depths = simulated;
-    for (int step = 0; step <= kDepthSteps; ++step) depths.push_back(static_cast<double>(step) / kDepthSteps);
-    std::sort(depths.begin(), depths.end());
-    return depths;
-}
-
-// Where in its layer a profile takes its least value, and that value, when
-// it is below 0 beyond rounding.
-struct Negative {
-    double depth = 0.0;
-    double value = 0.0;
-};
-std::optional<Negative> negativeAt(const ParameterizationBase& profile, const std::vector<double>& depths) {
-    Negative least{0.0, 0.0};
-    double largestSize = 0.0;
-    for (double depth : depths) {
-        const double value = profile.valueAt(depth);
-        largestSize = std::max(largestSize, std::fabs(value));
-        if (value < least.value) least = {depth, value};
-    }
-    const double rounding = std::isfinite(largestSize) ? kRoundingShare * largestSize : 0.0;
-    if (!(least.value < -rounding)) return std::nullopt;
-    return least;
-}
-
-std::string depthText(double depth) {
-    if (depth == 0.0) return "at the top of the layer";
-    if (depth == 1.0) return "at the bottom of the layer";
-    return "at " + cLocaleNumberText(depth) + " of the layer's depth";
-}
-
-std::string listed(const Profile& profile) {
+// "1", "1 and -1.5", "1, 0 and -1.5".
+std::string listedInWords(const std::vector<std::string>& items) {
     std::string text;
-    for (const Coefficient& c : profile.coefficients) {
-        text += (text.empty() ? "" : "; ") + c.name + " " + c.reach.described();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
+}
+
+// Whether the fit moves a coefficient away from the value it starts from.
+bool moves(const ParameterReach& reach) {
+    if (reach.link != nullptr) {
+        const ParameterConstraint& link = *reach.link;
+        return reach.fitted() && !(link.lower == link.value && link.upper == link.value);
+    }
+    return reach.fitted() && !reach.held();
+}
+
+// The coefficients of a profile with the values it is judged with, each
+// with where that value comes from. The members of one link are said
+// together: the link sets them together, and only together can their values
+// be mended.
+std::string judgedValues(const Profile& profile) {
+    std::string text;
+    std::vector<bool> said(profile.coefficients.size(), false);
+    for (std::size_t i = 0; i < profile.coefficients.size(); ++i) {
+        if (said[i]) continue;
+        const Coefficient& c = profile.coefficients[i];
+        const ParameterReach& reach = c.reach;
+        std::string part;
+        if (reach.link == nullptr) {
+            part = moves(reach) ? c.name + " at " + cLocaleNumberText(reach.value()) + ", where its fit from " +
+                                      cLocaleNumberText(reach.lowerBound()) + " to " +
+                                      cLocaleNumberText(reach.upperBound()) + " starts"
+                                : c.name + " " + reach.described();
+        } else {
+            std::vector<std::string> names;
+            std::vector<std::string> values;
+            std::vector<std::string> ratios;
+            for (std::size_t j = i; j < profile.coefficients.size(); ++j) {
+                const Coefficient& member = profile.coefficients[j];
+                if (member.reach.link != reach.link) continue;
+                said[j] = true;
+                names.push_back(member.name);
+                values.push_back(cLocaleNumberText(member.reach.value()));
+                ratios.push_back(cLocaleNumberText(member.reach.ratio));
+            }
+            const ParameterConstraint& link = *reach.link;
+            if (names.size() == 1 && !moves(reach)) {
+                part = c.name + " " + reach.described();
+            } else {
+                part = listedInWords(names) + " set by the link " + link.name + " to " + listedInWords(values) +
+                       ", " + listedInWords(ratios) + " times its value " + cLocaleNumberText(link.value) +
+                       (moves(reach) ? ", where its fit from " + cLocaleNumberText(link.lower) + " to " +
+                                           cLocaleNumberText(link.upper) + " starts"
+                                     : std::string());
+            }
+        }
+        text += (text.empty() ? "" : "; ") + part;
     }
     return text;
 }
 
 // A constant profile is its one coefficient: it is named as such.
 std::string negativeConstant(const Coefficient& level) {
-    const bool fitted = level.reach.fitted();
     if (level.reach.link != nullptr) {
-        return "Constraint " + level.reach.link->name + ": the concentration " + level.name + " (the link's " +
-               (fitted ? "value and bounds" : "value") + " times its ratio) must not be negative.";
+        return "Constraint " + level.reach.link->name + ": the concentration " + level.name +
+               " (the link's value times its ratio) must not be negative.";
     }
-    return "Parameter " + level.name + " is a concentration: " + (fitted ? "its value and bounds" : "its value") +
-           " must not be negative.";
+    return "Parameter " + level.name + " is a concentration: its value must not be negative.";
 }
 
-// The profiles of layer `layer` the fit may make negative somewhere in it,
-// each named once. Leaves the model's values as the project holds them.
-bool checkNegative(LayerModel& model, std::size_t layer, const std::vector<Profile>& profiles,
+// The profiles of layer `layer` negative somewhere in it with the values
+// every fit starts from (and keeps, where it moves none), each named once.
+// Only there: bounds that allow a negative profile somewhere are wide, as
+// bounds are, and the fit takes no such candidate.
+bool checkNegative(const LayerModel& model, std::size_t layer, const std::vector<Profile>& profiles,
                    const std::string& form, ValidationReport& report) {
-    const std::vector<double> depths = judgedDepths(model.sampledDepths(layer));
+    const std::vector<double> depths = model.sampledDepths(layer);
     bool found = false;
     for (const Profile& profile : profiles) {
-        const ParameterizationBase& shape = *profile.entry->parameterization;
-        const Coefficient& level = profile.level();
-        std::optional<Negative> negative = negativeAt(shape, depths);
-        std::optional<double> levelAt;
-        if (!negative && level.reach.fitted() && !level.reach.held()) {
-            for (double end : {level.reach.lowest(), level.reach.highest()}) {
-                model.setParameters({{level.name, end}});
-                negative = negativeAt(shape, depths);
-                if (negative) {
-                    levelAt = end;
-                    break;
-                }
-            }
-            model.setParameters({{level.name, level.reach.value()}});
-        }
+        const std::optional<NegativeProfile> negative = negativeProfile(*profile.entry->parameterization, depths);
         if (!negative) continue;
         found = true;
+        const Coefficient& level = profile.level();
         if (profile.coefficients.size() == 1 && form == "Constant") {
             report.addError("Analysis", level.reach.key(), negativeConstant(level));
             continue;
         }
-        const std::string key =
-            levelAt ? level.reach.key() : (profile.allLinked() ? "Parameter_constraints" : "Parameters");
-        report.addError("Analysis", key,
+        const bool fitted = std::any_of(profile.coefficients.begin(), profile.coefficients.end(),
+                                        [](const Coefficient& c) { return moves(c.reach); });
+        report.addError("Analysis", profile.allLinked() ? "Parameter_constraints" : "Parameters",
                         "Layer " + std::to_string(layer + 1) + ": the " + form + " profile of " +
                             profile.entry->element + " would be " + cLocaleNumberText(negative->value) + " " +
-                            depthText(negative->depth) +
-                            (levelAt ? " with " + level.name + " at " + cLocaleNumberText(*levelAt) +
-                                           ", an end of its bounds"
-                                     : std::string()) +
-                            " (" + listed(profile) + "): a concentration must not be negative anywhere in its layer.");
+                            negative->where() + (fitted ? " where the fit starts" : "") + " (" +
+                            judgedValues(profile) + "): a concentration must not be negative anywhere in its layer.");
     }
     return found;
 }

@@ -7,14 +7,14 @@ namespace dorvane {
 class InputConfig;
 
 // Every depth profile of every layer, whatever its form (Constant,
-// Polynomial, Erf-polynomial), judged by one rule with what the fit may hand
+// Polynomial, Erf-polynomial), judged by one rule with what the fit hands
 // its coefficients (ParameterReach):
-// - A concentration is never negative anywhere in its layer: neither the
-//   profile of the values the project holds (FIXED, or the start of a fit),
-//   nor, when the profile's level (the coefficient the composition's amount
-//   sets) is fitted, the profile with the level at either end of its
-//   bounds. The simulation would take the profile's absolute value and fit a
-//   composition the user never wrote.
+// - A concentration is never negative anywhere in its layer with the values
+//   every fit starts from and keeps where it moves none (a link's members
+//   each at the link's value times its ratio, as the fit sets them
+//   together). The rule is the fit's own (negativeProfile), which takes no
+//   candidate whose profile is negative; bounds that allow a negative
+//   profile somewhere are wide, as bounds are, and pass.
 // - A layer holds a species at every depth it is simulated at: where every
 //   profile of it is 0 whatever the fit does, the sublayer there holds no
 //   species, and every simulation of every point fails on it ("layer has no

@@ -22,6 +22,15 @@ double ParameterizationBase::eval(double depth) const {
 
 double ParameterizationBase::valueAt(double t) const { return funcImpl(t); }
 
+std::vector<double> ParameterizationBase::valuesAt(const std::vector<double>& ts) const { return funcImplEach(ts); }
+
+std::vector<double> ParameterizationBase::funcImplEach(const std::vector<double>& ts) const {
+    std::vector<double> values;
+    values.reserve(ts.size());
+    for (double t : ts) values.push_back(funcImpl(t));
+    return values;
+}
+
 std::vector<double> ParameterizationBase::eval(const std::vector<double>& depths) const {
     std::vector<double> values;
     values.reserve(depths.size());

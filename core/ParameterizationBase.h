@@ -25,6 +25,10 @@ public:
     // layer, 1 = bottom), before eval takes its absolute value: what the
     // coefficients say, negative where they make it so.
     double valueAt(double t) const;
+    // valueAt of every normalised depth of `ts`, in order, with the
+    // coefficients looked up once: a profile judged at a thousand depths
+    // for every candidate of a fit.
+    std::vector<double> valuesAt(const std::vector<double>& ts) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
 
     // Bounds are not checked; an unknown name throws std::invalid_argument.
@@ -41,6 +45,9 @@ protected:
     virtual void updateParams() = 0;
     virtual void updateBounds() = 0;
     virtual double funcImpl(double t) const = 0;
+    // funcImpl of every t; a form whose coefficients cost a lookup reads
+    // them once, and gives every t exactly what funcImpl gives it.
+    virtual std::vector<double> funcImplEach(const std::vector<double>& ts) const;
 };
 
 }  // namespace dorvane

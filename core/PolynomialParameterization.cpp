@@ -8,6 +8,18 @@ std::string coefficientName(const std::string& name, int k) {
     return "Poly_" + name + "_" + std::to_string(k);
 }
 
+// The constant term is taken as it stands, so a degree-0 profile keeps its
+// value even where t is undefined (a layer of thickness 0).
+double valueOf(const std::vector<double>& coefficients, double t) {
+    double sum = coefficients.front();
+    double power = 1.0;
+    for (std::size_t k = 1; k < coefficients.size(); ++k) {
+        power *= t;
+        sum += coefficients[k] * power;
+    }
+    return sum;
+}
+
 }  // namespace
 
 PolynomialParameterization::PolynomialParameterization(const std::string& name, int degree)
@@ -26,17 +38,24 @@ void PolynomialParameterization::updateBounds() {
     }
 }
 
+std::vector<double> PolynomialParameterization::coefficients() const {
+    std::vector<double> values;
+    for (int k = 0; k <= degree; ++k) values.push_back(params.at(coefficientName(name, k)));
+    return values;
+}
+
 double PolynomialParameterization::funcImpl(double t) const {
     if (degree < 0) return 0.0;
-    // The constant term is taken as it stands, so a degree-0 profile keeps its
-    // value even where t is undefined (a layer of thickness 0).
-    double sum = params.at(coefficientName(name, 0));
-    double power = 1.0;
-    for (int k = 1; k <= degree; ++k) {
-        power *= t;
-        sum += params.at(coefficientName(name, k)) * power;
-    }
-    return sum;
+    return valueOf(coefficients(), t);
+}
+
+std::vector<double> PolynomialParameterization::funcImplEach(const std::vector<double>& ts) const {
+    if (degree < 0) return std::vector<double>(ts.size(), 0.0);
+    const std::vector<double> terms = coefficients();
+    std::vector<double> values;
+    values.reserve(ts.size());
+    for (double t : ts) values.push_back(valueOf(terms, t));
+    return values;
 }
 
 }  // namespace dorvane

@@ -13,6 +13,11 @@ protected:
     void updateParams() override;
     void updateBounds() override;
     double funcImpl(double t) const override;
+    std::vector<double> funcImplEach(const std::vector<double>& ts) const override;
+
+private:
+    // Poly_0 .. Poly_degree.
+    std::vector<double> coefficients() const;
 };
 
 }  // namespace dorvane

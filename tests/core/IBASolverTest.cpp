@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/ConfigError.h"
@@ -15,6 +16,7 @@
 #include "core/FitParameters.h"
 #include "core/IBAChi2.h"
 #include "core/IBASolver.h"
+#include "core/LayerModel.h"
 #include "core/Logger.h"
 #include "core/SimulatorEvalCounter.h"
 #include "tests/core/FitProject.h"
@@ -326,4 +328,115 @@ TEST_F(IBASolverTest, OptimizerIntegerBeyondItsRangeIsAnError) {
                 ::testing::ThrowsMessage<ConfigError>(::testing::HasSubstr(
                     "Optimizer.Methods.CMAES.population_size: 4294967297 is outside the range")));
     EXPECT_EQ(solver.evaluationCount.load(), 0u);
+}
+
+namespace {
+
+// One layer of Si whose profile is `form` of degree `degree`, sampled at one
+// sublayer; `rows` are its rows of Parameters besides RBS_particlesSr.
+std::string profileLayer(const std::string& form, int degree) {
+    return "[Config.Layers]\nNumberOfLayers = 1\nThicknessPerLayer = [1000]\nElementsPerLayer = [\"Si:1\"]\n"
+           "N_sublayers = [1]\nParameterization = [\"" +
+           form + "\"]\nParameterization_Degree = [" + std::to_string(degree) + "]\n";
+}
+
+// The least value of every profile of the model at the parameters, over its
+// layer from top to bottom, judged on its own fine grid.
+double leastProfileValue(const InputConfig& config, const std::unordered_map<std::string, double>& parameters) {
+    LayerModel model(config.layers);
+    model.setParameters(parameters);
+    double least = std::numeric_limits<double>::infinity();
+    for (const auto& layer : model.elementParams) {
+        for (const auto& entry : layer) {
+            for (int step = 0; step <= 4000; ++step) {
+                least = std::min(least, entry.parameterization->valueAt(step / 4000.0));
+            }
+        }
+    }
+    return least;
+}
+
+}  // namespace
+
+// A candidate whose depth profile is below 0 anywhere in its layer is no
+// solution: it scores +infinity without a simulation, however well its
+// spectrum (of the profile's absolute value) would fit, and never becomes
+// the best point. When every candidate is such, the failure names the
+// profile.
+TEST_F(IBASolverTest, ACandidateWhoseProfileIsNegativeIsNoSolution) {
+    // Best at RBS_particlesSr = 1.2e11; the dummy spectra do not depend on the profile.
+    project.writeSpectrum("S", "RBS.txt", 1200.0);
+    project.load(config, profileLayer("Polynomial", 1) + FitProject::fit("[\"CMAES\"]", "[50]") +
+                             project.method("RBS", "RBS.txt") +
+                             project.analysis("  [\"RBS_particlesSr\", 1.0e11, 5.0e10, 2.0e11, \"FREE\"],\n"
+                                              "  [\"Poly_1_Si_0\", 1.0, 0.0, 1.0, \"FIXED\"],\n"
+                                              "  [\"Poly_1_Si_1\", 0.0, -2.0, 2.0, \"FREE\"],\n"
+                                              "  [\"Thickness_1\", 1000.0, 100.0, 2000.0, \"FIXED\"],\n"));
+    IBAChi2 chi2(config, 1, true);
+    IBASolver solver(config, chi2, nullptr);
+    ASSERT_EQ(solver.freeParameterNames(), (std::vector<std::string>{"RBS_particlesSr", "Poly_1_Si_1"}));
+    chi2.setSample("S");
+    // 1 - 1.5 t is -0.5 at the bottom of the layer; 1 - t touches 0 there.
+    const std::vector<double> values = solver.evaluatePopulation({{1.2e11, -1.5}, {1.0e11, -1.0}, {0.9e11, 0.5}}, false);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], kInfinity);
+    EXPECT_TRUE(std::isfinite(values[1]));
+    EXPECT_LT(values[1], values[2]);
+    EXPECT_EQ(solver.bestX, (std::vector<double>{1.0e11, -1.0}));
+    EXPECT_EQ(solver.evaluationCount.load(), 3u);
+
+    const std::vector<double> refused = solver.evaluatePopulation({{1.2e11, -1.5}, {1.2e11, -2.0}}, false);
+    EXPECT_EQ(refused, std::vector<double>(2, kInfinity));
+    EXPECT_EQ(solver.bestX, (std::vector<double>{1.0e11, -1.0}));
+    EXPECT_EQ(solver.lastFailure,
+              "Layer 1: the Polynomial profile of Si would be -1 at the bottom of the layer; a concentration must not "
+              "be negative anywhere in its layer");
+}
+
+// A fit drawn toward a negative profile never ends on one: a link sets the
+// beam's particles and a shape coefficient together, so that the spectrum
+// alone would be fitted best where the profile is -0.5 somewhere. The fit
+// ends where the profile just holds instead, also through the gradient
+// stage of the demo's pipeline, which meets the candidates it refuses. Wide
+// bounds on the shape (the slope of a polynomial whose level is FIXED at 1,
+// the step height of an erf profile) are what a lab writes.
+TEST_F(IBASolverTest, AFitNeverEndsOnANegativeProfile) {
+    const struct {
+        const char* title;
+        std::string form;
+        int degree;
+        std::string rows;
+        std::string pulled;  // the shape coefficient the link sets
+        double ratio;
+        double limit;  // the link's value where the profile reaches 0
+    } cases[] = {
+        {"a polynomial of level FIXED at 1 and a slope fitted from -2 to 2", "Polynomial", 1,
+         "  [\"Poly_1_Si_0\", 1.0, 0.0, 1.0, \"FIXED\"],\n", "Poly_1_Si_1", -1.0, 1.0},
+        {"an erf profile whose step height is fitted from -3 to 3", "Erf-polynomial", 0,
+         "  [\"Erf_1_Si_A\", 1.0, 0.0, 1.0, \"FIXED\"],\n  [\"Erf_1_Si_b\", 0.5, -2.0, 2.0, \"FIXED\"],\n"
+         "  [\"Erf_1_Si_c\", 0.2, 0.0, 1.0, \"FIXED\"],\n",
+         "Erf_1_Si_a", 1.0, 1.0 / std::erf(2.5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        FitProject fit;
+        // Best at the link's value 1.5, where the profile is about -0.5.
+        fit.writeSpectrum("S", "RBS.txt", 1500.0);
+        InputConfig pulled;
+        fit.load(pulled, profileLayer(c.form, c.degree) + FitProject::fit("[\"ARRDE\", \"L-BFGS-B\"]", "[600, 200]") +
+                             fit.method("RBS", "RBS.txt") +
+                             fit.analysis(c.rows + "  [\"Thickness_1\", 1000.0, 100.0, 2000.0, \"FIXED\"],\n",
+                                          "Parameter_constraints = [\n  [\"Pull\", [\"RBS_particlesSr\", \"" + c.pulled +
+                                              "\"], [1.0e11, " + std::to_string(c.ratio) +
+                                              "], 0.5, \"FREE\", 0.1, 2.0],\n]"));
+        IBAChi2 chi2(pulled, 1, true);
+        IBASolver solver(pulled, chi2, nullptr);
+        ::testing::internal::CaptureStdout();
+        solver.solve("S", {}, false);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(solver.bestX.size(), 1u);
+        EXPECT_TRUE(std::isfinite(solver.bestChi2));
+        EXPECT_GE(leastProfileValue(pulled, solver.bestFullParameters()), -1e-9);
+        EXPECT_NEAR(solver.bestX[0], c.limit, 0.05);
+    }
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/ConstantParameterization.h"
 #include "core/ErfPolynomialParameterization.h"
@@ -105,6 +106,35 @@ TEST(Parameterization, NegativeProfileValueIsReturnedAsMagnitude) {
     poly.setParameter("Poly_1_Si_0", 0.1);
     poly.setParameter("Poly_1_Si_1", -1.0);
     EXPECT_DOUBLE_EQ(poly.eval(1.0), 0.9);
+}
+
+// A profile judged at many depths at once gives every depth exactly what it
+// gives it alone: the project check and the fit judge profiles so.
+TEST(Parameterization, ValuesAtManyDepthsAreTheValuesAtEach) {
+    ConstantParameterization constant("1_Si");
+    PolynomialParameterization poly("1_O", 3);
+    poly.setParameter("Poly_1_O_1", -0.7);
+    poly.setParameter("Poly_1_O_3", 0.35);
+    PolynomialParameterization none("1_N", -1);
+    ErfPolynomialParameterization erf("1_C", 2);
+    erf.setParameter("Erf_1_C_a", 1.7);
+    erf.setParameter("Erf_1_C_b", 0.4);
+    erf.setParameter("Erf_1_C_c", 0.15);
+    erf.setParameter("Erf_1_C_poly_2", -0.6);
+    ErfPolynomialParameterization sharp("1_B", 0);
+    sharp.setParameter("Erf_1_B_c", 0.0);
+    sharp.setParameter("Erf_1_B_b", 0.5);
+    const std::vector<double> ts{0.0, 0.1, 1.0 / 3.0, 0.4, 0.5, 0.75, 1.0, std::nan("")};
+    for (const ParameterizationBase* p :
+         std::initializer_list<const ParameterizationBase*>{&constant, &poly, &none, &erf, &sharp}) {
+        SCOPED_TRACE(p->name);
+        const std::vector<double> values = p->valuesAt(ts);
+        ASSERT_EQ(values.size(), ts.size());
+        for (std::size_t k = 0; k < ts.size(); ++k) {
+            const double alone = p->valueAt(ts[k]);
+            EXPECT_TRUE(values[k] == alone || (std::isnan(values[k]) && std::isnan(alone))) << ts[k];
+        }
+    }
 }
 
 TEST(Parameterization, ZeroWidthWindowKeepsOnlyDepthIndependentProfiles) {

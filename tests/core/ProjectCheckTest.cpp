@@ -3,11 +3,15 @@
 // model needs once the sections are sound, then the layers no concentration
 // leaves a species to; an error refuses the project, a warning never does.
 #include "config/InputConfig.h"
+#include "core/FitParameters.h"
+#include "core/IBAChi2.h"
+#include "core/IBASolver.h"
 #include "core/ProjectCheck.h"
 #include "tests/core/FitProject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -328,14 +332,20 @@ namespace dorvane::testing {
 
 namespace {
 
+const std::string kMustNotBeNegative = "a concentration must not be negative anywhere in its layer";
+
 // The findings of the project check for a project of one method RBS
 // (simulated by `simulator`) and one layer of the composition `elements`,
 // its profiles of the form `form` and degree `degree`, sampled at
 // `sublayers` sublayers; `layerRows` are the layer's rows of Parameters.
+// With `fitStart`, also why the project's fit takes no candidate at the
+// point it starts from, when a depth profile is negative there (empty
+// otherwise): the project has no spectra, so the candidate is judged and its
+// spectrum scored on nothing.
 std::vector<std::string> checked(const std::string& simulator, const std::string& elements, const std::string& form,
                                  int degree, int sublayers, const std::vector<std::string>& layerRows,
                                  const std::vector<std::pair<std::string, std::string>>& replaced,
-                                 const std::string& links) {
+                                 const std::string& links, std::string* fitStart = nullptr) {
     FitProject project;
     const std::string layers = "[Config.Layers]\nNumberOfLayers = 1\nThicknessPerLayer = [1000]\nElementsPerLayer = [\"" +
                                elements + "\"]\nN_sublayers = [" + std::to_string(sublayers) +
@@ -348,16 +358,27 @@ std::vector<std::string> checked(const std::string& simulator, const std::string
     InputConfig config;
     project.load(config, layers + FitProject::fit("[\"L-BFGS-B\"]", "[10]") + method +
                              project.analysis(rows(rowsOfLayer, replaced), "Parameter_constraints = " + links));
+    if (fitStart != nullptr) {
+        IBAChi2 chi2(config, 1, true);
+        IBASolver solver(config, chi2, nullptr);
+        ::testing::internal::CaptureStdout();
+        solver.evaluatePopulation({deriveFitParameters(config).startPoint}, false);
+        ::testing::internal::GetCapturedStdout();
+        const bool negative = solver.lastFailure.find(kMustNotBeNegative) != std::string::npos;
+        *fitStart = negative ? solver.lastFailure : std::string();
+    }
     return lines(checkProjectBeforeFit(config).findings());
 }
 
 }  // namespace
 
 // Every depth profile is held by one rule, whatever its form: its
-// concentration is never negative anywhere in its layer (with the values
-// the project holds, and with a fitted level at either end of its bounds),
+// concentration is never negative anywhere in its layer with the values
+// every fit starts from (a link's members as the link sets them together),
 // and at every depth the layer is simulated at some profile leaves a
-// species. What the settings dialog makes of each form passes.
+// species. Bounds that allow a negative profile somewhere pass: the fit
+// takes no such candidate. What the settings dialog makes of each form
+// passes.
 TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
     const std::string mustNot = ": a concentration must not be negative anywhere in its layer.";
     const struct {
@@ -373,9 +394,10 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
         {"a constant below 0", "Si:1", "Constant", 0, 1, {R"(["Cons_1_Si", -0.5, -1.0, 1.0, "FIXED"])"}, "[]",
          {"[Error] Analysis.Parameters: Parameter Cons_1_Si is a concentration: its value must not be negative."}},
         {"a fitted constant whose bounds reach below 0", "Si:1", "Constant", 0, 1,
-         {R"(["Cons_1_Si", 0.5, -0.1, 1.0, "FREE"])"}, "[]",
-         {"[Error] Analysis.Parameters: Parameter Cons_1_Si is a concentration: its value and bounds must not be "
-          "negative."}},
+         {R"(["Cons_1_Si", 0.5, -0.1, 1.0, "FREE"])"}, "[]", {}},
+        {"a fitted constant that starts below 0", "Si:1", "Constant", 0, 1,
+         {R"(["Cons_1_Si", -0.05, -0.1, 1.0, "FREE"])"}, "[]",
+         {"[Error] Analysis.Parameters: Parameter Cons_1_Si is a concentration: its value must not be negative."}},
         {"a constant a link's negative ratio sets", "Si:1", "Constant", 0, 1, {},
          R"([["Neg", ["Cons_1_Si"], [-2.0], 2.0, "FIXED", 1.0, 3.0]])",
          {"[Error] Analysis.Parameter_constraints: Constraint Neg: the concentration Cons_1_Si (the link's value times "
@@ -412,9 +434,38 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
         {"a polynomial of level 0 whose slope is fitted", "Si:1", "Polynomial", 1, 1,
          {R"(["Poly_1_Si_0", 0.0, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", 0.0, -1.0, 1.0, "FREE"])"}, "[]", {}},
         {"a fitted polynomial level whose lower bound leaves a fixed slope below 0", "Si:1", "Polynomial", 1, 1,
-         {R"(["Poly_1_Si_0", 0.5, 0.0, 1.0, "FREE"])", R"(["Poly_1_Si_1", -0.4, -1.0, 1.0, "FIXED"])"}, "[]",
-         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.4 at the bottom of the layer "
-          "with Poly_1_Si_0 at 0, an end of its bounds (Poly_1_Si_0 fitted from 0 to 1; Poly_1_Si_1 FIXED at -0.4)" +
+         {R"(["Poly_1_Si_0", 0.5, 0.0, 1.0, "FREE"])", R"(["Poly_1_Si_1", -0.4, -1.0, 1.0, "FIXED"])"}, "[]", {}},
+        {"a fitted polynomial level that starts below a fixed slope", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 0.3, 0.0, 1.0, "FREE"])", R"(["Poly_1_Si_1", -0.4, -1.0, 1.0, "FIXED"])"}, "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.1 at the bottom of the layer "
+          "where the fit starts (Poly_1_Si_0 at 0.3, where its fit from 0 to 1 starts; Poly_1_Si_1 FIXED at -0.4)" +
+          mustNot}},
+        {"a fixed level and a slope fitted with wide bounds", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 1.0, 0.0, 1.0, "FIXED"])", R"(["Poly_1_Si_1", 0.0, -2.0, 2.0, "FREE"])"}, "[]", {}},
+        {"an erf step height fitted with wide bounds", "Si:1", "Erf-polynomial", 0, 1,
+         {R"(["Erf_1_Si_A", 1.0, 0.0, 1.0, "FREE"])", R"(["Erf_1_Si_a", 0.0, -3.0, 3.0, "FREE"])",
+          R"(["Erf_1_Si_b", 0.5, -2.0, 2.0, "FREE"])", R"(["Erf_1_Si_c", 0.2, 0.0, 1.0, "FREE"])"},
+         "[]", {}},
+        {"a link over a polynomial's level and slope that keeps it above 0", "Si:1", "Polynomial", 1, 1, {},
+         R"([["SiShape", ["Poly_1_Si_0", "Poly_1_Si_1"], [1.0, -0.5], 1.0, "FREE", 0.1, 1.5]])", {}},
+        {"a link over a polynomial's level and slope that takes it below 0", "Si:1", "Polynomial", 1, 1, {},
+         R"([["SiShape", ["Poly_1_Si_0", "Poly_1_Si_1"], [1.0, -1.5], 0.5, "FREE", 0.1, 1.5]])",
+         {"[Error] Analysis.Parameter_constraints: Layer 1: the Polynomial profile of Si would be -0.25 at the bottom "
+          "of the layer where the fit starts (Poly_1_Si_0 and Poly_1_Si_1 set by the link SiShape to 0.5 and -0.75, 1 "
+          "and -1.5 times its value 0.5, where its fit from 0.1 to 1.5 starts)" +
+          mustNot}},
+        {"a fixed link over a polynomial's level and slope that takes it below 0", "Si:1", "Polynomial", 1, 1, {},
+         R"([["SiShape", ["Poly_1_Si_0", "Poly_1_Si_1"], [1.0, -1.5], 0.5, "FIXED", 0.1, 1.5]])",
+         {"[Error] Analysis.Parameter_constraints: Layer 1: the Polynomial profile of Si would be -0.25 at the bottom "
+          "of the layer (Poly_1_Si_0 and Poly_1_Si_1 set by the link SiShape to 0.5 and -0.75, 1 and -1.5 times its "
+          "value 0.5)" +
+          mustNot}},
+        {"a link over a polynomial's slope beside a fitted level", "Si:1", "Polynomial", 1, 1,
+         {R"(["Poly_1_Si_0", 0.2, 0.0, 1.0, "FREE"])"},
+         R"([["Slope", ["Poly_1_Si_1"], [-1.0], 0.5, "FREE", 0.0, 1.0]])",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.3 at the bottom of the layer "
+          "where the fit starts (Poly_1_Si_0 at 0.2, where its fit from 0 to 1 starts; Poly_1_Si_1 set by the link "
+          "Slope to -0.5, -1 times its value 0.5, where its fit from 0 to 1 starts)" +
           mustNot}},
         {"a polynomial level a fixed link sets below 0", "Si:1", "Polynomial", 0, 1, {},
          R"([["L", ["Poly_1_Si_0"], [-1.0], 0.5, "FIXED", 0.1, 1.0]])",
@@ -446,7 +497,18 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        EXPECT_EQ(checked("Dummy", c.elements, c.form, c.degree, c.sublayers, c.layerRows, {}, c.links), c.findings);
+        std::string fitStart;
+        const std::vector<std::string> findings =
+            checked("Dummy", c.elements, c.form, c.degree, c.sublayers, c.layerRows, {}, c.links, &fitStart);
+        EXPECT_EQ(findings, c.findings);
+        // The fit asks the one decision the check asks: it takes no
+        // candidate where the check refuses the values it starts from.
+        const bool refusedNegative = std::any_of(findings.begin(), findings.end(), [](const std::string& finding) {
+            return finding.find(kMustNotBeNegative) != std::string::npos ||
+                   finding.find("is a concentration") != std::string::npos ||
+                   finding.find("the concentration") != std::string::npos;
+        });
+        EXPECT_EQ(!fitStart.empty(), refusedNegative) << fitStart;
     }
 }
 

@@ -581,8 +581,8 @@ TEST(DorvaneExample, SettingsNoPointCouldBeFittedUnderAreFindings) {
          "periodic, clip, reflect, none."},
         {"a link whose ratio makes a concentration negative",
          {{"    [\"TiO2\"", "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, -2.0], 0.3, \"FREE\", 0.1, 0.45],"}},
-         "[Error] Analysis.Parameter_constraints: Constraint TiO2: the concentration Cons_1_O (the link's value and "
-         "bounds times its ratio) must not be negative."},
+         "[Error] Analysis.Parameter_constraints: Constraint TiO2: the concentration Cons_1_O (the link's value "
+         "times its ratio) must not be negative."},
         {"a pipeline of no evaluations", {{"MaxEvals", "MaxEvals = [0, 0]"}},
          "[Error] Fit.MaxEvals: Every stage of the pipeline may score 0 candidates; give at least one stage a "
          "MaxEvals above 0."},

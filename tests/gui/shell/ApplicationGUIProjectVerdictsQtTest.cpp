@@ -30,9 +30,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <toml++/toml.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,6 +106,56 @@ FileVerdict verdictOf(const QString& project) {
     verdict.refused = check.refuses();
     QDir::setCurrent(previous);
     return verdict;
+}
+
+// A value as its reading means it: a number the same whether the file
+// writes it as an integer or with a decimal point (a channel of a ROI).
+std::string meaning(const toml::node& node) {
+    if (const toml::array* list = node.as_array()) {
+        std::string text = "[";
+        for (const toml::node& element : *list) text += (text.size() > 1 ? ", " : "") + meaning(element);
+        return text + "]";
+    }
+    std::ostringstream text;
+    if (const auto number = node.value<double>(); number && (node.is_integer() || node.is_floating_point())) {
+        text.precision(17);
+        text << *number;
+    } else {
+        node.visit([&text](const auto& value) { text << value; });
+    }
+    return text.str();
+}
+
+// Every value of a TOML file by where it stands: "Config.Analysis.Parameters
+// = [...]".
+void collectValues(const toml::table& table, const std::string& path, std::map<std::string, std::string>& values) {
+    for (const auto& [key, node] : table) {
+        const std::string at = path.empty() ? std::string(key.str()) : path + "." + std::string(key.str());
+        if (const toml::table* inner = node.as_table()) {
+            collectValues(*inner, at, values);
+            continue;
+        }
+        values[at] = meaning(node);
+    }
+}
+
+// Each key of `original` that `saved` does not hold where the original has
+// it, or holds with another value.
+QStringList keysNotKept(const QString& original, const QString& saved) {
+    std::map<std::string, std::string> was;
+    std::map<std::string, std::string> now;
+    collectValues(toml::parse_file(original.toStdString()), std::string(), was);
+    collectValues(toml::parse_file(saved.toStdString()), std::string(), now);
+    QStringList lost;
+    for (const auto& [at, value] : was) {
+        const auto kept = now.find(at);
+        if (kept == now.end()) {
+            lost << QString::fromStdString(at + " = " + value + " is gone");
+        } else if (kept->second != value) {
+            lost << QString::fromStdString(at + " = " + value + " became " + kept->second);
+        }
+    }
+    return lost;
 }
 
 QString joined(const std::set<QString>& lines) {
@@ -593,6 +648,83 @@ private slots:
         QVERIFY2(written.all == original.all && written.refused == original.refused,
                  qPrintable("The original's findings:\n" + joined(original.all) + "\nThe written project's:\n" +
                             joined(written.all)));
+    }
+
+    // A depth profile is judged by what a fit sets together, and no more: a
+    // link over a profile's level and shape with the values the link gives
+    // every member at once, fitted shape coefficients with the values the
+    // fit starts from. Bounds that merely allow a negative profile somewhere
+    // are wide, as a lab writes them, and pass every door (the fit takes no
+    // candidate whose profile is negative); what every fit starts negative
+    // from is refused by every door with the values that make it so. Saved
+    // without an edit, every key stays where the file had it.
+    void everyDoorJudgesAProfileByWhatTheFitSetsTogether_data() {
+        QTest::addColumn<LineEdits>("edits");
+        QTest::addColumn<QStringList>("whenRead");
+        QTest::addColumn<QStringList>("whenChecked");
+
+        const QString tio2 = "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_O\"], [1.0, 2.0], 0.3, \"FREE\", 0.1, 0.45],";
+        const QString silicon = "    [\"Cons_2_Si\"";
+        const QString mustNot = ": a concentration must not be negative anywhere in its layer.";
+        // Layer 2 a polynomial of degree 1 whose rows of Parameters are `rows`
+        // (its constant's row removed when empty), its links `links`.
+        const auto linearSilicon = [&](const QString& rows, const QString& links) {
+            LineEdits edits{{"Parameterization =", "Parameterization = [\"Constant\", \"Polynomial\"]"},
+                            {"Parameterization_Degree", "Parameterization_Degree = [0, 1]"},
+                            {silicon, rows}};
+            if (!links.isEmpty()) edits.emplace_back(tio2, tio2 + "\n" + links);
+            return edits;
+        };
+        const auto shapeLink = [](const QString& ratios, const QString& status) {
+            return "    [\"SiShape\", [\"Poly_2_Si_0\", \"Poly_2_Si_1\"], " + ratios + ", 1.0, \"" + status +
+                   "\", 0.1, 1.5],";
+        };
+
+        QTest::newRow("a link over a polynomial's level and slope that keeps it above 0")
+            << linearSilicon(QString(), shapeLink("[1.0, -0.5]", "FREE")) << QStringList{} << QStringList{};
+        QTest::newRow("a link over a polynomial's level and slope that takes it below 0")
+            << linearSilicon(QString(), shapeLink("[1.0, -1.5]", "FREE")) << QStringList{}
+            << QStringList{"Analysis.Parameter_constraints: Layer 2: the Polynomial profile of Si would be -0.5 at the "
+                           "bottom of the layer where the fit starts (Poly_2_Si_0 and Poly_2_Si_1 set by the link "
+                           "SiShape to 1 and -1.5, 1 and -1.5 times its value 1, where its fit from 0.1 to 1.5 "
+                           "starts)" + mustNot};
+        QTest::newRow("a fixed link over a polynomial's level and slope that takes it below 0")
+            << linearSilicon(QString(), shapeLink("[1.0, -1.5]", "FIXED")) << QStringList{}
+            << QStringList{"Analysis.Parameter_constraints: Layer 2: the Polynomial profile of Si would be -0.5 at the "
+                           "bottom of the layer (Poly_2_Si_0 and Poly_2_Si_1 set by the link SiShape to 1 and -1.5, 1 "
+                           "and -1.5 times its value 1)" + mustNot};
+        QTest::newRow("a level FIXED at 1 and a slope fitted from -2 to 2")
+            << linearSilicon("    [\"Poly_2_Si_0\", 1.0, 0.0, 1.0, \"FIXED\"],\n"
+                             "    [\"Poly_2_Si_1\", 0.0, -2.0, 2.0, \"FREE\"],",
+                             QString())
+            << QStringList{} << QStringList{};
+        QTest::newRow("a slope fitted from -2 to 2 that starts where the profile is below 0")
+            << linearSilicon("    [\"Poly_2_Si_0\", 1.0, 0.0, 1.0, \"FIXED\"],\n"
+                             "    [\"Poly_2_Si_1\", -1.5, -2.0, 2.0, \"FREE\"],",
+                             QString())
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.5 at the bottom of "
+                           "the layer where the fit starts (Poly_2_Si_0 FIXED at 1; Poly_2_Si_1 at -1.5, where its fit "
+                           "from -2 to 2 starts)" + mustNot};
+        QTest::newRow("an erf step height fitted from -3 to 3")
+            << LineEdits{{"Parameterization =", "Parameterization = [\"Constant\", \"Erf-polynomial\"]"},
+                         {silicon, "    [\"Erf_2_Si_A\", 1.0, 0.0, 1.0, \"FREE\"],\n"
+                                   "    [\"Erf_2_Si_a\", 0.0, -3.0, 3.0, \"FREE\"],\n"
+                                   "    [\"Erf_2_Si_b\", 0.5, -2.0, 2.0, \"FIXED\"],\n"
+                                   "    [\"Erf_2_Si_c\", 0.2, 0.0, 1.0, \"FIXED\"],"}}
+            << QStringList{} << QStringList{};
+        QTest::newRow("a constant fitted from below 0")
+            << LineEdits{{silicon, "    [\"Cons_2_Si\", 1.0, -0.5, 1.0, \"FREE\"],"}} << QStringList{}
+            << QStringList{};
+    }
+    void everyDoorJudgesAProfileByWhatTheFitSetsTogether() {
+        QFETCH(LineEdits, edits);
+        everyDoorGivesOneVerdictNamingTheEntry();
+        if (QTest::currentTestFailed()) return;
+        const QString saved = m_work.path() + "/" + QString::number(m_projects) + "/simnra_map.toml";
+        const QString original = writeProject(edits);
+        const QStringList moved = keysNotKept(original, saved);
+        QVERIFY2(moved.isEmpty(), qPrintable("Saved without an edit:\n" + moved.join('\n')));
     }
 
     // Values every point of a fit would fail on, or that no beam can mean,

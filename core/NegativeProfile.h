@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/ParameterizationBase.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+// Where a depth profile is below 0 in its layer: the depth of its least
+// value and that value.
+struct NegativeProfile {
+    double depth = 0.0;  // normalised: 0 the top of the layer, 1 its bottom
+    double value = 0.0;
+
+    // "at the top of the layer", "at the bottom of the layer", "at 0.5 of
+    // the layer's depth".
+    std::string where() const;
+};
+
+// The one decision whether a depth profile is negative anywhere in its
+// layer, asked by the project check of the values a fit starts from and
+// keeps, and by the fit of every candidate: the simulation would take the
+// profile's absolute value and fit a composition nobody wrote. The profile
+// is judged at `simulatedDepths` (normalised, as LayerModel::sampledDepths
+// gives them) and evenly from the layer's top to its bottom, so that a
+// profile negative between two sublayer centres is found as well. A value
+// below 0 by no more than rounding of the profile's largest size in its
+// layer is none. Of equal least values the topmost is named.
+std::optional<NegativeProfile> negativeProfile(const ParameterizationBase& profile,
+                                               const std::vector<double>& simulatedDepths);
+
+}  // namespace dorvane
