@@ -47,7 +47,8 @@ constexpr double headerRatio = 4.0;
 
 } // namespace
 
-SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, const std::string& defaultStartMode)
+SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, const toml::table* timeTable,
+                                                  const std::string& defaultStartMode)
 {
     Rules rules;
     rules.startMode =
@@ -62,7 +63,38 @@ SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, 
     rules.stopOnNonNumeric = ParserDefinitionKeys::booleanKey(dataTable, "stop_on_non_numeric").value_or(true);
     rules.channelColumn = ParserDefinitionKeys::integerKey(dataTable, "channel_column").value_or(0);
     rules.countsColumn = ParserDefinitionKeys::integerKey(dataTable, "counts_column").value_or(1);
+    if (timeTable != nullptr) {
+        for (const char* which : {"real", "live"}) {
+            const toml::table* time = (*timeTable)[which].as_table();
+            if (time == nullptr) {
+                continue;
+            }
+            const std::string source =
+                SpectrumFields::lower(ParserDefinitionKeys::stringKey(*time, "source").value_or("none"));
+            if (source == "line_label") {
+                const SpectrumLabel label(ParserDefinitionKeys::stringKey(*time, "label").value_or(""));
+                if (!label.empty()) {
+                    rules.timeLabels.push_back(label);
+                }
+            } else if (source == "marker_values") {
+                const std::string marker = ParserDefinitionKeys::stringKey(*time, "marker").value_or("");
+                if (!marker.empty()) {
+                    rules.timeMarkers.push_back(marker);
+                }
+            }
+        }
+    }
     return rules;
+}
+
+bool SpectrumDataBlock::Rules::isTimeLine(std::string_view trimmedLine) const
+{
+    for (const SpectrumLabel& label : timeLabels) {
+        if (label.wordEndIn(trimmedLine)) {
+            return true;
+        }
+    }
+    return std::find(timeMarkers.begin(), timeMarkers.end(), trimmedLine) != timeMarkers.end();
 }
 
 std::optional<SpectrumLines::Position> SpectrumDataBlock::firstDataLine(const SpectrumLines& lines,
@@ -220,6 +252,9 @@ public:
         if (!m_usable) {
             return;
         }
+        m_firstIndex = first.index;
+        // The range line says where the counts are: no later block may take their place.
+        m_final = m_numbering.stopBound.has_value();
         if (m_numbering.implicit) {
             startRows();
         }
@@ -229,8 +264,8 @@ public:
             const std::string_view text = SpectrumFields::trim(line.text);
             Ending ending = endingOf(text, nullptr);
             if (ending == Ending::Marker || (ending == Ending::Blank && m_inBlock)) {
-                if (m_inBlock && endBlock(line, ending)) {
-                    return;
+                if (m_inBlock) {
+                    endBlock(line, ending);
                 }
                 break;
             }
@@ -243,8 +278,7 @@ public:
                 if (ending == Ending::None) {
                     take(line, text, reading, before);
                     if (m_rangeFilled) {
-                        endBlock(std::nullopt, Ending::None);
-                        return;
+                        break;
                     }
                     if (!m_inBlock) {
                         before = line;
@@ -253,16 +287,20 @@ public:
                 }
             }
             // Before a block, a line that would end data is header.
-            if (m_inBlock && endBlock(line, ending)) {
-                return;
+            if (m_inBlock) {
+                endBlock(line, ending);
             }
             before = line;
         }
-        if (m_inBlock && endBlock(std::nullopt, Ending::None)) {
+        if (m_inBlock) {
+            endBlock(std::nullopt, Ending::None);
+        }
+        if (m_data) {
+            finishHeld();
             return;
         }
         if (m_candidate) {
-            readCandidate();
+            readBlock(*m_candidate);
             return;
         }
         // No line of the file is shaped like a data line.
@@ -318,6 +356,9 @@ private:
         bool leadingBroken = false;  // rows read after their channels: this one is none such
         bool beginsWithNumber = false;
         bool plainShape = false;     // pairs: a plain data line by its columns, whatever the data's form
+        bool timeLine = false;       // none, but the definition's own time line
+        bool emptyCell = false;      // pairs: a column read is an empty cell ("9,,509")
+        std::size_t emptyColumn = 0;
         RowRefusal refusal = RowRefusal::None;  // rows read to be stored: why the row cannot be
         double storedFrom = 0.0;     // rows read to be stored: the channel of their first count
     };
@@ -393,7 +434,7 @@ private:
     // while their block is read.
     Reading look(std::string_view text)
     {
-        return readLine(text, m_numbering.implicit && !m_blockFailed);
+        return readLine(text, m_numbering.implicit && !m_blockFailed && !m_data);
     }
 
     // A line that ends no data, within a block or before one.
@@ -415,20 +456,39 @@ private:
         if (track(line, text, shape, signature, reading)) {
             return;
         }
-        if (m_settled && m_deferred) {
-            std::rethrow_exception(m_deferred);
-        }
         if (m_settled) {
-            takeData(line, text, reading);
-        } else if (m_numbering.implicit && !m_blockFailed) {
-            try {
-                takeData(line, text, reading);
-            } catch (const SpectrumReadError&) {
-                // Refused only if this block turns out to be the data.
-                m_deferred = std::current_exception();
-                m_blockFailed = true;
-            }
+            takeDataOrDefer(line, text, reading);
+        } else if (m_numbering.implicit && !m_data) {
+            // Rows are stored as they come; refused only if this block turns out to be the data.
+            takeDataOrDefer(line, text, reading);
         }
+    }
+
+    // Reads a line of the block that may hold the data: a refusal waits
+    // until the block is known to hold them, unless it is known already.
+    void takeDataOrDefer(const Line& line, std::string_view text, const Reading& reading)
+    {
+        if (m_blockFailed) {
+            return;
+        }
+        try {
+            takeData(line, text, reading);
+        } catch (const SpectrumReadError&) {
+            if (m_final) {
+                throw;
+            }
+            deferRefusal(std::current_exception(), line.at.index);
+        }
+    }
+
+    void deferRefusal(std::exception_ptr refusal, std::size_t lineIndex)
+    {
+        // The first line refused is the one named.
+        if (!m_deferred || lineIndex < m_deferredLine) {
+            m_deferred = std::move(refusal);
+            m_deferredLine = lineIndex;
+        }
+        m_blockFailed = true;
     }
 
     // The shape of a line: the form of a data line it has, whatever the
@@ -469,7 +529,7 @@ private:
         m_interloper = Run{};
         m_runIsBest = false;
         // The line right before may be the first data line, spoiled.
-        m_spoiltLines = before && std::any_of(before->text.begin(), before->text.end(), ascii::isDigit) ? 1 : 0;
+        m_spoiltLines = before && mayStandForData(SpectrumFields::trim(before->text), readLine(SpectrumFields::trim(before->text))) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -485,7 +545,7 @@ private:
         // A spoiled data line ("x31 599", "31 599*", a line with a digit)
         // counts as one for the run of the data line after it.
         if (shape == Shape::None) {
-            if (std::any_of(text.begin(), text.end(), ascii::isDigit)) {
+            if (mayStandForData(text, reading)) {
                 ++m_spoiltLines;
             }
             return false;
@@ -525,21 +585,61 @@ private:
             m_block.tie = m_block.tie.value_or(m_run.first);
         }
         if (m_settled) {
-            if (!m_runIsBest && m_run.length >= spectrumChannels && !sameForm(best, m_run.shape, &m_run.signature)) {
-                throw formChangeError(m_run.first);
+            if (sameForm(m_adopted, m_run.shape, &m_run.signature)) {
+                m_adopted.length = std::max(m_adopted.length, m_run.length);
+                return false;
+            }
+            // A run of another form many times longer: the data's run was a table before it.
+            if (m_run.length >= headerRatio * m_adopted.length) {
+                m_formRival.reset();
+                settle(m_run, line);
+                return true;
+            }
+            // One as common may as well be the spectrum: unless it grows so long, the form change is refused.
+            if (!m_formRival && m_run.length >= spectrumChannels && headerRatio * m_run.length > m_adopted.length) {
+                m_formRival = m_run.first;
             }
             return false;
         }
-        if (best.length < spectrumChannels || (m_candidate && !takesPlaceOf(best, *m_candidate))) {
+        const Block* holding = m_data ? &*m_data : m_candidate ? &*m_candidate : nullptr;
+        if (best.length < spectrumChannels || (holding && !takesPlaceOf(best, *holding))) {
             return false;
         }
-        m_settled = true;
-        if (m_numbering.implicit) {
+        if (m_data) {
+            // The block read as the data so far was a header table.
+            considerRival(*m_data);
+            m_data.reset();
+        } else if (m_numbering.implicit) {
+            // Its rows have been stored as they came.
+            m_settled = true;
+            m_adopted = best;
             return false;
         }
-        adopt(best);
-        readAgain(line.at.index + 1);
+        settle(best, line);
         return true;
+    }
+
+    // The block being read holds the data in the form of `run`: read again
+    // from its start to `line` in that form.
+    void settle(const Run& run, const Line& line)
+    {
+        m_settled = true;
+        m_adopted = run;
+        m_deferred = nullptr;
+        m_blockFailed = false;
+        adopt(run);
+        if (m_numbering.implicit) {
+            startRows();
+        }
+        readAgain(line.at.index + 1);
+    }
+
+    // A block that could be the spectrum beside the data's: the longest is kept.
+    void considerRival(const Block& block)
+    {
+        if (block.best.length >= spectrumChannels && (!m_rival || block.best.length > m_rival->best.length)) {
+            m_rival = block;
+        }
     }
 
     // Whether a block whose longest run is `run` holds the data in place of
@@ -555,16 +655,25 @@ private:
         return run.shape == shape && (shape != Shape::Labelled || run.signature == *signature);
     }
 
-    // Ends the block being read at `end` (none where the file ends); true
-    // when it holds the data, which are then read whole.
-    bool endBlock(const std::optional<Line>& end, Ending ending)
+    // Ends the block being read at `end` (none where the file ends).
+    void endBlock(const std::optional<Line>& end, Ending ending)
     {
         m_inBlock = false;
         m_block.end = end;
         m_block.ending = ending;
         if (m_settled) {
-            finishData();
-            return true;
+            // Held as the data while the blocks after it are looked at.
+            m_settled = false;
+            if (m_formRival) {
+                deferRefusal(std::make_exception_ptr(formChangeError(*m_formRival)), m_formRival->at.index);
+                m_formRival.reset();
+            }
+            m_data = m_block;
+            return;
+        }
+        if (m_data) {
+            considerRival(m_block);
+            return;
         }
         if (!m_candidate || takesPlaceOf(m_block.best, *m_candidate)) {
             m_candidate = m_block;
@@ -572,14 +681,52 @@ private:
         if (m_numbering.implicit) {
             startRows();
         }
-        return false;
     }
 
-    // No block holds a spectrum's run: the data are the first block, or the
-    // one that took its place.
-    void readCandidate()
+    // The walk has ended with a block read as the data. Another block that
+    // could as well be the spectrum leaves them open, unless the definition
+    // says which: the data start after its start line (the first block), or
+    // end at its end marker (the block it ends).
+    void finishHeld()
     {
-        m_block = *m_candidate;
+        m_final = true;
+        const Block data = *m_data;
+        std::optional<std::pair<Line, Line>> open;  // the first lines of two blocks that may each be the spectrum
+        if (m_rival && !takesPlaceOf(data.best, *m_rival) && !takesPlaceOf(m_rival->best, data)) {
+            const Block& earlier = m_rival->start.at.index < data.start.at.index ? *m_rival : data;
+            const Block& later = &earlier == &data ? *m_rival : data;
+            const Block* chosen = nullptr;
+            if (m_rules.startMode != "immediate") {
+                chosen = &earlier;
+            } else if (later.ending == Ending::Marker) {
+                chosen = &later;
+            }
+            if (chosen == nullptr) {
+                open = std::make_pair(earlier.best.first, later.best.first);
+            } else if (chosen != &data) {
+                readBlock(*chosen);
+                return;
+            }
+        }
+        // What the block read refuses comes first: it names what is wrong in the file.
+        if (m_deferred) {
+            std::rethrow_exception(m_deferred);
+        }
+        m_block = data;
+        finishData();
+        if (open) {
+            throw SpectrumReadError("Two blocks of data lines could each be the spectrum in spectrum file: " + m_path +
+                                    SpectrumLines::lineSuffix(open->first.at.index) + " and" +
+                                    SpectrumLines::lineSuffix(open->second.at.index));
+        }
+    }
+
+    // No block read as the data: it is `block` (the first one, or one that
+    // took its place), read whole now.
+    void readBlock(const Block& block)
+    {
+        m_final = true;
+        m_block = block;
         if (m_block.tie) {
             throw formChangeError(*m_block.tie);
         }
@@ -610,7 +757,7 @@ private:
         for (Position at = m_block.start.at; at.index < endIndex && m_lines.read(at, line); at = line.next) {
             const std::string_view text = SpectrumFields::trim(line.text);
             if (!text.empty()) {
-                takeData(line, text, readLine(text, m_numbering.implicit));
+                takeDataOrDefer(line, text, readLine(text, m_numbering.implicit));
             }
         }
     }
@@ -641,6 +788,7 @@ private:
         m_leadingRuledOut = false;
         m_blockFailed = false;
         m_deferred = nullptr;
+        m_deferredLine = 0;
         startReading();
     }
 
@@ -687,6 +835,9 @@ private:
             return;
         }
         m_previousLine = line;
+        if (reading.emptyCell) {
+            throw likeDataError(line);
+        }
         if (!m_firstData) {
             return;
         }
@@ -759,6 +910,12 @@ private:
             return;
         }
         const Reading before = readLine(SpectrumFields::trim(m_previousLine->text));
+        // The first line after the start line is the first row: a row with a
+        // comment ("12 ; peak", "12 counts") is refused, its counts never moved.
+        if (m_numbering.implicit && m_rules.startMode != "immediate" && m_previousLine->at.index == m_firstIndex &&
+            before.likeData && before.channel.kind == SpectrumField::Kind::Number) {
+            throw likeDataError(*m_previousLine);
+        }
         if (!before.likeData) {
             return;
         }
@@ -808,7 +965,14 @@ private:
     // a digit elsewhere ("x10"), could stand for counts.
     bool standsForCounts(std::string_view text, const Reading& reading) const
     {
-        return reading.likeData || std::any_of(text.begin(), text.end(), ascii::isDigit);
+        return reading.likeData || mayStandForData(text, reading);
+    }
+
+    // A line that is no data line but holds a digit may be a spoiled one;
+    // the definition's own time line never is.
+    static bool mayStandForData(std::string_view text, const Reading& reading)
+    {
+        return !reading.timeLine && std::any_of(text.begin(), text.end(), ascii::isDigit);
     }
 
     static bool wholeChannel(const Reading& reading)
@@ -983,6 +1147,16 @@ private:
     // without, the line is only looked at.
     Reading readLine(std::string_view line, bool storing = false)
     {
+        Reading reading = readFields(line, storing);
+        if (!reading.data && m_rules.isTimeLine(line)) {
+            reading.timeLine = true;
+            reading.likeData = false;
+        }
+        return reading;
+    }
+
+    Reading readFields(std::string_view line, bool storing)
+    {
         SpectrumFields cursor(line, m_rules.delimiter);
         std::string_view text;
         if (!cursor.next(text)) {
@@ -1132,17 +1306,16 @@ private:
     // be a data line of the other form.
     Reading readPlain(std::string_view line, const SpectrumField& first, SpectrumFields& cursor) const
     {
-        Reading reading = readColumns(first, cursor, false);
-        // Two delimiters in a row part an empty column where the line would
-        // otherwise lack a column read ("0,,12" read in columns 0 and 2).
-        if (reading.countMissing && m_rules.delimiter != '\0') {
-            SpectrumFields columnsCursor(line, m_rules.delimiter, true);
+        Reading reading;
+        if (m_rules.delimiter != '\0') {
+            // Under a separator that is a character, every separator parts a
+            // column: an empty cell stands for its column ("0,,12").
+            SpectrumFields columns(line, m_rules.delimiter, true);
             std::string_view text;
-            columnsCursor.next(text);
-            const Reading columns = readColumns(SpectrumField::of(text), columnsCursor, true);
-            if (columns.data) {
-                reading = columns;
-            }
+            columns.next(text);
+            reading = readColumns(SpectrumField::of(text), columns, true);
+        } else {
+            reading = readColumns(first, cursor, false);
         }
         reading.plainShape = reading.data;
         if (m_form == Form::Labelled) {
@@ -1165,6 +1338,8 @@ private:
             const bool read = column == m_channelColumn || column == m_countColumn;
             // An empty column is no word: one that is not read may stand among the columns.
             if (!field.beginsAsNumber() && !(emptyColumns && text.empty() && !read)) {
+                reading.emptyCell = emptyColumns && text.empty() && read;
+                reading.emptyColumn = column;
                 break;
             }
             reading.partlyNumber = reading.partlyNumber || field.kind == SpectrumField::Kind::PartlyNumber;
@@ -1288,10 +1463,11 @@ private:
 
     SpectrumReadError likeDataError(const Line& line)
     {
-        const char* what =
-            readLine(SpectrumFields::trim(line.text)).partlyNumber ? "Invalid number" : "Invalid counts";
-        return SpectrumReadError(std::string(what) + " in spectrum file: " + m_path +
-                                 SpectrumLines::lineSuffix(line.at.index));
+        const Reading reading = readLine(SpectrumFields::trim(line.text));
+        const std::string what = reading.emptyCell ? "Empty cell in column " + std::to_string(reading.emptyColumn)
+                                 : reading.partlyNumber ? "Invalid number"
+                                                        : "Invalid counts";
+        return SpectrumReadError(what + " in spectrum file: " + m_path + SpectrumLines::lineSuffix(line.at.index));
     }
 
     // Every chi-square form divides by counts or takes their logarithm.
@@ -1379,13 +1555,20 @@ private:
     bool m_runIsBest = false;          // that run is the block's longest
     Run m_interloper;                  // one line of another form after it
     std::size_t m_spoiltLines = 0;     // lines with a digit since the block's last line of a form
-    bool m_settled = false;            // the block being read holds the data
+    bool m_settled = false;            // the block being read is read as the data
+    Run m_adopted;                     // the run whose form the data are read in, at its longest
+    std::optional<Line> m_formRival;   // a run of another form in it that may as well be the spectrum
+    std::optional<Block> m_data;       // the block read as the data, once ended
+    std::optional<Block> m_rival;      // the longest other block that could be the spectrum
     std::optional<Block> m_candidate;  // the block that holds the data, as long as none holds a spectrum's run
+    bool m_final = false;              // no block may take the place of the one read: refusals are made at once
+    std::size_t m_firstIndex = 0;      // the first line of the data part
     std::optional<Line> m_firstBlock;  // the first line of the first block
     std::optional<Line> m_firstLikeData;  // before any block
     std::optional<Line> m_firstNamed;     // the first line with the columns after a name
     bool m_blockFailed = false;           // rows: a line of the block is refused, if the block holds the data
-    std::exception_ptr m_deferred;
+    std::exception_ptr m_deferred;        // the first refusal of the block read as the data
+    std::size_t m_deferredLine = 0;
 
     // The reading of the data.
     std::optional<Line> m_firstData;

@@ -125,12 +125,6 @@ TEST_F(SpectrumDataBlockTest, LinesAfterTheDataDecideNothingAboutThem)
         {"regions one more than the channels", demo, 16, "Channel Counts\n" + pairLines(0, 16) + "[ROI]\n" + regions(17)},
         {"regions after a blank line that ends the data", blankStop, 5,
          "Channel Counts\n" + pairLines(0, 5) + "\n" + regions(7)},
-        {"a second spectrum of labelled lines", pairsFromFirstLine, 64,
-         pairLines(0, 64) + "[Spectrum 2]\n" +
-             linesOf(100, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); })},
-        {"a second spectrum of plain lines after labelled ones", pairsThroughWords, 64,
-         linesOf(64, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); }) +
-             "[Spectrum 2]\n" + pairLines(0, 100)},
     };
     for (const std::size_t channels : {16, 64, 1024, 8192}) {
         cases.push_back({"a second detector of labelled lines, half as long again", demo, channels,
@@ -151,6 +145,123 @@ struct AmongTheData {
     std::string content;
     std::string refusal;  // "{}" stands for the path
 };
+
+struct BeforeTheData {
+    std::string name;
+    std::string dataTable;
+    std::size_t channels;
+    std::string content;
+};
+
+// A table in the header shaped like data lines, of a spectrum's length or
+// longer, gives way to the data many times longer than it, in every form
+// and whether a title, a blank line or nothing parts it from them.
+TEST_F(SpectrumDataBlockTest, HeaderTablesBeforeTheDataGiveWayToTheSpectrum)
+{
+    const auto regions = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "ROI " + std::to_string(k) + ": " + std::to_string(50 * k) + " " + std::to_string(50 * k + 40);
+        });
+    };
+    const auto edges = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "Channel " + std::to_string(k) + " edge: " + std::to_string(12 + 2 * k) + ".5 keV";
+        });
+    };
+    const auto peaks = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "Peak " + std::to_string(k) + ": " + std::to_string(300 + 10 * k) + " area 5000";
+        });
+    };
+    const auto energies = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return std::to_string(k) + " " + std::to_string(100 + 2 * k) + ".5"; });
+    };
+    const auto equals = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + count(k); });
+    };
+    std::vector<BeforeTheData> cases = {
+        {"20 regions, a title word, 1,024 pairs", pairsThroughWords, 1024,
+         regions(20) + "Spectrum:\n" + pairLines(0, 1024)},
+        {"an energy calibration of 20 edges, then the spectrum", pairsThroughWords, 1024,
+         "[Energy calibration]\n" + edges(20) + "[Spectrum]\n" + pairLines(0, 1024)},
+        {"16 peaks, a blank line and a label, 1,024 pairs", pairsThroughWords, 1024,
+         peaks(16) + "\nChannel Counts\n" + pairLines(0, 1024)},
+        {"40 regions, then 8,192 labelled pairs", pairsThroughWords, 8192,
+         regions(40) + linesOf(8192, [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + count(k); })},
+    };
+    for (const std::size_t lines : {16, 24, 40}) {
+        const std::string size = std::to_string(lines);
+        for (const auto& [form, table] : std::vector<std::pair<std::string, std::string>>{
+                 {"regions", regions(lines)}, {"edges", edges(lines)}, {"peaks", peaks(lines)},
+                 {"channels and energies", energies(lines)}, {"labelled channels", equals(lines)}}) {
+            for (const auto& [parting, between] : std::vector<std::pair<std::string, std::string>>{
+                     {"a title", "[Spectrum]\n"}, {"nothing", ""}}) {
+                // Plain lines of the data's form right before them are data lines: a channel given twice.
+                if (form != "channels and energies" || !between.empty()) {
+                    cases.push_back({size + " " + form + ", " + parting + ", pairs", pairsThroughWords, 4 * lines,
+                                     table + between + pairLines(0, 4 * lines)});
+                }
+                if (form != "labelled channels" || !between.empty()) {
+                    cases.push_back({size + " " + form + ", " + parting + ", labelled pairs", pairsThroughWords,
+                                     1024, table + between + equals(1024)});
+                }
+            }
+            // A table of two numbers a line holds as many counts as it has numbers.
+            cases.push_back({size + " " + form + ", then rows of counts", countsFromFirstLine, 8 * lines,
+                             table + "[DATA]\n" + linesOf(8 * lines, [](std::size_t k) { return count(k); })});
+        }
+        cases.push_back({size + " single numbers, a title, rows of counts", countsFromFirstLine, 4 * lines,
+                         linesOf(lines, [](std::size_t k) { return std::to_string(7 * k); }) + "[DATA]\n" +
+                             linesOf(4 * lines, [](std::size_t k) { return count(k); })});
+    }
+    for (const BeforeTheData& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, "") << c.name;
+        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+    }
+}
+
+// Two blocks that could each be the spectrum, neither many times longer
+// than the other, are refused naming both, before or after the data,
+// unless the definition says where the data start or end.
+TEST_F(SpectrumDataBlockTest, TwoBlocksThatCouldEachBeTheSpectrumAreRefusedNamingBoth)
+{
+    const auto regions = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "ROI " + std::to_string(k) + ": " + std::to_string(50 * k) + " " + std::to_string(50 * k + 40);
+        });
+    };
+    const auto labelled = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); });
+    };
+    const std::string open = "Two blocks of data lines could each be the spectrum in spectrum file: {} line ";
+    const std::vector<AmongTheData> refused = {
+        {"40 regions before 64 pairs", pairsThroughWords, regions(40) + "[Spectrum]\n" + pairLines(0, 64),
+         open + "1 and line 42"},
+        {"a second spectrum of labelled lines after the data", pairsFromFirstLine,
+         pairLines(0, 64) + "[Spectrum 2]\n" + labelled(100), open + "1 and line 66"},
+        {"a second spectrum of plain lines after labelled ones", pairsThroughWords,
+         labelled(64) + "[Spectrum 2]\n" + pairLines(0, 100), open + "1 and line 66"},
+        {"a second block of rows", countsFromFirstLine,
+         linesOf(64, [](std::size_t k) { return count(k); }) + "[DATA1]\n" +
+             linesOf(64, [](std::size_t k) { return count(k); }),
+         open + "1 and line 66"},
+    };
+    for (const AmongTheData& c : refused) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
+    }
+    // A start line says the data are the first block after it; an end marker, the block it ends.
+    const Outcome started = read("Channel Counts\n" + pairLines(0, 64) + "[Spectrum 2]\n" + labelled(100), demo);
+    EXPECT_EQ(started.refusal, "");
+    EXPECT_EQ(started.counts, countsOf(64));
+    const Outcome ended =
+        read(regions(40) + "[Spectrum]\n" + pairLines(0, 64) + "<<END>>\n" + labelled(100),
+             pairsThroughWords + "end_marker = \"<<END>>\"\n");
+    EXPECT_EQ(ended.refusal, "");
+    EXPECT_EQ(ended.counts, countsOf(64));
+}
+
 
 // A line that ends the data where data lines go on after it cuts the
 // spectrum: the file is refused naming that line, whatever the line is.

@@ -562,6 +562,7 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     // The line among the data stands before data line `at` or in its place.
                     const std::size_t at = kind == Among::SpoiltFirst ? 0 : data.size() / 2;
                     const bool inserted = kind == Among::Comment || kind == Among::Words || kind == Among::Title;
+                    const std::size_t firstDataLine = lines + 1;
                     for (std::size_t k = 0; k < data.size(); ++k) {
                         if (among && k == at) {
                             file.error = refusalAmongTheData(layout, kind, lines + 1, k * layout.perLine);
@@ -593,6 +594,16 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                         layout.form != Form::Counts) {
                         file.error = "Data lines change their form in spectrum file: {} line " +
                                      std::to_string(sectionLine + 1);
+                    }
+                    // A titled table or spectrum after the data, about as long, may as well be the spectrum where
+                    // the definition does not say where the data start or end.
+                    const bool startsAtOnce = layout.startLine.empty() && layout.endMarker.empty();
+                    const bool mayBeTheSpectrum =
+                        section.repeatsTheData ||
+                        (layout.form != Form::Counts && section.titled && section.lines.size() > counts.size());
+                    if (file.error.empty() && startsAtOnce && mayBeTheSpectrum) {
+                        file.error = "Two blocks of data lines could each be the spectrum in spectrum file: {} line " +
+                                     std::to_string(firstDataLine) + " and line " + std::to_string(sectionLine + 1);
                     }
                     file.name = layout.name + " / " + std::to_string(counts.size()) + " channels / " + header.name +
                                 (headerAfterStart ? " after the start" : "") + " / " + section.name +
