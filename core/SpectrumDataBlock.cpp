@@ -261,7 +261,7 @@ public:
         Line line;
         std::optional<Line> before;  // the last line that is not blank, outside a block
         for (Position at = first; m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             Ending ending = endingOf(text, nullptr);
             if (ending == Ending::Marker || (ending == Ending::Blank && m_inBlock)) {
                 if (m_inBlock) {
@@ -315,6 +315,26 @@ public:
     }
 
 private:
+    // A line's text as its fields are read: without white space around it,
+    // but for tabs where a tab parts the columns (an empty first cell is a
+    // column). A line of white space alone is blank.
+    std::string_view textOf(std::string_view line) const
+    {
+        const std::string_view trimmed = SpectrumFields::trim(line);
+        if (m_rules.delimiter != '\t' || trimmed.empty()) {
+            return trimmed;
+        }
+        std::size_t begin = 0;
+        std::size_t end = line.size();
+        while (begin < end && line[begin] != '\t' && ascii::isSpace(line[begin])) {
+            ++begin;
+        }
+        while (end > begin && line[end - 1] != '\t' && ascii::isSpace(line[end - 1])) {
+            --end;
+        }
+        return line.substr(begin, end - begin);
+    }
+
     // The form pairs are read in; rows of counts have one.
     enum class Form { Unknown, Plain, Labelled };
 
@@ -529,7 +549,7 @@ private:
         m_interloper = Run{};
         m_runIsBest = false;
         // The line right before may be the first data line, spoiled.
-        m_spoiltLines = before && mayStandForData(SpectrumFields::trim(before->text), readLine(SpectrumFields::trim(before->text))) ? 1 : 0;
+        m_spoiltLines = before && mayStandForData(textOf(before->text), readLine(textOf(before->text))) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -742,7 +762,7 @@ private:
         if (run.shape == Shape::Plain) {
             m_form = Form::Plain;
         } else if (run.shape == Shape::Labelled) {
-            adoptLabelled(SpectrumFields::trim(run.first.text));
+            adoptLabelled(textOf(run.first.text));
             m_adoptedSignature = run.signature;
         }
     }
@@ -755,7 +775,7 @@ private:
         m_previousLine = m_block.before;
         Line line;
         for (Position at = m_block.start.at; at.index < endIndex && m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             if (!text.empty()) {
                 takeDataOrDefer(line, text, readLine(text, m_numbering.implicit));
             }
@@ -909,7 +929,7 @@ private:
         if (!m_previousLine) {
             return;
         }
-        const Reading before = readLine(SpectrumFields::trim(m_previousLine->text));
+        const Reading before = readLine(textOf(m_previousLine->text));
         // The first line after the start line is the first row: a row with a
         // comment ("12 ; peak", "12 counts") is refused, its counts never moved.
         if (m_numbering.implicit && m_rules.startMode != "immediate" && m_previousLine->at.index == m_firstIndex &&
@@ -954,7 +974,7 @@ private:
     // spoiled data line, or a line that is none.
     SpectrumReadError missingError(const Line& standing, double last)
     {
-        if (readLine(SpectrumFields::trim(standing.text)).likeData) {
+        if (readLine(textOf(standing.text)).likeData) {
             return likeDataError(standing);
         }
         return SpectrumReadError("Channel " + std::to_string(static_cast<std::uint64_t>(last) + 1) +
@@ -1010,7 +1030,7 @@ private:
         Line line;
         for (Position at = m_firstBlock->at; at.index < m_block.start.at.index && m_lines.read(at, line);
              at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             if (text.empty()) {
                 continue;
             }
@@ -1082,7 +1102,7 @@ private:
         ++between;
         Line line;
         for (Position at = endedAt.next; m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             const Ending lineEnding = endingOf(text, nullptr);
             if (lineEnding == Ending::Marker || lineEnding == Ending::Blank) {
                 return false;
@@ -1463,7 +1483,7 @@ private:
 
     SpectrumReadError likeDataError(const Line& line)
     {
-        const Reading reading = readLine(SpectrumFields::trim(line.text));
+        const Reading reading = readLine(textOf(line.text));
         const std::string what = reading.emptyCell ? "Empty cell in column " + std::to_string(reading.emptyColumn)
                                  : reading.partlyNumber ? "Invalid number"
                                                         : "Invalid counts";
@@ -1517,7 +1537,7 @@ private:
     {
         Line line;
         for (Position at = first; at.index < before && m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             if (text.empty()) {
                 continue;
             }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ protected:
     struct Outcome {
         std::vector<double> counts;
         std::string refusal;
+        std::optional<double> realTime;
+        std::optional<double> liveTime;
     };
 
     Outcome read(const std::string& content, const std::string& dataTable)
@@ -32,7 +35,10 @@ protected:
         }
         Outcome outcome;
         try {
-            outcome.counts = SpectrumReader::readWithDefinition(path_, toml::parse("[data]\n" + dataTable)).counts;
+            const SpectrumData data = SpectrumReader::readWithDefinition(path_, toml::parse("[data]\n" + dataTable));
+            outcome.counts = data.counts;
+            outcome.realTime = data.realTime;
+            outcome.liveTime = data.liveTime;
         } catch (const SpectrumReadError& error) {
             outcome.refusal = error.what();
             const std::size_t at = outcome.refusal.find(path_);
@@ -411,6 +417,96 @@ TEST_F(SpectrumDataBlockTest, RowsOfCountsAfterTheirChannelReadLikeTheColonForm)
     const Outcome lfcr = read(feedsThenReturns + "\n\rSummary\n\r300 400 12345\n\r", blankStop);
     EXPECT_EQ(lfcr.refusal, "");
     EXPECT_EQ(lfcr.counts, countsOf(64));
+}
+
+// The definition's own time lines among the data are passed over, among
+// rows of counts as among pairs: never a spoiled data line.
+TEST_F(SpectrumDataBlockTest, TheDefinitionsTimeLinesAmongTheDataArePassedOver)
+{
+    const std::string times = "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
+                              "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+    const std::string timeLines = "Real time: 612.3 s\nLive time: 600 s\n";
+    const auto rows = [](std::size_t from, std::size_t to, std::size_t perRow) {
+        std::string text;
+        for (std::size_t c = from; c < to; c += perRow) {
+            for (std::size_t k = c; k < c + perRow; ++k) {
+                text += (k == c ? "" : " ") + count(k);
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    const std::string countsThroughWords = countsAfterMarker + "stop_on_non_numeric = false\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"between rows of one count", "[DATA]\n" + rows(0, 2, 1) + timeLines + rows(2, 64, 1)},
+        {"between rows of eight counts", "[DATA]\n" + rows(0, 32, 8) + timeLines + rows(32, 64, 8)},
+        {"right after the start line", "[DATA]\n" + timeLines + rows(0, 64, 1)},
+        {"among rows from the first line", rows(0, 32, 1) + timeLines + rows(32, 64, 1)},
+    };
+    for (const auto& [name, content] : cases) {
+        const std::string definition =
+            (content.compare(0, 6, "[DATA]") == 0 ? countsThroughWords : countsFromFirstLine) + times;
+        const Outcome outcome = read(content, definition);
+        EXPECT_EQ(outcome.refusal, "") << name;
+        EXPECT_EQ(outcome.counts, countsOf(64)) << name;
+        EXPECT_EQ(outcome.realTime, std::optional<double>(612.3)) << name;
+        EXPECT_EQ(outcome.liveTime, std::optional<double>(600.0)) << name;
+    }
+    const Outcome pairs = read(pairLines(0, 32) + timeLines + pairLines(32, 64), pairsThroughWords + times);
+    EXPECT_EQ(pairs.refusal, "");
+    EXPECT_EQ(pairs.counts, countsOf(64));
+    // A line that is no time line of the definition stays what it is: a spoiled row.
+    EXPECT_EQ(read("[DATA]\n" + rows(0, 2, 1) + "Dead time: 2 %\n" + rows(2, 64, 1), countsThroughWords + times).refusal,
+              "Invalid counts in spectrum file: {} line 4");
+}
+
+// Under a separator that is a character, every separator parts a column:
+// an empty cell of a column read refuses its line, whichever column it
+// stands in; one in a column not read is no fault.
+TEST_F(SpectrumDataBlockTest, AnEmptyCellOfAColumnReadIsRefusedNamingItsLine)
+{
+    for (const auto& [name, separator] : std::vector<std::pair<std::string, std::string>>{
+             {"comma", ","}, {"semicolon", ";"}, {"tab", "\t"}}) {
+        const std::string definition = "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
+                                       "separator = \"" + name + "\"\n";
+        for (std::size_t empty = 0; empty < 3; ++empty) {
+            for (const bool quoted : {false, true}) {
+                std::string content = "Channel" + separator + "Det1" + separator + "Det2\n";
+                for (std::size_t k = 0; k < 32; ++k) {
+                    std::string cells[3] = {std::to_string(k), count(k), std::to_string(500 + k)};
+                    if (k == 9) {
+                        cells[empty] = quoted ? "\"\"" : "";
+                    }
+                    content += cells[0] + separator + cells[1] + separator + cells[2] + "\n";
+                }
+                const Outcome outcome = read(content, definition);
+                const std::string shown = name + ", empty column " + std::to_string(empty) + (quoted ? ", quoted" : "");
+                if (empty == 2) {
+                    EXPECT_EQ(outcome.refusal, "") << shown;
+                    EXPECT_EQ(outcome.counts, countsOf(32)) << shown;
+                } else {
+                    EXPECT_EQ(outcome.refusal, "Empty cell in column " + std::to_string(empty) +
+                                                   " in spectrum file: {} line 11")
+                        << shown;
+                }
+            }
+        }
+    }
+}
+
+// A comment on the first row of counts is refused naming its line: the
+// counts are never moved down a channel.
+TEST_F(SpectrumDataBlockTest, ACommentOnTheFirstRowOfCountsIsRefused)
+{
+    const std::string markers = "layout = \"count-only\"\nstart_value = \"<<DATA>>\"\nend_marker = \"<<END>>\"\n";
+    for (const char* first : {"12 ; peak", "12 counts", "12 # Ch0"}) {
+        const Outcome outcome = read(std::string("<<DATA>>\n") + first + "\n13\n14\n15\n<<END>>\n", markers);
+        EXPECT_EQ(outcome.refusal, "Invalid counts in spectrum file: {} line 2") << first;
+        const Outcome middle = read(std::string("<<DATA>>\n12\n") + first + "\n14\n15\n<<END>>\n", markers);
+        EXPECT_EQ(middle.refusal, "Invalid counts in spectrum file: {} line 3") << first;
+    }
+    const Outcome plain = read("<<DATA>>\n12\n13\n14\n15\n<<END>>\n", markers);
+    EXPECT_EQ(plain.counts, (std::vector<double>{12, 13, 14, 15}));
 }
 
 } // namespace
