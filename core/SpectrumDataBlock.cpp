@@ -262,33 +262,30 @@ public:
         std::optional<Line> before;  // the last line that is not blank, outside a block
         for (Position at = first; m_lines.read(at, line); at = line.next) {
             const std::string_view text = textOf(line.text);
-            Ending ending = endingOf(text, nullptr);
-            if (ending == Ending::Marker || (ending == Ending::Blank && m_inBlock)) {
+            // Rows of counts are stored as they come while their block may hold the data.
+            const Reading reading = classify(text, m_numbering.implicit && !m_blockFailed && !m_data);
+            if (reading.ending == Ending::Marker || (reading.ending == Ending::Blank && m_inBlock)) {
                 if (m_inBlock) {
-                    endBlock(line, ending);
+                    endBlock(line, reading.ending);
                 }
                 break;
             }
             if (text.empty()) {
                 continue;
             }
-            if (ending == Ending::None) {
-                const Reading reading = look(text);
-                ending = endingOf(text, &reading);
-                if (ending == Ending::None) {
-                    take(line, text, reading, before);
-                    if (m_rangeFilled) {
-                        break;
-                    }
-                    if (!m_inBlock) {
-                        before = line;
-                    }
-                    continue;
+            if (reading.ending == Ending::None) {
+                take(line, text, reading, before);
+                if (m_rangeFilled) {
+                    break;
                 }
+                if (!m_inBlock) {
+                    before = line;
+                }
+                continue;
             }
             // Before a block, a line that would end data is header.
             if (m_inBlock) {
-                endBlock(line, ending);
+                endBlock(line, reading.ending);
             }
             before = line;
         }
@@ -376,6 +373,7 @@ private:
         bool leadingBroken = false;  // rows read after their channels: this one is none such
         bool beginsWithNumber = false;
         bool plainShape = false;     // pairs: a plain data line by its columns, whatever the data's form
+        Ending ending = Ending::None;  // what the line does to the data
         bool timeLine = false;       // none, but the definition's own time line
         bool emptyCell = false;      // pairs: a column read is an empty cell ("9,,509")
         std::size_t emptyColumn = 0;
@@ -423,9 +421,26 @@ private:
         double nextChannel = 0.0;       // rows: the channel of the next count
     };
 
-    // The one rule of what ends data, for reading them and for every test
-    // after them. `reading` is the line as readLine read it; without it,
-    // only what needs no reading is told (the end marker, a blank line, "-1").
+    // What a line is, the one rule every walk over the lines asks: a line
+    // that ends data (and how), or a data line of the data's form, one that
+    // begins like one, one of the other form, the definition's own time
+    // line, or a header or footer line. With `storing`, a row's counts are
+    // stored as they are met.
+    Reading classify(std::string_view text, bool storing = false)
+    {
+        Reading reading;
+        reading.ending = endingOf(text, nullptr);
+        if (reading.ending != Ending::None || text.empty()) {
+            return reading;
+        }
+        reading = readLine(text, storing);
+        reading.ending = endingOf(text, &reading);
+        return reading;
+    }
+
+    // What ends data, for classify: `reading` is the line as readLine read
+    // it; without it, only what needs no reading is told (the end marker, a
+    // blank line, "-1").
     Ending endingOf(std::string_view text, const Reading* reading) const
     {
         if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
@@ -448,13 +463,6 @@ private:
             return Ending::Words;
         }
         return Ending::None;
-    }
-
-    // Reads a line that ends no data: rows of counts are stored as they come
-    // while their block is read.
-    Reading look(std::string_view text)
-    {
-        return readLine(text, m_numbering.implicit && !m_blockFailed && !m_data);
     }
 
     // A line that ends no data, within a block or before one.
@@ -549,7 +557,7 @@ private:
         m_interloper = Run{};
         m_runIsBest = false;
         // The line right before may be the first data line, spoiled.
-        m_spoiltLines = before && mayStandForData(textOf(before->text), readLine(textOf(before->text))) ? 1 : 0;
+        m_spoiltLines = before && mayStandForData(textOf(before->text), classify(textOf(before->text))) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -777,7 +785,7 @@ private:
         for (Position at = m_block.start.at; at.index < endIndex && m_lines.read(at, line); at = line.next) {
             const std::string_view text = textOf(line.text);
             if (!text.empty()) {
-                takeDataOrDefer(line, text, readLine(text, m_numbering.implicit));
+                takeDataOrDefer(line, text, classify(text, m_numbering.implicit));
             }
         }
     }
@@ -929,7 +937,7 @@ private:
         if (!m_previousLine) {
             return;
         }
-        const Reading before = readLine(textOf(m_previousLine->text));
+        const Reading before = classify(textOf(m_previousLine->text));
         // The first line after the start line is the first row: a row with a
         // comment ("12 ; peak", "12 counts") is refused, its counts never moved.
         if (m_numbering.implicit && m_rules.startMode != "immediate" && m_previousLine->at.index == m_firstIndex &&
@@ -974,7 +982,7 @@ private:
     // spoiled data line, or a line that is none.
     SpectrumReadError missingError(const Line& standing, double last)
     {
-        if (readLine(textOf(standing.text)).likeData) {
+        if (classify(textOf(standing.text)).likeData) {
             return likeDataError(standing);
         }
         return SpectrumReadError("Channel " + std::to_string(static_cast<std::uint64_t>(last) + 1) +
@@ -1034,9 +1042,8 @@ private:
             if (text.empty()) {
                 continue;
             }
-            Ending ending = endingOf(text, nullptr);
-            const Reading reading = ending == Ending::None ? readLine(text) : Reading{};
-            ending = endingOf(text, &reading);
+            const Reading reading = classify(text);
+            const Ending ending = reading.ending;
             if (reading.data) {
                 if (last && standing) {
                     if (m_numbering.implicit) {
@@ -1103,16 +1110,12 @@ private:
         Line line;
         for (Position at = endedAt.next; m_lines.read(at, line); at = line.next) {
             const std::string_view text = textOf(line.text);
-            const Ending lineEnding = endingOf(text, nullptr);
-            if (lineEnding == Ending::Marker || lineEnding == Ending::Blank) {
+            const Reading reading = classify(text);
+            if (reading.ending == Ending::Marker || reading.ending == Ending::Blank || reading.ending == Ending::Title) {
                 return false;
             }
             if (text.empty()) {
                 continue;
-            }
-            const Reading reading = lineEnding == Ending::None ? readLine(text) : Reading{};
-            if (endingOf(text, &reading) == Ending::Title) {
-                return false;
             }
             if (!reading.data) {
                 ++between;
@@ -1541,7 +1544,7 @@ private:
             if (text.empty()) {
                 continue;
             }
-            const Reading reading = readLine(text);
+            const Reading reading = classify(text);
             if (reading.data && channelOf(reading, line.at.index) == channel) {
                 return line.at.index;
             }
