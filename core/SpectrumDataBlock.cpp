@@ -257,6 +257,13 @@ public:
         m_final = m_numbering.stopBound.has_value();
         if (m_numbering.implicit) {
             startRows();
+            // Rows of one count each, the commonest, get their room at once:
+            // growing by doubling would move every count read so far again
+            // and again, and hold up to twice the room.
+            if (!m_numbering.stopBound) {
+                m_counts.reserve(
+                    std::min(m_lines.linesAboutFrom(first), static_cast<std::size_t>(SpectrumReader::maxChannel) + 1));
+            }
         }
         Line line;
         std::optional<Line> before;  // the last line that is not blank, outside a block
@@ -428,20 +435,15 @@ private:
     // stored as they are met.
     Reading classify(std::string_view text, bool storing = false)
     {
-        Reading reading;
-        reading.ending = endingOf(text, nullptr);
-        if (reading.ending != Ending::None || text.empty()) {
-            return reading;
-        }
-        reading = readLine(text, storing);
-        reading.ending = endingOf(text, &reading);
+        const Ending unread = endingUnread(text);
+        Reading reading = unread != Ending::None || text.empty() ? Reading{} : readLine(text, storing);
+        reading.ending = unread != Ending::None || reading.data ? unread : endingRead(text, reading);
         return reading;
     }
 
-    // What ends data, for classify: `reading` is the line as readLine read
-    // it; without it, only what needs no reading is told (the end marker, a
-    // blank line, "-1").
-    Ending endingOf(std::string_view text, const Reading* reading) const
+    // What ends data and is told without reading the line: the end marker,
+    // a blank line where the definition stops on one, "-1".
+    Ending endingUnread(std::string_view text) const
     {
         if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
             return Ending::Marker;
@@ -452,14 +454,17 @@ private:
         if (text == "-1") {
             return Ending::Sentinel;
         }
-        if (reading == nullptr || reading->data) {
-            return Ending::None;
-        }
+        return Ending::None;
+    }
+
+    // What ends data among lines read that are no data lines: a section
+    // title, and a line without numbers where the definition stops on one.
+    Ending endingRead(std::string_view text, const Reading& reading) const
+    {
         if (isSectionTitle(text, m_rules.delimiter)) {
             return Ending::Title;
         }
-        if (m_rules.stopOnNonNumeric && !reading->anyNumber &&
-            !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
+        if (m_rules.stopOnNonNumeric && !reading.anyNumber && !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
             return Ending::Words;
         }
         return Ending::None;
@@ -581,6 +586,13 @@ private:
         const double channels = shape == Shape::Counts ? static_cast<double>(reading.counts)
                                                        : 1.0 + static_cast<double>(m_spoiltLines);
         m_spoiltLines = 0;
+        // Rows of counts have one form: in the data, each row only makes their run longer.
+        if (m_settled && shape == Shape::Counts && m_runIsBest) {
+            m_run.length += channels;
+            m_block.best.length = m_run.length;
+            m_adopted.length = m_run.length;
+            return false;
+        }
         if (m_run.length > 0.0 && !sameForm(m_run, shape, signature)) {
             // One line of another form does not part a run: two in a row do.
             if (!m_interloper.length || !sameForm(m_interloper, shape, signature)) {
