@@ -161,9 +161,9 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // "5keV" are only partly numbers. A line that begins with a number is a
 // plain line: its fields are the columns, every column up to the last one
 // read holds a number at its start ("0 12,300 10" read in columns 0 and 2),
-// and the columns read are numbers; where two delimiters in a row leave a
-// column read without a field, each delimiter parts a column ("0,,12" read
-// in columns 0 and 2). A count-only line is read whole: all its fields are
+// and the columns read are numbers; under a delimiter every delimiter parts
+// a column ("0,,12" read in columns 0 and 2), and an empty cell in a column
+// read ("9,,509") refuses the line. A count-only line is read whole: all its fields are
 // counts, but for the channel of its first count before them, closed by ':'
 // ("8: 542 12 ...") or, when every row of the data begins so, plain ("0 1
 // 941 ...", "8 542 ..."); so a line with a word beside its number ("2048
@@ -176,27 +176,40 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // count follows a number) and "Live time: 600 s" (one number) are no data
 // lines.
 //
-// What ends data (endingOf): the end marker, a blank line where the
-// definition stops on one, a line "-1", a section title ("[Calibration]",
-// "[DATA1,8 ]", "$ROI:", "ROIs:"), and a line without numbers where the
-// definition stops on one. The end marker and a blank line the definition
+// What a line is (classify), the one rule every walk asks: a line that ends
+// data (the end marker, a blank line where the definition stops on one, a
+// line "-1", a section title ("[Calibration]", "[DATA1,8 ]", "$ROI:",
+// "ROIs:"), a line without numbers where the definition stops on one), a
+// data line of the data's form, one that begins like one, one of the other
+// form, the definition's own time line (never a spoiled data line), or a
+// header or footer line. The end marker and a blank line the definition
 // stops on end the data part: no line after them is read.
 //
-// Where the data are (read, track, takesPlaceOf). From the first line shaped
-// like a data line of either form, lines fall into blocks that the lines
-// ending data part; lines before a block's first such line are header. A
-// run is data lines of one form in a row (one line of another form does not
-// part it, two in a row do; a spoiled line counts for the run after it). The
-// data are the first block, unless a later one holds a run four times as
-// long as the longest run of the block taken so far, and of a spectrum's
-// channels (16) unless the data part ends first: the blocks before it were a
-// header. A block taken with a spectrum's run holds the data: nothing after
-// it decides anything about them.
+// Where the data are (read, track, endBlock, finishHeld), found by one walk
+// over the data part. From the first line shaped like a data line of either
+// form, lines fall into blocks that the lines ending data part; lines before
+// a block's first such line are header. A run is data lines of one form in a
+// row (one line of another form does not part it, two in a row do; a
+// spoiled line counts for the run after it). A block whose run reaches a
+// spectrum's channels (16) is read as the data as it comes, unless a block
+// read so before it holds a run a quarter as long or more; once it ends, the
+// blocks after it are only measured. A later block with a run four times the
+// longest of the block read as the data takes its place, whatever that
+// one's length: the blocks before it were header tables; and so does, in
+// one block, a run of another form four times the run whose form the data
+// were read in. Two blocks with a spectrum's run, neither four times the
+// other's, leave the data open: the file is refused naming the first line of
+// both, unless the definition says which: the data start after its start
+// line (the first block) or end at its end marker (the block it ends).
+// Where no block holds a spectrum's run, the data are the first block,
+// unless a later one holds a run four times as long as its longest.
+// Refusals of the block read as the data wait until it is known to hold
+// them.
 //
 // The data's form (track): the form of the longest run of their block. A
 // second form as long, or one with a spectrum's run of its own in the data's
-// block, is refused naming the first line of its run: the data change their
-// form.
+// block and more than a quarter of the data's run, is refused naming the
+// first line of its run: the data change their form.
 //
 // What stands around the data (dataContinueAfter, refuseDataBefore): a data
 // line that goes on with them after the line that ended them, before any
@@ -216,7 +229,9 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // last one read without a readable count (a cut last line), when it stands
 // right before the first data line naming the channel before it (a spoiled
 // first line), or when the file has no data line; among rows of counts, a
-// line with a number that is no row, when a row follows it; lines that stand
+// line with a number that is no row, when a row follows it, and a line
+// right after the start line that begins with a count but is no row ("12 ;
+// peak", "12 counts"): its count is never dropped; lines that stand
 // where channels are missing between two data lines, as many as could hold
 // them; a file without data lines whose lines hold the columns after a name
 // ("RBS 0 12"); and a plain line that would be a data line right after a
