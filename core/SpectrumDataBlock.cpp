@@ -479,6 +479,10 @@ private:
         if (isSectionTitle(text, m_rules.delimiter)) {
             return Ending::Title;
         }
+        // The definition's own time line is no line without numbers, whatever parts its fields.
+        if (reading.timeLine) {
+            return Ending::None;
+        }
         if (m_rules.stopOnNonNumeric && !reading.anyNumber && !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
             return Ending::Words;
         }
