@@ -190,10 +190,9 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // form, lines fall into blocks that the lines ending data part; lines before
 // a block's first such line are header. A run is data lines of one form in a
 // row (one line of another form does not part it, two in a row do; a
-// spoiled line counts for the run after it). A block whose run reaches a
-// spectrum's channels (16) is read as the data as it comes, unless a block
-// read so before it holds a run a quarter as long or more; once it ends, the
-// blocks after it are only measured. A later block with a run four times the
+// spoiled line counts for the run after it). The first block whose run
+// reaches a spectrum's channels (16) is read as the data as it comes; once
+// it ends, the blocks after it are only measured. A later block with a run four times the
 // longest of the block read as the data takes its place, whatever that
 // one's length: the blocks before it were header tables; and so does, in
 // one block, a run of another form four times the run whose form the data
