@@ -395,6 +395,8 @@ private:
         bool beginsWithNumber = false;
         bool plainShape = false;     // pairs: a plain data line by its columns, whatever the data's form
         Ending ending = Ending::None;  // what the line does to the data
+        Shape shape = Shape::None;    // the form of a data line it has, whatever the data's form
+        bool named = false;           // its columns follow a name: "RBS 0 12"
         bool timeLine = false;       // none, but the definition's own time line
         bool emptyCell = false;      // pairs: a column read is an empty cell ("9,,509")
         std::size_t emptyColumn = 0;
@@ -491,8 +493,11 @@ private:
     // A line that ends no data, within a block or before one.
     void take(const Line& line, std::string_view text, const Reading& reading, const std::optional<Line>& before)
     {
-        const std::string* signature = nullptr;
-        const Shape shape = shapeOf(line, text, reading, signature);
+        const Shape shape = reading.shape;
+        const std::string* signature = signatureOf(reading);
+        if (reading.named) {
+            m_firstNamed = m_firstNamed.value_or(line);
+        }
         if (!m_inBlock) {
             if (shape == Shape::None) {
                 if (reading.likeData) {
@@ -543,28 +548,30 @@ private:
     }
 
     // The shape of a line: the form of a data line it has, whatever the
-    // data's form (its signature, labelled, to `signature`).
-    Shape shapeOf(const Line& line, std::string_view text, const Reading& reading, const std::string*& signature)
+    // data's form. A labelled one's signature is the data's, or, for another
+    // form, m_signature until the next line is classified.
+    Shape shapeOf(std::string_view text, Reading& reading)
     {
         if (m_numbering.implicit) {
             return reading.data ? Shape::Counts : Shape::None;
         }
         if (reading.data && m_form == Form::Labelled) {
-            signature = &m_adoptedSignature;
             return Shape::Labelled;
         }
         if (reading.beginsWithNumber) {
             return reading.plainShape ? Shape::Plain : Shape::None;
         }
         const WordLine kind = wordLine(text, &m_signature);
-        if (kind == WordLine::Named) {
-            m_firstNamed = m_firstNamed.value_or(line);
+        reading.named = kind == WordLine::Named;
+        return kind == WordLine::Labelled ? Shape::Labelled : Shape::None;
+    }
+
+    const std::string* signatureOf(const Reading& reading) const
+    {
+        if (reading.shape != Shape::Labelled) {
+            return nullptr;
         }
-        if (kind != WordLine::Labelled) {
-            return Shape::None;
-        }
-        signature = &m_signature;
-        return Shape::Labelled;
+        return reading.data && m_form == Form::Labelled ? &m_adoptedSignature : &m_signature;
     }
 
     void startBlock(const Line& line, const std::optional<Line>& before)
@@ -580,7 +587,7 @@ private:
         m_interloper = Run{};
         m_runIsBest = false;
         // The line right before may be the first data line, spoiled.
-        m_spoiltLines = before && mayStandForData(textOf(before->text), classify(textOf(before->text))) ? 1 : 0;
+        m_spoiltLines = before && mayStandForData(textOf(before->text), m_rules.isTimeLine(textOf(before->text))) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -596,7 +603,7 @@ private:
         // A spoiled data line ("x31 599", "31 599*", a line with a digit)
         // counts as one for the run of the data line after it.
         if (shape == Shape::None) {
-            if (mayStandForData(text, reading)) {
+            if (mayStandForData(text, reading.timeLine)) {
                 ++m_spoiltLines;
             }
             return false;
@@ -1023,14 +1030,14 @@ private:
     // a digit elsewhere ("x10"), could stand for counts.
     bool standsForCounts(std::string_view text, const Reading& reading) const
     {
-        return reading.likeData || mayStandForData(text, reading);
+        return reading.likeData || mayStandForData(text, reading.timeLine);
     }
 
     // A line that is no data line but holds a digit may be a spoiled one;
     // the definition's own time line never is.
-    static bool mayStandForData(std::string_view text, const Reading& reading)
+    static bool mayStandForData(std::string_view text, bool timeLine)
     {
-        return !reading.timeLine && std::any_of(text.begin(), text.end(), ascii::isDigit);
+        return !timeLine && std::any_of(text.begin(), text.end(), ascii::isDigit);
     }
 
     static bool wholeChannel(const Reading& reading)
@@ -1205,6 +1212,7 @@ private:
             reading.timeLine = true;
             reading.likeData = false;
         }
+        reading.shape = shapeOf(line, reading);
         return reading;
     }
 
