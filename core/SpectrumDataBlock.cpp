@@ -975,10 +975,13 @@ private:
             return;
         }
         const Reading before = classify(textOf(m_previousLine->text));
-        // The first line after the start line is the first row: a row with a
-        // comment ("12 ; peak", "12 counts") is refused, its counts never moved.
-        if (m_numbering.implicit && m_rules.startMode != "immediate" && m_previousLine->at.index == m_firstIndex &&
-            before.likeData && before.channel.kind == SpectrumField::Kind::Number) {
+        // The first line after the start line is the first row, and so are
+        // counts with a comment after them right before the rows: a row with
+        // a comment ("12 ; peak", "12 counts", "12 13 # Ch0") is refused, its
+        // counts never moved.
+        if (m_numbering.implicit && before.likeData && before.channel.kind == SpectrumField::Kind::Number &&
+            ((m_rules.startMode != "immediate" && m_previousLine->at.index == m_firstIndex) ||
+             commentAfterCounts(textOf(m_previousLine->text)))) {
             throw likeDataError(*m_previousLine);
         }
         if (!before.likeData) {
@@ -993,6 +996,20 @@ private:
         if (spoiled) {
             throw likeDataError(*m_previousLine);
         }
+    }
+
+    // Whether counts begin the line and a comment follows them ("12 ; peak",
+    // "12 13 14 # Ch0", "12 // Ch0").
+    bool commentAfterCounts(std::string_view line) const
+    {
+        SpectrumFields cursor(line, m_rules.delimiter);
+        std::size_t counts = 0;
+        for (std::string_view field; cursor.next(field); ++counts) {
+            if (SpectrumField::of(field).kind != SpectrumField::Kind::Number) {
+                return counts > 0 && (field.front() == '#' || field.front() == ';' || field.substr(0, 2) == "//");
+            }
+        }
+        return false;
     }
 
     // Lines between two data lines stand for the channels missing between

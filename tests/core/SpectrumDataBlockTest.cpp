@@ -505,6 +505,16 @@ TEST_F(SpectrumDataBlockTest, ACommentOnTheFirstRowOfCountsIsRefused)
         const Outcome middle = read(std::string("<<DATA>>\n12\n") + first + "\n14\n15\n<<END>>\n", markers);
         EXPECT_EQ(middle.refusal, "Invalid counts in spectrum file: {} line 3") << first;
     }
+    // Right before the rows after header lines, or in a file read from its first line, a count
+    // with a comment after it is a first row too.
+    for (const char* first : {"12 ; peak", "12 # Ch0", "12 // Ch0"}) {
+        const Outcome afterHeader =
+            read(std::string("<<DATA>>\nDetector 1\n") + first + "\n13\n14\n15\n<<END>>\n", markers);
+        EXPECT_EQ(afterHeader.refusal, "Invalid counts in spectrum file: {} line 3") << first;
+        const Outcome fromFirstLine = read(std::string(first) + "\n" + linesOf(32, [](std::size_t k) { return count(k); }),
+                                           countsFromFirstLine);
+        EXPECT_EQ(fromFirstLine.refusal, "Invalid counts in spectrum file: {} line 1") << first;
+    }
     const Outcome plain = read("<<DATA>>\n12\n13\n14\n15\n<<END>>\n", markers);
     EXPECT_EQ(plain.counts, (std::vector<double>{12, 13, 14, 15}));
 }

@@ -591,12 +591,10 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     if (among && kind == Among::Title && bareCounts) {
                         continue;
                     }
-                    // Empty cells where a character parts the columns; a comment on the first row of bare
-                    // counts right after the start line, which says where that row stands.
+                    // Empty cells where a character parts the columns; a comment on the first row of bare counts.
                     const char separator = separatorOf(layout);
                     if (among && ((kind == Among::EmptyCell && separator == '\0') ||
-                                  (kind == Among::FirstRowComment &&
-                                   (!bareCounts || layout.startLine.empty())) ||
+                                  (kind == Among::FirstRowComment && !bareCounts) ||
                                   (kind == Among::TimeLine && layout.rangeLine))) {
                         continue;
                     }
@@ -604,9 +602,8 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     const bool byteOrderMark = (m / 4) % 2 == 1;
                     const TimeLines& time = times[(m / 3) % times.size()];
                     // A range line says the counts follow it: no table stands between.
-                    const bool headerAfterStart = !layout.startLine.empty() && (m / 5) % 2 == 1 &&
-                                                  !(among && kind == Among::FirstRowComment) &&
-                                                  !(header.table && layout.rangeLine);
+                    const bool headerAfterStart =
+                        !layout.startLine.empty() && (m / 5) % 2 == 1 && !(header.table && layout.rangeLine);
 
                     BuiltSpectrumFile file;
                     file.content = byteOrderMark ? "\xEF\xBB\xBF" : "";
