@@ -6,6 +6,10 @@
 //   of 1 M and of 8 M counts, one of more counts than a spectrum may hold
 //   (about 100 MB), which is refused, and 8 M counts in long lines of 16 k
 //   counts each;
+// - 16,777,216 counts, one a line (count-only, the most channels a
+//   spectrum may hold, 65 MB);
+// - a header of about 50 MB (lines of words and numbers) before a label
+//   and 1,024 pairs, searched for two time labels too;
 // - 1 M channel-count pair lines ended by LF, by CR LF and by CR CR LF: a
 //   line end should cost nothing of its own;
 // - 1 M labelled pair lines ("Ch: N Counts: M");
@@ -109,6 +113,23 @@ std::uintmax_t writeCountLines(const std::string& path, unsigned counts, unsigne
         written += static_cast<std::uintmax_t>(std::fprintf(file, format, countAt(channel)));
     }
     written += static_cast<std::uintmax_t>(std::fprintf(file, "\n"));
+    std::fclose(file);
+    return written;
+}
+
+// About `bytes` of header lines, then the label "Channel Counts" and 1,024
+// pairs. Returns the size written.
+std::uintmax_t writeLongHeader(const std::string& path, std::uintmax_t bytes) {
+    std::FILE* file = openForWriting(path);
+    std::uintmax_t written = 0;
+    for (unsigned n = 0; written < bytes; ++n) {
+        written += static_cast<std::uintmax_t>(
+            std::fprintf(file, "Comment %u: sample %u at %u deg, note %u\n", n, n % 97, 165 + n % 5, n * 7u));
+    }
+    written += static_cast<std::uintmax_t>(std::fprintf(file, "Channel Counts\n"));
+    for (unsigned channel = 0; channel < 1024; ++channel) {
+        written += static_cast<std::uintmax_t>(std::fprintf(file, "%u %u\n", channel, countAt(channel)));
+    }
     std::fclose(file);
     return written;
 }
@@ -323,6 +344,13 @@ int main(int argc, char** argv) {
     const unsigned beyond = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel) + 800000u;
     bench.measure("a line of more counts than a spectrum may hold", file, writeCountLines(file, beyond), countLine, 1);
     bench.measure("8 M counts in lines of 16 k counts", file, writeCountLines(file, 8u << 20, 16u << 10), countLine,
+                  rounds);
+    const auto mostChannels = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel);
+    bench.measure("16,777,216 counts, one a line", file, writeCountLines(file, mostChannels, 1), countLine, 5);
+    bench.measure("a 50 MB header before 1,024 pairs", file, writeLongHeader(file, 50000000u),
+                  "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
+                  "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
+                  "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n",
                   rounds);
 
     const std::string pairs = "[data]\nlayout = \"pairs\"\n";

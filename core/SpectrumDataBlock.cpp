@@ -47,7 +47,8 @@ constexpr double headerRatio = 4.0;
 
 } // namespace
 
-SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, const std::string& defaultStartMode)
+SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, const toml::table* timeTable,
+                                                  const std::string& defaultStartMode)
 {
     Rules rules;
     rules.startMode =
@@ -62,7 +63,38 @@ SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, 
     rules.stopOnNonNumeric = ParserDefinitionKeys::booleanKey(dataTable, "stop_on_non_numeric").value_or(true);
     rules.channelColumn = ParserDefinitionKeys::integerKey(dataTable, "channel_column").value_or(0);
     rules.countsColumn = ParserDefinitionKeys::integerKey(dataTable, "counts_column").value_or(1);
+    if (timeTable != nullptr) {
+        for (const char* which : {"real", "live"}) {
+            const toml::table* time = (*timeTable)[which].as_table();
+            if (time == nullptr) {
+                continue;
+            }
+            const std::string source =
+                SpectrumFields::lower(ParserDefinitionKeys::stringKey(*time, "source").value_or("none"));
+            if (source == "line_label") {
+                const SpectrumLabel label(ParserDefinitionKeys::stringKey(*time, "label").value_or(""));
+                if (!label.empty()) {
+                    rules.timeLabels.push_back(label);
+                }
+            } else if (source == "marker_values") {
+                const std::string marker = ParserDefinitionKeys::stringKey(*time, "marker").value_or("");
+                if (!marker.empty()) {
+                    rules.timeMarkers.push_back(marker);
+                }
+            }
+        }
+    }
     return rules;
+}
+
+bool SpectrumDataBlock::Rules::isTimeLine(std::string_view trimmedLine) const
+{
+    for (const SpectrumLabel& label : timeLabels) {
+        if (label.wordEndIn(trimmedLine)) {
+            return true;
+        }
+    }
+    return std::find(timeMarkers.begin(), timeMarkers.end(), trimmedLine) != timeMarkers.end();
 }
 
 std::optional<SpectrumLines::Position> SpectrumDataBlock::firstDataLine(const SpectrumLines& lines,
@@ -129,9 +161,9 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // "5keV" are only partly numbers. A line that begins with a number is a
 // plain line: its fields are the columns, every column up to the last one
 // read holds a number at its start ("0 12,300 10" read in columns 0 and 2),
-// and the columns read are numbers; where two delimiters in a row leave a
-// column read without a field, each delimiter parts a column ("0,,12" read
-// in columns 0 and 2). A count-only line is read whole: all its fields are
+// and the columns read are numbers; under a delimiter every delimiter parts
+// a column ("0,,12" read in columns 0 and 2), and an empty cell in a column
+// read ("9,,509") refuses the line. A count-only line is read whole: all its fields are
 // counts, but for the channel of its first count before them, closed by ':'
 // ("8: 542 12 ...") or, when every row of the data begins so, plain ("0 1
 // 941 ...", "8 542 ..."); so a line with a word beside its number ("2048
@@ -144,27 +176,39 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // count follows a number) and "Live time: 600 s" (one number) are no data
 // lines.
 //
-// What ends data (endingOf): the end marker, a blank line where the
-// definition stops on one, a line "-1", a section title ("[Calibration]",
-// "[DATA1,8 ]", "$ROI:", "ROIs:"), and a line without numbers where the
-// definition stops on one. The end marker and a blank line the definition
+// What a line is (classify), the one rule every walk asks: a line that ends
+// data (the end marker, a blank line where the definition stops on one, a
+// line "-1", a section title ("[Calibration]", "[DATA1,8 ]", "$ROI:",
+// "ROIs:"), a line without numbers where the definition stops on one), a
+// data line of the data's form, one that begins like one, one of the other
+// form, the definition's own time line (never a spoiled data line), or a
+// header or footer line. The end marker and a blank line the definition
 // stops on end the data part: no line after them is read.
 //
-// Where the data are (read, track, takesPlaceOf). From the first line shaped
-// like a data line of either form, lines fall into blocks that the lines
-// ending data part; lines before a block's first such line are header. A
-// run is data lines of one form in a row (one line of another form does not
-// part it, two in a row do; a spoiled line counts for the run after it). The
-// data are the first block, unless a later one holds a run four times as
-// long as the longest run of the block taken so far, and of a spectrum's
-// channels (16) unless the data part ends first: the blocks before it were a
-// header. A block taken with a spectrum's run holds the data: nothing after
-// it decides anything about them.
+// Where the data are (read, track, endBlock, finishHeld), found by one walk
+// over the data part. From the first line shaped like a data line of either
+// form, lines fall into blocks that the lines ending data part; lines before
+// a block's first such line are header. A run is data lines of one form in a
+// row (one line of another form does not part it, two in a row do; a
+// spoiled line counts for the run after it). The first block whose run
+// reaches a spectrum's channels (16) is read as the data as it comes; once
+// it ends, the blocks after it are only measured. A later block with a run four times the
+// longest of the block read as the data takes its place, whatever that
+// one's length: the blocks before it were header tables; and so does, in
+// one block, a run of another form four times the run whose form the data
+// were read in. Two blocks with a spectrum's run, neither four times the
+// other's, leave the data open: the file is refused naming the first line of
+// both, unless the definition says which: the data start after its start
+// line (the first block) or end at its end marker (the block it ends).
+// Where no block holds a spectrum's run, the data are the first block,
+// unless a later one holds a run four times as long as its longest.
+// Refusals of the block read as the data wait until it is known to hold
+// them.
 //
 // The data's form (track): the form of the longest run of their block. A
 // second form as long, or one with a spectrum's run of its own in the data's
-// block, is refused naming the first line of its run: the data change their
-// form.
+// block and more than a quarter of the data's run, is refused naming the
+// first line of its run: the data change their form.
 //
 // What stands around the data (dataContinueAfter, refuseDataBefore): a data
 // line that goes on with them after the line that ended them, before any
@@ -184,7 +228,9 @@ void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t ch
 // last one read without a readable count (a cut last line), when it stands
 // right before the first data line naming the channel before it (a spoiled
 // first line), or when the file has no data line; among rows of counts, a
-// line with a number that is no row, when a row follows it; lines that stand
+// line with a number that is no row, when a row follows it, and a line
+// right after the start line that begins with a count but is no row ("12 ;
+// peak", "12 counts"): its count is never dropped; lines that stand
 // where channels are missing between two data lines, as many as could hold
 // them; a file without data lines whose lines hold the columns after a name
 // ("RBS 0 12"); and a plain line that would be a data line right after a
@@ -220,49 +266,59 @@ public:
         if (!m_usable) {
             return;
         }
+        m_firstIndex = first.index;
+        // The range line says where the counts are: no later block may take their place.
+        m_final = m_numbering.stopBound.has_value();
         if (m_numbering.implicit) {
             startRows();
+            // Rows of one count each, the commonest, get their room at once:
+            // growing by doubling would move every count read so far again
+            // and again, and hold up to twice the room.
+            if (!m_numbering.stopBound) {
+                m_counts.reserve(
+                    std::min(m_lines.linesAboutFrom(first), static_cast<std::size_t>(SpectrumReader::maxChannel) + 1));
+            }
         }
         Line line;
         std::optional<Line> before;  // the last line that is not blank, outside a block
         for (Position at = first; m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
-            Ending ending = endingOf(text, nullptr);
-            if (ending == Ending::Marker || (ending == Ending::Blank && m_inBlock)) {
-                if (m_inBlock && endBlock(line, ending)) {
-                    return;
+            const std::string_view text = textOf(line.text);
+            // Rows of counts are stored as they come while their block may hold the data.
+            const Reading reading = classify(text, m_numbering.implicit && !m_blockFailed && !m_data);
+            if (reading.ending == Ending::Marker || (reading.ending == Ending::Blank && m_inBlock)) {
+                if (m_inBlock) {
+                    endBlock(line, reading.ending);
                 }
                 break;
             }
             if (text.empty()) {
                 continue;
             }
-            if (ending == Ending::None) {
-                const Reading reading = look(text);
-                ending = endingOf(text, &reading);
-                if (ending == Ending::None) {
-                    take(line, text, reading, before);
-                    if (m_rangeFilled) {
-                        endBlock(std::nullopt, Ending::None);
-                        return;
-                    }
-                    if (!m_inBlock) {
-                        before = line;
-                    }
-                    continue;
+            if (reading.ending == Ending::None) {
+                take(line, text, reading, before);
+                if (m_rangeFilled) {
+                    break;
                 }
+                if (!m_inBlock) {
+                    before = line;
+                }
+                continue;
             }
             // Before a block, a line that would end data is header.
-            if (m_inBlock && endBlock(line, ending)) {
-                return;
+            if (m_inBlock) {
+                endBlock(line, reading.ending);
             }
             before = line;
         }
-        if (m_inBlock && endBlock(std::nullopt, Ending::None)) {
+        if (m_inBlock) {
+            endBlock(std::nullopt, Ending::None);
+        }
+        if (m_data) {
+            finishHeld();
             return;
         }
         if (m_candidate) {
-            readCandidate();
+            readBlock(*m_candidate);
             return;
         }
         // No line of the file is shaped like a data line.
@@ -277,6 +333,26 @@ public:
     }
 
 private:
+    // A line's text as its fields are read: without white space around it,
+    // but for tabs where a tab parts the columns (an empty first cell is a
+    // column). A line of white space alone is blank.
+    std::string_view textOf(std::string_view line) const
+    {
+        const std::string_view trimmed = SpectrumFields::trim(line);
+        if (m_rules.delimiter != '\t' || trimmed.empty()) {
+            return trimmed;
+        }
+        std::size_t begin = 0;
+        std::size_t end = line.size();
+        while (begin < end && line[begin] != '\t' && ascii::isSpace(line[begin])) {
+            ++begin;
+        }
+        while (end > begin && line[end - 1] != '\t' && ascii::isSpace(line[end - 1])) {
+            --end;
+        }
+        return line.substr(begin, end - begin);
+    }
+
     // The form pairs are read in; rows of counts have one.
     enum class Form { Unknown, Plain, Labelled };
 
@@ -318,6 +394,12 @@ private:
         bool leadingBroken = false;  // rows read after their channels: this one is none such
         bool beginsWithNumber = false;
         bool plainShape = false;     // pairs: a plain data line by its columns, whatever the data's form
+        Ending ending = Ending::None;  // what the line does to the data
+        Shape shape = Shape::None;    // the form of a data line it has, whatever the data's form
+        bool named = false;           // its columns follow a name: "RBS 0 12"
+        bool timeLine = false;       // none, but the definition's own time line
+        bool emptyCell = false;      // pairs: a column read is an empty cell ("9,,509")
+        std::size_t emptyColumn = 0;
         RowRefusal refusal = RowRefusal::None;  // rows read to be stored: why the row cannot be
         double storedFrom = 0.0;     // rows read to be stored: the channel of their first count
     };
@@ -362,10 +444,22 @@ private:
         double nextChannel = 0.0;       // rows: the channel of the next count
     };
 
-    // The one rule of what ends data, for reading them and for every test
-    // after them. `reading` is the line as readLine read it; without it,
-    // only what needs no reading is told (the end marker, a blank line, "-1").
-    Ending endingOf(std::string_view text, const Reading* reading) const
+    // What a line is, the one rule every walk over the lines asks: a line
+    // that ends data (and how), or a data line of the data's form, one that
+    // begins like one, one of the other form, the definition's own time
+    // line, or a header or footer line. With `storing`, a row's counts are
+    // stored as they are met.
+    Reading classify(std::string_view text, bool storing = false)
+    {
+        const Ending unread = endingUnread(text);
+        Reading reading = unread != Ending::None || text.empty() ? Reading{} : readLine(text, storing);
+        reading.ending = unread != Ending::None || reading.data ? unread : endingRead(text, reading);
+        return reading;
+    }
+
+    // What ends data and is told without reading the line: the end marker,
+    // a blank line where the definition stops on one, "-1".
+    Ending endingUnread(std::string_view text) const
     {
         if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
             return Ending::Marker;
@@ -376,31 +470,34 @@ private:
         if (text == "-1") {
             return Ending::Sentinel;
         }
-        if (reading == nullptr || reading->data) {
-            return Ending::None;
-        }
+        return Ending::None;
+    }
+
+    // What ends data among lines read that are no data lines: a section
+    // title, and a line without numbers where the definition stops on one.
+    Ending endingRead(std::string_view text, const Reading& reading) const
+    {
         if (isSectionTitle(text, m_rules.delimiter)) {
             return Ending::Title;
         }
-        if (m_rules.stopOnNonNumeric && !reading->anyNumber &&
-            !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
+        // The definition's own time line is no line without numbers, whatever parts its fields.
+        if (reading.timeLine) {
+            return Ending::None;
+        }
+        if (m_rules.stopOnNonNumeric && !reading.anyNumber && !SpectrumFields::holdNumber(text, m_rules.delimiter)) {
             return Ending::Words;
         }
         return Ending::None;
     }
 
-    // Reads a line that ends no data: rows of counts are stored as they come
-    // while their block is read.
-    Reading look(std::string_view text)
-    {
-        return readLine(text, m_numbering.implicit && !m_blockFailed);
-    }
-
     // A line that ends no data, within a block or before one.
     void take(const Line& line, std::string_view text, const Reading& reading, const std::optional<Line>& before)
     {
-        const std::string* signature = nullptr;
-        const Shape shape = shapeOf(line, text, reading, signature);
+        const Shape shape = reading.shape;
+        const std::string* signature = signatureOf(reading);
+        if (reading.named) {
+            m_firstNamed = m_firstNamed.value_or(line);
+        }
         if (!m_inBlock) {
             if (shape == Shape::None) {
                 if (reading.likeData) {
@@ -415,45 +512,66 @@ private:
         if (track(line, text, shape, signature, reading)) {
             return;
         }
-        if (m_settled && m_deferred) {
-            std::rethrow_exception(m_deferred);
-        }
         if (m_settled) {
-            takeData(line, text, reading);
-        } else if (m_numbering.implicit && !m_blockFailed) {
-            try {
-                takeData(line, text, reading);
-            } catch (const SpectrumReadError&) {
-                // Refused only if this block turns out to be the data.
-                m_deferred = std::current_exception();
-                m_blockFailed = true;
-            }
+            takeDataOrDefer(line, text, reading);
+        } else if (m_numbering.implicit && !m_data) {
+            // Rows are stored as they come; refused only if this block turns out to be the data.
+            takeDataOrDefer(line, text, reading);
         }
     }
 
+    // Reads a line of the block that may hold the data: a refusal waits
+    // until the block is known to hold them, unless it is known already.
+    void takeDataOrDefer(const Line& line, std::string_view text, const Reading& reading)
+    {
+        if (m_blockFailed) {
+            return;
+        }
+        try {
+            takeData(line, text, reading);
+        } catch (const SpectrumReadError&) {
+            if (m_final) {
+                throw;
+            }
+            deferRefusal(std::current_exception(), line.at.index);
+        }
+    }
+
+    void deferRefusal(std::exception_ptr refusal, std::size_t lineIndex)
+    {
+        // The first line refused is the one named.
+        if (!m_deferred || lineIndex < m_deferredLine) {
+            m_deferred = std::move(refusal);
+            m_deferredLine = lineIndex;
+        }
+        m_blockFailed = true;
+    }
+
     // The shape of a line: the form of a data line it has, whatever the
-    // data's form (its signature, labelled, to `signature`).
-    Shape shapeOf(const Line& line, std::string_view text, const Reading& reading, const std::string*& signature)
+    // data's form. A labelled one's signature is the data's, or, for another
+    // form, m_signature until the next line is classified.
+    Shape shapeOf(std::string_view text, Reading& reading)
     {
         if (m_numbering.implicit) {
             return reading.data ? Shape::Counts : Shape::None;
         }
         if (reading.data && m_form == Form::Labelled) {
-            signature = &m_adoptedSignature;
             return Shape::Labelled;
         }
         if (reading.beginsWithNumber) {
             return reading.plainShape ? Shape::Plain : Shape::None;
         }
         const WordLine kind = wordLine(text, &m_signature);
-        if (kind == WordLine::Named) {
-            m_firstNamed = m_firstNamed.value_or(line);
+        reading.named = kind == WordLine::Named;
+        return kind == WordLine::Labelled ? Shape::Labelled : Shape::None;
+    }
+
+    const std::string* signatureOf(const Reading& reading) const
+    {
+        if (reading.shape != Shape::Labelled) {
+            return nullptr;
         }
-        if (kind != WordLine::Labelled) {
-            return Shape::None;
-        }
-        signature = &m_signature;
-        return Shape::Labelled;
+        return reading.data && m_form == Form::Labelled ? &m_adoptedSignature : &m_signature;
     }
 
     void startBlock(const Line& line, const std::optional<Line>& before)
@@ -469,7 +587,7 @@ private:
         m_interloper = Run{};
         m_runIsBest = false;
         // The line right before may be the first data line, spoiled.
-        m_spoiltLines = before && std::any_of(before->text.begin(), before->text.end(), ascii::isDigit) ? 1 : 0;
+        m_spoiltLines = before && mayStandForData(textOf(before->text), m_rules.isTimeLine(textOf(before->text))) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -485,7 +603,7 @@ private:
         // A spoiled data line ("x31 599", "31 599*", a line with a digit)
         // counts as one for the run of the data line after it.
         if (shape == Shape::None) {
-            if (std::any_of(text.begin(), text.end(), ascii::isDigit)) {
+            if (mayStandForData(text, reading.timeLine)) {
                 ++m_spoiltLines;
             }
             return false;
@@ -493,6 +611,13 @@ private:
         const double channels = shape == Shape::Counts ? static_cast<double>(reading.counts)
                                                        : 1.0 + static_cast<double>(m_spoiltLines);
         m_spoiltLines = 0;
+        // Rows of counts have one form: in the data, each row only makes their run longer.
+        if (m_settled && shape == Shape::Counts && m_runIsBest) {
+            m_run.length += channels;
+            m_block.best.length = m_run.length;
+            m_adopted.length = m_run.length;
+            return false;
+        }
         if (m_run.length > 0.0 && !sameForm(m_run, shape, signature)) {
             // One line of another form does not part a run: two in a row do.
             if (!m_interloper.length || !sameForm(m_interloper, shape, signature)) {
@@ -525,21 +650,61 @@ private:
             m_block.tie = m_block.tie.value_or(m_run.first);
         }
         if (m_settled) {
-            if (!m_runIsBest && m_run.length >= spectrumChannels && !sameForm(best, m_run.shape, &m_run.signature)) {
-                throw formChangeError(m_run.first);
+            if (sameForm(m_adopted, m_run.shape, &m_run.signature)) {
+                m_adopted.length = std::max(m_adopted.length, m_run.length);
+                return false;
+            }
+            // A run of another form many times longer: the data's run was a table before it.
+            if (m_run.length >= headerRatio * m_adopted.length) {
+                m_formRival.reset();
+                settle(m_run, line);
+                return true;
+            }
+            // One as common may as well be the spectrum: unless it grows so long, the form change is refused.
+            if (!m_formRival && m_run.length >= spectrumChannels && headerRatio * m_run.length > m_adopted.length) {
+                m_formRival = m_run.first;
             }
             return false;
         }
-        if (best.length < spectrumChannels || (m_candidate && !takesPlaceOf(best, *m_candidate))) {
+        const Block* holding = m_data ? &*m_data : m_candidate ? &*m_candidate : nullptr;
+        if (best.length < spectrumChannels || (holding && !takesPlaceOf(best, *holding))) {
             return false;
         }
-        m_settled = true;
-        if (m_numbering.implicit) {
+        if (m_data) {
+            // The block read as the data so far was a header table.
+            considerRival(*m_data);
+            m_data.reset();
+        } else if (m_numbering.implicit) {
+            // Its rows have been stored as they came.
+            m_settled = true;
+            m_adopted = best;
             return false;
         }
-        adopt(best);
-        readAgain(line.at.index + 1);
+        settle(best, line);
         return true;
+    }
+
+    // The block being read holds the data in the form of `run`: read again
+    // from its start to `line` in that form.
+    void settle(const Run& run, const Line& line)
+    {
+        m_settled = true;
+        m_adopted = run;
+        m_deferred = nullptr;
+        m_blockFailed = false;
+        adopt(run);
+        if (m_numbering.implicit) {
+            startRows();
+        }
+        readAgain(line.at.index + 1);
+    }
+
+    // A block that could be the spectrum beside the data's: the longest is kept.
+    void considerRival(const Block& block)
+    {
+        if (block.best.length >= spectrumChannels && (!m_rival || block.best.length > m_rival->best.length)) {
+            m_rival = block;
+        }
     }
 
     // Whether a block whose longest run is `run` holds the data in place of
@@ -555,16 +720,25 @@ private:
         return run.shape == shape && (shape != Shape::Labelled || run.signature == *signature);
     }
 
-    // Ends the block being read at `end` (none where the file ends); true
-    // when it holds the data, which are then read whole.
-    bool endBlock(const std::optional<Line>& end, Ending ending)
+    // Ends the block being read at `end` (none where the file ends).
+    void endBlock(const std::optional<Line>& end, Ending ending)
     {
         m_inBlock = false;
         m_block.end = end;
         m_block.ending = ending;
         if (m_settled) {
-            finishData();
-            return true;
+            // Held as the data while the blocks after it are looked at.
+            m_settled = false;
+            if (m_formRival) {
+                deferRefusal(std::make_exception_ptr(formChangeError(*m_formRival)), m_formRival->at.index);
+                m_formRival.reset();
+            }
+            m_data = m_block;
+            return;
+        }
+        if (m_data) {
+            considerRival(m_block);
+            return;
         }
         if (!m_candidate || takesPlaceOf(m_block.best, *m_candidate)) {
             m_candidate = m_block;
@@ -572,14 +746,52 @@ private:
         if (m_numbering.implicit) {
             startRows();
         }
-        return false;
     }
 
-    // No block holds a spectrum's run: the data are the first block, or the
-    // one that took its place.
-    void readCandidate()
+    // The walk has ended with a block read as the data. Another block that
+    // could as well be the spectrum leaves them open, unless the definition
+    // says which: the data start after its start line (the first block), or
+    // end at its end marker (the block it ends).
+    void finishHeld()
     {
-        m_block = *m_candidate;
+        m_final = true;
+        const Block data = *m_data;
+        std::optional<std::pair<Line, Line>> open;  // the first lines of two blocks that may each be the spectrum
+        if (m_rival && !takesPlaceOf(data.best, *m_rival) && !takesPlaceOf(m_rival->best, data)) {
+            const Block& earlier = m_rival->start.at.index < data.start.at.index ? *m_rival : data;
+            const Block& later = &earlier == &data ? *m_rival : data;
+            const Block* chosen = nullptr;
+            if (m_rules.startMode != "immediate") {
+                chosen = &earlier;
+            } else if (later.ending == Ending::Marker) {
+                chosen = &later;
+            }
+            if (chosen == nullptr) {
+                open = std::make_pair(earlier.best.first, later.best.first);
+            } else if (chosen != &data) {
+                readBlock(*chosen);
+                return;
+            }
+        }
+        // What the block read refuses comes first: it names what is wrong in the file.
+        if (m_deferred) {
+            std::rethrow_exception(m_deferred);
+        }
+        m_block = data;
+        finishData();
+        if (open) {
+            throw SpectrumReadError("Two blocks of data lines could each be the spectrum in spectrum file: " + m_path +
+                                    SpectrumLines::lineSuffix(open->first.at.index) + " and" +
+                                    SpectrumLines::lineSuffix(open->second.at.index));
+        }
+    }
+
+    // No block read as the data: it is `block` (the first one, or one that
+    // took its place), read whole now.
+    void readBlock(const Block& block)
+    {
+        m_final = true;
+        m_block = block;
         if (m_block.tie) {
             throw formChangeError(*m_block.tie);
         }
@@ -595,7 +807,7 @@ private:
         if (run.shape == Shape::Plain) {
             m_form = Form::Plain;
         } else if (run.shape == Shape::Labelled) {
-            adoptLabelled(SpectrumFields::trim(run.first.text));
+            adoptLabelled(textOf(run.first.text));
             m_adoptedSignature = run.signature;
         }
     }
@@ -608,9 +820,9 @@ private:
         m_previousLine = m_block.before;
         Line line;
         for (Position at = m_block.start.at; at.index < endIndex && m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             if (!text.empty()) {
-                takeData(line, text, readLine(text, m_numbering.implicit));
+                takeDataOrDefer(line, text, classify(text, m_numbering.implicit));
             }
         }
     }
@@ -641,6 +853,7 @@ private:
         m_leadingRuledOut = false;
         m_blockFailed = false;
         m_deferred = nullptr;
+        m_deferredLine = 0;
         startReading();
     }
 
@@ -687,6 +900,9 @@ private:
             return;
         }
         m_previousLine = line;
+        if (reading.emptyCell) {
+            throw likeDataError(line);
+        }
         if (!m_firstData) {
             return;
         }
@@ -758,7 +974,16 @@ private:
         if (!m_previousLine) {
             return;
         }
-        const Reading before = readLine(SpectrumFields::trim(m_previousLine->text));
+        const Reading before = classify(textOf(m_previousLine->text));
+        // The first line after the start line is the first row, and so are
+        // counts with a comment after them right before the rows: a row with
+        // a comment ("12 ; peak", "12 counts", "12 13 # Ch0") is refused, its
+        // counts never moved.
+        if (m_numbering.implicit && before.likeData && before.channel.kind == SpectrumField::Kind::Number &&
+            ((m_rules.startMode != "immediate" && m_previousLine->at.index == m_firstIndex) ||
+             commentAfterCounts(textOf(m_previousLine->text)))) {
+            throw likeDataError(*m_previousLine);
+        }
         if (!before.likeData) {
             return;
         }
@@ -771,6 +996,20 @@ private:
         if (spoiled) {
             throw likeDataError(*m_previousLine);
         }
+    }
+
+    // Whether counts begin the line and a comment follows them ("12 ; peak",
+    // "12 13 14 # Ch0", "12 // Ch0").
+    bool commentAfterCounts(std::string_view line) const
+    {
+        SpectrumFields cursor(line, m_rules.delimiter);
+        std::size_t counts = 0;
+        for (std::string_view field; cursor.next(field); ++counts) {
+            if (SpectrumField::of(field).kind != SpectrumField::Kind::Number) {
+                return counts > 0 && (field.front() == '#' || field.front() == ';' || field.substr(0, 2) == "//");
+            }
+        }
+        return false;
     }
 
     // Lines between two data lines stand for the channels missing between
@@ -797,7 +1036,7 @@ private:
     // spoiled data line, or a line that is none.
     SpectrumReadError missingError(const Line& standing, double last)
     {
-        if (readLine(SpectrumFields::trim(standing.text)).likeData) {
+        if (classify(textOf(standing.text)).likeData) {
             return likeDataError(standing);
         }
         return SpectrumReadError("Channel " + std::to_string(static_cast<std::uint64_t>(last) + 1) +
@@ -808,7 +1047,14 @@ private:
     // a digit elsewhere ("x10"), could stand for counts.
     bool standsForCounts(std::string_view text, const Reading& reading) const
     {
-        return reading.likeData || std::any_of(text.begin(), text.end(), ascii::isDigit);
+        return reading.likeData || mayStandForData(text, reading.timeLine);
+    }
+
+    // A line that is no data line but holds a digit may be a spoiled one;
+    // the definition's own time line never is.
+    static bool mayStandForData(std::string_view text, bool timeLine)
+    {
+        return !timeLine && std::any_of(text.begin(), text.end(), ascii::isDigit);
     }
 
     static bool wholeChannel(const Reading& reading)
@@ -846,13 +1092,12 @@ private:
         Line line;
         for (Position at = m_firstBlock->at; at.index < m_block.start.at.index && m_lines.read(at, line);
              at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             if (text.empty()) {
                 continue;
             }
-            Ending ending = endingOf(text, nullptr);
-            const Reading reading = ending == Ending::None ? readLine(text) : Reading{};
-            ending = endingOf(text, &reading);
+            const Reading reading = classify(text);
+            const Ending ending = reading.ending;
             if (reading.data) {
                 if (last && standing) {
                     if (m_numbering.implicit) {
@@ -918,17 +1163,13 @@ private:
         ++between;
         Line line;
         for (Position at = endedAt.next; m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
-            const Ending lineEnding = endingOf(text, nullptr);
-            if (lineEnding == Ending::Marker || lineEnding == Ending::Blank) {
+            const std::string_view text = textOf(line.text);
+            const Reading reading = classify(text);
+            if (reading.ending == Ending::Marker || reading.ending == Ending::Blank || reading.ending == Ending::Title) {
                 return false;
             }
             if (text.empty()) {
                 continue;
-            }
-            const Reading reading = lineEnding == Ending::None ? readLine(text) : Reading{};
-            if (endingOf(text, &reading) == Ending::Title) {
-                return false;
             }
             if (!reading.data) {
                 ++between;
@@ -982,6 +1223,17 @@ private:
     // stored as they are met (and `refusal` tells why a row cannot be);
     // without, the line is only looked at.
     Reading readLine(std::string_view line, bool storing = false)
+    {
+        Reading reading = readFields(line, storing);
+        if (!reading.data && m_rules.isTimeLine(line)) {
+            reading.timeLine = true;
+            reading.likeData = false;
+        }
+        reading.shape = shapeOf(line, reading);
+        return reading;
+    }
+
+    Reading readFields(std::string_view line, bool storing)
     {
         SpectrumFields cursor(line, m_rules.delimiter);
         std::string_view text;
@@ -1132,17 +1384,16 @@ private:
     // be a data line of the other form.
     Reading readPlain(std::string_view line, const SpectrumField& first, SpectrumFields& cursor) const
     {
-        Reading reading = readColumns(first, cursor, false);
-        // Two delimiters in a row part an empty column where the line would
-        // otherwise lack a column read ("0,,12" read in columns 0 and 2).
-        if (reading.countMissing && m_rules.delimiter != '\0') {
-            SpectrumFields columnsCursor(line, m_rules.delimiter, true);
+        Reading reading;
+        if (m_rules.delimiter != '\0') {
+            // Under a separator that is a character, every separator parts a
+            // column: an empty cell stands for its column ("0,,12").
+            SpectrumFields columns(line, m_rules.delimiter, true);
             std::string_view text;
-            columnsCursor.next(text);
-            const Reading columns = readColumns(SpectrumField::of(text), columnsCursor, true);
-            if (columns.data) {
-                reading = columns;
-            }
+            columns.next(text);
+            reading = readColumns(SpectrumField::of(text), columns, true);
+        } else {
+            reading = readColumns(first, cursor, false);
         }
         reading.plainShape = reading.data;
         if (m_form == Form::Labelled) {
@@ -1165,6 +1416,8 @@ private:
             const bool read = column == m_channelColumn || column == m_countColumn;
             // An empty column is no word: one that is not read may stand among the columns.
             if (!field.beginsAsNumber() && !(emptyColumns && text.empty() && !read)) {
+                reading.emptyCell = emptyColumns && text.empty() && read;
+                reading.emptyColumn = column;
                 break;
             }
             reading.partlyNumber = reading.partlyNumber || field.kind == SpectrumField::Kind::PartlyNumber;
@@ -1288,10 +1541,11 @@ private:
 
     SpectrumReadError likeDataError(const Line& line)
     {
-        const char* what =
-            readLine(SpectrumFields::trim(line.text)).partlyNumber ? "Invalid number" : "Invalid counts";
-        return SpectrumReadError(std::string(what) + " in spectrum file: " + m_path +
-                                 SpectrumLines::lineSuffix(line.at.index));
+        const Reading reading = readLine(textOf(line.text));
+        const std::string what = reading.emptyCell ? "Empty cell in column " + std::to_string(reading.emptyColumn)
+                                 : reading.partlyNumber ? "Invalid number"
+                                                        : "Invalid counts";
+        return SpectrumReadError(what + " in spectrum file: " + m_path + SpectrumLines::lineSuffix(line.at.index));
     }
 
     // Every chi-square form divides by counts or takes their logarithm.
@@ -1341,11 +1595,11 @@ private:
     {
         Line line;
         for (Position at = first; at.index < before && m_lines.read(at, line); at = line.next) {
-            const std::string_view text = SpectrumFields::trim(line.text);
+            const std::string_view text = textOf(line.text);
             if (text.empty()) {
                 continue;
             }
-            const Reading reading = readLine(text);
+            const Reading reading = classify(text);
             if (reading.data && channelOf(reading, line.at.index) == channel) {
                 return line.at.index;
             }
@@ -1379,13 +1633,20 @@ private:
     bool m_runIsBest = false;          // that run is the block's longest
     Run m_interloper;                  // one line of another form after it
     std::size_t m_spoiltLines = 0;     // lines with a digit since the block's last line of a form
-    bool m_settled = false;            // the block being read holds the data
+    bool m_settled = false;            // the block being read is read as the data
+    Run m_adopted;                     // the run whose form the data are read in, at its longest
+    std::optional<Line> m_formRival;   // a run of another form in it that may as well be the spectrum
+    std::optional<Block> m_data;       // the block read as the data, once ended
+    std::optional<Block> m_rival;      // the longest other block that could be the spectrum
     std::optional<Block> m_candidate;  // the block that holds the data, as long as none holds a spectrum's run
+    bool m_final = false;              // no block may take the place of the one read: refusals are made at once
+    std::size_t m_firstIndex = 0;      // the first line of the data part
     std::optional<Line> m_firstBlock;  // the first line of the first block
     std::optional<Line> m_firstLikeData;  // before any block
     std::optional<Line> m_firstNamed;     // the first line with the columns after a name
     bool m_blockFailed = false;           // rows: a line of the block is refused, if the block holds the data
-    std::exception_ptr m_deferred;
+    std::exception_ptr m_deferred;        // the first refusal of the block read as the data
+    std::size_t m_deferredLine = 0;
 
     // The reading of the data.
     std::optional<Line> m_firstData;

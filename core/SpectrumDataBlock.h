@@ -35,6 +35,12 @@ public:
         char delimiter = '\0';
         long long channelColumn = 0;
         long long countsColumn = 1;
+        // The definition's own time lines: the labels and markers its times
+        // are found by. Such a line among the data is never a spoiled data line.
+        std::vector<SpectrumLabel> timeLabels;
+        std::vector<std::string> timeMarkers;
+
+        bool isTimeLine(std::string_view trimmedLine) const;
     };
 
     // Implicit numbering (count-only files) stores the counts of each data
@@ -47,7 +53,9 @@ public:
         std::size_t rangeLine = 0;  // the line that gives the bound
     };
 
-    static Rules rules(const toml::table& dataTable, const std::string& defaultStartMode);
+    // `timeTable` is the definition's "time" table, or null.
+    static Rules rules(const toml::table& dataTable, const toml::table* timeTable,
+                       const std::string& defaultStartMode);
 
     // Where the line after the start line starts, or nothing when no line starts the data.
     static std::optional<SpectrumLines::Position> firstDataLine(const SpectrumLines& lines, const Rules& rules);

@@ -35,11 +35,11 @@ public:
             }
             return false;
         }
-        while (m_pos < m_line.size() && ascii::isSpace(m_line[m_pos])) {
+        while (m_pos < m_line.size() && isBlank(m_line[m_pos])) {
             ++m_pos;
         }
         const std::size_t start = m_pos;
-        while (m_pos < m_line.size() && !ascii::isSpace(m_line[m_pos])) {
+        while (m_pos < m_line.size() && !isBlank(m_line[m_pos])) {
             ++m_pos;
         }
         field = m_line.substr(start, m_pos - start);
@@ -54,13 +54,21 @@ public:
     {
         std::size_t begin = 0;
         std::size_t end = text.size();
-        while (begin < end && ascii::isSpace(text[begin])) {
+        while (begin < end && isBlank(text[begin])) {
             ++begin;
         }
-        while (end > begin && ascii::isSpace(text[end - 1])) {
+        while (end > begin && isBlank(text[end - 1])) {
             --end;
         }
         return text.substr(begin, end - begin);
+    }
+
+    // White space of the C locale, as ascii::isSpace, told with one
+    // comparison for the characters of a field, every one of which passes here.
+    static bool isBlank(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' && (byte == ' ' || (byte >= '\t' && byte <= '\r'));
     }
 
     // Lower-cased byte by byte (C locale), as a definition's values are compared.

@@ -1,5 +1,6 @@
 #include "core/SpectrumLines.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -66,6 +67,25 @@ std::optional<std::string> SpectrumLines::unreadEncoding(std::string_view conten
         return "UTF-16BE";
     }
     return std::nullopt;
+}
+
+std::size_t SpectrumLines::linesAboutFrom(Position at) const
+{
+    constexpr std::size_t sampled = 256;
+    Line line;
+    Position next = at;
+    std::size_t lines = 0;
+    while (lines < sampled && read(next, line)) {
+        next = line.next;
+        ++lines;
+    }
+    if (lines < sampled || next.offset <= at.offset) {
+        return lines;
+    }
+    // An eighth more, so that lines a little longer than the first ones still find room.
+    const std::size_t perLine = (next.offset - at.offset + lines - 1) / lines;
+    const std::size_t estimate = (m_content.size() - at.offset) / perLine;
+    return estimate + estimate / 8;
 }
 
 std::string SpectrumLines::lineSuffix(std::size_t lineIndex)

@@ -63,6 +63,10 @@ public:
         return true;
     }
 
+    // About how many lines begin at `at` or after it, told from the length
+    // of the first ones: for room, never for a decision.
+    std::size_t linesAboutFrom(Position at) const;
+
     // Text in an encoding whose characters are not single bytes (its name),
     // which no line of this reader would read: every digit would stand
     // between zero bytes.

@@ -27,6 +27,7 @@ SpectrumData SpectrumReader::readWithDefinition(const std::string& path, const t
     }
 
     const toml::table* dataTable = definition["data"].as_table();
+    const toml::table* timeTable = definition["time"].as_table();
     if (dataTable == nullptr) {
         throw SpectrumReadError("Parser definition missing [data] table.");
     }
@@ -34,9 +35,9 @@ SpectrumData SpectrumReader::readWithDefinition(const std::string& path, const t
     const std::string layout =
         SpectrumFields::lower(ParserDefinitionKeys::stringKey(*dataTable, "layout").value_or(""));
     if (layout == "pairs" || layout == "channel-count-pairs") {
-        parsePairs(data, lines, *dataTable, path);
+        parsePairs(data, lines, *dataTable, timeTable, path);
     } else if (layout == "count-only") {
-        parseCountOnly(data, lines, *dataTable, path);
+        parseCountOnly(data, lines, *dataTable, timeTable, path);
     } else {
         throw SpectrumReadError("Unsupported parser definition data.layout: " + layout);
     }
@@ -85,9 +86,9 @@ std::vector<double> SpectrumReader::numericFields(std::string_view line, const s
 }
 
 void SpectrumReader::parsePairs(SpectrumData& data, const SpectrumLines& lines, const toml::table& dataTable,
-                                const std::string& path)
+                                const toml::table* timeTable, const std::string& path)
 {
-    const SpectrumDataBlock::Rules rules = SpectrumDataBlock::rules(dataTable, "immediate");
+    const SpectrumDataBlock::Rules rules = SpectrumDataBlock::rules(dataTable, timeTable, "immediate");
     const std::optional<SpectrumLines::Position> first = SpectrumDataBlock::firstDataLine(lines, rules);
     if (!first) {
         return;
@@ -96,9 +97,9 @@ void SpectrumReader::parsePairs(SpectrumData& data, const SpectrumLines& lines, 
 }
 
 void SpectrumReader::parseCountOnly(SpectrumData& data, const SpectrumLines& lines, const toml::table& dataTable,
-                                    const std::string& path)
+                                    const toml::table* timeTable, const std::string& path)
 {
-    const SpectrumDataBlock::Rules rules = SpectrumDataBlock::rules(dataTable, "marker");
+    const SpectrumDataBlock::Rules rules = SpectrumDataBlock::rules(dataTable, timeTable, "marker");
     std::optional<SpectrumLines::Position> first = SpectrumDataBlock::firstDataLine(lines, rules);
     if (!first) {
         return;

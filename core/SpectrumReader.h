@@ -47,9 +47,9 @@ private:
     // "inf" or "nan", hold none.
     static std::vector<double> numericFields(std::string_view line, const std::string& separator);
     static void parsePairs(SpectrumData& data, const SpectrumLines& lines, const toml::table& dataTable,
-                           const std::string& path);
+                           const toml::table* timeTable, const std::string& path);
     static void parseCountOnly(SpectrumData& data, const SpectrumLines& lines, const toml::table& dataTable,
-                               const std::string& path);
+                               const toml::table* timeTable, const std::string& path);
 };
 
 } // namespace dorvane

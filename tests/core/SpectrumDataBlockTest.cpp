@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ protected:
     struct Outcome {
         std::vector<double> counts;
         std::string refusal;
+        std::optional<double> realTime;
+        std::optional<double> liveTime;
     };
 
     Outcome read(const std::string& content, const std::string& dataTable)
@@ -32,7 +35,10 @@ protected:
         }
         Outcome outcome;
         try {
-            outcome.counts = SpectrumReader::readWithDefinition(path_, toml::parse("[data]\n" + dataTable)).counts;
+            const SpectrumData data = SpectrumReader::readWithDefinition(path_, toml::parse("[data]\n" + dataTable));
+            outcome.counts = data.counts;
+            outcome.realTime = data.realTime;
+            outcome.liveTime = data.liveTime;
         } catch (const SpectrumReadError& error) {
             outcome.refusal = error.what();
             const std::size_t at = outcome.refusal.find(path_);
@@ -125,12 +131,6 @@ TEST_F(SpectrumDataBlockTest, LinesAfterTheDataDecideNothingAboutThem)
         {"regions one more than the channels", demo, 16, "Channel Counts\n" + pairLines(0, 16) + "[ROI]\n" + regions(17)},
         {"regions after a blank line that ends the data", blankStop, 5,
          "Channel Counts\n" + pairLines(0, 5) + "\n" + regions(7)},
-        {"a second spectrum of labelled lines", pairsFromFirstLine, 64,
-         pairLines(0, 64) + "[Spectrum 2]\n" +
-             linesOf(100, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); })},
-        {"a second spectrum of plain lines after labelled ones", pairsThroughWords, 64,
-         linesOf(64, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); }) +
-             "[Spectrum 2]\n" + pairLines(0, 100)},
     };
     for (const std::size_t channels : {16, 64, 1024, 8192}) {
         cases.push_back({"a second detector of labelled lines, half as long again", demo, channels,
@@ -151,6 +151,123 @@ struct AmongTheData {
     std::string content;
     std::string refusal;  // "{}" stands for the path
 };
+
+struct BeforeTheData {
+    std::string name;
+    std::string dataTable;
+    std::size_t channels;
+    std::string content;
+};
+
+// A table in the header shaped like data lines, of a spectrum's length or
+// longer, gives way to the data many times longer than it, in every form
+// and whether a title, a blank line or nothing parts it from them.
+TEST_F(SpectrumDataBlockTest, HeaderTablesBeforeTheDataGiveWayToTheSpectrum)
+{
+    const auto regions = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "ROI " + std::to_string(k) + ": " + std::to_string(50 * k) + " " + std::to_string(50 * k + 40);
+        });
+    };
+    const auto edges = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "Channel " + std::to_string(k) + " edge: " + std::to_string(12 + 2 * k) + ".5 keV";
+        });
+    };
+    const auto peaks = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "Peak " + std::to_string(k) + ": " + std::to_string(300 + 10 * k) + " area 5000";
+        });
+    };
+    const auto energies = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return std::to_string(k) + " " + std::to_string(100 + 2 * k) + ".5"; });
+    };
+    const auto equals = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + count(k); });
+    };
+    std::vector<BeforeTheData> cases = {
+        {"20 regions, a title word, 1,024 pairs", pairsThroughWords, 1024,
+         regions(20) + "Spectrum:\n" + pairLines(0, 1024)},
+        {"an energy calibration of 20 edges, then the spectrum", pairsThroughWords, 1024,
+         "[Energy calibration]\n" + edges(20) + "[Spectrum]\n" + pairLines(0, 1024)},
+        {"16 peaks, a blank line and a label, 1,024 pairs", pairsThroughWords, 1024,
+         peaks(16) + "\nChannel Counts\n" + pairLines(0, 1024)},
+        {"40 regions, then 8,192 labelled pairs", pairsThroughWords, 8192,
+         regions(40) + linesOf(8192, [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + count(k); })},
+    };
+    for (const std::size_t lines : {16, 24, 40}) {
+        const std::string size = std::to_string(lines);
+        for (const auto& [form, table] : std::vector<std::pair<std::string, std::string>>{
+                 {"regions", regions(lines)}, {"edges", edges(lines)}, {"peaks", peaks(lines)},
+                 {"channels and energies", energies(lines)}, {"labelled channels", equals(lines)}}) {
+            for (const auto& [parting, between] : std::vector<std::pair<std::string, std::string>>{
+                     {"a title", "[Spectrum]\n"}, {"nothing", ""}}) {
+                // Plain lines of the data's form right before them are data lines: a channel given twice.
+                if (form != "channels and energies" || !between.empty()) {
+                    cases.push_back({size + " " + form + ", " + parting + ", pairs", pairsThroughWords, 4 * lines,
+                                     table + between + pairLines(0, 4 * lines)});
+                }
+                if (form != "labelled channels" || !between.empty()) {
+                    cases.push_back({size + " " + form + ", " + parting + ", labelled pairs", pairsThroughWords,
+                                     1024, table + between + equals(1024)});
+                }
+            }
+            // A table of two numbers a line holds as many counts as it has numbers.
+            cases.push_back({size + " " + form + ", then rows of counts", countsFromFirstLine, 8 * lines,
+                             table + "[DATA]\n" + linesOf(8 * lines, [](std::size_t k) { return count(k); })});
+        }
+        cases.push_back({size + " single numbers, a title, rows of counts", countsFromFirstLine, 4 * lines,
+                         linesOf(lines, [](std::size_t k) { return std::to_string(7 * k); }) + "[DATA]\n" +
+                             linesOf(4 * lines, [](std::size_t k) { return count(k); })});
+    }
+    for (const BeforeTheData& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, "") << c.name;
+        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+    }
+}
+
+// Two blocks that could each be the spectrum, neither many times longer
+// than the other, are refused naming both, before or after the data,
+// unless the definition says where the data start or end.
+TEST_F(SpectrumDataBlockTest, TwoBlocksThatCouldEachBeTheSpectrumAreRefusedNamingBoth)
+{
+    const auto regions = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) {
+            return "ROI " + std::to_string(k) + ": " + std::to_string(50 * k) + " " + std::to_string(50 * k + 40);
+        });
+    };
+    const auto labelled = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k); });
+    };
+    const std::string open = "Two blocks of data lines could each be the spectrum in spectrum file: {} line ";
+    const std::vector<AmongTheData> refused = {
+        {"40 regions before 64 pairs", pairsThroughWords, regions(40) + "[Spectrum]\n" + pairLines(0, 64),
+         open + "1 and line 42"},
+        {"a second spectrum of labelled lines after the data", pairsFromFirstLine,
+         pairLines(0, 64) + "[Spectrum 2]\n" + labelled(100), open + "1 and line 66"},
+        {"a second spectrum of plain lines after labelled ones", pairsThroughWords,
+         labelled(64) + "[Spectrum 2]\n" + pairLines(0, 100), open + "1 and line 66"},
+        {"a second block of rows", countsFromFirstLine,
+         linesOf(64, [](std::size_t k) { return count(k); }) + "[DATA1]\n" +
+             linesOf(64, [](std::size_t k) { return count(k); }),
+         open + "1 and line 66"},
+    };
+    for (const AmongTheData& c : refused) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
+    }
+    // A start line says the data are the first block after it; an end marker, the block it ends.
+    const Outcome started = read("Channel Counts\n" + pairLines(0, 64) + "[Spectrum 2]\n" + labelled(100), demo);
+    EXPECT_EQ(started.refusal, "");
+    EXPECT_EQ(started.counts, countsOf(64));
+    const Outcome ended =
+        read(regions(40) + "[Spectrum]\n" + pairLines(0, 64) + "<<END>>\n" + labelled(100),
+             pairsThroughWords + "end_marker = \"<<END>>\"\n");
+    EXPECT_EQ(ended.refusal, "");
+    EXPECT_EQ(ended.counts, countsOf(64));
+}
+
 
 // A line that ends the data where data lines go on after it cuts the
 // spectrum: the file is refused naming that line, whatever the line is.
@@ -300,6 +417,106 @@ TEST_F(SpectrumDataBlockTest, RowsOfCountsAfterTheirChannelReadLikeTheColonForm)
     const Outcome lfcr = read(feedsThenReturns + "\n\rSummary\n\r300 400 12345\n\r", blankStop);
     EXPECT_EQ(lfcr.refusal, "");
     EXPECT_EQ(lfcr.counts, countsOf(64));
+}
+
+// The definition's own time lines among the data are passed over, among
+// rows of counts as among pairs: never a spoiled data line.
+TEST_F(SpectrumDataBlockTest, TheDefinitionsTimeLinesAmongTheDataArePassedOver)
+{
+    const std::string times = "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
+                              "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+    const std::string timeLines = "Real time: 612.3 s\nLive time: 600 s\n";
+    const auto rows = [](std::size_t from, std::size_t to, std::size_t perRow) {
+        std::string text;
+        for (std::size_t c = from; c < to; c += perRow) {
+            for (std::size_t k = c; k < c + perRow; ++k) {
+                text += (k == c ? "" : " ") + count(k);
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    const std::string countsThroughWords = countsAfterMarker + "stop_on_non_numeric = false\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"between rows of one count", "[DATA]\n" + rows(0, 2, 1) + timeLines + rows(2, 64, 1)},
+        {"between rows of eight counts", "[DATA]\n" + rows(0, 32, 8) + timeLines + rows(32, 64, 8)},
+        {"right after the start line", "[DATA]\n" + timeLines + rows(0, 64, 1)},
+        {"among rows from the first line", rows(0, 32, 1) + timeLines + rows(32, 64, 1)},
+    };
+    for (const auto& [name, content] : cases) {
+        const std::string definition =
+            (content.compare(0, 6, "[DATA]") == 0 ? countsThroughWords : countsFromFirstLine) + times;
+        const Outcome outcome = read(content, definition);
+        EXPECT_EQ(outcome.refusal, "") << name;
+        EXPECT_EQ(outcome.counts, countsOf(64)) << name;
+        EXPECT_EQ(outcome.realTime, std::optional<double>(612.3)) << name;
+        EXPECT_EQ(outcome.liveTime, std::optional<double>(600.0)) << name;
+    }
+    const Outcome pairs = read(pairLines(0, 32) + timeLines + pairLines(32, 64), pairsThroughWords + times);
+    EXPECT_EQ(pairs.refusal, "");
+    EXPECT_EQ(pairs.counts, countsOf(64));
+    // A line that is no time line of the definition stays what it is: a spoiled row.
+    EXPECT_EQ(read("[DATA]\n" + rows(0, 2, 1) + "Dead time: 2 %\n" + rows(2, 64, 1), countsThroughWords + times).refusal,
+              "Invalid counts in spectrum file: {} line 4");
+}
+
+// Under a separator that is a character, every separator parts a column:
+// an empty cell of a column read refuses its line, whichever column it
+// stands in; one in a column not read is no fault.
+TEST_F(SpectrumDataBlockTest, AnEmptyCellOfAColumnReadIsRefusedNamingItsLine)
+{
+    for (const auto& [name, separator] : std::vector<std::pair<std::string, std::string>>{
+             {"comma", ","}, {"semicolon", ";"}, {"tab", "\t"}}) {
+        const std::string definition = "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
+                                       "separator = \"" + name + "\"\n";
+        for (std::size_t empty = 0; empty < 3; ++empty) {
+            for (const bool quoted : {false, true}) {
+                std::string content = "Channel" + separator + "Det1" + separator + "Det2\n";
+                for (std::size_t k = 0; k < 32; ++k) {
+                    std::string cells[3] = {std::to_string(k), count(k), std::to_string(500 + k)};
+                    if (k == 9) {
+                        cells[empty] = quoted ? "\"\"" : "";
+                    }
+                    content += cells[0] + separator + cells[1] + separator + cells[2] + "\n";
+                }
+                const Outcome outcome = read(content, definition);
+                const std::string shown = name + ", empty column " + std::to_string(empty) + (quoted ? ", quoted" : "");
+                if (empty == 2) {
+                    EXPECT_EQ(outcome.refusal, "") << shown;
+                    EXPECT_EQ(outcome.counts, countsOf(32)) << shown;
+                } else {
+                    EXPECT_EQ(outcome.refusal, "Empty cell in column " + std::to_string(empty) +
+                                                   " in spectrum file: {} line 11")
+                        << shown;
+                }
+            }
+        }
+    }
+}
+
+// A comment on the first row of counts is refused naming its line: the
+// counts are never moved down a channel.
+TEST_F(SpectrumDataBlockTest, ACommentOnTheFirstRowOfCountsIsRefused)
+{
+    const std::string markers = "layout = \"count-only\"\nstart_value = \"<<DATA>>\"\nend_marker = \"<<END>>\"\n";
+    for (const char* first : {"12 ; peak", "12 counts", "12 # Ch0"}) {
+        const Outcome outcome = read(std::string("<<DATA>>\n") + first + "\n13\n14\n15\n<<END>>\n", markers);
+        EXPECT_EQ(outcome.refusal, "Invalid counts in spectrum file: {} line 2") << first;
+        const Outcome middle = read(std::string("<<DATA>>\n12\n") + first + "\n14\n15\n<<END>>\n", markers);
+        EXPECT_EQ(middle.refusal, "Invalid counts in spectrum file: {} line 3") << first;
+    }
+    // Right before the rows after header lines, or in a file read from its first line, a count
+    // with a comment after it is a first row too.
+    for (const char* first : {"12 ; peak", "12 # Ch0", "12 // Ch0"}) {
+        const Outcome afterHeader =
+            read(std::string("<<DATA>>\nDetector 1\n") + first + "\n13\n14\n15\n<<END>>\n", markers);
+        EXPECT_EQ(afterHeader.refusal, "Invalid counts in spectrum file: {} line 3") << first;
+        const Outcome fromFirstLine = read(std::string(first) + "\n" + linesOf(32, [](std::size_t k) { return count(k); }),
+                                           countsFromFirstLine);
+        EXPECT_EQ(fromFirstLine.refusal, "Invalid counts in spectrum file: {} line 1") << first;
+    }
+    const Outcome plain = read("<<DATA>>\n12\n13\n14\n15\n<<END>>\n", markers);
+    EXPECT_EQ(plain.counts, (std::vector<double>{12, 13, 14, 15}));
 }
 
 } // namespace

@@ -193,7 +193,20 @@ inline std::vector<Layout> layouts()
 struct Header {
     std::string name;
     std::vector<std::string> lines;
+    bool table = false;  // a table of 16 to 40 lines shaped like data lines, parted from them by a title
 };
+
+// A header table of `rows` lines made by `line`, under a title and before another.
+template <typename Line>
+Header headerTable(std::string name, std::size_t rows, const std::string& title, const std::string& next, Line line)
+{
+    Header header{std::move(name), {title}, true};
+    for (std::size_t k = 0; k < rows; ++k) {
+        header.lines.push_back(line(k));
+    }
+    header.lines.push_back(next);
+    return header;
+}
 
 inline std::vector<Header> headers()
 {
@@ -214,6 +227,26 @@ inline std::vector<Header> headers()
         {"regions after a word", {"ROI 10 20", "ROI 30 40", "ROI 50 60"}},
         {"two times on one line", {"Real: 612 Live: 600"}},
         {"dates alone", {"2026-12-01 10:00:00", "01.12.2026 10:00"}},
+        // Tables before the data as labs keep them, in every form of data line.
+        headerTable("16 regions", 16, "[Regions]", "[Spectrum]",
+                    [](std::size_t k) {
+                        return "ROI " + std::to_string(k) + ": " + std::to_string(50 * k) + " " +
+                               std::to_string(50 * k + 40);
+                    }),
+        headerTable("24 energy edges", 24, "[Energy calibration]", "[Spectrum]",
+                    [](std::size_t k) {
+                        return "Channel " + std::to_string(k) + " edge: " + std::to_string(12 + 2 * k) + ".5 keV";
+                    }),
+        headerTable("40 peaks", 40, "Peaks:", "Spectrum:",
+                    [](std::size_t k) {
+                        return "Peak " + std::to_string(k) + ": " + std::to_string(300 + 10 * k) + " area 5000";
+                    }),
+        headerTable("32 channels and energies", 32, "[Energy]", "[Spectrum]",
+                    [](std::size_t k) { return std::to_string(k) + " " + std::to_string(100 + 2 * k) + ".5"; }),
+        headerTable("20 single sums", 20, "[Sums]", "[Spectrum]",
+                    [](std::size_t k) { return std::to_string(1000 + 37 * k); }),
+        headerTable("40 labelled channels", 40, "[Detector 2]", "[Spectrum]",
+                    [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + std::to_string(7 * k); }),
     };
 }
 
@@ -426,6 +459,9 @@ enum class Among {
     SpoiltCount,  // a data line whose count goes on: "31 599*"
     NulBefore,    // a data line after a NUL byte
     SpoiltFirst,  // the first data line, its count going on
+    TimeLine,     // the definition's live time line between two data lines
+    EmptyCell,    // a data line of a character-separated table with one cell empty
+    FirstRowComment,  // a comment on the first row of counts: "12 ; peak"
 };
 
 inline const std::vector<std::pair<Among, std::string>>& amongTheData()
@@ -438,6 +474,9 @@ inline const std::vector<std::pair<Among, std::string>>& amongTheData()
         {Among::SpoiltCount, "a data line's count spoilt"},
         {Among::NulBefore, "a NUL byte before a data line"},
         {Among::SpoiltFirst, "the first data line's count spoilt"},
+        {Among::TimeLine, "a time line among the data"},
+        {Among::EmptyCell, "an empty cell"},
+        {Among::FirstRowComment, "a comment on the first row"},
     };
     return kinds;
 }
@@ -481,6 +520,11 @@ inline std::string refusalAmongTheData(const Layout& layout, Among kind, std::si
         case Among::NulBefore:
             return layout.form == Form::Labelled ? "Channel " + std::to_string(channel) + " missing" + where
                                                  : "Invalid number" + where;
+        case Among::TimeLine:
+            return "";
+        case Among::FirstRowComment:
+            return "Invalid counts" + where;
+        case Among::EmptyCell:
         case Among::SpoiltCount:
         case Among::SpoiltFirst:
             break;
@@ -488,10 +532,45 @@ inline std::string refusalAmongTheData(const Layout& layout, Among kind, std::si
     return "Invalid number" + where;
 }
 
+// The character that parts the columns of the layout's lines; none for white space.
+inline char separatorOf(const Layout& layout)
+{
+    const std::string& keys = layout.dataTable;
+    return keys.find("\"comma\"") != std::string::npos       ? ','
+           : keys.find("\"semicolon\"") != std::string::npos ? ';'
+           : keys.find("\"tab\"") != std::string::npos       ? '\t'
+                                                              : '\0';
+}
+
+// The data line `line` with cell `column` empty (quoted where the line's cells are); its cells to `cells`.
+inline std::string withEmptyCell(const std::string& line, char separator, std::size_t column, std::size_t& cells)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : line) {
+        if (c == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    cells = parts.size();
+    parts[column % cells] = line.front() == '"' ? "\"\"" : "";
+    std::string result = parts.front();
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        result += separator + parts[k];
+    }
+    return result;
+}
+
 // The channels of the built spectra: mostly short ones, so that the files
 // are many, and for each layout one of 65,536 and some of 1,024.
-inline std::size_t builtChannels(const Layout& layout, std::size_t combination, std::size_t header, bool among)
+inline std::size_t builtChannels(const Layout& layout, std::size_t combination, std::size_t header, bool among,
+                                 bool headerTable)
 {
+    // Many times longer than a header table of 40 lines, or of 80 counts.
+    if (headerTable) {
+        return 1024;
+    }
     if (!among && header < 2) {
         return header == 0 ? 65536 : 1024;
     }
@@ -517,7 +596,7 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
             for (const bool among : {false, true}) {
                 const std::size_t n = number;
                 const bool largest = h == 0 && !among;
-                const std::vector<double> counts = builtCounts(builtChannels(layout, n, h, among));
+                const std::vector<double> counts = builtCounts(builtChannels(layout, n, h, among, header.table));
                 const std::vector<std::string> data = layout.dataLines(counts);
                 // The longest spectra with nothing after them, the long ones with the tables and spectra
                 // as long as theirs.
@@ -535,10 +614,19 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     if (among && kind == Among::Title && bareCounts) {
                         continue;
                     }
+                    // Empty cells where a character parts the columns; a comment on the first row of bare counts.
+                    const char separator = separatorOf(layout);
+                    if (among && ((kind == Among::EmptyCell && separator == '\0') ||
+                                  (kind == Among::FirstRowComment && !bareCounts) ||
+                                  (kind == Among::TimeLine && layout.rangeLine))) {
+                        continue;
+                    }
                     const std::string& end = lineEnds()[(m / 2) % lineEnds().size()];
                     const bool byteOrderMark = (m / 4) % 2 == 1;
                     const TimeLines& time = times[(m / 3) % times.size()];
-                    const bool headerAfterStart = !layout.startLine.empty() && (m / 5) % 2 == 1;
+                    // A range line says the counts follow it: no table stands between.
+                    const bool headerAfterStart =
+                        !layout.startLine.empty() && (m / 5) % 2 == 1 && !(header.table && layout.rangeLine);
 
                     BuiltSpectrumFile file;
                     file.content = byteOrderMark ? "\xEF\xBB\xBF" : "";
@@ -583,15 +671,34 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                         addAll(header.lines);
                     }
                     // The line among the data stands before data line `at` or in its place.
-                    const std::size_t at = kind == Among::SpoiltFirst ? 0 : data.size() / 2;
-                    const bool inserted = kind == Among::Comment || kind == Among::Words || kind == Among::Title;
+                    const std::size_t at =
+                        kind == Among::SpoiltFirst || kind == Among::FirstRowComment ? 0 : data.size() / 2;
+                    const bool inserted = kind == Among::Comment || kind == Among::Words || kind == Among::Title ||
+                                          kind == Among::TimeLine;
+                    const std::size_t firstDataLine = lines + 1;
                     for (std::size_t k = 0; k < data.size(); ++k) {
                         if (among && k == at) {
                             file.error = refusalAmongTheData(layout, kind, lines + 1, k * layout.perLine);
                             if (inserted) {
-                                add(kind == Among::Comment ? "# detector reset"
-                                    : kind == Among::Words ? "Note: detector reset"
-                                                           : "[continued]");
+                                add(kind == Among::Comment    ? "# detector reset"
+                                    : kind == Among::Words    ? "Note: detector reset"
+                                    : kind == Among::TimeLine ? time.liveLabel + ": 600 s"
+                                                              : "[continued]");
+                            } else if (kind == Among::EmptyCell) {
+                                std::size_t cells = 0;
+                                const std::size_t column = (m / 14) % 3;
+                                const std::string line = withEmptyCell(data[k], separator, column, cells);
+                                const std::size_t emptied = column % cells;
+                                const bool countsInThird = layout.dataTable.find("counts_column = 2") != std::string::npos;
+                                const bool read = emptied == 0 || emptied == (countsInThird ? 2u : 1u);
+                                file.error = read ? "Empty cell in column " + std::to_string(emptied) +
+                                                        " in spectrum file: {} line " + std::to_string(lines + 1)
+                                                  : "";
+                                add(line);
+                                continue;
+                            } else if (kind == Among::FirstRowComment) {
+                                add(data[k] + " ; peak");
+                                continue;
                             } else {
                                 const std::size_t last = std::min((k + 1) * layout.perLine, counts.size()) - 1;
                                 add(spoilt(kind, data[k], counts[last]));
@@ -617,6 +724,16 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                         file.error = "Data lines change their form in spectrum file: {} line " +
                                      std::to_string(sectionLine + 1);
                     }
+                    // A titled table or spectrum after the data, about as long, may as well be the spectrum where
+                    // the definition does not say where the data start or end.
+                    const bool startsAtOnce = layout.startLine.empty() && layout.endMarker.empty();
+                    const bool mayBeTheSpectrum =
+                        section.repeatsTheData ||
+                        (layout.form != Form::Counts && section.titled && section.lines.size() > counts.size());
+                    if (file.error.empty() && startsAtOnce && mayBeTheSpectrum) {
+                        file.error = "Two blocks of data lines could each be the spectrum in spectrum file: {} line " +
+                                     std::to_string(firstDataLine) + " and line " + std::to_string(sectionLine + 1);
+                    }
                     file.name = layout.name + " / " + std::to_string(counts.size()) + " channels / " + header.name +
                                 (headerAfterStart ? " after the start" : "") + " / " + section.name +
                                 (among ? " / " + amongTheData()[(m / 2) % amongTheData().size()].second : "") +
@@ -630,6 +747,10 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                         file.counts = counts;
                         if (time.given) {
                             file.realTime = 612.3;
+                            file.liveTime = 600.0;
+                        }
+                        // The time line among the data gives the live time where the header gives none.
+                        if (among && kind == Among::TimeLine) {
                             file.liveTime = 600.0;
                         }
                     }

@@ -240,9 +240,7 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
 {
     const std::vector<SeparatorCase> cases = {
         {"whitespace", "1   5\t 2", {0.0, 5.0}},
-        {"tab", "1\t\t5", {0.0, 5.0}},
         {"TAB", " 1 \t 5 ", {0.0, 5.0}},
-        {"comma", "1,,5", {0.0, 5.0}},
         {"comma", "1, 2.5e1", {0.0, 25.0}},
         {"semicolon", "1;5", {0.0, 5.0}},
         // Anything unknown splits at white space.
@@ -264,6 +262,16 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
             "\"\n";
         EXPECT_THAT(readError(std::string(c.line) + "\n", definition), ::testing::HasSubstr("Invalid number"))
             << c.separator << " / " << c.line;
+    }
+    // Under a separator that is a character, each one parts a column: an
+    // empty cell where the count stands is refused, never filled by the next column.
+    for (const auto& [separator, line] : {std::pair<const char*, const char*>{"tab", "1\t\t5"}, {"comma", "1,,5"}}) {
+        const std::string definition =
+            std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\nseparator = \"") + separator +
+            "\"\n";
+        EXPECT_THAT(readError(std::string(line) + "\n", definition),
+                    ::testing::HasSubstr("Empty cell in column 1 in spectrum file: "))
+            << separator;
     }
     // A word where the count stands keeps its place: the next field is no count.
     EXPECT_THAT(readError("1 abc 5\n", "[data]\nlayout = \"pairs\"\n"),
