@@ -23,6 +23,7 @@
 #include <qwt_plot_curve.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -275,6 +276,37 @@ private slots:
         action(*window, "actionSave")->trigger();
         QCOMPARE(rowsText(projects.first()), asWritten);
         QVERIFY(boxes(driver).empty());
+    }
+
+    // A run that refits a point read from the file is aborted in that fit:
+    // the point holds its row's result again, and Save writes the row as it
+    // was read, its fields the program does not know included.
+    void aRowWhoseRefitWasAbortedIsSavedAsRead() {
+        ProjectOptions options;
+        options.stored = {{kDemoSamples[3], finishedEntry()}};
+        TwoProjects projects(options);
+        appendRows(projects.first(),
+                   fileRow(kDemoSamples[0],
+                           "Status = \"Finished\"\nChi2 = 1.5\nEvalCount = 3.7\nComment = \"checked by hand\"\n"
+                           "Parameters = { NRA_particlesSr = 1.0e11, RBS_particlesSr = 1.0e11, "
+                           "Thickness_1 = 900.0, TiO2 = 0.3 }\nBreakdown = { RBS = 1.0, NRA = 0.5 }"));
+        const QString asWritten = rewrittenAsTheWriterLaysItOut(projects.first());
+        const QString row = asWritten.mid(asWritten.indexOf("[[BatchResults]]", 1)).trimmed();
+        QVERIFY2(row.contains("Comment = 'checked by hand'"), qPrintable(row));
+
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        {
+            BatchHold batches;
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kDemoSamples[0], FitStatus::Running}});
+            if (QTest::currentTestFailed()) return;
+            abortHeldReport(*window, *reports);
+            if (QTest::currentTestFailed()) return;
+        }
+        QVERIFY(finished(*window, kDemoSamples[0]));
+        action(*window, "actionSave")->trigger();
+        QVERIFY2(rowsText(projects.first()).contains(row), qPrintable(rowsText(projects.first())));
     }
 
     // Resume on a map whose every point is fitted has nothing to do: the
