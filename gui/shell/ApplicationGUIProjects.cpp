@@ -144,8 +144,7 @@ void tellFinishedRowsWithoutValues(const std::vector<std::string>& samples) {
     std::cout << "[openProject] "
               << countedNoun(static_cast<std::int64_t>(samples.size()), "result row is", "result rows are")
               << " marked Finished without a finite Chi2, a value for every FREE parameter and finite parameter "
-                 "values; "
-                 "opened as not fitted (Resume fits them): "
+                 "values; opened as not fitted (Resume fits them): "
               << names << std::endl;
 }
 
