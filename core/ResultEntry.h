@@ -32,15 +32,19 @@ struct ResultEntry {
 inline bool hasFittedValues(const ResultEntry& entry) { return entry.status == FitStatus::Finished; }
 
 // Whether a row read from a file is a fit's result: marked Finished, with a
-// finite chi-square and a finite value for every parameter the fit moves
-// (`fittedParameters`, as fittedParameterNames gives them for the project). A
-// finished fit writes all of them; a row marked Finished without them (an
-// edit, another program) holds no values the views could show as the point's.
+// finite chi-square, a value for every parameter the fit moves
+// (`fittedParameters`, as fittedParameterNames gives them for the project)
+// and no parameter value that is not finite. A finished fit writes all of
+// them, finite; a row marked Finished without them, or with a nan or an inf
+// among its parameters (an edit, another program), holds no values the views
+// could show as the point's, whether the project fits that parameter or not.
 inline bool isStoredResult(const ResultEntry& entry, const std::vector<std::string>& fittedParameters) {
     if (entry.status != FitStatus::Finished || !std::isfinite(entry.chi2)) return false;
     for (const std::string& name : fittedParameters) {
-        const auto value = entry.parameters.find(name);
-        if (value == entry.parameters.end() || !std::isfinite(value->second)) return false;
+        if (entry.parameters.count(name) == 0) return false;
+    }
+    for (const auto& [name, value] : entry.parameters) {
+        if (!std::isfinite(value)) return false;
     }
     return true;
 }

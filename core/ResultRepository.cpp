@@ -472,17 +472,10 @@ bool ResultRepository::updateLayerCache(const std::string& sample,
             created->parameters = merged();
             found = entries.insert_or_assign(sample, std::move(created)).first;
         }
-        std::shared_ptr<ResultEntry>& stored = found->second;
-        if (stored->parameters.empty() && !(baseParameters.empty() && parameters.empty())) {
-            // Solver threads may be reading the stored entry through a snapshot,
-            // so it is replaced by a filled copy (same sequence) instead of being
-            // written; the next snapshot shows the copy.
-            auto filled = std::make_shared<ResultEntry>(*stored);
-            filled->parameters = merged();
-            stored = std::move(filled);
-            snapshotStale.store(true);
-        }
-        const std::shared_ptr<ResultEntry> entry = stored;
+        // A stored entry keeps the values it was stored with: a result read
+        // without parameters (a project that fits none) holds none, and a
+        // save writes none into its row; its stack is the base values'.
+        const std::shared_ptr<ResultEntry> entry = found->second;
         LayerCache& cache = layerCaches[sample] = std::move(rebuilt);
         const std::size_t index = indexSampleLocked(sample, *entry);
         entryAt[index] = entry.get();

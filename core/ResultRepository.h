@@ -79,7 +79,8 @@ public:
     std::optional<double> chi2ForMethod(const std::string& method, const std::string& sample) const;
 
     // Rebuilds the sample's layer stack with model from baseParameters
-    // overridden by parameters. The model keeps these values afterwards.
+    // overridden by parameters. The model keeps these values afterwards; the
+    // sample's stored entry keeps the parameters it was stored with.
     // Returns false when anything failed.
     bool updateLayerCache(const std::string& sample, const std::unordered_map<std::string, double>& parameters,
                           LayerModel& model, const std::unordered_map<std::string, double>& baseParameters);

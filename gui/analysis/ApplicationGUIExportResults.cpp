@@ -124,7 +124,7 @@ void ApplicationGUI::tellRunEnds() {
 
 void ApplicationGUI::autosaveResults() {
     if (!m_repository) return;
-    const std::vector<ResultRow> rows = collectFinishedResults();
+    const std::vector<ResultRow> rows = projectFileRows();
     const std::string directory = resultDirectory();
     QDir().mkpath(QString::fromStdString(directory));
     std::string path = directory;

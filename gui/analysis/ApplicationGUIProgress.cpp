@@ -303,6 +303,12 @@ void ApplicationGUI::applyUnfinishedFit(const ResultUpdate& update) {
 void ApplicationGUI::restoreHeldResult(const std::string& sample, const HeldResult& held) {
     if (!m_repository || !held.entry) return;
     m_repository->addOrUpdate(sample, *held.entry);
+    // The point holds the result it held before: a row of the file that
+    // saves write as read stays so under the entry that gives it back.
+    if (const auto read = m_rowsAsRead.find(sample);
+        read != m_rowsAsRead.end() && read->second.sequence == held.entry->sequence) {
+        if (const auto stored = m_repository->get(sample); stored && *stored) read->second.sequence = (*stored)->sequence;
+    }
     if (m_layerModel) m_repository->updateLayerCache(sample, held.entry->parameters, *m_layerModel, m_layerStartValues);
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (held.spectra) {

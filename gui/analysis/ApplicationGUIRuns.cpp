@@ -526,12 +526,17 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     const double elapsed = runMilliseconds / 1000.0;
     const double speed = elapsed > 0.0 ? static_cast<double>(getSimulatorEvalCount()) / elapsed : 0.0;
     // The log tells every batch as it ended, a live one too, and never a
-    // batch that threw as finished.
-    const std::string verdict = !m_abortRequested && !errorText.empty()
-                                    ? std::string("failed.")
-                                    : runEndVerdict(m_abortRequested, failedEntries, runEntries);
-    std::cout << "[run_analysis] " << verdict << " Elapsed=" << elapsed << " s, avg speed=" << speed << " spectra/s"
-              << std::endl;
+    // batch that threw as finished. A live batch is told without a count:
+    // its points are the session's, which its end counts once, over the list
+    // as it then stands.
+    const bool threw = !m_abortRequested && !errorText.empty();
+    if (m_liveMode) {
+        std::cout << "[Live analysis] batch " << (threw ? "failed." : m_abortRequested ? "aborted." : "ended.");
+    } else {
+        std::cout << "[run_analysis] "
+                  << (threw ? std::string("failed.") : runEndVerdict(m_abortRequested, failedEntries, runEntries));
+    }
+    std::cout << " Elapsed=" << elapsed << " s, avg speed=" << speed << " spectra/s" << std::endl;
 
     // The second's tick that a box held comes after the run's end, when it
     // shows nothing any more: the end shows the run's whole length itself,

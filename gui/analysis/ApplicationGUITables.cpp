@@ -127,8 +127,12 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
     const ResultEntry* entry = result && *result ? result->get() : nullptr;
     // A point without result shows no numbers, and a method without a value
     // (a fit that ended in Error has none) none of its own: a chi-square of 0
-    // would read as a perfect fit.
-    const auto number = [entry](double value) { return entry ? QString::number(value, 'g', 6) : QString(); };
+    // would read as a perfect fit. The infinite chi-square of an entry that
+    // holds no fit (a stored row that is no result, a fit that failed) is no
+    // value either.
+    const auto number = [entry](double value) {
+        return entry && std::isfinite(value) ? QString::number(value, 'g', 6) : QString();
+    };
     centredCell(table, 0, 1)->setText(number(entry ? entry->chi2 : 0.0));
     for (int i = 0; i < n; ++i) {
         QString text;

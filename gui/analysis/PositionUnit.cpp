@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -32,11 +33,15 @@ std::string classicText(double value, int precision, bool fixed) {
 }
 
 // The fewest decimals that write `step` exactly, up to the last digits a
-// double keeps of it.
-int decimalsOf(double step) {
+// double keeps of it. A step measured between ticks far from 0 (1 um apart
+// at 1e6 m) carries the rounding of those ticks, a few units in the last
+// place of `magnitude`, which is no digit of the step.
+int decimalsOf(double step, double magnitude) {
+    const double measuringError = 4.0 * std::numeric_limits<double>::epsilon() * (std::abs(magnitude) + step);
     for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
-        const double scaled = step * std::pow(10.0, decimals);
-        if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled) return decimals;
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = step * scale;
+        if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled + measuringError * scale) return decimals;
     }
     return kMostDecimals;
 }
@@ -66,7 +71,7 @@ std::string positionTickLabel(double position, double step, const PositionUnit& 
     double value = position / unit.size;
     // A tick computed a rounding away from 0 is 0.
     if (std::abs(value) < 1e-6 * stepInUnit) value = 0.0;
-    return classicText(value, decimalsOf(stepInUnit), true);
+    return classicText(value, decimalsOf(stepInUnit, value), true);
 }
 
 std::string positionAxisTitle(const std::string& name, const PositionUnit& unit) {

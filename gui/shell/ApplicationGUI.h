@@ -191,9 +191,12 @@ public:
     // the user cancelled it.
     bool saveProject();
     void saveProjectAs();
-    // The rows a project file holds: those of the points whose fits ended
-    // (heldResultRows), the opened file's untouched rows as it has them.
+    // The rows of the points whose fits ended (heldResultRows), the opened
+    // file's untouched rows as it has them: what a run's export writes.
     std::vector<ResultRow> collectFinishedResults() const;
+    // The rows a save writes into the project's file: collectFinishedResults,
+    // then the opened file's rows that name no sample, as read.
+    std::vector<ResultRow> projectFileRows() const;
     toml::table makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const;
     toml::array makeBatchResultsArray(const std::vector<ResultRow>& rows) const;
     bool writeResultsFile(const std::string& path, const std::vector<ResultRow>& rows,
@@ -263,10 +266,13 @@ private:
     // Results stored since the project was opened or saved, by a run, a live
     // session or a single-sample evaluation.
     bool m_resultsUnsaved = false;
-    // The opened file's rows of fits that did not finish, as the file has
-    // them: the store holds them without values, and saves write them back
-    // as read while the user has not touched the point.
+    // The opened file's rows of fits that did not finish, and of results
+    // that hold more than their entries write, as the file has them: the
+    // store holds the entries, and saves write the rows back as read while
+    // no fit of the point has ended since.
     RowsAsRead m_rowsAsRead;
+    // The opened file's rows that name no sample, as the file has them.
+    std::vector<std::shared_ptr<const toml::table>> m_rowsWithoutSample;
     // The results read from the opened project's file, by sample: the
     // sequence number of the entry stored for each. A file holds no
     // simulated spectra: a point shown with such a result has its spectra

@@ -143,8 +143,8 @@ void tellFinishedRowsWithoutValues(const std::vector<std::string>& samples) {
     if (samples.size() > kNamed) names += " and " + std::to_string(samples.size() - kNamed) + " more";
     std::cout << "[openProject] "
               << countedNoun(static_cast<std::int64_t>(samples.size()), "result row is", "result rows are")
-              << " marked Finished without a finite Chi2 and a value for every FREE parameter; "
-                 "opened as not fitted (Resume fits them): "
+              << " marked Finished without a finite Chi2, a value for every FREE parameter and finite parameter "
+                 "values; opened as not fitted (Resume fits them): "
               << names << std::endl;
 }
 
@@ -254,21 +254,29 @@ bool ApplicationGUI::openProject(const QString& path) {
 
     m_config = std::move(config);
     m_rowsAsRead.clear();
+    m_rowsWithoutSample.clear();
     forgetResultsFromFile();
     if (m_repository) {
         std::vector<std::string> finishedWithoutValues;
         // Every row is kept, also of samples the list no longer names: the
         // next Save writes them again instead of erasing them.
         for (auto& [sample, entry] : reading.rows) {
+            if (sample.empty()) {
+                // No point holds it; the saves write it back.
+                m_rowsWithoutSample.push_back(std::move(entry.fileRow));
+                continue;
+            }
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
             entry.y = y;
             // A row that is no result gives its point no value, whatever the
             // file holds for it (another program, an edit): the point shows
-            // what the window's own runs leave, and the file's row is kept
-            // aside for the saves.
+            // what the window's own runs leave. That row, and a result's row
+            // that holds more than its entry writes, is kept aside for the
+            // saves, which write it as read while no fit of the point ended.
+            const bool result = hasFittedValues(entry);
             std::shared_ptr<const toml::table> fileRow = std::move(entry.fileRow);
-            if (fileRow && markedFinished(*fileRow)) finishedWithoutValues.push_back(sample);
+            if (!result && fileRow && markedFinished(*fileRow)) finishedWithoutValues.push_back(sample);
             // Stored first, the entry takes its position in place; the other
             // way round the store would make an empty entry to replace.
             m_repository->addOrUpdate(sample, std::move(entry));
@@ -276,11 +284,14 @@ bool ApplicationGUI::openProject(const QString& path) {
             const auto stored = m_repository->get(sample);
             const std::uint64_t sequence = stored && *stored ? (*stored)->sequence : 0;
             if (fileRow) {
-                m_resultsFromFile.erase(sample);
                 m_rowsAsRead[sample] = RowAsRead{sequence, std::move(fileRow)};
             } else {
                 m_rowsAsRead.erase(sample);
+            }
+            if (result) {
                 m_resultsFromFile[sample] = sequence;
+            } else {
+                m_resultsFromFile.erase(sample);
             }
         }
         m_repository->snapshot();
@@ -430,7 +441,7 @@ bool ApplicationGUI::writeProjectTo(const std::string& path) {
     QString failure;
     try {
         const toml::table config = m_config->toTomlTable();
-        const std::string reason = writeProjectFile(path, &config, collectFinishedResults());
+        const std::string reason = writeProjectFile(path, &config, projectFileRows());
         if (!reason.empty()) {
             failure = QStringLiteral("Could not save the project to %1: %2")
                           .arg(QString::fromStdString(path), QString::fromStdString(reason));
@@ -527,6 +538,13 @@ std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
     held.reserve(m_heldResults.size());
     for (const auto& [sample, result] : m_heldResults) held.emplace(sample, result.entry);
     return heldResultRows(snapshot.get(), sampleListOf(m_config.get()), held, m_rowsAsRead);
+}
+
+std::vector<ResultRow> ApplicationGUI::projectFileRows() const {
+    std::vector<ResultRow> rows = collectFinishedResults();
+    rows.reserve(rows.size() + m_rowsWithoutSample.size());
+    for (const auto& row : m_rowsWithoutSample) rows.emplace_back(std::string(), RowEntry(ResultEntry(), row));
+    return rows;
 }
 
 toml::table ApplicationGUI::makeBatchResultTable(const std::string& sample, const ResultEntry& entry) const {

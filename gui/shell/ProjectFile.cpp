@@ -131,6 +131,27 @@ std::string fileRowText(const toml::table& row) {
     return written;
 }
 
+// Whether the entry read from a result row writes that row again: the row
+// holds the keys an entry writes and nothing else, each of the type the
+// writer gives it (a float chi-square and float values, an integer count of
+// evaluations). What the program does not know of a row, or reads as
+// another type (EvalCount = 3.7 reads as 0), would be lost by writing the
+// entry.
+bool entryWritesRowAgain(const toml::table& row) {
+    const auto floatsOnly = [](const toml::node* node) {
+        const toml::table* table = node != nullptr ? node->as_table() : nullptr;
+        if (table == nullptr) return false;
+        for (auto&& [key, value] : *table) {
+            if (!value.is_floating_point()) return false;
+        }
+        return true;
+    };
+    return row.size() == 6 && row.get_as<std::string>("Sample") != nullptr &&
+           row.get_as<std::string>("Status") != nullptr && row.get_as<double>("Chi2") != nullptr &&
+           row.get_as<std::int64_t>("EvalCount") != nullptr && floatsOnly(row.get("Breakdown")) &&
+           floatsOnly(row.get("Parameters"));
+}
+
 const toml::array* batchResultsOf(const toml::table& root) {
     if (const toml::array* rows = root.get_as<toml::array>("BatchResults")) return rows;
     if (const toml::table* config = root.get_as<toml::table>("Config")) return config->get_as<toml::array>("BatchResults");
@@ -165,10 +186,10 @@ std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot
         const auto kept = held.find(sample);
         if (kept != held.end() && kept->second != nullptr) {
             const bool waits = entry->status == FitStatus::InQueue || entry->status == FitStatus::Running;
-            if (auto read = rowAsRead(sample, *kept->second); read != nullptr && waits) {
+            std::shared_ptr<const toml::table> read = rowAsRead(sample, *kept->second);
+            if ((read != nullptr && waits) || writesHeldResult(*kept->second, entry->status)) {
                 return RowEntry(*kept->second, std::move(read));
             }
-            if (writesHeldResult(*kept->second, entry->status)) return RowEntry(*kept->second);
         }
         if (auto read = rowAsRead(sample, *entry)) return RowEntry(*entry, std::move(read));
         if (fitHasEnded(entry->status)) return RowEntry(*entry);
@@ -332,7 +353,11 @@ std::optional<ResultRow> projectResultRow(const toml::table& row) {
 
 std::optional<ResultRow> openedResultRow(const toml::table& row, const std::vector<std::string>& fittedParameters) {
     std::optional<ResultRow> read = projectResultRow(row);
-    if (!read || isStoredResult(read->second, fittedParameters)) return read;
+    if (!read) return ResultRow(std::string(), RowEntry(ResultEntry(), std::make_shared<const toml::table>(row)));
+    if (isStoredResult(read->second, fittedParameters)) {
+        if (!entryWritesRowAgain(row)) read->second.fileRow = std::make_shared<const toml::table>(row);
+        return read;
+    }
     RowEntry& entry = read->second;
     if (entry.status == FitStatus::Finished) entry.status = FitStatus::InQueue;
     entry.chi2 = std::numeric_limits<double>::infinity();

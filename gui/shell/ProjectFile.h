@@ -73,9 +73,10 @@ using RowsAsRead = std::unordered_map<std::string, RowAsRead>;
 // of its own: while a run fits points, a point that writesHeldResult is
 // written with its held result, so that a save during a run never holds
 // fewer results than the project and the run's ended fits did; without a
-// run, held is empty. A point whose entry (or held result, while it waits or
-// is being fitted) is still the one stored for a row of asRead is written as
-// that row was read, whatever its status: its row carries the file's row.
+// run, held is empty. A point whose entry (or held result, while it waits,
+// is being fitted or writes it) is still the one stored for a row of asRead
+// is written as that row was read, whatever its status: its row carries the
+// file's row.
 std::vector<ResultRow> heldResultRows(const ResultRepository::EntryMap* snapshot,
                                       const std::vector<std::string>& sampleList, const HeldResults& held,
                                       const RowsAsRead& asRead = {});
@@ -127,13 +128,17 @@ std::vector<ResultRow> documentResults(const toml::table& root,
 // no sample.
 std::optional<ResultRow> projectResultRow(const toml::table& row);
 
-// The row of one BatchResults table as an opened project holds it, nothing
-// when it names no sample. A result (isStoredResult with the project's
-// fitted parameters) is taken as read. Any other row gives its point no
-// values and carries the file's row, which saves write back unchanged: it
-// keeps the status the file gives (Error and Aborted tell how a fit ended,
-// an unknown Status text reads as Running), except that a row marked
-// Finished without its values waits for a fit (InQueue), so that Resume fits it.
+// The row of one BatchResults table as an opened project holds it. A
+// result (isStoredResult with the project's fitted parameters) is taken as
+// read; it carries the file's row when its entry would not write that row
+// again (keys the program does not write, a table it does not, a value of
+// another type), so that saves keep what they could not read. Any other row
+// gives its point no values and carries the file's row, which saves write
+// back unchanged: it keeps the status the file gives (Error and Aborted tell
+// how a fit ended, an unknown Status text reads as Running), except that a
+// row marked Finished without its values waits for a fit (InQueue), so that
+// Resume fits it. A row that names no sample comes with an empty name and
+// the file's row: no point holds it, and saves write it back as read.
 std::optional<ResultRow> openedResultRow(const toml::table& row, const std::vector<std::string>& fittedParameters);
 
 // The parameters a result of the project whose file has this root must hold

@@ -63,8 +63,13 @@ class SiliconOnOxideStore : public ::testing::Test {
 protected:
     SiliconOnOxideStore() : config({100, 300}, {"Si:1", "O:0.6,Si:0.4"}), model(config) {}
 
+    // A fit's result as the window stores it: with the value of every
+    // parameter, then its stack.
     void fit(const std::string& sample, const Values& parameters = {}, double chi2 = 1.0) {
-        store.addOrUpdate(sample, finishedEntry(chi2));
+        ResultEntry entry = finishedEntry(chi2);
+        entry.parameters = defaults;
+        for (const auto& [name, value] : parameters) entry.parameters[name] = value;
+        store.addOrUpdate(sample, entry);
         ASSERT_TRUE(store.updateLayerCache(sample, parameters, model, defaults));
     }
 
@@ -272,30 +277,24 @@ TEST(ResultRepositoryLayers, MedianAndMaximumOfTheRecordedDepths) {
     EXPECT_EQ(store.getMedianDepth(), 60.0);
 }
 
-TEST_F(SiliconOnOxideStore, FillingParametersReplacesTheSharedEntryWithACopy) {
+// A result stored without parameters (a row of a project that fits none)
+// gets its stack from the base values, and keeps holding none of its own:
+// the values of its row are those it was written with.
+TEST_F(SiliconOnOxideStore, AStackLeavesTheStoredEntryAsItWasStored) {
     store.addOrUpdate("A", finishedEntry(2.0));
     const auto before = store.snapshot();
-    const std::shared_ptr<ResultEntry> shared = before->at("A");
-    const std::uint64_t sequence = shared->sequence;
+    const std::shared_ptr<ResultEntry> stored = before->at("A");
+
+    ASSERT_TRUE(store.updateLayerCache("A", {}, model, defaults));
+    EXPECT_EQ(store.get("A")->get(), stored.get());
+    EXPECT_TRUE(stored->parameters.empty());
+    EXPECT_EQ(store.snapshot().get(), before.get());
+    EXPECT_EQ(valueOf(store.get2DPlotData("Depth", 0.0), "A"), 400.0);
 
     ASSERT_TRUE(store.updateLayerCache("A", {{"Thickness_1", 50.0}}, model, defaults));
-    EXPECT_TRUE(shared->parameters.empty());  // what snapshot readers hold is untouched
-    const std::shared_ptr<ResultEntry> filled = *store.get("A");
-    EXPECT_NE(filled.get(), shared.get());
-    EXPECT_EQ(filled->sequence, sequence);
-    EXPECT_EQ(filled->chi2, 2.0);
-    EXPECT_EQ(filled->parameters.at("Thickness_1"), 50.0);
-    EXPECT_EQ(filled->parameters.at("Thickness_2"), 300.0);
-    EXPECT_EQ(filled->parameters.size(), defaults.size());
-    const auto after = store.snapshot();
-    EXPECT_NE(after.get(), before.get());
-    EXPECT_EQ(after->at("A").get(), filled.get());
-
-    // An entry that has parameters is neither written nor replaced.
-    ASSERT_TRUE(store.updateLayerCache("A", {{"Thickness_1", 70.0}}, model, defaults));
-    EXPECT_EQ(store.get("A")->get(), filled.get());
-    EXPECT_EQ(filled->parameters.at("Thickness_1"), 50.0);
-    EXPECT_EQ(store.snapshot().get(), after.get());
+    EXPECT_EQ(store.get("A")->get(), stored.get());
+    EXPECT_TRUE(stored->parameters.empty());
+    EXPECT_EQ(valueOf(store.get2DPlotData("Depth", 0.0), "A"), 350.0);
 }
 
 TEST_F(SiliconOnOxideStore, AStackForAnUnknownSampleCreatesAnEntryThatSnapshotsShowAfterTheNextWrite) {

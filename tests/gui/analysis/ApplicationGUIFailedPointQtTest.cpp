@@ -1,7 +1,8 @@
 // What the window shows of a point whose fit ended in Error, as a user meets
 // it: after a run in which the point's spectrum cannot be read, and in a
-// project that holds such a result. Point info reads "inf" for the
-// chi-square and no number for any method (a 0 would read as a perfect fit);
+// project that holds such a result. Point info shows no chi-square, of the
+// fit or of any method, as for a point without a fit (a 0 would read as a
+// perfect fit, an "inf" as a value);
 // the map of a method's chi-square is drawn from the points that have one.
 // No map, pie, search or statistic takes the start values such a point
 // holds for its own: where no point is left, each says so.
@@ -301,7 +302,7 @@ private slots:
         }
 
         clickPoint(*window, kFailed);
-        QCOMPARE(pointInfo(*window), QStringLiteral("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"Error\""));
+        QCOMPARE(pointInfo(*window), QStringLiteral("χ² = \"\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"Error\""));
         // A point that has values shows them.
         clickPoint(*window, kDemoSamples[0]);
         QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
@@ -371,7 +372,7 @@ private slots:
             for (const std::string& point : unfinished) {
                 clickPoint(*window, point);
                 QCOMPARE(pointInfo(*window),
-                         QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(status));
+                         QString("χ² = \"\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(status));
                 QCOMPARE(valuesShown(*window), startValues.at(point));
                 QCOMPARE(RunsProbe::entry(*window, point)->parameters.size(), std::size_t(0));
             }
@@ -706,7 +707,7 @@ private slots:
         clickPoint(*window, kFailed);
 
         QCOMPARE(pointInfo(*window),
-                 QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(endedText));
+                 QString("χ² = \"\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(endedText));
         QCOMPARE(shownResult(*window, "Evaluations"), QStringLiteral("77"));
         const auto* parameters = widget<QTableWidget>(*window, "tableWidget");
         QCOMPARE(rowShown(parameters, rowNamed(parameters, "Thickness_1")),
@@ -769,7 +770,7 @@ private slots:
             QCOMPARE(statusDots(*window, "In Queue"), aborted ? 2 : 0);
             clickPoint(*window, kFailed);
             QCOMPARE(pointInfo(*window),
-                     QString("χ² = \"inf\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(endedText));
+                     QString("χ² = \"\", χ²-RBS = \"\", χ²-NRA = \"\", Fit Status = \"%1\"").arg(endedText));
         };
         verifyEnds();
         if (QTest::currentTestFailed()) return;

@@ -316,6 +316,53 @@ private slots:
         QCOMPARE(statusLine(*window), verdict);
         QCOMPARE(statusDots(*window, "In Queue"), 2);
     }
+
+    // A session fits three points and one fails; then the files of a fitted
+    // point are deleted from the folder, which takes it off the list. The
+    // end counts the list as it then stands, once: the box, the status line
+    // and the Message view say the same count, and no batch's end states
+    // another one.
+    void aSessionWhosePointLostItsFilesSaysOneCountOnce() {
+        ProjectOptions options;
+        options.exportDorv = true;
+        TwoProjects projects(options);
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        const QString live = projects.scratch() + "/live";
+        QVERIFY(QDir().mkpath(live));
+        for (const std::string& point : kDemoSamples) addLivePoint(live, point);
+        {
+            QFile broken(live + "/" + QString::fromStdString(kDemoSamples[1]) + "_RBS.txt");
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("no counts in here\n");
+        }
+        startLiveOn(*window, driver, live);
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*window, kDemoSamples[0]) && finished(*window, kDemoSamples[2]) &&
+                                     finished(*window, kDemoSamples[3]) &&
+                                     RunsProbe::status(*window, kDemoSamples[1]) == FitStatus::Error &&
+                                     !RunsProbe::running(*window),
+                                 kBoundMs);
+        for (const char* method : {"RBS", "NRA"}) {
+            QVERIFY(QFile::remove(live + "/" + QString::fromStdString(kDemoSamples[3]) + "_" + method + ".txt"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(listedSamples(*window).size(), 3, kBoundMs);
+        stopSession(*window, driver);
+        if (QTest::currentTestFailed()) return;
+
+        const QString verdict = "Live analysis finished: 2 of 3 sample points fitted, 1 failed.";
+        QCOMPARE(statusLine(*window), verdict);
+        QCOMPARE(boxes(driver).size(), std::size_t(1));
+        QVERIFY2(boxes(driver).front().text.startsWith(verdict + "\n"), qPrintable(boxes(driver).front().text));
+        const QString logged = "[Live analysis] " + verdict.mid(QStringLiteral("Live analysis ").size());
+        QTRY_VERIFY2_WITH_TIMEOUT(widget<QTextEdit>(*window, "textEdit_status")->toPlainText().contains(logged),
+                                  qPrintable(logged), kBoundMs);
+        QStringList counts;
+        for (const QString& line : widget<QTextEdit>(*window, "textEdit_status")->toPlainText().split('\n')) {
+            if (line.contains(QStringLiteral("sample point"))) counts << line;
+        }
+        QCOMPARE(counts, QStringList{logged});
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUILiveSessionsQtTest)

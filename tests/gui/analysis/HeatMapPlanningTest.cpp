@@ -570,3 +570,32 @@ TEST(HeatMapPlanning, AnElementViewWithoutAnElementSaysWhy) {
     // In the words of a chosen element that the project lacks.
     EXPECT_EQ(missingElementNotice("Ti", "Two elements"), "Cannot draw a map:\nno Ti in the project;\npick \"Two elements\" again");
 }
+
+// The unit follows what the axes show, the room around the points included:
+// points up to 9.99 mm reach past 10 mm on their axes and read in mm, so
+// that no label gets a fifth digit before its decimal point; one point at
+// the origin, whose axes reach past the points by a decade, reads in mm too.
+TEST(HeatMapPlanning, AMapsUnitIsThatOfTheRangeItsAxesShow) {
+    struct Case {
+        const char* what;
+        double low;   // metres, on both axes
+        double high;
+        const char* symbol;
+    };
+    const std::vector<Case> cases{
+        {"up to 9 mm", 0.0, 9e-3, "\u00b5m"},
+        {"up to 9.99 mm", 0.0, 9.99e-3, "mm"},
+        {"up to 9 m", 0.0, 9.0, "mm"},
+        {"up to 9.99 m", 0.0, 9.99, "m"},
+        {"from -9.99 mm", -9.99e-3, 0.0, "mm"},
+        {"one point at the origin", 0.0, 0.0, "mm"},
+        {"one point at 1 um", 1e-6, 1e-6, "\u00b5m"},
+    };
+    for (const Case& c : cases) {
+        FinitePositionBox box;
+        box.xmin = box.ymin = c.low;
+        box.xmax = box.ymax = c.high;
+        box.count = c.low == c.high ? 1 : 4;
+        EXPECT_EQ(mapPositionUnit(box, true).symbol, c.symbol) << c.what;
+    }
+}

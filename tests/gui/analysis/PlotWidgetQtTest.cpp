@@ -1,4 +1,5 @@
 #include "gui/analysis/PlotWidget.h"
+#include "gui/analysis/PositionScaleDraw.h"
 #include "gui/analysis/ViewPlot.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/shell/ReadableViewChecks.h"
@@ -80,6 +81,32 @@ void platformRightButton(QWidget* canvas, const QPoint& at, QEvent::Type type) {
 class PlotWidgetQtTest : public QObject {
     Q_OBJECT
 private slots:
+    // A map's position axis 3 um long at 1e6 m, in metres: every tick label
+    // carries the digits of the step the axis chose, the same number on
+    // each, and none of the rounding the ticks have so far from 0.
+    void positionLabelsFarFromZeroHaveTheDigitsOfTheirStep() {
+        PlotWidget widget;
+        widget.resize(1600, 480);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.plot()->setAxisScaleDraw(QwtPlot::xBottom, new dorvane::PositionScaleDraw(dorvane::positionUnit(true, 1e6)));
+        widget.setDataBounds(QRectF(1e6, 0, 3e-6, 1), true);
+        widget.plot()->replot();
+        const QwtScaleDiv& across = widget.plot()->axisScaleDiv(QwtPlot::xBottom);
+        QStringList labels;
+        for (const double tick : across.ticks(QwtScaleDiv::MajorTick)) {
+            labels << widget.plot()->axisScaleDraw(QwtPlot::xBottom)->label(tick).text();
+        }
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(", ")));
+        const int decimals = labels.front().size() - labels.front().indexOf('.') - 1;
+        QVERIFY2(labels.front().contains('.') && decimals <= 7, qPrintable(labels.join(", ")));
+        for (const QString& label : labels) {
+            QVERIFY2(label.size() - label.indexOf('.') - 1 == decimals, qPrintable(labels.join(", ")));
+            QVERIFY2(!label.contains("9999") && !label.endsWith("0001"), qPrintable(labels.join(", ")));
+        }
+        QVERIFY2(labels.contains("1000000.000002") || labels.contains("1000000.0000020"), qPrintable(labels.join(", ")));
+    }
+
     void wheelNotchZoomsAboutTheCursorAndTheMirrorAxesFollow() {
         PlotWidget widget;
         prepare(widget);

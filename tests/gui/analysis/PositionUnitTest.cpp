@@ -60,6 +60,39 @@ TEST(PositionUnit, TickLabelsHaveTheDecimalsTheirStepNeeds) {
     EXPECT_EQ(positionTickLabel(1.0002, 1e-4, positionUnit(true, 1.0)), "1000.2");
 }
 
+// Far from 0 the ticks of a fine step carry the rounding of their size, and
+// so does the step the axis measures between them: the labels still get the
+// digits of the step itself, "1000000.000002" rather than
+// "1000000.0000019999". Built from an offset, a pitch and a unit whose
+// labels are known by construction.
+TEST(PositionUnit, TickLabelsFarFromZeroHaveTheDecimalsOfTheirStep) {
+    struct Case {
+        double offset;      // metres
+        double pitch;       // metres
+        PositionUnit unit;
+        const char* first;  // label of the tick at the offset
+        const char* second; // label of the tick a pitch further
+    };
+    const PositionUnit metres = positionUnit(true, 1e6);
+    const PositionUnit millimetres = positionUnit(true, 5.0);
+    const Case cases[] = {
+        {1e6, 1e-6, metres, "1000000.000000", "1000000.000001"},
+        {1e6, 2e-6, metres, "1000000.000000", "1000000.000002"},
+        {1e6, 5e-7, metres, "1000000.0000000", "1000000.0000005"},
+        {-1e6, 2e-6, metres, "-1000000.000000", "-999999.999998"},
+        {1e4, 1e-9, metres, "10000.000000000", "10000.000000001"},
+        {5.0, 1e-9, millimetres, "5000.000000", "5000.000001"},
+        // Near 0 the ticks are exact.
+        {0.0, 2e-6, metres, "0.000000", "0.000002"},
+    };
+    for (const Case& c : cases) {
+        const double second = c.offset + c.pitch;
+        const double measuredStep = second - c.offset;  // as the axis measures it
+        EXPECT_EQ(positionTickLabel(c.offset, measuredStep, c.unit), c.first) << c.offset << " by " << c.pitch;
+        EXPECT_EQ(positionTickLabel(second, measuredStep, c.unit), c.second) << c.offset << " by " << c.pitch;
+    }
+}
+
 TEST(PositionUnit, AxisTitlesNameTheUnit) {
     EXPECT_EQ(positionAxisTitle("X position", positionUnit(true, 0.003)), "X position (\u00b5m)");
     EXPECT_EQ(positionAxisTitle("Y", positionUnit(true, 2.0)), "Y (mm)");

@@ -23,6 +23,7 @@
 #include <qwt_plot_curve.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,6 +57,28 @@ QString rowsText(const QString& project) {
     const QString text = fileText(project);
     const int first = text.indexOf(QStringLiteral("[[BatchResults]]"));
     return first < 0 ? QString() : text.mid(first);
+}
+
+// Rewrites a project file as the program's own writer lays it out, which a
+// Save keeps for rows it writes as read; gives its rows' text.
+QString rewrittenAsTheWriterLaysItOut(const QString& project) {
+    const toml::table root = toml::parse_file(project.toStdString());
+    QFile rewritten(project);
+    if (!rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    std::ostringstream text;
+    text << toml::toml_formatter{root} << "\n";
+    rewritten.write(QByteArray::fromStdString(text.str()));
+    rewritten.close();
+    return rowsText(project);
+}
+
+// Turns every FREE parameter and link of a project FIXED, as the settings would.
+void fixEveryParameter(const QString& project) {
+    const QString text = fileText(project);
+    QVERIFY(text.contains("'FREE'"));
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QString(text).replace("'FREE'", "'FIXED'").toUtf8());
 }
 
 // Clicks the point's row in the sample list, as a user selects it.
@@ -136,10 +159,11 @@ private slots:
             QString status;
             QString chi2;
         };
+        // A row that is no result shows no chi-square, as a point without a row.
         const std::vector<Shown> shown{{kDemoSamples[0], "Finished", "1.5"},
-                                       {kDemoSamples[1], "In Queue", "inf"},
-                                       {kDemoSamples[2], "In Queue", "inf"},
-                                       {kDemoSamples[3], "Running", "inf"}};
+                                       {kDemoSamples[1], "In Queue", ""},
+                                       {kDemoSamples[2], "In Queue", ""},
+                                       {kDemoSamples[3], "Running", ""}};
         for (const Shown& point : shown) {
             clickPoint(*window, point.point);
             if (QTest::currentTestFailed()) return;
@@ -157,8 +181,9 @@ private slots:
         verifyProgressBar(*window, 25);
         QTRY_VERIFY2_WITH_TIMEOUT(
             messages(*window).contains(
-                "[openProject] 2 result rows are marked Finished without a finite Chi2 and a value for every "
-                "FREE parameter; opened as not fitted (Resume fits them): Demo_500_X_0_Y, Demo_0_X_500_Y"),
+                "[openProject] 2 result rows are marked Finished without a finite Chi2, a value for every "
+                "FREE parameter and finite parameter values; opened as not fitted (Resume fits them): "
+                "Demo_500_X_0_Y, Demo_0_X_500_Y"),
             qPrintable(messages(*window)), kBoundMs);
 
         action(*window, "actionSave")->trigger();
@@ -175,6 +200,113 @@ private slots:
         }
         verifyProgressBar(*window, 100);
         QVERIFY(boxes(driver).empty());
+    }
+
+    // A project that fits no parameter: a row marked Finished with a
+    // chi-square and no Parameters table is a result, and holds no values
+    // but those it was written with: Save writes no start values into it.
+    // A row with a parameter of nan or -inf is no result, whichever
+    // parameter it is: it opens without values and is saved as read.
+    void aRowHoldsTheValuesItWasWrittenWith() {
+        ProjectOptions options;
+        options.stored = {{kDemoSamples[0], finishedEntry()}};
+        TwoProjects projects(options);
+        fixEveryParameter(projects.first());
+        if (QTest::currentTestFailed()) return;
+        appendRows(projects.first(),
+                   fileRow(kDemoSamples[1], "Status = \"Finished\"\nChi2 = 1.2") +
+                       fileRow(kDemoSamples[2], "Status = \"Finished\"\nChi2 = 1.2\nParameters = { Thickness_1 = nan }") +
+                       fileRow(kDemoSamples[3], "Status = \"Finished\"\nChi2 = 1.2\nParameters = { Thickness_1 = -inf }"));
+        const QString asWritten = rewrittenAsTheWriterLaysItOut(projects.first());
+        QVERIFY(!asWritten.isEmpty());
+
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        clickPoint(*window, kDemoSamples[1]);
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
+        QCOMPARE(shownResult(*window, QString::fromUtf8("χ²")), QStringLiteral("1.2"));
+        for (const std::string& point : {kDemoSamples[2], kDemoSamples[3]}) {
+            clickPoint(*window, point);
+            if (QTest::currentTestFailed()) return;
+            const QByteArray context = QByteArray::fromStdString(point);
+            QVERIFY2(shownResult(*window, "Fit Status") == "In Queue", context);
+            QVERIFY2(shownResult(*window, QString::fromUtf8("χ²")).isEmpty(), context);
+            QVERIFY2(parameterShown(*window, "Thickness_1") == "1000", context);
+        }
+        QCOMPARE(statusDots(*window, "Finished"), 2);
+
+        action(*window, "actionSave")->trigger();
+        QCOMPARE(rowsText(projects.first()), asWritten);
+        QVERIFY(boxes(driver).empty());
+    }
+
+    // A plain Save writes a row nobody refitted back whole: a result's
+    // fields the program does not know (a Comment, a FitTime, an Extra
+    // table, a Note among the parameters, a text among the chi-squares) or
+    // reads as another type (EvalCount = 3.7, integers), and a row without
+    // a Sample, which follows the points' rows.
+    void aPlainSaveWritesBackEveryRowNobodyRefitted() {
+        ProjectOptions options;
+        options.stored = {{kDemoSamples[0], finishedEntry()}};
+        TwoProjects projects(options);
+        appendRows(projects.first(),
+                   fileRow(kDemoSamples[1],
+                           "Status = \"Finished\"\nChi2 = 1.5\nEvalCount = 3.7\nComment = \"checked by hand\"\n"
+                           "FitTime = 12.5\nParameters = { NRA_particlesSr = 1.0e11, RBS_particlesSr = 1.0e11, "
+                           "Thickness_1 = 900.0, TiO2 = 0.3, Note = \"x\" }\n"
+                           "Breakdown = { RBS = 1.0, NRA = 0.5, RBS165 = \"high\" }\n"
+                           "[BatchResults.Extra]\nOperator = \"A\"") +
+                       fileRow(kDemoSamples[2], "Status = \"Finished\"\nChi2 = 2\nEvalCount = 40\n"
+                                                "Parameters = { NRA_particlesSr = 1.0e11, RBS_particlesSr = 1.0e11, "
+                                                "Thickness_1 = 800, TiO2 = 0.3 }\nBreakdown = { RBS = 1.5, NRA = 0.5 }") +
+                       "\n[[BatchResults]]\nStatus = \"Finished\"\nChi2 = 1.0\n");
+        const QString asWritten = rewrittenAsTheWriterLaysItOut(projects.first());
+        QVERIFY2(asWritten.contains("Operator = 'A'") && asWritten.contains("EvalCount = 3.7"), qPrintable(asWritten));
+
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        for (const std::string& point : {kDemoSamples[1], kDemoSamples[2]}) {
+            clickPoint(*window, point);
+            if (QTest::currentTestFailed()) return;
+            QVERIFY2(shownResult(*window, "Fit Status") == "Finished", point.c_str());
+        }
+        QCOMPARE(parameterShown(*window, "Thickness_1"), QStringLiteral("800"));
+        QCOMPARE(statusDots(*window, "Finished"), 3);
+
+        action(*window, "actionSave")->trigger();
+        QCOMPARE(rowsText(projects.first()), asWritten);
+        QVERIFY(boxes(driver).empty());
+    }
+
+    // A run that refits a point read from the file is aborted in that fit:
+    // the point holds its row's result again, and Save writes the row as it
+    // was read, its fields the program does not know included.
+    void aRowWhoseRefitWasAbortedIsSavedAsRead() {
+        ProjectOptions options;
+        options.stored = {{kDemoSamples[3], finishedEntry()}};
+        TwoProjects projects(options);
+        appendRows(projects.first(),
+                   fileRow(kDemoSamples[0],
+                           "Status = \"Finished\"\nChi2 = 1.5\nEvalCount = 3.7\nComment = \"checked by hand\"\n"
+                           "Parameters = { NRA_particlesSr = 1.0e11, RBS_particlesSr = 1.0e11, "
+                           "Thickness_1 = 900.0, TiO2 = 0.3 }\nBreakdown = { RBS = 1.0, NRA = 0.5 }"));
+        const QString asWritten = rewrittenAsTheWriterLaysItOut(projects.first());
+        const QString row = asWritten.mid(asWritten.indexOf("[[BatchResults]]", 1)).trimmed();
+        QVERIFY2(row.contains("Comment = 'checked by hand'"), qPrintable(row));
+
+        auto window = windowWithProject(projects.first());
+        ModalDriver driver;
+        {
+            BatchHold batches;
+            std::optional<ReportHold> reports;
+            runHeldAfter(*window, batches, reports, {{kDemoSamples[0], FitStatus::Running}});
+            if (QTest::currentTestFailed()) return;
+            abortHeldReport(*window, *reports);
+            if (QTest::currentTestFailed()) return;
+        }
+        QVERIFY(finished(*window, kDemoSamples[0]));
+        action(*window, "actionSave")->trigger();
+        QVERIFY2(rowsText(projects.first()).contains(row), qPrintable(rowsText(projects.first())));
     }
 
     // Resume on a map whose every point is fitted has nothing to do: the

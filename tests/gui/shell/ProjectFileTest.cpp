@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <limits>
@@ -340,7 +341,8 @@ Status = "Aborted"
 }
 
 // A row is a result only with its values: marked Finished, a finite
-// chi-square and a finite value for every parameter the project fits. Any
+// chi-square, a value for every parameter the project fits and no parameter
+// value that is not finite. Any
 // other row opens without values, keeps how its fit ended (or waits for a
 // fit, when it was marked Finished), and keeps the file's row for the saves.
 TEST_F(ProjectFileTest, ARowIsAResultOnlyWithItsValues) {
@@ -378,6 +380,14 @@ Parameters = { Thickness_1 = 200.0, Link = "2" })",
 Chi2 = 1.5
 Parameters = { Thickness_1 = nan, Link = 2.0 })",
          false, FitStatus::InQueue},
+        {"finished with a parameter it does not fit nan", R"(Status = "Finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Link = 2.0, Other = nan })",
+         false, FitStatus::InQueue},
+        {"finished with a parameter it does not fit -inf", R"(Status = "Finished"
+Chi2 = 1.5
+Parameters = { Thickness_1 = 200.0, Link = 2.0, Other = -inf })",
+         false, FitStatus::InQueue},
         {"error with values", R"(Status = "Error"
 Chi2 = 1.5
 Parameters = { Thickness_1 = 200.0, Link = 2.0 })",
@@ -398,21 +408,89 @@ Parameters = { Thickness_1 = 200.0, Link = 2.0 })",
         EXPECT_EQ(row->first, "s");
         EXPECT_EQ(row->second.status, c.opened);
         EXPECT_EQ(isStoredResult(row->second, fitted), c.result);
+        // Every row of the table holds less or other than an entry writes:
+        // the file's row goes to the saves, a result's too.
+        ASSERT_NE(row->second.fileRow, nullptr);
+        EXPECT_EQ(*row->second.fileRow, table);
         if (c.result) {
-            EXPECT_EQ(row->second.fileRow, nullptr);
             EXPECT_EQ(row->second.chi2, 1.5);
             continue;
         }
-        // No values to show, and the file's row to write back.
+        // No values to show.
         EXPECT_TRUE(std::isinf(row->second.chi2));
         EXPECT_TRUE(row->second.parameters.empty());
         EXPECT_TRUE(row->second.breakdown.empty());
-        ASSERT_NE(row->second.fileRow, nullptr);
-        EXPECT_EQ(*row->second.fileRow, table);
     }
-    // Without a FREE parameter a finite chi-square makes a result.
-    EXPECT_TRUE(openedResultRow(toml::parse("Sample = \"s\"\nStatus = \"Finished\"\nChi2 = 2.0"), {})
-                    ->second.fileRow == nullptr);
+    // Without a FREE parameter a finite chi-square makes a result, with no
+    // values but those of its row.
+    const std::optional<ResultRow> unfitted = openedResultRow(
+        toml::parse("Sample = \"s\"\nStatus = \"Finished\"\nChi2 = 2.0"), {});
+    EXPECT_EQ(unfitted->second.status, FitStatus::Finished);
+    EXPECT_TRUE(unfitted->second.parameters.empty());
+}
+
+// A result whose entry writes its row again is held without it; a row that
+// holds anything else, or a value of another type than the writer's, keeps
+// the file's row for the saves; a row without a Sample is kept too, under
+// no name. Built from the writer's own row and one change each.
+TEST_F(ProjectFileTest, AnOpenedRowIsKeptAsReadWhereItsEntryWouldWriteItOtherwise) {
+    ResultEntry written;
+    written.status = FitStatus::Finished;
+    written.chi2 = 1.5;
+    written.evalCount = 40;
+    written.breakdown = {{"RBS", 1.0}};
+    written.parameters = {{"Thickness_1", 200.0}};
+    const toml::table own = batchResultTable("s", written);
+    struct Case {
+        const char* change;
+        std::function<void(toml::table&)> apply;
+        bool keptAsRead;
+    };
+    const std::vector<Case> cases{
+        {"none", [](toml::table&) {}, false},
+        {"a Comment", [](toml::table& row) { row.insert_or_assign("Comment", "checked"); }, true},
+        {"a FitTime", [](toml::table& row) { row.insert_or_assign("FitTime", 12.5); }, true},
+        {"an Extra table", [](toml::table& row) { row.insert_or_assign("Extra", toml::table{{"Operator", "A"}}); }, true},
+        {"a text among the parameters",
+         [](toml::table& row) { row.get_as<toml::table>("Parameters")->insert_or_assign("Note", "x"); }, true},
+        {"a text among the chi-squares",
+         [](toml::table& row) { row.get_as<toml::table>("Breakdown")->insert_or_assign("RBS165", "high"); }, true},
+        {"an integer parameter",
+         [](toml::table& row) { row.get_as<toml::table>("Parameters")->insert_or_assign("Thickness_2", 300); }, true},
+        {"EvalCount 3.7", [](toml::table& row) { row.insert_or_assign("EvalCount", 3.7); }, true},
+        {"an integer Chi2", [](toml::table& row) { row.insert_or_assign("Chi2", 2); }, true},
+        {"no Breakdown", [](toml::table& row) { row.erase("Breakdown"); }, true},
+        {"no Parameters", [](toml::table& row) { row.erase("Parameters"); }, true},
+        {"no EvalCount", [](toml::table& row) { row.erase("EvalCount"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        toml::table row = own;
+        c.apply(row);
+        // A project that fits no parameter: a row without Parameters is a result too.
+        const std::optional<ResultRow> opened = openedResultRow(row, {});
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_EQ(opened->first, "s");
+        EXPECT_EQ(opened->second.status, FitStatus::Finished);
+        if (!c.keptAsRead) {
+            EXPECT_EQ(opened->second.fileRow, nullptr);
+            continue;
+        }
+        ASSERT_NE(opened->second.fileRow, nullptr);
+        EXPECT_EQ(*opened->second.fileRow, row);
+        // A save writes it as read.
+        EXPECT_EQ(batchResultsArray({*opened}), toml::array{row});
+    }
+    for (const bool emptyName : {false, true}) {
+        toml::table row = own;
+        if (emptyName) row.insert_or_assign("Sample", "");
+        else row.erase("Sample");
+        const std::optional<ResultRow> opened = openedResultRow(row, {"Thickness_1"});
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_TRUE(opened->first.empty());
+        ASSERT_NE(opened->second.fileRow, nullptr);
+        EXPECT_EQ(*opened->second.fileRow, row);
+    }
 }
 
 // Opened with the parameters its project fits, a file's rows are what the
@@ -458,7 +536,7 @@ Chi2 = nan
         const std::vector<ResultRow> opened = projectResults(project);
         ASSERT_EQ(opened.size(), 2u);
         EXPECT_EQ(opened[0].second.status, FitStatus::Finished);
-        EXPECT_EQ(opened[0].second.fileRow, nullptr);
+        EXPECT_EQ(opened[0].second.chi2, 1.5);
         EXPECT_EQ(opened[1].second.status, FitStatus::InQueue);
         EXPECT_NE(opened[1].second.fileRow, nullptr);
     }
