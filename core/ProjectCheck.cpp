@@ -9,6 +9,7 @@
 #include "core/NaturalOrder.h"
 #include "core/OptimizerSettings.h"
 #include "core/SetupValuesCheck.h"
+#include "core/StateFileExport.h"
 
 #include <algorithm>
 #include <set>
@@ -138,6 +139,15 @@ ProjectCheck checkProjectBeforeFit(InputConfig& config) {
             }
         } catch (const std::exception& error) {
             check.sections.addError("Layers", "<model>", error.what());
+        }
+    }
+    // The state files of every point would fail where a file takes the
+    // folder's name: refused before the first fit, as no folder is made.
+    if (const std::optional<std::string> folder = stateFileFolder(config)) {
+        const std::string inTheWay = stateFileFolderInTheWay(*folder);
+        if (!inTheWay.empty()) {
+            check.sections.addError("Analysis", "Result_dir",
+                                    inTheWay + "; the state files Export_states asks for are written there.");
         }
     }
     // The optimiser refuses some settings only when a fit starts, and then
