@@ -27,16 +27,25 @@ std::string cannotCreate(const std::string& folder, const std::string& reason) {
     return "Cannot create the result folder " + folder + ": " + reason;
 }
 
-// What takes the name of `folder` that is no folder; empty when nothing does.
+// What takes the name of `folder`, or of a folder above it, that is no
+// folder; empty when nothing does.
 std::string nameTakenBy(const std::string& folder) {
-    std::error_code ignored;
-    const std::filesystem::file_status entry = std::filesystem::symlink_status(folder, ignored);
-    if (std::filesystem::is_symlink(entry)) {
-        if (std::filesystem::is_directory(std::filesystem::status(folder, ignored))) return {};
-        return "a link of that name leads to no folder";
-    }
-    if (std::filesystem::exists(entry) && !std::filesystem::is_directory(entry)) {
-        return "a file of that name is in the way";
+    std::filesystem::path whole = std::filesystem::path(folder).lexically_normal();
+    if (!whole.has_filename()) whole = whole.parent_path();  // "results/"
+    std::filesystem::path place;
+    for (const std::filesystem::path& part : whole) {
+        place /= part;
+        std::error_code ignored;
+        const std::filesystem::file_status entry = std::filesystem::symlink_status(place, ignored);
+        const bool itself = place == whole;
+        if (std::filesystem::is_symlink(entry)) {
+            if (std::filesystem::is_directory(std::filesystem::status(place, ignored))) continue;
+            return itself ? "a link of that name leads to no folder"
+                          : "a link " + place.string() + " above it leads to no folder";
+        }
+        if (std::filesystem::exists(entry) && !std::filesystem::is_directory(entry)) {
+            return itself ? "a file of that name is in the way" : "a file " + place.string() + " is in the way";
+        }
     }
     return {};
 }
