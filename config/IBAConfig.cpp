@@ -264,6 +264,12 @@ void IBAConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {
         } else if (const auto* table = std::get_if<TablePtr>(&entry)) {
             if (!*table) continue;
             for (const auto& [key, value] : (*table)->map) {
+                // Named as a section names a key it does not know; the
+                // project file keeps it.
+                if (!SettingIBAMethod::isKnownKey(key)) {
+                    report.addWarning(name, "Methods." + methodName + "." + key, "Unknown key; will be ignored.");
+                    continue;
+                }
                 MethodSettingValue converted;
                 if (toMethodSettingValue(value, converted)) method.map[key] = std::move(converted);
             }

@@ -100,6 +100,20 @@ std::vector<Diagnostic> findingsOn(const ValidationReport& report, const std::st
     return findings;
 }
 
+// The findings named after something inside the setting `key` (a key of one
+// of its tables, "key.<name>.<key>").
+std::vector<Diagnostic> findingsInside(const ValidationReport& report, const std::string& section,
+                                       const std::string& key) {
+    std::vector<Diagnostic> findings;
+    for (const Diagnostic& diagnostic : report.diagnostics) {
+        if (diagnostic.section == section && diagnostic.key.size() > key.size() &&
+            diagnostic.key.compare(0, key.size() + 1, key + ".") == 0) {
+            findings.push_back(diagnostic);
+        }
+    }
+    return findings;
+}
+
 Diagnostic* lastErrorOn(ValidationReport& report, const std::string& section, const std::string& key) {
     for (auto it = report.diagnostics.rbegin(); it != report.diagnostics.rend(); ++it) {
         if (it->level == 1 && it->section == section && it->key == key) return &*it;
@@ -180,10 +194,15 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
             if (extra.empty()) continue;
             for (const std::string& finding : extra) found.addWarning(name, key, finding);
             entry.standIns = standInsFor(section, key);
+        } else if (!findingsInside(found, name, key).empty()) {
+            // A table the section reads but for a key it does not know.
+            entry.standIns = standInsFor(section, key);
         } else {
             continue;
         }
         entry.findings = findingsOn(found, name, key);
+        const std::vector<Diagnostic> inside = findingsInside(found, name, key);
+        entry.findings.insert(entry.findings.end(), inside.begin(), inside.end());
         asWritten.push_back(std::move(entry));
     }
     // A list that goes with a refused one (a stage's limit, the count of the
@@ -588,7 +607,7 @@ ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const 
             if (known || key == "BatchResults" || (holder == &root && key == "Config")) continue;
             if (holder == &root && config != nullptr && config->contains(key)) continue;
             report.addWarning("InputConfig", key, "Unknown section; will be ignored.");
-            SettingAsWritten entry{std::string(), key, toml::table{}, {}, {report.diagnostics.back()}};
+            SettingAsWritten entry{std::string(), key, toml::table{}, {}, {report.diagnostics.back()}, holder == &root};
             entry.written.insert_or_assign(key, node);
             m_asWritten.push_back(std::move(entry));
         }
@@ -687,7 +706,7 @@ toml::table InputConfig::toTomlTable() const {
     for (const SettingAsWritten& entry : m_asWritten) {
         // The project file's own Config is the table this becomes.
         if (entry.section.empty() && entry.key == "Config") continue;
-        if (!standsForFile(entry)) continue;
+        if (entry.besideConfig || !standsForFile(entry)) continue;
         const toml::node* written = entry.written.get(entry.key);
         if (written == nullptr) continue;
         toml::table* into = entry.section.empty() ? &root : root.get_as<toml::table>(entry.section);
@@ -696,14 +715,28 @@ toml::table InputConfig::toTomlTable() const {
     return root;
 }
 
+toml::table InputConfig::tablesBesideConfig() const {
+    toml::table beside;
+    for (const SettingAsWritten& entry : m_asWritten) {
+        if (!entry.besideConfig || !standsForFile(entry)) continue;
+        if (const toml::node* written = entry.written.get(entry.key)) beside.insert_or_assign(entry.key, *written);
+    }
+    return beside;
+}
+
 bool InputConfig::save(const std::string& path) const {
     // The checks may correct values; they run on a copy so that saving leaves
     // this object, and anyone reading it, untouched.
     InputConfig checked;
     checked.copyFrom(*this);
     checked.precheck();
+    // The sections are the file's root here, and so is what it had beside them.
+    toml::table root = checked.toTomlTable();
+    for (const auto& [key, node] : checked.tablesBesideConfig()) {
+        if (!root.contains(key)) root.insert(key, node);
+    }
     std::ostringstream text;
-    text << toml::toml_formatter{checked.toTomlTable()} << "\n";
+    text << toml::toml_formatter{root} << "\n";
     const std::string failure = writeFileAtomically(path, text.str());
     if (!failure.empty()) {
         std::cout << "[InputConfig] Failed to save configuration to " << path << ": " << failure << "\n";

@@ -61,8 +61,12 @@ public:
     // gave for the key: the file's value is no longer written or refused.
     void takeShownValue(const std::string& section, const std::string& key);
 
-    // The sections' values, and every entry of settingsAsWritten as the file had it.
+    // The sections' values, and every entry of settingsAsWritten among them
+    // as the file had it: what a project file holds under Config.
     toml::table toTomlTable() const;
+    // The entries of settingsAsWritten that the file had beside its sections,
+    // as it had them: what a project file holds beside Config.
+    toml::table tablesBesideConfig() const;
     // Writes the checked configuration. The target is replaced only by a
     // completely written file; returns false, and says why on standard output,
     // when it could not be written.

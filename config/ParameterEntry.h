@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace dorvane {
 
@@ -33,6 +34,12 @@ inline bool isFixedStatus(const std::string& status) { return statusInCapitals(s
 // The name under which the thickness of layer `layer` (counted from 1) is
 // fitted.
 inline std::string thicknessParameterName(std::size_t layer) { return "Thickness_" + std::to_string(layer); }
+
+// The bounds the model gives the thickness of a layer configured `thickness`
+// thick: from a tenth of it to twice it.
+inline std::pair<double, double> thicknessParameterBounds(double thickness) {
+    return {0.1 * thickness, 2.0 * thickness};
+}
 
 // Whether `name` is the thickness of a layer: "Thickness_" and a layer number
 // as thicknessParameterName writes it.

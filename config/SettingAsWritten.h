@@ -29,6 +29,9 @@ struct SettingAsWritten {
     toml::table written;  // the file's value, under key
     SettingMap standIns;  // the section's values in its place when it was read
     std::vector<Diagnostic> findings;
+    // For an entry of the root: the file had it beside its sections (beside
+    // the table Config), not among them, and a save writes it there.
+    bool besideConfig = false;
 
     // Whether a door refuses the project for it: it has an error.
     bool refused() const {

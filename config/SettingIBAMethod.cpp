@@ -17,15 +17,17 @@ const std::vector<std::string>& SettingIBAMethod::kOptionalKeys() {
 
 SettingIBAMethod::SettingIBAMethod() { canonicalize(); }
 
-void SettingIBAMethod::canonicalize() {
+bool SettingIBAMethod::isKnownKey(const std::string& key) {
     const auto& required = kRequiredKeys();
     const auto& optional = kOptionalKeys();
-    auto isAllowed = [&](const std::string& key) {
-        return std::find(required.begin(), required.end(), key) != required.end() ||
-               std::find(optional.begin(), optional.end(), key) != optional.end();
-    };
+    return std::find(required.begin(), required.end(), key) != required.end() ||
+           std::find(optional.begin(), optional.end(), key) != optional.end();
+}
+
+void SettingIBAMethod::canonicalize() {
+    const auto& required = kRequiredKeys();
     for (auto it = map.begin(); it != map.end();) {
-        if (isAllowed(it->first)) {
+        if (isKnownKey(it->first)) {
             ++it;
         } else {
             it = map.erase(it);

@@ -24,6 +24,9 @@ struct SettingIBAMethod {
     // Only key names are looked at, never the kinds of the values.
     void canonicalize();
 
+    // Whether `key` is one of the required or optional keys.
+    static bool isKnownKey(const std::string& key);
+
     // Built on first use so that other libraries' static initialisers may use them.
     static const std::vector<std::string>& kRequiredKeys();
     static const std::vector<std::string>& kOptionalKeys();

@@ -206,7 +206,8 @@ void LayerModel::buildFromConfig(const LayerModelConfig& config) {
             parameters[name] = value;
             bounds[name] = {lower, upper};
         };
-        enter(thicknessParameterName(j + 1), thickness, 0.1 * thickness, 2.0 * thickness);
+        const auto [lowest, highest] = thicknessParameterBounds(thickness);
+        enter(thicknessParameterName(j + 1), thickness, lowest, highest);
         if (roughness) enter("LayerRoughness_" + layerNumber, 0.01, 0.0, 0.1);
         if (porosity) {
             enter("PorosityFraction_" + layerNumber, 0.0, 0.0, 0.5);

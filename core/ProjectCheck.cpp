@@ -12,6 +12,7 @@
 #include "core/ParserDefinitionKeys.h"
 #include "core/ParserDefinitionLookup.h"
 #include "core/SetupValuesCheck.h"
+#include "core/StateFileExport.h"
 
 #include <algorithm>
 #include <set>
@@ -166,6 +167,15 @@ ProjectCheck checkProjectBeforeFit(InputConfig& config) {
         }
     }
     append(check.sections, checkParserDefinitions(config));
+    // The state files of every point would fail where a file takes the
+    // folder's name: refused before the first fit, as no folder is made.
+    if (const std::optional<std::string> folder = stateFileFolder(config)) {
+        const std::string inTheWay = stateFileFolderInTheWay(*folder);
+        if (!inTheWay.empty()) {
+            check.sections.addError("Analysis", "Result_dir",
+                                    inTheWay + "; the state files Export_states asks for are written there.");
+        }
+    }
     // The optimiser refuses some settings only when a fit starts, and then
     // every point of it fails: they are refused beforehand with its words.
     append(check.sections, checkOptimizerSettings(config));

@@ -21,6 +21,43 @@ std::optional<std::string> stateFileFolder(const InputConfig& config) {
     return folder;
 }
 
+namespace {
+
+std::string cannotCreate(const std::string& folder, const std::string& reason) {
+    return "Cannot create the result folder " + folder + ": " + reason;
+}
+
+// What takes the name of `folder`, or of a folder above it, that is no
+// folder; empty when nothing does.
+std::string nameTakenBy(const std::string& folder) {
+    std::filesystem::path whole = std::filesystem::path(folder).lexically_normal();
+    if (!whole.has_filename()) whole = whole.parent_path();  // "results/"
+    std::filesystem::path place;
+    for (const std::filesystem::path& part : whole) {
+        place /= part;
+        std::error_code ignored;
+        const std::filesystem::file_status entry = std::filesystem::symlink_status(place, ignored);
+        const bool itself = place == whole;
+        if (std::filesystem::is_symlink(entry)) {
+            if (std::filesystem::is_directory(std::filesystem::status(place, ignored))) continue;
+            return itself ? "a link of that name leads to no folder"
+                          : "a link " + place.string() + " above it leads to no folder";
+        }
+        if (std::filesystem::exists(entry) && !std::filesystem::is_directory(entry)) {
+            return itself ? "a file of that name is in the way" : "a file " + place.string() + " is in the way";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string stateFileFolderInTheWay(const std::string& folder) {
+    if (folder.empty()) return {};
+    const std::string taken = nameTakenBy(folder);
+    return taken.empty() ? std::string() : cannotCreate(folder, taken);
+}
+
 std::string createStateFileFolder(const std::string& folder) {
     if (folder.empty()) return {};
     // mkdir never follows a link at the name it creates: a link that leads
@@ -28,15 +65,8 @@ std::string createStateFileFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!error) return {};
-    std::string reason = error.message();
-    std::error_code ignored;
-    const std::filesystem::file_status entry = std::filesystem::symlink_status(folder, ignored);
-    if (std::filesystem::is_symlink(entry)) {
-        reason = "a link of that name leads to no folder";
-    } else if (std::filesystem::exists(entry) && !std::filesystem::is_directory(entry)) {
-        reason = "a file of that name is in the way";
-    }
-    return "Cannot create the result folder " + folder + ": " + reason;
+    const std::string taken = nameTakenBy(folder);
+    return cannotCreate(folder, taken.empty() ? error.message() : taken);
 }
 
 bool allStateFilesWritten(const std::vector<StateFileExport>& exports) {
@@ -46,7 +76,8 @@ bool allStateFilesWritten(const std::vector<StateFileExport>& exports) {
     return true;
 }
 
-std::string stateFileSummary(const std::vector<StateFileExport>& exports, const std::string& folder) {
+std::string stateFileSummary(const std::vector<StateFileExport>& exports, const std::string& folder,
+                             const std::string& reasonsAre) {
     std::size_t written = 0;
     std::size_t failed = 0;
     for (const StateFileExport& point : exports) {
@@ -59,8 +90,20 @@ std::string stateFileSummary(const std::vector<StateFileExport>& exports, const 
         return "State files written to " + (folder.empty() ? std::string("the current folder") : folder) + ": " +
                std::to_string(count) + ".";
     }
-    return "State files not written: " + std::to_string(failed) + " of " + std::to_string(count) +
-           " (the reasons are above).";
+    return "State files not written: " + std::to_string(failed) + " of " + std::to_string(count) + " (" +
+           reasonsAre + ").";
+}
+
+std::vector<std::string> stateFileFailureLines(const std::vector<StateFileExport>& exports,
+                                               const std::vector<std::string>& samples) {
+    std::vector<std::string> lines;
+    for (std::size_t point = 0; point < exports.size(); ++point) {
+        const std::string name = point < samples.size() ? samples[point] : "point " + std::to_string(point + 1);
+        for (const StateFileFailure& failure : exports[point].failures) {
+            lines.push_back(name + ", " + failure.method + ": " + failure.reason);
+        }
+    }
+    return lines;
 }
 
 }  // namespace dorvane

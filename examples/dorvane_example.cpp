@@ -254,7 +254,7 @@ bool fitSamples(const InputConfig& config, const std::optional<std::string>& sta
                                              : std::to_string(finished) + " of " + std::to_string(samples.size()))
               << " sample(s) fitted in " << std::setprecision(3) << elapsed.count() << " s\n";
     if (stateFolder) {
-        const std::string summary = stateFileSummary(solver.stateFiles(), *stateFolder);
+        const std::string summary = stateFileSummary(solver.stateFiles(), *stateFolder, "the reasons are above");
         if (!summary.empty()) std::cout << summary << "\n";
     }
     return finished == samples.size() && allStateFilesWritten(solver.stateFiles());

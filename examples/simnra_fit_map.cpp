@@ -244,7 +244,7 @@ int fitMap(int argc, char** argv) {
     }
 
     if (stateFolder) {
-        const std::string summary = dorvane::stateFileSummary(stateFiles, *stateFolder);
+        const std::string summary = dorvane::stateFileSummary(stateFiles, *stateFolder, "the reasons are above");
         if (!summary.empty()) std::printf("%s\n", summary.c_str());
     }
     return offTruth.empty() && notFitted.empty() && dorvane::allStateFilesWritten(stateFiles) ? 0 : 1;

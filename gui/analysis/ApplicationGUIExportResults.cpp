@@ -59,7 +59,10 @@ bool ApplicationGUI::scheduleResultExport(const std::string& directory, bool exp
         std::count_if(job.rows.begin(), job.rows.end(), [&listedNames](const ResultRow& row) {
             return listedNames.count(row.first) == 0 || !hasFittedValues(row.second);
         }));
-    if (m_config) job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
+    if (m_config) {
+        job.configTable = std::make_shared<const toml::table>(m_config->toTomlTable());
+        job.besideConfig = std::make_shared<const toml::table>(m_config->tablesBesideConfig());
+    }
     if (m_ui.statusText) m_ui.statusText->setText(kExportingStatus);
     const std::uint64_t statusHolder = takeStatusLine();
     const std::string stamped =
@@ -131,10 +134,15 @@ void ApplicationGUI::autosaveResults() {
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     path += "temp.dorv";
     std::optional<toml::table> table;
-    if (m_config) table = m_config->toTomlTable();
+    std::optional<toml::table> besideConfig;
+    if (m_config) {
+        table = m_config->toTomlTable();
+        besideConfig = m_config->tablesBesideConfig();
+    }
     // A timer calls this every half hour during a run: a box would interrupt
     // the run, so a failure goes to the log view.
-    const std::string failure = writeProjectFile(path, table ? &*table : nullptr, rows);
+    const std::string failure =
+        writeProjectFile(path, table ? &*table : nullptr, rows, besideConfig ? &*besideConfig : nullptr);
     if (!failure.empty()) std::cout << "[Autosave] Could not write " << path << ": " << failure << "\n";
 }
 

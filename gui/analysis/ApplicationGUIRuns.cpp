@@ -7,6 +7,7 @@
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "core/SimulatorEvalCounter.h"
+#include "core/StateFileExport.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/CountedNoun.h"
 #include "gui/shell/ListingBox.h"
@@ -251,23 +252,27 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             QStringList advice;
             for (const std::string& paragraph : check.parameterAdvice()) advice << QString::fromStdString(paragraph);
             ListingBox box = refusalBox(QStringLiteral("Invalid config"), advice);
-            if (!check.missingParameters.empty()) {
-                QStringList missing;
-                for (const std::string& name : check.missingParameters) missing << QString::fromStdString(name);
-                box.paragraphs.push_back({QStringLiteral("Missing:"), missing, true});
-            }
             // The findings as every door lists them, the sections' warnings
             // with them; names that name nothing come with the known names
-            // of their kind.
+            // of their kind, and a parameter no row gives is named as missing.
             QStringList findings;
-            for (const Diagnostic& diagnostic : check.sections.diagnostics) findings << listed(diagnostic);
-            for (const Diagnostic& diagnostic : check.parameterNames.diagnostics) findings << listed(diagnostic);
+            for (const Diagnostic& diagnostic : check.findings()) findings << listed(diagnostic);
             if (!findings.isEmpty()) box.paragraphs.push_back({QString(), findings, false});
             return refuse(box);
         }
         // A warning never stops a run; it goes to the log.
         for (const Diagnostic& diagnostic : check.findings()) {
             std::cout << "[Run] " << findingLine(diagnostic) << "\n";
+        }
+    }
+    // The fits write their state files as each ends: the folder is made
+    // before the first, as the batch programs make it, or the run is refused.
+    const std::optional<std::string> stateFolder = stateFileFolder(runConfig);
+    if (stateFolder) {
+        const std::string failure = createStateFileFolder(*stateFolder);
+        if (!failure.empty()) {
+            return refuse(refusalBox(QStringLiteral("Invalid config"),
+                                     {QString::fromStdString(failure + "; nothing was fitted.")}));
         }
     }
 
@@ -547,12 +552,31 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     // Every end shows how much of the list is finished, as the list shows it:
     // an aborted run or one whose points failed does not fill the bar.
     updateProgressBar();
+    // The state files are summed up as the batch programs sum them up; the
+    // points and methods whose files were not written are named in a box.
+    // The run's configuration is the Fit Samples copy when it had one.
+    const InputConfig* runConfig = temporaryConfig && m_tempConfig ? m_tempConfig.get() : m_config.get();
+    const std::optional<std::string> stateFolder = runConfig ? stateFileFolder(*runConfig) : std::nullopt;
+    std::string stateFiles;
+    std::vector<std::string> stateFailures;
+    if (stateFolder && m_solver) {
+        stateFiles = stateFileSummary(m_solver->stateFiles(), *stateFolder, "the Message view names each");
+        stateFailures = stateFileFailureLines(m_solver->stateFiles(), m_runSamples);
+        if (!stateFiles.empty()) std::cout << "[run_analysis] " << stateFiles << std::endl;
+    }
     // A batch that threw is told in its own box; the line says how its points ended.
-    const QString closingStatus =
+    QString closingStatus =
         m_liveMode         ? QStringLiteral("Live analysis: waiting for new files...")
         : m_abortRequested ? QString::fromStdString(abortedRunText(m_finishedSamples, m_totalSamples, failedEntries))
                            : QString::fromStdString("Analysis " + runEndVerdict(false, failedEntries, runEntries));
+    if (!m_liveMode && !stateFiles.empty()) closingStatus += QLatin1Char(' ') + QString::fromStdString(stateFiles);
     if (m_ui.statusText) m_ui.statusText->setText(closingStatus);
+    if (!m_liveMode && !stateFailures.empty()) {
+        QStringList lines{QString::fromStdString(stateFiles)};
+        for (const std::string& line : stateFailures) lines << QString::fromStdString(line);
+        m_runEndNotices.add(m_runStart, ResultExportNotice{QStringLiteral("State files not written"),
+                                                           refusalSummary(refusalBox(QString(), lines)), true});
+    }
     // The reasons are in the message view, where each point's failure was reported.
     const QString failureReasons =
         closingStatus + QStringLiteral("\nThe Message view shows the reason for each point.");

@@ -114,7 +114,7 @@ ResultExportOutcome runResultExport(const ResultExportJob& job) noexcept {
         const std::string path = resultExportPath(job.directory, job.baseName, ".dorv");
         writeOne(outcome, path, [&] {
             if (!folderReady) return folderFailure;
-            return writeProjectFileFrom(path, job.configTable.get(), job.rows, job.configFolder);
+            return writeProjectFileFrom(path, job.configTable.get(), job.rows, job.configFolder, job.besideConfig.get());
         });
     }
     if (job.exportXlsx) {

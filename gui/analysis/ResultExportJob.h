@@ -36,6 +36,8 @@ struct ResultExportJob {
     // depth profile of the list shows them.
     std::size_t rowsWithoutListedFit = 0;
     std::shared_ptr<const toml::table> configTable;  // null: no configuration
+    // What the project file had beside its configuration, written there.
+    std::shared_ptr<const toml::table> besideConfig;
 };
 
 struct ExportFileFailure {

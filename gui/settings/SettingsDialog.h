@@ -228,6 +228,11 @@ private:
     void onLinkItemChanged(QTableWidgetItem* item);
     // Returns the row it took.
     int appendParameterRow(const ParameterEntry& entry, bool isLinkRow);
+    // A thickness typed for layer `row` (from 0) is where its fit starts: the
+    // Thickness row of Parameters takes it as its value, and once the typing
+    // is done (`typed`), bounds that leave it out become the model's bounds
+    // of a layer that thick.
+    void startThicknessFrom(int row, double thickness, bool typed);
     void appendLinkRow(const ParameterConstraint& link);
     void syncLinkRows();
 

@@ -450,9 +450,16 @@ void SettingsDialog::loadSampleListFromFile() {
 
     InputConfig edited;
     edited.copyFrom(*m_config);
-    const std::vector<Diagnostic> diagnostics = applyToConfig(edited, false);
-    // The methods' suffixes are all this needs of the edits: a warning, which
-    // stops no door, does not stop it either; Save lists it.
+    std::vector<Diagnostic> diagnostics = applyToConfig(edited, false);
+    // One rule for every setting, as at every door: an error stops it, be it
+    // of an edit or of a setting the file gave that cannot be used (shown by
+    // what stands in its place); a warning does not, Save lists it.
+    for (const Diagnostic& unusable : edited.unusableSettings()) {
+        const bool said = std::any_of(diagnostics.begin(), diagnostics.end(), [&unusable](const Diagnostic& d) {
+            return d.section == unusable.section && d.key == unusable.key && d.message == unusable.message;
+        });
+        if (!said) diagnostics.push_back(unusable);
+    }
     const bool refused = std::any_of(diagnostics.begin(), diagnostics.end(),
                                      [](const Diagnostic& finding) { return finding.level == 1; });
     if (refused) {

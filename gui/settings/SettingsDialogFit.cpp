@@ -3,6 +3,7 @@
 
 #include "gui/settings/SettingsDialog.h"
 
+#include "config/ParameterEntry.h"
 #include "gui/settings/EditorInputGuard.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/SettingsWidgets.h"
@@ -323,6 +324,32 @@ int SettingsDialog::appendParameterRow(const ParameterEntry& entry, bool isLinkR
     m_paramTable->setItem(row, Lower, makeNumberItem(entry.lower, !isLinkRow));
     m_paramTable->setItem(row, Upper, makeNumberItem(entry.upper, !isLinkRow));
     return row;
+}
+
+void SettingsDialog::startThicknessFrom(int row, double thickness, bool typed) {
+    if (m_paramTable == nullptr || row < 0) return;
+    const QString name = QStringLiteral("Thickness_%1").arg(row + 1);
+    for (int line = 0; line < m_paramTable->rowCount(); ++line) {
+        const QTableWidgetItem* item = m_paramTable->item(line, Name);
+        // A link's value sets a thickness it holds: that row starts nothing.
+        if (item == nullptr || item->text() != name || item->data(kLinkRowRole).toBool()) continue;
+        const auto bound = [this, line](int column) {
+            const QTableWidgetItem* cell = m_paramTable->item(line, column);
+            return cell == nullptr ? std::nullopt : parseNumberText(toUtf8(cell->text()));
+        };
+        const std::optional<double> lower = bound(Lower);
+        const std::optional<double> upper = bound(Upper);
+        m_paramTable->item(line, Value)->setText(numberText(thickness));
+        // Bounds that leave the thickness out become those the model gives
+        // a layer of that thickness; not on every key, which would narrow
+        // them to the first digit typed.
+        if (typed && (!lower || !upper || thickness < *lower || thickness > *upper)) {
+            const auto [lowest, highest] = thicknessParameterBounds(thickness);
+            m_paramTable->item(line, Lower)->setText(numberText(lowest));
+            m_paramTable->item(line, Upper)->setText(numberText(highest));
+        }
+        return;
+    }
 }
 
 void SettingsDialog::loadParameters(const InputConfig* config) {

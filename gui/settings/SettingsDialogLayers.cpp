@@ -223,6 +223,9 @@ QWidget* SettingsDialog::createLayerModelTab() {
     m_layerTable->setHorizontalHeaderLabels({tr("Roughness"), tr("Porosity"), tr("Sublayers"), tr("Discretization"),
                                              tr("Parameterization"), tr("Degree"), tr("Thickness"), tr("Species")});
     m_layerTable->horizontalHeader()->setStretchLastSection(true);
+    m_layerTable->horizontalHeaderItem(Thickness)->setToolTip(
+        tr("A fit starts each layer from the value of its Thickness row of Parameters (Fit tab): a thickness typed "
+           "here becomes that value, and bounds that leave it out become a tenth of it to twice it."));
     // Titles longer than the default column width ("Parameterization") stay
     // readable, and so does every value an editor may show: a number cut at
     // the cell's edge reads as another one (1000000000000 as 100000000000).
@@ -274,8 +277,21 @@ void SettingsDialog::makeLayerEditors(int row) {
     putLayerEditor(table, row, Parameterization, parameterization, &QComboBox::currentTextChanged);
     putLayerEditor(table, row, Degree, makeIntBox(0, kMaxDegree, value(Degree).toInt()),
                    qOverload<int>(&QSpinBox::valueChanged));
-    putLayerEditor(table, row, Thickness, makeThicknessBox(value(Thickness).toDouble()),
-                   qOverload<double>(&QDoubleSpinBox::valueChanged));
+    QDoubleSpinBox* thickness = makeThicknessBox(value(Thickness).toDouble());
+    putLayerEditor(table, row, Thickness, thickness, qOverload<double>(&QDoubleSpinBox::valueChanged));
+    // The layer the box stands in, wherever rows above it go.
+    const QPersistentModelIndex layer(table->model()->index(row, Thickness));
+    // Passing through the box changes nothing: only a thickness typed does.
+    static const char* const kTypedProperty = "thicknessTyped";
+    connect(thickness, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this, layer, thickness](double value) {
+        thickness->setProperty(kTypedProperty, true);
+        if (layer.isValid()) startThicknessFrom(layer.row(), value, false);
+    });
+    connect(thickness, &QAbstractSpinBox::editingFinished, this, [this, layer, thickness] {
+        if (!thickness->property(kTypedProperty).toBool()) return;
+        thickness->setProperty(kTypedProperty, false);
+        if (layer.isValid()) startThicknessFrom(layer.row(), thickness->value(), true);
+    });
 }
 
 void SettingsDialog::onLayerCountChanged(int count) {

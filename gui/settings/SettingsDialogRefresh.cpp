@@ -4,8 +4,8 @@
 #include "gui/settings/SettingsDialog.h"
 
 #include "config/ParameterEntry.h"
+#include "config/TomlConversion.h"
 #include "core/FitParameters.h"
-#include "core/NaturalOrder.h"
 #include "core/ProjectCheck.h"
 #include "core/SimulatorBase.h"
 #include "gui/settings/ParameterBounds.h"
@@ -55,11 +55,22 @@ std::string methodText(const SettingIBAMethod& method, const char* key) {
     return text != nullptr ? *text : std::string();
 }
 
+// A row of Parameters the project file gives that could not be used: what
+// of it can be read, and the number cells as the file wrote them (Value,
+// Lower, Upper). A field that is no number is shown as written, or empty
+// where the row lacks it, which no door reads as a number: the row is
+// refused until the user changes it, never fitted from a number it lacks.
+struct UnusedFileRow {
+    ParameterEntry read;
+    std::array<QString, 3> texts;
+    bool numbersUnread = false;
+};
+
 // The rows of Parameters the project file gives that could not be used and
-// are not in the table: by name, with what of them can be read. A status
-// that is neither FIXED nor FREE comes back empty.
-std::map<std::string, ParameterEntry> unusedFileRows(const InputConfig* loaded) {
-    std::map<std::string, ParameterEntry> rows;
+// are not in the table, by name. A status that is neither FIXED nor FREE
+// comes back empty.
+std::map<std::string, UnusedFileRow> unusedFileRows(const InputConfig* loaded) {
+    std::map<std::string, UnusedFileRow> rows;
     if (loaded == nullptr) return rows;
     for (const SettingAsWritten& entry : loaded->settingsAsWritten()) {
         if (entry.section != "Analysis" || entry.key != "Parameters" || !entry.refused()) continue;
@@ -69,18 +80,23 @@ std::map<std::string, ParameterEntry> unusedFileRows(const InputConfig* loaded) 
             const toml::array* row = node.as_array();
             const toml::value<std::string>* name = row == nullptr || row->empty() ? nullptr : row->get_as<std::string>(0);
             if (name == nullptr || name->get().empty()) continue;
-            const auto number = [row](std::size_t place) -> std::optional<double> {
+            UnusedFileRow unused;
+            unused.read.name = name->get();
+            double* const numbers[] = {&unused.read.value, &unused.read.lower, &unused.read.upper};
+            for (std::size_t place = 1; place <= 3; ++place) {
                 const toml::node* field = place < row->size() ? row->get(place) : nullptr;
-                if (field == nullptr) return std::nullopt;
-                return field->value<double>();
-            };
-            ParameterEntry read{name->get(), number(1).value_or(0.0), number(2).value_or(0.0), number(3).value_or(0.0),
-                                std::string()};
+                const std::optional<double> number = field == nullptr ? std::nullopt : field->value<double>();
+                *numbers[place - 1] = number.value_or(0.0);
+                unused.texts[place - 1] = number ? numberText(*number)
+                                          : field != nullptr ? fromUtf8(tomlValueText(*field))
+                                                             : QString();
+                unused.numbersUnread = unused.numbersUnread || !number;
+            }
             const toml::value<std::string>* status = row->size() > 4 ? row->get_as<std::string>(4) : nullptr;
             if (status != nullptr && (isFreeStatus(status->get()) || isFixedStatus(status->get()))) {
-                read.status = isFreeStatus(status->get()) ? "FREE" : "FIXED";
+                unused.read.status = isFreeStatus(status->get()) ? "FREE" : "FIXED";
             }
-            rows.emplace(read.name, read);
+            rows.emplace(unused.read.name, unused);
         }
     }
     return rows;
@@ -142,7 +158,7 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
     }
     // A row the file gives that could not be used keeps what the user wrote
     // in it, the status above all: a refresh must not fit what the user fixed.
-    const std::map<std::string, ParameterEntry> fileRows = unusedFileRows(m_loadedConfig.get());
+    const std::map<std::string, UnusedFileRow> fileRows = unusedFileRows(m_loadedConfig.get());
     QStringList fixedForUnknownStatus;
     std::vector<std::pair<std::string, double>> model = get_all_parameters(edited);
     std::map<std::string, std::pair<double, double>> bounds;
@@ -227,51 +243,23 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
         if (const auto* list = std::get_if<std::vector<ParameterConstraint>>(value)) links = *list;
     }
     std::set<std::string> linked;
-    std::set<std::string> linkNames;
-    for (const auto& link : links) {
-        linked.insert(link.parameters.begin(), link.parameters.end());
-        linkNames.insert(link.name);
-    }
-    std::set<std::string> modelNames;
-    for (const auto& entry : model) modelNames.insert(entry.first);
-    // A link a link holds is no missing parameter: it is said with the links
-    // the refresh cannot mend.
-    std::vector<std::string> missingNames;
-    for (const std::string& name : linked) {
-        if (modelNames.count(name) == 0 && linkNames.count(name) == 0) missingNames.push_back(name);
-    }
+    for (const auto& link : links) linked.insert(link.parameters.begin(), link.parameters.end());
+    // The links the model cannot fit as they are, found and worded as every
+    // door finds and words them: a refresh rebuilds rows, never links.
     std::vector<std::string> linksToChange;
     QStringList linkFindings;
     for (const LinkNameFinding& finding : checkLinkNames(edited)) {
-        if (finding.kind == LinkNameFinding::Kind::HoldsAnUnknownName) continue;
         if (std::find(linksToChange.begin(), linksToChange.end(), finding.link) == linksToChange.end()) {
             linksToChange.push_back(finding.link);
         }
-        linkFindings << fromUtf8(finding.message);
+        linkFindings << fromUtf8(findingLine({1, "Analysis", "Parameter_constraints", finding.message}));
     }
-    if (!missingNames.empty() || !linksToChange.empty()) {
-        // The names on the line under the first, a blank line before each
-        // paragraph after them.
-        ListingBox box{tr("Parameter Constraints"), {}, QStringLiteral("\n")};
-        if (!missingNames.empty()) {
-            std::sort(missingNames.begin(), missingNames.end(), naturalLess);
-            QStringList missing;
-            for (const std::string& name : missingNames) missing << fromUtf8(name);
-            box.paragraphs.push_back(
-                {QString(),
-                 {tr("Some parameters referenced by Parameter Constraints are missing from the current model:")},
-                 false});
-            box.paragraphs.push_back({QString(), missing, true});
-            box.paragraphs.push_back(
-                {QString(), {QString(), tr("Please update Parameter Constraints to match the current model.")}, false});
-        }
-        if (!linksToChange.empty()) {
-            QStringList advice = fromUtf8(linkAdvice(linksToChange)).split('\n');
-            if (!box.paragraphs.empty()) advice.prepend(QString());
-            box.paragraphs.push_back({QString(), advice, false});
-            box.paragraphs.push_back({QString(), linkFindings, false});
-        }
-        showListingBox(this, QMessageBox::Warning, box);
+    if (!linksToChange.empty()) {
+        showListingBox(this, QMessageBox::Warning,
+                       ListingBox{tr("Parameter Constraints"),
+                                  {{QString(), fromUtf8(linkAdvice(linksToChange)).split('\n'), false},
+                                   {QString(), linkFindings, false}},
+                                  QStringLiteral("\n")});
     }
 
     auto rowFor = [&](const std::string& name, double defaultValue) {
@@ -287,7 +275,9 @@ void SettingsDialog::refreshParameters(bool fromRefs) {
         } else if (auto s = stored.find(name); s != stored.end()) {
             known = &s->second;
         } else if (auto file = fileRows.find(name); file != fileRows.end()) {
-            entry = file->second;
+            entry = file->second.read;
+            // Its cells show what the file wrote where it wrote no number.
+            if (file->second.numbersUnread) previousTexts.emplace(name, file->second.texts);
             if (entry.status.empty()) {
                 entry.status = "FIXED";
                 fixedForUnknownStatus << fromUtf8(name);

@@ -441,7 +441,8 @@ bool ApplicationGUI::writeProjectTo(const std::string& path) {
     QString failure;
     try {
         const toml::table config = m_config->toTomlTable();
-        const std::string reason = writeProjectFile(path, &config, projectFileRows());
+        const toml::table besideConfig = m_config->tablesBesideConfig();
+        const std::string reason = writeProjectFile(path, &config, projectFileRows(), &besideConfig);
         if (!reason.empty()) {
             failure = QStringLiteral("Could not save the project to %1: %2")
                           .arg(QString::fromStdString(path), QString::fromStdString(reason));

@@ -244,11 +244,17 @@ toml::array batchResultsArray(const std::vector<ResultRow>& rows) {
     return array;
 }
 
-std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows) {
+std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows,
+                                const toml::table* besideConfig) {
     std::ostringstream text;
+    toml::table root;
+    if (config != nullptr) root.insert_or_assign("Config", *config);
+    if (besideConfig != nullptr) {
+        for (const auto& [key, node] : *besideConfig) {
+            if (key != "Config" && key != "BatchResults") root.insert_or_assign(key, node);
+        }
+    }
     if (rows.empty()) {
-        toml::table root;
-        if (config != nullptr) root.insert_or_assign("Config", *config);
         root.insert_or_assign("BatchResults", toml::array{});
         text << toml::toml_formatter{root} << "\n";
         return text.str();
@@ -257,11 +263,7 @@ std::string projectDocumentText(const toml::table* config, const std::vector<Res
     // thousands of TOML nodes; the rows are written straight away instead,
     // byte for byte as the TOML formatter lays out the array of tables
     // (every value and key still formatted by toml++ itself).
-    if (config != nullptr) {
-        toml::table root;
-        root.insert_or_assign("Config", *config);
-        text << toml::toml_formatter{root} << "\n\n";
-    }
+    if (!root.empty()) text << toml::toml_formatter{root} << "\n\n";
     FormattedKeys keys;
     bool firstRow = true;
     for (const auto& [sample, entry] : rows) {
@@ -310,16 +312,17 @@ toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem
     return rebased;
 }
 
-std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows) {
+std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows,
+                             const toml::table* besideConfig) {
     // Without a current folder the paths resolve nowhere; they are written
     // as they are rather than losing the file.
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    return writeProjectFileFrom(path, config, rows, error ? std::filesystem::path() : current);
+    return writeProjectFileFrom(path, config, rows, error ? std::filesystem::path() : current, besideConfig);
 }
 
 std::string writeProjectFileFrom(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows,
-                                 const std::filesystem::path& pathsFrom) {
+                                 const std::filesystem::path& pathsFrom, const toml::table* besideConfig) {
     namespace fs = std::filesystem;
     if (config != nullptr && !pathsFrom.empty()) {
         std::error_code error;
@@ -329,10 +332,10 @@ std::string writeProjectFileFrom(const std::string& path, const toml::table* con
         if (!error) to = fs::weakly_canonical(to, error);
         if (!error && from != to) {
             const toml::table rebased = rebasedProjectPaths(*config, from, to);
-            return writeFileAtomically(path, projectDocumentText(&rebased, rows));
+            return writeFileAtomically(path, projectDocumentText(&rebased, rows, besideConfig));
         }
     }
-    return writeFileAtomically(path, projectDocumentText(config, rows));
+    return writeFileAtomically(path, projectDocumentText(config, rows, besideConfig));
 }
 
 std::optional<ResultRow> projectResultRow(const toml::table& row) {

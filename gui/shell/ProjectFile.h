@@ -89,9 +89,11 @@ toml::table batchResultTable(const std::string& sample, const ResultEntry& entry
 // The elements of the rows: a row that carries the file's row is that row, unchanged.
 toml::array batchResultsArray(const std::vector<ResultRow>& rows);
 
-// The whole project document: Config (when config is not null) and
-// BatchResults, a row that carries the file's row written as that row.
-std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows);
+// The whole project document: Config (when config is not null), the tables
+// besideConfig holds (what the file had beside Config, kept as it had them)
+// and BatchResults, a row that carries the file's row written as that row.
+std::string projectDocumentText(const toml::table* config, const std::vector<ResultRow>& rows,
+                                const toml::table* besideConfig = nullptr);
 
 // The configuration table with every relative path it names (the spectrum
 // and result folders, each method's reference file), which is meant from
@@ -105,13 +107,14 @@ toml::table rebasedProjectPaths(const toml::table& config, const std::filesystem
 // meant from the current folder, and are written so that they resolve from
 // the file's own folder. Returns an empty string on success, otherwise the
 // reason why nothing was written.
-std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows);
+std::string writeProjectFile(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows,
+                             const toml::table* besideConfig = nullptr);
 // The same with the relative paths of config meant from the absolute folder
 // pathsFrom instead of the current one, for a writer whose current folder
 // may have moved since (the end-of-run export, on a thread of its own). An
 // empty pathsFrom writes the paths as they are.
 std::string writeProjectFileFrom(const std::string& path, const toml::table* config, const std::vector<ResultRow>& rows,
-                                 const std::filesystem::path& pathsFrom);
+                                 const std::filesystem::path& pathsFrom, const toml::table* besideConfig = nullptr);
 
 // The result rows of a project file whose Sample is one of `samples`, in file
 // order. BatchResults is taken from the root, or else from inside Config.

@@ -65,7 +65,12 @@ TEST_F(IBAConfigTest, ValidMethodIsStoredCanonical) {
     method->map["Comment"] = std::string("not a method key");
     method->map["ROIs"] = std::vector<std::vector<double>>{{10, 200, 1}, {300, 400, 0.5}};
     const auto report = iba.set({{"Methods", methodsWith({{"RBS", method}})}}, false);
-    EXPECT_TRUE(report.diagnostics.empty()) << report.diagnostics.front().message;
+    // A key the method does not know is named, and not used.
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].level, 0);
+    EXPECT_EQ(report.diagnostics[0].section, "IBA");
+    EXPECT_EQ(report.diagnostics[0].key, "Methods.RBS.Comment");
+    EXPECT_EQ(report.diagnostics[0].message, "Unknown key; will be ignored.");
     const SettingIBAMethod& stored = storedMethod(iba, "RBS");
     EXPECT_EQ(stored.map.count("Comment"), 0u);
     EXPECT_EQ(stored.map.size(), 7u);

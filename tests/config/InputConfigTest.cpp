@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace dorvane;
@@ -272,4 +273,41 @@ TEST_F(InputConfigTest, PrintAllFormatsValues) {
     EXPECT_NE(out.find("      ROIs = [[10, 20, 1]]\n"), std::string::npos);
     EXPECT_NE(out.find("  Methods.JADE:\n"), std::string::npos);
     EXPECT_NE(out.find("      population_size = 30\n"), std::string::npos);
+}
+
+// What no table of the project knows is named as a warning and kept where
+// the file had it: a key of a method's table in that table, a table in
+// Config under Config, and an entry of the file's root beside Config.
+TEST_F(InputConfigTest, WhatNoTableKnowsIsKeptWhereTheFileHadIt) {
+    const auto file = scratch.write("p.toml",
+                                    "owner = \"lab\"\n"
+                                    "[Other]\nbar = \"x\"\n"
+                                    "[Config.Notes]\nwho = \"me\"\n"
+                                    "[Config.IBA.Methods.RBS]\nChi2_form = \"Neyman\"\nColour = \"red\"\n");
+    InputConfig config;
+    const ValidationReport report = quietLoad(config, file.string());
+    const auto warned = [&report](const std::string& section, const std::string& key, const std::string& message) {
+        return std::any_of(report.diagnostics.begin(), report.diagnostics.end(), [&](const Diagnostic& d) {
+            return d.level == 0 && d.section == section && d.key == key && d.message == message;
+        });
+    };
+    EXPECT_TRUE(warned("IBA", "Methods.RBS.Colour", "Unknown key; will be ignored."));
+    EXPECT_TRUE(warned("InputConfig", "Notes", "Unknown section; will be ignored."));
+    EXPECT_TRUE(warned("InputConfig", "Other", "Unknown section; will be ignored."));
+    EXPECT_TRUE(warned("InputConfig", "owner", "Unknown section; will be ignored."));
+
+    const toml::table underConfig = config.toTomlTable();
+    EXPECT_EQ(underConfig["IBA"]["Methods"]["RBS"]["Colour"].value<std::string>(), "red");
+    EXPECT_EQ(underConfig["Notes"]["who"].value<std::string>(), "me");
+    EXPECT_FALSE(underConfig.contains("Other"));
+    EXPECT_FALSE(underConfig.contains("owner"));
+    const toml::table beside = config.tablesBesideConfig();
+    EXPECT_EQ(beside["Other"]["bar"].value<std::string>(), "x");
+    EXPECT_EQ(beside["owner"].value<std::string>(), "lab");
+    EXPECT_FALSE(beside.contains("Notes"));
+
+    // A copy keeps them as the original does.
+    InputConfig copy;
+    copy.copyFrom(config);
+    EXPECT_EQ(copy.tablesBesideConfig(), beside);
 }

@@ -7,11 +7,15 @@
 #include "core/IBAChi2.h"
 #include "core/IBASolver.h"
 #include "core/ProjectCheck.h"
+#include "core/StateFileExport.h"
+#include "tests/config/ScratchFolder.h"
 #include "tests/core/FitProject.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -599,6 +603,57 @@ TEST(ProjectCheck, SetupValuesEveryPointFailsOnOrNoBeamCanMeanAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(checked(c.simulator, "Si:1", "Constant", 0, 1, {silicon}, c.replaced, c.links), c.findings);
+    }
+}
+
+}  // namespace dorvane::testing
+
+namespace dorvane::testing {
+
+// The state-file folder is judged where it is made: a name taken by a file
+// or a dead link, there or above it, is found before anything is made, in
+// the words of the step that makes it, and the one check refuses it at every
+// door while state files are asked for.
+TEST(ProjectCheck, WhatTakesTheStateFileFolderNameIsRefusedBeforeAFit) {
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    fs::create_directory(root / "dir");
+    std::ofstream(root / "file") << "not a folder\n";
+    fs::create_directory_symlink(root / "nowhere", root / "dead");
+    fs::create_directory_symlink(root / "dir", root / "linked");
+    const std::string cannot = "Cannot create the result folder ";
+    const struct {
+        std::string folder;
+        std::string inTheWay;  // after the folder's name; empty when nothing is
+    } cases[] = {
+        {"dir", ""},
+        {"dir/", ""},
+        {"new/deeper", ""},
+        {"linked", ""},
+        {"file", ": a file of that name is in the way"},
+        {"file/inside", ": a file " + (root / "file").string() + " is in the way"},
+        {"dead", ": a link of that name leads to no folder"},
+        {"dead/inside", ": a link " + (root / "dead").string() + " above it leads to no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string folder = (root / c.folder).string();
+        const std::string expected = c.inTheWay.empty() ? std::string() : cannot + folder + c.inTheWay;
+        EXPECT_EQ(stateFileFolderInTheWay(folder), expected);
+        if (!expected.empty()) {
+            EXPECT_EQ(createStateFileFolder(folder), expected);
+        }
+        EXPECT_FALSE(fs::exists(root / "nowhere"));
+
+        for (const bool asked : {false, true}) {
+            InputConfig config;
+            config.analysis.set({{"Export_states", asked}, {"Result_dir", folder}}, false);
+            const std::vector<std::string> found = lines(checkProjectBeforeFit(config).findings());
+            const std::string finding =
+                "[Error] Analysis.Result_dir: " + expected + "; the state files Export_states asks for are written there.";
+            EXPECT_EQ(std::count(found.begin(), found.end(), finding), asked && !expected.empty() ? 1 : 0);
+        }
     }
 }
 

@@ -293,8 +293,8 @@ TEST(DorvaneExample, AResultFolderItCannotCreateIsAFinding) {
     const fs::path project = demoWith(scratch.path(), "Export_states", "Export_states = true");
     writeFile(scratch.path() / "results", "not a folder");
     expectFindingsAndExitOne(runExample(project),
-                             "Cannot create the result folder results: a file of that name is in the way; nothing was "
-                             "fitted.");
+                             "[Error] Analysis.Result_dir: Cannot create the result folder results: a file of that "
+                             "name is in the way; the state files Export_states asks for are written there.");
 }
 
 // A data line that names its channel but no count the program can read, or

@@ -378,12 +378,14 @@ TEST(SimnraFitMap, AResultFolderItCannotCreateStopsItBeforeFitting) {
         std::string finding;
     } cases[] = {
         {"a file of its name", [](const fs::path& map, const fs::path&) { writeFile(map / "results", "not a folder"); },
-         "Cannot create the result folder results: a file of that name is in the way; nothing was fitted."},
+         "[Error] Analysis.Result_dir: Cannot create the result folder results: a file of that name is in the way; "
+         "the state files Export_states asks for are written there."},
         {"a link to a folder that is not there",
          [](const fs::path& map, const fs::path& scratch) {
              fs::create_directory_symlink(scratch / "elsewhere" / "results", map / "results");
          },
-         "Cannot create the result folder results: a link of that name leads to no folder; nothing was fitted."},
+         "[Error] Analysis.Result_dir: Cannot create the result folder results: a link of that name leads to no "
+         "folder; the state files Export_states asks for are written there."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -501,9 +502,10 @@ private slots:
 
     // Links a run refuses are not mended by "Refresh from Config", which
     // leaves links as they are: its box names them as links, with what
-    // mends them, never as parameters the model lacks. Removing them in the
-    // Parameter Links table, as the box says, gives a project Save takes.
-    // A name a link holds that is no link stays a missing parameter.
+    // mends them, in the words of the window's Run, never as parameters the
+    // model lacks. Removing them in the Parameter Links table, as the box
+    // says, gives a project Save takes. A link holding a name the model
+    // lacks is one of them.
     void refreshNamesTheLinksItCannotMend_data() {
         QTest::addColumn<QString>("links");
         QTest::addColumn<QStringList>("removed");
@@ -511,15 +513,17 @@ private slots:
         const QString onlyParameters = " is a link, not a parameter; a link holds parameters only";
         const QString leftAsTheyAre = " cannot be fitted as it is, and \"Refresh from Config\" leaves links as they "
                                       "are.\nPlease change it in the Parameter Links table (Settings > Dorvane Settings, "
-                                      "Fit).\n";
+                                      "Fit).\n[Error] Analysis.Parameter_constraints: ";
         QTest::newRow("two links holding each other")
             << R"(["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
             << QStringList{"A", "B"}
             << "Analysis.Parameter_constraints: the links A and B cannot be fitted as they are, and \"Refresh from "
                "Config\" leaves links as they are.\nPlease change them in the Parameter Links table (Settings > "
                "Dorvane Settings, Fit).\n"
-               "Constraint A: 'B'" + onlyParameters + ", and A to B to A is a cycle.\n"
-               "Constraint B: 'A'" + onlyParameters + ", and B to A to B is a cycle.";
+               "[Error] Analysis.Parameter_constraints: Constraint A: 'B'" + onlyParameters + ", and A to B to A is a "
+               "cycle.\n"
+               "[Error] Analysis.Parameter_constraints: Constraint B: 'A'" + onlyParameters + ", and B to A to B is a "
+               "cycle.";
         QTest::newRow("a link holding a link")
             << R"(["Oxide", ["TiO2"], [1.0], 0.5, "FIXED", 0.0, 1.0])" << QStringList{"Oxide"}
             << "Analysis.Parameter_constraints: the link Oxide" + leftAsTheyAre + "Constraint Oxide: 'TiO2'" +
@@ -531,8 +535,10 @@ private slots:
                    "name of its own.";
         QTest::newRow("a link holding a name the model lacks")
             << R"(["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0])" << QStringList{"Gold"}
-            << "Some parameters referenced by Parameter Constraints are missing from the current model:\n"
-               "Cons_1_Au\n\nPlease update Parameter Constraints to match the current model.";
+            << "Analysis.Parameter_constraints: the link Gold" + leftAsTheyAre +
+                   "Constraint Gold: Unknown parameter 'Cons_1_Au': the model has no parameter of this name; layer 1 "
+                   "has no entry Au, its composition being \"Ti:0.3,O:0.6\"; known names of this kind: Cons_1_O, "
+                   "Cons_1_Ti, Cons_2_Si.";
     }
     void refreshNamesTheLinksItCannotMend() {
         QFETCH(QString, links);
@@ -574,6 +580,57 @@ private slots:
             open.config.analysis.get("Parameter_constraints"));
         QCOMPARE(int(saved.size()), 1);
         QCOMPARE(QString::fromStdString(saved.front().name), QString("TiO2"));
+    }
+
+    // Load Samples follows the rule of every door: a setting the file gave
+    // that cannot be used stops it, named as the doors name it, whatever its
+    // table, until it is changed; the list stays as it was.
+    void loadSamplesStopsOnEverySettingTheFileGaveUnusable_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("a method's form of chi-square") << "Chi2_form = \"Neyman\"" << "Chi2_form = 5";
+        QTest::newRow("a count written as text") << "Nthreads = 2" << "Nthreads = \"2\"";
+        QTest::newRow("a stage misspelt") << "Pipeline = [\"ARRDE\", \"L-BFGS-B\"]" << "Pipeline = [\"ARRDE\", \"LBFGSB\"]";
+        QTest::newRow("a row of Parameters") << "[\"RBS_fwhm\", 25.0, 10.0, 40.0, \"FIXED\"]"
+                                             << "[\"RBS_fwhm\", 25.0, \"10\", 40.0, \"FIXED\"]";
+    }
+    void loadSamplesStopsOnEverySettingTheFileGaveUnusable() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString project = demoProject([&](QString text) {
+            const int at = text.indexOf(from);
+            return at < 0 ? text : text.replace(at, from.size(), to);
+        });
+        QVERIFY2(readText(project).contains(to), qPrintable(to));
+        InputConfig config;
+        config.loadConfig(project.toStdString());
+        const std::vector<dorvane::Diagnostic> unusable = config.unusableSettings();
+        QVERIFY(!unusable.empty());
+        SettingsDialog dialog;
+        dialog.m_config = &config;
+        dialog.loadFromConfig(&config);
+        SettingsDialog::Choosers choosers;
+        bool asked = false;
+        choosers.openFiles = [&asked](QWidget*, const QString&, const QString&, const QString&) {
+            asked = true;
+            return QStringList{"/spectra/Q_1_X_2_Y_RBS.txt", "/spectra/Q_1_X_2_Y_NRA.txt"};
+        };
+        dialog.setChoosers(choosers);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = dialog.findChild<QListWidget*>("sampleList");
+        const int listed = list->count();
+        ModalDriver driver;
+        QTest::mouseClick(dialog.findChild<QPushButton*>("loadSamplesButton"), Qt::LeftButton);
+        QVERIFY(!asked);
+        QCOMPARE(int(driver.seen().size()), 1);
+        QCOMPARE(driver.seen().front().title, QString("Load Samples"));
+        for (const dorvane::Diagnostic& finding : unusable) {
+            const QString line = QString::fromStdString(dorvane::findingLine(finding));
+            QVERIFY2(driver.seen().front().text.contains(line) || driver.seen().front().detailedText.contains(line),
+                     qPrintable(line + "\nThe box said:\n" + driver.seen().front().text));
+        }
+        QCOMPARE(list->count(), listed);
     }
 };
 

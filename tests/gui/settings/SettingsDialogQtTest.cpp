@@ -1548,6 +1548,59 @@ private slots:
         QCOMPARE(std::get<std::vector<std::string>>(config.analysis.get("Sample_list")).size(), std::size_t{3});
     }
 
+    // A thickness typed in the layer table is the one its layer's fit starts
+    // from: the layer's Thickness row of Parameters takes it as its value,
+    // with bounds that hold it, and Save writes it in both places.
+    void aTypedLayerThicknessIsWhereItsFitStarts_data() {
+        QTest::addColumn<int>("layer");  // counted from 0
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("row");  // Value, Lower, Upper
+        // Thickness_1 is 1200 in 100 .. 2000, Thickness_2 5000 in 500 .. 10000.
+        QTest::newRow("within the row's bounds") << 0 << "1500" << QStringList{"1500", "100", "2000"};
+        QTest::newRow("above the row's bounds") << 0 << "3000" << QStringList{"3000", "300", "6000"};
+        QTest::newRow("below the row's bounds") << 1 << "100" << QStringList{"100", "10", "200"};
+    }
+    void aTypedLayerThicknessIsWhereItsFitStarts() {
+        QFETCH(int, layer);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, row);
+        DialogOnFixture opened(*this);
+        SettingsDialog& dialog = opened.dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* layers = editor<QTableWidget>(dialog, "layerTable");
+        QVERIFY(layers->horizontalHeaderItem(6)->toolTip().contains("Thickness row of Parameters"));
+        auto* thickness = qobject_cast<QDoubleSpinBox*>(layers->cellWidget(layer, 6));
+        QVERIFY(thickness);
+        thickness->setFocus();
+        thickness->selectAll();
+        QTest::keyClicks(thickness, typed);
+        QTest::keyClick(thickness, Qt::Key_Return);
+        auto* parameters = editor<QTableWidget>(dialog, "parameterTable");
+        const QString name = QString("Thickness_%1").arg(layer + 1);
+        int line = -1;
+        for (int r = 0; r < parameters->rowCount(); ++r) {
+            if (parameters->item(r, 0)->text() == name) line = r;
+        }
+        QVERIFY(line >= 0);
+        QCOMPARE((QStringList{parameters->item(line, 2)->text(), parameters->item(line, 3)->text(),
+                              parameters->item(line, 4)->text()}),
+                 row);
+
+        ModalDriver driver;
+        saveButton(dialog)->click();
+        QVERIFY2(driver.seen().empty(), driver.seen().empty() ? "" : qPrintable(driver.seen().front().text));
+        const auto thicknesses = std::get<std::vector<std::int64_t>>(opened.config.layers.get("ThicknessPerLayer"));
+        QCOMPARE(thicknesses.at(static_cast<std::size_t>(layer)), std::int64_t(typed.toLongLong()));
+        const auto rows = std::get<std::vector<dorvane::ParameterEntry>>(opened.config.analysis.get("Parameters"));
+        const auto saved = std::find_if(rows.begin(), rows.end(),
+                                        [&name](const dorvane::ParameterEntry& e) { return e.name == name.toStdString(); });
+        QVERIFY(saved != rows.end());
+        QCOMPARE((QStringList{QString::number(saved->value), QString::number(saved->lower), QString::number(saved->upper)}),
+                 row);
+    }
+
     // Loading samples needs the methods' suffixes alone: a warning of the
     // edits (a held value outside its bounds) does not stop it.
     void aWarningDoesNotStopLoadSamples() {

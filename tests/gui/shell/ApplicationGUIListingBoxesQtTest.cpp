@@ -141,10 +141,15 @@ private slots:
                                    "Please open Settings > Dorvane Settings, Fit, and click \"Refresh from Config\"."},
                                   false};
         // Counted as a reader counts: Cons_3_Au, ..., Cons_2000_Au, Thickness_3, ...
-        const QStringList missing = counted("Cons_", 3, kLayers, "_Au") + counted("Thickness_", 3, kLayers);
+        // Each named as every door names it.
+        QStringList missing;
+        for (const QString& name : counted("Cons_", 3, kLayers, "_Au") + counted("Thickness_", 3, kLayers)) {
+            missing << "[Error] Analysis.Parameters: Missing parameter '" + name +
+                           "': the model has this parameter, and neither a row of Parameters nor a link gives its "
+                           "value.";
+        }
         QTest::newRow("Run refused for the names it misses")
-            << "missing" << "run"
-            << ListingBox{"Invalid config", {mismatch, {"Missing:", missing, true}}, "\n"};
+            << "missing" << "run" << ListingBox{"Invalid config", {mismatch, {QString(), missing, false}}, "\n"};
 
         QStringList outOfBounds;
         for (int layer = 3; layer <= kLayers; ++layer) {
@@ -180,15 +185,22 @@ private slots:
         for (const QString& finding : unknown) unknownAtSave << "[Error] Analysis.Parameters: " + finding;
         QTest::newRow("the settings dialog's Save refused for names as long as the model")
             << "unknown" << "save" << ListingBox{"Validation", {{"12 problems were found:", unknownAtSave, false}}};
+        // The link is named as Run names it: a link to change, each name it
+        // holds that the model lacks a finding of its own.
+        QStringList linkFindings;
+        for (const QString& name : counted("Thickness_", kLayers + 1, kLayers + 300)) {
+            linkFindings << "[Error] Analysis.Parameter_constraints: Constraint Far: Unknown parameter '" + name +
+                                "': the model has no parameter of this name; known names of this kind: " + known + ".";
+        }
         QTest::newRow("the names a link holds that the model lacks, at Refresh from Config")
             << "linked" << "refresh"
             << ListingBox{"Parameter Constraints",
                           {{QString(),
-                            {"Some parameters referenced by Parameter Constraints are missing from the current model:"},
+                            {"Analysis.Parameter_constraints: the link Far cannot be fitted as it is, and \"Refresh "
+                             "from Config\" leaves links as they are.",
+                             "Please change it in the Parameter Links table (Settings > Dorvane Settings, Fit)."},
                             false},
-                           {QString(), counted("Thickness_", kLayers + 1, kLayers + 300), true},
-                           {QString(), {QString(), "Please update Parameter Constraints to match the current model."},
-                            false}},
+                           {QString(), linkFindings, false}},
                           "\n"};
         QTest::newRow("Run refused for names as long as the model")
             << "unknown" << "run"

@@ -23,6 +23,9 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabWidget>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -33,6 +36,8 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -163,6 +168,28 @@ QString joined(const std::set<QString>& lines) {
     return list.join('\n');
 }
 
+// Every key of a TOML document by its place, as "Config.IBA.Methods.RBS.Colour":
+// where the file has it. The results are no key of the project.
+void addKeyPlaces(const toml::table& table, const QString& place, std::set<QString>& places) {
+    for (const auto& [key, node] : table) {
+        const QString here = place.isEmpty() ? QString::fromStdString(std::string(key.str()))
+                                             : place + "." + QString::fromStdString(std::string(key.str()));
+        if (here == "BatchResults") continue;
+        places.insert(here);
+        if (const toml::table* inner = node.as_table()) addKeyPlaces(*inner, here, places);
+    }
+}
+
+std::set<QString> keyPlacesOf(const QString& project) {
+    std::set<QString> places;
+    try {
+        addKeyPlaces(toml::parse_file(project.toStdString()), QString(), places);
+    } catch (const toml::parse_error& error) {
+        places.insert("(the file does not parse: " + QString::fromStdString(std::string(error.description())) + ")");
+    }
+    return places;
+}
+
 // The demo as a user keeps it, made cheap to fit: one point, small limits,
 // one solver; no result files.
 QString baseProject() {
@@ -267,7 +294,7 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
 
     // The settings dialog's Save, pressed without an edit; then the
     // project's Save, whose boxes go into `saving`.
-    DoorOutcome settingsSave(const QString& project, QString& saving) {
+    DoorOutcome settingsSave(const QString& project, QString& saving, bool refreshFirst = false) {
         DoorOutcome outcome;
         std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.opened);
         window->findChild<QAction*>("actionDorvane_Settings")->trigger();
@@ -277,6 +304,12 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
             return outcome;
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>("settingsButtons");
+        if (refreshFirst) {
+            ModalDriver driver;
+            dorvane::guitest::clickTab(dialog->findChild<QTabWidget*>("settingsTabs"), "Fit");
+            dialog->findChild<QPushButton*>("refreshFromConfigButton")->click();
+            outcome.said += saidBy(dorvane::guitest::boxes(driver));
+        }
         {
             ModalDriver driver;
             buttons->button(QDialogButtonBox::Save)->click();
@@ -284,7 +317,12 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
             // Saved, the dialog closes; a warning is said once it has.
             outcome.wentOn = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
         }
-        if (dialog->isVisible()) buttons->button(QDialogButtonBox::Close)->click();
+        if (dialog->isVisible()) {
+            // What a refused Save leaves of the refresh is dropped.
+            ModalDriver driver;
+            if (refreshFirst) driver.pressNext(QMessageBox::Discard);
+            buttons->button(QDialogButtonBox::Close)->click();
+        }
         {
             ModalDriver driver;
             window->findChild<QAction*>("actionSave")->trigger();
@@ -293,12 +331,12 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
         return outcome;
     }
 
-    // The window's Run: a run that starts is let fail at its first batch and
-    // followed to its end.
-    DoorOutcome windowRun(const QString& project) {
+    // The window's Run: a run that starts is let fail at its first batch, or
+    // fit, and followed to its end, whose status line it said too.
+    DoorOutcome windowRun(const QString& project, BatchHold::Released released = BatchHold::Released::Fails) {
         DoorOutcome outcome;
         std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.opened);
-        BatchHold batches(BatchHold::Released::Fails);
+        BatchHold batches(released);
         {
             ModalDriver driver;
             window->findChild<QAction*>("actionRun_Analysis")->trigger();
@@ -310,8 +348,111 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
             }
             batches.release();
             if (!ApplicationGUIRunsProbe::waitForRunEnd(*window)) outcome.trouble += " the run did not end";
+            outcome.said += saidBy(dorvane::guitest::boxes(driver));
+            outcome.said += "Status: " + window->findChild<QLabel*>("statusText")->text() + "\n";
         }
         return outcome;
+    }
+
+    // What a row asks of the doors besides its verdict.
+    struct DoorPlan {
+        // The settings dialog's "Refresh from Config" before its Save, which
+        // then names the row as the table shows it (refreshedSave) instead of
+        // what reading the file found.
+        bool refreshFirst = false;
+        QString refreshedSave;
+        // What takes the result folder's name before each door: "nothing"
+        // (no folder; a door that goes on makes it), "a file", or "" (as
+        // the doors before left it).
+        QString resultFolder;
+        // What each door that goes on says of the run's end (the window's
+        // Run lets its fit end instead of failing it).
+        QStringList batchEnd;
+        QStringList windowEnd;
+    };
+
+    void throughTheFourDoors(const LineEdits& edits, const QStringList& whenRead, const QStringList& whenChecked,
+                             const DoorPlan& plan) {
+        const QString project = writeProject(edits);
+        QVERIFY(!project.isEmpty());
+        const QString folder = QFileInfo(project).absolutePath();
+        const QString results = folder + "/results";
+        const auto placeResultFolder = [&] {
+            QDir(results).removeRecursively();
+            QFile::remove(results);
+            if (plan.resultFolder == "a file") {
+                QFile inTheWay(results);
+                inTheWay.open(QIODevice::WriteOnly);
+                inTheWay.write("not a folder\n");
+            }
+        };
+        if (!plan.resultFolder.isEmpty()) placeResultFolder();
+        const FileVerdict original = verdictOf(project);
+        const std::set<QString> originalKeys = keyPlacesOf(project);
+        const bool refused = !whenChecked.isEmpty() ||
+                             std::any_of(whenRead.begin(), whenRead.end(), [](const QString& f) { return !isWarning(f); });
+        QVERIFY2(original.refused == refused, qPrintable("The check finds:\n" + joined(original.all)));
+
+        QString saving;
+        const bool fits = !plan.windowEnd.isEmpty();
+        std::vector<std::pair<const char*, DoorOutcome>> doors;
+        const auto through = [&](const char* door, const std::function<DoorOutcome()>& open) {
+            if (!plan.resultFolder.isEmpty()) placeResultFolder();
+            doors.emplace_back(door, open());
+            // A door that fits made the folder its state files go to; one
+            // that refused made nothing in its place.
+            if (plan.resultFolder == "nothing" && QString(door) != "the settings dialog's Save") {
+                QVERIFY2(QFileInfo(results).isDir() == doors.back().second.wentOn, door);
+            }
+            if (plan.resultFolder == "a file") QVERIFY2(QFileInfo(results).isFile(), door);
+        };
+        through("dorvane_example", [&] { return batchProgram(DORVANE_EXAMPLE_PROGRAM, project); });
+        through("simnra_fit_map", [&] { return batchProgram(DORVANE_FIT_MAP_PROGRAM, folder); });
+        through("the window's Run", [&] {
+            return windowRun(project, fits ? BatchHold::Released::Simulates : BatchHold::Released::Fails);
+        });
+        through("the settings dialog's Save", [&] { return settingsSave(project, saving, plan.refreshFirst); });
+        for (const auto& [door, outcome] : doors) {
+            const bool batch = QString(door).contains('_');
+            const QString context = QStringLiteral("%1 said:\n%2\nwhen the project opened:\n%3")
+                                        .arg(door, outcome.said, outcome.opened);
+            QVERIFY2(outcome.trouble.isEmpty(), qPrintable(outcome.trouble + "\n" + context));
+            QVERIFY2(outcome.wentOn != refused, qPrintable(context));
+            // What reading the file finds is named as the project opens,
+            // and by every door it stops.
+            const bool refreshed = plan.refreshFirst && QString(door) == "the settings dialog's Save";
+            for (const QString& finding : whenRead) {
+                const QString expected = withLevel(finding);
+                if (!batch) QVERIFY2(outcome.opened.contains(expected), qPrintable(expected + "\n" + context));
+                if ((batch || !isWarning(finding)) && !refreshed) {
+                    QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
+                }
+            }
+            if (refreshed) {
+                const QString expected = withLevel(plan.refreshedSave);
+                QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
+            }
+            // Every door names what the check finds with its words.
+            for (const QString& finding : whenChecked) {
+                const QString expected = withLevel(finding);
+                QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
+            }
+            const QStringList& end = batch ? plan.batchEnd : QString(door) == "the window's Run" ? plan.windowEnd
+                                                                                                : QStringList();
+            for (const QString& said : end) QVERIFY2(outcome.said.contains(said), qPrintable(said + "\n" + context));
+        }
+        QVERIFY2(saving.isEmpty(), qPrintable("Save Project said:\n" + saving));
+        // Saved without an edit, the project is what the file was, every key
+        // where the file had it.
+        const FileVerdict written = verdictOf(project);
+        QVERIFY2(written.all == original.all && written.refused == original.refused,
+                 qPrintable("The original's findings:\n" + joined(original.all) + "\nThe written project's:\n" +
+                            joined(written.all)));
+        std::set<QString> lost;
+        const std::set<QString> writtenKeys = keyPlacesOf(project);
+        std::set_difference(originalKeys.begin(), originalKeys.end(), writtenKeys.begin(), writtenKeys.end(),
+                            std::inserter(lost, lost.end()));
+        QVERIFY2(lost.empty(), qPrintable("Not where the file had them after a save:\n" + joined(lost)));
     }
 
 private slots:
@@ -601,53 +742,109 @@ private slots:
         QFETCH(LineEdits, edits);
         QFETCH(QStringList, whenRead);
         QFETCH(QStringList, whenChecked);
-        const QString project = writeProject(edits);
-        QVERIFY(!project.isEmpty());
-        const QString folder = QFileInfo(project).absolutePath();
-        const FileVerdict original = verdictOf(project);
-        const bool refused = !whenChecked.isEmpty() ||
-                             std::any_of(whenRead.begin(), whenRead.end(), [](const QString& f) { return !isWarning(f); });
-        QVERIFY2(original.refused == refused, qPrintable("The check finds:\n" + joined(original.all)));
+        throughTheFourDoors(edits, whenRead, whenChecked, DoorPlan{});
+    }
 
-        QString saving;
-        const std::pair<const char*, DoorOutcome> doors[] = {
-            {"dorvane_example", batchProgram(DORVANE_EXAMPLE_PROGRAM, project)},
-            {"simnra_fit_map", batchProgram(DORVANE_FIT_MAP_PROGRAM, folder)},
-            {"the window's Run", windowRun(project)},
-            {"the settings dialog's Save", settingsSave(project, saving)},
+    // What a door does not know or cannot read is kept where the file had
+    // it, through a Refresh from Config too; the state files a fit writes go
+    // into the folder every door makes, or every door refuses before a fit,
+    // and every run's end says how many were written.
+    void everyDoorKeepsWhatItCannotReadAndSumsUpStateFiles_data() {
+        QTest::addColumn<LineEdits>("edits");
+        QTest::addColumn<QStringList>("whenRead");
+        QTest::addColumn<QStringList>("whenChecked");
+        QTest::addColumn<bool>("refreshFirst");
+        QTest::addColumn<QString>("refreshedSave");
+        QTest::addColumn<QString>("resultFolder");
+        QTest::addColumn<QStringList>("batchEnd");
+        QTest::addColumn<QStringList>("windowEnd");
+
+        const auto row = [](const char* name, const LineEdits& edits, const QStringList& whenRead,
+                            const QStringList& whenChecked = {}) {
+            QTest::newRow(name) << edits << whenRead << whenChecked << false << QString() << QString() << QStringList()
+                                << QStringList();
         };
-        for (const auto& [door, outcome] : doors) {
-            const bool batch = QString(door).contains('_');
-            const QString context = QStringLiteral("%1 said:\n%2\nwhen the project opened:\n%3")
-                                        .arg(door, outcome.said, outcome.opened);
-            QVERIFY2(outcome.trouble.isEmpty(), qPrintable(outcome.trouble + "\n" + context));
-            QVERIFY2(outcome.wentOn != refused, qPrintable(context));
-            // What reading the file finds is named as the project opens,
-            // and by every door it stops.
-            for (const QString& finding : whenRead) {
-                const QString expected = withLevel(finding);
-                if (!batch) QVERIFY2(outcome.opened.contains(expected), qPrintable(expected + "\n" + context));
-                if (batch || !isWarning(finding)) {
-                    QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
-                }
-            }
-            for (const QString& finding : whenChecked) {
-                // The window's Run lists the model's parameters without a row
-                // by name.
-                QString expected = withLevel(finding);
-                const QString missing = QStringLiteral("Analysis.Parameters: Missing parameter '");
-                if (QString(door) == "the window's Run" && finding.startsWith(missing)) {
-                    expected = "Missing: " + finding.mid(missing.size()).section('\'', 0, 0);
-                }
-                QVERIFY2(outcome.said.contains(expected), qPrintable(expected + "\n" + context));
-            }
-        }
-        QVERIFY2(saving.isEmpty(), qPrintable("Save Project said:\n" + saving));
-        // Saved without an edit, the project is what the file was.
-        const FileVerdict written = verdictOf(project);
-        QVERIFY2(written.all == original.all && written.refused == original.refused,
-                 qPrintable("The original's findings:\n" + joined(original.all) + "\nThe written project's:\n" +
-                            joined(written.all)));
+        const QString unknownKey = ": Unknown key; will be ignored.";
+        const QString unknownTable = ": Unknown section; will be ignored.";
+        const QString top = "# Dorvane demo project";
+
+        // Keys no table knows, in every table and at the root.
+        row("an unknown key in a method's table", {{"Chi2_form = \"Neyman\"", "Chi2_form = \"Neyman\"\nColour = \"red\""}},
+            {"[Warning] IBA.Methods.RBS.Colour" + unknownKey});
+        row("an unknown key in the table of the methods", {{"[Config.IBA.Methods.RBS]", "[Config.IBA]\nColour = \"red\"\n\n"
+                                                                                    "[Config.IBA.Methods.RBS]"}},
+            {"[Warning] IBA.Colour" + unknownKey});
+        row("an unknown key in an optimiser's table", {{"population_size", "population_size = 20\ncolour = \"red\""}},
+            {});
+        row("an unknown key in the table of the optimisers",
+            {{"[Config.Optimizer.Methods.ARRDE]", "[Config.Optimizer]\nColour = \"red\"\n\n[Config.Optimizer.Methods.ARRDE]"}},
+            {"[Warning] Optimizer.Colour" + unknownKey});
+        row("an unknown key in the layers", {{"Density", "Density = -1.0\nColour = \"red\""}},
+            {"[Warning] Layers.Colour" + unknownKey});
+        row("an unknown key in the analysis", {{"Export_log", "Export_log = true\nColour = \"red\""}},
+            {"[Warning] Analysis.Colour" + unknownKey});
+        row("an unknown key in Config", {{top, "[Config]\nowner = \"lab\"\n"}},
+            {"[Warning] InputConfig.owner" + unknownTable});
+        row("an unknown key at the root", {{top, "owner = \"lab\"\n"}}, {"[Warning] InputConfig.owner" + unknownTable});
+        row("an unknown table at the root", {{top, "[Other]\nbar = \"x\"\n"}},
+            {"[Warning] InputConfig.Other" + unknownTable});
+        row("unknown tables at the root and in Config",
+            {{top, "[Other]\nbar = \"x\"\n"}, {"[Config.Analysis]", "[Config.Notes]\nowner = \"lab\"\n\n[Config.Analysis]"}},
+            {"[Warning] InputConfig.Other" + unknownTable, "[Warning] InputConfig.Notes" + unknownTable});
+
+        // Rows no number can be read from, through Refresh from Config:
+        // refused until changed, and kept as the file wrote them.
+        const auto refreshed = [](const char* name, const QString& from, const QString& to, const QString& finding,
+                                  const QString& atSave) {
+            QTest::newRow(name) << LineEdits{{from, to}} << QStringList{finding} << QStringList() << true
+                                << "Analysis.Parameters: " + atSave << QString() << QStringList() << QStringList();
+        };
+        const QString leftOut = "Analysis.Parameters: Entry %1, %2, is left out: Expected parameter list for key "
+                                "'Parameters'.";
+        const QString offset = "[\"RBS_calibrationOffset\", \"30\", -50.0, 50.0, \"FIXED\"]";
+        refreshed("a fixed value written as text, refreshed", "    [\"RBS_calibrationOffset\"", "    " + offset + ",",
+                  leftOut.arg(9).arg(offset), "Value of RBS_calibrationOffset is not a number: '\"30\"'.");
+        const QString fwhm = "[\"RBS_fwhm\", 25.0, \"10\", 40.0, \"FIXED\"]";
+        refreshed("a lower bound written as text, refreshed", "    [\"RBS_fwhm\"", "    " + fwhm + ",",
+                  leftOut.arg(12).arg(fwhm), "Lower bound of RBS_fwhm is not a number: '\"10\"'.");
+        const QString thickness = "[\"Thickness_2\", \"5000\", 500.0, 10000.0, \"FIXED\"]";
+        refreshed("a layer thickness written as text, refreshed", "    [\"Thickness_2\"", "    " + thickness + ",",
+                  leftOut.arg(19).arg(thickness), "Value of Thickness_2 is not a number: '\"5000\"'.");
+
+        // State files.
+        const std::pair<QString, QString> statesOn{"Export_states", "Export_states = true"};
+        QTest::newRow("state files asked for and no result folder yet")
+            << LineEdits{statesOn} << QStringList() << QStringList() << false << QString() << "nothing"
+            << QStringList{"State files not written: 2 of 2 (the reasons are above)."}
+            << QStringList{"Status: Analysis finished. State files not written: 2 of 2 (the Message view names each).",
+                           "State files not written: State files not written: 2 of 2",
+                           "Demo_0_X_0_Y, NRA: the Dummy simulator writes no state files",
+                           "Demo_0_X_0_Y, RBS: the Dummy simulator writes no state files"};
+        QTest::newRow("state files asked for and a file where the result folder goes")
+            << LineEdits{statesOn} << QStringList()
+            << QStringList{"Analysis.Result_dir: Cannot create the result folder results: a file of that name is in "
+                           "the way; the state files Export_states asks for are written there."}
+            << false << QString() << "a file" << QStringList() << QStringList();
+        QTest::newRow("no state files and a file where the result folder goes")
+            << LineEdits{} << QStringList() << QStringList() << false << QString() << "a file" << QStringList()
+            << QStringList();
+    }
+    void everyDoorKeepsWhatItCannotReadAndSumsUpStateFiles() {
+        QFETCH(LineEdits, edits);
+        QFETCH(QStringList, whenRead);
+        QFETCH(QStringList, whenChecked);
+        DoorPlan plan;
+        QFETCH(bool, refreshFirst);
+        QFETCH(QString, refreshedSave);
+        QFETCH(QString, resultFolder);
+        QFETCH(QStringList, batchEnd);
+        QFETCH(QStringList, windowEnd);
+        plan.refreshFirst = refreshFirst;
+        plan.refreshedSave = refreshedSave;
+        plan.resultFolder = resultFolder;
+        plan.batchEnd = batchEnd;
+        plan.windowEnd = windowEnd;
+        throughTheFourDoors(edits, whenRead, whenChecked, plan);
     }
 
     // A depth profile is judged by what a fit sets together, and no more: a

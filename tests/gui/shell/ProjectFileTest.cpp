@@ -280,6 +280,22 @@ TEST_F(ProjectFileTest, DocumentIsWhatTheTomlFormatterWrites) {
     }
 }
 
+// What the file had beside Config is written beside it, with rows and
+// without, never into Config.
+TEST_F(ProjectFileTest, TablesBesideConfigAreWrittenBesideIt) {
+    InputConfig config;
+    const toml::table configTable = config.toTomlTable();
+    const toml::table beside{{"Other", toml::table{{"bar", "x"}}}, {"owner", "lab"}};
+    ResultEntry plain = entryWith(FitStatus::Finished, 1.5);
+    for (const std::vector<ResultRow>& rows : {std::vector<ResultRow>{}, std::vector<ResultRow>{{"a", plain}}}) {
+        const toml::table written = toml::parse(projectDocumentText(&configTable, rows, &beside));
+        EXPECT_EQ(written["Other"]["bar"].value<std::string>(), "x");
+        EXPECT_EQ(written["owner"].value<std::string>(), "lab");
+        EXPECT_FALSE(written["Config"].as_table()->contains("Other"));
+        EXPECT_EQ(written["BatchResults"].as_array()->size(), rows.size());
+    }
+}
+
 TEST_F(ProjectFileTest, AnEmptyResultListIsWrittenAsAnEmptyArray) {
     const std::string path = pathOf("empty.dorv");
     ASSERT_EQ(writeProjectFile(path, nullptr, {}), "");
