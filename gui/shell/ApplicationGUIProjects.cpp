@@ -254,7 +254,7 @@ bool ApplicationGUI::openProject(const QString& path) {
 
     m_config = std::move(config);
     m_rowsAsRead.clear();
-    forgetResultsFromFile();
+    forgetPointSimulations();
     if (m_repository) {
         std::vector<std::string> finishedWithoutValues;
         // Every row is kept, also of samples the list no longer names: the
@@ -273,14 +273,12 @@ bool ApplicationGUI::openProject(const QString& path) {
             // way round the store would make an empty entry to replace.
             m_repository->addOrUpdate(sample, std::move(entry));
             m_repository->setPosition(sample, x, y);
-            const auto stored = m_repository->get(sample);
-            const std::uint64_t sequence = stored && *stored ? (*stored)->sequence : 0;
             if (fileRow) {
-                m_resultsFromFile.erase(sample);
+                const auto stored = m_repository->get(sample);
+                const std::uint64_t sequence = stored && *stored ? (*stored)->sequence : 0;
                 m_rowsAsRead[sample] = RowAsRead{sequence, std::move(fileRow)};
             } else {
                 m_rowsAsRead.erase(sample);
-                m_resultsFromFile[sample] = sequence;
             }
         }
         m_repository->snapshot();
