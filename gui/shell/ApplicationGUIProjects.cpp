@@ -273,9 +273,9 @@ bool ApplicationGUI::openProject(const QString& path) {
             // way round the store would make an empty entry to replace.
             m_repository->addOrUpdate(sample, std::move(entry));
             m_repository->setPosition(sample, x, y);
+            const auto stored = m_repository->get(sample);
+            const std::uint64_t sequence = stored && *stored ? (*stored)->sequence : 0;
             if (fileRow) {
-                const auto stored = m_repository->get(sample);
-                const std::uint64_t sequence = stored && *stored ? (*stored)->sequence : 0;
                 m_rowsAsRead[sample] = RowAsRead{sequence, std::move(fileRow)};
             } else {
                 m_rowsAsRead.erase(sample);
