@@ -252,6 +252,10 @@ std::vector<double> IBAChi2::calcChi2(const std::vector<std::vector<double>>& pa
             try {
                 const auto simulated = rowSpectra[row].find(context.name);
                 if (simulated != rowSpectra[row].end()) value = scoreMethod(context, simulated->second, failure);
+                // The simulator's own reason says more than the counts it left.
+                if (const std::string why = context.method->simulator->itemFailure(row); !value && !why.empty()) {
+                    failure = "the simulation failed: " + why;
+                }
             } catch (const std::exception& error) {
                 std::cout << "[IBAChi2::calcChi2] row " << row << " method " << context.name
                           << " error: " << error.what() << "\n";

@@ -86,6 +86,8 @@ std::vector<double> normalised(std::vector<double> concentrations) {
 struct SimnraSimulator::BatchState {
     const SimulationBatch* batch = nullptr;
     SimulatedSpectra result;
+    // One per case, each written by the worker that simulates the case.
+    std::vector<std::string> failures;
     bool elementalSpectra = false;
     bool elementalSpectra32 = false;
     std::atomic<std::size_t> next{0};
@@ -337,6 +339,7 @@ void SimnraSimulator::submitBatch(const SimulationBatch& batch, bool elementalSp
 
     const std::size_t n = batch.size();
     state->result.resize(n);
+    state->failures.resize(n);
     state->elementalSpectra = elementalSpectraWanted;
     state->elementalSpectra32 = elementalSpectraWanted && elementalSpectra32Wanted;
     if (state->elementalSpectra) {
@@ -355,6 +358,7 @@ void SimnraSimulator::submitBatch(const SimulationBatch& batch, bool elementalSp
 
 SimulatedSpectra SimnraSimulator::collectBatch() {
     const std::shared_ptr<BatchState> state = std::move(submitted);
+    lastItemFailures.clear();
     if (!state) return {};
     {
         std::unique_lock<std::mutex> lock(state->doneMutex);
@@ -371,12 +375,20 @@ SimulatedSpectra SimnraSimulator::collectBatch() {
         std::cout << "[SimnraSimulator] simulateBatch recovering from worker error: " << message << "\n";
         const SimulationBatch& batch = *state->batch;
         for (std::size_t i = 0; i < result.size(); ++i) {
-            if (result[i].empty()) result[i] = nanSpectrum(batch[i].second);
+            if (result[i].empty()) {
+                result[i] = nanSpectrum(batch[i].second);
+                state->failures[i] = message;
+            }
             if (state->elementalSpectra && i < elementalSpectra.size()) elementalSpectra[i] = nullptr;
             if (state->elementalSpectra32 && i < elementalSpectra32.size()) elementalSpectra32[i] = nullptr;
         }
     }
+    lastItemFailures = std::move(state->failures);
     return std::move(result);
+}
+
+std::string SimnraSimulator::itemFailure(std::size_t index) const {
+    return index < lastItemFailures.size() ? lastItemFailures[index] : std::string();
 }
 
 void SimnraSimulator::collectElementNames() {
@@ -437,8 +449,9 @@ void SimnraSimulator::widenTemplate(const SimulationBatch& batch) {
     }
 }
 
-void SimnraSimulator::markFailed(BatchState& state, std::size_t index) {
+void SimnraSimulator::markFailed(BatchState& state, std::size_t index, std::string why) {
     state.result[index] = nanSpectrum((*state.batch)[index].second);
+    state.failures[index] = std::move(why);
     if (state.elementalSpectra && index < elementalSpectra.size()) elementalSpectra[index] = nullptr;
     if (state.elementalSpectra32 && index < elementalSpectra32.size()) elementalSpectra32[index] = nullptr;
 }
@@ -465,12 +478,12 @@ void SimnraSimulator::runBatchTask(Worker& worker, BatchState& state) {
                 simulateItem(worker, state, i);
             } catch (const std::exception& error) {
                 std::cout << "[SimnraSimulator] error idx " << i << ": " << error.what() << std::endl;
-                markFailed(state, i);
+                markFailed(state, i, error.what());
                 worker.structureBuilt = false;
                 worker.instance.reset();
             } catch (...) {
                 std::cout << "[SimnraSimulator] unknown error idx " << i << "\n";
-                markFailed(state, i);
+                markFailed(state, i, "unknown error");
                 worker.structureBuilt = false;
                 worker.instance.reset();
             }
@@ -493,7 +506,7 @@ void SimnraSimulator::simulateItem(Worker& worker, BatchState& state, std::size_
     applyCase(worker, setup, alignToTemplate(layers));
 
     if (stopRequested.load()) {
-        markFailed(state, index);
+        markFailed(state, index, "stop requested");
         return;
     }
     if (!instance.calculateSpectrum()) {
@@ -507,7 +520,7 @@ void SimnraSimulator::simulateItem(Worker& worker, BatchState& state, std::size_
     auto perElement = std::make_shared<std::map<std::string, std::vector<double>>>();
     for (const auto& name : allElementNames) {
         if (stopRequested.load()) {
-            markFailed(state, index);
+            markFailed(state, index, "stop requested");
             return;
         }
         const int id = instance.spectrumIDOfElement(symbolToZ(name));

@@ -47,6 +47,7 @@ public:
     // case was simulated or when the file cannot be written.
     bool save(const std::string& path) override;
     std::string saveFailure() const override;
+    std::string itemFailure(std::size_t index) const override;
     void requestStop() override;
     void resetStop() override;
     // Never throws for a single case: failed cases come back NaN-filled,
@@ -120,7 +121,7 @@ private:
     // Runs task on the worker's own thread and waits for its result.
     template <typename Result>
     Result runOnWorker(Worker& worker, std::function<Result()> task) const;
-    void markFailed(BatchState& state, std::size_t index);
+    void markFailed(BatchState& state, std::size_t index, std::string why);
     void collectElementNames();
     void widenTemplate(const SimulationBatch& batch);
     void openInstance(Worker& worker) const;
@@ -143,6 +144,8 @@ private:
     std::optional<SimulationBatchItem> exportCase;
     std::map<int, std::vector<double>> exportSpectra;
     std::string lastSaveFailure;
+    // Why each case of the batch collected last failed; empty for the others.
+    std::vector<std::string> lastItemFailures;
     std::vector<std::string> allElementNames;
     std::string referenceFile;
     bool instanceFlag;

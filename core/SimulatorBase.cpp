@@ -12,6 +12,8 @@ bool SimulatorBase::save(const std::string&) { return false; }
 
 std::string SimulatorBase::saveFailure() const { return "this simulator writes no state files"; }
 
+std::string SimulatorBase::itemFailure(std::size_t) const { return {}; }
+
 void SimulatorBase::requestStop() {}
 
 void SimulatorBase::resetStop() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // Why the last save wrote nothing, as a phrase that follows the method's
     // name ("the Dummy simulator writes no state files"). The base writes none.
     virtual std::string saveFailure() const;
+    // Why item `index` of the batch collected last came back without counts
+    // (NaN-filled), as a phrase; empty when it has them or the simulator does
+    // not say.
+    virtual std::string itemFailure(std::size_t index) const;
 
     static std::vector<float> toSpectrum32(const std::vector<double>& spectrum);
 

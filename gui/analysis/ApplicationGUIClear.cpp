@@ -97,7 +97,7 @@ void ApplicationGUI::clearProject() {
     m_config = std::move(config);
     m_rowsAsRead.clear();
     m_rowsWithoutSample.clear();
-    forgetResultsFromFile();
+    forgetPointSimulations();
 
     reloadSampleList();
     populateMethodSelector();
@@ -152,7 +152,7 @@ void ApplicationGUI::clearResults() {
     m_repository = std::make_unique<ResultRepository>(m_config.get());
     m_rowsAsRead.clear();
     m_rowsWithoutSample.clear();
-    forgetResultsFromFile();
+    forgetPointSimulations();
     discardResultUpdates();
 
     {

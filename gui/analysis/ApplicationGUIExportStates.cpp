@@ -2,7 +2,6 @@
 
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
-#include "core/SampleName.h"
 #include "gui/analysis/SampleChi2Computation.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/CountedNoun.h"
@@ -17,7 +16,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -137,38 +135,6 @@ void ApplicationGUI::calculateSelectedSampleChi2() {
     } else {
         QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("Please select a sample first."));
     }
-}
-
-void ApplicationGUI::forgetResultsFromFile() { m_resultsFromFile.clear(); }
-
-bool ApplicationGUI::simulateResultFromFile(const QString& sample) {
-    if (m_analysisRunning || m_liveMode || !m_config || !m_repository) return false;
-    const std::string name = sample.toStdString();
-    const auto fromFile = m_resultsFromFile.find(name);
-    if (fromFile == m_resultsFromFile.end()) return false;
-    const std::uint64_t sequence = fromFile->second;
-    // Once: a calculation that fails is told once, not at every redraw.
-    m_resultsFromFile.erase(fromFile);
-    const auto entry = m_repository->get(name);
-    if (!entry || !*entry || (*entry)->sequence != sequence || !hasFittedValues(**entry)) return false;
-    {
-        const std::lock_guard<std::mutex> lock(m_cacheMutex);
-        if (m_simulatedSpectraCache.count(name) != 0) return false;
-    }
-    // On the GUI thread: the point's spectrum is drawn whole in one step, and
-    // one simulation of a spectrum read at once is short.
-    const std::vector<std::pair<std::string, double>> stored((*entry)->parameters.begin(), (*entry)->parameters.end());
-    const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
-    const SampleChi2Outcome outcome = computeSampleChi2(*m_config, name, stored, elementSpectra, std::string());
-    if (!outcome.ok) {
-        std::cout << "[Spectrum Viewer] The simulated spectrum of " << printableSampleName(name)
-                  << " could not be calculated: " << outcome.error << std::endl;
-        return false;
-    }
-    const std::lock_guard<std::mutex> lock(m_cacheMutex);
-    if (outcome.spectra) m_simulatedSpectraCache.emplace(name, outcome.spectra);
-    if (outcome.elementSpectra) m_elementSpectraCache.emplace(name, outcome.elementSpectra);
-    return outcome.spectra != nullptr;
 }
 
 void ApplicationGUI::exportSampleStates(const QString& sample) {

@@ -129,12 +129,17 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrum(const QString& samp
     };
     m_measuredSpectrumDrawnAtOnce = false;
     const SpectrumProblem problem = draw();
-    // A result read from the project file comes without its simulated
-    // spectra: the shown point's are worked out and drawn with its measured one.
-    const QListWidget* samples = m_ui.listWidget_samples;
-    const bool shown = samples && samples->currentItem() && samples->currentItem()->text() == sample;
-    if (shown && problem.text.isEmpty() && m_measuredSpectrumDrawnAtOnce && simulateResultFromFile(sample)) {
-        return draw();
+    // A fitted point shown without its simulated spectra (a project file
+    // keeps none) has them worked out aside; they are drawn when they come.
+    // A spectrum read aside for its size comes back here once it is read.
+    if (currentItemText(m_ui.listWidget_samples) == sample && problem.text.isEmpty() &&
+        m_measuredSpectrumDrawnAtOnce) {
+        if (const QString notice = pointSimulationNotice(sample); !notice.isEmpty()) {
+            QMutexLocker lock(&m_viewMutex);
+            setSpectrumNoticeLocked(notice);
+        } else {
+            simulateShownPoint(sample);
+        }
     }
     return problem;
 }

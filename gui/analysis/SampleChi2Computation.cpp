@@ -63,6 +63,7 @@ SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string
             return outcome;
         }
         outcome.chi2 = chi2.front();
+        outcome.failure = evaluator.lastFailure;
         if (!evaluator.rowBreakdown.empty()) outcome.breakdown = evaluator.rowBreakdown.front();
         if (!evaluator.rowSpectra.empty() && !evaluator.rowSpectra.front().empty()) {
             outcome.spectra = std::make_shared<const MethodSpectra>(evaluator.rowSpectra.front());

@@ -22,6 +22,9 @@ struct SampleChi2Outcome {
     std::string error;  // UTF-8; empty on success
     std::string sample;
     double chi2 = 0.0;
+    // Why the evaluation could not be scored (a simulation that failed, say);
+    // empty when it was.
+    std::string failure;
     std::unordered_map<std::string, double> breakdown;
     std::vector<std::string> parameterNames;  // sorted by byte order
     std::vector<double> parameterValues;      // one per name

@@ -130,6 +130,7 @@ ApplicationGUI::~ApplicationGUI() {
     // The scan posts into a mailbox of this window: it ends before the window.
     if (m_liveScanThread.joinable()) m_liveScanThread.join();
     for (auto& [key, read] : m_spectrumReadsAside) read.reader.join();
+    for (QFuture<void>& work : m_pointSimulationWork) work.waitForFinished();
     if (m_heatmapWatcher.isRunning()) {
         m_heatmapGenerations.advance();  // the task ends at its next poll
         m_heatmapWatcher.cancel();

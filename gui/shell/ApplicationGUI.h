@@ -12,6 +12,7 @@
 #include "gui/analysis/HeatmapGeneration.h"
 #include "gui/analysis/LiveFolderScan.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
+#include "gui/analysis/PointSpectrumSimulations.h"
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
@@ -151,6 +152,7 @@ private:
     static constexpr const char* kResultExportArrival = "result export";
     static constexpr const char* kSpectrumReadArrival = "spectrum read aside";
     static constexpr const char* kSpectrumProblemArrival = "spectrum problem";
+    static constexpr const char* kPointSimulatedArrival = "point spectra simulated";
     // Copies the check boxes, grid actions and interpolation into m_settings.
     void storeWidgetStatesInPreferences();
     // Saves m_settings; a failure is shown in a warning box naming the file.
@@ -273,12 +275,14 @@ private:
     RowsAsRead m_rowsAsRead;
     // The opened file's rows that name no sample, as the file has them.
     std::vector<std::shared_ptr<const toml::table>> m_rowsWithoutSample;
-    // The results read from the opened project's file, by sample: the
-    // sequence number of the entry stored for each. A file holds no
-    // simulated spectra: a point shown with such a result has its spectra
-    // worked out in the background, once, as long as it holds that result.
-    std::unordered_map<std::string, std::uint64_t> m_resultsFromFile;
-    void forgetResultsFromFile();
+    // The fitted points whose simulated spectra the viewer has worked out
+    // on the pool, as a point is shown without them (a project file keeps
+    // none), and those whose calculation failed.
+    PointSpectrumSimulations m_pointSimulations;
+    // The calculations handed to the pool, each with copies of its own: the
+    // window waits for them when it closes, so none outlives it.
+    std::vector<QFuture<void>> m_pointSimulationWork;
+    void forgetPointSimulations();
     // The spectrum viewer's last draw showed the measured spectrum of a file
     // that is read at once (not one read aside for its size).
     bool m_measuredSpectrumDrawnAtOnce = false;
@@ -762,12 +766,16 @@ private:
     struct Chi2Finish;
     void onChi2Computed(const Chi2Finish& finish);
     void calculateSelectedSampleChi2();
-    // Works out the simulated spectra of the shown point whose result was
-    // read from the project file and has none yet, as F10 does, and keeps
-    // them for the spectrum viewer; no result changes. Tried once per result
-    // read, and never during a run or a live session. True when spectra
-    // were added.
-    bool simulateResultFromFile(const QString& sample);
+    // Works out on the pool the simulated spectra of the shown point when
+    // its result has none, as F10 does, without changing the result; never
+    // during a run or a live session. They are drawn when they arrive, if
+    // the point is still shown; a calculation that fails is told once, and
+    // the viewer's frame says so whenever the point is shown.
+    void simulateShownPoint(const QString& sample);
+    struct PointSimulated;
+    void takePointSimulated(const PointSimulated& arrival);
+    // The frame's notice of a shown point whose spectra could not be made.
+    QString pointSimulationNotice(const QString& sample) const;
     void exportSampleStates(const QString& sample);
     struct StateExportChain;
     void exportNextSampleState(const std::shared_ptr<StateExportChain>& chain);

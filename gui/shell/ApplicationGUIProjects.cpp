@@ -255,7 +255,7 @@ bool ApplicationGUI::openProject(const QString& path) {
     m_config = std::move(config);
     m_rowsAsRead.clear();
     m_rowsWithoutSample.clear();
-    forgetResultsFromFile();
+    forgetPointSimulations();
     if (m_repository) {
         std::vector<std::string> finishedWithoutValues;
         // Every row is kept, also of samples the list no longer names: the
@@ -287,11 +287,6 @@ bool ApplicationGUI::openProject(const QString& path) {
                 m_rowsAsRead[sample] = RowAsRead{sequence, std::move(fileRow)};
             } else {
                 m_rowsAsRead.erase(sample);
-            }
-            if (result) {
-                m_resultsFromFile[sample] = sequence;
-            } else {
-                m_resultsFromFile.erase(sample);
             }
         }
         m_repository->snapshot();

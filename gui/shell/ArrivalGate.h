@@ -18,8 +18,9 @@ namespace dorvane {
 // own enters: a live folder's scan (and the batch it starts) or the reason
 // a live poll could not scan, a run's progress flush and its slices, a run's end, the status tick and the
 // autosave of a run, a heat-map gridding that finished, a run-end or
-// live-stop export's report and its box, a spectrum read aside, and a
-// spectrum problem told after the step that met it.
+// live-stop export's report and its box, a spectrum read aside, a shown
+// point's simulated spectra worked out on the pool, and a spectrum problem
+// told after the step that met it.
 //
 // The rule: while any modal widget or popup of the application is open (a
 // message box, a file or folder chooser, an input dialog, a plot's own

@@ -202,6 +202,10 @@ TEST(SimnraSimulatorTest, CasesThatLeaveTheTemplateFailAlone) {
         EXPECT_EQ(spectra[1].size(), c.layers.size());
         EXPECT_EQ(spectra[2], spectra[0]);  // a fresh instance gives the same answer
         EXPECT_THAT(output, HasSubstr("[SimnraSimulator] error idx 1: " + c.message));
+        // The reason stays with the case, for whoever reports the point it was of.
+        EXPECT_EQ(simulator.itemFailure(0), "");
+        EXPECT_EQ(simulator.itemFailure(1), c.message);
+        EXPECT_EQ(simulator.itemFailure(2), "");
     }
 }
 

@@ -223,6 +223,7 @@ public:
     static constexpr const char* kRunEnd = ApplicationGUI::kRunEndArrival;
     static constexpr const char* kStatusTick = ApplicationGUI::kStatusTickArrival;
     static constexpr const char* kResultExport = ApplicationGUI::kResultExportArrival;
+    static constexpr const char* kPointSimulated = ApplicationGUI::kPointSimulatedArrival;
     // The kinds of what waits at the window's gate, oldest first.
     static std::vector<std::string> heldArrivals(const ApplicationGUI& window) {
         return window.m_arrivalGate.heldKinds();

@@ -147,6 +147,9 @@ private slots:
         Probe::store(*window, kB, FitStatus::Finished);
         Probe::store(*window, kC, FitStatus::Aborted);
         widget<QListWidget>(*window, "listWidget_samples")->setCurrentRow(1);
+        // The point shown gets its spectra from its result on the pool; the
+        // hold is for the run's batches alone.
+        QTRY_VERIFY_WITH_TIMEOUT(Probe::cachedSimulatedSpectra(*window, kB), 120000);
         BatchHold hold;
 
         Probe::startRun(*window, {kA, kB, kC, kD});
@@ -178,9 +181,11 @@ private slots:
         earlier.breakdown = {{"RBS", 1.0}, {"ERDA", 0.25}};
         earlier.parameters = {{"Thickness_1", 321.0}};
         Probe::repository(*window).addOrUpdate(kA, earlier);
+        // The point shown has no result: no spectra of kA are worked out
+        // for the viewer beside the run.
         auto* samples = widget<QListWidget>(*window, "listWidget_samples");
-        samples->setCurrentRow(0);
-        QCOMPARE(samples->currentItem()->text(), QString::fromStdString(kA));
+        samples->setCurrentRow(1);
+        QCOMPARE(samples->currentItem()->text(), QString::fromStdString(kB));
         BatchHold hold;
 
         Probe::startRun(*window, {kA, kB});
@@ -196,6 +201,9 @@ private slots:
         QCOMPARE(restored->breakdown, earlier.breakdown);
         QVERIFY(!Probe::cachedSimulatedSpectra(*window, kA));  // none before the run: no partial ones now
         QCOMPARE(*Probe::status(*window, kB), FitStatus::Aborted);
+        samples->setCurrentRow(0);
+        // Shown, the restored result has its spectra made of its own values.
+        QTRY_VERIFY_WITH_TIMEOUT(Probe::cachedSimulatedSpectra(*window, kA), 120000);
         auto* table = widget<QTableWidget>(*window, "tableWidget_2");
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("1.25"));
         QCOMPARE(table->item(table->rowCount() - 2, 1)->text(), QStringLiteral("Finished"));

@@ -1154,9 +1154,9 @@ const std::vector<Row>& rows() {
              QCOMPARE(list->count(), kSampleCount);
              QCOMPARE(list->currentRow(), 0);
              QCOMPARE(screen.viewerMode()->currentText(), QString("Fit Status"));
-             // The file keeps no simulated spectra: the fitted point's come
-             // with its measured one, per element too.
-             QCOMPARE(curves(screen.spectrum()).size(), 4);
+             // The file keeps no simulated spectra: the fitted point's are
+             // worked out aside and come after its measured one, per element too.
+             QTRY_COMPARE_WITH_TIMEOUT(curves(screen.spectrum()).size(), 4, 300000);
              QVERIFY(curveTitled(screen.spectrum(), "Simulated") != nullptr);
              QCOMPARE(curveTitled(screen.spectrum(), "Data")->pen().color(), QColor(Qt::white));
              checkSpectrumFitsItsRange(screen);
@@ -1720,8 +1720,8 @@ const std::vector<Row>& rows() {
         {"F10, as the Calculate menu's entry names it, draws the simulated spectrum", true,
          [](Screen& screen) {
              screen.clickSample(0);
-             // Drawn from the stored parameters when the point was shown; F10 calculates it again.
-             QVERIFY(curveTitled(screen.spectrum(), "Simulated") != nullptr);
+             // Drawn from the stored parameters once the point was shown; F10 calculates it again.
+             QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Simulated") != nullptr, 300000);
              screen.window.activateWindow();
              QVERIFY(QTest::qWaitForWindowActive(&screen.window));
              QTest::keyClick(screen.samples(), Qt::Key_F10);
