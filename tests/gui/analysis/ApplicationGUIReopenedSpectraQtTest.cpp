@@ -175,7 +175,7 @@ private slots:
         ModalDriver driver;
         QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
         {
-            BatchHold hold;
+            BatchHold hold(BatchHold::Released::Simulates, BatchHold::Holds::PoolBatches);
             clickPoint(*window, kDemoSamples[1]);
             QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == 1, kBoundMs);
             bool drawnUnderIt = true;
