@@ -2,6 +2,7 @@
 
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
+#include "core/StateFileExport.h"
 #include "gui/analysis/SampleChi2Computation.h"
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/CountedNoun.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
@@ -148,7 +148,13 @@ void ApplicationGUI::exportSampleStates(const QString& sample) {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose Folder to Export States"),
                                                              exportStartFolder(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
+    // Made by the rule every run's state files go by: the folder chosen may
+    // have been removed, or a file put in its place, since the dialog listed it.
+    const std::string unmade = createStateFileFolder(folder.toStdString());
+    if (!unmade.empty()) {
+        QMessageBox::warning(this, QStringLiteral("Export states"), QString::fromStdString(unmade));
+        return;
+    }
     if (!m_config) {
         QMessageBox::warning(this, QStringLiteral("Export states"), QStringLiteral("No configuration available."));
         return;
