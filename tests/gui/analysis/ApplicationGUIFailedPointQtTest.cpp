@@ -80,16 +80,6 @@ ResultEntry failedFit() {
     return entry;
 }
 
-// Clicks the point's first row in the sample list, as a user selects it.
-void clickPoint(ApplicationGUI& window, const std::string& point) {
-    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
-    const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(point), Qt::MatchExactly);
-    QVERIFY(!items.isEmpty());
-    list->scrollToItem(items.front());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
-    QCOMPARE(list->currentItem(), items.front());
-}
-
 // Point info's values of the current point, beside their labels.
 QString pointInfo(ApplicationGUI& window) {
     QStringList rows;

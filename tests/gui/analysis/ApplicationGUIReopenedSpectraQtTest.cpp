@@ -44,14 +44,6 @@ namespace {
 // Only turns a hang into a failure.
 constexpr int kBoundMs = 120000;
 
-void clickPoint(ApplicationGUI& window, const std::string& point) {
-    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
-    const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(point), Qt::MatchExactly);
-    QVERIFY(!items.isEmpty());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
-    QCOMPARE(list->currentItem(), items.front());
-}
-
 QString shownPoint(ApplicationGUI& window) {
     const QListWidgetItem* current = widget<QListWidget>(window, "listWidget_samples")->currentItem();
     return current ? current->text() : QString();

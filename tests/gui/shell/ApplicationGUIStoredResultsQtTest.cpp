@@ -81,15 +81,6 @@ void fixEveryParameter(const QString& project) {
     file.write(QString(text).replace("'FREE'", "'FIXED'").toUtf8());
 }
 
-// Clicks the point's row in the sample list, as a user selects it.
-void clickPoint(ApplicationGUI& window, const std::string& point) {
-    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
-    const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(point), Qt::MatchExactly);
-    QVERIFY(!items.isEmpty());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
-    QCOMPARE(list->currentItem(), items.front());
-}
-
 QwtPlotCurve* spectrumCurve(ApplicationGUI& window, const char* title) {
     QwtPlot* plot = widget<QWidget>(window, "plot_area_1")->findChild<PlotWidget*>()->plot();
     for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {

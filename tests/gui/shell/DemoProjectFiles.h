@@ -193,6 +193,16 @@ inline void verifyProgressBar(ApplicationGUI& window, int percent) {
     QCOMPARE(bar->text(), QStringLiteral("%1%").arg(percent));
 }
 
+// Clicks the point's first row in the sample list, as a user selects it.
+inline void clickPoint(ApplicationGUI& window, const std::string& point) {
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    const QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(point), Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    list->scrollToItem(items.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
+    QCOMPARE(list->currentItem(), items.front());
+}
+
 inline QStringList listedSamples(ApplicationGUI& window) {
     QStringList names;
     QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
