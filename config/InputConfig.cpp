@@ -596,17 +596,22 @@ ValidationReport InputConfig::loadParsedDocument(const toml::table& root, const 
         m_asWritten.push_back(std::move(entry));
     }
     parseTable(sections, report, false);
-    // Sections the configuration does not know, beside it or inside Config:
-    // the project file's results are no section.
+    // Sections the configuration does not know, beside it or inside Config,
+    // and those beside a Config table, whose settings are read from Config
+    // alone: each is kept where the file has it. The project file's results
+    // are no section.
     for (const toml::table* holder : {&root, config}) {
         if (holder == nullptr) continue;
+        const bool besideConfig = holder == &root && config != nullptr;
         for (const auto& [tomlKey, node] : *holder) {
             const std::string key(tomlKey.str());
             const bool known = std::any_of(std::begin(kSectionNames), std::end(kSectionNames),
                                            [&key](const char* section) { return key == section; });
-            if (known || key == "BatchResults" || (holder == &root && key == "Config")) continue;
-            if (holder == &root && config != nullptr && config->contains(key)) continue;
-            report.addWarning("InputConfig", key, "Unknown section; will be ignored.");
+            if (key == "BatchResults" || (holder == &root && key == "Config")) continue;
+            if (known && !besideConfig) continue;
+            report.addWarning("InputConfig", key,
+                              known ? "Section beside Config, whose " + key + " is read; will be ignored."
+                                    : std::string("Unknown section; will be ignored."));
             SettingAsWritten entry{std::string(), key, toml::table{}, {}, {report.diagnostics.back()}, holder == &root};
             entry.written.insert_or_assign(key, node);
             m_asWritten.push_back(std::move(entry));

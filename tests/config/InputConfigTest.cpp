@@ -48,7 +48,10 @@ TEST_F(InputConfigTest, SectionsUnderConfigWinOverTheRoot) {
                                     "[Layers]\nDensity = 3.0\n"
                                     "[Config.Fit]\nNthreads = 2\n");
     InputConfig config;
-    EXPECT_TRUE(quietLoad(config, file.string()).diagnostics.empty());
+    const ValidationReport report = quietLoad(config, file.string());
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].level, 0);
+    EXPECT_EQ(report.diagnostics[0].key, "Layers");
     EXPECT_EQ(std::get<std::int64_t>(config.fit.get("Nthreads")), 2);
     EXPECT_EQ(std::get<double>(config.layers.get("Density")), -1.0);
     EXPECT_EQ(config.sourcePath, fs::absolute(file).string());
@@ -310,4 +313,32 @@ TEST_F(InputConfigTest, WhatNoTableKnowsIsKeptWhereTheFileHadIt) {
     InputConfig copy;
     copy.copyFrom(config);
     EXPECT_EQ(copy.tablesBesideConfig(), beside);
+}
+
+// Beside a Config table, the file's root may hold a section of a known name
+// (left from an edit, or another program's) or a table Config holds too:
+// the settings are read from Config, and the others are named and kept at
+// the root, as the file has them.
+TEST_F(InputConfigTest, WhatStandsBesideConfigIsKeptAtTheRoot) {
+    const auto file = scratch.write("p.toml",
+                                    "[Layers]\nNumberOfLayers = 7\n"
+                                    "[Notes]\nwho = \"root\"\n"
+                                    "[Config.Notes]\nwho = \"config\"\n"
+                                    "[Config.Layers]\nNumberOfLayers = 2\n");
+    InputConfig config;
+    const ValidationReport report = quietLoad(config, file.string());
+    const auto warned = [&report](const std::string& key, const std::string& message) {
+        return std::any_of(report.diagnostics.begin(), report.diagnostics.end(), [&](const Diagnostic& d) {
+            return d.level == 0 && d.section == "InputConfig" && d.key == key && d.message == message;
+        });
+    };
+    EXPECT_TRUE(warned("Layers", "Section beside Config, whose Layers is read; will be ignored."));
+    EXPECT_TRUE(warned("Notes", "Unknown section; will be ignored."));
+
+    const toml::table underConfig = config.toTomlTable();
+    EXPECT_EQ(underConfig["Layers"]["NumberOfLayers"].value<int>(), 2);
+    EXPECT_EQ(underConfig["Notes"]["who"].value<std::string>(), "config");
+    const toml::table beside = config.tablesBesideConfig();
+    EXPECT_EQ(beside["Layers"]["NumberOfLayers"].value<int>(), 7);
+    EXPECT_EQ(beside["Notes"]["who"].value<std::string>(), "root");
 }

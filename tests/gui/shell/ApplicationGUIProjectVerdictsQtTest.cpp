@@ -788,6 +788,11 @@ private slots:
         row("an unknown key at the root", {{top, "owner = \"lab\"\n"}}, {"[Warning] InputConfig.owner" + unknownTable});
         row("an unknown table at the root", {{top, "[Other]\nbar = \"x\"\n"}},
             {"[Warning] InputConfig.Other" + unknownTable});
+        row("a known section at the root beside Config", {{top, "[Layers]\nNumberOfLayers = 7\n"}},
+            {"[Warning] InputConfig.Layers: Section beside Config, whose Layers is read; will be ignored."});
+        row("one unknown table at the root and in Config",
+            {{top, "[Notes]\nwho = \"root\"\n"}, {"[Config.Analysis]", "[Config.Notes]\nwho = \"config\"\n\n[Config.Analysis]"}},
+            {"[Warning] InputConfig.Notes" + unknownTable, "[Warning] InputConfig.Notes" + unknownTable});
         row("unknown tables at the root and in Config",
             {{top, "[Other]\nbar = \"x\"\n"}, {"[Config.Analysis]", "[Config.Notes]\nowner = \"lab\"\n\n[Config.Analysis]"}},
             {"[Warning] InputConfig.Other" + unknownTable, "[Warning] InputConfig.Notes" + unknownTable});
