@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/HeatMapPlanning.h"
+#include "gui/shell/RunOnPool.h"
 #include "gui/shell/WidgetHelpers.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <qwt_plot_curve.h>
 
 #include <algorithm>
+#include <mutex>
 #include <variant>
 
 namespace dorvane {
@@ -131,6 +133,10 @@ ApplicationGUI::~ApplicationGUI() {
     if (m_liveScanThread.joinable()) m_liveScanThread.join();
     for (auto& [key, read] : m_spectrumReadsAside) read.reader.join();
     for (QFuture<void>& work : m_pointSimulationWork) work.waitForFinished();
+    // Their watchers, deleted with the window's children, destroy what the
+    // pool handed back: taken back through the hand-over lock first, as
+    // poolResult does.
+    { const std::lock_guard<std::mutex> takenBack(poolHandOverLock()); }
     if (m_heatmapWatcher.isRunning()) {
         m_heatmapGenerations.advance();  // the task ends at its next poll
         m_heatmapWatcher.cancel();
