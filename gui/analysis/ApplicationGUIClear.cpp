@@ -96,7 +96,7 @@ void ApplicationGUI::clearProject() {
     m_repository = std::move(repository);
     m_config = std::move(config);
     m_rowsAsRead.clear();
-    m_rowsNoPointHolds.clear();
+    m_rowsWithoutSample.clear();
     forgetPointSimulations();
 
     reloadSampleList();
@@ -151,7 +151,7 @@ void ApplicationGUI::clearResults() {
     m_progressMailbox.discard();
     m_repository = std::make_unique<ResultRepository>(m_config.get());
     m_rowsAsRead.clear();
-    m_rowsNoPointHolds.clear();
+    m_rowsWithoutSample.clear();
     forgetPointSimulations();
     discardResultUpdates();
 

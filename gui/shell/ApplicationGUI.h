@@ -273,9 +273,8 @@ private:
     // store holds the entries, and saves write the rows back as read while
     // no fit of the point has ended since.
     RowsAsRead m_rowsAsRead;
-    // The opened file's rows that no point holds, as the file has them: those
-    // that name no sample, and the earlier of two that name the same one.
-    std::vector<std::shared_ptr<const toml::table>> m_rowsNoPointHolds;
+    // The opened file's rows that name no sample, as the file has them.
+    std::vector<std::shared_ptr<const toml::table>> m_rowsWithoutSample;
     // The fitted points whose simulated spectra the viewer has worked out
     // on the pool, as a point is shown without them (a project file keeps
     // none), and those whose calculation failed.

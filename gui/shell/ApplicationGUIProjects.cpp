@@ -33,7 +33,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 namespace dorvane {
@@ -255,29 +254,17 @@ bool ApplicationGUI::openProject(const QString& path) {
 
     m_config = std::move(config);
     m_rowsAsRead.clear();
-    m_rowsNoPointHolds.clear();
+    m_rowsWithoutSample.clear();
     forgetPointSimulations();
     if (m_repository) {
         std::vector<std::string> finishedWithoutValues;
-        std::unordered_set<std::string> opened;
         // Every row is kept, also of samples the list no longer names: the
         // next Save writes them again instead of erasing them.
         for (auto& [sample, entry] : reading.rows) {
             if (sample.empty()) {
                 // No point holds it; the saves write it back.
-                m_rowsNoPointHolds.push_back(std::move(entry.fileRow));
+                m_rowsWithoutSample.push_back(std::move(entry.fileRow));
                 continue;
-            }
-            if (!opened.insert(sample).second) {
-                // The file names the point twice: the later row gives it its
-                // value, as a later fit would, and the earlier one is saved
-                // as the file has it.
-                const auto asRead = m_rowsAsRead.find(sample);
-                if (asRead != m_rowsAsRead.end() && asRead->second.fileRow) {
-                    m_rowsNoPointHolds.push_back(asRead->second.fileRow);
-                } else if (const auto earlier = m_repository->get(sample); earlier && *earlier) {
-                    m_rowsNoPointHolds.push_back(std::make_shared<const toml::table>(batchResultTable(sample, **earlier)));
-                }
             }
             const auto [x, y] = samplePosition(sample);
             entry.x = x;
@@ -551,8 +538,8 @@ std::vector<ResultRow> ApplicationGUI::collectFinishedResults() const {
 
 std::vector<ResultRow> ApplicationGUI::projectFileRows() const {
     std::vector<ResultRow> rows = collectFinishedResults();
-    rows.reserve(rows.size() + m_rowsNoPointHolds.size());
-    for (const auto& row : m_rowsNoPointHolds) rows.emplace_back(std::string(), RowEntry(ResultEntry(), row));
+    rows.reserve(rows.size() + m_rowsWithoutSample.size());
+    for (const auto& row : m_rowsWithoutSample) rows.emplace_back(std::string(), RowEntry(ResultEntry(), row));
     return rows;
 }
 

@@ -269,34 +269,6 @@ private slots:
         QVERIFY(boxes(driver).empty());
     }
 
-    // A file that names one point in two rows (two runs' exports joined by
-    // hand): the later row gives the point its value, and Save writes both.
-    void aPointNamedTwiceKeepsBothRows() {
-        ProjectOptions options;
-        options.stored = {{kDemoSamples[0], finishedEntry()}};
-        TwoProjects projects(options);
-        const auto row = [](const char* thickness) {
-            return fileRow(kDemoSamples[1], QStringLiteral("Status = \"Finished\"\nChi2 = 2\nEvalCount = 40\n"
-                                                           "Parameters = { NRA_particlesSr = 1.0e11, RBS_particlesSr = "
-                                                           "1.0e11, Thickness_1 = %1, TiO2 = 0.3 }\n"
-                                                           "Breakdown = { RBS = 1.5, NRA = 0.5 }")
-                                                .arg(thickness));
-        };
-        appendRows(projects.first(), row("700.0") + row("800.0"));
-
-        auto window = windowWithProject(projects.first());
-        ModalDriver driver;
-        clickPoint(*window, kDemoSamples[1]);
-        if (QTest::currentTestFailed()) return;
-        QCOMPARE(parameterShown(*window, "Thickness_1"), QStringLiteral("800"));
-
-        action(*window, "actionSave")->trigger();
-        const QString saved = rowsText(projects.first());
-        QCOMPARE(saved.count(QString::fromStdString("Sample = '" + kDemoSamples[1] + "'")), 2);
-        QVERIFY2(saved.contains("Thickness_1 = 700.0") && saved.contains("Thickness_1 = 800.0"), qPrintable(saved));
-        QVERIFY(boxes(driver).empty());
-    }
-
     // A run that refits a point read from the file is aborted in that fit:
     // the point holds its row's result again, and Save writes the row as it
     // was read, its fields the program does not know included.
