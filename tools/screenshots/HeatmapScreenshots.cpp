@@ -1,6 +1,7 @@
 #include "tools/screenshots/HeatmapScreenshots.h"
 
 #include "gui/analysis/HeatMapPlanning.h"
+#include "gui/analysis/PlotWidget.h"
 #include "gui/shell/ApplicationGUI.h"
 #include "tests/gui/analysis/ApplicationGUIHeatmapProbe.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -19,6 +22,9 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qwt_plot.h>
+#include <qwt_plot_item.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +97,24 @@ std::unique_ptr<ApplicationGUI> failedPointsWindow(const QString& baseDir, bool 
 // The points of `samples`, each fitted, its chi-square and gold thickness
 // growing with its place in the list; their spectra, the example's first
 // point's, are copied to `spectra`.
+// A shown fitted point without simulated spectra has them worked out aside
+// and drawn a moment later, as a user sees them: the picture waits for them.
+void waitForShownSpectrum(ApplicationGUI& window) {
+    const auto drawn = [&window] {
+        for (const QwtPlotItem* item : Views::spectrumPlot(window)->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->title().text() == QLatin1String("Simulated")) return true;
+        }
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawn() && waited.elapsed() < 60000) {
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+}
+
 std::unique_ptr<ApplicationGUI> namedPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
                                                   const QString& spectra, const std::vector<std::string>& samples) {
     auto window = fittedMapWindow(baseDir, darkMode, size);
@@ -109,6 +133,7 @@ std::unique_ptr<ApplicationGUI> namedPointsWindow(const QString& baseDir, bool d
     }
     Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
     listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    waitForShownSpectrum(*window);
     return window;
 }
 
