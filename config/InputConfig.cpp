@@ -114,6 +114,35 @@ std::vector<Diagnostic> findingsInside(const ValidationReport& report, const std
     return findings;
 }
 
+// Every key below the setting `key` (in `table`, its tables at `within`)
+// that a warning of the section names as "<key>.<table>...<name>" is kept
+// as the file has it, with that warning.
+void keepKeysNamedInside(const toml::table& table, const ValidationReport& found, const std::string& section,
+                         const std::string& key, const std::vector<std::string>& within,
+                         std::vector<SettingAsWritten>& asWritten) {
+    std::string place = key;
+    for (const std::string& name : within) place += "." + name;
+    for (const auto& [tomlKey, node] : table) {
+        std::vector<std::string> at = within;
+        at.emplace_back(tomlKey.str());
+        const std::string named = place + "." + at.back();
+        std::vector<Diagnostic> findings;
+        for (const Diagnostic& diagnostic : found.diagnostics) {
+            if (diagnostic.level == 0 && diagnostic.section == section && diagnostic.key == named) {
+                findings.push_back(diagnostic);
+            }
+        }
+        if (findings.empty()) {
+            if (const toml::table* inner = node.as_table()) keepKeysNamedInside(*inner, found, section, key, at, asWritten);
+            continue;
+        }
+        SettingAsWritten entry{section, key, toml::table{}, {}, std::move(findings)};
+        entry.written.insert_or_assign(at.back(), node);
+        entry.within = std::move(at);
+        asWritten.push_back(std::move(entry));
+    }
+}
+
 Diagnostic* lastErrorOn(ValidationReport& report, const std::string& section, const std::string& key) {
     for (auto it = report.diagnostics.rbegin(); it != report.diagnostics.rend(); ++it) {
         if (it->level == 1 && it->section == section && it->key == key) return &*it;
@@ -194,9 +223,12 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
             if (extra.empty()) continue;
             for (const std::string& finding : extra) found.addWarning(name, key, finding);
             entry.standIns = standInsFor(section, key);
-        } else if (!findingsInside(found, name, key).empty()) {
-            // A table the section reads but for a key it does not know.
-            entry.standIns = standInsFor(section, key);
+        } else if (const toml::table* inner = node.as_table(); inner != nullptr && !findingsInside(found, name, key).empty()) {
+            // A table the section reads but for keys it does not know: each
+            // is kept by itself, so that the user's edits of the rest (the
+            // dialog's Save sets every method anew) leave it in place.
+            keepKeysNamedInside(*inner, found, name, key, {}, asWritten);
+            continue;
         } else {
             continue;
         }
@@ -242,7 +274,7 @@ void loadSection(const toml::table& table, const std::string& name, ConfigBase& 
         const SettingValue* stored = section.getPtr(key);
         if (section.ruleFor(key) == nullptr || stored == nullptr || sameSettingValue(*stored, value)) continue;
         auto kept = std::find_if(asWritten.begin(), asWritten.end(), [&](const SettingAsWritten& entry) {
-            return entry.section == name && entry.key == key;
+            return entry.section == name && entry.key == key && entry.within.empty();
         });
         if (kept == asWritten.end()) {
             SettingAsWritten entry{name, key, toml::table{}, standInsFor(section, key), {}};
@@ -712,10 +744,25 @@ toml::table InputConfig::toTomlTable() const {
         // The project file's own Config is the table this becomes.
         if (entry.section.empty() && entry.key == "Config") continue;
         if (entry.besideConfig || !standsForFile(entry)) continue;
+        if (!entry.within.empty()) continue;
         const toml::node* written = entry.written.get(entry.key);
         if (written == nullptr) continue;
         toml::table* into = entry.section.empty() ? &root : root.get_as<toml::table>(entry.section);
         if (into != nullptr) into->insert_or_assign(entry.key, *written);
+    }
+    // A key kept inside a setting goes where its tables are written now,
+    // after any setting written as the file had it, which holds it already.
+    for (const SettingAsWritten& entry : m_asWritten) {
+        if (entry.within.empty()) continue;
+        toml::table* into = root.get_as<toml::table>(entry.section);
+        into = into == nullptr ? nullptr : into->get_as<toml::table>(entry.key);
+        for (std::size_t depth = 0; into != nullptr && depth + 1 < entry.within.size(); ++depth) {
+            into = into->get_as<toml::table>(entry.within[depth]);
+        }
+        const toml::node* written = entry.written.get(entry.within.back());
+        if (into != nullptr && written != nullptr && !into->contains(entry.within.back())) {
+            into->insert(entry.within.back(), *written);
+        }
     }
     return root;
 }

@@ -11,6 +11,12 @@
 
 namespace dorvane {
 
+std::optional<double> LayerModelConfig::compositionAmount(std::string_view text) {
+    const std::optional<double> amount = wholeNumber(text);
+    if (!amount || !std::isfinite(*amount) || *amount < 0.0) return std::nullopt;
+    return amount;
+}
+
 LayerModelConfig::LayerModelConfig() : ConfigBase("Layers") {
     LayerModelConfig::defineDefaults();
     LayerModelConfig::defineRules();
@@ -114,8 +120,7 @@ bool checkComposition(ValidationReport& report, const std::string& composition, 
             report.addError("Layers", "ElementsPerLayer", where + "names no species; " + kWhatAnEntryIs);
             continue;
         }
-        const std::optional<double> amount = wholeNumber(piece.substr(colon + 1));
-        if (!amount || !std::isfinite(*amount) || *amount < 0.0) {
+        if (!LayerModelConfig::compositionAmount(piece.substr(colon + 1))) {
             report.addError("Layers", "ElementsPerLayer", where + "needs a finite, non-negative amount.");
         }
     }

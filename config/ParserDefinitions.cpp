@@ -61,52 +61,27 @@ void warnOfUnreadableFolder(const fs::path& folder, const std::error_code& error
               << std::flush;
 }
 
-}  // namespace
-
-std::vector<fs::path> searchDirectories() {
+// The folders of the user and of the program, then those of `current` when
+// there is one.
+std::vector<fs::path> searchDirectoriesAround(const std::optional<fs::path>& current) {
     std::vector<fs::path> folders;
     if (auto user = userFolder()) folders.push_back(*user / "Dorvane" / "formats");
     if (auto program = programFolder()) folders.push_back(*program / "Formats");
-    // A current folder that is gone (the project's folder, removed while the
-    // project is open) has no definitions to offer.
-    std::error_code error;
-    const fs::path current = fs::current_path(error);
-    if (error) return folders;
-    folders.push_back(current / "formats");
-    folders.push_back(current / "config" / "formats");
-    folders.push_back(current / "Test_data" / "formats");
-    const fs::path parent = current.parent_path();
+    if (!current) return folders;
+    folders.push_back(*current / "formats");
+    folders.push_back(*current / "config" / "formats");
+    folders.push_back(*current / "Test_data" / "formats");
+    const fs::path parent = current->parent_path();
     folders.push_back(parent / "formats");
     folders.push_back(parent / "config" / "formats");
     folders.push_back(parent / "Test_data" / "formats");
     return folders;
 }
 
-std::optional<ParserDefinition> loadDefinitionFromFile(const fs::path& file) {
-    try {
-        const toml::table root = parseTomlFile(file.string());
-        ParserDefinition definition;
-        if (const auto* id = root.get_as<std::string>("id")) {
-            definition.id = id->get();
-        } else {
-            definition.id = file.stem().string();
-        }
-        if (const auto* name = root.get_as<std::string>("name")) {
-            definition.name = name->get();
-        } else {
-            definition.name = definition.id;
-        }
-        definition.path = fs::absolute(file);
-        if (definition.id.empty()) return std::nullopt;
-        return definition;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::vector<ParserDefinition> listInstalled() {
+// Every valid definition in `searched`, as listInstalled says.
+std::vector<ParserDefinition> listInstalledIn(const std::vector<fs::path>& searched) {
     std::unordered_map<std::string, ParserDefinition> byId;
-    for (const fs::path& folder : searchDirectories()) {
+    for (const fs::path& folder : searched) {
         std::error_code error;
         const fs::file_status status = fs::status(folder, error);
         if (status.type() == fs::file_type::not_found) continue;
@@ -133,6 +108,44 @@ std::vector<ParserDefinition> listInstalled() {
     std::sort(result.begin(), result.end(),
               [](const ParserDefinition& a, const ParserDefinition& b) { return a.id < b.id; });
     return result;
+}
+
+}  // namespace
+
+std::vector<fs::path> searchDirectories() {
+    // A current folder that is gone (the project's folder, removed while the
+    // project is open) has no definitions to offer.
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    return searchDirectoriesAround(error ? std::nullopt : std::optional<fs::path>(current));
+}
+
+std::optional<ParserDefinition> loadDefinitionFromFile(const fs::path& file) {
+    try {
+        const toml::table root = parseTomlFile(file.string());
+        ParserDefinition definition;
+        if (const auto* id = root.get_as<std::string>("id")) {
+            definition.id = id->get();
+        } else {
+            definition.id = file.stem().string();
+        }
+        if (const auto* name = root.get_as<std::string>("name")) {
+            definition.name = name->get();
+        } else {
+            definition.name = definition.id;
+        }
+        definition.path = fs::absolute(file);
+        if (definition.id.empty()) return std::nullopt;
+        return definition;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::vector<ParserDefinition> listInstalled() { return listInstalledIn(searchDirectories()); }
+
+std::vector<ParserDefinition> listInstalledFrom(const fs::path& folder) {
+    return listInstalledIn(searchDirectoriesAround(folder));
 }
 
 }  // namespace dorvane::ParserDefinitions

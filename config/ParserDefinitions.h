@@ -23,6 +23,9 @@ std::vector<std::filesystem::path> searchDirectories();
 // wins), sorted by id. A folder that cannot be examined or listed is skipped
 // with a console warning naming it (once per folder and reason).
 std::vector<ParserDefinition> listInstalled();
+// The same, searched from `folder` in place of the current folder: what a
+// project of that folder finds.
+std::vector<ParserDefinition> listInstalledFrom(const std::filesystem::path& folder);
 
 // The head of one definition file, or nothing when the file is not usable.
 // Never throws.

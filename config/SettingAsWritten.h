@@ -19,7 +19,11 @@ namespace dorvane {
 // - a key or section the configuration does not know: a warning, nothing
 //   uses it;
 // - records with fields after those read (a Parameters row's sixth): a
-//   warning, the fields are not used.
+//   warning, the fields are not used;
+// - a key inside a table of a setting that the section reads without it (a
+//   method's own key it does not know): a warning, nothing uses it, and it
+//   is kept by itself (within), so that an edit of the setting's other
+//   entries does not take it along.
 // It stands for the file's value while the section holds the stand-ins:
 // once any of them changes (the user gave the setting a value), the
 // section's value is the one to write and to use.
@@ -32,6 +36,11 @@ struct SettingAsWritten {
     // For an entry of the root: the file had it beside its sections (beside
     // the table Config), not among them, and a save writes it there.
     bool besideConfig = false;
+    // For a key inside the setting `key`: the names of the tables below the
+    // setting that hold it, then its own name, under which `written` holds
+    // it. A save writes it into those tables while the section writes them
+    // (a method deleted takes it along) and holds no value of that name.
+    std::vector<std::string> within = {};
 
     // Whether a door refuses the project for it: it has an error.
     bool refused() const {

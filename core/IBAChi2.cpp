@@ -397,25 +397,28 @@ MethodSpectra IBAChi2::calcSpectrum(const std::vector<double>& values, const std
     return result;
 }
 
-std::vector<StateFileFailure> IBAChi2::exportStates(const std::string& sample, const std::string& folder) const {
+StateFileExport IBAChi2::exportStates(const std::string& sample, const std::string& folder) const {
     checkSampleName(sample);
     const std::string prefix = withTrailingSlash(folder);
-    std::vector<StateFileFailure> failures;
+    StateFileExport exported;
     for (const MethodCtx& context : methods) {
         if (!context.method) continue;
         if (!context.measured.empty() && !context.method->lastSpectra.empty()) {
             context.method->setExportSpectra(context.measured, context.method->lastSpectra.front());
         }
         const std::string path = prefix + sample + "_" + context.fileSuffix + ".xnra";
-        if (context.method->exportState(path)) continue;
+        if (context.method->exportState(path)) {
+            ++exported.written;
+            continue;
+        }
         StateFileFailure failure{context.name, path, context.method->simulator->saveFailure()};
         const std::string line = "[IBAChi2::exportStates] Could not write the state file of sample '" + sample +
                                  "' to " + path + " (method " + failure.method + "): " + failure.reason;
         std::cout << line << "\n";
         Logger::log(line);
-        failures.push_back(std::move(failure));
+        exported.failures.push_back(std::move(failure));
     }
-    return failures;
+    return exported;
 }
 
 void IBAChi2::requestStop() {

@@ -14,7 +14,7 @@
 #include "core/IBAMethod.h"
 #include "core/MethodSpectra.h"
 #include "core/SimulationBatch.h"
-#include "core/StateFileFailure.h"
+#include "core/StateFileExport.h"
 
 namespace dorvane {
 
@@ -73,10 +73,11 @@ public:
     // Leaves every method's simulator at this parameter set.
     MethodSpectra calcSpectrum(const std::vector<double>& values, const std::vector<std::string>& paramNames);
 
-    // Writes one simulator state file per method into folder. Returns the
-    // files that were not written, with the simulator's reason; each is also
-    // reported on standard output and in the Logger.
-    std::vector<StateFileFailure> exportStates(const std::string& sample, const std::string& folder) const;
+    // Writes one simulator state file per method that has a simulator into
+    // folder. Returns how many were written and those that were not, with the
+    // simulator's reason; each of these is also reported on standard output
+    // and in the Logger.
+    StateFileExport exportStates(const std::string& sample, const std::string& folder) const;
     void requestStop();
     MethodSpectra measuredData() const;
     // Every method's setup fit parameters with the values its simulations

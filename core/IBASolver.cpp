@@ -198,11 +198,7 @@ VessikResult IBASolver::solve(std::string sample, const std::vector<std::vector<
                     std::cout << "[IBASolver] Exporting simulated spectra for sample '" << sample << "' to "
                               << folder << std::endl;
                 }
-                // One file per method that has a simulator, as exportStates writes them.
-                std::size_t asked = 0;
-                for (const IBAChi2::MethodCtx& method : chi2.methods) asked += method.method ? 1 : 0;
-                stateFiles.failures = chi2.exportStates(sample, folder);
-                stateFiles.written = asked - stateFiles.failures.size();
+                stateFiles = chi2.exportStates(sample, folder);
             }
         }
     }

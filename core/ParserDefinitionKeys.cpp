@@ -56,7 +56,7 @@ namespace {
 // The values a key takes, and how a refusal names them.
 struct KeyRule {
     const char* key;
-    enum class Kind { Choice, Text, Integer, NotNegative, Boolean, TimeUnit } kind;
+    enum class Kind { Choice, Separator, Text, Integer, NotNegative, Boolean, TimeUnit } kind;
     std::vector<const char*> choices = {};  // Choice: lower-cased
 };
 
@@ -93,6 +93,13 @@ std::string takenValues(const toml::table& table, const KeyRule& rule)
                 }
             }
             return choicesText(rule.choices);
+        }
+        case KeyRule::Kind::Separator: {
+            const std::optional<std::string> text = ParserDefinitionKeys::stringKey(table, rule.key);
+            return text && SpectrumFields::separatorNamed(SpectrumFields::lower(*text))
+                       ? ""
+                       : "\"whitespace\", \"space\", \"spaces\" or spaces (white space), \"tab\" or a tab, "
+                         "\"comma\" or \",\", \"semicolon\" or \";\"";
         }
         case KeyRule::Kind::Text:
             return node.is_string() ? "" : "a text in quotes";
@@ -134,12 +141,11 @@ void refuseValuesOf(const toml::table& table, const std::string& tableName, cons
 std::string ParserDefinitionKeys::refusalOfValues(const toml::table& definition, const std::string& path)
 {
     using Kind = KeyRule::Kind;
-    static const std::vector<const char*> separators = {"whitespace", "tab", "comma", "semicolon"};
     static const std::vector<KeyRule> dataRules = {
         {"layout", Kind::Choice, {"pairs", "channel-count-pairs", "count-only"}},
         {"start_mode", Kind::Choice, {"immediate", "marker", "label"}},
         {"start_value", Kind::Text},
-        {"separator", Kind::Choice, separators},
+        {"separator", Kind::Separator},
         {"channel_column", Kind::NotNegative},
         {"counts_column", Kind::NotNegative},
         {"stop_on_blank", Kind::Boolean},
@@ -154,7 +160,7 @@ std::string ParserDefinitionKeys::refusalOfValues(const toml::table& definition,
         {"label", Kind::Text},
         {"marker", Kind::Text},
         {"index", Kind::NotNegative},
-        {"separator", Kind::Choice, separators},
+        {"separator", Kind::Separator},
         {"unit", Kind::TimeUnit},
     };
     std::string refusal;

@@ -4,6 +4,7 @@
 #include "core/species/AsciiClass.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,20 +82,35 @@ public:
         return result;
     }
 
-    // The character a definition's "separator" (lower-cased) splits at; '\0'
-    // for runs of white space.
-    static char delimiterOf(const std::string& separator)
+    // What a definition's "separator" (lower-cased) means, for the values
+    // check and the readers alike: the character it splits at, '\0' for runs
+    // of white space, nothing for a value that names no separator ("csv").
+    // A separator is named by its word or written as itself: "whitespace",
+    // "space", "spaces" or spaces alone; "tab" or a tab; "comma" or ",";
+    // "semicolon" or ";".
+    static std::optional<char> separatorNamed(std::string_view separator)
     {
-        if (separator == "tab") {
+        if (separator == "whitespace" || separator == "space" || separator == "spaces" ||
+            (!separator.empty() && separator.find_first_not_of(' ') == std::string_view::npos)) {
+            return '\0';
+        }
+        if (separator == "tab" || separator == "\t") {
             return '\t';
         }
-        if (separator == "comma") {
+        if (separator == "comma" || separator == ",") {
             return ',';
         }
-        if (separator == "semicolon") {
+        if (separator == "semicolon" || separator == ";") {
             return ';';
         }
-        return '\0';
+        return std::nullopt;
+    }
+
+    // The character a separator splits at: a definition whose separator
+    // names none is refused before any read.
+    static char delimiterOf(const std::string& separator)
+    {
+        return separatorNamed(separator).value_or('\0');
     }
 
     // Whether a field of the line begins as a number.

@@ -5,7 +5,6 @@
 #include "core/StateFileExport.h"
 #include "gui/analysis/SampleChi2Computation.h"
 #include "gui/settings/SettingsWidgets.h"
-#include "gui/shell/CountedNoun.h"
 #include "gui/shell/RunOnPool.h"
 
 #include <QCheckBox>
@@ -16,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -38,26 +38,9 @@ struct ApplicationGUI::StateExportChain {
     QStringList names;
     int counter = 0;
     QString folder;
-    // "<point>: <why>", one line per point whose state files were not all written.
-    QStringList leftOut;
+    // The state files of each point computed so far, in the order of names.
+    std::vector<StateFileExport> exports;
 };
-
-namespace {
-
-// Why the state files of a point were not all written; empty when they were.
-QString stateExportShortfall(const SampleChi2Outcome& outcome) {
-    if (!outcome.ok) {
-        const QString error = QString::fromStdString(outcome.error).simplified();
-        return error.isEmpty() ? QStringLiteral("Unknown error.") : error;
-    }
-    QStringList missing;
-    for (const StateFileFailure& failure : outcome.stateFailures) {
-        missing << QString::fromStdString(failure.method) + QStringLiteral(": ") + QString::fromStdString(failure.reason);
-    }
-    return missing.join(QStringLiteral("; "));
-}
-
-}  // namespace
 
 void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
                                                bool applyResult, const QString& stateFolder, Chi2Done done) {
@@ -177,10 +160,12 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
     // box per point would stop the export at each.
     computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, false, false, chain->folder,
                               [this, chain](const SampleChi2Outcome& outcome) {
-                                  const QString shortfall = stateExportShortfall(outcome);
-                                  if (!shortfall.isEmpty()) {
-                                      chain->leftOut << chain->names.at(chain->counter) + QStringLiteral(": ") + shortfall;
+                                  // The Message view names every file not written, as at the end of a run.
+                                  if (!outcome.ok) {
+                                      std::cout << "[Export states] " << chain->names.at(chain->counter).toStdString()
+                                                << ": " << outcome.error << std::endl;
                                   }
+                                  chain->exports.push_back(outcome.states);
                                   ++chain->counter;
                                   if (chain->counter < chain->names.size()) {
                                       exportNextSampleState(chain);
@@ -195,18 +180,17 @@ void ApplicationGUI::finishStateExport(const StateExportChain& chain) {
     m_exportFolder = QFileInfo(chain.folder).absolutePath();
     m_settings.lastSaveFolder = m_exportFolder.toStdString();
     m_settings.lastFolder = m_settings.lastSaveFolder;
-    if (chain.leftOut.isEmpty()) {
-        tellInStatusLine(QStringLiteral("State files written to %1.").arg(chain.folder));
-        return;
-    }
-    const QString summary =
-        QStringLiteral("The state files of %1 of %2 were not all written to %3.")
-            .arg(chain.leftOut.size())
-            .arg(QString::fromStdString(countedNoun(static_cast<std::int64_t>(chain.names.size()), "point", "points")))
-            .arg(chain.folder);
+    // Summed up as a run sums up its state files, in the same words.
+    const std::string summary =
+        stateFileSummary(chain.exports, chain.folder.toStdString(), "the Message view names each");
     // The status line says it before the box does, and after it is closed.
-    tellInStatusLine(summary);
-    warnWithLeftOut(this, QStringLiteral("Export states"), summary, {{QString(), chain.leftOut}});
+    tellInStatusLine(QString::fromStdString(summary));
+    if (allStateFilesWritten(chain.exports)) return;
+    std::vector<std::string> points;
+    for (const QString& name : chain.names) points.push_back(name.toStdString());
+    QStringList lines;
+    for (const std::string& line : stateFileFailureLines(chain.exports, points)) lines << QString::fromStdString(line);
+    warnWithLeftOut(this, QStringLiteral("Export states"), QString::fromStdString(summary), {{QString(), lines}});
 }
 
 }  // namespace dorvane

@@ -43,9 +43,25 @@ std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
     return parameters;
 }
 
-SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,
-                                    const std::vector<std::pair<std::string, double>>& stored,
-                                    bool elementSpectra, const std::string& stateFolder) noexcept {
+namespace {
+
+// The state files of an evaluation that failed: none written, each method's
+// for the evaluation's reason.
+StateFileExport stateFilesOfFailure(const InputConfig& config, const std::string& reason) {
+    StateFileExport states;
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
+    if (table == nullptr || *table == nullptr) return states;
+    for (const auto& entry : (*table)->map) states.failures.push_back({entry.first, std::string(), reason});
+    std::sort(states.failures.begin(), states.failures.end(),
+              [](const StateFileFailure& a, const StateFileFailure& b) { return a.method < b.method; });
+    return states;
+}
+
+// The evaluation itself; its state files when it succeeded.
+SampleChi2Outcome evaluateSample(const InputConfig& config, const std::string& sample,
+                                 const std::vector<std::pair<std::string, double>>& stored, bool elementSpectra,
+                                 const std::string& stateFolder) noexcept {
     SampleChi2Outcome outcome;
     try {
         outcome.sample = sample;
@@ -71,7 +87,7 @@ SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string
         if (elementSpectra && !evaluator.rowElementalSpectra.empty() && !evaluator.rowElementalSpectra.front().empty()) {
             outcome.elementSpectra = std::make_shared<const MethodElementalSpectra>(evaluator.rowElementalSpectra.front());
         }
-        if (!stateFolder.empty()) outcome.stateFailures = evaluator.exportStates(sample, stateFolder);
+        if (!stateFolder.empty()) outcome.states = evaluator.exportStates(sample, stateFolder);
         outcome.ok = true;
     } catch (const std::exception& error) {
         outcome.ok = false;
@@ -80,6 +96,16 @@ SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string
         outcome.ok = false;
         outcome.error = "Unknown error.";
     }
+    return outcome;
+}
+
+}  // namespace
+
+SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,
+                                    const std::vector<std::pair<std::string, double>>& stored,
+                                    bool elementSpectra, const std::string& stateFolder) noexcept {
+    SampleChi2Outcome outcome = evaluateSample(config, sample, stored, elementSpectra, stateFolder);
+    if (!outcome.ok && !stateFolder.empty()) outcome.states = stateFilesOfFailure(config, outcome.error);
     return outcome;
 }
 

@@ -5,7 +5,7 @@
 // configured start values), and optionally the simulator's state files.
 
 #include "core/MethodSpectra.h"
-#include "core/StateFileFailure.h"
+#include "core/StateFileExport.h"
 
 #include <memory>
 #include <string>
@@ -30,9 +30,9 @@ struct SampleChi2Outcome {
     std::vector<double> parameterValues;      // one per name
     std::shared_ptr<const MethodSpectra> spectra;
     std::shared_ptr<const MethodElementalSpectra> elementSpectra;
-    // The state files asked for that were not written; the evaluation itself
-    // succeeded.
-    std::vector<StateFileFailure> stateFailures;
+    // The state files asked for: how many were written, and those that were
+    // not with the reason, one per method when the evaluation failed.
+    StateFileExport states;
 };
 
 // The parameter set of one evaluation: the defaults of get_all_parameters,
@@ -43,8 +43,8 @@ std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
     const InputConfig& config, const std::vector<std::pair<std::string, double>>& stored);
 
 // Evaluates the sample with its own chi-square evaluator and, when
-// stateFolder is not empty, writes one state file per method there (those
-// that were not written are in stateFailures). Never
+// stateFolder is not empty, writes one state file per method there (told
+// in states). Never
 // throws: a failure (a sample name that would leave its folders, unreadable
 // spectra, a simulator error) ends in `error`.
 SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,

@@ -2,6 +2,7 @@
 
 #include "gui/settings/SettingsDialog.h"
 
+#include "config/LayerModelConfig.h"
 #include "core/species/SpeciesFormula.h"
 #include "core/species/SpeciesFormulaError.h"
 #include "gui/settings/EditorInputGuard.h"
@@ -478,7 +479,7 @@ void SettingsDialog::editSpecies(int row) {
         QString kind;
         QString symbol;
         double amount = 0.0;
-        QString amountText;  // as written, so that an untouched amount keeps every digit
+        QString written;  // the entry as the cell has it, which a row left untouched keeps
     };
     std::vector<SpeciesRow> rows;
     for (const QString& rawPart : cell->text().trimmed().split(',', Qt::SkipEmptyParts)) {
@@ -486,8 +487,9 @@ void SettingsDialog::editSpecies(int row) {
         SpeciesRow entry;
         const int colon = part.indexOf(':');
         entry.symbol = colon >= 0 ? part.left(colon).trimmed() : part;
-        entry.amountText = colon >= 0 ? part.mid(colon + 1).trimmed() : QString();
-        entry.amount = parseNumberText(toUtf8(entry.amountText)).value_or(0.0);
+        entry.written = part;
+        // An amount is what the Layers section reads as one.
+        if (colon >= 0) entry.amount = LayerModelConfig::compositionAmount(toUtf8(part.mid(colon + 1))).value_or(0.0);
         entry.kind = namesCompound(entry.symbol) ? tr("Compound") : tr("Element");
         rows.push_back(entry);
     }
@@ -511,7 +513,8 @@ void SettingsDialog::editSpecies(int row) {
         kind->setCurrentText(entry.kind);
         table->setCellWidget(r, 0, kind);
         auto* symbol = new QTableWidgetItem(entry.symbol);
-        symbol->setData(Qt::UserRole, entry.amountText);
+        symbol->setData(Qt::UserRole, entry.written);
+        symbol->setData(Qt::UserRole + 1, entry.symbol);
         table->setItem(r, 1, symbol);
         auto* amount = new QDoubleSpinBox();
         amount->setRange(0.0, 1e9);
@@ -543,8 +546,10 @@ void SettingsDialog::editSpecies(int row) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &editor);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &editor, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, &editor, [&editor, table, cell] {
+    const int rowsAtOpen = table->rowCount();
+    connect(buttons, &QDialogButtonBox::accepted, &editor, [&editor, table, cell, rowsAtOpen] {
         QStringList entries;
+        bool touched = table->rowCount() != rowsAtOpen;
         for (int r = 0; r < table->rowCount(); ++r) {
             auto* kind = qobject_cast<QComboBox*>(table->cellWidget(r, 0));
             QTableWidgetItem* symbolItem = table->item(r, 1);
@@ -558,12 +563,16 @@ void SettingsDialog::editSpecies(int row) {
                 QMessageBox::warning(&editor, tr("Invalid Symbol"), fromUtf8(problem), QMessageBox::Ok);
                 return;
             }
-            const QString original = symbolItem->data(Qt::UserRole).toString();
-            const bool untouched = amount->value() == amount->property("shownAtOpen").toDouble() &&
-                                   parseNumberText(toUtf8(original)).has_value();
-            entries << QString("%1:%2").arg(symbol, untouched ? original : QString::number(amount->value(), 'g', 8));
+            // A row the user left as it opened keeps its entry as written,
+            // every digit of its amount and an amount no editor could show.
+            const QString written = symbolItem->data(Qt::UserRole).toString();
+            const bool untouched = !written.isEmpty() && symbol == symbolItem->data(Qt::UserRole + 1).toString() &&
+                                   amount->value() == amount->property("shownAtOpen").toDouble();
+            touched = touched || !untouched;
+            entries << (untouched ? written : QString("%1:%2").arg(symbol, QString::number(amount->value(), 'g', 8)));
         }
-        cell->setText(entries.join(", "));
+        // Nothing touched, the cell keeps its text as it was.
+        if (touched) cell->setText(entries.join(", "));
         editor.accept();
     });
     editor.resize(480, 320);

@@ -236,6 +236,10 @@ private:
     // Asks before a save replaces the project's own file that someone else
     // changed since this window opened or last saved it; true to go on.
     bool mayOverwriteProjectFile(const std::string& path);
+    // After the project was saved into `folder`: the parser definitions it
+    // reads with are found from there too, copied where they are not; a
+    // box names what could not be.
+    void carryParserDefinitionsTo(const QString& folder);
     UnsavedWork unsavedWork() const;
     // Asks what to do with unsaved work before another project is opened;
     // true when the opening may go on.

@@ -4,6 +4,7 @@
 #include "config/InputConfig.h"
 #include "core/BatchIBASolver.h"
 #include "core/FitParameters.h"
+#include "core/IBAMethod.h"
 #include "core/LayerModel.h"
 #include "core/OptimizerSettings.h"
 #include "core/ResultRepository.h"
@@ -11,6 +12,7 @@
 #include "gui/settings/SettingsWidgets.h"
 #include "gui/shell/BusyDialog.h"
 #include "gui/shell/CountedNoun.h"
+#include "gui/shell/ParserDefinitionFiles.h"
 #include "gui/shell/RecentProjectList.h"
 #include "gui/shell/SamplePositionRules.h"
 #include "gui/shell/UndecodablePath.h"
@@ -146,6 +148,22 @@ void tellFinishedRowsWithoutValues(const std::vector<std::string>& samples) {
               << " marked Finished without a finite Chi2, a value for every FREE parameter and finite parameter "
                  "values; opened as not fitted (Resume fits them): "
               << names << std::endl;
+}
+
+// The parser definitions the project's methods read their spectra with.
+std::vector<std::string> parserIdsOf(const InputConfig& config) {
+    std::vector<std::string> ids;
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
+    if (table == nullptr || *table == nullptr) return ids;
+    for (const auto& entry : (*table)->map) {
+        const std::optional<SettingIBAMethod> method = toSettingIBAMethod(entry.second);
+        if (!method) continue;
+        const auto type = method->map.find("File_type");
+        if (type == method->map.end()) continue;
+        if (const auto* id = std::get_if<std::string>(&type->second); id != nullptr && !id->empty()) ids.push_back(*id);
+    }
+    return ids;
 }
 
 // The same file is named by the same text, however the path was written.
@@ -428,6 +446,7 @@ bool ApplicationGUI::saveProjectTo(const SaveTarget& target) {
         addRecentProject(file.absoluteFilePath());
     }
     updateWindowTitle();
+    if (saved && target.namesProject) carryParserDefinitionsTo(QFileInfo(QString::fromStdString(target.path)).absolutePath());
     return saved;
 }
 
@@ -459,6 +478,31 @@ bool ApplicationGUI::writeProjectTo(const std::string& path) {
         m_projectFileOnDisk = KnownProjectFile{absoluteUtf8Path(path), *written};
     }
     return true;
+}
+
+void ApplicationGUI::carryParserDefinitionsTo(const QString& folder) {
+    // The file names its spectra, reference files and result folder so that
+    // they resolve from its folder; its parser definitions are found by id
+    // in the folders around the project, so those it reads with go along.
+    std::error_code noCurrentFolder;
+    const std::filesystem::path from = std::filesystem::current_path(noCurrentFolder);
+    if (noCurrentFolder) return;
+    const CarriedDefinitions carried =
+        carryParserDefinitions(parserIdsOf(*m_config), from, std::filesystem::u8path(folder.toStdString()));
+    if (!carried.copied.empty()) {
+        QStringList names;
+        for (const std::filesystem::path& copy : carried.copied) names << QString::fromStdString(copy.filename().u8string());
+        tellInStatusLine(QStringLiteral("Project saved; the parser definitions it reads with were copied into %1: %2.")
+                             .arg(QString::fromStdString((carried.copied.front().parent_path()).u8string()),
+                                  names.join(QStringLiteral(", "))));
+    }
+    if (carried.notCarried.empty()) return;
+    QStringList lines;
+    for (const std::string& line : carried.notCarried) lines << QString::fromStdString(line);
+    QMessageBox::warning(this, QStringLiteral("Save project as"),
+                         QStringLiteral("The project was saved to %1, but not every parser definition it reads "
+                                        "with goes with it:\n%2")
+                             .arg(folder, lines.join('\n')));
 }
 
 bool ApplicationGUI::mayOverwriteProjectFile(const std::string& path) {

@@ -5,8 +5,10 @@
 #include "config/ParserDefinitions.h"
 #include "config/RegularFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace dorvane {
 
@@ -34,6 +36,23 @@ std::string tomlString(const std::string& text) {
         }
     }
     return quoted + "\"";
+}
+
+std::optional<ParserDefinitions::ParserDefinition> definitionNamed(
+    const std::vector<ParserDefinitions::ParserDefinition>& definitions, const std::string& id) {
+    const auto found = std::find_if(definitions.begin(), definitions.end(),
+                                    [&id](const ParserDefinitions::ParserDefinition& definition) { return definition.id == id; });
+    if (found == definitions.end()) return std::nullopt;
+    return *found;
+}
+
+// The content of a definition file, or nothing when it cannot be read.
+std::optional<std::string> definitionText(const fs::path& file) {
+    try {
+        return readRegularFile(file.string());
+    } catch (const FileReadError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -113,6 +132,60 @@ fs::path editableDefinitionPath(const fs::path& definition, const fs::path& user
     } catch (const FileReadError&) {
     }
     return definition;
+}
+
+CarriedDefinitions carryParserDefinitions(const std::vector<std::string>& ids, const fs::path& from, const fs::path& to) {
+    CarriedDefinitions carried;
+    std::error_code error;
+    if (fs::equivalent(from, to, error)) return carried;
+    const std::vector<ParserDefinitions::ParserDefinition> used = ParserDefinitions::listInstalledFrom(from);
+    const std::vector<ParserDefinitions::ParserDefinition> there = ParserDefinitions::listInstalledFrom(to);
+    const fs::path formats = to / "formats";
+    std::vector<std::string> done;
+    for (const std::string& id : ids) {
+        if (std::find(done.begin(), done.end(), id) != done.end()) continue;
+        done.push_back(id);
+        const std::optional<ParserDefinitions::ParserDefinition> definition = definitionNamed(used, id);
+        if (!definition) continue;
+        const std::optional<std::string> text = definitionText(definition->path);
+        if (!text) {
+            carried.notCarried.push_back("The parser definition " + id + " (" + definition->path.string() +
+                                         ") could not be read.");
+            continue;
+        }
+        if (const std::optional<ParserDefinitions::ParserDefinition> found = definitionNamed(there, id)) {
+            if (fs::equivalent(found->path, definition->path, error) || definitionText(found->path) == text) continue;
+            carried.notCarried.push_back("The parser definition " + id + " found from " + to.string() + " is " +
+                                         found->path.string() + ", not " + definition->path.string() +
+                                         ": it is left as it is, and the project read from there uses it.");
+            continue;
+        }
+        const fs::path copy = formats / definition->path.filename();
+        const fs::file_status folder = fs::symlink_status(formats, error);
+        if (fs::is_symlink(folder)) {
+            carried.notCarried.push_back(formats.string() + " is a link: the parser definition " + id +
+                                         " is not written through it.");
+            continue;
+        }
+        if (!fs::exists(folder) && !fs::create_directory(formats, error)) {
+            carried.notCarried.push_back("The parser definition " + id + " could not be copied: " + formats.string() +
+                                         " could not be made: " + error.message() + ".");
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(copy, error))) {
+            carried.notCarried.push_back("The parser definition " + id + " was not copied: " + copy.string() +
+                                         " exists, and is not replaced.");
+            continue;
+        }
+        const std::string failure = writeFileAtomically(copy.string(), *text);
+        if (!failure.empty()) {
+            carried.notCarried.push_back("The parser definition " + id + " could not be copied to " + copy.string() +
+                                         ": " + failure);
+            continue;
+        }
+        carried.copied.push_back(copy);
+    }
+    return carried;
 }
 
 }  // namespace dorvane

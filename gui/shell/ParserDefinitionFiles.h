@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dorvane {
 
@@ -33,5 +34,21 @@ bool isInsideFolder(const std::filesystem::path& path, const std::filesystem::pa
 // name exists already (which is then edited and never overwritten). When the
 // copy cannot be made, the definition itself.
 std::filesystem::path editableDefinitionPath(const std::filesystem::path& definition, const std::filesystem::path& userFolder);
+
+// What carrying a project's parser definitions into another folder did.
+struct CarriedDefinitions {
+    std::vector<std::filesystem::path> copied;  // the copies made
+    std::vector<std::string> notCarried;        // why a definition was not, one line each
+};
+
+// A project saved from folder `from` into folder `to` reads its spectra from
+// there with the definitions `ids` name, as it read them from `from`: each
+// that `from` finds and `to` does not is copied into "formats" of `to`
+// under its file name. A file of that name already there is never
+// replaced, nothing is written through a link (a "formats" that is a link
+// takes no copy), and an id that `to` finds in another file with other
+// content is left to that file; each of these is named in notCarried.
+CarriedDefinitions carryParserDefinitions(const std::vector<std::string>& ids, const std::filesystem::path& from,
+                                          const std::filesystem::path& to);
 
 }  // namespace dorvane

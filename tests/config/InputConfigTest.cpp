@@ -315,6 +315,60 @@ TEST_F(InputConfigTest, WhatNoTableKnowsIsKeptWhereTheFileHadIt) {
     EXPECT_EQ(copy.tablesBesideConfig(), beside);
 }
 
+// A method's own key that the program does not know stays in its method
+// through edits of the methods, as the settings dialog's Save makes them
+// (every method set anew, without it): another method's weight, the
+// method's own weight. It goes with its method, and a key the file gives
+// as a table stays a table.
+TEST_F(InputConfigTest, AMethodsUnknownKeyStaysThroughEditsOfTheMethods) {
+    const auto file = scratch.write("p.toml",
+                                    "[Config.IBA.Methods.RBS]\nChi2Weight = 1.0\nComment = \"keep me\"\n"
+                                    "[Config.IBA.Methods.RBS.Notes]\nwho = \"lab\"\n"
+                                    "[Config.IBA.Methods.NRA]\nChi2Weight = 1.0\nFile_Suffix = \"NRA\"\n");
+    InputConfig config;
+    quietLoad(config, file.string());
+    // The methods as the dialog's Save gives them: each method's known keys.
+    const auto setWeight = [](InputConfig& target, const std::string& method, double weight) {
+        auto methods = std::make_shared<SettingTable>(*std::get<TablePtr>(target.iba.get("Methods")));
+        auto& entry = methods->map.at(method);
+        SettingIBAMethod edited = std::get<SettingIBAMethod>(entry);
+        edited.map["Chi2Weight"] = weight;
+        entry = edited;
+        target.iba.set({{"Methods", methods}}, false);
+    };
+    const auto expectKept = [&config](const std::string& step) {
+        const toml::table saved = config.toTomlTable();
+        EXPECT_EQ(saved["IBA"]["Methods"]["RBS"]["Comment"].value<std::string>(), "keep me") << step;
+        EXPECT_EQ(saved["IBA"]["Methods"]["RBS"]["Notes"]["who"].value<std::string>(), "lab") << step;
+        EXPECT_FALSE(saved["IBA"]["Methods"]["NRA"]["Comment"]) << step;
+    };
+    expectKept("no edit");
+    setWeight(config, "NRA", 0.5);
+    expectKept("another method's weight");
+    EXPECT_EQ(config.toTomlTable()["IBA"]["Methods"]["NRA"]["Chi2Weight"].value<double>(), 0.5);
+    setWeight(config, "RBS", 2.0);
+    expectKept("the method's own weight");
+    EXPECT_EQ(config.toTomlTable()["IBA"]["Methods"]["RBS"]["Chi2Weight"].value<double>(), 2.0);
+
+    // Saved and read again, it is the file's once more, and a copy keeps it.
+    const std::string saved = (scratch.path() / "saved.toml").string();
+    ASSERT_TRUE(config.save(saved));
+    InputConfig reread;
+    quietLoad(reread, saved);
+    InputConfig copy;
+    copy.copyFrom(reread);
+    setWeight(copy, "NRA", 0.25);
+    const toml::table again = copy.toTomlTable();
+    EXPECT_EQ(again["IBA"]["Methods"]["RBS"]["Comment"].value<std::string>(), "keep me");
+    EXPECT_EQ(again["IBA"]["Methods"]["RBS"]["Chi2Weight"].value<double>(), 2.0);
+
+    // Deleted, the method takes it along.
+    auto withoutRbs = std::make_shared<SettingTable>(*std::get<TablePtr>(config.iba.get("Methods")));
+    withoutRbs->map.erase("RBS");
+    config.iba.set({{"Methods", withoutRbs}}, false);
+    EXPECT_FALSE(config.toTomlTable()["IBA"]["Methods"]["RBS"]);
+}
+
 // Beside a Config table, the file's root may hold a section of a known name
 // (left from an edit, or another program's) or a table Config holds too:
 // the settings are read from Config, and the others are named and kept at

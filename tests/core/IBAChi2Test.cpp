@@ -513,9 +513,11 @@ TEST_F(IBAChi2Test, StateFilesThatCannotBeWrittenAreReported) {
     Logger::clear();
     ::testing::internal::CaptureStdout();
     // The dummy simulator writes no state files, so every export fails.
-    const std::vector<StateFileFailure> failures = chi2.exportStates("S", project.results.string());
+    const StateFileExport exported = chi2.exportStates("S", project.results.string());
+    const std::vector<StateFileFailure>& failures = exported.failures;
     const std::string console = ::testing::internal::GetCapturedStdout();
     const std::string path = (project.results / "S_RBS.txt.xnra").string();
+    EXPECT_EQ(exported.written, 0u);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].method, "RBS");
     EXPECT_EQ(failures[0].path, path);

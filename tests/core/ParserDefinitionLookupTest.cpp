@@ -98,14 +98,17 @@ TEST_F(ParserDefinitionLookupTest, BrokenDefinitionsAreNotFound)
 // far from the cause ("separator = \",\"" split at white space).
 TEST_F(ParserDefinitionLookupTest, ValuesOutsideTheirSetsAreRefusedNamingFileAndKey)
 {
-    const std::string separators = "\"whitespace\", \"tab\", \"comma\" or \"semicolon\"";
+    const std::string separators = "\"whitespace\", \"space\", \"spaces\" or spaces (white space), \"tab\" or a "
+                                   "tab, \"comma\" or \",\", \"semicolon\" or \";\"";
     const struct {
         std::string keys;   // TOML after the table's header
         std::string table;  // "data", "time.real" or "time.live"
         std::string said;   // after "<file>: "
     } cases[] = {
-        {"separator = \",\"", "data", "data.separator is \",\"; it takes " + separators + "."},
         {"separator = \"csv\"", "data", "data.separator is \"csv\"; it takes " + separators + "."},
+        {"separator = \"|\"", "data", "data.separator is \"|\"; it takes " + separators + "."},
+        {"separator = \", \"", "data", "data.separator is \", \"; it takes " + separators + "."},
+        {"separator = \"\"", "data", "data.separator is \"\"; it takes " + separators + "."},
         {"separator = 44", "data", "data.separator is 44; it takes " + separators + "."},
         {"layout = \"histogram\"", "data",
          "data.layout is \"histogram\"; it takes \"pairs\", \"channel-count-pairs\" or \"count-only\"."},
@@ -124,8 +127,8 @@ TEST_F(ParserDefinitionLookupTest, ValuesOutsideTheirSetsAreRefusedNamingFileAnd
          "time.real.source is \"label\"; it takes \"none\", \"line_label\" or \"marker_values\"."},
         {"source = \"marker_values\"\nmarker = \"$T\"\nindex = -1", "time.live",
          "time.live.index is -1; it takes a whole number from 0."},
-        {"source = \"marker_values\"\nmarker = \"$T\"\nseparator = \"space\"", "time.live",
-         "time.live.separator is \"space\"; it takes " + separators + "."},
+        {"source = \"marker_values\"\nmarker = \"$T\"\nseparator = \"blank\"", "time.live",
+         "time.live.separator is \"blank\"; it takes " + separators + "."},
         {"source = \"line_label\"\nlabel = 3", "time.live", "time.live.label is 3; it takes a text in quotes."},
         {"source = \"line_label\"\nlabel = \"LT\"\nunit = \"ks\"", "time.live",
          "time.live.unit is \"ks\"; it takes \"s\", \"ms\", \"us\", \"ns\", \"min\", \"h\" or a clock such as "
@@ -156,6 +159,34 @@ TEST_F(ParserDefinitionLookupTest, ValuesOutsideTheirSetsAreRefusedNamingFileAnd
               "Parser definition f: data.start_mode is \"x\"; it takes \"immediate\", \"marker\" or \"label\".\n"
               "Parser definition f: data.separator is \"csv\"; it takes " + separators + ".\n"
               "Parser definition f: time.real is 5; it takes a table of keys.");
+}
+
+// A separator is named by its word or written as itself, in the data and
+// in a time's values alike, and the file is split where it says.
+TEST_F(ParserDefinitionLookupTest, ASeparatorNamedOrWrittenAsItselfSplitsWhereItSays)
+{
+    const struct {
+        std::string separator;  // as TOML writes it
+        std::string between;    // what stands between the fields of a line
+    } cases[] = {
+        {"\"whitespace\"", "  "}, {"\"space\"", " "}, {"\"Spaces\"", "\t "}, {"\" \"", " "},
+        {"\"   \"", "  "},        {"\"tab\"", "\t"},  {"\"\\t\"", "\t"},     {"\"comma\"", ","},
+        {"\",\"", ", "},          {"\"semicolon\"", ";"}, {"\";\"", " ; "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.separator);
+        writeFile(userDefinitions() / "lab.toml",
+                  "id = \"lab\"\n[data]\nlayout = \"pairs\"\nstart_mode = \"immediate\"\nstop_on_blank = true\nseparator = " +
+                      c.separator +
+                      "\n[time.real]\nsource = \"marker_values\"\nmarker = \"$T\"\nindex = 1\nseparator = " +
+                      c.separator + "\n");
+        writeFile(root_ / "sample.txt",
+                  "0" + c.between + "7\n1" + c.between + "9\n\n$T\n600" + c.between + "612\n");
+        const toml::table definition = ParserDefinitions::loadCheckedTableById("lab");
+        const SpectrumData data = SpectrumReader::readWithDefinition((root_ / "sample.txt").string(), definition);
+        EXPECT_THAT(data.counts, ElementsAre(7.0, 9.0));
+        EXPECT_EQ(data.realTime, std::optional<double>(612.0));
+    }
 }
 
 // Values in any letter case, integers for booleans and whole floats for

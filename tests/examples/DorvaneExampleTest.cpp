@@ -424,25 +424,53 @@ TEST(DorvaneExample, ASectionAfterTheDataLeavesThePointToFit) {
     EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\nDemo_0_X_0_Y +Finished "))) << run.output;
 }
 
+namespace {
+
+// The user's own copy of the demo's definition, found before the one the
+// program ships, with its separator written as `separator`.
+fs::path demoDefinitionWithSeparator(const fs::path& scratch, const fs::path& project, const std::string& separator) {
+    const fs::path formats = scratch / "user" / "Dorvane" / "formats";
+    fs::create_directories(formats);
+    const fs::path definition = formats / "demo-two-column.toml";
+    writeFile(definition, readFile(project.parent_path() / "parsers" / "demo-two-column.toml"));
+    replaceLine(definition, "separator", "separator = \"" + separator + "\"");
+    return definition;
+}
+
+}  // namespace
+
 // A parser definition value that its key does not take is refused before
 // any fit, naming the definition file, the key and the values it takes: read
-// as white space, "separator = \",\"" failed every point far from its cause.
+// as white space, a separator that names nothing known would fail every
+// point far from its cause.
 TEST(DorvaneExample, AParserDefinitionValueOutsideItsSetIsAFinding) {
-    for (const char* separator : {",", "csv"}) {
+    for (const char* separator : {"csv", "|"}) {
         SCOPED_TRACE(separator);
         ScratchFolder scratch;
         const fs::path project = shortDemo(scratch.path() / "project", {"Demo_0_X_0_Y"});
-        // The user's own copy of the demo's definition, found before the one the program ships.
-        const fs::path formats = scratch.path() / "user" / "Dorvane" / "formats";
-        fs::create_directories(formats);
-        const fs::path definition = formats / "demo-two-column.toml";
-        writeFile(definition, readFile(project.parent_path() / "parsers" / "demo-two-column.toml"));
-        replaceLine(definition, "separator", std::string("separator = \"") + separator + "\"");
+        const fs::path definition = demoDefinitionWithSeparator(scratch.path(), project, separator);
         const dorvane::testing::ScopedEnvironment appData("APPDATA", (scratch.path() / "user").string());
         expectFindingsAndExitOne(runExample(project),
                                  "[Error] RBS.File_type: Parser definition " + definition.string() +
                                      ": data.separator is \"" + separator +
-                                     "\"; it takes \"whitespace\", \"tab\", \"comma\" or \"semicolon\".");
+                                     "\"; it takes \"whitespace\", \"space\", \"spaces\" or spaces (white space), "
+                                     "\"tab\" or a tab, \"comma\" or \",\", \"semicolon\" or \";\".");
+    }
+}
+
+// A separator that names white space, in a word or written as spaces, is
+// white space: the demo fits with it as with "whitespace".
+TEST(DorvaneExample, AParserDefinitionSeparatorThatNamesWhiteSpaceIsWhiteSpace) {
+    for (const char* separator : {"space", "Spaces", " "}) {
+        SCOPED_TRACE(separator);
+        ScratchFolder scratch;
+        const fs::path project = shortDemo(scratch.path() / "project", {"Demo_0_X_0_Y"});
+        demoDefinitionWithSeparator(scratch.path(), project, separator);
+        const dorvane::testing::ScopedEnvironment appData("APPDATA", (scratch.path() / "user").string());
+        const ProgramRun run = runExample(project);
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(run.printed("\n1 sample(s) fitted in ")) << run.output;
     }
 }
 

@@ -404,7 +404,8 @@ private slots:
             const std::wstring path = (folder + "/" + file).toStdWString();
             QVERIFY2(simnra.open(path.c_str(), -1), qPrintable(QString::fromStdWString(simnra.getLastMessage())));
         }
-        QCOMPARE(Probe::statusText(*window), "State files written to " + folder + ".");
+        // Summed up in a run's words, with the count.
+        QCOMPARE(Probe::statusText(*window), "State files written to " + folder + ": 4.");
         // Computing for the states stores nothing.
         QVERIFY(!Probe::entry(*window, kSecond.toStdString()));
         QCOMPARE(Probe::settings(*window).lastSaveFolder, scratch.path().toStdString());
@@ -430,8 +431,13 @@ private slots:
             QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
             const QStringList lines = boxes(driver).at(0).text.split("\n\n");
             QCOMPARE(lines.size(), 2);
-            QCOMPARE(lines.at(0), "The state files of 1 of 3 points were not all written to " + folder + ".");
-            QVERIFY2(lines.at(1).startsWith(badName + ": Sample name '" + badName + "' refused"), qPrintable(lines.at(1)));
+            QCOMPARE(lines.at(0), QStringLiteral("State files not written: 2 of 6 (the Message view names each)."));
+            const QStringList notWritten = lines.at(1).split('\n');
+            QCOMPARE(notWritten.size(), 2);
+            for (const QString& method : {QStringLiteral("RBS135"), QStringLiteral("RBS165")}) {
+                QVERIFY2(notWritten.filter(badName + ", " + method + ": Sample name '" + badName + "' refused").size() == 1,
+                         qPrintable(lines.at(1)));
+            }
             QCOMPARE(Probe::statusText(*window), lines.at(0));
             QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra",
                                                    kSecond + "_RBS135.txt.xnra", kSecond + "_RBS165.txt.xnra"}));
@@ -463,12 +469,12 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
-        const QString summary = "The state files of 2 of 2 points were not all written to " + scratch.path() + ".";
+        const QString summary = QStringLiteral("State files not written: 4 of 4 (the Message view names each).");
         QCOMPARE(boxes(driver).at(0).text, summary +
-                                               "\n\nDemo_0_X_0_Y: NRA: the Dummy simulator writes no state files; "
-                                               "RBS: the Dummy simulator writes no state files"
-                                               "\nDemo_500_X_0_Y: NRA: the Dummy simulator writes no state files; "
-                                               "RBS: the Dummy simulator writes no state files");
+                                               "\n\nDemo_0_X_0_Y, NRA: the Dummy simulator writes no state files"
+                                               "\nDemo_0_X_0_Y, RBS: the Dummy simulator writes no state files"
+                                               "\nDemo_500_X_0_Y, NRA: the Dummy simulator writes no state files"
+                                               "\nDemo_500_X_0_Y, RBS: the Dummy simulator writes no state files");
         QCOMPARE(statusBehindTheBox, summary);
         QCOMPARE(Probe::statusText(*window), summary);
         QVERIFY(filesIn(scratch.path()).isEmpty());
@@ -497,9 +503,9 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
-        const QString summary = "The state files of 1 of 2 points were not all written to " + folder + ".";
+        const QString summary = QStringLiteral("State files not written: 1 of 4 (the Message view names each).");
         QCOMPARE(boxes(driver).at(0).text,
-                 summary + "\n\n" + kFirst + ": RBS135: cannot write '" + refused + "': the file is read-only");
+                 summary + "\n\n" + kFirst + ", RBS135: cannot write '" + refused + "': the file is read-only");
         QCOMPARE(Probe::statusText(*window), summary);
         QCOMPARE(filesIn(folder), QStringList({kFirst + "_RBS135.txt.xnra", kFirst + "_RBS165.txt.xnra",
                                                kSecond + "_RBS135.txt.xnra", kSecond + "_RBS165.txt.xnra"}));
@@ -532,13 +538,12 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         QCOMPARE(boxes(driver).at(0).title, QStringLiteral("Export states"));
-        const QString summary = QStringLiteral("The state files of 1 of %1 points were not all written to %2.")
-                                    .arg(list->count())
-                                    .arg(folder);
+        const QString summary =
+            QStringLiteral("State files not written: 2 of %1 (the Message view names each).").arg(2 * list->count());
         const QStringList lines = boxes(driver).at(0).text.split("\n\n");
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), summary);
-        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Map_0_X_1000_Y: ")) && lines.at(1).contains(moved),
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Map_0_X_1000_Y, RBS135: ")) && lines.at(1).contains(moved),
                  qPrintable(lines.at(1)));
         QCOMPARE(Probe::statusText(*window), summary);
         const QStringList written = filesIn(folder);
@@ -575,15 +580,16 @@ private slots:
         QVERIFY(driver.allAnswered());
         QCOMPARE(int(boxes(driver).size()), 1);
         const QString text = boxes(driver).at(0).text;
-        QVERIFY2(text.startsWith(QStringLiteral("The state files of %1 of %1 points were not all written to %2.\n\n")
-                                     .arg(names.size())
-                                     .arg(folder)),
+        QVERIFY2(text.startsWith(QStringLiteral("State files not written: %1 of %1 (the Message view names each).\n\n")
+                                     .arg(2 * names.size())),
                  qPrintable(text));
         QCOMPARE(details.section("\n\n", 0, 0), text.section("\n\n", 0, 0));
         const QStringList detailLines = details.section("\n\n", 1).split('\n');
-        QCOMPARE(detailLines.size(), names.size());
+        QCOMPARE(detailLines.size(), 2 * names.size());
         for (int row = 0; row < names.size(); ++row) {
-            QVERIFY2(detailLines.at(row).startsWith(names.at(row) + ": "), qPrintable(detailLines.at(row)));
+            QVERIFY2(detailLines.at(2 * row).startsWith(names.at(row) + ", RBS135: "), qPrintable(detailLines.at(2 * row)));
+            QVERIFY2(detailLines.at(2 * row + 1).startsWith(names.at(row) + ", RBS165: "),
+                     qPrintable(detailLines.at(2 * row + 1)));
         }
         // The first that fit, and how many more there are.
         dorvane::guitest::verifyListingText(

@@ -29,6 +29,7 @@
 
 #include <toml++/toml.h>
 
+#include <functional>
 #include <sstream>
 
 using dorvane::InputConfig;
@@ -456,6 +457,50 @@ private slots:
             QCOMPARE(driver.seen()[i].text, countNoNumberHolds());
         }
         QCOMPARE(cell->text(), held);
+    }
+
+    // An amount is what the Layers section reads as one, however it is
+    // written ("0x1", "6e-1"): the species editor shows it, OK with nothing
+    // touched leaves the cell as it was, and an amount the user changes is
+    // written as shown beside the others as written.
+    void theSpeciesEditorReadsAnAmountAsTheLayersDo() {
+        OpenDialog open(demoProject([](QString text) {
+            text.replace("ElementsPerLayer = [\"Ti:0.3,O:0.6\"", "ElementsPerLayer = [\"Ti:0x1,O:6e-1\"");
+            return text;
+        }));
+        dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "LayerModel");
+        QTableWidget* layers = open.dialog.findChild<QTableWidget*>("layerTable");
+        QTableWidgetItem* cell = layers->item(0, kSpeciesColumn);
+        QCOMPARE(cell->text(), QString("Ti:0x1,O:6e-1"));
+        // The cell clicked, `step` taken in the editor, then OK.
+        const auto editInTheSpeciesEditor = [&](const std::function<void(QTableWidget*)>& step) {
+            ModalDriver driver;
+            driver.answerNext([&step](QWidget* widget) {
+                QTimer::singleShot(0, widget, [widget, &step] {
+                    step(widget->findChild<QTableWidget*>("speciesTable"));
+                    widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                });
+            });
+            layers->scrollToItem(cell);
+            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier, layers->visualItemRect(cell).center());
+            QVERIFY(driver.allAnswered());
+            QCOMPARE(driver.seen().size(), std::size_t{1});
+        };
+        QList<double> shown;
+        editInTheSpeciesEditor([&shown](QTableWidget* table) {
+            for (int row = 0; row < table->rowCount(); ++row) {
+                shown << qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 2))->value();
+            }
+        });
+        QCOMPARE(shown, QList<double>({1.0, 0.6}));
+        QCOMPARE(cell->text(), QString("Ti:0x1,O:6e-1"));
+        editInTheSpeciesEditor([](QTableWidget* table) {
+            auto* amount = qobject_cast<QDoubleSpinBox*>(table->cellWidget(1, 2));
+            amount->setFocus();
+            amount->selectAll();
+            QTest::keyClicks(amount, "0.25");
+        });
+        QCOMPARE(cell->text(), QString("Ti:0x1, O:0.25"));
     }
 
     // Links from a project file that hold other links, or a name the model

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QDir>
@@ -40,6 +41,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -294,7 +296,8 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
 
     // The settings dialog's Save, pressed without an edit; then the
     // project's Save, whose boxes go into `saving`.
-    DoorOutcome settingsSave(const QString& project, QString& saving, bool refreshFirst = false) {
+    DoorOutcome settingsSave(const QString& project, QString& saving, bool refreshFirst = false,
+                             const std::pair<QString, QString>& edit = {}) {
         DoorOutcome outcome;
         std::unique_ptr<ApplicationGUI> window = openedWindow(project, outcome.opened);
         window->findChild<QAction*>("actionDorvane_Settings")->trigger();
@@ -304,6 +307,18 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
             return outcome;
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>("settingsButtons");
+        if (!edit.first.isEmpty()) {
+            // Typed into its field on its page, as a user does.
+            auto* field = dialog->findChild<QLineEdit*>(edit.first);
+            if (field == nullptr) {
+                outcome.trouble = "no field " + edit.first;
+                return outcome;
+            }
+            dorvane::guitest::clickTab(dialog->findChild<QTabWidget*>("settingsTabs"), edit.first.section('.', 0, 0));
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, edit.second);
+        }
         if (refreshFirst) {
             ModalDriver driver;
             dorvane::guitest::clickTab(dialog->findChild<QTabWidget*>("settingsTabs"), "Fit");
@@ -369,6 +384,10 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
         // Run lets its fit end instead of failing it).
         QStringList batchEnd;
         QStringList windowEnd;
+        // A field of the settings dialog (its object name) and what is typed
+        // into it before its Save; the project then holds the edit, and
+        // keeps every key of the file where the file had it.
+        std::pair<QString, QString> editBeforeSave;
     };
 
     void throughTheFourDoors(const LineEdits& edits, const QStringList& whenRead, const QStringList& whenChecked,
@@ -411,7 +430,8 @@ class ApplicationGUIProjectVerdictsQtTest : public QObject {
         through("the window's Run", [&] {
             return windowRun(project, fits ? BatchHold::Released::Simulates : BatchHold::Released::Fails);
         });
-        through("the settings dialog's Save", [&] { return settingsSave(project, saving, plan.refreshFirst); });
+        through("the settings dialog's Save",
+                [&] { return settingsSave(project, saving, plan.refreshFirst, plan.editBeforeSave); });
         for (const auto& [door, outcome] : doors) {
             const bool batch = QString(door).contains('_');
             const QString context = QStringLiteral("%1 said:\n%2\nwhen the project opened:\n%3")
@@ -1000,6 +1020,142 @@ private slots:
                            "from -30 to -10: no detector resolves energies finer than 0 keV."};
     }
     void everyDoorRefusesWhatEveryPointFailsOn() { everyDoorGivesOneVerdictNamingTheEntry(); }
+
+    // A key of a method's table that the program does not know is named as
+    // a warning by every door, and the settings dialog's Save of an edit of
+    // another method, or of the method's own keys, keeps it in its method as
+    // the file had it, as a Save without an edit does.
+    void everyDoorKeepsAMethodsUnknownKeyThroughAnEdit_data() {
+        QTest::addColumn<LineEdits>("edits");
+        QTest::addColumn<QStringList>("whenRead");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+
+        const QString unknownKey = ": Unknown key; will be ignored.";
+        const std::pair<QString, QString> rbsComment{"Chi2_form = \"Neyman\"",
+                                                     "Chi2_form = \"Neyman\"\nComment = \"keep me\""};
+        const QStringList commented{"[Warning] IBA.Methods.RBS.Comment" + unknownKey};
+        QTest::newRow("a text under RBS, NRA's weight edited")
+            << LineEdits{rbsComment} << commented << "IBA.Methods.NRA.Chi2Weight" << "2";
+        QTest::newRow("a text under RBS, its own weight edited")
+            << LineEdits{rbsComment} << commented << "IBA.Methods.RBS.Chi2Weight" << "2";
+        QTest::newRow("a table under RBS, NRA's weight edited")
+            << LineEdits{{"Chi2_form = \"Neyman\"", "Chi2_form = \"Neyman\"\nNotes = { who = \"lab\", runs = [1, 2] }"}}
+            << QStringList{"[Warning] IBA.Methods.RBS.Notes" + unknownKey} << "IBA.Methods.NRA.Chi2Weight" << "2";
+        QTest::newRow("keys under both methods, RBS's weight edited")
+            << LineEdits{rbsComment, {"Chi2_form = \"Poisson\"", "Chi2_form = \"Poisson\"\nColour = \"red\""}}
+            << QStringList{"[Warning] IBA.Methods.RBS.Comment" + unknownKey,
+                           "[Warning] IBA.Methods.NRA.Colour" + unknownKey}
+            << "IBA.Methods.RBS.Chi2Weight" << "0.25";
+    }
+    void everyDoorKeepsAMethodsUnknownKeyThroughAnEdit() {
+        QFETCH(LineEdits, edits);
+        QFETCH(QStringList, whenRead);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        DoorPlan plan;
+        plan.editBeforeSave = {field, typed};
+        throughTheFourDoors(edits, whenRead, {}, plan);
+        if (QTest::currentTestFailed()) return;
+        // The project holds the edit.
+        const QString saved = m_work.path() + "/" + QString::number(m_projects) + "/simnra_map.toml";
+        const toml::table written = toml::parse_file(saved.toStdString());
+        const std::string method = field.section('.', 2, 2).toStdString();
+        QCOMPARE(written["Config"]["IBA"]["Methods"][method]["Chi2Weight"].value<double>(),
+                 std::optional<double>(typed.toDouble()));
+    }
+
+    // A project whose methods read their spectra with a definition that only
+    // its own folder's formats hold, saved by Save project as into another
+    // folder, opens there in a fresh window and is fitted there by the batch
+    // program: the definition goes along into the new folder's formats. A
+    // file the new folder holds under its name, or another definition of its
+    // id, is never replaced, nothing is written through a link, and a box
+    // says what did not go along.
+    void saveProjectAsTakesItsParserDefinitionsAlong_data() {
+        QTest::addColumn<QString>("newFolder");
+        QTest::addColumn<QString>("said");  // %1 the definition, %2 the new folder
+        QTest::newRow("an empty folder") << "empty" << QString();
+        QTest::newRow("a file of the definition's name there")
+            << "a file of that name"
+            << "The parser definition lab-pairs was not copied: %2/formats/lab-pairs.toml exists, and is not replaced.";
+        QTest::newRow("another definition of its id there")
+            << "a definition of that id"
+            << "The parser definition lab-pairs found from %2 is %2/formats/own.toml, not %1: it is left as it is, "
+               "and the project read from there uses it.";
+        QTest::newRow("formats a link there")
+            << "formats a link" << "%2/formats is a link: the parser definition lab-pairs is not written through it.";
+    }
+    void saveProjectAsTakesItsParserDefinitionsAlong() {
+        QFETCH(QString, newFolder);
+        QFETCH(QString, said);
+        const QString project = writeProject({{"File_type = \"demo-two-column\"", "File_type = \"lab-pairs\""},
+                                              {"File_type = \"demo-two-column\"", "File_type = \"lab-pairs\""}});
+        QVERIFY(!project.isEmpty());
+        const QString folder = QFileInfo(project).absolutePath();
+        // The lab's own definition, in the project's formats alone.
+        const QString definition = folder + "/formats/lab-pairs.toml";
+        QString text = dorvane::guitest::fileText(folder + "/formats/demo-two-column.toml");
+        text.replace("id = \"demo-two-column\"", "id = \"lab-pairs\"");
+        QVERIFY(QFile::remove(folder + "/formats/demo-two-column.toml"));
+        const auto writeText = [](const QString& path, const QString& content) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        };
+        writeText(definition, text);
+
+        const QString elsewhere = m_work.path() + "/elsewhere " + QString::number(m_projects);
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString copy = elsewhere + "/formats/lab-pairs.toml";
+        QString theirs;
+        QTemporaryDir linked;
+        if (newFolder == "a file of that name") {
+            QVERIFY(QDir().mkpath(elsewhere + "/formats"));
+            theirs = "id = \"lab-other\"\n[data]\nlayout = \"count-only\"\n";
+            writeText(copy, theirs);
+        } else if (newFolder == "a definition of that id") {
+            QVERIFY(QDir().mkpath(elsewhere + "/formats"));
+            theirs = "id = \"lab-pairs\"\n[data]\nlayout = \"count-only\"\n";
+            writeText(elsewhere + "/formats/own.toml", theirs);
+        } else if (newFolder == "formats a link") {
+            QVERIFY(QFile::link(linked.path(), elsewhere + "/formats"));
+        }
+
+        const QString saved = elsewhere + "/moved.dorv";
+        QString opened;
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, opened);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        {
+            ModalDriver driver;
+            driver.chooseNextFile(saved);
+            window->findChild<QAction*>("actionSave_project_as")->trigger();
+            QVERIFY(driver.allAnswered());
+            const QString boxes = saidBy(dorvane::guitest::boxes(driver));
+            if (said.isEmpty()) {
+                QVERIFY2(boxes.isEmpty(), qPrintable(boxes));
+            } else {
+                QVERIFY2(boxes.contains(QString(said).replace("%1", definition).replace("%2", elsewhere)), qPrintable(boxes));
+            }
+        }
+        window.reset();
+        QVERIFY(QFileInfo(saved).isFile());
+        // What the user had there is as it was, and the original untouched.
+        QCOMPARE(dorvane::guitest::fileText(definition), text);
+        if (newFolder == "a file of that name") QCOMPARE(dorvane::guitest::fileText(copy), theirs);
+        if (newFolder == "formats a link") QVERIFY(QDir(linked.path()).isEmpty());
+        if (!said.isEmpty()) return;
+        QCOMPARE(dorvane::guitest::fileText(copy), text);
+
+        // Reopened from its new folder in a fresh window, and by the batch program.
+        QDir::setCurrent(m_startFolder);
+        QString reopened;
+        window = openedWindow(saved, reopened);
+        QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
+        window.reset();
+        const DoorOutcome batch = batchProgram(DORVANE_EXAMPLE_PROGRAM, saved);
+        QVERIFY2(batch.trouble.isEmpty() && batch.said.contains("\n1 sample(s) fitted in "), qPrintable(batch.said));
+    }
 };
 
 DORVANE_GUI_TEST_MAIN(ApplicationGUIProjectVerdictsQtTest)

@@ -376,8 +376,9 @@ private slots:
         const std::vector<ModalRecord> seen = boxes(driver);
         QCOMPARE(int(seen.size()), 1);
         QCOMPARE(seen[0].text, "Parser definition " + shownPath +
-                                   ": data.separator is \"csv\"; it takes \"whitespace\", \"tab\", \"comma\" or "
-                                   "\"semicolon\".");
+                                   ": data.separator is \"csv\"; it takes \"whitespace\", \"space\", \"spaces\" or "
+                                   "spaces (white space), \"tab\" or a tab, \"comma\" or \",\", \"semicolon\" or "
+                                   "\";\".");
         QVERIFY(openAfterRefusal);
         QCOMPARE(textAfterRefusal, wrong);
         QCOMPARE(fileAfterRefusal, original);
