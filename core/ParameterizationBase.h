@@ -30,6 +30,14 @@ public:
     // for every candidate of a fit.
     std::vector<double> valuesAt(const std::vector<double>& ts) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
+    // The normalised depths among which the profile's least value in its
+    // layer stands, to the precision of a double: the layer's edges and
+    // where the profile turns (a polynomial's from the roots of its
+    // derivative), ascending.
+    virtual std::vector<double> leastValueDepths() const = 0;
+    // The size of the terms that valueAt(t) adds up, each taken positive:
+    // the scale of that value's rounding, whatever the profile is elsewhere.
+    virtual double valueSize(double t) const = 0;
 
     // Bounds are not checked; an unknown name throws std::invalid_argument.
     void setParameter(const std::string& name, double value);
