@@ -6,14 +6,16 @@
 namespace dorvane {
 
 // Searches along a layer's normalised depth (0 the top, 1 the bottom) that
-// run to the precision of a double: until the bracket holds no double
-// between its ends, or it has been halved more often than any bracket in
-// the layer can be (subnormal depths included), which also ends a search of
-// a function that gives no finite number.
+// run to the precision of a double: until the bracket is as narrow as the
+// rounding of a depth there, or has taken more steps than halving any
+// bracket in the layer to neighbouring doubles takes (subnormal depths
+// included), which also ends a search of a function that gives no finite
+// number.
 
 // The root of `f` between `lo` and `hi`, where `f` is monotone and its
-// values `flo` and `fhi` at the ends have opposite signs: of the two ends of
-// the last bracket, the one where `f` is nearer 0.
+// values `flo` and `fhi` at the ends have opposite signs, by Brent's method
+// (a few steps for a simple root, never more than halving would take): of
+// the two ends of the last bracket, the one where `f` is nearer 0.
 double rootBetween(const std::function<double(double)>& f, double lo, double hi, double flo, double fhi);
 
 // The depths at which `f` is least near each local minimum of its values

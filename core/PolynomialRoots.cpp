@@ -10,8 +10,8 @@ namespace dorvane {
 
 namespace {
 
-// Exponents beyond which ldexp of a coefficient below 2 in size gives 0 or
-// an infinity whatever it is: the scale's exponent is kept within them.
+// Exponents beyond which ldexp of any finite double other than 0 gives 0 or
+// an infinity: the scale's exponents are kept within them.
 constexpr long long kWidestExponent = 2200;
 
 double hornerValue(const std::vector<double>& coefficients, double t) {
@@ -71,7 +71,10 @@ std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
         }
         long long top = largest > 0.0 ? std::ilogb(largest) : 0;
         if (c[k] != 0.0) top = largest > 0.0 ? std::max(top, std::ilogb(c[k]) - shift) : std::ilogb(c[k]) - shift;
-        for (std::size_t i = 1; i < lower.size(); ++i) lower[i] = std::ldexp(lower[i], static_cast<int>(-top));
+        // A power of 2 within range (top is at least -log2 of the degree),
+        // 0 only where the level's constant outweighs every other term.
+        const double scale = std::ldexp(1.0, static_cast<int>(std::clamp(-top, -kWidestExponent, kWidestExponent)));
+        for (std::size_t i = 1; i < lower.size(); ++i) lower[i] *= scale;
         const long long exponent = std::clamp(-(shift + top), -kWidestExponent, kWidestExponent);
         lower[0] = std::ldexp(c[k], static_cast<int>(exponent));
         shift += top;
