@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -61,7 +61,7 @@ TEST(SimnraExampleFitTest, FittedGoldThicknessIsWithinTwoPercentOfTheTruth) {
     }
 }
 
-// The file's text with `from` replaced by `to`, which the test expects there.
+// Replaces `from`, which the test expects in the file, by `to`.
 void replaceIn(const std::filesystem::path& file, const std::string& from, const std::string& to) {
     std::ifstream in(file);
     std::stringstream text;
@@ -75,7 +75,8 @@ void replaceIn(const std::filesystem::path& file, const std::string& from, const
 
 // The least value over the layer of c0 + c1 t + c2 t^2 + c3 t^3 and the size
 // of its terms there, worked out apart from the system: at the layer's edges
-// and where the derivative's quadratic formula puts its roots inside it.
+// and where the derivative's roots, by the quadratic formula in the form
+// that does not cancel, lie inside it.
 struct CubicLeast {
     double value;
     double size;
@@ -87,10 +88,11 @@ CubicLeast cubicLeast(const std::vector<double>& c) {
     if (a == 0.0) {
         if (b != 0.0) depths.push_back(-c[1] / b);
     } else if (const double discriminant = b * b - 4.0 * a * c[1]; discriminant >= 0.0) {
-        depths.push_back((-b + std::sqrt(discriminant)) / (2.0 * a));
-        depths.push_back((-b - std::sqrt(discriminant)) / (2.0 * a));
+        const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+        depths.push_back(q / a);
+        if (q != 0.0) depths.push_back(c[1] / q);
     }
-    CubicLeast least{INFINITY, 0.0};
+    CubicLeast least{std::numeric_limits<double>::infinity(), 0.0};
     for (double t : depths) {
         if (!(t >= 0.0 && t <= 1.0)) continue;
         const double value = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
@@ -147,11 +149,9 @@ TEST(SimnraExampleFitTest, FreeProfileCoefficientsWithWideBoundsEndAtNoNegativeC
     std::mutex mutex;
     std::map<std::string, std::pair<FitStatus, std::map<std::string, double>>> ends;
     BatchIBASolver solver(config, nullptr);
-    solver.progressCallback = [&](const std::string& sample, double, std::uint64_t, double, double,
-                                  const std::unordered_map<std::string, double>&,
-                                  const std::vector<std::pair<std::string, double>>& parameters,
-                                  std::shared_ptr<const MethodSpectra>, std::shared_ptr<const MethodElementalSpectra>,
-                                  FitStatus status) {
+    // What a point ends with, as the batch programs and the window keep it.
+    solver.progressCallback = [&](const std::string& sample, auto, auto, auto, auto, const auto&,
+                                  const auto& parameters, auto, auto, FitStatus status) {
         if (status == FitStatus::Running) return;
         std::lock_guard<std::mutex> lock(mutex);
         ends[sample] = {status, std::map<std::string, double>(parameters.begin(), parameters.end())};
