@@ -26,8 +26,8 @@ public:
     // coefficients say, negative where they make it so.
     double valueAt(double t) const;
     // valueAt of every normalised depth of `ts`, in order, with the
-    // coefficients looked up once: a profile judged at a thousand depths
-    // for every candidate of a fit.
+    // coefficients looked up once: a profile judged at the depths of its
+    // least values for every candidate of a fit.
     std::vector<double> valuesAt(const std::vector<double>& ts) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
     // The normalised depths among which the profile's least value in its
