@@ -85,7 +85,9 @@ std::vector<double> ErfPolynomialParameterization::leastValueDepths() const {
     const auto step = [&read](double t) { return 1.0 + read.stepHeight * stepAt(read, t); };
     const double top = step(0.0);
     const double bottom = step(1.0);
-    if ((top < 0.0 && bottom > 0.0) || (top > 0.0 && bottom < 0.0)) depths.push_back(rootBetween(step, 0.0, 1.0, top, bottom));
+    if ((top < 0.0 && bottom > 0.0) || (top > 0.0 && bottom < 0.0)) {
+        depths.push_back(rootBetween(step, 0.0, 1.0, top, bottom));
+    }
     std::sort(depths.begin(), depths.end());
     depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
 
