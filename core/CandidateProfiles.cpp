@@ -6,7 +6,6 @@
 
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <variant>
 
 namespace dorvane {
@@ -32,10 +31,8 @@ CandidateProfiles::CandidateProfiles(const LayerModelConfig& layers, const std::
 
     std::vector<Judged> held;
     for (std::size_t layer = 0; layer < m_model.elementParams.size(); ++layer) {
-        const std::vector<double> depths = m_model.sampledDepths(layer);
         for (const LayerModel::ElementParam& entry : m_model.elementParams[layer]) {
-            Judged profile{layer, &entry, depths};
-            (changed.count(entry.parameterization.get()) != 0 ? m_judged : held).push_back(std::move(profile));
+            (changed.count(entry.parameterization.get()) != 0 ? m_judged : held).push_back({layer, &entry});
         }
     }
     m_alwaysNegative = firstNegative(held);
@@ -51,7 +48,7 @@ std::optional<std::string> CandidateProfiles::refusal(const std::vector<double>&
 
 std::optional<std::string> CandidateProfiles::firstNegative(const std::vector<Judged>& profiles) const {
     for (const Judged& profile : profiles) {
-        const std::optional<NegativeProfile> negative = negativeProfile(*profile.entry->parameterization, profile.depths);
+        const std::optional<NegativeProfile> negative = negativeProfile(*profile.entry->parameterization);
         if (!negative) continue;
         const std::string form = profile.layer < m_forms.size() ? m_forms[profile.layer] + " " : std::string();
         return "Layer " + std::to_string(profile.layer + 1) + ": the " + form + "profile of " + profile.entry->element +

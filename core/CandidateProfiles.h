@@ -43,7 +43,6 @@ private:
     struct Judged {
         std::size_t layer;
         const LayerModel::ElementParam* entry;
-        std::vector<double> depths;  // the depths its layer is simulated at
     };
 
     std::optional<std::string> firstNegative(const std::vector<Judged>& profiles) const;

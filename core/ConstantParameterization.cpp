@@ -1,5 +1,7 @@
 #include "core/ConstantParameterization.h"
 
+#include <cmath>
+
 namespace dorvane {
 
 ConstantParameterization::ConstantParameterization(const std::string& name)
@@ -11,6 +13,10 @@ ConstantParameterization::ConstantParameterization(const std::string& name)
 void ConstantParameterization::updateParams() { params["Cons_" + name] = 0.1; }
 
 void ConstantParameterization::updateBounds() { bounds["Cons_" + name] = {0.0, 1.0}; }
+
+std::vector<double> ConstantParameterization::leastValueDepths() const { return {0.0}; }
+
+double ConstantParameterization::valueSize(double) const { return std::fabs(params.at("Cons_" + name)); }
 
 double ConstantParameterization::funcImpl(double) const { return params.at("Cons_" + name); }
 

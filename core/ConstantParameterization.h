@@ -9,6 +9,11 @@ class ConstantParameterization : public ParameterizationBase {
 public:
     explicit ConstantParameterization(const std::string& name);
 
+    // The top of the layer: the value is the same at every depth.
+    std::vector<double> leastValueDepths() const override;
+    // |Cons|.
+    double valueSize(double t) const override;
+
 protected:
     void updateParams() override;
     void updateBounds() override;

@@ -11,6 +11,13 @@ class ErfPolynomialParameterization : public ParameterizationBase {
 public:
     ErfPolynomialParameterization(const std::string& name, int degree);
 
+    // The layer's edges and the profile's least values near each local
+    // minimum among 1,025 evenly spaced depths and the depths where its
+    // factors turn or cross 0, refined between their neighbours.
+    std::vector<double> leastValueDepths() const override;
+    // |A| (1 + |a erf((t - b) / c)|) (1 + sum_k |poly_k| t^k).
+    double valueSize(double t) const override;
+
 protected:
     void updateParams() override;
     void updateBounds() override;
@@ -26,6 +33,8 @@ private:
         std::vector<double> polynomial;  // poly_1 .. poly_degree
     };
     Coefficients coefficients() const;
+    // erf((t - b) / c), or the sharp step where c is 0.
+    static double stepAt(const Coefficients& coefficients, double t);
     static double valueOf(const Coefficients& coefficients, double t);
 };
 

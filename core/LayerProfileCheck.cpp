@@ -157,12 +157,11 @@ std::string negativeConstant(const Coefficient& level) {
 // every fit starts from (and keeps, where it moves none), each named once.
 // Only there: bounds that allow a negative profile somewhere are wide, as
 // bounds are, and the fit takes no such candidate.
-bool checkNegative(const LayerModel& model, std::size_t layer, const std::vector<Profile>& profiles,
-                   const std::string& form, ValidationReport& report) {
-    const std::vector<double> depths = model.sampledDepths(layer);
+bool checkNegative(std::size_t layer, const std::vector<Profile>& profiles, const std::string& form,
+                   ValidationReport& report) {
     bool found = false;
     for (const Profile& profile : profiles) {
-        const std::optional<NegativeProfile> negative = negativeProfile(*profile.entry->parameterization, depths);
+        const std::optional<NegativeProfile> negative = negativeProfile(*profile.entry->parameterization);
         if (!negative) continue;
         found = true;
         const Coefficient& level = profile.level();
@@ -266,7 +265,7 @@ ValidationReport checkLayerProfiles(const InputConfig& config) {
         const std::optional<std::vector<Profile>> profiles = profilesOf(model, layer, rows, links);
         if (!profiles) continue;
         const std::string form = forms != nullptr && layer < forms->size() ? (*forms)[layer] : std::string();
-        if (checkNegative(model, layer, *profiles, form, report)) continue;
+        if (checkNegative(layer, *profiles, form, report)) continue;
         checkEmptySublayers(model, layer, *profiles, report);
     }
     return report;

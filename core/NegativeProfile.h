@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace dorvane {
 
@@ -23,12 +22,12 @@ struct NegativeProfile {
 // layer, asked by the project check of the values a fit starts from and
 // keeps, and by the fit of every candidate: the simulation would take the
 // profile's absolute value and fit a composition nobody wrote. The profile
-// is judged at `simulatedDepths` (normalised, as LayerModel::sampledDepths
-// gives them) and evenly from the layer's top to its bottom, so that a
-// profile negative between two sublayer centres is found as well. A value
-// below 0 by no more than rounding of the profile's largest size in its
-// layer is none. Of equal least values the topmost is named.
-std::optional<NegativeProfile> negativeProfile(const ParameterizationBase& profile,
-                                               const std::vector<double>& simulatedDepths);
+// is judged over its whole layer, at the depths where its least values
+// stand (leastValueDepths), so that a dip between any two depths the
+// layer is simulated or sampled at is found as well. A value below 0 by no
+// more than rounding of the terms that make it up at its own depth
+// (valueSize) is none; the profile's size elsewhere in the layer lends it
+// nothing. Of equal least values the topmost is named.
+std::optional<NegativeProfile> negativeProfile(const ParameterizationBase& profile);
 
 }  // namespace dorvane

@@ -26,10 +26,18 @@ public:
     // coefficients say, negative where they make it so.
     double valueAt(double t) const;
     // valueAt of every normalised depth of `ts`, in order, with the
-    // coefficients looked up once: a profile judged at a thousand depths
-    // for every candidate of a fit.
+    // coefficients looked up once: a profile judged at the depths of its
+    // least values for every candidate of a fit.
     std::vector<double> valuesAt(const std::vector<double>& ts) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
+    // The normalised depths among which the profile's least value in its
+    // layer stands, to the precision of a double: the layer's edges and
+    // where the profile turns (a polynomial's from the roots of its
+    // derivative), ascending.
+    virtual std::vector<double> leastValueDepths() const = 0;
+    // The size of the terms that valueAt(t) adds up, each taken positive:
+    // the scale of that value's rounding, whatever the profile is elsewhere.
+    virtual double valueSize(double t) const = 0;
 
     // Bounds are not checked; an unknown name throws std::invalid_argument.
     void setParameter(const std::string& name, double value);

@@ -1,5 +1,9 @@
 #include "core/PolynomialParameterization.h"
 
+#include "core/PolynomialRoots.h"
+
+#include <cmath>
+
 namespace dorvane {
 
 namespace {
@@ -42,6 +46,24 @@ std::vector<double> PolynomialParameterization::coefficients() const {
     std::vector<double> values;
     for (int k = 0; k <= degree; ++k) values.push_back(params.at(coefficientName(name, k)));
     return values;
+}
+
+std::vector<double> PolynomialParameterization::leastValueDepths() const {
+    std::vector<double> depths{0.0};
+    if (degree > 0) {
+        for (double turn : polynomialTurnsInLayer(coefficients())) {
+            if (turn > depths.back() && turn < 1.0) depths.push_back(turn);
+        }
+    }
+    depths.push_back(1.0);
+    return depths;
+}
+
+double PolynomialParameterization::valueSize(double t) const {
+    if (degree < 0) return 0.0;
+    std::vector<double> sizes = coefficients();
+    for (double& size : sizes) size = std::fabs(size);
+    return valueOf(sizes, std::fabs(t));
 }
 
 double PolynomialParameterization::funcImpl(double t) const {

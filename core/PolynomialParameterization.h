@@ -9,6 +9,11 @@ class PolynomialParameterization : public ParameterizationBase {
 public:
     PolynomialParameterization(const std::string& name, int degree);
 
+    // The layer's edges and the roots of the derivative between them.
+    std::vector<double> leastValueDepths() const override;
+    // sum_k |Poly_k| t^k.
+    double valueSize(double t) const override;
+
 protected:
     void updateParams() override;
     void updateBounds() override;

@@ -341,16 +341,19 @@ std::string profileLayer(const std::string& form, int degree) {
 }
 
 // The least value of every profile of the model at the parameters, over its
-// layer from top to bottom, judged on its own fine grid.
+// layer from top to bottom, judged on a grid of its own a thousand times
+// finer than any the system judges on.
 double leastProfileValue(const InputConfig& config, const std::unordered_map<std::string, double>& parameters) {
+    constexpr int kSteps = 1 << 20;
+    std::vector<double> depths;
+    depths.reserve(kSteps + 1);
+    for (int step = 0; step <= kSteps; ++step) depths.push_back(static_cast<double>(step) / kSteps);
     LayerModel model(config.layers);
     model.setParameters(parameters);
     double least = std::numeric_limits<double>::infinity();
     for (const auto& layer : model.elementParams) {
         for (const auto& entry : layer) {
-            for (int step = 0; step <= 4000; ++step) {
-                least = std::min(least, entry.parameterization->valueAt(step / 4000.0));
-            }
+            for (double value : entry.parameterization->valuesAt(depths)) least = std::min(least, value);
         }
     }
     return least;
@@ -395,7 +398,8 @@ TEST_F(IBASolverTest, ACandidateWhoseProfileIsNegativeIsNoSolution) {
 
 // A fit drawn toward a negative profile never ends on one: a link sets the
 // beam's particles and a shape coefficient together, so that the spectrum
-// alone would be fitted best where the profile is -0.5 somewhere. The fit
+// alone would be fitted best where the profile is negative somewhere: by
+// -0.5, or only in a dip narrower than a step of a grid of 1,024. The fit
 // ends where the profile just holds instead, also through the gradient
 // stage of the demo's pipeline, which meets the candidates it refuses. Wide
 // bounds on the shape (the slope of a polynomial whose level is FIXED at 1,
@@ -416,11 +420,19 @@ TEST_F(IBASolverTest, AFitNeverEndsOnANegativeProfile) {
          "  [\"Erf_1_Si_A\", 1.0, 0.0, 1.0, \"FIXED\"],\n  [\"Erf_1_Si_b\", 0.5, -2.0, 2.0, \"FIXED\"],\n"
          "  [\"Erf_1_Si_c\", 0.2, 0.0, 1.0, \"FIXED\"],\n",
          "Erf_1_Si_a", 1.0, 1.0 / std::erf(2.5)},
+        // 1e6 ((t - m)^2 + 2 m (1 - L) t), m = 0.5 / 1024: past L = 1 below 0
+        // only in a dip about m L, between the layer's top and the first step
+        // of a grid of 1,024 (at m^2 1e6 = 0.2384185791015625, 2 m 1e6 =
+        // 976.5625), until L = 1.25.
+        {"a quadratic whose slope dips it below 0 only next to the layer's top", "Polynomial", 2,
+         "  [\"Poly_1_Si_0\", 0.2384185791015625, 0.0, 1.0, \"FIXED\"],\n"
+         "  [\"Poly_1_Si_2\", 1.0e6, 0.0, 2.0e6, \"FIXED\"],\n",
+         "Poly_1_Si_1", -976.5625, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         FitProject fit;
-        // Best at the link's value 1.5, where the profile is about -0.5.
+        // Best at the link's value 1.5, where the profile is below 0.
         fit.writeSpectrum("S", "RBS.txt", 1500.0);
         InputConfig pulled;
         fit.load(pulled, profileLayer(c.form, c.degree) + FitProject::fit("[\"ARRDE\", \"L-BFGS-B\"]", "[600, 200]") +

@@ -949,6 +949,77 @@ private slots:
         QVERIFY2(moved.isEmpty(), qPrintable("Saved without an edit:\n" + moved.join('\n')));
     }
 
+    // A depth profile is judged by its least value over its whole layer,
+    // however narrow the dip that makes it negative and wherever it lies,
+    // next to the layer's edges too; what is rounding is measured by the
+    // terms that make the value up at its own depth, so that large
+    // coefficients elsewhere excuse nothing. Every door refuses such a
+    // profile with one message, naming where it is least; a profile that is
+    // 0 up to the rounding of its coefficients passes every door.
+    void everyDoorJudgesAProfileByItsLeastValueInItsLayer_data() {
+        QTest::addColumn<LineEdits>("edits");
+        QTest::addColumn<QStringList>("whenRead");
+        QTest::addColumn<QStringList>("whenChecked");
+
+        const QString mustNot = ": a concentration must not be negative anywhere in its layer.";
+        // Layer 2 a polynomial of degree `degree` whose rows of Parameters
+        // are `rows`.
+        const auto polynomialSilicon = [](int degree, const QString& rows) {
+            return LineEdits{{"Parameterization =", "Parameterization = [\"Constant\", \"Polynomial\"]"},
+                             {"Parameterization_Degree", QString("Parameterization_Degree = [0, %1]").arg(degree)},
+                             {"    [\"Cons_2_Si\"", rows}};
+        };
+        const auto fixedRows = [](const QStringList& values) {
+            QString rows;
+            for (int k = 0; k < values.size(); ++k) {
+                rows += QString("%1    [\"Poly_2_Si_%2\", %3, -1.0e12, 1.0e12, \"FIXED\"],")
+                            .arg(k == 0 ? "" : "\n")
+                            .arg(k)
+                            .arg(values[k]);
+            }
+            return rows;
+        };
+
+        // (t - 512.5 / 1024)^2 - 0.8 (1 / 2048)^2: below 0 only between two
+        // depths of a grid of 1,024 steps, above 0 at the sublayer's centre.
+        QTest::newRow("a fixed polynomial below 0 only between two judged depths")
+            << polynomialSilicon(2, fixedRows({"0.2504883289337158", "-1.0009765625", "1.0"})) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.90735e-07 at "
+                           "0.500488 of the layer's depth (Poly_2_Si_0 FIXED at 0.250488; Poly_2_Si_1 FIXED at "
+                           "-1.00098; Poly_2_Si_2 FIXED at 1)" + mustNot};
+        QTest::newRow("the same fixed polynomial 10,000 times")
+            << polynomialSilicon(2, fixedRows({"2504.883289337158", "-10009.765625", "10000.0"})) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.00190735 at "
+                           "0.500488 of the layer's depth (Poly_2_Si_0 FIXED at 2504.88; Poly_2_Si_1 FIXED at "
+                           "-10009.8; Poly_2_Si_2 FIXED at 10000)" + mustNot};
+        QTest::newRow("a fitted polynomial that starts below 0 only between two judged depths")
+            << polynomialSilicon(2, "    [\"Poly_2_Si_0\", 0.2504883289337158, 0.0, 1.0, \"FREE\"],\n"
+                                    "    [\"Poly_2_Si_1\", -1.0009765625, -2.0, 2.0, \"FIXED\"],\n"
+                                    "    [\"Poly_2_Si_2\", 1.0, -2.0, 2.0, \"FIXED\"],")
+            << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.90735e-07 at "
+                           "0.500488 of the layer's depth where the fit starts (Poly_2_Si_0 at 0.250488, where its "
+                           "fit from 0 to 1 starts; Poly_2_Si_1 FIXED at -1.00098; Poly_2_Si_2 FIXED at 1)" + mustNot};
+        // (t - (1 - q))^2 - q^2 / 2, q = 0.25 / 1024: below 0 only between the
+        // layer's bottom and the last step of a grid of 1,024 above it.
+        QTest::newRow("a fixed polynomial below 0 only next to the layer's bottom")
+            << polynomialSilicon(2, fixedRows({"0.9995117485523224", "-1.99951171875", "1.0"})) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -2.98023e-08 at "
+                           "0.999756 of the layer's depth (Poly_2_Si_0 FIXED at 0.999512; Poly_2_Si_1 FIXED at "
+                           "-1.99951; Poly_2_Si_2 FIXED at 1)" + mustNot};
+        QTest::newRow("a fixed polynomial below 0 at the layer's top under a large slope")
+            << polynomialSilicon(1, fixedRows({"-0.001", "1.0e10"})) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.001 at the top of "
+                           "the layer (Poly_2_Si_0 FIXED at -0.001; Poly_2_Si_1 FIXED at 1e+10)" + mustNot};
+        QTest::newRow("a fixed polynomial 0 up to the rounding of its coefficients")
+            << polynomialSilicon(2, fixedRows({"0.1111111111111111", "-0.6666666666666666", "1.0"})) << QStringList{}
+            << QStringList{};
+        QTest::newRow("the same fixed polynomial 1e10 times")
+            << polynomialSilicon(2, fixedRows({"1111111111.111111", "-6666666666.666666", "1.0e10"}))
+            << QStringList{} << QStringList{};
+    }
+    void everyDoorJudgesAProfileByItsLeastValueInItsLayer() { everyDoorGivesOneVerdictNamingTheEntry(); }
+
     // Values every point of a fit would fail on, or that no beam can mean,
     // are named by every door before the first fit: a depth profile of any
     // form below 0 or leaving its layer no species, and setup values. What

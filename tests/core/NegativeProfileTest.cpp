@@ -1,0 +1,166 @@
+#include "core/ConstantParameterization.h"
+#include "core/ErfPolynomialParameterization.h"
+#include "core/NegativeProfile.h"
+#include "core/PolynomialParameterization.h"
+#include "core/PolynomialRoots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace dorvane;
+
+namespace {
+
+// A depth a grid of 1,024 steps over the layer never judges: halfway
+// between two of its depths.
+constexpr double kBetweenGridDepths = 512.5 / 1024;
+
+// Poly_1_Si_k = coefficients[k].
+std::unique_ptr<ParameterizationBase> polynomial(const std::vector<double>& coefficients) {
+    auto profile = std::make_unique<PolynomialParameterization>("1_Si", static_cast<int>(coefficients.size()) - 1);
+    for (std::size_t k = 0; k < coefficients.size(); ++k) {
+        profile->setParameter("Poly_1_Si_" + std::to_string(k), coefficients[k]);
+    }
+    return profile;
+}
+
+// The coefficients of scale ((t - centre)^2 - depth).
+std::vector<double> dip(double centre, double depth, double scale = 1.0) {
+    return {scale * (centre * centre - depth), scale * -2.0 * centre, scale};
+}
+
+// Erf_1_Si_A, a, b, c and poly_k = polynomialTerms[k - 1].
+std::unique_ptr<ParameterizationBase> erfPolynomial(double A, double a, double b, double c,
+                                                    const std::vector<double>& polynomialTerms) {
+    auto profile = std::make_unique<ErfPolynomialParameterization>("1_Si", static_cast<int>(polynomialTerms.size()));
+    profile->setParameter("Erf_1_Si_A", A);
+    profile->setParameter("Erf_1_Si_a", a);
+    profile->setParameter("Erf_1_Si_b", b);
+    profile->setParameter("Erf_1_Si_c", c);
+    for (std::size_t k = 0; k < polynomialTerms.size(); ++k) {
+        profile->setParameter("Erf_1_Si_poly_" + std::to_string(k + 1), polynomialTerms[k]);
+    }
+    return profile;
+}
+
+std::unique_ptr<ParameterizationBase> constant(double value) {
+    auto profile = std::make_unique<ConstantParameterization>("1_Si");
+    profile->setParameter("Cons_1_Si", value);
+    return profile;
+}
+
+}  // namespace
+
+// A profile is judged by its least value over the whole layer, worked out
+// to the precision of a double (a polynomial's from the roots of its
+// derivative, an erf-polynomial's refined between its samples), so that a
+// dip narrower than any grid is found, next to the layer's edges too. What
+// is rounding is measured by the size of the terms that make the value up
+// at its own depth: large coefficients elsewhere in the profile excuse no
+// negative value, and a profile that touches 0, or is 0 up to the rounding
+// of large terms, is no negative one.
+TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
+    const double quarterStep = 0.25 / 1024;
+    const double sliver = 0.8 * (1.0 / 2048) * (1.0 / 2048);
+    // 1 + p1 t + p2 t^2 with its least value -1e-7 at kBetweenGridDepths.
+    const double lifted = (1.0 + 1e-7) / (kBetweenGridDepths * kBetweenGridDepths);
+    // An erf step as sharp as 1e-12 to -0.5 just past 512.3 / 1024, times
+    // 1 - t / (512.7 / 1024).
+    const double stepDepth = 512.3 / 1024;
+    const double polynomialRoot = 512.7 / 1024;
+    std::vector<double> highDegree = dip(kBetweenGridDepths, sliver);
+    highDegree.resize(2001, 0.0);
+    highDegree.back() = 1e-3;
+
+    const struct {
+        const char* title;
+        std::unique_ptr<ParameterizationBase> profile;
+        std::optional<std::pair<double, double>> least;  // depth and value, when it is refused
+    } cases[] = {
+        {"a polynomial negative only between two depths of a grid", polynomial(dip(kBetweenGridDepths, sliver)),
+         std::pair{kBetweenGridDepths, -sliver}},
+        {"the same 10,000 times", polynomial(dip(kBetweenGridDepths, sliver, 1e4)),
+         std::pair{kBetweenGridDepths, -1e4 * sliver}},
+        {"a polynomial negative only next to the layer's top",
+         polynomial(dip(quarterStep, 0.5 * quarterStep * quarterStep)),
+         std::pair{quarterStep, -0.5 * quarterStep * quarterStep}},
+        {"a polynomial negative only next to the layer's bottom",
+         polynomial(dip(1.0 - quarterStep, 0.5 * quarterStep * quarterStep)),
+         std::pair{1.0 - quarterStep, -0.5 * quarterStep * quarterStep}},
+        {"a polynomial below 0 at the top under a large slope", polynomial({-0.001, 1e10}), std::pair{0.0, -0.001}},
+        {"a polynomial below 0 at the top under a large curvature", polynomial({-1e-6, 0.0, 1e7}),
+         std::pair{0.0, -1e-6}},
+        {"a polynomial of degree 2000 negative only between two depths of a grid", polynomial(highDegree),
+         std::pair{kBetweenGridDepths, -sliver}},
+        {"an erf-polynomial negative only between two depths of a grid",
+         erfPolynomial(1.0, 0.0, 0.0, 1.0, {-2.0 * lifted * kBetweenGridDepths, lifted}),
+         std::pair{kBetweenGridDepths, -1e-7}},
+        {"a sharp erf step below 0 only between two depths of a grid",
+         erfPolynomial(1.0, -1.5, stepDepth, 1e-12, {-1.0 / polynomialRoot}),
+         std::pair{stepDepth, -0.5 * (1.0 - stepDepth / polynomialRoot)}},
+        {"a constant below 0 by a tiny amount", constant(-1e-300), std::pair{0.0, -1e-300}},
+
+        {"a polynomial that touches 0 between two depths of a grid", polynomial({0.25, -1.0, 1.0}), std::nullopt},
+        {"a polynomial 0 up to the rounding of its coefficients", polynomial({1.0 / 9, -2.0 / 3, 1.0}), std::nullopt},
+        {"the same 1e10 times", polynomial({1e10 / 9, -2e10 / 3, 1e10}), std::nullopt},
+        {"a polynomial that touches 0 at the layer's top", polynomial({0.0, 0.0, 1.0}), std::nullopt},
+        {"a polynomial that falls to 0 at the layer's bottom", polynomial({1.0, -3.0, 3.0, -1.0}), std::nullopt},
+        {"a quartic that touches 0 inside the layer", polynomial({0.0081, -0.108, 0.54, -1.2, 1.0}), std::nullopt},
+        {"a polynomial that touches 0 between two depths of a grid under large coefficients",
+         polynomial(dip(kBetweenGridDepths, 0.0, 1e10)), std::nullopt},
+        {"a large polynomial that falls to 0 at the layer's bottom", polynomial({1e7, -1e7}), std::nullopt},
+        {"an erf step that falls to 0", erfPolynomial(0.5, -1.0, 0.5, 1e-3, {}), std::nullopt},
+        {"an erf-polynomial that touches 0 between two depths of a grid",
+         erfPolynomial(1.0, 0.0, 0.0, 1.0,
+                       {-2.0 / kBetweenGridDepths, 1.0 / (kBetweenGridDepths * kBetweenGridDepths)}),
+         std::nullopt},
+        {"a constant of 0", constant(0.0), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::optional<NegativeProfile> negative = negativeProfile(*c.profile);
+        ASSERT_EQ(negative.has_value(), c.least.has_value())
+            << (negative ? std::to_string(negative->value) + " " + negative->where() : std::string());
+        if (!negative) continue;
+        EXPECT_NEAR(negative->depth, c.least->first, 1e-6);
+        EXPECT_NEAR(negative->value, c.least->second, 1e-6 * std::fabs(c.least->second));
+    }
+}
+
+// The roots of a polynomial in the layer, each as precisely as the
+// polynomial's rounding lets a double tell it, however close together,
+// however large its coefficients; none outside the layer.
+TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundingAllows) {
+    const double close = 0.5 + 1e-6;
+    const struct {
+        const char* title;
+        std::vector<double> coefficients;
+        std::vector<double> roots;
+        std::vector<double> turns;
+        double tolerance;
+    } cases[] = {
+        {"three roots", {-0.09, 0.73, -1.6, 1.0}, {0.2, 0.5, 0.9}, {0.3305745823233927, 0.736092084343274}, 1e-14},
+        {"two roots 1e-6 apart", {0.5 * close, -(0.5 + close), 1.0}, {0.5, close}, {0.5 + 0.5e-6}, 1e-9},
+        {"a double root", {0.25, -1.0, 1.0}, {0.5}, {0.5}, 0.0},
+        {"a root at the bottom and one beyond it", {2.0, -3.0, 1.0}, {1.0}, {}, 0.0},
+        {"roots at the top and the bottom, the coefficients 1e300", {0.0, -1e300, 1e300}, {0.0, 1.0}, {0.5}, 0.0},
+        {"a line", {0.3, -1.0}, {0.3}, {}, 1e-16},
+        {"a constant", {0.3}, {}, {}, 0.0},
+        {"0 everywhere", {0.0, 0.0}, {}, {}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::vector<double> roots = polynomialRootsInLayer(c.coefficients);
+        ASSERT_EQ(roots.size(), c.roots.size());
+        for (std::size_t k = 0; k < roots.size(); ++k) EXPECT_NEAR(roots[k], c.roots[k], c.tolerance);
+        const std::vector<double> turns = polynomialTurnsInLayer(c.coefficients);
+        ASSERT_EQ(turns.size(), c.turns.size());
+        for (std::size_t k = 0; k < turns.size(); ++k) EXPECT_NEAR(turns[k], c.turns[k], c.tolerance);
+    }
+}
