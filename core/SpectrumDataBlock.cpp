@@ -65,36 +65,19 @@ SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, 
     rules.countsColumn = ParserDefinitionKeys::integerKey(dataTable, "counts_column").value_or(1);
     if (timeTable != nullptr) {
         for (const char* which : {"real", "live"}) {
-            const toml::table* time = (*timeTable)[which].as_table();
-            if (time == nullptr) {
-                continue;
-            }
-            const std::string source =
-                SpectrumFields::lower(ParserDefinitionKeys::stringKey(*time, "source").value_or("none"));
-            if (source == "line_label") {
-                const SpectrumLabel label(ParserDefinitionKeys::stringKey(*time, "label").value_or(""));
-                if (!label.empty()) {
-                    rules.timeLabels.push_back(label);
-                }
-            } else if (source == "marker_values") {
-                const std::string marker = ParserDefinitionKeys::stringKey(*time, "marker").value_or("");
-                if (!marker.empty()) {
-                    rules.timeMarkers.push_back(marker);
-                }
+            if (std::optional<SpectrumTimeLine> time = SpectrumTimeLine::of((*timeTable)[which].as_table())) {
+                rules.times.push_back(std::move(*time));
             }
         }
     }
     return rules;
 }
 
-bool SpectrumDataBlock::Rules::isTimeLine(std::string_view trimmedLine) const
+bool SpectrumDataBlock::Rules::isTimeLine(std::string_view line, std::string_view previous) const
 {
-    for (const SpectrumLabel& label : timeLabels) {
-        if (label.wordEndIn(trimmedLine)) {
-            return true;
-        }
-    }
-    return std::find(timeMarkers.begin(), timeMarkers.end(), trimmedLine) != timeMarkers.end();
+    return std::any_of(times.begin(), times.end(), [line, previous](const SpectrumTimeLine& time) {
+        return time.roleOf(line, previous) != SpectrumTimeLine::Role::None;
+    });
 }
 
 std::optional<SpectrumLines::Position> SpectrumDataBlock::firstDataLine(const SpectrumLines& lines,
@@ -587,7 +570,7 @@ private:
         m_interloper = Run{};
         m_runIsBest = false;
         // The line right before may be the first data line, spoiled.
-        m_spoiltLines = before && mayStandForData(textOf(before->text), m_rules.isTimeLine(textOf(before->text))) ? 1 : 0;
+        m_spoiltLines = before && mayStandForData(textOf(before->text), m_rules.isTimeLine(SpectrumFields::trim(before->text), std::string_view())) ? 1 : 0;
         m_previousLine = before;
         // The range line says where the counts are: right after it.
         m_settled = m_settled || m_numbering.stopBound.has_value();
@@ -1225,7 +1208,7 @@ private:
     Reading readLine(std::string_view line, bool storing = false)
     {
         Reading reading = readFields(line, storing);
-        if (!reading.data && m_rules.isTimeLine(line)) {
+        if (!reading.data && m_rules.isTimeLine(SpectrumFields::trim(line), std::string_view())) {
             reading.timeLine = true;
             reading.likeData = false;
         }

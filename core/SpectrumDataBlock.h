@@ -2,6 +2,7 @@
 
 #include "core/SpectrumLabel.h"
 #include "core/SpectrumLines.h"
+#include "core/SpectrumTimeLine.h"
 
 #include <toml++/toml.h>
 
@@ -35,12 +36,14 @@ public:
         char delimiter = '\0';
         long long channelColumn = 0;
         long long countsColumn = 1;
-        // The definition's own time lines: the labels and markers its times
-        // are found by. Such a line among the data is never a spoiled data line.
-        std::vector<SpectrumLabel> timeLabels;
-        std::vector<std::string> timeMarkers;
+        // The definition's own times, whose lines (SpectrumTimeLine) the
+        // data walk passes over: never a spoiled data line, counts or a
+        // line that ends the data.
+        std::vector<SpectrumTimeLine> times;
 
-        bool isTimeLine(std::string_view trimmedLine) const;
+        // Whether `line` is one of them; `previous` is the line right
+        // before it. Both without white space around them.
+        bool isTimeLine(std::string_view line, std::string_view previous) const;
     };
 
     // Implicit numbering (count-only files) stores the counts of each data

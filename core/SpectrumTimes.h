@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/SpectrumLabel.h"
 #include "core/SpectrumLines.h"
 
 #include <toml++/toml.h>
@@ -11,6 +10,8 @@
 #include <string_view>
 
 namespace dorvane {
+
+class SpectrumTimeLine;
 
 // The measuring times of a spectrum file, found where a definition's
 // "time.real" or "time.live" table says they stand, in seconds.
@@ -62,15 +63,15 @@ public:
                                           const std::string& path);
 
 private:
-    static std::optional<double> readTimeFromLabel(const SpectrumLines& lines, const toml::table& timeTable,
-                                                   const std::string& path);
-    // The time right after the label in one line, searched for as a word
-    // of its own; lineIndex names the line in a refusal.
-    static std::optional<double> timeInLine(const SpectrumLabel& pattern, std::string_view line,
+    // The time in a line of its label: right after the label, searched
+    // for as a word of its own, or where '/' shares the label with other
+    // times, in their order; lineIndex names the line in a refusal.
+    static std::optional<double> timeInLine(const SpectrumTimeLine& time, std::string_view line,
                                             const toml::table& timeTable, const std::string& path,
                                             std::size_t lineIndex);
-    static std::optional<double> readTimeFromMarkerValues(const SpectrumLines& lines, const toml::table& timeTable,
-                                                          const std::string& path);
+    // The time among the values that follow a marker line, by its index.
+    static std::optional<double> timeInValues(std::string_view values, const toml::table& timeTable,
+                                              const std::string& path, std::size_t lineIndex);
     // The seconds of the time written at the start of text on line
     // lineIndex (from 0): nothing when no number begins there. Its unit is
     // decided once, from the unit written before it, the one written with
