@@ -72,12 +72,14 @@ public:
     // counts; a refusal names line lineIndex (from 0).
     static std::size_t checkedChannel(double channel, const std::string& path, std::size_t lineIndex);
 
+    // Stores `value` at `channel`, growing the counts with zeros to it.
+    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
+
 private:
-    // Reads one file's data part: the rule for what a data line is lives there.
+    // Walks one file's data part.
     class Reader;
 
     static bool lineStartsData(std::string_view trimmedLine, const Rules& rules);
-    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
 };
 
 } // namespace dorvane

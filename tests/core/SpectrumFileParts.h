@@ -63,6 +63,14 @@ struct Layout {
     bool channelsNamed = false;  // Counts: each row begins with the channel of its first count
 };
 
+// Whether the definition leaves the place of the data open: they start at
+// the first line and no line without numbers ends them, so that the blocks
+// of the file are compared.
+inline bool placeOpen(const Layout& layout)
+{
+    return layout.startLine.empty() && !layout.stopsOnWords;
+}
+
 inline std::vector<std::string> plainLines(const std::vector<double>& counts, const std::string& between)
 {
     std::vector<std::string> lines;
@@ -259,6 +267,7 @@ struct Section {
     bool titled = true;            // a title stands before its numbers
     bool repeatsTheData = false;   // a second block of the same data
     bool anotherForm = false;      // a table of labelled lines of another form, longer than the data
+    bool dataLines = true;         // its numbers stand in lines of a data line's form, which regions are not
 };
 
 // Data lines of a labelled form that no layout's data have.
@@ -305,7 +314,9 @@ inline std::vector<Section> sections(const Layout& layout, const std::vector<dou
         detector.lines.push_back("Ch " + std::to_string(k) + ": " + number(counts[k % n]));
     }
     all.push_back(detector);
+    // "ROI k: a b": a number right after a number, no data line of any form.
     Section regions{"regions, one more than the channels", {"[ROI]"}, true};
+    regions.dataLines = false;
     for (std::size_t k = 0; k <= n; ++k) {
         regions.lines.push_back("ROI " + std::to_string(k) + ": " + std::to_string(100 + k) + " " +
                                 std::to_string(200 + k));
@@ -624,9 +635,8 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     const std::string& end = lineEnds()[(m / 2) % lineEnds().size()];
                     const bool byteOrderMark = (m / 4) % 2 == 1;
                     const TimeLines& time = times[(m / 3) % times.size()];
-                    // A range line says the counts follow it: no table stands between.
-                    const bool headerAfterStart =
-                        !layout.startLine.empty() && (m / 5) % 2 == 1 && !(header.table && layout.rangeLine);
+                    // A start line says the data follow it: no table of their form stands between.
+                    const bool headerAfterStart = !layout.startLine.empty() && (m / 5) % 2 == 1 && !header.table;
 
                     BuiltSpectrumFile file;
                     file.content = byteOrderMark ? "\xEF\xBB\xBF" : "";
@@ -726,10 +736,10 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     }
                     // A titled table or spectrum after the data, about as long, may as well be the spectrum where
                     // the definition does not say where the data start or end.
-                    const bool startsAtOnce = layout.startLine.empty() && layout.endMarker.empty();
+                    const bool startsAtOnce = placeOpen(layout) && layout.endMarker.empty();
                     const bool mayBeTheSpectrum =
-                        section.repeatsTheData ||
-                        (layout.form != Form::Counts && section.titled && section.lines.size() > counts.size());
+                        section.repeatsTheData || (layout.form != Form::Counts && section.titled &&
+                                                   section.dataLines && section.lines.size() > counts.size());
                     if (file.error.empty() && startsAtOnce && mayBeTheSpectrum) {
                         file.error = "Two blocks of data lines could each be the spectrum in spectrum file: {} line " +
                                      std::to_string(firstDataLine) + " and line " + std::to_string(sectionLine + 1);
