@@ -91,19 +91,6 @@ std::size_t SpectrumDataBlock::checkedChannel(double channel, const std::string&
     return static_cast<std::size_t>(channel);
 }
 
-void SpectrumDataBlock::storeCountAt(std::vector<double>& counts, std::size_t channel, double value)
-{
-    // Channels mostly come in order, each one past the last.
-    if (channel == counts.size()) {
-        counts.push_back(value);
-        return;
-    }
-    if (channel > counts.size()) {
-        counts.resize(channel + 1, 0.0);
-    }
-    counts[channel] = value;
-}
-
 // The walk over the data part: each line is read once for what it is
 // (SpectrumLineReader), counted into the blocks and runs that decide which
 // block holds the data (SpectrumDataChoice), and read into the counts, with

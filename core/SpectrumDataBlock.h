@@ -73,7 +73,18 @@ public:
     static std::size_t checkedChannel(double channel, const std::string& path, std::size_t lineIndex);
 
     // Stores `value` at `channel`, growing the counts with zeros to it.
-    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
+    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value)
+    {
+        // Channels mostly come in order, each one past the last.
+        if (channel == counts.size()) {
+            counts.push_back(value);
+            return;
+        }
+        if (channel > counts.size()) {
+            counts.resize(channel + 1, 0.0);
+        }
+        counts[channel] = value;
+    }
 
 private:
     // Walks one file's data part.

@@ -55,9 +55,9 @@ void SpectrumDataChoice::passOver(bool mayStandForData)
     }
 }
 
-std::optional<SpectrumDataChoice::Run> SpectrumDataChoice::track(const Line& line, Shape shape,
-                                                                 const std::string* signature,
-                                                                 std::size_t rowCounts)
+std::optional<SpectrumDataChoice::Run> SpectrumDataChoice::trackRun(const Line& line, Shape shape,
+                                                                    const std::string* signature,
+                                                                    std::size_t rowCounts)
 {
     const double lines = 1.0 + static_cast<double>(m_spoiltLines);
     const double channels = shape == Shape::Counts ? static_cast<double>(rowCounts) : lines;
@@ -213,11 +213,6 @@ void SpectrumDataChoice::considerRival(const Block& block)
 bool SpectrumDataChoice::takesPlaceOf(const Run& run, const Block& earlier)
 {
     return run.length >= headerRatio * earlier.best.length && run.lines >= headerRatio * earlier.best.lines;
-}
-
-bool SpectrumDataChoice::sameForm(const Run& run, Shape shape, const std::string* signature)
-{
-    return run.shape == shape && (shape != Shape::Labelled || run.signature == *signature);
 }
 
 } // namespace dorvane

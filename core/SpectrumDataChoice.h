@@ -4,6 +4,7 @@
 #include "core/SpectrumLineReader.h"
 #include "core/SpectrumLines.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -119,7 +120,20 @@ public:
     // a row's counts. When the block turns out to hold the data in the form
     // of a run, that run: the block is to be read again in its form, from
     // its start to this line.
-    std::optional<Run> track(const Line& line, Shape shape, const std::string* signature, std::size_t rowCounts);
+    std::optional<Run> track(const Line& line, Shape shape, const std::string* signature, std::size_t rowCounts)
+    {
+        // A line of the data's form right after another only makes their run longer.
+        if (m_settled && m_runIsBest && m_spoiltLines == 0 && m_interloper.length == 0.0 &&
+            sameForm(m_run, shape, signature) && sameForm(m_adopted, shape, signature)) {
+            m_run.length += shape == Shape::Counts ? static_cast<double>(rowCounts) : 1.0;
+            m_run.lines += 1.0;
+            m_block.best.length = m_run.length;
+            m_block.best.lines = m_run.lines;
+            m_adopted.length = std::max(m_adopted.length, m_run.length);
+            return std::nullopt;
+        }
+        return trackRun(line, shape, signature, rowCounts);
+    }
     // Ends the block being read at `end` (none where the file ends).
     Ended endBlock(const std::optional<Line>& end, Ending ending);
     // The walk has ended.
@@ -130,7 +144,11 @@ private:
     // the earlier block that would: that one was a header, its lines of one
     // shape few against the data's.
     static bool takesPlaceOf(const Run& run, const Block& earlier);
-    static bool sameForm(const Run& run, Shape shape, const std::string* signature);
+    static bool sameForm(const Run& run, Shape shape, const std::string* signature)
+    {
+        return run.shape == shape && (shape != Shape::Labelled || run.signature == *signature);
+    }
+    std::optional<Run> trackRun(const Line& line, Shape shape, const std::string* signature, std::size_t rowCounts);
     void settle(const Run& run);
     void considerRival(const Block& block);
 

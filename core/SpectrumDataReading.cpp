@@ -44,22 +44,6 @@ SpectrumDataReading::Reading SpectrumDataReading::classify(const Line& line, std
     return m_lineReader.classify(m_lineReader.textOf(line.text), previous);
 }
 
-void SpectrumDataReading::takeOrDefer(const Line& line, std::string_view text, const Reading& reading,
-                                      const Block& block)
-{
-    if (m_blockFailed) {
-        return;
-    }
-    try {
-        take(line, text, reading, block);
-    } catch (const SpectrumReadError&) {
-        if (m_final) {
-            throw;
-        }
-        defer(std::current_exception(), line.at.index);
-    }
-}
-
 void SpectrumDataReading::defer(std::exception_ptr refusal, std::size_t lineIndex)
 {
     // The first line refused is the one named.
@@ -158,7 +142,7 @@ void SpectrumDataReading::take(const Line& line, std::string_view text, const Re
             if (reading.refusal != RowRefusal::None) {
                 throw rowError(reading, line.at.index);
             }
-            if (followRows(line, reading, block)) {
+            if ((m_lineReader.leadingRows() || !m_leadingRuledOut) && followRows(line, reading, block)) {
                 return;
             }
             m_rangeFilled = m_numbering.stopBound && m_rows.next >= *m_numbering.stopBound;
@@ -283,7 +267,7 @@ void SpectrumDataReading::refuseSpoiledStart(const Reading& first)
 
 // Lines between two data lines stand for the channels missing between
 // them, as many as they could hold.
-void SpectrumDataReading::refuseMissingChannels(const Reading& reading)
+inline void SpectrumDataReading::refuseMissingChannels(const Reading& reading)
 {
     if (m_lastChannel && missingChannels(static_cast<double>(*m_lastChannel), m_pending, reading)) {
         throw missingError(*m_pendingSince, static_cast<double>(*m_lastChannel));

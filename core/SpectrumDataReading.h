@@ -67,7 +67,20 @@ public:
 
     // Reads a line of the block that may hold the data: a refusal waits
     // until the block is known to hold them, unless it is known already.
-    void takeOrDefer(const Line& line, std::string_view text, const Reading& reading, const Block& block);
+    void takeOrDefer(const Line& line, std::string_view text, const Reading& reading, const Block& block)
+    {
+        if (m_blockFailed) {
+            return;
+        }
+        try {
+            take(line, text, reading, block);
+        } catch (const SpectrumReadError&) {
+            if (m_final) {
+                throw;
+            }
+            defer(std::current_exception(), line.at.index);
+        }
+    }
     // Reads the block again, from its start to the line before line
     // `endIndex`, in the data's form.
     void readAgain(const Block& block, std::size_t endIndex);

@@ -41,57 +41,20 @@ SpectrumLineReader::SpectrumLineReader(const SpectrumDataBlock::Rules& rules, bo
     m_lastColumn = std::max(m_channelColumn, m_countColumn);
 }
 
-std::string_view SpectrumLineReader::textOf(std::string_view line) const
-{
-    const std::string_view trimmed = SpectrumFields::trim(line);
-    if (m_rules.delimiter != '\t' || trimmed.empty()) {
-        return trimmed;
-    }
-    std::size_t begin = 0;
-    std::size_t end = line.size();
-    while (begin < end && line[begin] != '\t' && ascii::isSpace(line[begin])) {
-        ++begin;
-    }
-    while (end > begin && line[end - 1] != '\t' && ascii::isSpace(line[end - 1])) {
-        --end;
-    }
-    return line.substr(begin, end - begin);
-}
-
 SpectrumLineReader::Reading SpectrumLineReader::classify(std::string_view text, std::string_view previous, bool store)
 {
-    Reading reading;
-    reading.ending = endingUnread(text);
-    if (reading.ending != Ending::None || text.empty()) {
-        return reading;
-    }
+    const Ending unread = endingUnread(text);
     // The definition's time lines come first: its values after a marker are no counts, its marker no title.
-    if (!m_rules.times.empty() &&
-        m_rules.isTimeLine(SpectrumFields::trim(text), SpectrumFields::trim(previous))) {
-        reading.timeLine = true;
-        return reading;
+    const bool timeLine = unread == Ending::None && !text.empty() && !m_rules.times.empty() &&
+                          m_rules.isTimeLine(SpectrumFields::trim(text), SpectrumFields::trim(previous));
+    Reading reading = unread != Ending::None || text.empty() || timeLine ? Reading{} : readFields(text, store);
+    reading.timeLine = timeLine;
+    if (reading.ending == Ending::None && !timeLine && !text.empty()) {
+        reading.shape = shapeOf(text, reading);
     }
-    reading = readLine(text, store);
-    if (!reading.data) {
-        reading.ending = endingRead(text, reading);
-    }
+    reading.ending = unread != Ending::None || reading.data || timeLine || text.empty() ? unread
+                                                                                        : endingRead(text, reading);
     return reading;
-}
-
-// What ends data and is told without reading the line: the end marker,
-// a blank line where the definition stops on one, "-1".
-SpectrumLineReader::Ending SpectrumLineReader::endingUnread(std::string_view text) const
-{
-    if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
-        return Ending::Marker;
-    }
-    if (text.empty()) {
-        return m_rules.stopOnBlank ? Ending::Blank : Ending::None;
-    }
-    if (text == "-1") {
-        return Ending::Sentinel;
-    }
-    return Ending::None;
 }
 
 // What ends data among lines read that are no data lines: a section
@@ -105,13 +68,6 @@ SpectrumLineReader::Ending SpectrumLineReader::endingRead(std::string_view text,
         return Ending::Words;
     }
     return Ending::None;
-}
-
-SpectrumLineReader::Reading SpectrumLineReader::readLine(std::string_view text, bool store)
-{
-    Reading reading = readFields(text, store);
-    reading.shape = shapeOf(text, reading);
-    return reading;
 }
 
 SpectrumLineReader::Reading SpectrumLineReader::readFields(std::string_view line, bool store)
@@ -136,7 +92,7 @@ SpectrumLineReader::Reading SpectrumLineReader::readFields(std::string_view line
 // The shape of a line: the form of a data line it has, whatever the data's
 // form. A labelled one's signature is the data's, or, for another form,
 // m_signature until the next line is classified.
-SpectrumLineReader::Shape SpectrumLineReader::shapeOf(std::string_view text, Reading& reading)
+inline SpectrumLineReader::Shape SpectrumLineReader::shapeOf(std::string_view text, Reading& reading)
 {
     if (m_rowsOfCounts) {
         return reading.data ? Shape::Counts : Shape::None;
@@ -152,32 +108,19 @@ SpectrumLineReader::Shape SpectrumLineReader::shapeOf(std::string_view text, Rea
     return kind == WordLine::Labelled ? Shape::Labelled : Shape::None;
 }
 
-const std::string* SpectrumLineReader::signatureOf(const Reading& reading) const
-{
-    if (reading.shape != Shape::Labelled) {
-        return nullptr;
-    }
-    return reading.data && m_form == Form::Labelled ? &m_adoptedSignature : &m_signature;
-}
-
 // A plain pair line, from its first field on (the cursor past it): its
 // fields are the columns. Among labelled data lines it is none, but a data
 // line of the other form.
-SpectrumLineReader::Reading SpectrumLineReader::readPlain(std::string_view line, const SpectrumField& first,
+inline SpectrumLineReader::Reading SpectrumLineReader::readPlain(std::string_view line, const SpectrumField& first,
                                                           SpectrumFields& cursor) const
 {
-    Reading reading;
-    if (m_rules.delimiter != '\0') {
-        // Under a separator that is a character, every separator parts a
-        // column: an empty cell stands for its column ("0,,12"), but for the
-        // cells the data's columns pass over. A line whose own numbers make a
-        // data line is of the plain form whatever its empty cells.
-        reading = readCells(line, Cells::Data);
-        reading.plainShape = reading.data || readCells(line, Cells::Numbers).data;
-    } else {
-        reading = readColumns(first, cursor);
-        reading.plainShape = reading.data;
-    }
+    // Under a separator that is a character, every separator parts a
+    // column: an empty cell stands for its column ("0,,12"), but for the
+    // cells the data's columns pass over. A line whose own numbers make a
+    // data line is of the plain form whatever its empty cells.
+    const bool cells = m_rules.delimiter != '\0';
+    Reading reading = cells ? readCells(line, Cells::Data) : readColumns(first, cursor);
+    reading.plainShape = reading.data || (cells && readCells(line, Cells::Numbers).data);
     if (m_form == Form::Labelled) {
         reading.otherForm = reading.plainShape;
         reading.data = false;
@@ -556,7 +499,7 @@ bool SpectrumLineReader::mayStandForData(std::string_view text, bool timeLine)
 
 SpectrumReadError SpectrumLineReader::likeDataError(const Line& line, const std::string& path)
 {
-    const Reading reading = readLine(textOf(line.text), false);
+    const Reading reading = readFields(textOf(line.text), false);
     const std::string what = reading.emptyCell ? "Empty cell in column " + std::to_string(reading.emptyColumn)
                              : reading.partlyNumber ? "Invalid number"
                                                     : "Invalid counts";

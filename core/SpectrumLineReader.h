@@ -129,7 +129,22 @@ public:
     // A line's text as its fields are read: without white space around it,
     // but for tabs where a tab parts the columns (an empty first cell is a
     // column). A line of white space alone is blank.
-    std::string_view textOf(std::string_view line) const;
+    std::string_view textOf(std::string_view line) const
+    {
+        const std::string_view trimmed = SpectrumFields::trim(line);
+        if (m_rules.delimiter != '\t' || trimmed.empty()) {
+            return trimmed;
+        }
+        std::size_t begin = 0;
+        std::size_t end = line.size();
+        while (begin < end && line[begin] != '\t' && SpectrumFields::isBlank(line[begin])) {
+            ++begin;
+        }
+        while (end > begin && line[end - 1] != '\t' && SpectrumFields::isBlank(line[end - 1])) {
+            --end;
+        }
+        return line.substr(begin, end - begin);
+    }
 
     // What the line of text `text` is; `previous` is the text of the line
     // right before it. With `store`, a row's counts are stored as they are
@@ -151,7 +166,13 @@ public:
     // A labelled line's signature, which tells its words and where its
     // numbers stand: the data's for a data line, else the one of the last
     // line classified that begins with a word.
-    const std::string* signatureOf(const Reading& reading) const;
+    const std::string* signatureOf(const Reading& reading) const
+    {
+        if (reading.shape != Shape::Labelled) {
+            return nullptr;
+        }
+        return reading.data && m_form == Form::Labelled ? &m_adoptedSignature : &m_signature;
+    }
 
     // Among rows of counts: whether counts begin the line and a comment
     // follows them ("12 ; peak", "12 13 14 # Ch0", "12 // Ch0").
@@ -194,9 +215,19 @@ private:
         Numbers,  // the cells that are not empty: what the line's own numbers make of it
     };
 
-    Ending endingUnread(std::string_view text) const;
+    // What ends data and is told without reading the line: the end marker,
+    // a blank line where the definition stops on one, "-1".
+    Ending endingUnread(std::string_view text) const
+    {
+        if (text.empty()) {
+            return m_rules.stopOnBlank ? Ending::Blank : Ending::None;
+        }
+        if (!m_rules.endMarker.empty() && text == m_rules.endMarker) {
+            return Ending::Marker;
+        }
+        return text.size() == 2 && text[0] == '-' && text[1] == '1' ? Ending::Sentinel : Ending::None;
+    }
     Ending endingRead(std::string_view text, const Reading& reading) const;
-    Reading readLine(std::string_view text, bool store);
     Reading readFields(std::string_view line, bool store);
     Shape shapeOf(std::string_view text, Reading& reading);
     Reading readPlain(std::string_view line, const SpectrumField& first, SpectrumFields& cursor) const;
