@@ -14,9 +14,13 @@
 
 namespace dorvane {
 
-// The data part of a spectrum file: where the data start, what a data line
-// is, what ends the data and what is refused, naming its line, and how the
-// counts are stored. Both layouts of the definitions read through it.
+// The data part of a spectrum file, read by both layouts of the
+// definitions. Each decision has its own place, in the order of authority:
+// where the data start is said here (after the start line, or at the first
+// line); what a line is, what ends data among them, in SpectrumLineReader;
+// which block holds the data, in SpectrumDataChoice; the reading of that
+// block and what is refused in and around it, naming the line, in
+// SpectrumDataReading.
 class SpectrumDataBlock {
 public:
     SpectrumDataBlock() = delete;

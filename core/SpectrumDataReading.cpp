@@ -115,13 +115,13 @@ void SpectrumDataReading::startRows()
 // One line of the data's block that ends no data, read in the data's form.
 void SpectrumDataReading::take(const Line& line, std::string_view text, const Reading& reading, const Block& block)
 {
-    const bool rightAfterData = m_afterData;
-    m_afterData = false;
     if (reading.timeLine) {
-        // The definition's own time line stands for no data line.
+        // The definition's own time line stands for no data line, nor right before one.
         m_previousLine.reset();
         return;
     }
+    const bool rightAfterData = m_afterData;
+    m_afterData = false;
     if (reading.fillsPassedCell) {
         // A cell the data's columns passed over as no line's holds a number: they are counted again.
         m_lineReader.adopt(SpectrumLineReader::Shape::Plain, {}, {}, m_lines, block.start.at, line.at.index + 1);

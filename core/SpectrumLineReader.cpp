@@ -125,6 +125,7 @@ inline SpectrumLineReader::Reading SpectrumLineReader::readPlain(std::string_vie
         reading.otherForm = reading.plainShape;
         reading.data = false;
         reading.likeData = false;
+        reading.fillsPassedCell = false;
     }
     return reading;
 }
@@ -412,9 +413,9 @@ SpectrumLineReader::Reading SpectrumLineReader::readCounts(const SpectrumField& 
 void SpectrumLineReader::adopt(Shape shape, std::string_view first, const std::string& signature,
                                const SpectrumLines& lines, SpectrumLines::Position from, std::size_t endIndex)
 {
+    m_passedCells = 0;
     if (shape == Shape::Plain) {
         m_form = Form::Plain;
-        m_passedCells = 0;
         if (m_rules.delimiter == '\0') {
             return;
         }
