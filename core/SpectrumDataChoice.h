@@ -102,7 +102,6 @@ public:
 
     SpectrumDataChoice(const SpectrumDataBlock::Rules& rules, bool rowsOfCounts, bool rangeLine);
 
-    Authority authority() const { return m_authority; }
     bool inBlock() const { return m_inBlock; }
     // The block being read is read as the data.
     bool settled() const { return m_settled; }

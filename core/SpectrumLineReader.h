@@ -124,7 +124,6 @@ public:
 
     // Whether a line can be a data line at all: a negative column names no field.
     bool usable() const { return m_usable; }
-    bool rowsOfCounts() const { return m_rowsOfCounts; }
 
     // A line's text as its fields are read: without white space around it,
     // but for tabs where a tab parts the columns (an empty first cell is a
