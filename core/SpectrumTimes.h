@@ -22,11 +22,12 @@ class SpectrumTimeLine;
 // its unit, each smaller than the one before, which add up ("5 min 30 s").
 // A number is what it is for the data's counts and channels (SpectrumField).
 // A label whose words '/' joins gives its numbers in their order ("Real/Live
-// time: 612.3 / 600 s"). A time that cannot be read in one unit right is
-// refused naming its line: a number given two units, broken digits ("6#00",
-// "60-0", "6'000"), letters glued to it or a word in the place of its unit
-// that name no unit ("600x", "600 ks"), a clock without a clock unit, a
-// decimal comma, a negative or no number.
+// time: 612.3 / 600 s", "Real time/Live time: 612.3/600 s"). The lines a
+// time is read from are those SpectrumTimeLine names. A time that cannot be
+// read in one unit right is refused naming its line: a number given two
+// units, broken digits ("6#00", "60-0", "6'000"), letters glued to it or a
+// word in the place of its unit that name no unit ("600x", "600 ks"), a
+// clock without a clock unit, a decimal comma, a negative or no number.
 class SpectrumTimes {
 public:
     SpectrumTimes() = delete;
