@@ -2,6 +2,7 @@
 
 #include "core/SpectrumLabel.h"
 #include "core/SpectrumLines.h"
+#include "core/SpectrumTimeLine.h"
 
 #include <toml++/toml.h>
 
@@ -13,9 +14,13 @@
 
 namespace dorvane {
 
-// The data part of a spectrum file: where the data start, what a data line
-// is, what ends the data and what is refused, naming its line, and how the
-// counts are stored. Both layouts of the definitions read through it.
+// The data part of a spectrum file, read by both layouts of the
+// definitions. Each decision has its own place, in the order of authority:
+// where the data start is said here (after the start line, or at the first
+// line); what a line is, what ends data among them, in SpectrumLineReader;
+// which block holds the data, in SpectrumDataChoice; the reading of that
+// block and what is refused in and around it, naming the line, in
+// SpectrumDataReading.
 class SpectrumDataBlock {
 public:
     SpectrumDataBlock() = delete;
@@ -35,12 +40,14 @@ public:
         char delimiter = '\0';
         long long channelColumn = 0;
         long long countsColumn = 1;
-        // The definition's own time lines: the labels and markers its times
-        // are found by. Such a line among the data is never a spoiled data line.
-        std::vector<SpectrumLabel> timeLabels;
-        std::vector<std::string> timeMarkers;
+        // The definition's own times, whose lines (SpectrumTimeLine) the
+        // data walk passes over: never a spoiled data line, counts or a
+        // line that ends the data.
+        std::vector<SpectrumTimeLine> times;
 
-        bool isTimeLine(std::string_view trimmedLine) const;
+        // Whether `line` is one of them; `previous` is the line right
+        // before it. Both without white space around them.
+        bool isTimeLine(std::string_view line, std::string_view previous) const;
     };
 
     // Implicit numbering (count-only files) stores the counts of each data
@@ -69,12 +76,25 @@ public:
     // counts; a refusal names line lineIndex (from 0).
     static std::size_t checkedChannel(double channel, const std::string& path, std::size_t lineIndex);
 
+    // Stores `value` at `channel`, growing the counts with zeros to it.
+    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value)
+    {
+        // Channels mostly come in order, each one past the last.
+        if (channel == counts.size()) {
+            counts.push_back(value);
+            return;
+        }
+        if (channel > counts.size()) {
+            counts.resize(channel + 1, 0.0);
+        }
+        counts[channel] = value;
+    }
+
 private:
-    // Reads one file's data part: the rule for what a data line is lives there.
+    // Walks one file's data part.
     class Reader;
 
     static bool lineStartsData(std::string_view trimmedLine, const Rules& rules);
-    static void storeCountAt(std::vector<double>& counts, std::size_t channel, double value);
 };
 
 } // namespace dorvane

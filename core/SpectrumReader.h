@@ -26,8 +26,10 @@ public:
     // no regular file, larger than maxFileBytes, or text in UTF-16 or
     // UTF-32), the definition has no usable data layout or names an unknown
     // time unit, a time is not a number of zero or more, or the data cannot
-    // be read right. What a data line is, what ends the data and what is
-    // refused, naming its line, is said in one place: SpectrumDataBlock.
+    // be read right. Where the data are, what a data line is, what ends the
+    // data and what is refused, naming its line, is said once, by
+    // SpectrumDataBlock and the classes it names; what a time line is, by
+    // SpectrumTimeLine.
     // Other mistakes of the definition fall back to defaults and show up as
     // empty counts or missing times; an empty result is left for the caller
     // to judge.

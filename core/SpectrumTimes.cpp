@@ -5,6 +5,7 @@
 #include "core/SpectrumFields.h"
 #include "core/SpectrumLabel.h"
 #include "core/SpectrumReadError.h"
+#include "core/SpectrumTimeLine.h"
 #include "core/species/AsciiClass.h"
 
 #include <algorithm>
@@ -476,84 +477,6 @@ std::optional<double> secondsIn(const WrittenTime& time, const Unit& unit)
     return total * unit.firstPartSeconds / std::pow(60.0, static_cast<double>(clockParts - 1));
 }
 
-// A line that gives several times under one label whose words are joined
-// by '/' ("Real/Live time: 612.3 / 600 s"): the label of each time ("Real
-// time:", "Live time:") and its text ("612.3 s", "600 s"), in their order.
-struct SharedLabel {
-    std::vector<std::string> labels;
-    std::vector<std::string> texts;  // none when the numbers are not as many as the labels
-};
-
-std::optional<SharedLabel> sharedLabelOf(std::string_view line)
-{
-    // Every line of a file is asked: most hold no '/', which memchr finds fast.
-    if (line.find('/') == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::size_t close = line.find_first_of(":=");
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view head = line.substr(0, close);
-    std::size_t slash = std::string_view::npos;
-    for (std::size_t i = 1; i + 1 < head.size(); ++i) {
-        if (head[i] == '/' && ascii::isAlpha(head[i - 1]) && ascii::isAlpha(head[i + 1])) {
-            slash = i;
-            break;
-        }
-    }
-    if (slash == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto isBlank = [](char c) { return ascii::isSpace(c); };
-    std::size_t wordStart = slash;
-    while (wordStart > 0 && !isBlank(head[wordStart - 1])) {
-        --wordStart;
-    }
-    std::size_t wordEnd = slash;
-    while (wordEnd < head.size() && !isBlank(head[wordEnd])) {
-        ++wordEnd;
-    }
-    const std::string before(head.substr(0, wordStart));
-    const std::string after = std::string(head.substr(wordEnd)) + line[close];
-    SharedLabel shared;
-    const std::string_view word = head.substr(wordStart, wordEnd - wordStart);
-    for (std::size_t from = 0;;) {
-        const std::size_t stop = word.find('/', from);
-        // A quantity over its unit ("Live time/s: 600") is one label.
-        if (from > 0 && SpectrumTimes::unitNamed(word.substr(from, stop - from))) {
-            return std::nullopt;
-        }
-        shared.labels.push_back(before + std::string(word.substr(from, stop - from)) + after);
-        if (stop == std::string_view::npos) {
-            break;
-        }
-        from = stop + 1;
-    }
-    std::vector<std::string_view> pieces;
-    const std::string_view values = line.substr(close + 1);
-    for (std::size_t from = 0;;) {
-        const std::size_t stop = values.find('/', from);
-        pieces.push_back(SpectrumFields::trim(values.substr(from, stop - from)));
-        if (stop == std::string_view::npos) {
-            break;
-        }
-        from = stop + 1;
-    }
-    if (pieces.size() != shared.labels.size()) {
-        return shared;
-    }
-    // A unit written once, after the last number, is that of each.
-    const std::string_view last = pieces.back();
-    const std::size_t blank = std::find_if(last.begin(), last.end(), isBlank) - last.begin();
-    const std::string_view sharedUnit = last.substr(blank);
-    for (const std::string_view piece : pieces) {
-        const bool ownUnit = std::any_of(piece.begin(), piece.end(), isBlank);
-        shared.texts.push_back(std::string(piece) + std::string(ownUnit ? std::string_view() : sharedUnit));
-    }
-    return shared;
-}
-
 } // namespace
 
 std::optional<SpectrumTimes::Unit> SpectrumTimes::unitNamed(std::string_view text)
@@ -574,60 +497,52 @@ std::optional<SpectrumTimes::Unit> SpectrumTimes::unitNamed(std::string_view tex
 std::optional<double> SpectrumTimes::readTime(const SpectrumLines& lines, const toml::table* timeTable,
                                               const std::string& path)
 {
-    if (timeTable == nullptr) {
+    const std::optional<SpectrumTimeLine> time = SpectrumTimeLine::of(timeTable);
+    if (!time) {
         return std::nullopt;
     }
-    const std::string source =
-        SpectrumFields::lower(ParserDefinitionKeys::stringKey(*timeTable, "source").value_or("none"));
-    if (source == "line_label") {
-        return readTimeFromLabel(lines, *timeTable, path);
-    }
-    if (source == "marker_values") {
-        return readTimeFromMarkerValues(lines, *timeTable, path);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> SpectrumTimes::readTimeFromLabel(const SpectrumLines& lines, const toml::table& timeTable,
-                                                       const std::string& path)
-{
-    const std::optional<std::string> label = ParserDefinitionKeys::stringKey(timeTable, "label");
-    if (!label) {
-        return std::nullopt;
-    }
-    const SpectrumLabel pattern(*label);
-    // An empty label stands before every number of the file: it labels none.
-    if (pattern.empty()) {
-        return std::nullopt;
-    }
+    // The time's lines are the ones SpectrumTimeLine names, which the walk over the data passes over.
     SpectrumLines::Line line;
+    std::string_view previous;
     for (SpectrumLines::Position at = lines.begin(); lines.read(at, line); at = line.next) {
         const std::string_view trimmed = SpectrumFields::trim(line.text);
-        if (const std::optional<SharedLabel> shared = sharedLabelOf(trimmed)) {
-            for (std::size_t k = 0; k < shared->labels.size(); ++k) {
-                if (!pattern.wordEndIn(shared->labels[k])) {
-                    continue;
-                }
-                if (shared->texts.empty()) {
-                    throw invalidTime(path, line.at.index);
-                }
-                if (const std::optional<double> seconds = timeInLine(
-                        pattern, shared->labels[k] + " " + shared->texts[k], timeTable, path, line.at.index)) {
-                    return seconds;
-                }
+        const SpectrumTimeLine::Role role = time->roleOf(trimmed, previous);
+        previous = trimmed;
+        if (role == SpectrumTimeLine::Role::Label) {
+            if (const std::optional<double> seconds = timeInLine(*time, trimmed, *timeTable, path, line.at.index)) {
+                return seconds;
             }
-        }
-        if (const std::optional<double> seconds = timeInLine(pattern, trimmed, timeTable, path, line.at.index)) {
-            return seconds;
+        } else if (role == SpectrumTimeLine::Role::Values) {
+            return timeInValues(trimmed, *timeTable, path, line.at.index);
         }
     }
     return std::nullopt;
 }
 
-std::optional<double> SpectrumTimes::timeInLine(const SpectrumLabel& pattern, std::string_view line,
+std::optional<double> SpectrumTimes::timeInLine(const SpectrumTimeLine& time, std::string_view line,
                                                 const toml::table& timeTable, const std::string& path,
                                                 std::size_t lineIndex)
 {
+    // A label that '/' shares with other times gives its number in the
+    // order of the labels ("Real/Live time: 612.3 / 600 s"); numbers not as
+    // many as the labels leave each time open.
+    if (const std::optional<SpectrumTimeLine::Shared> shared = time.sharedIn(line)) {
+        if (!shared->text) {
+            throw invalidTime(path, lineIndex);
+        }
+        // A unit may stand among the words of its label after the time's own ("Real/Live time (s)").
+        std::string_view rest = shared->afterLabel;
+        std::optional<Unit> unit;
+        for (skipPartings(rest); !rest.empty() && !unit; skipPartings(rest)) {
+            if (!skipUnit(rest, unit)) {
+                return std::nullopt;
+            }
+            if (!unit) {
+                rest.remove_prefix(std::max<std::size_t>(leadingWord(rest).size(), 1));
+            }
+        }
+        return checkedTime(*shared->text, true, unit, timeTable, path, lineIndex);
+    }
     // The time is the number right after its label, a word or words of
     // their own, past what separates the two and a unit ("Live time: 600 s",
     // "Live time:600", "Live time (s): 600", "Live time, s: 600",
@@ -635,6 +550,7 @@ std::optional<double> SpectrumTimes::timeInLine(const SpectrumLabel& pattern, st
     // A label that a number does not follow ("# Real time and Live time in
     // seconds", "Real time clock: 10:42:17", "Live time preset: 600 s", "Live
     // time (preset): 600") is no time: the search goes on.
+    const SpectrumLabel& pattern = time.label();
     for (std::size_t from = 0; from <= line.size();) {
         const std::optional<std::size_t> end = pattern.wordEndIn(line.substr(from));
         if (!end) {
@@ -655,39 +571,24 @@ std::optional<double> SpectrumTimes::timeInLine(const SpectrumLabel& pattern, st
     return std::nullopt;
 }
 
-std::optional<double> SpectrumTimes::readTimeFromMarkerValues(const SpectrumLines& lines,
-                                                              const toml::table& timeTable, const std::string& path)
+std::optional<double> SpectrumTimes::timeInValues(std::string_view values, const toml::table& timeTable,
+                                                  const std::string& path, std::size_t lineIndex)
 {
-    const std::optional<std::string> marker = ParserDefinitionKeys::stringKey(timeTable, "marker");
-    if (!marker) {
-        return std::nullopt;
-    }
     const long long index = ParserDefinitionKeys::integerKey(timeTable, "index").value_or(0);
     const std::string separator =
         SpectrumFields::lower(ParserDefinitionKeys::stringKey(timeTable, "separator").value_or("whitespace"));
-    SpectrumLines::Line line;
-    for (SpectrumLines::Position at = lines.begin(); lines.read(at, line); at = line.next) {
-        if (SpectrumFields::trim(line.text) != *marker) {
+    SpectrumFields cursor(values, SpectrumFields::delimiterOf(separator));
+    long long position = 0;
+    for (std::string_view text; cursor.next(text);) {
+        if (!SpectrumField::of(text).beginsAsNumber()) {
             continue;
         }
-        SpectrumLines::Line values;
-        if (!lines.read(line.next, values)) {
-            return std::nullopt;
+        if (position == index) {
+            // The fields are the values: a unit glued to one is its own,
+            // a word beside it is another field.
+            return checkedTime(text, false, std::nullopt, timeTable, path, lineIndex);
         }
-        SpectrumFields cursor(values.text, SpectrumFields::delimiterOf(separator));
-        long long position = 0;
-        for (std::string_view text; cursor.next(text);) {
-            if (!SpectrumField::of(text).beginsAsNumber()) {
-                continue;
-            }
-            if (position == index) {
-                // The fields are the values: a unit glued to one is its own,
-                // a word beside it is another field.
-                return checkedTime(text, false, std::nullopt, timeTable, path, values.at.index);
-            }
-            ++position;
-        }
-        return std::nullopt;
+        ++position;
     }
     return std::nullopt;
 }

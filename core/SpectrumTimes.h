@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/SpectrumLabel.h"
 #include "core/SpectrumLines.h"
 
 #include <toml++/toml.h>
@@ -12,6 +11,8 @@
 
 namespace dorvane {
 
+class SpectrumTimeLine;
+
 // The measuring times of a spectrum file, found where a definition's
 // "time.real" or "time.live" table says they stand, in seconds.
 //
@@ -21,11 +22,12 @@ namespace dorvane {
 // its unit, each smaller than the one before, which add up ("5 min 30 s").
 // A number is what it is for the data's counts and channels (SpectrumField).
 // A label whose words '/' joins gives its numbers in their order ("Real/Live
-// time: 612.3 / 600 s"). A time that cannot be read in one unit right is
-// refused naming its line: a number given two units, broken digits ("6#00",
-// "60-0", "6'000"), letters glued to it or a word in the place of its unit
-// that name no unit ("600x", "600 ks"), a clock without a clock unit, a
-// decimal comma, a negative or no number.
+// time: 612.3 / 600 s", "Real time/Live time: 612.3/600 s"). The lines a
+// time is read from are those SpectrumTimeLine names. A time that cannot be
+// read in one unit right is refused naming its line: a number given two
+// units, broken digits ("6#00", "60-0", "6'000"), letters glued to it or a
+// word in the place of its unit that name no unit ("600x", "600 ks"), a
+// clock without a clock unit, a decimal comma, a negative or no number.
 class SpectrumTimes {
 public:
     SpectrumTimes() = delete;
@@ -62,15 +64,15 @@ public:
                                           const std::string& path);
 
 private:
-    static std::optional<double> readTimeFromLabel(const SpectrumLines& lines, const toml::table& timeTable,
-                                                   const std::string& path);
-    // The time right after the label in one line, searched for as a word
-    // of its own; lineIndex names the line in a refusal.
-    static std::optional<double> timeInLine(const SpectrumLabel& pattern, std::string_view line,
+    // The time in a line of its label: right after the label, searched
+    // for as a word of its own, or where '/' shares the label with other
+    // times, in their order; lineIndex names the line in a refusal.
+    static std::optional<double> timeInLine(const SpectrumTimeLine& time, std::string_view line,
                                             const toml::table& timeTable, const std::string& path,
                                             std::size_t lineIndex);
-    static std::optional<double> readTimeFromMarkerValues(const SpectrumLines& lines, const toml::table& timeTable,
-                                                          const std::string& path);
+    // The time among the values that follow a marker line, by its index.
+    static std::optional<double> timeInValues(std::string_view values, const toml::table& timeTable,
+                                              const std::string& path, std::size_t lineIndex);
     // The seconds of the time written at the start of text on line
     // lineIndex (from 0): nothing when no number begins there. Its unit is
     // decided once, from the unit written before it, the one written with

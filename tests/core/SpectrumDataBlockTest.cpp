@@ -227,14 +227,16 @@ TEST_F(SpectrumDataBlockTest, HeaderTablesBeforeTheDataGiveWayToTheSpectrum)
     }
 }
 
-// Two blocks that could each be the spectrum, neither many times longer
-// than the other, are refused naming both, before or after the data,
-// unless the definition says where the data start or end.
+// Where the definition leaves the place of the data open (they start at
+// the first line and no line without numbers ends them), two blocks that
+// could each be the spectrum, neither many times longer than the other, are
+// refused naming both, before or after the data, unless the end marker ends
+// the later one.
 TEST_F(SpectrumDataBlockTest, TwoBlocksThatCouldEachBeTheSpectrumAreRefusedNamingBoth)
 {
-    const auto regions = [](std::size_t lines) {
+    const auto peaks = [](std::size_t lines) {
         return linesOf(lines, [](std::size_t k) {
-            return "ROI " + std::to_string(k) + ": " + std::to_string(50 * k) + " " + std::to_string(50 * k + 40);
+            return "Peak " + std::to_string(k) + ": " + std::to_string(300 + 10 * k) + " area 5000";
         });
     };
     const auto labelled = [](std::size_t lines) {
@@ -242,9 +244,9 @@ TEST_F(SpectrumDataBlockTest, TwoBlocksThatCouldEachBeTheSpectrumAreRefusedNamin
     };
     const std::string open = "Two blocks of data lines could each be the spectrum in spectrum file: {} line ";
     const std::vector<AmongTheData> refused = {
-        {"40 regions before 64 pairs", pairsThroughWords, regions(40) + "[Spectrum]\n" + pairLines(0, 64),
+        {"40 peaks before 64 pairs", pairsThroughWords, peaks(40) + "[Spectrum]\n" + pairLines(0, 64),
          open + "1 and line 42"},
-        {"a second spectrum of labelled lines after the data", pairsFromFirstLine,
+        {"a second spectrum of labelled lines after the data", pairsThroughWords,
          pairLines(0, 64) + "[Spectrum 2]\n" + labelled(100), open + "1 and line 66"},
         {"a second spectrum of plain lines after labelled ones", pairsThroughWords,
          labelled(64) + "[Spectrum 2]\n" + pairLines(0, 100), open + "1 and line 66"},
@@ -252,22 +254,197 @@ TEST_F(SpectrumDataBlockTest, TwoBlocksThatCouldEachBeTheSpectrumAreRefusedNamin
          linesOf(64, [](std::size_t k) { return count(k); }) + "[DATA1]\n" +
              linesOf(64, [](std::size_t k) { return count(k); }),
          open + "1 and line 66"},
+        // A table of four numbers a line is no longer than the rows of one count as many.
+        {"a table of four numbers a line after rows of counts", countsFromFirstLine,
+         linesOf(64, [](std::size_t k) { return count(k); }) + "[Calibration]\n" +
+             linesOf(64, [](std::size_t k) { return std::to_string(k) + " " + std::to_string(12 + 2 * k) + ".5 4.5 0.98"; }),
+         open + "1 and line 66"},
     };
     for (const AmongTheData& c : refused) {
         const Outcome outcome = read(c.content, c.dataTable);
         EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
     }
-    // A start line says the data are the first block after it; an end marker, the block it ends.
-    const Outcome started = read("Channel Counts\n" + pairLines(0, 64) + "[Spectrum 2]\n" + labelled(100), demo);
-    EXPECT_EQ(started.refusal, "");
-    EXPECT_EQ(started.counts, countsOf(64));
     const Outcome ended =
-        read(regions(40) + "[Spectrum]\n" + pairLines(0, 64) + "<<END>>\n" + labelled(100),
+        read(peaks(40) + "[Spectrum]\n" + pairLines(0, 64) + "<<END>>\n" + labelled(100),
              pairsThroughWords + "end_marker = \"<<END>>\"\n");
     EXPECT_EQ(ended.refusal, "");
     EXPECT_EQ(ended.counts, countsOf(64));
 }
 
+// A start marker or label names the data: the first spectrum after it,
+// however long the blocks after it are and whatever their form. So does a
+// start at the first line where a line without numbers ends the data: the
+// definition says where they end, and a table after them is no rival.
+TEST_F(SpectrumDataBlockTest, WhereTheDefinitionSaysWhereTheDataAreNothingAfterThemCompetes)
+{
+    const auto counts = [](std::size_t from, std::size_t to) {
+        return linesOf(to - from, [from](std::size_t k) { return count(from + k); });
+    };
+    const auto rowsOf = [](std::size_t rows, std::size_t numbers) {
+        return linesOf(rows, [numbers](std::size_t k) {
+            std::string row = std::to_string(k);
+            for (std::size_t n = 1; n < numbers; ++n) {
+                row += " " + std::to_string(100 + 7 * k + n) + (n == 1 ? ".5" : "");
+            }
+            return row;
+        });
+    };
+    const auto labelled = [](std::size_t lines) {
+        return linesOf(lines, [](std::size_t k) { return "Ch: " + std::to_string(k) + " Counts: " + count(k + 3); });
+    };
+    const std::string marker = "layout = \"count-only\"\nstart_value = \"<<DATA>>\"\n";
+    const std::string label = "layout = \"count-only\"\nstart_mode = \"label\"\nstart_value = \"counts\"\n";
+    const std::string countsFromFirstLineStopping = "layout = \"count-only\"\nstart_mode = \"immediate\"\n";
+    std::vector<AfterTheData> cases = {
+        {"a second spectrum four times as long", marker, 256,
+         "<<DATA>>\n" + counts(0, 256) + "[Spectrum 2]\n" + counts(0, 1024)},
+        {"regions of four numbers, as many rows as channels", marker, 16,
+         "<<DATA>>\n" + counts(0, 16) + "[ROI]\n" + rowsOf(16, 4)},
+        {"a calibration per channel after the start marker", marker, 1024,
+         "<<DATA>>\n" + counts(0, 1024) + "[Calibration]\n" + rowsOf(1024, 4)},
+        {"a calibration per channel after the start label", label, 1024,
+         "Counts\n" + counts(0, 1024) + "[Calibration]\n" + rowsOf(1024, 4)},
+        {"a calibration per channel after counts from the first line", countsFromFirstLineStopping, 1024,
+         counts(0, 1024) + "[Calibration]\n" + rowsOf(1024, 4)},
+        {"labelled pairs eight times as long after the start label", demo, 64,
+         "Channel Counts\n" + pairLines(0, 64) + "[Spectrum 2]\n" + labelled(512)},
+        {"plain pairs eight times as long after the start label", demo, 64,
+         "Channel Counts\n" + pairLines(0, 64) + "\n[Spectrum 2]\n" + pairLines(0, 512)},
+        {"an energy calibration after a blank line", pairsFromFirstLine, 1024,
+         pairLines(0, 1024) + "\n[Energy calibration]\n" + rowsOf(1024, 2)},
+        {"300 peaks", pairsFromFirstLine, 1024, pairLines(0, 1024) + "[Peaks]\n" + rowsOf(300, 4)},
+        {"regions as many as the channels", pairsFromFirstLine, 16, pairLines(0, 16) + "[ROI]\n" + rowsOf(16, 3)},
+        {"two rows of eight counts, four rows of regions", countsFromFirstLineStopping, 16,
+         linesOf(2, [](std::size_t r) {
+             std::string row;
+             for (std::size_t k = 8 * r; k < 8 * r + 8; ++k) {
+                 row += (row.empty() ? "" : " ") + count(k);
+             }
+             return row;
+         }) + "[ROI]\n" + rowsOf(4, 4)},
+        {"two titled blocks of 15 lines", pairsFromFirstLine, 15,
+         "[Spectrum]\n" + pairLines(0, 15) + "[Regions]\n" + rowsOf(15, 2)},
+        {"20 lines, then 81", pairsFromFirstLine, 20, pairLines(0, 20) + "[Table]\n" + rowsOf(81, 2)},
+    };
+    for (const AfterTheData& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, "") << c.name;
+        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+    }
+}
+
+// Header lines of regions ("ROI 1: 100 110", a number right after a
+// number) are no data lines of any form: above plain or labelled pairs
+// read from the first line, they are header, however many.
+TEST_F(SpectrumDataBlockTest, RegionsAboveTheDataAreHeader)
+{
+    const std::string regions = linesOf(40, [](std::size_t k) {
+        return "ROI " + std::to_string(k + 1) + ": " + std::to_string(100 + 20 * k) + " " + std::to_string(110 + 20 * k);
+    });
+    const std::string equals = linesOf(24, [](std::size_t k) { return "Ch " + std::to_string(k) + " = " + count(k); });
+    for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+             {"plain pairs", regions + pairLines(0, 24)},
+             {"labelled pairs", regions + equals},
+             {"labelled pairs, then regions under a title", equals + "[ROI]\n" + regions},
+         }) {
+        const Outcome outcome = read(content, pairsThroughWords);
+        EXPECT_EQ(outcome.refusal, "") << name;
+        EXPECT_EQ(outcome.counts, countsOf(24)) << name;
+    }
+}
+
+// Lines of a tab-separated file that each begin with a tab, and lines of
+// a spreadsheet whose column between the channel and the count is empty in
+// every line, read as their numbers say: a column read that no line fills
+// is none. A cell read that is empty where other lines fill it is refused.
+TEST_F(SpectrumDataBlockTest, AColumnNoLineFillsIsNone)
+{
+    const std::string tabs = "layout = \"pairs\"\nseparator = \"tab\"\n";
+    const std::string tabsAfterLabel =
+        "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\nseparator = \"tab\"\n";
+    const std::string csv = "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel\"\n"
+                            "separator = \"comma\"\n";
+    const auto tabLed = linesOf(16, [](std::size_t k) { return "\t" + std::to_string(k) + "\t" + count(k); });
+    const auto emptyEnergy = linesOf(16, [](std::size_t k) { return std::to_string(k) + ",," + count(k); });
+    const std::vector<AfterTheData> cases = {
+        {"lines led by a tab", tabs, 16, tabLed},
+        {"lines led by a tab, after a label", tabsAfterLabel, 16, "Channel\tCounts\n" + tabLed},
+        {"lines led by a tab, a blank after each", tabs, 16,
+         linesOf(16, [](std::size_t k) { return "\t" + std::to_string(k) + "\t" + count(k) + " \t"; })},
+        {"an energy column empty in every line, the counts in column 1", csv + "counts_column = 1\n", 16,
+         "Channel,Energy,Counts\n" + emptyEnergy},
+        {"the same, the counts in column 2", csv + "counts_column = 2\n", 16,
+         "Channel,Energy,Counts\n" + emptyEnergy},
+        {"an empty middle cell in every line, without a header", "layout = \"pairs\"\nseparator = \"comma\"\n", 16,
+         emptyEnergy},
+    };
+    for (const AfterTheData& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, "") << c.name;
+        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+    }
+    const std::string deadChannel = linesOf(16, [](std::size_t k) {
+        return k == 9 ? "\t\t" + count(k) : "\t" + std::to_string(k) + "\t" + count(k);
+    });
+    EXPECT_EQ(read(deadChannel, tabs).refusal, "Empty cell in column 0 in spectrum file: {} line 10");
+    const std::string deadCount = "Channel,Energy,Counts\n" + linesOf(16, [](std::size_t k) {
+        return std::to_string(k) + (k == 9 ? ",," : "," + std::to_string(100 + k) + ".5,") + count(k);
+    });
+    EXPECT_EQ(read(deadCount, csv + "counts_column = 1\n").refusal,
+              "Empty cell in column 1 in spectrum file: {} line 11");
+    const std::string deadEnergy = linesOf(16, [](std::size_t k) {
+        return std::to_string(k) + "," + (k == 9 ? "" : std::to_string(100 + k) + ".5") + "," + count(k);
+    });
+    EXPECT_EQ(read("Channel,Energy,Counts\n" + deadEnergy, csv + "counts_column = 2\n").counts, countsOf(16));
+}
+
+// The definition's own time lines are passed over wherever they stand:
+// a marker and the line of values after it, before, among or after the
+// data, never read as counts nor ending the data; a label that '/' shares
+// with another time's among rows of counts.
+TEST_F(SpectrumDataBlockTest, TheDefinitionsTimeLinesAreNeverData)
+{
+    const std::string measuring = "[time.real]\nsource = \"marker_values\"\nmarker = \"Measuring time\"\n";
+    const std::string dataMarker = "layout = \"count-only\"\nstart_value = \"DATA\"\n" + measuring;
+    const std::string measTim = "[time.live]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n"
+                                "[time.real]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\nindex = 1\n";
+    const auto counts = [](std::size_t from, std::size_t to) {
+        return linesOf(to - from, [from](std::size_t k) { return count(from + k); });
+    };
+    struct TimeCase {
+        std::string name;
+        std::string dataTable;
+        std::size_t channels;
+        std::string content;
+        std::optional<double> realTime;
+        std::optional<double> liveTime;
+    };
+    const std::vector<TimeCase> cases = {
+        {"a marker and its values after a blank line", dataMarker, 40,
+         "DATA\n" + counts(0, 40) + "\nMeasuring time\n600 612\n", 600.0, std::nullopt},
+        {"a marker and one value right after the counts", dataMarker, 40,
+         "DATA\n" + counts(0, 40) + "Measuring time\n600\n", 600.0, std::nullopt},
+        {"a marker and its values among the counts", dataMarker, 40,
+         "DATA\n" + counts(0, 20) + "Measuring time\n600 612\n" + counts(20, 40), 600.0, std::nullopt},
+        {"a dollar key and its values among rows of counts",
+         "layout = \"count-only\"\nstart_value = \"$DATA:\"\n" + measTim, 16,
+         "$DATA:\n" + counts(0, 8) + "$MEAS_TIM:\n600 612.3\n" + counts(8, 16), 612.3, 600.0},
+        {"a dollar key and its values among pairs", demo + measTim, 32,
+         "Channel Counts\n" + pairLines(0, 16) + "$MEAS_TIM:\n600 612.3\n" + pairLines(16, 32), 612.3, 600.0},
+        {"a dollar key and its values among pairs from the first line", pairsThroughWords + measTim, 32,
+         pairLines(0, 16) + "$MEAS_TIM:\n600 612.3\n" + pairLines(16, 32), 612.3, 600.0},
+        {"a label shared with another time among rows of counts",
+         countsAfterMarker + "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n", 64,
+         "[DATA]\n" + counts(0, 32) + "Real/Live time: 612.3 / 600\n" + counts(32, 64), 612.3, std::nullopt},
+    };
+    for (const TimeCase& c : cases) {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, "") << c.name;
+        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+        EXPECT_EQ(outcome.realTime, c.realTime) << c.name;
+        EXPECT_EQ(outcome.liveTime, c.liveTime) << c.name;
+    }
+}
 
 // A line that ends the data where data lines go on after it cuts the
 // spectrum: the file is refused naming that line, whatever the line is.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,17 @@ struct Layout {
     std::vector<std::string> (*dataLines)(const std::vector<double>& counts) = nullptr;
     std::size_t perLine = 1;     // Counts: how many counts a row holds
     bool channelsNamed = false;  // Counts: each row begins with the channel of its first count
+    // A cell that no data line fills, which is no column: the columns count the cells after it.
+    std::optional<std::size_t> passedCell = std::nullopt;
 };
+
+// Whether the definition leaves the place of the data open: they start at
+// the first line and no line without numbers ends them, so that the blocks
+// of the file are compared.
+inline bool placeOpen(const Layout& layout)
+{
+    return layout.startLine.empty() && !layout.stopsOnWords;
+}
 
 inline std::vector<std::string> plainLines(const std::vector<double>& counts, const std::string& between)
 {
@@ -160,6 +172,29 @@ inline std::vector<Layout> layouts()
                        }
                        return lines;
                    }});
+    // A tab before every line, and an energy column empty in every line with the counts read in column 1.
+    Layout tabLed{"tab-separated pairs, a tab before each", csvStart + "separator = \"tab\"\n", "Channel\tCounts",
+                  Form::Plain, true, false, "", false, false, [](const std::vector<double>& c) {
+                      std::vector<std::string> lines;
+                      for (std::size_t k = 0; k < c.size(); ++k) {
+                          lines.push_back("\t" + std::to_string(k) + "\t" + number(c[k]));
+                      }
+                      return lines;
+                  }};
+    tabLed.passedCell = 0;
+    all.push_back(tabLed);
+    Layout emptyEnergy{"channel, energy empty in every line and counts in column 1",
+                       csvStart + "separator = \"comma\"\ncounts_column = 1\n", "Channel,Energy,Counts", Form::Plain,
+                       true, false, "", false, true,
+                       [](const std::vector<double>& c) { return plainLines(c, ",,"); }};
+    emptyEnergy.passedCell = 1;
+    all.push_back(emptyEnergy);
+    // The definition's defaults: the data start at the first line of their form, a line without numbers ends them.
+    all.push_back({"pairs from the first line, ending at words", "layout = \"pairs\"\n", "", Form::Plain, true, false,
+                   "", false, false, [](const std::vector<double>& c) { return plainLines(c, " "); }});
+    all.push_back({"counts from the first line, ending at words",
+                   "layout = \"count-only\"\nstart_mode = \"immediate\"\n", "", Form::Counts, true, false, "", false,
+                   false, [](const std::vector<double>& c) { return countRows(c, 1); }});
     all.push_back({"counts after a marker", "layout = \"count-only\"\nstart_value = \"[DATA]\"\n", "[DATA]",
                    Form::Counts, true, false, "", false, false,
                    [](const std::vector<double>& c) { return countRows(c, 1); }});
@@ -259,6 +294,7 @@ struct Section {
     bool titled = true;            // a title stands before its numbers
     bool repeatsTheData = false;   // a second block of the same data
     bool anotherForm = false;      // a table of labelled lines of another form, longer than the data
+    bool dataLines = true;         // its numbers stand in lines of a data line's form, which regions are not
 };
 
 // Data lines of a labelled form that no layout's data have.
@@ -305,7 +341,9 @@ inline std::vector<Section> sections(const Layout& layout, const std::vector<dou
         detector.lines.push_back("Ch " + std::to_string(k) + ": " + number(counts[k % n]));
     }
     all.push_back(detector);
+    // "ROI k: a b": a number right after a number, no data line of any form.
     Section regions{"regions, one more than the channels", {"[ROI]"}, true};
+    regions.dataLines = false;
     for (std::size_t k = 0; k <= n; ++k) {
         regions.lines.push_back("ROI " + std::to_string(k) + ": " + std::to_string(100 + k) + " " +
                                 std::to_string(200 + k));
@@ -518,8 +556,10 @@ inline std::string refusalAmongTheData(const Layout& layout, Among kind, std::si
             }
             return "Invalid counts" + where;
         case Among::NulBefore:
-            return layout.form == Form::Labelled ? "Channel " + std::to_string(channel) + " missing" + where
-                                                 : "Invalid number" + where;
+            // Before a tab that leads the line, the NUL byte is a cell of its own: a word before the line.
+            return layout.form == Form::Labelled || layout.passedCell == std::optional<std::size_t>(0)
+                       ? "Channel " + std::to_string(channel) + " missing" + where
+                       : "Invalid number" + where;
         case Among::TimeLine:
             return "";
         case Among::FirstRowComment:
@@ -580,6 +620,251 @@ inline std::size_t builtChannels(const Layout& layout, std::size_t combination, 
     return std::max(size, 8 * layout.perLine);
 }
 
+// ---- Around the data: blocks after them and the definition's time lines ----
+// Where a start line, or a line without numbers that ends data starting at
+// the first line of their form, says where the data are, nothing after them
+// competes with them: tables of every length from one line to twice the
+// data, and blocks of every form many times longer. Only where the
+// definition leaves the place open are blocks compared: a table after the
+// data as common as they are leaves it open, and a second spectrum four
+// times as long takes their place. The definition's time lines, a marker
+// and its values or labels, are passed over before, among and after the
+// data.
+
+// A file of the layout's data after `top` (before the start line), with
+// `after` after them (after the blank line or end marker that ends them),
+// and the data's line `inserted` before data line `at` (none where it is
+// past the last); its definition's time tables `timeKeys`.
+struct AroundTheData {
+    BuiltSpectrumFile file;
+    std::size_t firstDataLine = 0;  // from 1
+    std::size_t afterLine = 0;      // the first line of `after` (from 1)
+};
+
+inline AroundTheData writtenAround(const Layout& layout, const std::vector<double>& counts,
+                                   const std::vector<std::string>& top, const std::vector<std::string>& inserted,
+                                   std::size_t at, const std::vector<std::string>& after, const std::string& timeKeys)
+{
+    AroundTheData built;
+    std::size_t lines = 0;
+    const auto add = [&built, &lines](const std::string& line) {
+        built.file.content += line + "\n";
+        ++lines;
+    };
+    built.file.definition = "[data]\n" + layout.dataTable + timeKeys;
+    for (const std::string& line : top) {
+        add(line);
+    }
+    if (!layout.startLine.empty()) {
+        add(layout.startLine);
+    }
+    if (layout.rangeLine) {
+        add("0 " + std::to_string(counts.size() - 1));
+    }
+    built.firstDataLine = lines + 1;
+    const std::vector<std::string> data = layout.dataLines(counts);
+    for (std::size_t k = 0; k <= data.size(); ++k) {
+        if (k == at) {
+            for (const std::string& line : inserted) {
+                add(line);
+            }
+        }
+        if (k < data.size()) {
+            add(data[k]);
+        }
+    }
+    if (layout.stopsOnBlank) {
+        add("");
+    }
+    if (!layout.endMarker.empty()) {
+        add(layout.endMarker);
+    }
+    built.afterLine = lines + 1;
+    for (const std::string& line : after) {
+        add(line);
+    }
+    return built;
+}
+
+// Tables after the data, in the forms labs write them.
+enum class Table { ChannelsAndEnergies, FourNumbers, LabelledChannels, SingleNumbers };
+
+inline std::string tableName(Table table)
+{
+    return table == Table::ChannelsAndEnergies ? "channels and energies"
+           : table == Table::FourNumbers       ? "four numbers a line"
+           : table == Table::LabelledChannels  ? "labelled channels"
+                                               : "single numbers";
+}
+
+inline std::vector<std::string> tableLines(Table table, std::size_t rows)
+{
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < rows; ++k) {
+        const std::string channel = std::to_string(k);
+        lines.push_back(table == Table::ChannelsAndEnergies ? channel + " " + std::to_string(100 + 2 * k) + ".5"
+                        : table == Table::FourNumbers       ? channel + " " + std::to_string(12 + 2 * k) + ".5 4.5 0.98"
+                        : table == Table::LabelledChannels  ? "Ch " + channel + " = " + std::to_string(7 * k)
+                                                            : std::to_string(1000 + 37 * k));
+    }
+    return lines;
+}
+
+// How the choice of the data measures a block: in channels and in lines.
+struct Measure {
+    double channels = 0.0;
+    double lines = 0.0;
+};
+
+// Whether the layout's rows begin with a plain channel ("0 1 941 ..."): the first two rows are measured with it
+// as a count, before they show their channel; the rows after the data are read after a channel too.
+inline bool plainChannelRows(const Layout& layout)
+{
+    return layout.channelsNamed && layout.dataLines(builtCounts(8)).front().find(':') == std::string::npos;
+}
+
+// A block of `rows` lines of `table` after the layout's data, as the blocks are compared; none where its
+// lines are no data lines of any form.
+inline std::optional<Measure> tableMeasure(const Layout& layout, Table table, std::size_t rows)
+{
+    const double lines = static_cast<double>(rows);
+    if (layout.form != Form::Counts) {
+        return table == Table::SingleNumbers ? std::nullopt : std::optional<Measure>(Measure{lines, lines});
+    }
+    if (table == Table::LabelledChannels) {
+        return std::nullopt;
+    }
+    const double numbers = table == Table::ChannelsAndEnergies ? 2.0 : table == Table::FourNumbers ? 4.0 : 1.0;
+    const double perRow = plainChannelRows(layout) && numbers > 1.0 ? numbers - 1.0 : numbers;
+    return Measure{perRow * lines, lines};
+}
+
+// Whether a block measured `later` takes the place of one measured `earlier`: four times as long in both.
+inline bool takesPlaceOf(const Measure& later, const Measure& earlier)
+{
+    return later.channels >= 4.0 * earlier.channels && later.lines >= 4.0 * earlier.lines;
+}
+
+inline std::vector<BuiltSpectrumFile> tablesAfterTheData()
+{
+    std::vector<BuiltSpectrumFile> files;
+    for (const Layout& layout : layouts()) {
+        const std::vector<double> counts = builtCounts(64);
+        const std::size_t dataLines = layout.dataLines(counts).size();
+        const Measure data{plainChannelRows(layout) ? 66.0 : 64.0, static_cast<double>(dataLines)};
+        std::vector<std::size_t> lengths = {1, 2, 8, 15, 16, dataLines / 2, dataLines - 1, dataLines, dataLines + 1,
+                                            2 * dataLines};
+        std::sort(lengths.begin(), lengths.end());
+        lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+        for (const Table table : {Table::ChannelsAndEnergies, Table::FourNumbers, Table::LabelledChannels,
+                                  Table::SingleNumbers}) {
+            for (const std::size_t rows : lengths) {
+                if (rows == 0) {
+                    continue;
+                }
+                std::vector<std::string> after = {"[Table]"};
+                const std::vector<std::string> lines = tableLines(table, rows);
+                after.insert(after.end(), lines.begin(), lines.end());
+                AroundTheData built = writtenAround(layout, counts, {}, {}, dataLines, after, "");
+                BuiltSpectrumFile& file = built.file;
+                file.name = layout.name + " / a table of " + tableName(table) + ", " + std::to_string(rows) +
+                            " lines, after the data";
+                const std::optional<Measure> measured = tableMeasure(layout, table, rows);
+                const bool open = placeOpen(layout) && layout.endMarker.empty() && measured &&
+                                  measured->channels >= 16.0 && !takesPlaceOf(data, *measured) &&
+                                  !takesPlaceOf(*measured, data);
+                if (open) {
+                    file.error = "Two blocks of data lines could each be the spectrum in spectrum file: {} line " +
+                                 std::to_string(built.firstDataLine) + " and line " +
+                                 std::to_string(built.afterLine + 1);
+                } else {
+                    file.counts = counts;
+                }
+                files.push_back(std::move(file));
+            }
+        }
+    }
+    return files;
+}
+
+inline std::vector<BuiltSpectrumFile> longerBlocksAfterTheData()
+{
+    std::vector<BuiltSpectrumFile> files;
+    for (const Layout& layout : layouts()) {
+        for (const std::size_t channels : {16, 64}) {
+            const std::vector<double> counts = builtCounts(channels);
+            const std::size_t dataLines = layout.dataLines(counts).size();
+            std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+            // Five times: rows after their plain channel measure their first two with it.
+            for (const std::size_t times : {5, 8}) {
+                blocks.push_back({"a second spectrum of their form " + std::to_string(times) + " times as long",
+                                  layout.dataLines(builtCounts(times * channels))});
+            }
+            // Where the blocks are compared, a block four times as long takes their place: only their own form.
+            if (!placeOpen(layout)) {
+                for (const Table table : {Table::ChannelsAndEnergies, Table::FourNumbers, Table::LabelledChannels,
+                                          Table::SingleNumbers}) {
+                    blocks.push_back({"a table of " + tableName(table) + " eight times as long",
+                                      tableLines(table, 8 * channels)});
+                }
+            }
+            for (const auto& [name, lines] : blocks) {
+                std::vector<std::string> after = {"[Spectrum 2]"};
+                after.insert(after.end(), lines.begin(), lines.end());
+                AroundTheData built = writtenAround(layout, counts, {}, {}, dataLines, after, "");
+                BuiltSpectrumFile& file = built.file;
+                file.name = layout.name + " / " + std::to_string(channels) + " channels / " + name + " after them";
+                const bool replaced = placeOpen(layout) && layout.endMarker.empty();
+                file.counts = replaced ? builtCounts(name.find("5 times") != std::string::npos ? 5 * channels
+                                                                                              : 8 * channels)
+                                       : counts;
+                files.push_back(std::move(file));
+            }
+        }
+    }
+    return files;
+}
+
+inline std::vector<BuiltSpectrumFile> timeLinesAroundTheData()
+{
+    std::vector<BuiltSpectrumFile> files;
+    const std::string labels = "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
+                               "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+    for (const Layout& layout : layouts()) {
+        const std::string marker = layout.rangeLine ? "$MEAS_TIM:" : "Measuring time";
+        const std::string markerKeys = "[time.live]\nsource = \"marker_values\"\nmarker = \"" + marker +
+                                       "\"\n[time.real]\nsource = \"marker_values\"\nmarker = \"" + marker +
+                                       "\"\nindex = 1\n";
+        const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> kinds = {
+            {"a marker and its values", {marker, "600 612.3"}, markerKeys},
+            {"labelled times", {"Real time: 612.3 s", "Live time: 600 s"}, labels},
+            {"one label for both", {"Real/Live time: 612.3 / 600 s"}, labels},
+        };
+        const std::vector<double> counts = builtCounts(64);
+        const std::size_t dataLines = layout.dataLines(counts).size();
+        for (const auto& [kind, lines, keys] : kinds) {
+            for (const char* place : {"before", "among", "right after", "at the end of the file after"}) {
+                const bool before = place == std::string("before");
+                const bool among = place == std::string("among");
+                const bool rightAfter = place == std::string("right after");
+                AroundTheData built =
+                    writtenAround(layout, counts, before ? lines : std::vector<std::string>{},
+                                  among || rightAfter ? lines : std::vector<std::string>{},
+                                  among ? dataLines / 2 : dataLines,
+                                  !before && !among && !rightAfter ? lines : std::vector<std::string>{}, keys);
+                BuiltSpectrumFile& file = built.file;
+                file.name = layout.name + " / " + kind + " " + place + " the data";
+                file.counts = counts;
+                file.realTime = 612.3;
+                file.liveTime = 600.0;
+                files.push_back(std::move(file));
+            }
+        }
+    }
+    return files;
+}
+// ---- end of around the data ----
+
 // Every combination of layout, header, section and a line among the data
 // or none; the kind of that line, the channels, the line end, the byte
 // order mark, the time lines and where the header stands turn with the
@@ -594,6 +879,11 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
         for (std::size_t h = 0; h < allHeaders.size(); ++h) {
             const Header& header = allHeaders[h];
             for (const bool among : {false, true}) {
+                // Where a line without numbers ends data that start at the first line of their form, a table of
+                // their form before them is, by the definition, the data.
+                if (header.table && layout.startLine.empty() && layout.stopsOnWords) {
+                    continue;
+                }
                 const std::size_t n = number;
                 const bool largest = h == 0 && !among;
                 const std::vector<double> counts = builtCounts(builtChannels(layout, n, h, among, header.table));
@@ -624,9 +914,8 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     const std::string& end = lineEnds()[(m / 2) % lineEnds().size()];
                     const bool byteOrderMark = (m / 4) % 2 == 1;
                     const TimeLines& time = times[(m / 3) % times.size()];
-                    // A range line says the counts follow it: no table stands between.
-                    const bool headerAfterStart =
-                        !layout.startLine.empty() && (m / 5) % 2 == 1 && !(header.table && layout.rangeLine);
+                    // A start line says the data follow it: no table of their form stands between.
+                    const bool headerAfterStart = !layout.startLine.empty() && (m / 5) % 2 == 1 && !header.table;
 
                     BuiltSpectrumFile file;
                     file.content = byteOrderMark ? "\xEF\xBB\xBF" : "";
@@ -689,9 +978,13 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                                 const std::size_t column = (m / 14) % 3;
                                 const std::string line = withEmptyCell(data[k], separator, column, cells);
                                 const std::size_t emptied = column % cells;
+                                // The columns count the cells but for the one no data line fills.
+                                const std::size_t dataColumn =
+                                    emptied - (layout.passedCell && *layout.passedCell < emptied ? 1 : 0);
                                 const bool countsInThird = layout.dataTable.find("counts_column = 2") != std::string::npos;
-                                const bool read = emptied == 0 || emptied == (countsInThird ? 2u : 1u);
-                                file.error = read ? "Empty cell in column " + std::to_string(emptied) +
+                                const bool read = emptied != layout.passedCell &&
+                                                  (dataColumn == 0 || dataColumn == (countsInThird ? 2u : 1u));
+                                file.error = read ? "Empty cell in column " + std::to_string(dataColumn) +
                                                         " in spectrum file: {} line " + std::to_string(lines + 1)
                                                   : "";
                                 add(line);
@@ -726,10 +1019,10 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     }
                     // A titled table or spectrum after the data, about as long, may as well be the spectrum where
                     // the definition does not say where the data start or end.
-                    const bool startsAtOnce = layout.startLine.empty() && layout.endMarker.empty();
+                    const bool startsAtOnce = placeOpen(layout) && layout.endMarker.empty();
                     const bool mayBeTheSpectrum =
-                        section.repeatsTheData ||
-                        (layout.form != Form::Counts && section.titled && section.lines.size() > counts.size());
+                        section.repeatsTheData || (layout.form != Form::Counts && section.titled &&
+                                                   section.dataLines && section.lines.size() > counts.size());
                     if (file.error.empty() && startsAtOnce && mayBeTheSpectrum) {
                         file.error = "Two blocks of data lines could each be the spectrum in spectrum file: {} line " +
                                      std::to_string(firstDataLine) + " and line " + std::to_string(sectionLine + 1);
@@ -758,6 +1051,10 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                 }
             }
         }
+    }
+    for (auto around : {tablesAfterTheData, longerBlocksAfterTheData, timeLinesAroundTheData}) {
+        std::vector<BuiltSpectrumFile> more = around();
+        std::move(more.begin(), more.end(), std::back_inserter(files));
     }
     return files;
 }

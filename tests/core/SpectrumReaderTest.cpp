@@ -264,14 +264,18 @@ TEST_F(SpectrumReaderTest, SeparatorsSplitFieldsAsConfigured)
             << c.separator << " / " << c.line;
     }
     // Under a separator that is a character, each one parts a column: an
-    // empty cell where the count stands is refused, never filled by the next column.
+    // empty cell where the count stands among lines that fill it is
+    // refused, never filled by the next column; where no line fills it, it
+    // is no column, and the columns count the cells after it.
     for (const auto& [separator, line] : {std::pair<const char*, const char*>{"tab", "1\t\t5"}, {"comma", "1,,5"}}) {
         const std::string definition =
             std::string("[data]\nlayout = \"pairs\"\nstop_on_non_numeric = false\nseparator = \"") + separator +
             "\"\n";
-        EXPECT_THAT(readError(std::string(line) + "\n", definition),
+        const std::string full = std::string("0") + (separator[0] == 't' ? "\t7\t3\n" : ",7,3\n");
+        EXPECT_THAT(readError(full + line + "\n", definition),
                     ::testing::HasSubstr("Empty cell in column 1 in spectrum file: "))
             << separator;
+        EXPECT_THAT(read(std::string(line) + "\n", definition).counts, ElementsAre(0.0, 5.0)) << separator;
     }
     // A word where the count stands keeps its place: the next field is no count.
     EXPECT_THAT(readError("1 abc 5\n", "[data]\nlayout = \"pairs\"\n"),

@@ -207,11 +207,20 @@ TEST_F(SpectrumReaderTimesTest, ALabelSharedByTwoTimesReadsThemInOrder)
         {"a quantity over its unit", "Real time/s: 612.3\nLive time / ms: 600000\n", 612.3, 600.0, ""},
         {"a label shared with a word of no unit, one number", "Live time/preset: 620\nLive time: 600 s\n",
          std::nullopt, std::nullopt, "Invalid time in spectrum file: {} line 1"},
+        {"blanks around the '/'", "Real / Live time: 612.3 / 600 s\n", 612.3, 600.0, ""},
+        {"each label written whole", "Real time/Live time: 612.3/600 s\n", 612.3, 600.0, ""},
+        {"each label written whole, blanks around the '/'", "Live time / Real time = 600 / 612.3\n", 612.3, 600.0,
+         ""},
+        {"words of every label before them", "Det 1 Real/Live time (s): 612.3/600\n", 612.3, 600.0, ""},
     };
     for (const TimeFileCase& c : cases) {
         const Reading reading = read(c.header);
         expectReading(c, reading.realTime, reading.liveTime, reading.error);
     }
+    // A definition's label that is one word of a shared label is that label's place.
+    const TimeFileCase oneWord{"labels of one word", "Real/Live time: 612.3 / 600 s\n", 612.3, 600.0, ""};
+    const Reading reading = read(oneWord.header, "Real", "Live");
+    expectReading(oneWord, reading.realTime, reading.liveTime, reading.error);
 }
 
 // A label is a word or words of its own: a short label does not match inside
