@@ -24,6 +24,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,7 +70,7 @@ QString messages(ApplicationGUI& window) { return widget<QTextEdit>(window, "tex
 class SimulatingThreads {
 public:
     SimulatingThreads() : m_seen(std::make_shared<Seen>()) {
-        DummySimulator::setBatchStartHook([seen = m_seen] {
+        DummySimulator::setBatchStartHook([seen = m_seen](const std::atomic<bool>&) {
             std::lock_guard<std::mutex> lock(seen->mutex);
             seen->threads.push_back(QThread::currentThread());
         });
