@@ -82,9 +82,7 @@ int main(int argc, char** argv) {
     const int opens = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QApplication application(argc, argv);
     QTemporaryDir scratch;
-    qputenv("APPDATA", scratch.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-    const QString formats = QStringLiteral(DORVANE_SOURCE_DIR) + "/examples/simnra/formats/demo-two-column.toml";
+    const QString formats = useScratchConfiguration(scratch);
     const Model& model = kModels[kRoughModel];
     const QString project = writeModelProject(model, scratch.path() + "/rough", formats);
     std::printf("%s\n", model.title);

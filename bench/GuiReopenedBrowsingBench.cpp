@@ -39,9 +39,7 @@ int main(int argc, char** argv) {
     const int arrows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
     QApplication application(argc, argv);
     QTemporaryDir scratch;
-    qputenv("APPDATA", scratch.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-    const QString formats = QStringLiteral(DORVANE_SOURCE_DIR) + "/examples/simnra/formats/demo-two-column.toml";
+    const QString formats = useScratchConfiguration(scratch);
 
     bool allUnderGoal = true;
     int index = 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -40,6 +41,15 @@ inline const std::vector<Model> kModels{
     {"3 layers, 2 rough x 100 steps (10,000 cases), 1,024 channels", 3, 2, 100, 1, 1024},
     {"5 layers, 4 rough (10,000 cases), 2 methods, 2,048 channels", 5, 4, 10, 2, 2048},
 };
+
+// Keeps the run's preferences and the user's parser definitions in
+// `scratch`, never the user's own; returns the parser definition the models'
+// spectra are written for.
+inline QString useScratchConfiguration(const QTemporaryDir& scratch) {
+    qputenv("APPDATA", scratch.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
+    return QStringLiteral(DORVANE_SOURCE_DIR) + "/examples/simnra/formats/demo-two-column.toml";
+}
 
 inline void writeText(const QString& path, const std::string& text) {
     QFile file(path);

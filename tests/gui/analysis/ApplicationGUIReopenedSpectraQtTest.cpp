@@ -127,6 +127,24 @@ void pressSave(SettingsDialog* dialog) {
     QVERIFY(!dialog->isVisible());
 }
 
+// The fitted demo projects, the first one opened in its window as a user
+// opens it; the Dummy simulator holds its first point's calculation on the
+// pool until the window calls it off.
+struct CalculationInFlight {
+    CalculationInFlight() : projects(fitted()), window(windowWithProject(projects.first())) {
+        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == 1, kBoundMs);
+    }
+    static ProjectOptions fitted() {
+        ProjectOptions options;
+        options.fitted = true;
+        return options;
+    }
+
+    TwoProjects projects;
+    BatchHold hold{BatchHold::Released::Simulates, BatchHold::Holds::PoolBatches, BatchHold::Stops::LetGo};
+    std::unique_ptr<ApplicationGUI> window;
+};
+
 // When the shown point's calculation is in flight, if at all, as the
 // settings dialog's Save changes what a simulation gives.
 enum Flight { kEndedBefore, kEndedUnderTheDialog, kThroughTheSave };
@@ -482,47 +500,39 @@ private slots:
     // worked out: the calculation of the project before is called off, and
     // the next one starts once it has ended, never two at once.
     void oneCalculationAtATimeAcrossOpenings() {
-        ProjectOptions options;
-        options.fitted = true;
-        TwoProjects projects(options);
-        BatchHold hold(BatchHold::Released::Simulates, BatchHold::Holds::PoolBatches, BatchHold::Stops::LetGo);
-        auto window = windowWithProject(projects.first());
-        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == 1, kBoundMs);
+        CalculationInFlight shown;
+        if (QTest::currentTestFailed()) return;
         constexpr int kOpenings = 7;
         for (int opening = 2; opening <= kOpenings; ++opening) {
-            openAsAUser(*window, opening % 2 ? projects.first() : projects.second());
-            QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == opening, kBoundMs);
+            openAsAUser(*shown.window, opening % 2 ? shown.projects.first() : shown.projects.second());
+            QTRY_VERIFY_WITH_TIMEOUT(shown.hold.entered() == opening, kBoundMs);
         }
-        QCOMPARE(hold.mostInsideAtOnce(), 1);
-        QCOMPARE(hold.letGoByStop(), kOpenings - 1);
-        hold.release();
-        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
-        QCOMPARE(shownPoint(*window), QString::fromStdString(kDemoSamples[0]));
+        QCOMPARE(shown.hold.mostInsideAtOnce(), 1);
+        QCOMPARE(shown.hold.letGoByStop(), kOpenings - 1);
+        shown.hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*shown.window), kBoundMs);
+        QCOMPARE(shownPoint(*shown.window), QString::fromStdString(kDemoSamples[0]));
     }
 
     // The window closed as a user closes it while the shown point's spectrum
     // is worked out: the calculation is called off, and the program's end
     // (the window goes, then Qt's pool is waited for) does not wait for it.
     void closingCallsOffTheShownPointsCalculation() {
-        ProjectOptions options;
-        options.fitted = true;
-        TwoProjects projects(options);
-        BatchHold hold(BatchHold::Released::Simulates, BatchHold::Holds::PoolBatches, BatchHold::Stops::LetGo);
-        auto window = windowWithProject(projects.first());
-        QTRY_VERIFY_WITH_TIMEOUT(hold.entered() == 1, kBoundMs);
+        CalculationInFlight shown;
+        if (QTest::currentTestFailed()) return;
         {
             ModalDriver driver;
             driver.pressNext(QMessageBox::Yes);
-            clickWindowCloseButton(window.get());
+            clickWindowCloseButton(shown.window.get());
             QVERIFY(driver.allAnswered());
         }
-        QVERIFY(!window->isVisible());
+        QVERIFY(!shown.window->isVisible());
         {
-            const HangBound bound(hold);
-            window.reset();
+            const HangBound bound(shown.hold);
+            shown.window.reset();
             QThreadPool::globalInstance()->waitForDone();
         }
-        QCOMPARE(hold.letGoByStop(), 1);
+        QCOMPARE(shown.hold.letGoByStop(), 1);
     }
 };
 
