@@ -912,6 +912,9 @@ private:
     std::optional<std::uint64_t> m_lastBatchLiveSession;
     QwtPlotCurve* m_simulatedCurve = nullptr;  // owned
     std::vector<std::string> m_resultTableMethods;
+    // The simulated spectra each point's result has, with the settings they
+    // were made with; those of other settings than the project's now are
+    // kept but no longer drawn.
     std::unordered_map<std::string, PointSpectra> m_simulatedSpectraCache;
     std::unordered_map<std::string, std::string> m_parameterMap;  // name -> "FREE" / "FIXED"
     std::unordered_map<std::string, HeatResult> m_heatmapCache;
@@ -937,7 +940,7 @@ private:
     };
     ListedWriting m_listedWriting;
     std::string m_positioningModeBeforeEdit;
-    std::mutex m_cacheMutex;  // guards the simulated-spectra caches
+    std::mutex m_cacheMutex;  // guards the simulated-spectra cache
     QMutex m_viewMutex;       // held for every whole view redraw
     std::deque<ResultUpdate> m_pendingUpdates;
     QTimer* m_flushTimer = nullptr;
