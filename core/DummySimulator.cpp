@@ -12,13 +12,13 @@ namespace dorvane {
 namespace {
 
 std::mutex batchStartHookMutex;
-std::shared_ptr<const std::function<void()>> batchStartHook;
+std::shared_ptr<const DummySimulator::BatchStartHook> batchStartHook;
 
 }  // namespace
 
-void DummySimulator::setBatchStartHook(std::function<void()> hook) {
+void DummySimulator::setBatchStartHook(BatchStartHook hook) {
     std::lock_guard<std::mutex> lock(batchStartHookMutex);
-    batchStartHook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+    batchStartHook = hook ? std::make_shared<const BatchStartHook>(std::move(hook)) : nullptr;
 }
 
 void DummySimulator::load(const std::string&) {}
@@ -27,19 +27,21 @@ void DummySimulator::setRealTime(double) {}
 
 void DummySimulator::setLiveTime(double) {}
 
-void DummySimulator::requestStop() {}
+void DummySimulator::requestStop() { stopRequested.store(true); }
+
+void DummySimulator::resetStop() { stopRequested.store(false); }
 
 std::string DummySimulator::saveFailure() const { return "the Dummy simulator writes no state files"; }
 
 SimulatedSpectra DummySimulator::simulateBatch(const SimulationBatch& batch, bool elementalSpectra,
                                                bool /*elementalSpectra32*/) {
-    std::shared_ptr<const std::function<void()>> hook;
+    std::shared_ptr<const BatchStartHook> hook;
     {
         std::lock_guard<std::mutex> lock(batchStartHookMutex);
         hook = batchStartHook;
     }
     // Called outside the lock: a hook that blocks must not block the others.
-    if (hook) (*hook)();
+    if (hook) (*hook)(stopRequested);
 
     // One engine per calling thread, seeded alike, so that solver threads never
     // share generator state and each thread's sequence is reproducible.

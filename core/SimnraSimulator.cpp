@@ -134,8 +134,7 @@ void SimnraSimulator::Worker::run() {
             cv.wait(lock, [this] { return stop || !tasks.empty(); });
             if (stop && tasks.empty()) {
                 lock.unlock();
-                instance.reset();
-                structureBuilt = false;
+                dropInstance();
                 return;
             }
             task = std::move(tasks.front());
@@ -157,6 +156,12 @@ void SimnraSimulator::Worker::queue(std::function<void()> task) {
     cv.notify_all();
 }
 
+void SimnraSimulator::Worker::dropInstance() {
+    std::lock_guard<std::mutex> lock(mutex);
+    instance.reset();
+    structureBuilt = false;
+}
+
 void SimnraSimulator::Worker::resetInstance() {
     bool ownThread;
     {
@@ -164,15 +169,13 @@ void SimnraSimulator::Worker::resetInstance() {
         ownThread = threadId == std::this_thread::get_id();
     }
     if (ownThread) {
-        instance.reset();
-        structureBuilt = false;
+        dropInstance();
         return;
     }
     std::promise<void> finished;
     std::future<void> waited = finished.get_future();
     queue([this, &finished] {
-        instance.reset();
-        structureBuilt = false;
+        dropInstance();
         finished.set_value();
     });
     waited.wait();
@@ -277,8 +280,7 @@ bool SimnraSimulator::save(const std::string& path) {
             return {};
         } catch (const std::exception& error) {
             std::cout << "[SimnraSimulator] cannot write the state file " << path << ": " << error.what() << "\n";
-            first.instance.reset();
-            first.structureBuilt = false;
+            first.dropInstance();
             return "cannot write '" + path + "': " + error.what();
         }
     });
@@ -293,17 +295,36 @@ bool SimnraSimulator::setSpectrum(int spectrumId, const std::vector<double>& spe
     return true;
 }
 
-void SimnraSimulator::requestStop() { stopRequested.store(true); }
+void SimnraSimulator::requestStop() {
+    stopRequested.store(true);
+    // A spectrum of many thickness cases takes seconds: the one under way
+    // hears the stop too.
+    for (auto& worker : workers) {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        if (worker->instance) worker->instance->requestStop();
+    }
+}
 
-void SimnraSimulator::resetStop() { stopRequested.store(false); }
+void SimnraSimulator::resetStop() {
+    stopRequested.store(false);
+    for (auto& worker : workers) {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        if (worker->instance) worker->instance->resetStop();
+    }
+}
 
 void SimnraSimulator::openInstance(Worker& worker) const {
-    worker.instance = std::make_unique<SIMNRA>(instanceFlag, priority);
-    if (!worker.instance->open(widen(referenceFile).c_str(), -1)) {
-        const std::string failure = referenceFailure(*worker.instance, referenceFile);
+    auto instance = std::make_unique<SIMNRA>(instanceFlag, priority);
+    if (!instance->open(widen(referenceFile).c_str(), -1)) {
+        const std::string failure = referenceFailure(*instance, referenceFile);
         std::cout << "[SimnraSimulator] " << failure << std::endl;
         throw SimulatorError(failure);
     }
+    std::lock_guard<std::mutex> lock(worker.mutex);
+    // Either requestStop finds the instance here, or the instance finds
+    // the stop that came before it.
+    if (stopRequested.load()) instance->requestStop();
+    worker.instance = std::move(instance);
     worker.structureBuilt = false;
 }
 
@@ -464,8 +485,7 @@ void SimnraSimulator::runBatchTask(Worker& worker, BatchState& state) {
             std::lock_guard<std::mutex> lock(state.errorMutex);
             state.errorMessage = message;
         }
-        worker.structureBuilt = false;
-        worker.instance.reset();
+        worker.dropInstance();
     };
 
     const std::size_t n = state.batch->size();
@@ -479,13 +499,11 @@ void SimnraSimulator::runBatchTask(Worker& worker, BatchState& state) {
             } catch (const std::exception& error) {
                 std::cout << "[SimnraSimulator] error idx " << i << ": " << error.what() << std::endl;
                 markFailed(state, i, error.what());
-                worker.structureBuilt = false;
-                worker.instance.reset();
+                worker.dropInstance();
             } catch (...) {
                 std::cout << "[SimnraSimulator] unknown error idx " << i << "\n";
                 markFailed(state, i, "unknown error");
-                worker.structureBuilt = false;
-                worker.instance.reset();
+                worker.dropInstance();
             }
         }
     } catch (const std::exception& error) {
@@ -510,6 +528,11 @@ void SimnraSimulator::simulateItem(Worker& worker, BatchState& state, std::size_
         return;
     }
     if (!instance.calculateSpectrum()) {
+        // Stopped within the calculation: no fault of the case's.
+        if (stopRequested.load()) {
+            markFailed(state, index, "stop requested");
+            return;
+        }
         throw SimulatorError("SIMNRA calculateSpectrum failed: " + narrow(instance.getLastMessage()));
     }
     incrementSimulatorEvalCounter(1);

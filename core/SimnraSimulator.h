@@ -48,6 +48,7 @@ public:
     bool save(const std::string& path) override;
     std::string saveFailure() const override;
     std::string itemFailure(std::size_t index) const override;
+    // Also stops the case being calculated, within its thickness cases.
     void requestStop() override;
     void resetStop() override;
     // Never throws for a single case: failed cases come back NaN-filled,
@@ -100,6 +101,10 @@ private:
         void stopAndJoin();
         void run();
         void resetInstance();
+        // The instance is made and dropped on the worker's own thread, under
+        // mutex, so that requestStop from another thread reaches the one
+        // that calculates.
+        void dropInstance();
         void queue(std::function<void()> task);
     };
 

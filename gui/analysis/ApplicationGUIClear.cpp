@@ -72,7 +72,6 @@ void ApplicationGUI::clearProject() {
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_simulatedSpectraCache.clear();
-        m_elementSpectraCache.clear();
     }
     m_positionCache.clear();
     m_measuredSpectrumCache.clear();
@@ -158,7 +157,6 @@ void ApplicationGUI::clearResults() {
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_simulatedSpectraCache.clear();
-        m_elementSpectraCache.clear();
     }
     m_heatmapCache.clear();
     m_mapSamplePoints.clear();

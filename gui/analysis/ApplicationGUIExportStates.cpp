@@ -29,6 +29,7 @@ struct ApplicationGUI::Chi2Finish {
     bool applyResult = false;
     Chi2Done done;
     QString sample;
+    SimulationSettings settings;  // what the calculation's copy of the project gives
 };
 
 // The points of one state export, computed one after another. Each step's
@@ -59,7 +60,7 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
     if (const auto entry = m_repository->get(sample.toStdString()); entry && *entry && !(*entry)->parameters.empty()) {
         stored.assign((*entry)->parameters.begin(), (*entry)->parameters.end());
     }
-    const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
+    const SimulationSettings settings = wantedSimulation();
 
     auto* dialog = new QProgressDialog(progressText, QString(), 0, 0, this);
     dialog->setMinimumDuration(0);
@@ -70,11 +71,12 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
     dialog->show();
 
     auto* watcher = new QFutureWatcher<SampleChi2Outcome>(this);
-    Chi2Finish finish{watcher, dialog, showErrors, applyResult, std::move(done), sample};
+    Chi2Finish finish{watcher, dialog, showErrors, applyResult, std::move(done), sample, settings};
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
         guarded("onChi2Computed", [this, &finish] { onChi2Computed(finish); });
     });
-    watcher->setFuture(runOnPool([config = std::move(config), stored = std::move(stored), elementSpectra,
+    watcher->setFuture(runOnPool([config = std::move(config), stored = std::move(stored),
+                                  elementSpectra = settings.elementSpectra,
                                   name = sample.toStdString(), folder = stateFolder.toStdString()] {
         return computeSampleChi2(*config, name, stored, elementSpectra, folder);
     }));
@@ -93,10 +95,9 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
     }
     if (finish.applyResult) {
         const std::string sample = finish.sample.toStdString();
-        {
+        if (outcome.spectra) {
             const std::lock_guard<std::mutex> lock(m_cacheMutex);
-            if (outcome.spectra) m_simulatedSpectraCache[sample] = outcome.spectra;
-            if (outcome.elementSpectra) m_elementSpectraCache[sample] = outcome.elementSpectra;
+            m_simulatedSpectraCache[sample] = PointSpectra{outcome.spectra, outcome.elementSpectra, finish.settings};
         }
         // The calculation draws the spectrum of the stored parameters; the
         // point's record (evaluations, status, chi-square, parameters) stays

@@ -49,6 +49,8 @@ void ApplicationGUI::toggleLiveAnalysis() {
     m_liveMode = true;
     m_liveFolder = folder;
     m_config->analysis.set({{"Spectrum_dir", folder.toStdString()}}, false);
+    // The measured spectra, and with them a point's times, come from there now.
+    noteSimulationSettings();
     // The list and the views were of the previous spectrum folder: they show
     // no point until the live folder lists one. The results of those points
     // stay in the project, and Save writes them; this session neither lists

@@ -245,14 +245,15 @@ void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
             m_repository->updateLayerCache(update.sample, values, *m_layerModel, m_layerStartValues);
         }
     }
-    {
+    if (update.spectra) {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         makeRoomFor(m_simulatedSpectraCache);
-        makeRoomFor(m_elementSpectraCache);
-        if (update.spectra) m_simulatedSpectraCache[update.sample] = update.spectra;
-        if (update.elementSpectra && !update.elementSpectra->empty()) {
-            m_elementSpectraCache[update.sample] = update.elementSpectra;
-        }
+        // No settings change while a run goes on: its spectra are of the
+        // project's settings of now.
+        const bool elements = update.elementSpectra && !update.elementSpectra->empty();
+        m_simulatedSpectraCache[update.sample] =
+            PointSpectra{update.spectra, elements ? update.elementSpectra : nullptr,
+                         SimulationSettings{m_simulationFingerprint, update.elementSpectraAsked}};
     }
     if (update.status != FitStatus::Finished) return;
     // The sample holds this result while a later fit of it goes on.
@@ -263,9 +264,7 @@ void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
             held.finishedThisRun = true;
             std::lock_guard<std::mutex> lock(m_cacheMutex);
             const auto spectra = m_simulatedSpectraCache.find(update.sample);
-            held.spectra = spectra != m_simulatedSpectraCache.end() ? spectra->second : nullptr;
-            const auto elementSpectra = m_elementSpectraCache.find(update.sample);
-            held.elementSpectra = elementSpectra != m_elementSpectraCache.end() ? elementSpectra->second : nullptr;
+            held.spectra = spectra != m_simulatedSpectraCache.end() ? std::optional(spectra->second) : std::nullopt;
         }
     }
 }
@@ -297,7 +296,6 @@ void ApplicationGUI::applyUnfinishedFit(const ResultUpdate& update) {
     }
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_simulatedSpectraCache.erase(update.sample);
-    m_elementSpectraCache.erase(update.sample);
 }
 
 void ApplicationGUI::restoreHeldResult(const std::string& sample, const HeldResult& held) {
@@ -312,14 +310,9 @@ void ApplicationGUI::restoreHeldResult(const std::string& sample, const HeldResu
     if (m_layerModel) m_repository->updateLayerCache(sample, held.entry->parameters, *m_layerModel, m_layerStartValues);
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (held.spectra) {
-        m_simulatedSpectraCache[sample] = held.spectra;
+        m_simulatedSpectraCache[sample] = *held.spectra;
     } else {
         m_simulatedSpectraCache.erase(sample);
-    }
-    if (held.elementSpectra) {
-        m_elementSpectraCache[sample] = held.elementSpectra;
-    } else {
-        m_elementSpectraCache.erase(sample);
     }
 }
 

@@ -371,9 +371,6 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             if (auto found = m_simulatedSpectraCache.find(name); found != m_simulatedSpectraCache.end()) {
                 before.spectra = found->second;
             }
-            if (auto found = m_elementSpectraCache.find(name); found != m_elementSpectraCache.end()) {
-                before.elementSpectra = found->second;
-            }
         }
         m_heldResults.emplace(name, std::move(before));
         ResultEntry queued = **entry;
@@ -393,8 +390,9 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
     setEnabledIfPresent(m_ui.pushButton_stop, true);
     setEnabledIfPresent(m_ui.actionAbort_Analysis, true);
 
+    const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
     GuiMailbox<ResultUpdate>* progress = &m_progressMailbox;
-    m_solver->progressCallback = [progress](const std::string& sample, double chi2, std::uint64_t evaluations, double,
+    m_solver->progressCallback = [progress, elementSpectra](const std::string& sample, double chi2, std::uint64_t evaluations, double,
                                           double elapsedSeconds,
                                           const std::unordered_map<std::string, double>& chi2ByMethod,
                                           const std::vector<std::pair<std::string, double>>& freeParameters,
@@ -411,6 +409,7 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             update.status = status;
             update.spectra = std::move(spectra);
             update.elementSpectra = std::move(elementalSpectra);
+            update.elementSpectraAsked = elementSpectra;
             update.elapsedSeconds = elapsedSeconds;
             // The window, and so its mailbox, outlives the thread: its
             // destructor joins it.
@@ -422,7 +421,6 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
         }
     };
 
-    const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
     const std::optional<std::uint64_t> liveSession = m_liveMode ? std::optional(m_liveSession) : std::nullopt;
     const bool continuesRun = liveSession && m_lastBatchLiveSession == liveSession;
     m_lastBatchLiveSession = liveSession;

@@ -130,7 +130,8 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrum(const QString& samp
     m_measuredSpectrumDrawnAtOnce = false;
     const SpectrumProblem problem = draw();
     // A fitted point shown without its simulated spectra (a project file
-    // keeps none) has them worked out aside; they are drawn when they come.
+    // keeps none), or with spectra the settings of now no longer give, has
+    // them worked out aside; they are drawn when they come.
     // A spectrum read aside for its size comes back here once it is read.
     if (currentItemText(m_ui.listWidget_samples) == sample && problem.text.isEmpty() &&
         m_measuredSpectrumDrawnAtOnce) {
@@ -320,17 +321,22 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString
     std::map<std::string, std::vector<double>> elements;
     {
         std::lock_guard<std::mutex> cacheLock(m_cacheMutex);
-        const auto spectra = m_simulatedSpectraCache.find(sampleKey);
-        if (spectra != m_simulatedSpectraCache.end() && spectra->second) {
-            const auto spectrum = spectra->second->find(methodKey);
-            if (spectrum != spectra->second->end()) simulated = spectrum->second;
-        }
-        const auto elementSpectra = m_elementSpectraCache.find(sampleKey);
-        if (elementSpectra != m_elementSpectraCache.end() && elementSpectra->second) {
-            const auto byMethod = elementSpectra->second->find(methodKey);
-            if (byMethod != elementSpectra->second->end() && byMethod->second) {
-                for (const auto& [element, values] : *byMethod->second) {
-                    elements[element].assign(values.begin(), values.end());
+        const auto held = m_simulatedSpectraCache.find(sampleKey);
+        // Spectra made with other settings than the project's now are of
+        // another model: the fit curve of the settings of now is worked out
+        // instead (drawSpectrum).
+        if (held != m_simulatedSpectraCache.end() && held->second.madeWith.sameSettings(wantedSimulation())) {
+            const PointSpectra& made = held->second;
+            if (made.spectra) {
+                const auto spectrum = made.spectra->find(methodKey);
+                if (spectrum != made.spectra->end()) simulated = spectrum->second;
+            }
+            if (made.elementSpectra) {
+                const auto byMethod = made.elementSpectra->find(methodKey);
+                if (byMethod != made.elementSpectra->end() && byMethod->second) {
+                    for (const auto& [element, values] : *byMethod->second) {
+                        elements[element].assign(values.begin(), values.end());
+                    }
                 }
             }
         }

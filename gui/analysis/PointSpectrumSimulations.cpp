@@ -18,31 +18,42 @@ PointSpectrumSimulations::Values PointSpectrumSimulations::valuesOf(const Result
 }
 
 std::optional<PointSpectrumSimulations::Job> PointSpectrumSimulations::start(const std::string& sample,
-                                                                             const Values& values) {
-    if (m_running || failure(sample, values)) return std::nullopt;
-    m_running = true;
-    return Job{sample, values, m_generation};
+                                                                             const Values& values,
+                                                                             const SimulationSettings& settings) {
+    if (m_inWorks || failure(sample, values, settings)) return std::nullopt;
+    m_inWorks = Job{sample, values, settings, m_store, std::make_shared<CalculationStop>()};
+    return m_inWorks;
 }
 
 bool PointSpectrumSimulations::finish(const Job& job) {
-    if (job.generation != m_generation) return false;
-    m_running = false;
-    return true;
+    if (m_inWorks && m_inWorks->stop == job.stop) m_inWorks.reset();
+    return job.store == m_store && !job.stop->requested();
 }
 
-const std::string* PointSpectrumSimulations::failure(const std::string& sample, const Values& values) const {
+const std::string* PointSpectrumSimulations::failure(const std::string& sample, const Values& values,
+                                                     const SimulationSettings& wanted) const {
     const auto found = m_failures.find(sample);
-    return found != m_failures.end() && found->second.values == values ? &found->second.why : nullptr;
+    if (found == m_failures.end()) return nullptr;
+    const Failure& failed = found->second;
+    return failed.values == values && failed.settings.serves(wanted) ? &failed.why : nullptr;
 }
 
 void PointSpectrumSimulations::fail(const Job& job, std::string why) {
-    m_failures[job.sample] = Failure{job.values, std::move(why)};
+    m_failures[job.sample] = Failure{job.values, job.settings, std::move(why)};
 }
 
 void PointSpectrumSimulations::forget() {
     m_failures.clear();
-    m_running = false;
-    ++m_generation;
+    callOff();
+    ++m_store;
+}
+
+void PointSpectrumSimulations::keepOnlyMadeWith(const SimulationSettings& wanted) {
+    if (m_inWorks && !m_inWorks->settings.sameSettings(wanted)) callOff();
+}
+
+void PointSpectrumSimulations::callOff() {
+    if (m_inWorks) m_inWorks->stop->request();
 }
 
 }  // namespace dorvane

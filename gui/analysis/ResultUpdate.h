@@ -21,6 +21,7 @@ struct ResultUpdate {
     FitStatus status = FitStatus::Finished;
     std::shared_ptr<const MethodSpectra> spectra;                  // may be null
     std::shared_ptr<const MethodElementalSpectra> elementSpectra;  // may be null
+    bool elementSpectraAsked = false;  // the run asked for them (a simulator may give none)
     double elapsedSeconds = 0.0;
 };
 

@@ -6,6 +6,7 @@
 #include "core/FitParameters.h"
 #include "core/IBAChi2.h"
 #include "core/SampleName.h"
+#include "gui/analysis/CalculationStop.h"
 
 #include <algorithm>
 #include <exception>
@@ -61,19 +62,31 @@ StateFileExport stateFilesOfFailure(const InputConfig& config, const std::string
 // The evaluation itself; its state files when it succeeded.
 SampleChi2Outcome evaluateSample(const InputConfig& config, const std::string& sample,
                                  const std::vector<std::pair<std::string, double>>& stored, bool elementSpectra,
-                                 const std::string& stateFolder) noexcept {
+                                 const std::string& stateFolder, CalculationStop* stop) noexcept {
     SampleChi2Outcome outcome;
+    const auto stopped = [&] {
+        if (!stop || !stop->requested()) return false;
+        outcome = SampleChi2Outcome{};
+        outcome.sample = sample;
+        outcome.error = "Stop requested.";
+        return true;
+    };
     try {
         outcome.sample = sample;
         // The name becomes part of the spectrum and state file names.
         checkSampleName(sample);
+        if (stopped()) return outcome;
         IBAChi2 evaluator(config, 1, true);
+        const CalculationStop::Listening listening(stop, evaluator);
         evaluator.setSample(sample);
         for (const auto& [name, value] : sampleEvaluationParameters(config, stored)) {
             outcome.parameterNames.push_back(name);
             outcome.parameterValues.push_back(value);
         }
+        if (stopped()) return outcome;
         const std::vector<double> chi2 = evaluator.calcChi2({outcome.parameterValues}, outcome.parameterNames, elementSpectra);
+        // What a stopped simulation left is no spectrum of these values.
+        if (stopped()) return outcome;
         if (chi2.empty()) {
             outcome.error = "Chi2 calculation returned empty result";
             return outcome;
@@ -90,6 +103,7 @@ SampleChi2Outcome evaluateSample(const InputConfig& config, const std::string& s
         if (!stateFolder.empty()) outcome.states = evaluator.exportStates(sample, stateFolder);
         outcome.ok = true;
     } catch (const std::exception& error) {
+        if (stopped()) return outcome;
         outcome.ok = false;
         outcome.error = error.what();
     } catch (...) {
@@ -103,8 +117,9 @@ SampleChi2Outcome evaluateSample(const InputConfig& config, const std::string& s
 
 SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,
                                     const std::vector<std::pair<std::string, double>>& stored,
-                                    bool elementSpectra, const std::string& stateFolder) noexcept {
-    SampleChi2Outcome outcome = evaluateSample(config, sample, stored, elementSpectra, stateFolder);
+                                    bool elementSpectra, const std::string& stateFolder,
+                                    CalculationStop* stop) noexcept {
+    SampleChi2Outcome outcome = evaluateSample(config, sample, stored, elementSpectra, stateFolder, stop);
     if (!outcome.ok && !stateFolder.empty()) outcome.states = stateFilesOfFailure(config, outcome.error);
     return outcome;
 }

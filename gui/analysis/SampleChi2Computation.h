@@ -15,6 +15,7 @@
 
 namespace dorvane {
 
+class CalculationStop;
 class InputConfig;
 
 struct SampleChi2Outcome {
@@ -46,9 +47,12 @@ std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
 // stateFolder is not empty, writes one state file per method there (told
 // in states). Never
 // throws: a failure (a sample name that would leave its folders, unreadable
-// spectra, a simulator error) ends in `error`.
+// spectra, a simulator error) ends in `error`. A `stop` requested from
+// another thread ends it early, with "Stop requested." as its error and
+// nothing else to take.
 SampleChi2Outcome computeSampleChi2(const InputConfig& config, const std::string& sample,
                                     const std::vector<std::pair<std::string, double>>& stored,
-                                    bool elementSpectra, const std::string& stateFolder) noexcept;
+                                    bool elementSpectra, const std::string& stateFolder,
+                                    CalculationStop* stop = nullptr) noexcept;
 
 }  // namespace dorvane

@@ -65,6 +65,7 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
     m_repository = std::make_unique<ResultRepository>(m_config.get());
     m_layerModel = std::make_unique<LayerModel>(m_config->layers);
     m_layerStartValues = m_layerModel->parameters;
+    noteSimulationSettings();
 
     // The theme code centres the pie-type selector here.
     centerComboBox(m_ui.comboBox_viewtype);
@@ -122,6 +123,8 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 }
 
 ApplicationGUI::~ApplicationGUI() {
+    // A shown point's spectrum of a rough model takes seconds nobody waits for now.
+    m_pointSimulations.callOff();
     if (m_analysisRunning && m_solver) {
         m_solver->requestStop();
         m_abortRequested = true;

@@ -12,6 +12,7 @@
 #include "gui/analysis/HeatmapGeneration.h"
 #include "gui/analysis/LiveFolderScan.h"
 #include "gui/analysis/MeasuredSpectrumCache.h"
+#include "gui/analysis/PointSpectra.h"
 #include "gui/analysis/PointSpectrumSimulations.h"
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
@@ -281,12 +282,26 @@ private:
     std::vector<std::shared_ptr<const toml::table>> m_rowsWithoutSample;
     // The fitted points whose simulated spectra the viewer has worked out
     // on the pool, as a point is shown without them (a project file keeps
-    // none), and those whose calculation failed.
+    // none) or with spectra that no longer stand, and those whose
+    // calculation failed.
     PointSpectrumSimulations m_pointSimulations;
     // The calculations handed to the pool, each with copies of its own: the
-    // window waits for them when it closes, so none outlives it.
+    // window calls off the one in the works and waits for them when it
+    // closes, so none outlives it.
     std::vector<QFuture<void>> m_pointSimulationWork;
+    // A new store, of the project's settings as they are now: what was in
+    // the works or failed is of the store before.
     void forgetPointSimulations();
+    // What a point's simulation reads of the project's settings
+    // (simulationFingerprint), as they are now.
+    std::string m_simulationFingerprint;
+    // Takes the fingerprint of the project's settings after they were
+    // replaced or changed; a calculation in flight made of other settings is
+    // called off.
+    void noteSimulationSettings();
+    // What the spectra of a point shown now must be made with: the settings
+    // of now, and element spectra when "Elemental Spectra" asks for them.
+    SimulationSettings wantedSimulation() const;
     // The spectrum viewer's last draw showed the measured spectrum of a file
     // that is read at once (not one read aside for its size).
     bool m_measuredSpectrumDrawnAtOnce = false;
@@ -897,8 +912,10 @@ private:
     std::optional<std::uint64_t> m_lastBatchLiveSession;
     QwtPlotCurve* m_simulatedCurve = nullptr;  // owned
     std::vector<std::string> m_resultTableMethods;
-    std::unordered_map<std::string, std::shared_ptr<const MethodSpectra>> m_simulatedSpectraCache;
-    std::unordered_map<std::string, std::shared_ptr<const MethodElementalSpectra>> m_elementSpectraCache;
+    // The simulated spectra each point's result has, with the settings they
+    // were made with; those of other settings than the project's now are
+    // kept but no longer drawn.
+    std::unordered_map<std::string, PointSpectra> m_simulatedSpectraCache;
     std::unordered_map<std::string, std::string> m_parameterMap;  // name -> "FREE" / "FIXED"
     std::unordered_map<std::string, HeatResult> m_heatmapCache;
     bool m_rescaleHeatmaps = false;
@@ -923,7 +940,7 @@ private:
     };
     ListedWriting m_listedWriting;
     std::string m_positioningModeBeforeEdit;
-    std::mutex m_cacheMutex;  // guards the simulated-spectra caches
+    std::mutex m_cacheMutex;  // guards the simulated-spectra cache
     QMutex m_viewMutex;       // held for every whole view redraw
     std::deque<ResultUpdate> m_pendingUpdates;
     QTimer* m_flushTimer = nullptr;
@@ -977,8 +994,7 @@ private:
     // abort gives its sample back this result.
     struct HeldResult {
         std::shared_ptr<const ResultEntry> entry;
-        std::shared_ptr<const MethodSpectra> spectra;
-        std::shared_ptr<const MethodElementalSpectra> elementSpectra;
+        std::optional<PointSpectra> spectra;
         bool finishedThisRun = false;  // a fit of this run finished the sample
     };
     std::unordered_map<std::string, HeldResult> m_heldResults;

@@ -267,7 +267,6 @@ bool ApplicationGUI::openProject(const QString& path) {
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_simulatedSpectraCache.clear();
-        m_elementSpectraCache.clear();
     }
 
     m_config = std::move(config);

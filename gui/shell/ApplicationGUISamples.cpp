@@ -368,6 +368,8 @@ void ApplicationGUI::showSampleListContextMenu(const QPoint& pos) {
 }
 
 void ApplicationGUI::onConfigApplied() {
+    // Before anything is drawn: the spectra of the old settings no longer stand.
+    noteSimulationSettings();
     const QString viewerMode = m_ui.comboBox ? m_ui.comboBox->currentText() : QString();
     const QString quantity = m_ui.comboBox_2 ? m_ui.comboBox_2->currentText() : QString();
     rebuildLayerModel();

@@ -443,12 +443,21 @@ std::vector<ResultRow> readProjectResults(const std::string& path, const std::un
     }
 }
 
-std::string configurationFingerprint(const InputConfig& config) {
+namespace {
+
+// The configuration's table without its sample list, of which neither
+// fingerprint depends.
+toml::table tableWithoutSampleList(const InputConfig& config) {
     toml::table table = config.toTomlTable();
     if (toml::table* analysis = table.get_as<toml::table>("Analysis")) {
         analysis->erase("Sample_list");
         analysis->erase("Number_of_samples");
     }
+    return table;
+}
+
+// The 64-bit FNV-1a hash of the table's TOML text, as unsigned decimal text.
+std::string tableFingerprint(const toml::table& table) {
     std::ostringstream text;
     text << toml::toml_formatter{table};
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -457,6 +466,19 @@ std::string configurationFingerprint(const InputConfig& config) {
         hash *= 0x100000001b3ULL;
     }
     return std::to_string(hash);
+}
+
+}  // namespace
+
+std::string configurationFingerprint(const InputConfig& config) {
+    return tableFingerprint(tableWithoutSampleList(config));
+}
+
+std::string simulationFingerprint(const InputConfig& config) {
+    toml::table table = tableWithoutSampleList(config);
+    table.erase("Fit");
+    table.erase("Optimizer");
+    return tableFingerprint(table);
 }
 
 }  // namespace dorvane

@@ -462,6 +462,10 @@ bool SIMNRA::fail(const std::string& message) {
 
 std::wstring SIMNRA::getLastMessage() const { return lastMessage; }
 
+void SIMNRA::requestStop() { engine.requestStop(); }
+
+void SIMNRA::resetStop() { engine.resetStop(); }
+
 bool SIMNRA::open(const wchar_t* path, int /*mode*/) {
     if (!path) return fail("open: no file name given");
     const std::string file = narrowPath(path);
@@ -635,6 +639,8 @@ bool SIMNRA::calculateSpectrum() {
         const std::vector<vorn::RuntimeCase> cases =
             casesOfRoughLayers(runtimeLayersOf(layers, calculateIsotopes), weights);
         std::vector<vorn::CaseSpectrum> results = engine.simulateBatchWithElements(cases, true);
+        // A stopped engine leaves cases unstarted or part done.
+        if (engine.stop.load()) return fail("calculateSpectrum: stopped");
         for (const auto& part : results) {
             if (part.total.empty() ||
                 std::any_of(part.total.begin(), part.total.end(), [](double v) { return std::isnan(v); })) {

@@ -22,7 +22,8 @@
 // widen byte by byte), higher ones are encoded as UTF-8.
 //
 // Instances share nothing: each may live on its own thread. One instance is
-// used by one thread at a time. A calculation runs on the calling thread.
+// used by one thread at a time (requestStop excepted). A calculation runs on
+// the calling thread.
 class SIMNRA {
 public:
     // The flag and the priority describe an outside program's instance on
@@ -49,6 +50,12 @@ public:
     // Simulates the current setup and structure: the total spectrum under id
     // 2, each element's partial spectrum under spectrumIDOfElement(Z).
     bool calculateSpectrum();
+    // Asks the calculation under way, from any thread, to stop within its
+    // current thickness case: it fails ("stopped") without spectra, as does
+    // every later one until resetStop. A spectrum of many thickness cases
+    // takes seconds, which nobody waiting for its end should have to wait.
+    void requestStop();
+    void resetStop();
     std::wstring getLastMessage() const;
     // The stored spectrum of an id (1 measured, 2 simulated, 3... elements);
     // an empty vector for an id that holds none. Callers may move the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <sstream>
 #include <thread>
@@ -129,10 +130,26 @@ TEST(SimulatorBase, ToSpectrum32) {
     EXPECT_TRUE(SimulatorBase::toSpectrum32({}).empty());
 }
 
+// The hook sees the simulator's stop, as a long simulation polls it: set by
+// requestStop from another thread, until resetStop.
+TEST(DummySimulator, BatchStartHookSeesTheSimulatorsStop) {
+    std::vector<bool> seen;
+    DummySimulator::setBatchStartHook([&](const std::atomic<bool>& stop) { seen.push_back(stop.load()); });
+    DummySimulator simulator;
+    simulator.simulateBatch({defaultItem()}, false, false);
+    std::thread stopper([&simulator] { simulator.requestStop(); });
+    stopper.join();
+    simulator.simulateBatch({defaultItem()}, false, false);
+    simulator.resetStop();
+    simulator.simulateBatch({defaultItem()}, false, false);
+    DummySimulator::setBatchStartHook({});
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+}
+
 TEST(DummySimulator, BatchStartHookRunsBeforeEachBatchUntilRemoved) {
     int calls = 0;
     std::size_t countedWhenCalled = 0;
-    DummySimulator::setBatchStartHook([&] {
+    DummySimulator::setBatchStartHook([&](const std::atomic<bool>&) {
         ++calls;
         countedWhenCalled = getSimulatorEvalCount();
     });

@@ -167,7 +167,7 @@ public:
     static void resetLongestFlush(ApplicationGUI& window) { window.m_longestFlushMicroseconds = 0; }
     static std::size_t cachedSpectra(ApplicationGUI& window) {
         std::lock_guard<std::mutex> lock(window.m_cacheMutex);
-        return window.m_simulatedSpectraCache.size() + window.m_elementSpectraCache.size();
+        return window.m_simulatedSpectraCache.size();
     }
     static std::vector<std::string> knownLiveSamples(const ApplicationGUI& window) {
         std::vector<std::string> names(window.m_liveKnownSamples.begin(), window.m_liveKnownSamples.end());
@@ -263,7 +263,7 @@ public:
                                                                        const std::string& sample) {
         std::lock_guard<std::mutex> lock(window.m_cacheMutex);
         const auto found = window.m_simulatedSpectraCache.find(sample);
-        return found == window.m_simulatedSpectraCache.end() ? nullptr : found->second;
+        return found == window.m_simulatedSpectraCache.end() ? nullptr : found->second.spectra;
     }
     static void queue(ApplicationGUI& window, ResultUpdate update) { window.queueResultUpdate(std::move(update)); }
     static int finishedSamples(const ApplicationGUI& window) { return window.m_finishedSamples; }

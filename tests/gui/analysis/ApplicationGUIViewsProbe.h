@@ -86,8 +86,9 @@ public:
                            std::shared_ptr<const MethodSpectra> spectra,
                            std::shared_ptr<const MethodElementalSpectra> elementSpectra) {
         std::lock_guard<std::mutex> lock(window.m_cacheMutex);
-        window.m_simulatedSpectraCache[sample] = std::move(spectra);
-        window.m_elementSpectraCache[sample] = std::move(elementSpectra);
+        // As a run with "Elemental Spectra" on leaves them.
+        window.m_simulatedSpectraCache[sample] =
+            PointSpectra{std::move(spectra), std::move(elementSpectra), {window.m_simulationFingerprint, true}};
     }
 
     // A fitted point with flat stand-in spectra of the RBS165 detector.

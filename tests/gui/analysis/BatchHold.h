@@ -5,6 +5,9 @@
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -36,13 +39,34 @@ public:
         PoolBatches,  // those simulated on Qt's pool
     };
 
-    explicit BatchHold(Released released = Released::Simulates, Holds holds = Holds::RunBatches)
+    // Whether a held batch also goes once its simulator is asked to stop,
+    // as a long simulation that polls its stop ends early; a batch whose
+    // simulator was stopped before it came is then not held, nor counted.
+    enum class Stops {
+        Ignored,
+        LetGo,
+    };
+
+    explicit BatchHold(Released released = Released::Simulates, Holds holds = Holds::RunBatches,
+                       Stops stops = Stops::Ignored)
         : m_state(std::make_shared<State>()) {
-        DummySimulator::setBatchStartHook([state = m_state, released, holds] {
+        DummySimulator::setBatchStartHook([state = m_state, released, holds, stops](const std::atomic<bool>& stop) {
             if (onPool() != (holds == Holds::PoolBatches)) return;
+            if (stops == Stops::LetGo && stop.load()) return;
             std::unique_lock<std::mutex> lock(state->mutex);
             ++state->entered;
-            state->changed.wait(lock, [&] { return state->released; });
+            state->mostInside = std::max(state->mostInside, ++state->inside);
+            if (stops == Stops::Ignored) {
+                state->changed.wait(lock, [&] { return state->released; });
+            } else {
+                // The stop is a flag the simulator keeps, which nothing
+                // signals: it is looked at as a simulation polls it.
+                while (!state->changed.wait_for(lock, std::chrono::milliseconds(2),
+                                                [&] { return state->released || stop.load(); })) {
+                }
+                if (!state->released) ++state->letGoByStop;
+            }
+            --state->inside;
             if (released == Released::Fails) throw std::runtime_error("the simulator failed (held batch let fail)");
         });
     }
@@ -63,6 +87,16 @@ public:
         std::lock_guard<std::mutex> lock(m_state->mutex);
         return m_state->entered;
     }
+    // The most batches held at once so far.
+    int mostInsideAtOnce() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->mostInside;
+    }
+    // Batches that went because their simulator was asked to stop.
+    int letGoByStop() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->letGoByStop;
+    }
 
 private:
     // Qt names the threads of its pools so; the window's other threads are
@@ -73,6 +107,9 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         int entered = 0;
+        int inside = 0;
+        int mostInside = 0;
+        int letGoByStop = 0;
         bool released = false;
     };
     std::shared_ptr<State> m_state;

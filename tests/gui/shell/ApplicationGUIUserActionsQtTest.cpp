@@ -386,11 +386,14 @@ void checkMirrorAxesFollowZooms(QwtPlot* plot) {
 }
 
 // Calculate Spectrum (F10) for the selected sample, as from the menu; the
-// element curves arrive when the calculation ends.
+// element curves are drawn when the calculation ends, which the status line
+// says (those the point got when it was shown may have come before).
 void calculateSpectrum(const Screen& screen) {
     ModalDriver driver;
     screen.action("actionCalculate_Spectrum")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(curveTitled(screen.spectrum(), "Au") && curveTitled(screen.spectrum(), "Si"), 60000);
+    const QString calculated = "Spectrum of " + screen.samples()->currentItem()->text() + " calculated: ";
+    QTRY_VERIFY_WITH_TIMEOUT(screen.named<QLabel>("statusText")->text().startsWith(calculated), 60000);
+    QVERIFY(curveTitled(screen.spectrum(), "Au") && curveTitled(screen.spectrum(), "Si"));
 }
 
 // WCAG contrast ratio of two colours.
@@ -1206,6 +1209,8 @@ const std::vector<Row>& rows() {
                  const double shownBefore = shownRange(plot, QwtPlot::yLeft).second;
                  screen.clickSample(row);
                  QCOMPARE(screen.samples()->currentRow(), row);
+                 // The fitted point's simulated spectrum is drawn once it is worked out.
+                 QTRY_VERIFY_WITH_TIMEOUT(curveTitled(plot, "Simulated") != nullptr, 300000);
                  if (row != 0) QVERIFY(largestDrawnCount(plot) > shownBefore);
                  checkSpectrumFitsItsRange(screen);
                  // The whole spectrum and no more: a range kept from a sample
@@ -1508,8 +1513,9 @@ const std::vector<Row>& rows() {
              QCOMPARE(screen.samples()->count(), kSampleCount - 1);
              QVERIFY(screen.samples()->findItems("Map_2000_X_0_Y", Qt::MatchExactly).isEmpty());
              QCOMPARE(screen.samples()->currentRow(), 0);
-             // A fitted point: its measured, simulated and element spectra.
-             QCOMPARE(curves(screen.spectrum()).size(), 4);
+             // A fitted point: its measured spectrum at once, its simulated
+             // and element spectra once they are worked out.
+             QTRY_COMPARE_WITH_TIMEOUT(curves(screen.spectrum()).size(), 4, 300000);
              checkSpectrumFitsItsRange(screen);
              QVERIFY(screen.resultTable()->rowCount() > 0);
              waitForHeatmaps(screen, kSampleCount - 1);

@@ -37,5 +37,33 @@ TEST(SimnraInterfaceConcurrencyTest, InstancesOnThreadsAreIndependent) {
     for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
+// A stop asked from another thread fails the calculation as stopped, with no
+// spectrum of it, and every later one until it is reset; a rough target's
+// thickness cases are many calculations, which the stop ends too.
+TEST(SimnraInterfaceConcurrencyTest, AStopFromAnotherThreadFailsCalculationsUntilReset) {
+    const std::wstring reference = widePath(simnraDataFile("AuOnSi.toml"));
+    SIMNRA alone(true, 0);
+    ASSERT_TRUE(alone.open(reference.c_str(), -1));
+    ASSERT_TRUE(alone.setHasLayerRoughness(1, true));
+    ASSERT_TRUE(alone.setLayerRoughness(1, 100.0));
+    ASSERT_TRUE(alone.calculateSpectrum());
+    const std::vector<double> expected = alone.getSpectrum(2);
+
+    SIMNRA instance(true, 0);
+    ASSERT_TRUE(instance.open(reference.c_str(), -1));
+    ASSERT_TRUE(instance.setHasLayerRoughness(1, true));
+    ASSERT_TRUE(instance.setLayerRoughness(1, 100.0));
+    std::thread stopper([&instance] { instance.requestStop(); });
+    stopper.join();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(instance.calculateSpectrum());
+        EXPECT_EQ(instance.getLastMessage(), L"calculateSpectrum: stopped");
+        EXPECT_TRUE(instance.getSpectrum(2).empty());
+    }
+    instance.resetStop();
+    ASSERT_TRUE(instance.calculateSpectrum());
+    EXPECT_EQ(instance.getSpectrum(2), expected);
+}
+
 }  // namespace
 }  // namespace dorvane::testing
