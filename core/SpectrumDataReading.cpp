@@ -122,9 +122,9 @@ void SpectrumDataReading::take(const Line& line, std::string_view text, const Re
     }
     const bool rightAfterData = m_afterData;
     m_afterData = false;
-    if (reading.fillsPassedCell) {
-        // A cell the data's columns passed over as no line's holds a number: they are counted again.
-        m_lineReader.adopt(SpectrumLineReader::Shape::Plain, {}, {}, m_lines, block.start.at, line.at.index + 1);
+    // A cell the data's columns passed over as no line's is filled: where that makes it a data line's,
+    // the columns are counted again and the data read again.
+    if (reading.fillsPassedCell && m_lineReader.passCellsAgain(m_lines, block.start.at, line.at.index + 1)) {
         readAgain(block, line.at.index + 1);
         return;
     }

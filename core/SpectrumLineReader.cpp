@@ -416,27 +416,36 @@ void SpectrumLineReader::adopt(Shape shape, std::string_view first, const std::s
     m_passedCells = 0;
     if (shape == Shape::Plain) {
         m_form = Form::Plain;
-        if (m_rules.delimiter == '\0') {
-            return;
-        }
-        // Every delimiter parts a column, but a column read that no line of
-        // the data fills is none: the columns count the cells after it, as
-        // the lines' own numbers do ("0,,5" in every line, a tab before
-        // every line).
-        const std::uint64_t filled = filledCells(lines, from, endIndex);
-        std::size_t column = 0;
-        for (std::size_t cell = 0; cell < 64 && column <= m_lastColumn; ++cell) {
-            const bool read = column == m_channelColumn || column == m_countColumn;
-            if (read && (filled >> cell & 1u) == 0) {
-                m_passedCells |= std::uint64_t{1} << cell;
-            } else {
-                ++column;
-            }
-        }
+        passCellsAgain(lines, from, endIndex);
     } else if (shape == Shape::Labelled) {
         adoptLabelled(first);
         m_adoptedSignature = signature;
     }
+}
+
+bool SpectrumLineReader::passCellsAgain(const SpectrumLines& lines, SpectrumLines::Position from,
+                                        std::size_t endIndex)
+{
+    const std::uint64_t before = m_passedCells;
+    m_passedCells = 0;
+    if (m_rules.delimiter == '\0') {
+        return before != 0;
+    }
+    // Every delimiter parts a column, but a column read that no line of
+    // the data fills is none: the columns count the cells after it, as
+    // the lines' own numbers do ("0,,5" in every line, a tab before
+    // every line).
+    const std::uint64_t filled = filledCells(lines, from, endIndex);
+    std::size_t column = 0;
+    for (std::size_t cell = 0; cell < 64 && column <= m_lastColumn; ++cell) {
+        const bool read = column == m_channelColumn || column == m_countColumn;
+        if (read && (filled >> cell & 1u) == 0) {
+            m_passedCells |= std::uint64_t{1} << cell;
+        } else {
+            ++column;
+        }
+    }
+    return m_passedCells != before;
 }
 
 std::uint64_t SpectrumLineReader::filledCells(const SpectrumLines& lines, SpectrumLines::Position from,

@@ -158,6 +158,11 @@ public:
     // are passed over.
     void adopt(Shape shape, std::string_view first, const std::string& signature, const SpectrumLines& lines,
                SpectrumLines::Position from, std::size_t endIndex);
+    // The plain form's cells passed over, counted again from the lines of
+    // `lines` from `from` to before line `endIndex`: whether they changed.
+    // Only a change calls for the data to be read again: a line that fills
+    // a passed cell with no number leaves them as they were.
+    bool passCellsAgain(const SpectrumLines& lines, SpectrumLines::Position from, std::size_t endIndex);
     // Rows of counts: whether they begin with the channel of their first count.
     void setLeadingRows(bool leading) { m_leading = leading; }
     bool leadingRows() const { return m_leading; }

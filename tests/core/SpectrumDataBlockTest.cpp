@@ -396,6 +396,14 @@ TEST_F(SpectrumDataBlockTest, AColumnNoLineFillsIsNone)
         return std::to_string(k) + "," + (k == 9 ? "" : std::to_string(100 + k) + ".5") + "," + count(k);
     });
     EXPECT_EQ(read("Channel,Energy,Counts\n" + deadEnergy, csv + "counts_column = 2\n").counts, countsOf(16));
+
+    // A line that fills the passed cell with no number leaves the columns as they were, and is read by them.
+    const Outcome wordInPassedCell = read("Channel,Energy,Counts\n" + emptyEnergy + "16,n/a," + count(16) + "\n",
+                                          csv + "counts_column = 1\n");
+    EXPECT_EQ(wordInPassedCell.refusal, "");
+    EXPECT_EQ(wordInPassedCell.counts, countsOf(17));
+    EXPECT_EQ(read("Channel,Energy,Counts\n" + emptyEnergy + "3,x,5\n", csv + "counts_column = 1\n").refusal,
+              "Channel 3 given twice in spectrum file: {} line 18, first given on line 5");
 }
 
 // The definition's own time lines are passed over wherever they stand:
