@@ -48,8 +48,8 @@ bool SpectrumDataBlock::Rules::isTimeLine(std::string_view line, std::string_vie
     });
 }
 
-std::optional<SpectrumLines::Position> SpectrumDataBlock::firstDataLine(const SpectrumLines& lines,
-                                                                      const Rules& rules)
+SpectrumLines::Position SpectrumDataBlock::firstDataLine(const SpectrumLines& lines, const Rules& rules,
+                                                        const std::string& path)
 {
     if (rules.startMode == "immediate") {
         return lines.begin();
@@ -60,7 +60,8 @@ std::optional<SpectrumLines::Position> SpectrumDataBlock::firstDataLine(const Sp
             return line.next;
         }
     }
-    return std::nullopt;
+    throw SpectrumReadError("No line starts the data (start_mode = \"" + rules.startMode + "\", start_value = \"" +
+                            rules.startValue + "\") in spectrum file: " + path);
 }
 
 bool SpectrumDataBlock::lineStartsData(std::string_view trimmedLine, const Rules& rules)

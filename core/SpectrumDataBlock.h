@@ -64,8 +64,11 @@ public:
     static Rules rules(const toml::table& dataTable, const toml::table* timeTable,
                        const std::string& defaultStartMode);
 
-    // Where the line after the start line starts, or nothing when no line starts the data.
-    static std::optional<SpectrumLines::Position> firstDataLine(const SpectrumLines& lines, const Rules& rules);
+    // Where the line after the start line starts. A file without the start
+    // line the definition names is refused naming that setting: its data
+    // cannot be found, which is no empty spectrum.
+    static SpectrumLines::Position firstDataLine(const SpectrumLines& lines, const Rules& rules,
+                                                 const std::string& path);
 
     // Reads the data part from line `first` on into counts; a refusal names
     // the file at `path` and its line.

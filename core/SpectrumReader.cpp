@@ -89,21 +89,15 @@ void SpectrumReader::parsePairs(SpectrumData& data, const SpectrumLines& lines, 
                                 const toml::table* timeTable, const std::string& path)
 {
     const SpectrumDataBlock::Rules rules = SpectrumDataBlock::rules(dataTable, timeTable, "immediate");
-    const std::optional<SpectrumLines::Position> first = SpectrumDataBlock::firstDataLine(lines, rules);
-    if (!first) {
-        return;
-    }
-    SpectrumDataBlock::read(lines, rules, path, SpectrumDataBlock::Numbering{}, *first, data.counts);
+    const SpectrumLines::Position first = SpectrumDataBlock::firstDataLine(lines, rules, path);
+    SpectrumDataBlock::read(lines, rules, path, SpectrumDataBlock::Numbering{}, first, data.counts);
 }
 
 void SpectrumReader::parseCountOnly(SpectrumData& data, const SpectrumLines& lines, const toml::table& dataTable,
                                     const toml::table* timeTable, const std::string& path)
 {
     const SpectrumDataBlock::Rules rules = SpectrumDataBlock::rules(dataTable, timeTable, "marker");
-    std::optional<SpectrumLines::Position> first = SpectrumDataBlock::firstDataLine(lines, rules);
-    if (!first) {
-        return;
-    }
+    SpectrumLines::Position first = SpectrumDataBlock::firstDataLine(lines, rules, path);
 
     SpectrumDataBlock::Numbering numbering;
     const std::string indexMode =
@@ -118,7 +112,7 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const SpectrumLines& lin
     const bool startLineSeen = rules.startMode != "immediate";
     SpectrumLines::Line rangeLine;
     if (startLineSeen && ParserDefinitionKeys::booleanKey(dataTable, "use_range_line").value_or(false) &&
-        lines.read(*first, rangeLine)) {
+        lines.read(first, rangeLine)) {
         const std::vector<double> range = numericFields(rangeLine.text, rules.separator);
         first = rangeLine.next;
         // Lines that name their channels take neither a first channel nor a bound from it.
@@ -136,7 +130,7 @@ void SpectrumReader::parseCountOnly(SpectrumData& data, const SpectrumLines& lin
             numbering.rangeLine = rangeLine.at.index;
         }
     }
-    SpectrumDataBlock::read(lines, rules, path, numbering, *first, data.counts);
+    SpectrumDataBlock::read(lines, rules, path, numbering, first, data.counts);
 }
 
 } // namespace dorvane

@@ -772,6 +772,8 @@ struct StartCase {
     const char* name;
     const char* dataTable;
     std::vector<double> counts;
+    // When no line starts the data, the refusal names the start setting.
+    const char* startSetting = "";
 };
 
 TEST_F(SpectrumReaderTest, StartModes)
@@ -789,21 +791,37 @@ TEST_F(SpectrumReaderTest, StartModes)
         {"marker equals the trimmed line",
          "layout = \"pairs\"\nstart_mode = \"Marker\"\nstart_value = \"## Data ##\"\nstop_on_non_numeric = false",
          {1.0, 2.0}},
-        {"marker is case-sensitive", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \"## data ##\"", {}},
+        {"marker is case-sensitive", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \"## data ##\"", {},
+         "(start_mode = \"marker\", start_value = \"## data ##\")"},
         {"marker value is not trimmed", "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \" ## Data ##\"",
-         {}},
+         {}, "(start_mode = \"marker\", start_value = \" ## Data ##\")"},
         {"label is a case-insensitive substring",
          "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \" channel counts \"", {0.0, 2.0}},
-        {"marker without value never starts", "layout = \"pairs\"\nstart_mode = \"marker\"", {}},
-        {"label with empty value never starts", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"\"", {}},
-        {"unknown mode never starts", "layout = \"pairs\"\nstart_mode = \"after\"\nstart_value = \"Header\"", {}},
+        {"label not in the file", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"Kanal Z\xC3\xA4hlrate\"",
+         {}, "(start_mode = \"label\", start_value = \"Kanal Z\xC3\xA4hlrate\")"},
+        {"marker without value never starts", "layout = \"pairs\"\nstart_mode = \"marker\"", {},
+         "(start_mode = \"marker\", start_value = \"\")"},
+        {"label with empty value never starts", "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"\"", {},
+         "(start_mode = \"label\", start_value = \"\")"},
+        {"unknown mode never starts", "layout = \"pairs\"\nstart_mode = \"after\"\nstart_value = \"Header\"", {},
+         "(start_mode = \"after\", start_value = \"Header\")"},
         {"count-only waits for a marker by default",
          "layout = \"count-only\"\nstart_value = \"## Data ##\"\nstop_on_non_numeric = false", {0.0, 1.0, 1.0, 2.0}},
-        {"count-only without marker value reads nothing", "layout = \"count-only\"", {}},
+        {"count-only without marker value finds no data", "layout = \"count-only\"", {},
+         "(start_mode = \"marker\", start_value = \"\")"},
     };
     for (const StartCase& c : cases) {
-        EXPECT_THAT(read(file, std::string("[data]\n") + c.dataTable + "\n").counts, ElementsAreArray(c.counts))
-            << c.name;
+        SCOPED_TRACE(c.name);
+        const std::string definition = std::string("[data]\n") + c.dataTable + "\n";
+        if (*c.startSetting == '\0') {
+            EXPECT_THAT(read(file, definition).counts, ElementsAreArray(c.counts));
+        } else {
+            // A file whose data cannot be found is refused, never read as an empty spectrum.
+            const std::string error = readError(file, definition);
+            EXPECT_THAT(error, ::testing::StartsWith(std::string("No line starts the data ") + c.startSetting +
+                                                     " in spectrum file: "));
+            EXPECT_THAT(error, ::testing::EndsWith("spectrum.txt")) << "the file is named";
+        }
     }
 }
 
