@@ -96,6 +96,30 @@ std::vector<std::pair<std::string, SettingIBAMethod>> methodsSimulatedBy(const I
     return found;
 }
 
+std::vector<std::string> configuredMethodNames(const InputConfig& config) {
+    std::vector<std::string> names;
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
+    if (table == nullptr || *table == nullptr) return names;
+    for (const auto& entry : (*table)->map) names.push_back(entry.first);
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> methodParserIds(const InputConfig& config) {
+    std::vector<std::pair<std::string, std::string>> ids;
+    const SettingValue* methods = config.iba.getPtr("Methods");
+    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
+    if (table == nullptr || *table == nullptr) return ids;
+    for (const auto& [name, entry] : (*table)->map) {
+        const std::optional<SettingIBAMethod> settings = toSettingIBAMethod(entry);
+        if (!settings) continue;
+        const auto type = settings->map.find("File_type");
+        const auto* id = type == settings->map.end() ? nullptr : std::get_if<std::string>(&type->second);
+        if (id != nullptr && !id->empty()) ids.emplace_back(name, *id);
+    }
+    return ids;
+}
+
 IBAMethod::IBAMethod(const InputConfig& config, std::size_t simulatorThreads, bool simulatorFlag,
                      std::string methodName)
     : name(std::move(methodName)), layerModel(config.layers) {

@@ -85,4 +85,11 @@ std::optional<SettingIBAMethod> toSettingIBAMethod(const SettingValue& entry);
 std::vector<std::pair<std::string, SettingIBAMethod>> methodsSimulatedBy(const InputConfig& config,
                                                                          const std::string& simulator);
 
+// The names of IBA.Methods, in the table's own order.
+std::vector<std::string> configuredMethodNames(const InputConfig& config);
+
+// Each method of IBA.Methods that names a parser definition (File_type), with
+// that id, in the table's own order.
+std::vector<std::pair<std::string, std::string>> methodParserIds(const InputConfig& config);
+
 }  // namespace dorvane

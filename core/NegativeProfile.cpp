@@ -30,6 +30,8 @@ std::optional<NegativeProfile> negativeProfile(const ParameterizationBase& profi
     std::optional<NegativeProfile> least;
     for (std::size_t k = 0; k < depths.size(); ++k) {
         const double value = values[k];
+        // Only a value below 0 asks its size: most depths of most candidates are above.
+        if (!(value < 0.0)) continue;
         const double size = profile.valueSize(depths[k]);
         const double rounding = std::isfinite(size) ? kRoundingShare * size : 0.0;
         if (!(value < -rounding)) continue;

@@ -62,15 +62,8 @@ std::vector<std::string> missingParameters(const InputConfig& config) {
 // method's own finding.
 ValidationReport checkParserDefinitions(const InputConfig& config) {
     ValidationReport report;
-    const auto* methods = listValue<std::shared_ptr<SettingTable>>(config.iba, "Methods");
-    if (methods == nullptr || *methods == nullptr) return report;
-    for (const auto& [method, entry] : (*methods)->map) {
-        const std::optional<SettingIBAMethod> settings = toSettingIBAMethod(entry);
-        if (!settings) continue;
-        const auto type = settings->map.find("File_type");
-        const std::string* id = type == settings->map.end() ? nullptr : std::get_if<std::string>(&type->second);
-        if (id == nullptr || id->empty()) continue;
-        const std::optional<ParserDefinitions::LoadedDefinition> definition = ParserDefinitions::loadDefinitionById(*id);
+    for (const auto& [method, id] : methodParserIds(config)) {
+        const std::optional<ParserDefinitions::LoadedDefinition> definition = ParserDefinitions::loadDefinitionById(id);
         if (!definition) continue;
         const std::string refusal = ParserDefinitionKeys::refusalOfValues(definition->table, definition->path);
         if (!refusal.empty()) report.addError(method, "File_type", refusal);

@@ -66,9 +66,6 @@ SpectrumLines::Position SpectrumDataBlock::firstDataLine(const SpectrumLines& li
 
 bool SpectrumDataBlock::lineStartsData(std::string_view trimmedLine, const Rules& rules)
 {
-    if (rules.startMode == "immediate") {
-        return true;
-    }
     if (rules.startValue.empty()) {
         return false;
     }

@@ -97,6 +97,7 @@ private:
     // Walks one file's data part.
     class Reader;
 
+    // Whether a line is the start marker, or holds the start label.
     static bool lineStartsData(std::string_view trimmedLine, const Rules& rules);
 };
 

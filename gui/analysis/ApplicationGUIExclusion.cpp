@@ -1,6 +1,7 @@
 #include "gui/shell/ApplicationGUI.h"
 
 #include "config/InputConfig.h"
+#include "core/IBAMethod.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/ExclusionSearch.h"
@@ -17,16 +18,6 @@ namespace dorvane {
 
 namespace {
 
-std::vector<std::string> configuredMethodNames(const InputConfig* config) {
-    std::vector<std::string> names;
-    if (!config) return names;
-    const SettingValue* methods = config->iba.getPtr("Methods");
-    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
-    if (!table || !*table) return names;
-    for (const auto& [name, value] : (*table)->map) names.push_back(name);
-    return names;
-}
-
 QStringList toQStringList(const std::vector<std::string>& texts) {
     QStringList list;
     for (const std::string& text : texts) list << QString::fromStdString(text);
@@ -40,7 +31,7 @@ QStringList ApplicationGUI::viewerQuantityNames() const {
     if (m_layerModel) {
         for (const auto& [name, value] : m_layerModel->parameters) modelParameters.push_back(name);
     }
-    return toQStringList(exclusionQuantityNames(configuredMethodNames(m_config.get()), modelParameters));
+    return toQStringList(exclusionQuantityNames(m_config ? configuredMethodNames(*m_config) : std::vector<std::string>(), modelParameters));
 }
 
 QList<QPair<QString, double>> ApplicationGUI::quantityValues(const QString& quantity) const {

@@ -2,6 +2,7 @@
 
 #include "config/InputConfig.h"
 #include "core/FitParameters.h"
+#include "core/IBAMethod.h"
 #include "core/ResultRepository.h"
 #include "gui/analysis/ParameterTableRows.h"
 #include "gui/analysis/ViewStyle.h"
@@ -29,16 +30,6 @@ QFont tableFont() { return QFont(QStringLiteral("Arial"), 9); }
 bool isSelectedSample(const QListWidget* samples, const QString& sample) {
     if (sample.isEmpty()) return false;
     return !samples || !samples->currentItem() || samples->currentItem()->text() == sample;
-}
-
-std::vector<std::string> methodNames(const InputConfig* config) {
-    std::vector<std::string> names;
-    if (!config) return names;
-    const SettingValue* methods = config->iba.getPtr("Methods");
-    const auto* table = methods ? std::get_if<std::shared_ptr<SettingTable>>(methods) : nullptr;
-    if (!table || !*table) return names;
-    for (const auto& entry : (*table)->map) names.push_back(entry.first);
-    return names;
 }
 
 QString fitStatusCellText(FitStatus status) {
@@ -89,7 +80,7 @@ void ApplicationGUI::updateResultsTable(const QString& sample) {
     if (!table || !isSelectedSample(m_ui.listWidget_samples, sample)) return;
     table->setFont(tableFont());
 
-    const std::vector<std::string> methods = methodNames(m_config.get());
+    const std::vector<std::string> methods = m_config ? configuredMethodNames(*m_config) : std::vector<std::string>();
     const int n = static_cast<int>(methods.size());
     if (table->rowCount() != n + 4 || methods != m_resultTableMethods) {
         table->clear();

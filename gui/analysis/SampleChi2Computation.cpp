@@ -5,6 +5,7 @@
 #include "config/ParameterEntry.h"
 #include "core/FitParameters.h"
 #include "core/IBAChi2.h"
+#include "core/IBAMethod.h"
 #include "core/SampleName.h"
 #include "gui/analysis/CalculationStop.h"
 
@@ -50,10 +51,7 @@ namespace {
 // for the evaluation's reason.
 StateFileExport stateFilesOfFailure(const InputConfig& config, const std::string& reason) {
     StateFileExport states;
-    const SettingValue* methods = config.iba.getPtr("Methods");
-    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
-    if (table == nullptr || *table == nullptr) return states;
-    for (const auto& entry : (*table)->map) states.failures.push_back({entry.first, std::string(), reason});
+    for (const std::string& method : configuredMethodNames(config)) states.failures.push_back({method, std::string(), reason});
     std::sort(states.failures.begin(), states.failures.end(),
               [](const StateFileFailure& a, const StateFileFailure& b) { return a.method < b.method; });
     return states;

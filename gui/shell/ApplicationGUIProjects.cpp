@@ -150,22 +150,6 @@ void tellFinishedRowsWithoutValues(const std::vector<std::string>& samples) {
               << names << std::endl;
 }
 
-// The parser definitions the project's methods read their spectra with.
-std::vector<std::string> parserIdsOf(const InputConfig& config) {
-    std::vector<std::string> ids;
-    const SettingValue* methods = config.iba.getPtr("Methods");
-    const auto* table = methods == nullptr ? nullptr : std::get_if<std::shared_ptr<SettingTable>>(methods);
-    if (table == nullptr || *table == nullptr) return ids;
-    for (const auto& entry : (*table)->map) {
-        const std::optional<SettingIBAMethod> method = toSettingIBAMethod(entry.second);
-        if (!method) continue;
-        const auto type = method->map.find("File_type");
-        if (type == method->map.end()) continue;
-        if (const auto* id = std::get_if<std::string>(&type->second); id != nullptr && !id->empty()) ids.push_back(*id);
-    }
-    return ids;
-}
-
 // The same file is named by the same text, however the path was written.
 std::string absoluteUtf8Path(const std::string& path) {
     std::error_code ignored;
@@ -486,8 +470,10 @@ void ApplicationGUI::carryParserDefinitionsTo(const QString& folder) {
     std::error_code noCurrentFolder;
     const std::filesystem::path from = std::filesystem::current_path(noCurrentFolder);
     if (noCurrentFolder) return;
-    const CarriedDefinitions carried =
-        carryParserDefinitions(parserIdsOf(*m_config), from, std::filesystem::u8path(folder.toStdString()));
+    // The parser definitions the project's methods read their spectra with.
+    std::vector<std::string> ids;
+    for (const auto& [method, id] : methodParserIds(*m_config)) ids.push_back(id);
+    const CarriedDefinitions carried = carryParserDefinitions(ids, from, std::filesystem::u8path(folder.toStdString()));
     if (!carried.copied.empty()) {
         QStringList names;
         for (const std::filesystem::path& copy : carried.copied) names << QString::fromStdString(copy.filename().u8string());
