@@ -112,8 +112,13 @@ void ViewPlot::replot() {
     QApplication::sendPostedEvents(this, QEvent::LayoutRequest);
     keepTickLabelsApart();
     placeLegend();
-    // A strip kept for the legend shortens the axes beside it.
-    if (keepTickLabelsApart()) placeLegend();
+    // A strip kept for the legend shortens the axes beside it, and the ticks
+    // fitted to it may move the legend to the other strip: the ticks are
+    // fitted once more, to the layout that is painted.
+    if (keepTickLabelsApart()) {
+        placeLegend();
+        keepTickLabelsApart();
+    }
     QwtPlot::replot();
 }
 

@@ -1,3 +1,4 @@
+#include "gui/analysis/PlotNotice.h"
 #include "gui/analysis/PlotWidget.h"
 #include "gui/analysis/PositionScaleDraw.h"
 #include "gui/analysis/ViewPlot.h"
@@ -22,6 +23,7 @@
 #include <qwt_scale_div.h>
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
+#include <qwt_symbol.h>
 
 #include <cmath>
 #include <thread>
@@ -501,6 +503,52 @@ private slots:
 
         widget.resize(640, 480);
         QTRY_COMPARE(majorTicks(), wide);
+    }
+
+    // A notice that no corner holds free of the points (a map of four
+    // corner points without values yet) takes a strip beside them, and the
+    // ticks fitted to the axes that strip shortens may move it to the other
+    // strip: at every size the ticks painted are fitted to the strip
+    // painted, apart on both axes, and two at least where two fit.
+    void ticksFitTheNoticeStripThatIsPainted() {
+        int fitted = 0;
+        for (int width = 250; width <= 420; width += 10) {
+            for (int height = 130; height <= 250; height += 20) {
+                PlotWidget widget;
+                widget.resize(width, height);
+                widget.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&widget));
+                QwtPlot* plot = widget.plot();
+                plot->setTitle(QStringLiteral("Ti"));
+                widget.setAxisTitles(QStringLiteral("X (\u00b5m)"), QStringLiteral("Y (\u00b5m)"));
+                widget.setDataBounds(QRectF(-25.0, -25.0, 550.0, 550.0), true);
+                for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) widget.setMostMajorTicks(axis, 8);
+                auto* corners = new QwtPlotCurve(QStringLiteral("points"));
+                corners->setStyle(QwtPlotCurve::NoCurve);
+                corners->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::white), QPen(Qt::black), QSize(7, 7)));
+                corners->setSamples(QVector<QPointF>{{0.0, 0.0}, {500.0, 0.0}, {0.0, 500.0}, {500.0, 500.0}});
+                corners->attach(plot);
+                (new PlotNotice(QStringLiteral("No fit result yet")))->attach(plot);
+                plot->replot();
+                // A canvas the strip leaves no room beside shows no map to tick.
+                const auto length = [plot](int axis) { return plot->axisWidget(axis)->scaleDraw()->length(); };
+                if (length(QwtPlot::xBottom) < 40.0 || length(QwtPlot::yLeft) < 40.0) continue;
+                ++fitted;
+                const QString size = QStringLiteral("%1 x %2").arg(width).arg(height);
+                for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) {
+                    const QString together = dorvane::guitest::tickLabelsRunTogether(plot, axis);
+                    QVERIFY2(together.isEmpty(), qPrintable(size + QStringLiteral(": ") + together));
+                    // An axis with room for two labels shows two at least.
+                    const QwtScaleDiv& shown = plot->axisScaleDiv(axis);
+                    int labels = 0;
+                    for (const double value : shown.ticks(QwtScaleDiv::MajorTick)) labels += shown.contains(value);
+                    QVERIFY2(labels >= 2 || length(axis) < 80.0,
+                             qPrintable(size + QStringLiteral(": %1 label on axis %2 of %3 pixels")
+                                                   .arg(labels).arg(axis).arg(length(axis))));
+                }
+            }
+        }
+        QVERIFY2(fitted > 10, qPrintable(QString::number(fitted)));
     }
 
     void themeFromAnotherThreadIsAppliedOnTheWidgetThread() {
