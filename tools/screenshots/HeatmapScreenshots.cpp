@@ -42,14 +42,39 @@ using Views = ApplicationGUIViewsProbe;
 using Maps = ApplicationGUIHeatmapProbe;
 using Runs = ApplicationGUIRunsProbe;
 
+// A shown fitted point without simulated spectra has them worked out aside
+// and drawn a moment later, as a user sees them: the picture waits for them.
+void waitForShownSpectrum(ApplicationGUI& window) {
+    const auto drawn = [&window] {
+        for (const QwtPlotItem* item : Views::spectrumPlot(window)->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->title().text() == QLatin1String("Simulated")) return true;
+        }
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawn() && waited.elapsed() < 60000) {
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+}
+
 // The example map opened and fitted in a shown window of the given size, with
-// both plot control panels open.
-std::unique_ptr<ApplicationGUI> fittedMapWindow(const QString& baseDir, bool darkMode, const QSize& size) {
+// both plot control panels open; its list not yet shown.
+std::unique_ptr<ApplicationGUI> exampleMapWindow(const QString& baseDir, bool darkMode, const QSize& size) {
     auto window = shownWindowWithPlotControls(baseDir, darkMode, size);
     QDir::setCurrent(Views::examplePath());
     Views::loadExample(*window);
     Maps::fitExampleMap(*window);
+    return window;
+}
+
+// The fitted example map, its first point shown with its spectra.
+std::unique_ptr<ApplicationGUI> fittedMapWindow(const QString& baseDir, bool darkMode, const QSize& size) {
+    auto window = exampleMapWindow(baseDir, darkMode, size);
     listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    waitForShownSpectrum(*window);
     return window;
 }
 
@@ -74,6 +99,7 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
     auto window = fittedMapWindow(baseDir, darkMode, size);
     Views::config(*window).analysis.set({{"Sample_list", samples}}, false);
     listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    if (!samples.empty()) waitForShownSpectrum(*window);
     return window;
 }
 
@@ -82,7 +108,7 @@ std::unique_ptr<ApplicationGUI> fewPointsWindow(const QString& baseDir, bool dar
 // project's start values.
 std::unique_ptr<ApplicationGUI> failedPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
                                                    std::size_t failed) {
-    auto window = fittedMapWindow(baseDir, darkMode, size);
+    auto window = exampleMapWindow(baseDir, darkMode, size);
     const auto& samples = std::get<std::vector<std::string>>(*Views::config(*window).analysis.getPtr("Sample_list"));
     for (std::size_t i = samples.size() - std::min(failed, samples.size()); i < samples.size(); ++i) {
         ResultEntry entry;
@@ -91,30 +117,13 @@ std::unique_ptr<ApplicationGUI> failedPointsWindow(const QString& baseDir, bool 
     }
     // The progress bar and Point info of the first point follow.
     listSamplesAsTheWindowDoes(*window, Views::config(*window));
+    if (failed < samples.size()) waitForShownSpectrum(*window);
     return window;
 }
 
 // The points of `samples`, each fitted, its chi-square and gold thickness
 // growing with its place in the list; their spectra, the example's first
 // point's, are copied to `spectra`.
-// A shown fitted point without simulated spectra has them worked out aside
-// and drawn a moment later, as a user sees them: the picture waits for them.
-void waitForShownSpectrum(ApplicationGUI& window) {
-    const auto drawn = [&window] {
-        for (const QwtPlotItem* item : Views::spectrumPlot(window)->plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
-            if (item->title().text() == QLatin1String("Simulated")) return true;
-        }
-        return false;
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (!drawn() && waited.elapsed() < 60000) {
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
-}
-
 std::unique_ptr<ApplicationGUI> namedPointsWindow(const QString& baseDir, bool darkMode, const QSize& size,
                                                   const QString& spectra, const std::vector<std::string>& samples) {
     auto window = fittedMapWindow(baseDir, darkMode, size);
