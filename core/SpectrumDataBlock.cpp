@@ -95,8 +95,10 @@ std::size_t SpectrumDataBlock::checkedChannel(double channel, const std::string&
 // what is refused, while its block may hold them (SpectrumDataReading).
 // Rows of counts are stored as they come; pairs from the line where their
 // block turns out to hold the data, its lines before that being read again.
-// Once the definition says where the data are, the walk ends: no line after
-// decides anything about them, but for one that goes on with them.
+// Once a start line's data are known, the walk ends: no line after decides
+// anything about them, but for one that goes on with them. Where the data
+// start at the first line, it goes on to the file's end, measuring the
+// blocks after the data.
 class SpectrumDataBlock::Reader {
 public:
     using Line = SpectrumLines::Line;
@@ -130,11 +132,14 @@ public:
             const bool storing = m_rowsOfCounts && !m_reading.blockFailed() && !m_choice.holdsData();
             const Reading reading = m_lineReader.classify(text, previous, storing);
             previous = line.text;
+            // The end marker, and a blank line the definition stops on, end a block as any line that ends
+            // data; an end marker before any data line leaves the data part empty.
             if (reading.ending == Ending::Marker || (reading.ending == Ending::Blank && m_choice.inBlock())) {
-                if (m_choice.inBlock()) {
-                    endBlock(line, reading.ending);
+                if (m_choice.inBlock() ? endBlock(line, reading.ending) : !m_choice.firstBlockStart()) {
+                    break;
                 }
-                break;
+                before = reading.ending == Ending::Blank ? std::nullopt : std::optional<Line>(line);
+                continue;
             }
             if (text.empty()) {
                 continue;
@@ -224,6 +229,10 @@ private:
                 m_reading.refuseDeferred();
                 m_reading.finish(outcome.block, m_choice.firstBlockStart());
                 if (outcome.open) {
+                    // Neither block holds the data; where data that go on are cut apart among them, that is
+                    // what is wrong in the file.
+                    m_reading.refuseCutData(outcome.block.start.at, outcome.openEnd ? outcome.openEnd->at.index + 1
+                                                                                     : static_cast<std::size_t>(-1));
                     throw SpectrumReadError("Two blocks of data lines could each be the spectrum in spectrum file: " +
                                             m_path + SpectrumLines::lineSuffix(outcome.open->first.at.index) +
                                             " and" + SpectrumLines::lineSuffix(outcome.open->second.at.index));

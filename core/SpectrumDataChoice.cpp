@@ -16,16 +16,19 @@ constexpr double spectrumChannels = 16.0;
 // be for that block to hold the data, the earlier one a header.
 constexpr double headerRatio = 4.0;
 
+// A start line names the data; a start at the first line names no line, so
+// the blocks are compared whatever ends them.
 SpectrumDataChoice::Authority authorityOf(const SpectrumDataBlock::Rules& rules)
 {
-    const bool placeOpen = rules.startMode == "immediate" && !rules.stopOnNonNumeric;
-    return placeOpen ? SpectrumDataChoice::Authority::Blocks : SpectrumDataChoice::Authority::Definition;
+    return rules.startMode == "immediate" ? SpectrumDataChoice::Authority::Blocks
+                                          : SpectrumDataChoice::Authority::Definition;
 }
 
 } // namespace
 
 SpectrumDataChoice::SpectrumDataChoice(const SpectrumDataBlock::Rules& rules, bool rowsOfCounts, bool rangeLine)
-    : m_authority(authorityOf(rules)), m_rowsOfCounts(rowsOfCounts), m_rangeLine(rangeLine)
+    : m_authority(authorityOf(rules)), m_stopsOnWords(rules.stopOnNonNumeric), m_rowsOfCounts(rowsOfCounts),
+      m_rangeLine(rangeLine)
 {
 }
 
@@ -60,7 +63,8 @@ std::optional<SpectrumDataChoice::Run> SpectrumDataChoice::trackRun(const Line& 
                                                                     std::size_t rowCounts)
 {
     const double lines = 1.0 + static_cast<double>(m_spoiltLines);
-    const double channels = shape == Shape::Counts ? static_cast<double>(rowCounts) : lines;
+    // A spoiled line stands for a data line: among rows, for a row of as many counts.
+    const double channels = shape == Shape::Counts ? static_cast<double>(rowCounts) * lines : lines;
     m_spoiltLines = 0;
     // Rows of counts have one form: in the data, each row only makes their run longer.
     if (m_settled && shape == Shape::Counts && m_runIsBest) {
@@ -125,14 +129,15 @@ std::optional<SpectrumDataChoice::Run> SpectrumDataChoice::trackRun(const Line& 
         }
         return std::nullopt;
     }
-    const Block* holding = m_data ? &*m_data : m_candidate ? &*m_candidate : nullptr;
-    if (best.length < spectrumChannels || (holding && !takesPlaceOf(best, *holding))) {
+    // A block shorter than a spectrum holds nothing against one; the one that holds the data, against one
+    // four times as long.
+    if (best.length < spectrumChannels || (m_data && !takesPlaceOf(best, *m_data))) {
         return std::nullopt;
     }
     if (m_data) {
-        // The block read as the data so far was a header table.
-        considerRival(*m_data);
+        // The block that held the data so far was a header table, and so was every block before this one.
         m_data.reset();
+        m_open.reset();
     } else if (m_rowsOfCounts) {
         // Its rows have been stored as they came.
         settle(best);
@@ -155,17 +160,20 @@ SpectrumDataChoice::Ended SpectrumDataChoice::endBlock(const std::optional<Line>
     m_block.ending = ending;
     Ended ended;
     if (m_settled) {
-        // Held as the data; where the definition leaves their place open,
-        // while the blocks after it are measured.
+        // Held as the data; where the data start at the first line, while
+        // the blocks after it are measured.
         m_settled = false;
         ended.formChange = m_formRival;
         m_formRival.reset();
         m_data = m_block;
-        ended.dataKnown = m_authority != Authority::Blocks;
+        m_dataRead = true;
+        ended.dataKnown = m_authority == Authority::Definition;
         return ended;
     }
     if (m_data) {
-        considerRival(m_block);
+        if (m_block.best.length >= spectrumChannels) {
+            considerLater(m_block);
+        }
         return ended;
     }
     if (!m_candidate || takesPlaceOf(m_block.best, *m_candidate)) {
@@ -185,29 +193,34 @@ SpectrumDataChoice::Outcome SpectrumDataChoice::outcome() const
         }
         return outcome;
     }
-    const Block& data = *m_data;
-    outcome.kind = Outcome::Kind::Held;
-    outcome.block = data;
-    // Another block that could as well be the spectrum leaves them open,
-    // unless the definition's end ends the later one.
-    if (m_rival && !takesPlaceOf(data.best, *m_rival) && !takesPlaceOf(m_rival->best, data)) {
-        const Block& earlier = m_rival->start.at.index < data.start.at.index ? *m_rival : data;
-        const Block& later = &earlier == &data ? *m_rival : data;
-        if (later.ending != Ending::Marker && later.ending != Ending::Blank) {
-            outcome.open = std::make_pair(earlier.best.first, later.best.first);
-        } else if (&later != &data) {
-            outcome.kind = Outcome::Kind::Read;
-            outcome.block = later;
-        }
-    }
+    outcome.kind = m_dataRead ? Outcome::Kind::Held : Outcome::Kind::Read;
+    outcome.block = *m_data;
+    outcome.open = m_open;
+    outcome.openEnd = m_openEnd;
     return outcome;
 }
 
-void SpectrumDataChoice::considerRival(const Block& block)
+void SpectrumDataChoice::considerLater(const Block& block)
 {
-    if (block.best.length >= spectrumChannels && (!m_rival || block.best.length > m_rival->best.length)) {
-        m_rival = block;
+    const Block& data = *m_data;
+    // A table a quarter as long, or any block after data an end rule ended, competes with nothing.
+    if (m_open || takesPlaceOf(data.best, block) || endedByRule(data)) {
+        return;
     }
+    if (endedByRule(block)) {
+        m_data = block;
+        m_dataRead = false;
+        return;
+    }
+    m_open = std::make_pair(data.best.first, block.best.first);
+    m_openEnd = block.end;
+}
+
+bool SpectrumDataChoice::endedByRule(const Block& block) const
+{
+    // Where the definition stops on lines without numbers, every line that ends data ends them by its rule.
+    return block.ending == Ending::Marker || block.ending == Ending::Blank ||
+           (m_stopsOnWords && block.ending != Ending::None);
 }
 
 bool SpectrumDataChoice::takesPlaceOf(const Run& run, const Block& earlier)

@@ -18,28 +18,28 @@ namespace dorvane {
 // its first line shaped like a data line of either form, and the lines
 // before are header. A run is data lines of one form in a row (one line of
 // another form does not part it, two in a row do; a spoiled line counts for
-// the run after it).
+// the run after it). A block is as long as its longest run, and of a
+// spectrum's length when that run holds 16 channels or more.
 //
-// The definition decides first:
-// - A start marker or label says where the data begin: after it. Where the
-//   data start at the first line, they begin at the first line of the
-//   data's form. The definition's end rules say where they end: its end
-//   marker, a blank line where it stops on one, a section title, and a line
-//   without numbers where it stops on one. Where the definition says both,
-//   the first block whose run reaches a spectrum's channels (16) holds the
-//   data, and nothing after it competes with them, however long. Blocks
-//   before it with shorter runs are header: a block four times as long
-//   takes the place of such a one.
-// - Only where the data start at the first line and no line without numbers
-//   ends them does the definition leave their place open: a header table
-//   and the data are both of the data's form. Then the blocks are compared:
-//   a later block with a run four times the longest run of the block read
-//   as the data takes its place, whatever that one's length; two blocks with
-//   a spectrum's run, neither four times the other's, leave the data open
-//   (refused naming the first line of both), unless the end marker or the
-//   blank line the definition stops on ends the later one. Where no block
-//   holds a spectrum's run, the data are the first block, unless a later one
-//   holds a run four times as long as its longest.
+// The definition's end rules (its end marker, a blank line where it stops
+// on one, a line without numbers or a section title where it stops on
+// lines without numbers) end each block; they choose none. Where the data
+// are is said by its start:
+// - A start marker or label names the data: the first block of a
+//   spectrum's length after it. Nothing after it competes with it, however
+//   long.
+// - Where the data start at the first line, the first block of a
+//   spectrum's length holds them, unless a later block is four times as
+//   long: then that one does, and every block before it is a header table.
+//   A later block of a spectrum's length less than four times as long (nor
+//   a quarter as long) competes with nothing where an end rule ended the
+//   block that holds the data. Where none did (a section title or "-1"
+//   parted them, the definition stopping on neither), the later block
+//   holds the data where an end rule ends it; else the two leave the data
+//   open, refused naming the first line of both.
+// - Blocks shorter than a spectrum never hold the data while one of a
+//   spectrum's length follows them. Where none is of a spectrum's length,
+//   the data are the first block, unless a later one is four times as long.
 // Four times as long counts both channels and lines: a table of four numbers
 // a line is no longer than rows of one count as many.
 //
@@ -56,8 +56,8 @@ public:
 
     // Who says where the data are.
     enum class Authority {
-        Definition,  // a start line, or a line without numbers that ends the data: the first spectrum
-        Blocks,      // a start at the first line and no line without numbers ending data: the blocks compared
+        Definition,  // a start line: the first spectrum after it
+        Blocks,      // a start at the first line: the blocks compared, whatever ends them
     };
 
     // Data lines of one form in a row: lines of no form do not part them,
@@ -92,12 +92,14 @@ public:
         enum class Kind {
             None,  // no block: no line is shaped like a data line
             Held,  // the block read as the data as it came
-            Read,  // the block to read whole now: the first one, or one that took its place
+            Read,  // the block to read whole now: a short one, or one that an end rule ends after the first
         };
         Kind kind = Kind::None;
         Block block;
-        // Two blocks that could each be the spectrum: the first lines of both.
+        // Two blocks that could each be the spectrum: the first lines of both,
+        // and the line that ended the later one (none where the file ends).
         std::optional<std::pair<Line, Line>> open;
+        std::optional<Line> openEnd;
     };
 
     SpectrumDataChoice(const SpectrumDataBlock::Rules& rules, bool rowsOfCounts, bool rangeLine);
@@ -105,7 +107,7 @@ public:
     bool inBlock() const { return m_inBlock; }
     // The block being read is read as the data.
     bool settled() const { return m_settled; }
-    // A block ended earlier is held as the data: a later one is only measured.
+    // A block ended earlier holds the data: a later one is only measured.
     bool holdsData() const { return m_data.has_value(); }
     const Block& block() const { return m_block; }
     const std::optional<Line>& firstBlockStart() const { return m_firstBlock; }
@@ -149,9 +151,13 @@ private:
     }
     std::optional<Run> trackRun(const Line& line, Shape shape, const std::string* signature, std::size_t rowCounts);
     void settle(const Run& run);
-    void considerRival(const Block& block);
+    // A block of a spectrum's length after the one that holds the data, which it did not take the place of.
+    void considerLater(const Block& block);
+    // Whether one of the definition's end rules ended the block.
+    bool endedByRule(const Block& block) const;
 
     Authority m_authority;
+    bool m_stopsOnWords;
     bool m_rowsOfCounts;
     bool m_rangeLine;
 
@@ -164,8 +170,11 @@ private:
     bool m_settled = false;            // the block being read is read as the data
     Run m_adopted;                     // the run whose form the data are read in, at its longest
     std::optional<Line> m_formRival;   // a run of another form in it that may as well be the spectrum
-    std::optional<Block> m_data;       // the block read as the data, once ended
-    std::optional<Block> m_rival;      // the longest other block that could be the spectrum
+    std::optional<Block> m_data;       // the block that holds the data, once ended
+    bool m_dataRead = false;           // that block was read as the data as it came
+    // Two blocks that could each be the spectrum: the first lines of both, and the line that ended the later.
+    std::optional<std::pair<Line, Line>> m_open;
+    std::optional<Line> m_openEnd;
     std::optional<Block> m_candidate;  // the block that holds the data, as long as none holds a spectrum's run
     std::optional<Line> m_firstBlock;  // the first line of the first block
 };

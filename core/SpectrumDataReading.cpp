@@ -98,6 +98,7 @@ void SpectrumDataReading::startReading()
     m_likeDataSince.reset();
     m_otherFormSince.reset();
     m_pendingSince.reset();
+    m_brokenSince.reset();
     m_pending = 0;
     m_afterData = false;
     m_leadingRows = 0;
@@ -160,6 +161,7 @@ void SpectrumDataReading::take(const Line& line, std::string_view text, const Re
         if (m_pending != 0) {
             m_pending = 0;
             m_pendingSince.reset();
+            m_brokenSince.reset();
         }
         m_afterData = true;
         m_previousLine = line;
@@ -171,6 +173,9 @@ void SpectrumDataReading::take(const Line& line, std::string_view text, const Re
     }
     if (!m_firstData) {
         return;
+    }
+    if (reading.broken && !m_brokenSince) {
+        m_brokenSince = line;
     }
     ++m_pending;
     if (!m_pendingSince) {
@@ -231,10 +236,10 @@ bool SpectrumDataReading::followRows(const Line& line, const Reading& reading, c
 }
 
 // The line right before the first data line is a spoiled data line
-// when it begins like one naming the channel before the first one, or,
-// among rows of counts, when it is a row of as many fields, each
-// beginning as a number, with a whole one among them where there are
-// several ("12*", "12* 47 84 ...", not "2026-12-01 10:00:00").
+// when it begins like one naming the channel before the first one, or
+// when it is a data line that cannot be read (a broken one: "0 5#", "--0
+// 12"), among rows of counts one of as many fields ("12*", "--12 47 84
+// ...", not "2026-12-01 10:00:00").
 void SpectrumDataReading::refuseSpoiledStart(const Reading& first)
 {
     if (!m_previousLine) {
@@ -256,10 +261,9 @@ void SpectrumDataReading::refuseSpoiledStart(const Reading& first)
         return;
     }
     const bool spoiled =
-        m_rowsOfCounts ? before.allBeginAsNumbers && before.counts == first.counts &&
-                             (before.counts == 1 || before.wholeNumbers > 0)
-                       : wholeChannel(first) && wholeChannel(before) &&
-                             std::trunc(before.channel.value) + 1.0 == std::trunc(first.channel.value);
+        m_rowsOfCounts ? before.broken && before.counts == first.counts
+                       : before.broken || (wholeChannel(first) && wholeChannel(before) &&
+                                           std::trunc(before.channel.value) + 1.0 == std::trunc(first.channel.value));
     if (spoiled) {
         throw likeDataError(*m_previousLine);
     }
@@ -394,7 +398,11 @@ SpectrumReadError SpectrumDataReading::formChangeError(const Line& line) const
 void SpectrumDataReading::finish(const Block& block, const std::optional<Line>& firstBlockStart)
 {
     if (firstBlockStart) {
-        refuseDataBefore(*firstBlockStart, block);
+        refuseCutData(firstBlockStart->at, block.start.at.index);
+    }
+    // A data line that cannot be read is never dropped, last as elsewhere.
+    if (m_brokenSince) {
+        throw likeDataError(*m_brokenSince);
     }
     if (block.end && dataContinueAfter(*block.end, block.ending, dataEnd(), m_pending)) {
         throw continuedError(*block.end);
@@ -410,22 +418,25 @@ void SpectrumDataReading::refuseShortRange() const
     }
 }
 
-void SpectrumDataReading::refuseDataBefore(const Line& firstBlockStart, const Block& block)
+void SpectrumDataReading::refuseCutData(Position from, std::size_t endIndex)
 {
     std::optional<DataEnd> last;   // of the last data line, until a line after it ends data
     std::optional<Line> standing;  // since then: the first line (rows: that could stand for counts)
     std::size_t after = 0;
+    // Of the last data line of another form than the data's, until a line after it ends data: cut short
+    // blocks of one form are as cut as the data.
+    std::optional<DataEnd> lastOther;
+    std::size_t afterOther = 0;
     Line line;
     std::string_view previous;
-    for (Position at = firstBlockStart.at; at.index < block.start.at.index && m_lines.read(at, line);
-         at = line.next) {
+    for (Position at = from; at.index < endIndex && m_lines.read(at, line); at = line.next) {
         const std::string_view text = m_lineReader.textOf(line.text);
         const Reading reading = m_lineReader.classify(text, previous);
         previous = line.text;
-        if (text.empty() || reading.timeLine) {
+        const Ending ending = reading.ending;
+        if ((text.empty() && ending != Ending::Blank) || reading.timeLine) {
             continue;
         }
-        const Ending ending = reading.ending;
         if (reading.data) {
             if (last && standing) {
                 if (m_rowsOfCounts) {
@@ -438,16 +449,29 @@ void SpectrumDataReading::refuseDataBefore(const Line& firstBlockStart, const Bl
             last = dataEndOf(reading);
             standing.reset();
             after = 0;
-            continue;
-        }
-        if (!last) {
+            lastOther.reset();
             continue;
         }
         if (ending != Ending::None) {
-            if (dataContinueAfter(line, ending, *last, after)) {
+            if ((last && dataContinueAfter(line, ending, *last, after)) ||
+                (lastOther && dataContinueAfter(line, ending, *lastOther, afterOther))) {
                 throw continuedError(line);
             }
             last.reset();
+            lastOther.reset();
+            continue;
+        }
+        if (reading.shape != SpectrumLineReader::Shape::None) {
+            lastOther = dataEndOf(reading);
+            lastOther->shape = reading.shape;
+            if (const std::string* signature = m_lineReader.signatureOf(reading)) {
+                lastOther->signature = *signature;
+            }
+            afterOther = 0;
+        } else {
+            ++afterOther;
+        }
+        if (!last) {
             continue;
         }
         ++after;
@@ -481,13 +505,20 @@ SpectrumDataReading::DataEnd SpectrumDataReading::dataEndOf(const Reading& readi
 
 // Whether the first data line after `endedAt`, before any section title,
 // goes on with data that end as `last` says; `between` lines that are
-// not blank stand between them and `endedAt`.
+// not blank stand between them and `endedAt`. The end marker and a blank
+// line the definition stops on stand for no data line: after them, a data
+// line that names a channel goes on with the data where it names the very
+// one they stopped before, past more such lines and lines of no data; bare
+// counts never do.
 bool SpectrumDataReading::dataContinueAfter(const Line& endedAt, Ending ending, const DataEnd& last,
                                             std::size_t between)
 {
-    if (ending == Ending::None || ending == Ending::Marker || ending == Ending::Blank) {
+    if (ending == Ending::None) {
         return false;
     }
+    const bool definitionsEnd = ending == Ending::Marker || ending == Ending::Blank;
+    // Data lines of another form than the data's: the first line of any form is the one that may go on.
+    const bool ownForm = last.shape != SpectrumLineReader::Shape::None;
     ++between;
     Line line;
     std::string_view previous = endedAt.text;
@@ -495,27 +526,36 @@ bool SpectrumDataReading::dataContinueAfter(const Line& endedAt, Ending ending, 
         const std::string_view text = m_lineReader.textOf(line.text);
         const Reading reading = m_lineReader.classify(text, previous);
         previous = line.text;
-        if (reading.ending == Ending::Marker || reading.ending == Ending::Blank || reading.ending == Ending::Title) {
+        if (reading.ending == Ending::Title ||
+            (!definitionsEnd && (reading.ending == Ending::Marker || reading.ending == Ending::Blank))) {
             return false;
         }
         if (text.empty() || reading.timeLine) {
             continue;
         }
-        if (!reading.data) {
+        if (ownForm ? reading.shape == SpectrumLineReader::Shape::None : !reading.data) {
             ++between;
             continue;
+        }
+        if (ownForm && (reading.shape != last.shape || (reading.shape == SpectrumLineReader::Shape::Labelled &&
+                                                        *m_lineReader.signatureOf(reading) != last.signature))) {
+            return false;
         }
         if (!m_rowsOfCounts) {
             if (!last.channel || !wholeChannel(reading)) {
                 return false;
             }
             const double channel = std::trunc(reading.channel.value);
+            if (definitionsEnd) {
+                return channel == *last.channel + 1.0;
+            }
             return channel > *last.channel && channel <= *last.channel + 1.0 + static_cast<double>(between);
         }
         if (reading.channelGiven) {
             return reading.channel.value == last.nextChannel;
         }
-        return ending != Ending::Title && reading.counts == last.rowCounts;
+        // Bare counts show no channel: after the definition's own end, a total is as likely as more counts.
+        return !definitionsEnd && ending != Ending::Title && reading.counts == last.rowCounts;
     }
     return false;
 }

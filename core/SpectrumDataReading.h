@@ -25,7 +25,9 @@ namespace dorvane {
 // a data line follows it, when it names the channel after the last one read
 // without a readable count (a cut last line), when it stands right before
 // the first data line naming the channel before it (a spoiled first line),
-// or when the file has no data line; among rows of counts, a line with a
+// or when the file has no data line; a data line that cannot be read (its
+// numbers written wrongly, "12 5#", "--5"), wherever it stands among the
+// data, first, in the middle or last; among rows of counts, a line with a
 // number that is no row, when a row follows it, and a line right after the
 // start line that begins with a count but is no row ("12 ; peak", "12
 // counts"): its count is never dropped; lines that stand where channels are
@@ -39,13 +41,14 @@ namespace dorvane {
 // Around the data: a data line that goes on with them after the line that
 // ended them, before any other section title, refuses that line. It goes on
 // with them when it names a channel after the last one read, no further
-// than the lines between could have held, or, in rows of bare counts, when
-// it holds as many counts as the last row (after a section title, bare
-// counts belong to that section). The end marker and a blank line the
-// definition stops on end the data whatever follows. The blocks before the
-// data's are header, but data lines of the data's form in them that go on
-// across a line that ends data, or stand apart for missing channels, are
-// refused as in the data.
+// than the lines between could have held (after the end marker or a blank
+// line the definition stops on, which hold none: the very channel after
+// it), or, in rows of bare counts, when it holds as many counts as the last
+// row (after a section title, the end marker or a blank line the definition
+// stops on, bare counts belong to what follows: a total, a section). The
+// blocks before the data's are header, but data lines in them that go on
+// across a line that ends data, in their own form, or stand apart for
+// missing channels, in the data's, are refused as in the data.
 //
 // A refusal of a block that may turn out to be a header waits until the
 // block is known to hold the data.
@@ -105,6 +108,10 @@ public:
     void finish(const Block& block, const std::optional<Line>& firstBlockStart);
     // The file has no data line.
     void refuseShortRange() const;
+    // Data lines from `from` to before line `endIndex` that go on across a
+    // line that ends data, in their own form, or stand apart for missing
+    // channels in the data's: the first such line is refused.
+    void refuseCutData(Position from, std::size_t endIndex);
 
     SpectrumReadError formChangeError(const Line& line) const;
 
@@ -114,6 +121,9 @@ private:
         std::optional<double> channel;  // pairs: the last channel
         std::size_t rowCounts = 0;      // rows: how many counts the last one held
         double nextChannel = 0.0;       // rows: the channel of the next count
+        // Pairs of another form than the data's: the form of their lines; none for the data's own.
+        SpectrumLineReader::Shape shape = SpectrumLineReader::Shape::None;
+        std::string signature;  // labelled: their signature
     };
 
     void take(const Line& line, std::string_view text, const Reading& reading, const Block& block);
@@ -133,7 +143,6 @@ private:
     SpectrumReadError rowError(const Reading& row, std::size_t lineIndex) const;
     SpectrumReadError likeDataError(const Line& line) { return m_lineReader.likeDataError(line, m_path); }
     bool namesNextChannel(const Reading& reading) const;
-    void refuseDataBefore(const Line& firstBlockStart, const Block& block);
     DataEnd dataEnd() const;
     DataEnd dataEndOf(const Reading& reading) const;
     bool dataContinueAfter(const Line& endedAt, SpectrumLineReader::Ending ending, const DataEnd& last,
@@ -158,6 +167,7 @@ private:
     std::optional<Line> m_likeDataSince;   // since the last data line
     std::optional<Line> m_otherFormSince;  // a data line of the other form, right after a data line
     std::optional<Line> m_pendingSince;    // the first line since the last data line that is none
+    std::optional<Line> m_brokenSince;     // the first broken data line since the last data line
     std::size_t m_pending = 0;             // lines since the last data line that are none, not blank
     bool m_afterData = false;              // the last line that is not blank is a data line
     std::optional<Line> m_previousLine;    // the last line that is not blank (none: a time line)

@@ -22,7 +22,7 @@ struct SpectrumField {
         // "12", "2.5e1", "0x10", "inf", "1e999", "12:", "0,".
         Number,
         // A number that goes on: "100,5", "3.5.1", "10:00", "5keV", "600s",
-        // or digits that a control character spoils.
+        // or digits written wrongly: a control character among them, "--5".
         PartlyNumber,
         // Anything else, also words that strtod begins to read ("information", "Nancy").
         Word,
@@ -33,7 +33,11 @@ struct SpectrumField {
     std::size_t length = 0;         // the characters of that number
     bool outOfRange = false;        // that number lies beyond double
     bool digitAfterNumber = false;  // more digits follow it: "10:00", "100,5"
-    bool spoilt = false;            // no number begins it, but for a byte no text holds among its digits
+    // No number begins it, but its digits are one written wrongly: a byte
+    // no text holds among them, or signs, a minus or digits that no number
+    // is written with ("--5", "+-5", the minus sign U+2212 before "5",
+    // full-width digits).
+    bool spoilt = false;
 
     bool beginsAsNumber() const { return kind != Kind::Word; }
 
@@ -50,8 +54,11 @@ struct SpectrumField {
         if (prefix.length == 0) {
             // A byte that no text holds (NUL, Ctrl-Z, another control
             // character) among digits is a number spoilt: "\0" + "599".
-            if (std::any_of(text.begin(), text.end(), isControl) &&
-                std::any_of(text.begin(), text.end(), ascii::isDigit)) {
+            // So is a field that begins as no number is written but as one
+            // is meant, holding digits and no letter: a word has letters.
+            if ((std::any_of(text.begin(), text.end(), isControl) &&
+                 std::any_of(text.begin(), text.end(), ascii::isDigit)) ||
+                writtenAsNoNumber(text)) {
                 field.kind = Kind::PartlyNumber;
                 field.spoilt = true;
                 field.digitAfterNumber = true;
@@ -83,6 +90,37 @@ private:
     {
         const auto byte = static_cast<unsigned char>(c);
         return (byte < 0x20 && !ascii::isSpace(byte)) || byte == 0x7F;
+    }
+
+    // A full-width digit (U+FF10 to U+FF19) in UTF-8 at `at`.
+    static bool fullWidthDigitAt(std::string_view text, std::size_t at)
+    {
+        return at + 2 < text.size() && text[at] == '\xEF' && text[at + 1] == '\xBC' &&
+               static_cast<unsigned char>(text[at + 2]) >= 0x90 && static_cast<unsigned char>(text[at + 2]) <= 0x99;
+    }
+
+    // Whether the field begins with a sign or point that begins no number
+    // ("--5", "+-5", ".-5"), or with a minus, sign, point or digit outside
+    // ASCII (U+2212, U+2013, full-width ones), and holds a digit but no
+    // letter: a number written wrongly, never a word.
+    static bool writtenAsNoNumber(std::string_view text)
+    {
+        if (text.empty() || std::any_of(text.begin(), text.end(), ascii::isAlpha)) {
+            return false;
+        }
+        const auto startsWith = [text](std::string_view bytes) { return text.substr(0, bytes.size()) == bytes; };
+        const bool signOrPoint = text[0] == '+' || text[0] == '-' || text[0] == '.';
+        const bool wideSign = startsWith("\xE2\x88\x92") || startsWith("\xE2\x80\x93") || startsWith("\xEF\xBC\x8B") ||
+                              startsWith("\xEF\xBC\x8D") || startsWith("\xEF\xBC\x8E") || fullWidthDigitAt(text, 0);
+        if (!signOrPoint && !wideSign) {
+            return false;
+        }
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (ascii::isDigit(text[at]) || fullWidthDigitAt(text, at)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The numeric prefix of a field as strtod reads it in the C locale. Plain

@@ -78,15 +78,21 @@ SpectrumLineReader::Reading SpectrumLineReader::readFields(std::string_view line
         return Reading{};
     }
     const SpectrumField first = SpectrumField::of(text);
-    if (first.beginsAsNumber()) {
-        if (m_rowsOfCounts) {
-            return readCounts(first, cursor, line, store);
-        }
-        Reading reading = readPlain(line, first, cursor);
-        reading.beginsWithNumber = true;
-        return reading;
+    if (first.beginsAsNumber() && m_rowsOfCounts) {
+        return readCounts(first, cursor, line, store);
     }
-    return m_form == Form::Labelled ? readLabelled(text, cursor) : Reading{};
+    Reading reading;
+    if (first.beginsAsNumber()) {
+        reading = readPlain(line, first, cursor);
+        reading.beginsWithNumber = true;
+    } else if (m_form == Form::Labelled) {
+        reading = readLabelled(text, cursor);
+    }
+    // The channel and the count are numbers, one written wrongly, the other whole.
+    reading.broken = reading.likeData && reading.channel.beginsAsNumber() && reading.count.beginsAsNumber() &&
+                     (reading.channel.kind == SpectrumField::Kind::Number ||
+                      reading.count.kind == SpectrumField::Kind::Number);
+    return reading;
 }
 
 // The shape of a line: the form of a data line it has, whatever the data's
@@ -103,9 +109,18 @@ inline SpectrumLineReader::Shape SpectrumLineReader::shapeOf(std::string_view te
     if (reading.beginsWithNumber) {
         return reading.plainShape ? Shape::Plain : Shape::None;
     }
-    const WordLine kind = wordLine(text, &m_signature);
+    SpectrumField channel;
+    const WordLine kind = wordLine(text, &m_signature, &channel);
     reading.named = kind == WordLine::Named;
-    return kind == WordLine::Labelled ? Shape::Labelled : Shape::None;
+    if (kind != WordLine::Labelled) {
+        return Shape::None;
+    }
+    // Its own channel, by which data lines of its form are followed across a line that ends data; one
+    // like a data line of the data's keeps the channel it was read with.
+    if (!reading.likeData) {
+        reading.channel = channel;
+    }
+    return Shape::Labelled;
 }
 
 // A plain pair line, from its first field on (the cursor past it): its
@@ -258,8 +273,10 @@ SpectrumLineReader::Reading SpectrumLineReader::readLabelled(std::string_view fi
 // line (its fields words and whole numbers, the columns read among its
 // numbers, each number after a label), a line with the columns after a
 // name, or neither. A labelled line's signature, which tells its words and
-// where its numbers stand, goes to `signature`.
-SpectrumLineReader::WordLine SpectrumLineReader::wordLine(std::string_view line, std::string* signature) const
+// where its numbers stand, goes to `signature`, its number in the channel's
+// column to `channel`.
+SpectrumLineReader::WordLine SpectrumLineReader::wordLine(std::string_view line, std::string* signature,
+                                                          SpectrumField* channel) const
 {
     signature->clear();
     std::size_t numbers = 0;
@@ -278,6 +295,9 @@ SpectrumLineReader::WordLine SpectrumLineReader::wordLine(std::string_view line,
             everyNumberLabelled = everyNumberLabelled && labelled;
             if (numbers == m_countColumn) {
                 countLabelled = labelled;
+            }
+            if (numbers == m_channelColumn) {
+                *channel = field;
             }
         }
         numbers += number ? 1 : 0;
@@ -387,6 +407,7 @@ SpectrumLineReader::Reading SpectrumLineReader::readCounts(const SpectrumField& 
     }
     reading.data = allNumbers;
     reading.likeData = !allNumbers;
+    reading.broken = reading.likeData && reading.allBeginAsNumbers && (reading.counts == 1 || reading.wholeNumbers > 0);
     if (!store) {
         return reading;
     }

@@ -83,6 +83,11 @@ public:
         Shape shape = Shape::None;     // the form of a data line it has, whatever the data's form
         bool data = false;             // a data line of the data's form
         bool likeData = false;         // none, but it begins like one
+        // Like one, and what it reads are numbers, one at least written
+        // wrongly ("5#", "--5"), a whole one among them where there are
+        // several ("12 5#", not "2026-12-01 10:00:00"): a data line that
+        // cannot be read, never a header or footer line.
+        bool broken = false;
         bool otherForm = false;        // a data line of the other form: a plain one among labelled lines
         bool timeLine = false;         // the definition's own time line
         bool named = false;            // its columns follow a name: "RBS 0 12"
@@ -238,7 +243,7 @@ private:
     Reading readColumns(const SpectrumField& first, SpectrumFields& cursor) const;
     Reading readCells(std::string_view line, Cells cells) const;
     Reading readLabelled(std::string_view firstText, SpectrumFields& cursor) const;
-    WordLine wordLine(std::string_view line, std::string* signature) const;
+    WordLine wordLine(std::string_view line, std::string* signature, SpectrumField* channel) const;
     Reading readCounts(const SpectrumField& first, SpectrumFields& cursor, std::string_view line, bool store);
     void adoptLabelled(std::string_view line);
     // The cells (of the first 64) that plain lines from `from` to before line `endIndex` fill.

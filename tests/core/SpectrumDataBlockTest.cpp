@@ -107,6 +107,8 @@ struct AfterTheData {
     std::string dataTable;
     std::size_t channels;
     std::string content;
+    // The counts read where they are another block's than countsOf(channels).
+    std::optional<std::vector<double>> counts = std::nullopt;
 };
 
 // Sections, tables and second spectra after the data, in every form and
@@ -272,9 +274,9 @@ TEST_F(SpectrumDataBlockTest, TwoBlocksThatCouldEachBeTheSpectrumAreRefusedNamin
 }
 
 // A start marker or label names the data: the first spectrum after it,
-// however long the blocks after it are and whatever their form. So does a
-// start at the first line where a line without numbers ends the data: the
-// definition says where they end, and a table after them is no rival.
+// however long the blocks after it are and whatever their form. A start at
+// the first line names no line: there a table after data that an end rule
+// ends is no rival, unless four times as long in channels and in lines.
 TEST_F(SpectrumDataBlockTest, WhereTheDefinitionSaysWhereTheDataAreNothingAfterThemCompetes)
 {
     const auto counts = [](std::size_t from, std::size_t to) {
@@ -324,12 +326,21 @@ TEST_F(SpectrumDataBlockTest, WhereTheDefinitionSaysWhereTheDataAreNothingAfterT
          }) + "[ROI]\n" + rowsOf(4, 4)},
         {"two titled blocks of 15 lines", pairsFromFirstLine, 15,
          "[Spectrum]\n" + pairLines(0, 15) + "[Regions]\n" + rowsOf(15, 2)},
-        {"20 lines, then 81", pairsFromFirstLine, 20, pairLines(0, 20) + "[Table]\n" + rowsOf(81, 2)},
+        // Four times as long in channels and in lines: the 20 were a header table.
+        {"20 lines, then 81", pairsFromFirstLine, 81, pairLines(0, 20) + "[Table]\n" + rowsOf(81, 2),
+         [] {
+             std::vector<double> energies;
+             for (std::size_t k = 0; k < 81; ++k) {
+                 energies.push_back(101.5 + 7.0 * static_cast<double>(k));
+             }
+             return energies;
+         }()},
+        {"20 lines, then 79", pairsFromFirstLine, 20, pairLines(0, 20) + "[Table]\n" + rowsOf(79, 2)},
     };
     for (const AfterTheData& c : cases) {
         const Outcome outcome = read(c.content, c.dataTable);
         EXPECT_EQ(outcome.refusal, "") << c.name;
-        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+        EXPECT_EQ(outcome.counts, c.counts.value_or(countsOf(c.channels))) << c.name;
     }
 }
 

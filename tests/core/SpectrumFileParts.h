@@ -67,12 +67,19 @@ struct Layout {
     std::optional<std::size_t> passedCell = std::nullopt;
 };
 
-// Whether the definition leaves the place of the data open: they start at
-// the first line and no line without numbers ends them, so that the blocks
-// of the file are compared.
+// Whether the blocks of the file are compared: the data start at the first
+// line, so that no start line names them, whatever ends them.
+inline bool blocksCompared(const Layout& layout)
+{
+    return layout.startLine.empty();
+}
+
+// Whether two blocks that could each be the spectrum leave the data open:
+// the blocks are compared and no end rule of the definition (a line without
+// numbers or a title, a blank line, the end marker) ends the data's block.
 inline bool placeOpen(const Layout& layout)
 {
-    return layout.startLine.empty() && !layout.stopsOnWords;
+    return blocksCompared(layout) && !layout.stopsOnWords && !layout.stopsOnBlank && layout.endMarker.empty();
 }
 
 inline std::vector<std::string> plainLines(const std::vector<double>& counts, const std::string& between)
@@ -607,9 +614,10 @@ inline std::string withEmptyCell(const std::string& line, char separator, std::s
 inline std::size_t builtChannels(const Layout& layout, std::size_t combination, std::size_t header, bool among,
                                  bool headerTable)
 {
-    // Many times longer than a header table of 40 lines, or of 80 counts.
+    // Many times longer than a header table of 40 lines, or of 80 counts, in lines too, and so is each half
+    // of them that a line among them parts.
     if (headerTable) {
-        return 1024;
+        return 1024 * layout.perLine;
     }
     if (!among && header < 2) {
         return header == 0 ? 65536 : 1024;
@@ -770,7 +778,7 @@ inline std::vector<BuiltSpectrumFile> tablesAfterTheData()
                 file.name = layout.name + " / a table of " + tableName(table) + ", " + std::to_string(rows) +
                             " lines, after the data";
                 const std::optional<Measure> measured = tableMeasure(layout, table, rows);
-                const bool open = placeOpen(layout) && layout.endMarker.empty() && measured &&
+                const bool open = placeOpen(layout) && measured &&
                                   measured->channels >= 16.0 && !takesPlaceOf(data, *measured) &&
                                   !takesPlaceOf(*measured, data);
                 if (open) {
@@ -801,7 +809,7 @@ inline std::vector<BuiltSpectrumFile> longerBlocksAfterTheData()
                                   layout.dataLines(builtCounts(times * channels))});
             }
             // Where the blocks are compared, a block four times as long takes their place: only their own form.
-            if (!placeOpen(layout)) {
+            if (!blocksCompared(layout)) {
                 for (const Table table : {Table::ChannelsAndEnergies, Table::FourNumbers, Table::LabelledChannels,
                                           Table::SingleNumbers}) {
                     blocks.push_back({"a table of " + tableName(table) + " eight times as long",
@@ -814,7 +822,7 @@ inline std::vector<BuiltSpectrumFile> longerBlocksAfterTheData()
                 AroundTheData built = writtenAround(layout, counts, {}, {}, dataLines, after, "");
                 BuiltSpectrumFile& file = built.file;
                 file.name = layout.name + " / " + std::to_string(channels) + " channels / " + name + " after them";
-                const bool replaced = placeOpen(layout) && layout.endMarker.empty();
+                const bool replaced = blocksCompared(layout);
                 file.counts = replaced ? builtCounts(name.find("5 times") != std::string::npos ? 5 * channels
                                                                                               : 8 * channels)
                                        : counts;
@@ -879,11 +887,6 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
         for (std::size_t h = 0; h < allHeaders.size(); ++h) {
             const Header& header = allHeaders[h];
             for (const bool among : {false, true}) {
-                // Where a line without numbers ends data that start at the first line of their form, a table of
-                // their form before them is, by the definition, the data.
-                if (header.table && layout.startLine.empty() && layout.stopsOnWords) {
-                    continue;
-                }
                 const std::size_t n = number;
                 const bool largest = h == 0 && !among;
                 const std::vector<double> counts = builtCounts(builtChannels(layout, n, h, among, header.table));
@@ -1019,7 +1022,7 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     }
                     // A titled table or spectrum after the data, about as long, may as well be the spectrum where
                     // the definition does not say where the data start or end.
-                    const bool startsAtOnce = placeOpen(layout) && layout.endMarker.empty();
+                    const bool startsAtOnce = placeOpen(layout);
                     const bool mayBeTheSpectrum =
                         section.repeatsTheData || (layout.form != Form::Counts && section.titled &&
                                                    section.dataLines && section.lines.size() > counts.size());

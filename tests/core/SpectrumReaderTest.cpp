@@ -677,9 +677,13 @@ TEST_F(SpectrumReaderTest, FilesOfTheKindsLabsKeepReadAsTheySay)
         // A line end is one line end, whichever characters write it.
         {"CR CR LF line ends where a blank line ends the data", blankStop,
          "Channel Counts\r\r\n0 5\r\r\n1 6\r\r\n2 7\r\r\n", {5.0, 6.0, 7.0}},
+        // The blank line, line 3, cuts the data: the next line goes on with them.
         {"a blank line between CR CR LF line ends", blankStop, "Channel Counts\r\r\n0 5\r\r\n\r\r\n1 6\r\r\n",
-         {5.0}},
-        {"a blank line between lone carriage returns", blankStop, "Channel Counts\r0 5\r\r1 6\r", {5.0}},
+         {}, "Data lines follow the line that ends the data in spectrum file: {} line 3"},
+        {"a blank line between lone carriage returns", blankStop, "Channel Counts\r0 5\r\r1 6\r", {},
+         "Data lines follow the line that ends the data in spectrum file: {} line 3"},
+        {"a blank line between CR CR LF line ends, a table after it", blankStop,
+         "Channel Counts\r\r\n0 5\r\r\n\r\r\n7 6\r\r\n", {5.0}},
         // The channel before a row of counts is no count.
         {"counts after their channel", countsFromFirstLine, "0: 1 2 3 4\n4: 5 6 7 8\n8: 9\n",
          {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0}},
@@ -774,6 +778,8 @@ struct StartCase {
     std::vector<double> counts;
     // When no line starts the data, the refusal names the start setting.
     const char* startSetting = "";
+    // When a line that ends the data cuts them, the line it names.
+    const char* cutAt = "";
 };
 
 TEST_F(SpectrumReaderTest, StartModes)
@@ -784,8 +790,9 @@ TEST_F(SpectrumReaderTest, StartModes)
                              "Channel COUNTS here\n"
                              "1 2\n";
     const std::vector<StartCase> cases = {
+        // The end marker between channels 0 and 1 cuts the data.
         {"pairs start at once; lines before the first data line are header",
-         "layout = \"pairs\"\nend_marker = \"Channel COUNTS here\"", {1.0}},
+         "layout = \"pairs\"\nend_marker = \"Channel COUNTS here\"", {}, "", " line 4"},
         {"immediate without a stop on words reads all", "layout = \"pairs\"\nstop_on_non_numeric = false",
          {1.0, 2.0}},
         {"marker equals the trimmed line",
@@ -813,7 +820,10 @@ TEST_F(SpectrumReaderTest, StartModes)
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string definition = std::string("[data]\n") + c.dataTable + "\n";
-        if (*c.startSetting == '\0') {
+        if (*c.cutAt != '\0') {
+            EXPECT_EQ(readError(file, definition), "Data lines follow the line that ends the data in spectrum file: " +
+                                                       (dir_ / "spectrum.txt").string() + c.cutAt);
+        } else if (*c.startSetting == '\0') {
             EXPECT_THAT(read(file, definition).counts, ElementsAreArray(c.counts));
         } else {
             // A file whose data cannot be found is refused, never read as an empty spectrum.
@@ -841,15 +851,16 @@ TEST_F(SpectrumReaderTest, StopRules)
                              "2 3\n"
                              "   \n"
                              "3 4\n";
+    // The data lines after a line that stops the data go on with them: every stop cuts them.
     const std::vector<StopCase> cases = {
         // The data lines after it are no footer: the line ends data that go on.
         {"non-numeric line stops by default", "", {}, " line 4"},
-        {"end marker stops before the rule on words", "end_marker = \"END\"", {1.0, 2.0}},
-        {"blank line stops when asked", "stop_on_blank = true", {1.0}},
+        {"end marker stops before the rule on words", "end_marker = \"END\"", {}, " line 4"},
+        {"blank line stops when asked", "stop_on_blank = true", {}, " line 2"},
         {"blank lines are skipped otherwise", "stop_on_non_numeric = false", {1.0, 2.0, 3.0, 4.0}},
-        {"end marker stops", "stop_on_non_numeric = false\nend_marker = \"END\"", {1.0, 2.0}},
+        {"end marker stops", "stop_on_non_numeric = false\nend_marker = \"END\"", {}, " line 4"},
         {"end marker compares exactly", "stop_on_non_numeric = false\nend_marker = \"end\"", {1.0, 2.0, 3.0, 4.0}},
-        {"white-space-only line is blank", "stop_on_non_numeric = false\nstop_on_blank = 1", {1.0}},
+        {"white-space-only line is blank", "stop_on_non_numeric = false\nstop_on_blank = 1", {}, " line 2"},
         {"integer booleans count", "stop_on_non_numeric = 0", {1.0, 2.0, 3.0, 4.0}},
         {"mistyped boolean takes default", "stop_on_non_numeric = \"no\"", {}, " line 4"},
     };
@@ -863,6 +874,14 @@ TEST_F(SpectrumReaderTest, StopRules)
                       "Data lines follow the line that ends the data in spectrum file: " + path + c.error)
                 << c.name;
         }
+    }
+    // Where the block after the stop does not go on with the data's channels, the stop ends the data.
+    for (const auto& [stop, keys] : std::vector<std::pair<std::string, std::string>>{
+             {"END", "stop_on_non_numeric = false\nend_marker = \"END\"\n"},
+             {"   ", "stop_on_non_numeric = false\nstop_on_blank = 1\n"}}) {
+        EXPECT_THAT(read("0 1\n1 2\n" + stop + "\n12 3\n", "[data]\nlayout = \"pairs\"\n" + keys).counts,
+                    ElementsAre(1.0, 2.0))
+            << keys;
     }
     // After the last data line, a line without numbers ends the data whatever follows.
     EXPECT_THAT(read("0 1\n1 2\n# end\n12345 total counts\nEnd of file\n", "[data]\nlayout = \"pairs\"\n").counts,
