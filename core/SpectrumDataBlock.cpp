@@ -226,7 +226,6 @@ private:
         switch (outcome.kind) {
             case Outcome::Kind::Held:
                 m_reading.makeFinal();
-                m_reading.refuseDeferred();
                 m_reading.finish(outcome.block, m_choice.firstBlockStart());
                 if (outcome.open) {
                     // Neither block holds the data; where data that go on are cut apart among them, that is
@@ -258,7 +257,6 @@ private:
     // No block read as the data as it came: it is `block`, read whole now.
     void readBlock(const SpectrumDataChoice::Block& block)
     {
-        m_reading.makeFinal();
         if (block.tie) {
             throw m_reading.formChangeError(*block.tie);
         }
@@ -268,6 +266,7 @@ private:
                            end);
         m_reading.startRows();
         m_reading.readAgain(block, end);
+        m_reading.makeFinal();
         m_reading.finish(block, m_choice.firstBlockStart());
     }
 

@@ -397,9 +397,11 @@ SpectrumReadError SpectrumDataReading::formChangeError(const Line& line) const
 
 void SpectrumDataReading::finish(const Block& block, const std::optional<Line>& firstBlockStart)
 {
+    // The first line refused is the one named: a cut before the data's block comes before what it refuses.
     if (firstBlockStart) {
         refuseCutData(firstBlockStart->at, block.start.at.index);
     }
+    refuseDeferred();
     // A data line that cannot be read is never dropped, last as elsewhere.
     if (m_brokenSince) {
         throw likeDataError(*m_brokenSince);

@@ -95,16 +95,15 @@ public:
     void forgetRefusals();
     // From now on the block read holds the data: refusals are made at once.
     void makeFinal() { m_final = true; }
-    // What the block read refuses, now that it holds the data: it names what is wrong in the file.
-    void refuseDeferred() const;
 
     // Rows: a line of the block has been refused, if the block holds the data.
     bool blockFailed() const { return m_blockFailed; }
     // The range line's channels are all read.
     bool rangeFilled() const { return m_rangeFilled; }
 
-    // The data's block has been read: what stands around it must not go on
-    // with it, and the range line must be filled.
+    // The data's block has been read: what it refuses, now that it holds
+    // the data, is refused, what stands around it must not go on with it,
+    // and the range line must be filled.
     void finish(const Block& block, const std::optional<Line>& firstBlockStart);
     // The file has no data line.
     void refuseShortRange() const;
@@ -130,6 +129,8 @@ private:
     Reading classify(const Line& line, std::string_view previous);
     void startReading();
     bool followRows(const Line& line, const Reading& reading, const Block& block);
+    // What the block read refuses: it names what is wrong in the file.
+    void refuseDeferred() const;
     void refuseSpoiledStart(const Reading& first);
     void refuseMissingChannels(const Reading& reading);
     static bool missingChannels(double last, std::size_t pending, const Reading& reading);
