@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,16 @@
 
 namespace dorvane {
 namespace {
+
+// A file and what a run reads from it: the counts, or the refusal ("{}"
+// stands for the path).
+struct ReadCase {
+    std::string name;
+    std::string dataTable;
+    std::string content;
+    std::vector<double> counts;
+    std::string refusal = "";
+};
 
 // Where the data of a spectrum file are, and what is refused around them, as
 // a lab's run reads the file: written to a folder, read with a definition.
@@ -49,17 +60,29 @@ protected:
         return outcome;
     }
 
+    // The case's file reads as it says.
+    void expectRead(const ReadCase& c)
+    {
+        const Outcome outcome = read(c.content, c.dataTable);
+        EXPECT_EQ(outcome.refusal, c.refusal) << c.name << " with " << c.dataTable;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(outcome.counts, c.counts) << c.name << " with " << c.dataTable;
+        }
+    }
+
     testing::ScratchFolder scratch_;
     std::string path_ = (scratch_.path() / "spectrum.txt").string();
 };
 
 // The definitions of the cases: the demo's, pairs from the first line
-// (stopping on words, or not), one stopping on a blank line, and counts.
+// (stopping on words, or not), one stopping on a blank line, and counts
+// (from the first line, stopping on words or not, or after a marker).
 const std::string demo = "layout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n";
 const std::string pairsFromFirstLine = "layout = \"pairs\"\n";
 const std::string pairsThroughWords = "layout = \"pairs\"\nstop_on_non_numeric = false\n";
 const std::string blankStop = demo + "stop_on_blank = true\n";
 const std::string countsFromFirstLine = "layout = \"count-only\"\nstart_mode = \"immediate\"\nstop_on_non_numeric = false\n";
+const std::string countsFromFirstLineStopping = "layout = \"count-only\"\nstart_mode = \"immediate\"\n";
 const std::string countsAfterMarker = "layout = \"count-only\"\nstart_value = \"[DATA]\"\n";
 
 double countAt(std::size_t channel)
@@ -163,7 +186,9 @@ struct BeforeTheData {
 
 // A table in the header shaped like data lines, of a spectrum's length or
 // longer, gives way to the data many times longer than it, in every form
-// and whether a title, a blank line or nothing parts it from them.
+// and whether a title, a blank line or nothing parts it from them, under
+// the definition's defaults (a line without numbers ends the data) as
+// where nothing ends them.
 TEST_F(SpectrumDataBlockTest, HeaderTablesBeforeTheDataGiveWayToTheSpectrum)
 {
     const auto regions = [](std::size_t lines) {
@@ -190,7 +215,7 @@ TEST_F(SpectrumDataBlockTest, HeaderTablesBeforeTheDataGiveWayToTheSpectrum)
     std::vector<BeforeTheData> cases = {
         {"20 regions, a title word, 1,024 pairs", pairsThroughWords, 1024,
          regions(20) + "Spectrum:\n" + pairLines(0, 1024)},
-        {"an energy calibration of 20 edges, then the spectrum", pairsThroughWords, 1024,
+        {"an energy calibration of 20 edges, then the spectrum", pairsFromFirstLine, 1024,
          "[Energy calibration]\n" + edges(20) + "[Spectrum]\n" + pairLines(0, 1024)},
         {"16 peaks, a blank line and a label, 1,024 pairs", pairsThroughWords, 1024,
          peaks(16) + "\nChannel Counts\n" + pairLines(0, 1024)},
@@ -223,9 +248,14 @@ TEST_F(SpectrumDataBlockTest, HeaderTablesBeforeTheDataGiveWayToTheSpectrum)
                              linesOf(4 * lines, [](std::size_t k) { return count(k); })});
     }
     for (const BeforeTheData& c : cases) {
-        const Outcome outcome = read(c.content, c.dataTable);
-        EXPECT_EQ(outcome.refusal, "") << c.name;
-        EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name;
+        // The defaults stop on a line without numbers: that ends the blocks, and chooses none.
+        const std::string defaults = c.dataTable == countsFromFirstLine ? countsFromFirstLineStopping
+                                                                         : pairsFromFirstLine;
+        for (const std::string& dataTable : {c.dataTable, defaults}) {
+            const Outcome outcome = read(c.content, dataTable);
+            EXPECT_EQ(outcome.refusal, "") << c.name << " with " << dataTable;
+            EXPECT_EQ(outcome.counts, countsOf(c.channels)) << c.name << " with " << dataTable;
+        }
     }
 }
 
@@ -296,7 +326,6 @@ TEST_F(SpectrumDataBlockTest, WhereTheDefinitionSaysWhereTheDataAreNothingAfterT
     };
     const std::string marker = "layout = \"count-only\"\nstart_value = \"<<DATA>>\"\n";
     const std::string label = "layout = \"count-only\"\nstart_mode = \"label\"\nstart_value = \"counts\"\n";
-    const std::string countsFromFirstLineStopping = "layout = \"count-only\"\nstart_mode = \"immediate\"\n";
     std::vector<AfterTheData> cases = {
         {"a second spectrum four times as long", marker, 256,
          "<<DATA>>\n" + counts(0, 256) + "[Spectrum 2]\n" + counts(0, 1024)},
@@ -713,6 +742,279 @@ TEST_F(SpectrumDataBlockTest, ACommentOnTheFirstRowOfCountsIsRefused)
     }
     const Outcome plain = read("<<DATA>>\n12\n13\n14\n15\n<<END>>\n", markers);
     EXPECT_EQ(plain.counts, (std::vector<double>{12, 13, 14, 15}));
+}
+
+// Rows of `perRow` counts for channels [from, to).
+std::string countRows(std::size_t from, std::size_t to, std::size_t perRow)
+{
+    std::string text;
+    for (std::size_t k = from; k < to; ++k) {
+        text += count(k) + (k + 1 == to || (k + 1 - from) % perRow == 0 ? "\n" : " ");
+    }
+    return text;
+}
+
+// `lines` lines of a channel and its energy ("3 106.5"), as an energy calibration lists them.
+std::string energyPairs(std::size_t lines)
+{
+    return linesOf(lines, [](std::size_t k) { return std::to_string(k) + " " + std::to_string(100 + 2 * k) + ".5"; });
+}
+
+// The energies of such a table, read as counts.
+std::vector<double> energiesOf(std::size_t lines)
+{
+    std::vector<double> energies;
+    for (std::size_t k = 0; k < lines; ++k) {
+        energies.push_back(100.5 + 2.0 * static_cast<double>(k));
+    }
+    return energies;
+}
+
+const std::string follow = "Data lines follow the line that ends the data in spectrum file: {} line ";
+const std::string pairsBetweenMarkers =
+    "layout = \"pairs\"\nstart_mode = \"marker\"\nstart_value = \"DATA\"\nend_marker = \"END\"\n";
+
+// A block shorter than a spectrum (16 channels) never holds the data while
+// one of a spectrum's length follows it, whatever the start: it is a table.
+// Where only short blocks stand, the first holds them, unless a later one is
+// four times as long; where the data go on from a short block across the
+// line that parts them, they are cut in two, and refused naming that line.
+TEST_F(SpectrumDataBlockTest, BlocksShorterThanASpectrumGiveWayToOneAfterThem)
+{
+    const std::string dataMarker = "layout = \"count-only\"\nstart_value = \"DATA\"\n";
+    const std::string countsLabel = "layout = \"count-only\"\nstart_mode = \"label\"\nstart_value = \"Counts\"\n";
+    const std::vector<ReadCase> cases = {
+        {"a count, a title word, two rows of eight", countsFromFirstLineStopping, "1\nSpectrum\n" + countRows(0, 16, 8),
+         countsOf(16)},
+        {"a count, a title word, two rows of eight after a start marker", dataMarker,
+         "DATA\n1\nSpectrum\n" + countRows(0, 16, 8), countsOf(16)},
+        {"three counts, a title word, two rows of eight after a start label", countsLabel,
+         "Counts\n1 2 3\nSpectrum\n" + countRows(0, 16, 8), countsOf(16)},
+        {"three rows of four, a title, 64 counts", countsFromFirstLineStopping,
+         "1 2 3 4\n5 6 7 8\n9 10 11 12\n[Spectrum]\n" + countRows(0, 64, 1), countsOf(64)},
+        {"a row of eight, a title, two rows of eight", countsFromFirstLineStopping,
+         "1 2 3 4 5 6 7 8\n[Spectrum]\n" + countRows(0, 16, 8), countsOf(16)},
+        // Rows of bare counts as long as the last after a line without numbers go on with them.
+        {"a row of eight, a title word, two rows of eight", countsFromFirstLineStopping,
+         "1 2 3 4 5 6 7 8\nSpectrum\n" + countRows(0, 16, 8), {}, follow + "2"},
+        {"eight energies, a title word, 16 pairs", pairsFromFirstLine, energyPairs(8) + "Spectrum\n" + pairLines(0, 16),
+         countsOf(16)},
+        {"eight energies, a title, 16 pairs, nothing ending the data", pairsThroughWords,
+         energyPairs(8) + "[Spectrum]\n" + pairLines(0, 16), countsOf(16)},
+        {"eight energies after the start label", demo, "Channel Counts\n" + energyPairs(8) + "[Spectrum]\n" +
+                                                           pairLines(0, 16), countsOf(16)},
+        {"eight energies after the start label, a blank line after them", blankStop,
+         "Channel Counts\n" + energyPairs(8) + "\n" + pairLines(0, 16) + "\n", countsOf(16)},
+        {"fifteen energies after the start marker, the end marker after them", pairsBetweenMarkers,
+         "DATA\n" + energyPairs(15) + "END\n" + pairLines(0, 16) + "END\n", countsOf(16)},
+        // Only blocks shorter than a spectrum.
+        {"four counts, a title, a row of eight", countsFromFirstLineStopping, "1 2 3 4\n[Spectrum]\n" + countRows(0, 8, 8),
+         {1.0, 2.0, 3.0, 4.0}},
+        {"two counts, a title, eight rows of one", countsFromFirstLineStopping, "1 2\n[Spectrum]\n" + countRows(0, 8, 1),
+         countsOf(8)},
+        // The data go on from the short block.
+        {"eight pairs, a title word, the pairs after them", pairsFromFirstLine,
+         pairLines(0, 8) + "Note\n" + pairLines(8, 24), {}, follow + "9"},
+        {"eight pairs, the end marker, the pairs after them", pairsBetweenMarkers,
+         "DATA\n" + pairLines(0, 8) + "END\n" + pairLines(8, 24) + "END\n", {}, follow + "10"},
+        {"eight pairs, a blank line, the pairs after them", blankStop,
+         "Channel Counts\n" + pairLines(0, 8) + "\n" + pairLines(8, 24) + "\n", {}, follow + "10"},
+    };
+    for (const ReadCase& c : cases) {
+        expectRead(c);
+    }
+}
+
+// Where the data start at the first line, no line names them: a later block
+// four times as long, in channels and in lines, than the first one of a
+// spectrum's length makes that one a header table, whichever end rule parts
+// them. One just under four times as long competes with nothing where an
+// end rule ended the first; where none did, the two are refused naming
+// both. A start label keeps its authority: the first spectrum after it.
+TEST_F(SpectrumDataBlockTest, HeaderTablesGiveWayToDataFourTimesAsLongUnderEveryEndRule)
+{
+    struct Parting {
+        std::string name;
+        std::string dataTable;
+        std::string line;
+        bool endRule;  // one of the definition's end rules ends the table
+    };
+    const std::vector<Parting> partings = {
+        {"the defaults, a title word", pairsFromFirstLine, "Spectrum\n", true},
+        {"the defaults, a title", pairsFromFirstLine, "[Spectrum]\n", true},
+        {"a title, nothing ending the data", pairsThroughWords, "[Spectrum]\n", false},
+        {"a blank line the definition stops on", pairsThroughWords + "stop_on_blank = true\n", "\n", true},
+        {"the end marker", pairsThroughWords + "end_marker = \"END\"\n", "END\n", true},
+    };
+    const std::string open = "Two blocks of data lines could each be the spectrum in spectrum file: {} line 1 and line ";
+    std::vector<ReadCase> cases;
+    for (const std::size_t lines : {16, 20, 40, 60}) {
+        const std::string table = std::to_string(lines) + " energies, ";
+        for (const bool over : {false, true}) {
+            const std::size_t data = over ? 4 * lines : 4 * lines - 1;
+            const std::string size = std::to_string(data) + " pairs";
+            for (const Parting& parting : partings) {
+                ReadCase c{table + parting.name + ", " + size, parting.dataTable,
+                           energyPairs(lines) + parting.line + pairLines(0, data), {}};
+                if (over) {
+                    c.counts = countsOf(data);
+                } else if (parting.endRule) {
+                    c.counts = energiesOf(lines);
+                } else {
+                    c.refusal = open + std::to_string(lines + 2);
+                }
+                cases.push_back(c);
+            }
+            cases.push_back({table + "the start label between them, " + size, demo,
+                             energyPairs(lines) + "Channel Counts\n" + pairLines(0, data), countsOf(data)});
+            cases.push_back({table + "after the start label, " + size, demo,
+                             "Channel Counts\n" + energyPairs(lines) + "[Spectrum]\n" + pairLines(0, data),
+                             energiesOf(lines)});
+            // Sums, a line each, before rows of one count, under the defaults and where nothing ends the data.
+            const std::string sums = linesOf(lines, [](std::size_t k) { return std::to_string(1000 + 37 * k); });
+            std::vector<double> sumCounts;
+            for (std::size_t k = 0; k < lines; ++k) {
+                sumCounts.push_back(static_cast<double>(1000 + 37 * k));
+            }
+            cases.push_back({std::to_string(lines) + " sums, a title, " + std::to_string(data) + " counts",
+                             countsFromFirstLineStopping, sums + "[Spectrum]\n" + countRows(0, data, 1),
+                             over ? countsOf(data) : sumCounts});
+            cases.push_back({std::to_string(lines) + " sums, a title, " + std::to_string(data) +
+                                 " counts, nothing ending the data",
+                             countsFromFirstLine, sums + "[Spectrum]\n" + countRows(0, data, 1),
+                             over ? countsOf(data) : std::vector<double>{},
+                             over ? "" : open + std::to_string(lines + 2)});
+        }
+    }
+    // An energy calibration of 16 pairs, a title word and 4,096 pairs under the defaults.
+    cases.push_back({"16 energies, a title word, 4,096 pairs", pairsFromFirstLine,
+                     energyPairs(16) + "Spectrum\n" + pairLines(0, 4096), countsOf(4096)});
+    for (const ReadCase& c : cases) {
+        expectRead(c);
+    }
+}
+
+// A data line whose number is written wrongly is never dropped: it is
+// refused naming its line, as the first data line, in the middle of the
+// data or as the last, among rows of counts as among pairs. Lines with
+// words beside their numbers, and dates, stay header or footer.
+TEST_F(SpectrumDataBlockTest, DataLinesWrittenWronglyAreRefusedWhereverTheyStand)
+{
+    const std::vector<std::string> writings = {
+        "5#", "1e3.5", "5..0", "5e", "1'000", "1_000", "1.0D3", "\xE2\x88\x92" "5", "--5", "+-5", "\xEF\xBC\x95",
+    };
+    struct Form {
+        std::string name;
+        std::string dataTable;
+        std::string start;    // the lines before the data
+        std::size_t perLine;  // counts a row; 0 for pairs
+        bool labelled;
+    };
+    const std::vector<Form> forms = {
+        {"rows of eight after a start marker", "layout = \"count-only\"\nstart_value = \"DATA\"\n", "DATA\n", 8, false},
+        {"rows of one from the first line", countsFromFirstLineStopping, "", 1, false},
+        {"pairs after the start label", demo, "Channel Counts\n", 0, false},
+        {"pairs from the first line", pairsFromFirstLine, "", 0, false},
+        {"labelled pairs", pairsThroughWords, "", 0, true},
+    };
+    const std::size_t channels = 32;
+    std::vector<AmongTheData> cases;
+    for (const Form& form : forms) {
+        const std::size_t lines = form.perLine == 0 ? channels : channels / form.perLine;
+        const std::size_t startLines = form.start.empty() ? 0 : 1;
+        // The first count of the first line, the last of a middle one and of the last.
+        const std::size_t perLine = std::max<std::size_t>(form.perLine, 1);
+        for (const std::size_t line : {std::size_t{0}, lines / 2, lines - 1}) {
+            const std::size_t marked = line == 0 ? 0 : (line + 1) * perLine - 1;
+            for (const std::string& writing : writings) {
+                std::string content = form.start;
+                for (std::size_t l = 0; l < lines; ++l) {
+                    std::string text;
+                    for (std::size_t k = l * perLine; k < (l + 1) * perLine; ++k) {
+                        text += (text.empty() ? "" : " ") + (k == marked ? writing : count(k));
+                    }
+                    content += (form.perLine != 0 ? text
+                                : form.labelled ? "Ch: " + std::to_string(l) + " Counts: " + text
+                                                : std::to_string(l) + " " + text) +
+                               "\n";
+                }
+                cases.push_back({"", form.dataTable, content,
+                                 "Invalid number in spectrum file: {} line " + std::to_string(startLines + line + 1)});
+            }
+        }
+    }
+    // A channel written wrongly, first or last.
+    cases.push_back({"", pairsFromFirstLine, "--0 " + count(0) + "\n" + pairLines(1, 32),
+                     "Invalid number in spectrum file: {} line 1"});
+    cases.push_back({"", pairsFromFirstLine, pairLines(0, 31) + "--31 " + count(31) + "\n",
+                     "Invalid number in spectrum file: {} line 32"});
+    for (const AmongTheData& c : cases) {
+        EXPECT_EQ(read(c.content, c.dataTable).refusal, c.refusal) << c.content;
+    }
+    // No data lines: words beside numbers, dates and times.
+    const std::string dataMarker = "layout = \"count-only\"\nstart_value = \"DATA\"\n";
+    const std::vector<ReadCase> footers = {
+        {"a total after rows", dataMarker, "DATA\n" + countRows(0, 32, 8) + "12345 total counts\n", countsOf(32)},
+        {"a date after rows", dataMarker, "DATA\n" + countRows(0, 32, 8) + "2026-12-01 10:00:00\n", countsOf(32)},
+        {"a date before rows", dataMarker, "DATA\n2026-12-01 10:00:00\n" + countRows(0, 32, 1), countsOf(32)},
+        {"a label before a mark after pairs", pairsFromFirstLine, pairLines(0, 32) + "Total: 5#\n", countsOf(32)},
+        {"dashes after pairs", pairsThroughWords, pairLines(0, 32) + "-- end of data --\n", countsOf(32)},
+        {"two times after pairs", pairsThroughWords, pairLines(0, 32) + "10:42 12:00\n", countsOf(32)},
+    };
+    for (const ReadCase& c : footers) {
+        expectRead(c);
+    }
+}
+
+// The end marker and a blank line the definition stops on end the data as
+// any line that ends data: where the data go on after them, right at the
+// channel they stopped before, the file is refused naming that line, not
+// half read. Where they do not (a table, a channel further on, a section, or
+// bare counts, which show no channel) the data end there.
+TEST_F(SpectrumDataBlockTest, DataThatGoOnAfterTheEndMarkerOrABlankLineAreRefusedNamingIt)
+{
+    const std::string blankFromFirstLine = pairsFromFirstLine + "stop_on_blank = true\n";
+    const std::string markerFromFirstLine = pairsThroughWords + "end_marker = \"END\"\n";
+    const std::string rowsAfterChannel = linesOf(4, [](std::size_t r) {
+        std::string row = std::to_string(8 * r) + ":";
+        for (std::size_t k = 8 * r; k < 8 * r + 8; ++k) {
+            row += " " + count(k);
+        }
+        return r == 1 ? row + "\n" : row;
+    });
+    const std::vector<ReadCase> cases = {
+        {"a blank line between channels 15 and 16", blankFromFirstLine, pairLines(0, 16) + "\n" + pairLines(16, 32), {},
+         follow + "17"},
+        {"a blank line after the start label", blankStop, "Channel Counts\n" + pairLines(0, 16) + "\n" +
+                                                              pairLines(16, 32), {}, follow + "18"},
+        {"two blank lines", blankStop, "Channel Counts\n" + pairLines(0, 16) + "\n\n" + pairLines(16, 32), {},
+         follow + "18"},
+        {"a line of white space", blankStop, "Channel Counts\n" + pairLines(0, 16) + " \t \n" + pairLines(16, 32), {},
+         follow + "18"},
+        {"the end marker between channels 15 and 16", pairsBetweenMarkers,
+         "DATA\n" + pairLines(0, 16) + "END\n" + pairLines(16, 32) + "END\n", {}, follow + "18"},
+        {"the end marker from the first line", markerFromFirstLine, pairLines(0, 16) + "END\n" + pairLines(16, 32), {},
+         follow + "17"},
+        {"the end marker and a comment", pairsBetweenMarkers,
+         "DATA\n" + pairLines(0, 16) + "END\n# detector reset\n" + pairLines(16, 32) + "END\n", {}, follow + "18"},
+        {"rows after their channel, a blank line among them", countsFromFirstLine + "stop_on_blank = true\n",
+         rowsAfterChannel, {}, follow + "3"},
+        // Where the data do not go on.
+        {"a blank line, then a table from channel 0", blankStop,
+         "Channel Counts\n" + pairLines(0, 16) + "\n" + energyPairs(16), countsOf(16)},
+        {"the end marker, then pairs that pass a channel over", pairsBetweenMarkers,
+         "DATA\n" + pairLines(0, 16) + "END\n" + pairLines(17, 32), countsOf(16)},
+        {"the end marker, then a section", pairsBetweenMarkers,
+         "DATA\n" + pairLines(0, 16) + "END\n[Calibration]\n" + pairLines(16, 32), countsOf(16)},
+        {"bare counts, the end marker, a total",
+         "layout = \"count-only\"\nstart_value = \"DATA\"\nend_marker = \"END\"\n",
+         "DATA\n" + countRows(0, 16, 1) + "END\n12345\n", countsOf(16)},
+        {"bare counts, a blank line, more counts", countsAfterMarker + "stop_on_blank = true\n",
+         "[DATA]\n" + countRows(0, 16, 1) + "\n" + countRows(16, 32, 1), countsOf(16)},
+    };
+    for (const ReadCase& c : cases) {
+        expectRead(c);
+    }
 }
 
 } // namespace

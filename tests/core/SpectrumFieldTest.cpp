@@ -18,7 +18,9 @@ struct FieldCase {
 };
 
 // What a field is: a number, one closed by ':', ',' or ';', a number that
-// something goes on after or that a byte no text holds spoils, or a word.
+// something goes on after or that is written wrongly (a byte no text holds
+// among its digits, signs, a minus or digits no number is written with),
+// or a word.
 TEST(SpectrumFieldTest, FieldsAreNumbersSpoiledNumbersOrWords)
 {
     using Kind = SpectrumField::Kind;
@@ -36,7 +38,22 @@ TEST(SpectrumFieldTest, FieldsAreNumbersSpoiledNumbersOrWords)
         {"1.2e", Kind::PartlyNumber, 1.2},
         {nul + "599", Kind::PartlyNumber, 0.0, true},
         {"\x1A" "7", Kind::PartlyNumber, 0.0, true},
+        {"--5", Kind::PartlyNumber, 0.0, true},
+        {"+-5", Kind::PartlyNumber, 0.0, true},
+        {".-5", Kind::PartlyNumber, 0.0, true},
+        {"\xE2\x88\x92" "5", Kind::PartlyNumber, 0.0, true},
+        {"\xEF\xBC\x95", Kind::PartlyNumber, 0.0, true},
+        {"\xEF\xBC\x8D" "5", Kind::PartlyNumber, 0.0, true},
+        {"1'000", Kind::PartlyNumber, 1.0},
+        {"1.0D3", Kind::PartlyNumber, 1.0},
         {"x7", Kind::Word, 0.0},
+        {"*7", Kind::Word, 0.0},
+        {"-", Kind::Word, 0.0},
+        {"--", Kind::Word, 0.0},
+        {"-5kV", Kind::PartlyNumber, -5.0},
+        {"--5kV", Kind::Word, 0.0},
+        {"\xE2\x88\x92", Kind::Word, 0.0},
+        {"\xC2\xB5s", Kind::Word, 0.0},
         {"information", Kind::Word, 0.0},
         {"Nancy", Kind::Word, 0.0},
         {"\x01" "abc", Kind::Word, 0.0},

@@ -199,6 +199,14 @@ inline std::vector<Layout> layouts()
     // The definition's defaults: the data start at the first line of their form, a line without numbers ends them.
     all.push_back({"pairs from the first line, ending at words", "layout = \"pairs\"\n", "", Form::Plain, true, false,
                    "", false, false, [](const std::vector<double>& c) { return plainLines(c, " "); }});
+    // Data from the first line that a blank line, or the end marker, ends, and no line without numbers.
+    all.push_back({"pairs from the first line, ending at a blank line",
+                   "layout = \"pairs\"\nstop_on_non_numeric = false\nstop_on_blank = true\n", "", Form::Plain, false,
+                   true, "", false, false, [](const std::vector<double>& c) { return plainLines(c, " "); }});
+    all.push_back({"pairs from the first line, ending at a marker",
+                   "layout = \"pairs\"\nstop_on_non_numeric = false\nend_marker = \"<<END>>\"\n", "", Form::Plain,
+                   false, false, "<<END>>", false, false,
+                   [](const std::vector<double>& c) { return plainLines(c, " "); }});
     all.push_back({"counts from the first line, ending at words",
                    "layout = \"count-only\"\nstart_mode = \"immediate\"\n", "", Form::Counts, true, false, "", false,
                    false, [](const std::vector<double>& c) { return countRows(c, 1); }});
@@ -481,13 +489,18 @@ inline std::string lineEndName(const std::string& end)
     return end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : end == "\r" ? "CR" : "CR CR LF";
 }
 
+// Whether the data end before what follows them: at a line without numbers, a blank line or the end marker.
+inline bool endedBeforeSection(const Layout& layout)
+{
+    return layout.stopsOnWords || layout.stopsOnBlank || !layout.endMarker.empty();
+}
+
 // Whether a section may follow the layout's data: what follows a title is
-// another part of the file, and so is what follows a line without numbers
-// where the data stop on one. Where they do not, the numbers of a table are
-// more data lines.
+// another part of the file, and so is what follows a line that ends the
+// data. Where none does, the numbers of a table are more data lines.
 inline bool fits(const Layout& layout, const Section& section)
 {
-    if (!section.numbers || section.titled || layout.stopsOnWords || layout.rangeLine) {
+    if (!section.numbers || section.titled || endedBeforeSection(layout) || layout.rangeLine) {
         return true;
     }
     // Among labelled data lines, plain numbers are a footer; a table of
@@ -649,9 +662,11 @@ struct AroundTheData {
     std::size_t afterLine = 0;      // the first line of `after` (from 1)
 };
 
+// The data are the layout's lines of `counts`, or `dataLines` where given.
 inline AroundTheData writtenAround(const Layout& layout, const std::vector<double>& counts,
                                    const std::vector<std::string>& top, const std::vector<std::string>& inserted,
-                                   std::size_t at, const std::vector<std::string>& after, const std::string& timeKeys)
+                                   std::size_t at, const std::vector<std::string>& after, const std::string& timeKeys,
+                                   const std::optional<std::vector<std::string>>& dataLines = std::nullopt)
 {
     AroundTheData built;
     std::size_t lines = 0;
@@ -670,7 +685,7 @@ inline AroundTheData writtenAround(const Layout& layout, const std::vector<doubl
         add("0 " + std::to_string(counts.size() - 1));
     }
     built.firstDataLine = lines + 1;
-    const std::vector<std::string> data = layout.dataLines(counts);
+    const std::vector<std::string> data = dataLines.value_or(layout.dataLines(counts));
     for (std::size_t k = 0; k <= data.size(); ++k) {
         if (k == at) {
             for (const std::string& line : inserted) {
@@ -873,6 +888,233 @@ inline std::vector<BuiltSpectrumFile> timeLinesAroundTheData()
 }
 // ---- end of around the data ----
 
+// ---- Blocks before the data, data lines written wrongly and stops among the data ----
+// A start line names the data: the first block of a spectrum's length after
+// it, a table there too. Where the data start at the first line, the blocks
+// are compared under every end rule: a block four times as long, in
+// channels and in lines, takes the place of the first one of a spectrum's
+// length, a header table; one just under four times as long competes with
+// nothing where an end rule ended that one, and leaves the data open where
+// none did. Blocks shorter than a spectrum give way to the first one of a
+// spectrum's length after them under every start, unless the data go on
+// from them. A data line whose number is written wrongly is refused, first,
+// in the middle or last. A blank line or end marker that data go on after
+// is refused, one that they do not go on after ends them.
+
+// The line that parts two blocks of the layout: a blank line or the end
+// marker where one ends its data, else a title.
+inline std::string partingLine(const Layout& layout)
+{
+    return layout.stopsOnBlank ? "" : !layout.endMarker.empty() ? layout.endMarker : "[Spectrum]";
+}
+
+// Whether one of the definition's end rules ends a block that the parting line ends.
+inline bool partedByRule(const Layout& layout)
+{
+    return layout.stopsOnWords || layout.stopsOnBlank || !layout.endMarker.empty();
+}
+
+// The counts of a table before the data, none of them the data's.
+inline std::vector<double> tableCounts(std::size_t channels)
+{
+    std::vector<double> counts;
+    for (std::size_t k = 0; k < channels; ++k) {
+        counts.push_back(2000.0 + 3.0 * static_cast<double>(k));
+    }
+    return counts;
+}
+
+// How many channels a table of `channels` counts in the layout's rows is measured with: rows after their plain
+// channel count it for the first two, before they show it is one.
+inline std::size_t measuredChannels(const Layout& layout, std::size_t channels)
+{
+    const std::size_t rows = (channels + layout.perLine - 1) / layout.perLine;
+    return channels + (plainChannelRows(layout) ? std::min<std::size_t>(rows, 2) : 0);
+}
+
+// Tables shorter than a spectrum (1 to 15 channels) in the data's form before data of 16 to 64 channels, at the
+// first line or after the start line, parted from them by a title: the data are read. Where the data's
+// channels go on from the table's across the line that parts them, the file is refused naming that line.
+inline std::vector<BuiltSpectrumFile> shortTablesBeforeTheData()
+{
+    std::vector<BuiltSpectrumFile> files;
+    for (const Layout& layout : layouts()) {
+        // The range line says where the counts are.
+        if (layout.rangeLine) {
+            continue;
+        }
+        // Rows after their plain channel show it only from the first channel on: cut away, they are bare counts.
+        const bool channelsShown = layout.form != Form::Counts || (layout.channelsNamed && !plainChannelRows(layout));
+        for (const std::size_t tableChannels : {1, 2, 8, 15}) {
+            if (measuredChannels(layout, tableChannels) >= 16) {
+                continue;
+            }
+            for (const std::size_t channels : {16, 40, 64}) {
+                std::vector<std::string> table = layout.dataLines(tableCounts(tableChannels));
+                table.push_back("[Spectrum]");
+                const std::vector<double> counts = builtCounts(channels);
+                const bool atStart = layout.startLine.empty();
+                AroundTheData built = atStart ? writtenAround(layout, counts, table, {}, 0, {}, "")
+                                              : writtenAround(layout, counts, {}, table, 0, {}, "");
+                BuiltSpectrumFile& file = built.file;
+                file.name = layout.name + " / a table of " + std::to_string(tableChannels) + " channels before " +
+                            std::to_string(channels) + " channels";
+                file.counts = counts;
+                files.push_back(std::move(file));
+                // The data go on from the table: one spectrum cut in two by the parting line.
+                if (!channelsShown) {
+                    continue;
+                }
+                const std::vector<double> whole = builtCounts(tableChannels + channels);
+                const std::vector<std::string> wholeLines = layout.dataLines(whole);
+                const std::size_t tableLines = (tableChannels + layout.perLine - 1) / layout.perLine;
+                if (tableChannels % layout.perLine != 0) {
+                    continue;
+                }
+                const std::string parting = partingLine(layout);
+                AroundTheData cut = writtenAround(layout, whole, {}, {parting}, tableLines, {}, "", wholeLines);
+                BuiltSpectrumFile& cutFile = cut.file;
+                cutFile.name = layout.name + " / " + std::to_string(tableChannels + channels) + " channels cut by '" +
+                               parting + "' after " + std::to_string(tableChannels);
+                cutFile.error = "Data lines follow the line that ends the data in spectrum file: {} line " +
+                                std::to_string(cut.firstDataLine + tableLines);
+                files.push_back(std::move(cutFile));
+            }
+        }
+    }
+    return files;
+}
+
+// Header tables of 16 to 60 lines in the data's form before data just under and just over four times as long,
+// in lines and in channels, parted from them by the layout's parting line (a blank line or the end marker that
+// ends its data, else a title): the first line, a start line above the table or one between them.
+inline std::vector<BuiltSpectrumFile> headerTablesNearFourTimes()
+{
+    std::vector<BuiltSpectrumFile> files;
+    for (const Layout& layout : layouts()) {
+        if (layout.rangeLine) {
+            continue;
+        }
+        for (const std::size_t tableLines : {16, 24, 40, 60}) {
+            const std::vector<double> table = tableCounts(tableLines * layout.perLine);
+            for (const bool over : {false, true}) {
+                const std::size_t dataLines = over ? 4 * tableLines + 1 : 4 * tableLines - 1;
+                const std::vector<double> counts = builtCounts(dataLines * layout.perLine);
+                std::vector<std::string> parted = layout.dataLines(table);
+                parted.push_back(partingLine(layout));
+                const std::string name = layout.name + " / a table of " + std::to_string(tableLines) + " lines " +
+                                         (over ? "over" : "under") + " a quarter of the data's";
+                if (layout.startLine.empty()) {
+                    AroundTheData built = writtenAround(layout, counts, parted, {}, 0, {}, "");
+                    BuiltSpectrumFile& file = built.file;
+                    file.name = name;
+                    if (over) {
+                        file.counts = counts;
+                    } else if (partedByRule(layout)) {
+                        file.counts = table;
+                    } else {
+                        file.error = "Two blocks of data lines could each be the spectrum in spectrum file: {} line 1 "
+                                     "and line " +
+                                     std::to_string(built.firstDataLine);
+                    }
+                    files.push_back(std::move(file));
+                    continue;
+                }
+                // Above the start line the table is header; right after it, the first spectrum it names.
+                AroundTheData above = writtenAround(layout, counts, layout.dataLines(table), {}, 0, {}, "");
+                above.file.name = name + ", the start line between them";
+                above.file.counts = counts;
+                files.push_back(std::move(above.file));
+                AroundTheData after = writtenAround(layout, counts, {}, parted, 0, {}, "");
+                after.file.name = name + ", after the start line";
+                after.file.counts = table;
+                files.push_back(std::move(after.file));
+            }
+        }
+    }
+    return files;
+}
+
+// Numbers written wrongly: signs, marks and letters among the digits, a minus and digits that no number is
+// written with.
+inline const std::vector<std::string>& brokenWritings()
+{
+    static const std::vector<std::string> writings = {
+        "5#", "1e3.5", "5..0", "5e", "1'000", "1_000", "1.0D3", "\xE2\x88\x92" "5", "--5", "+-5", "\xEF\xBC\x95",
+    };
+    return writings;
+}
+
+// A count written wrongly in the first data line (the first count of a row), a middle one and the last one
+// (the last count of a row): refused naming its line.
+inline std::vector<BuiltSpectrumFile> brokenWritingsAmongTheData()
+{
+    std::vector<BuiltSpectrumFile> files;
+    const double marked = 987654.0;  // the count the writing takes the place of
+    for (const Layout& layout : layouts()) {
+        const std::vector<double> counts = builtCounts(64);
+        const std::size_t lineCount = layout.dataLines(counts).size();
+        const std::size_t middle = lineCount / 2;
+        const std::vector<std::pair<std::string, std::size_t>> places = {
+            {"first", 0},
+            {"middle", std::min((middle + 1) * layout.perLine, counts.size()) - 1},
+            {"last", counts.size() - 1},
+        };
+        for (const auto& [place, channel] : places) {
+            std::vector<double> markedCounts = counts;
+            markedCounts[channel] = marked;
+            const std::size_t line = channel / layout.perLine;
+            for (const std::string& writing : brokenWritings()) {
+                std::vector<std::string> lines = layout.dataLines(markedCounts);
+                lines[line].replace(lines[line].find(number(marked)), number(marked).size(), writing);
+                AroundTheData built = writtenAround(layout, counts, {}, {}, lines.size(), {}, "", lines);
+                BuiltSpectrumFile& file = built.file;
+                file.name = layout.name + " / the " + place + " data line's count written " + writing;
+                file.error = "Invalid number in spectrum file: {} line " + std::to_string(built.firstDataLine + line);
+                files.push_back(std::move(file));
+            }
+        }
+    }
+    return files;
+}
+
+// The blank line or end marker that ends the layout's data, once, twice or with a comment after it, between
+// two halves of the data: refused naming it where the second half goes on with the first, read as the first
+// half where the second begins again at channel 0.
+inline std::vector<BuiltSpectrumFile> stopsAmongTheData()
+{
+    std::vector<BuiltSpectrumFile> files;
+    for (const Layout& layout : layouts()) {
+        if (!layout.stopsOnBlank && layout.endMarker.empty()) {
+            continue;
+        }
+        const std::string stop = partingLine(layout);
+        const std::vector<double> counts = builtCounts(64);
+        const std::vector<std::string> lines = layout.dataLines(counts);
+        const std::size_t half = lines.size() / 2;
+        const std::vector<std::pair<std::string, std::vector<std::string>>> stops = {
+            {"once", {stop}}, {"twice", {stop, stop}}, {"with a comment after it", {stop, "# detector 2"}}};
+        for (const auto& [how, inserted] : stops) {
+            AroundTheData goingOn = writtenAround(layout, counts, {}, inserted, half, {}, "");
+            goingOn.file.name = layout.name + " / its stop " + how + " among data that go on";
+            goingOn.file.error = "Data lines follow the line that ends the data in spectrum file: {} line " +
+                                 std::to_string(goingOn.firstDataLine + half);
+            files.push_back(std::move(goingOn.file));
+            std::vector<std::string> again(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(half));
+            const std::vector<double> firstHalf(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(half));
+            again.insert(again.end(), inserted.begin(), inserted.end());
+            const std::vector<std::string> secondSpectrum = layout.dataLines(builtCounts(lines.size() - half));
+            again.insert(again.end(), secondSpectrum.begin(), secondSpectrum.end());
+            AroundTheData ended = writtenAround(layout, counts, {}, {}, again.size(), {}, "", again);
+            ended.file.name = layout.name + " / its stop " + how + " before a second spectrum from channel 0";
+            ended.file.counts = firstHalf;
+            files.push_back(std::move(ended.file));
+        }
+    }
+    return files;
+}
+// ---- end of blocks before the data, data lines written wrongly and stops among the data ----
+
 // Every combination of layout, header, section and a line among the data
 // or none; the kind of that line, the channels, the line end, the byte
 // order mark, the time lines and where the header stands turn with the
@@ -1014,8 +1256,8 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
                     if (section.repeatsTheData) {
                         addAll(data);
                     }
-                    // A table of another form among data lines that words do not end: the data change their form.
-                    if (file.error.empty() && section.anotherForm && !layout.stopsOnWords &&
+                    // A table of another form among data lines that nothing ends: the data change their form.
+                    if (file.error.empty() && section.anotherForm && !endedBeforeSection(layout) &&
                         layout.form != Form::Counts) {
                         file.error = "Data lines change their form in spectrum file: {} line " +
                                      std::to_string(sectionLine + 1);
@@ -1055,7 +1297,8 @@ inline std::vector<BuiltSpectrumFile> builtSpectrumFiles()
             }
         }
     }
-    for (auto around : {tablesAfterTheData, longerBlocksAfterTheData, timeLinesAroundTheData}) {
+    for (auto around : {tablesAfterTheData, longerBlocksAfterTheData, timeLinesAroundTheData, shortTablesBeforeTheData,
+                        headerTablesNearFourTimes, brokenWritingsAmongTheData, stopsAmongTheData}) {
         std::vector<BuiltSpectrumFile> more = around();
         std::move(more.begin(), more.end(), std::back_inserter(files));
     }
