@@ -138,6 +138,7 @@ std::optional<SpectrumDataChoice::Run> SpectrumDataChoice::trackRun(const Line& 
         // The block that held the data so far was a header table, and so was every block before this one.
         m_data.reset();
         m_open.reset();
+        m_openEnd.reset();
     } else if (m_rowsOfCounts) {
         // Its rows have been stored as they came.
         settle(best);

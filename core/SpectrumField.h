@@ -58,7 +58,7 @@ struct SpectrumField {
             // is meant, holding digits and no letter: a word has letters.
             if ((std::any_of(text.begin(), text.end(), isControl) &&
                  std::any_of(text.begin(), text.end(), ascii::isDigit)) ||
-                writtenAsNoNumber(text)) {
+                (!text.empty() && beginsAsWrittenNumber(text[0]) && writtenAsNoNumber(text))) {
                 field.kind = Kind::PartlyNumber;
                 field.spoilt = true;
                 field.digitAfterNumber = true;
@@ -92,6 +92,13 @@ private:
         return (byte < 0x20 && !ascii::isSpace(byte)) || byte == 0x7F;
     }
 
+    // Whether a field beginning with `c` may be a number written wrongly:
+    // most fields are words, which begin with a letter, and this tells them.
+    static bool beginsAsWrittenNumber(char c)
+    {
+        return c == '+' || c == '-' || c == '.' || c == '\xE2' || c == '\xEF';
+    }
+
     // A full-width digit (U+FF10 to U+FF19) in UTF-8 at `at`.
     static bool fullWidthDigitAt(std::string_view text, std::size_t at)
     {
@@ -105,14 +112,11 @@ private:
     // letter: a number written wrongly, never a word.
     static bool writtenAsNoNumber(std::string_view text)
     {
-        if (text.empty() || std::any_of(text.begin(), text.end(), ascii::isAlpha)) {
-            return false;
-        }
         const auto startsWith = [text](std::string_view bytes) { return text.substr(0, bytes.size()) == bytes; };
         const bool signOrPoint = text[0] == '+' || text[0] == '-' || text[0] == '.';
         const bool wideSign = startsWith("\xE2\x88\x92") || startsWith("\xE2\x80\x93") || startsWith("\xEF\xBC\x8B") ||
                               startsWith("\xEF\xBC\x8D") || startsWith("\xEF\xBC\x8E") || fullWidthDigitAt(text, 0);
-        if (!signOrPoint && !wideSign) {
+        if ((!signOrPoint && !wideSign) || std::any_of(text.begin(), text.end(), ascii::isAlpha)) {
             return false;
         }
         for (std::size_t at = 0; at < text.size(); ++at) {

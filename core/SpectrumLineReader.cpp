@@ -78,21 +78,15 @@ SpectrumLineReader::Reading SpectrumLineReader::readFields(std::string_view line
         return Reading{};
     }
     const SpectrumField first = SpectrumField::of(text);
-    if (first.beginsAsNumber() && m_rowsOfCounts) {
-        return readCounts(first, cursor, line, store);
-    }
-    Reading reading;
     if (first.beginsAsNumber()) {
-        reading = readPlain(line, first, cursor);
+        if (m_rowsOfCounts) {
+            return readCounts(first, cursor, line, store);
+        }
+        Reading reading = readPlain(line, first, cursor);
         reading.beginsWithNumber = true;
-    } else if (m_form == Form::Labelled) {
-        reading = readLabelled(text, cursor);
+        return reading;
     }
-    // The channel and the count are numbers, one written wrongly, the other whole.
-    reading.broken = reading.likeData && reading.channel.beginsAsNumber() && reading.count.beginsAsNumber() &&
-                     (reading.channel.kind == SpectrumField::Kind::Number ||
-                      reading.count.kind == SpectrumField::Kind::Number);
-    return reading;
+    return m_form == Form::Labelled ? readLabelled(text, cursor) : Reading{};
 }
 
 // The shape of a line: the form of a data line it has, whatever the data's
@@ -140,12 +134,21 @@ inline SpectrumLineReader::Reading SpectrumLineReader::readPlain(std::string_vie
         reading.otherForm = reading.plainShape;
         reading.data = false;
         reading.likeData = false;
+        reading.broken = false;
         reading.fillsPassedCell = false;
     }
     return reading;
 }
 
 namespace {
+
+// A pair line like a data line whose channel and count are numbers, one
+// written wrongly, the other whole.
+bool brokenPair(const SpectrumLineReader::Reading& reading)
+{
+    return reading.likeData && reading.channel.beginsAsNumber() && reading.count.beginsAsNumber() &&
+           (reading.channel.kind == SpectrumField::Kind::Number || reading.count.kind == SpectrumField::Kind::Number);
+}
 
 // The columns of a plain line as `next` gives its fields after the first:
 // every column up to the last one read holds a number at its start, an
@@ -189,6 +192,7 @@ SpectrumLineReader::Reading readColumnsWith(const SpectrumField& first, Next nex
     reading.data = allColumns && reading.channel.kind == SpectrumField::Kind::Number &&
                    reading.count.kind == SpectrumField::Kind::Number;
     reading.likeData = !reading.data && reading.channel.beginsAsNumber();
+    reading.broken = brokenPair(reading);
     reading.countMissing = ended && column <= countColumn;
     return reading;
 }
@@ -266,6 +270,7 @@ SpectrumLineReader::Reading SpectrumLineReader::readLabelled(std::string_view fi
     }
     reading.data = matches;
     reading.likeData = !matches && position >= m_channelPosition && reading.channel.beginsAsNumber();
+    reading.broken = brokenPair(reading);
     return reading;
 }
 
