@@ -964,6 +964,14 @@ TEST_F(SpectrumDataBlockTest, DataLinesWrittenWronglyAreRefusedWhereverTheyStand
     for (const ReadCase& c : footers) {
         expectRead(c);
     }
+    // A time is a number by the same rule: one written wrongly is refused naming its line.
+    const std::string liveTime = "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+    for (const std::string& writing : {std::string("\xE2\x88\x92" "600"), std::string("--600"),
+                                       std::string("\xEF\xBC\x96\xEF\xBC\x90\xEF\xBC\x90")}) {
+        EXPECT_EQ(read("Live time: " + writing + " s\n" + pairLines(0, 32), pairsFromFirstLine + liveTime).refusal,
+                  "Invalid time in spectrum file: {} line 1")
+            << writing;
+    }
 }
 
 // The end marker and a blank line the definition stops on end the data as
