@@ -642,15 +642,14 @@ inline std::size_t builtChannels(const Layout& layout, std::size_t combination, 
 }
 
 // ---- Around the data: blocks after them and the definition's time lines ----
-// Where a start line, or a line without numbers that ends data starting at
-// the first line of their form, says where the data are, nothing after them
-// competes with them: tables of every length from one line to twice the
-// data, and blocks of every form many times longer. Only where the
-// definition leaves the place open are blocks compared: a table after the
-// data as common as they are leaves it open, and a second spectrum four
-// times as long takes their place. The definition's time lines, a marker
-// and its values or labels, are passed over before, among and after the
-// data.
+// Where a start line says where the data are, nothing after them competes
+// with them: tables of every length from one line to twice the data, and
+// blocks of every form many times longer. Where the data start at the first
+// line, the blocks are compared whatever ends them: a second spectrum four
+// times as long takes their place, and where no end rule ends the data, a
+// table after them as common as they are leaves it open. The definition's
+// time lines, a marker and its values or labels, are passed over before,
+// among and after the data.
 
 // A file of the layout's data after `top` (before the start line), with
 // `after` after them (after the blank line or end marker that ends them),
@@ -961,23 +960,20 @@ inline std::vector<BuiltSpectrumFile> shortTablesBeforeTheData()
                             std::to_string(channels) + " channels";
                 file.counts = counts;
                 files.push_back(std::move(file));
-                // The data go on from the table: one spectrum cut in two by the parting line.
-                if (!channelsShown) {
+                // The data go on from the table: one spectrum cut in two by the parting line, between rows.
+                if (!channelsShown || tableChannels % layout.perLine != 0) {
                     continue;
                 }
                 const std::vector<double> whole = builtCounts(tableChannels + channels);
                 const std::vector<std::string> wholeLines = layout.dataLines(whole);
-                const std::size_t tableLines = (tableChannels + layout.perLine - 1) / layout.perLine;
-                if (tableChannels % layout.perLine != 0) {
-                    continue;
-                }
+                const std::size_t tableRows = tableChannels / layout.perLine;
                 const std::string parting = partingLine(layout);
-                AroundTheData cut = writtenAround(layout, whole, {}, {parting}, tableLines, {}, "", wholeLines);
+                AroundTheData cut = writtenAround(layout, whole, {}, {parting}, tableRows, {}, "", wholeLines);
                 BuiltSpectrumFile& cutFile = cut.file;
                 cutFile.name = layout.name + " / " + std::to_string(tableChannels + channels) + " channels cut by '" +
                                parting + "' after " + std::to_string(tableChannels);
                 cutFile.error = "Data lines follow the line that ends the data in spectrum file: {} line " +
-                                std::to_string(cut.firstDataLine + tableLines);
+                                std::to_string(cut.firstDataLine + tableRows);
                 files.push_back(std::move(cutFile));
             }
         }
@@ -995,14 +991,14 @@ inline std::vector<BuiltSpectrumFile> headerTablesNearFourTimes()
         if (layout.rangeLine) {
             continue;
         }
-        for (const std::size_t tableLines : {16, 24, 40, 60}) {
-            const std::vector<double> table = tableCounts(tableLines * layout.perLine);
+        for (const std::size_t tableRows : {16, 24, 40, 60}) {
+            const std::vector<double> table = tableCounts(tableRows * layout.perLine);
             for (const bool over : {false, true}) {
-                const std::size_t dataLines = over ? 4 * tableLines + 1 : 4 * tableLines - 1;
+                const std::size_t dataLines = over ? 4 * tableRows + 1 : 4 * tableRows - 1;
                 const std::vector<double> counts = builtCounts(dataLines * layout.perLine);
                 std::vector<std::string> parted = layout.dataLines(table);
                 parted.push_back(partingLine(layout));
-                const std::string name = layout.name + " / a table of " + std::to_string(tableLines) + " lines " +
+                const std::string name = layout.name + " / a table of " + std::to_string(tableRows) + " lines " +
                                          (over ? "over" : "under") + " a quarter of the data's";
                 if (layout.startLine.empty()) {
                     AroundTheData built = writtenAround(layout, counts, parted, {}, 0, {}, "");
