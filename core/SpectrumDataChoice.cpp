@@ -63,8 +63,9 @@ std::optional<SpectrumDataChoice::Run> SpectrumDataChoice::trackRun(const Line& 
                                                                     std::size_t rowCounts)
 {
     const double lines = 1.0 + static_cast<double>(m_spoiltLines);
-    // A spoiled line stands for a data line: among rows, for a row of as many counts.
-    const double channels = shape == Shape::Counts ? static_cast<double>(rowCounts) * lines : lines;
+    // A spoiled line stands for a data line, of one channel at least: among rows too ("12 ; peak").
+    const double channels =
+        shape == Shape::Counts ? static_cast<double>(rowCounts + m_spoiltLines) : lines;
     m_spoiltLines = 0;
     // Rows of counts have one form: in the data, each row only makes their run longer.
     if (m_settled && shape == Shape::Counts && m_runIsBest) {

@@ -794,6 +794,9 @@ TEST_F(SpectrumDataBlockTest, BlocksShorterThanASpectrumGiveWayToOneAfterThem)
          "1 2 3 4\n5 6 7 8\n9 10 11 12\n[Spectrum]\n" + countRows(0, 64, 1), countsOf(64)},
         {"a row of eight, a title, two rows of eight", countsFromFirstLineStopping,
          "1 2 3 4 5 6 7 8\n[Spectrum]\n" + countRows(0, 16, 8), countsOf(16)},
+        // A line with a digit right before a row stands for one line of one channel, not for a row.
+        {"a numbered line, a row of eight, a title, 32 counts after a start marker", dataMarker,
+         "DATA\nTable 1\n1 2 3 4 5 6 7 8\n[Spectrum]\n" + countRows(0, 32, 1), countsOf(32)},
         // Rows of bare counts as long as the last after a line without numbers go on with them.
         {"a row of eight, a title word, two rows of eight", countsFromFirstLineStopping,
          "1 2 3 4 5 6 7 8\nSpectrum\n" + countRows(0, 16, 8), {}, follow + "2"},
