@@ -31,15 +31,15 @@ std::optional<std::size_t> SpectrumLabel::endIn(std::string_view text) const
     return std::nullopt;
 }
 
-std::optional<std::size_t> SpectrumLabel::wordEndIn(std::string_view text) const
+std::optional<std::size_t> SpectrumLabel::wordEndIn(std::string_view text, std::size_t from) const
 {
     if (m_pattern.empty()) {
-        return 0;
+        return from;
     }
     const auto isWordCharacter = [](char c) { return ascii::isAlpha(c) || ascii::isDigit(c); };
     const bool opensWord = isWordCharacter(m_pattern.front());
     const bool closesWord = isWordCharacter(m_pattern.back());
-    for (std::size_t start = 0; start + m_pattern.size() <= text.size(); ++start) {
+    for (std::size_t start = from; start + m_pattern.size() <= text.size(); ++start) {
         if (opensWord && start > 0 && isWordCharacter(text[start - 1])) {
             continue;
         }

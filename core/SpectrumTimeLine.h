@@ -31,12 +31,16 @@ public:
     // several times ("Real/Live time: 612.3 / 600 s").
     struct Shared {
         // What stands after this time's label in its own label, before
-        // the ':' or '=' that ends the labels: a unit may stand there
-        // ("(s)" in "Real/Live time (s): 612.3/600").
+        // the ':' or '=' that ends the labels (outside brackets): a unit may
+        // stand there ("(s)" in "Real/Live time (s): 612.3/600",
+        // "(hh:mm:ss)" in "Real/Live time (hh:mm:ss): ..."). Where nothing
+        // does, the unit that closes the last label ("(h:mm:ss)" in "Real
+        // time/Live time (h:mm:ss)").
         std::string afterLabel;
         // Its number as the line writes it, with the unit written once
-        // after the last number ("612.3 s"); none when the numbers are not
-        // as many as the labels, which leaves each time open.
+        // after the last number, spaced or glued ("612.3 s", "612300ms"),
+        // where it has none of its own; none when the numbers are not as
+        // many as the labels, which leaves each time open.
         std::optional<std::string> text;
     };
 
