@@ -181,12 +181,19 @@ SpectrumTimeLine::Role SpectrumTimeLine::roleOf(std::string_view line, std::stri
 {
     if (!m_fromLabel) {
         // The values stand on the line right after the marker, whatever it holds.
-        if (previous == m_marker) {
+        if (SpectrumFields::trim(previous) == m_marker) {
             return Role::Values;
         }
-        return line == m_marker ? Role::Marker : Role::None;
+        return SpectrumFields::trim(line) == m_marker ? Role::Marker : Role::None;
     }
-    if (m_label.wordEndIn(line) || sharedIn(line)) {
+    // A label '/' shares is made of the line's characters too: most lines,
+    // data among them, are passed after a look at their few bytes, neither
+    // trimmed nor searched.
+    if (!m_label.mayStandIn(line)) {
+        return Role::None;
+    }
+    const std::string_view trimmed = SpectrumFields::trim(line);
+    if (m_label.wordEndIn(trimmed) || sharedIn(trimmed)) {
         return Role::Label;
     }
     return Role::None;

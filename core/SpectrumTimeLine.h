@@ -50,7 +50,9 @@ public:
     static std::optional<SpectrumTimeLine> of(const toml::table* timeTable);
 
     // What `line` is to this time; `previous` is the line right before it
-    // (empty for the first one). Both without white space around them.
+    // (empty for the first one). Both with or without white space around
+    // them. A line of numbers is told from a look at a few of its bytes:
+    // every line of a file passes here, some more than once.
     Role roleOf(std::string_view line, std::string_view previous) const;
 
     // line_label: the time's place where `line` joins its label with
@@ -60,6 +62,10 @@ public:
     std::optional<Shared> sharedIn(std::string_view line) const;
 
     const SpectrumLabel& label() const { return m_label; }
+
+    // The bytes one of which each line of a label's time holds (its
+    // label's keys); none for a marker's, whose values any line may be.
+    std::string_view keys() const { return m_fromLabel ? m_label.keys() : std::string_view(); }
 
 private:
     SpectrumTimeLine() = default;
