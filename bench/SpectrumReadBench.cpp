@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
     Bench bench(folder, before);
     constexpr int rounds = 3;
     // Reads whose time labels are compared: more of them, for a steady median.
-    constexpr int timeRounds = 5;
+    constexpr int timeRounds = 9;
 
     const std::string countLine = "[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\n";
     const std::string file = (folder / "spectrum.txt").string();
