@@ -9,9 +9,13 @@
 // - 16,777,216 counts, one a line (count-only, the most channels a
 //   spectrum may hold, 65 MB);
 // - a header of about 50 MB (lines of words and numbers) before a label
-//   and 1,024 pairs, searched for two time labels too;
+//   and 1,024 pairs;
 // - 1 M channel-count pair lines ended by LF, by CR LF and by CR CR LF: a
 //   line end should cost nothing of its own;
+// - the 16,777,216 counts, the header and the 1 M pairs ended by LF read,
+//   in turns, with a definition that searches two time labels too ("Real
+//   time", "Live time"), which none of their lines holds: a time label
+//   should cost the data lines next to nothing;
 // - 1 M labelled pair lines ("Ch: N Counts: M");
 // - many shapes of labelled lines: 1,024 pairs, then 2 M lines "kN 1: 2 3"
 //   with N distinct, which no reader should keep anything of;
@@ -23,12 +27,12 @@
 //   searches that label: the ratio of their processor times, which a search
 //   in linear time keeps near 2.
 //
-// Each file is read a few times, and the least processor time and peak
-// growth of memory of each are kept: with the size of the file and the
-// counts' own 8 bytes each. With --before, every file is read as often, in
-// turns, by the reader of the libraries in that folder too (the build of the
-// commit before, whose reader has the same entry), and the figures of both
-// stand side by side with their ratios.
+// Each file is read a few times, and the median processor and wall time
+// and the least peak growth of memory of each are kept: with the size of
+// the file and the counts' own 8 bytes each. With --before, every file is
+// read as often, in turns, by the reader of the libraries in that folder too
+// (the build of the commit before, whose reader has the same entry), and
+// the figures of both stand side by side with the ratios of their medians.
 //
 // Usage: spectrum_read [--before LIBRARY_FOLDER] [megabytes] [lines]
 #include "bench/PeakMemory.h"
@@ -219,20 +223,36 @@ std::uintmax_t writeRepeatedLabel(const std::string& path, unsigned repeats) {
     return written;
 }
 
-// The least processor time and peak growth of some reads.
-struct Best {
-    Reading reading;
+// The median processor and wall time and the least peak growth of some
+// reads: a machine that other work shares slows a few reads a lot, which
+// the median passes over.
+struct Typical {
+    std::vector<Reading> readings;
     void add(const Reading& next) {
-        if (!next.done) {
-            return;
+        if (next.done) {
+            readings.push_back(next);
         }
-        if (!reading.done) {
-            reading = next;
-            return;
+    }
+    Reading reading() const {
+        if (readings.empty()) {
+            return Reading{};
         }
-        reading.cpu = std::min(reading.cpu, next.cpu);
-        reading.wall = std::min(reading.wall, next.wall);
-        reading.peakGrowth = std::min(reading.peakGrowth, next.peakGrowth);
+        Reading typical = readings.front();
+        const auto median = [this](double Reading::*field) {
+            std::vector<double> values;
+            for (const Reading& each : readings) {
+                values.push_back(each.*field);
+            }
+            std::sort(values.begin(), values.end());
+            const std::size_t half = values.size() / 2;
+            return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+        };
+        typical.cpu = median(&Reading::cpu);
+        typical.wall = median(&Reading::wall);
+        for (const Reading& each : readings) {
+            typical.peakGrowth = std::min(typical.peakGrowth, each.peakGrowth);
+        }
+        return typical;
     }
 };
 
@@ -259,41 +279,95 @@ public:
     Bench(std::filesystem::path folder, std::string before)
         : m_folder(std::move(folder)), m_before(std::move(before)) {}
 
+    // One definition a file is read with, and what the reading is called.
+    struct Variant {
+        std::string what;
+        std::string definition;
+    };
+
     // Reads `path` `rounds` times with this build's reader (and as often with
-    // the reader before, in turns, each first in every other round) and
-    // prints the figures; returns this build's.
+    // the reader before, each first in every other round) and prints the
+    // figures; returns this build's.
     Reading measure(const std::string& what, const std::string& path, std::uintmax_t bytes,
                     const std::string& definition, int rounds) {
-        const std::string definitionPath = (m_folder / "definition.toml").string();
-        std::ofstream(definitionPath) << definition;
-        Best after;
-        Best before;
+        return measure({{what, definition}}, path, bytes, rounds).front();
+    }
+
+    // The same for the file read with each definition in turns in every
+    // round, so that a change in the machine's load weighs on all alike.
+    std::vector<Reading> measure(const std::vector<Variant>& variants, const std::string& path, std::uintmax_t bytes,
+                                 int rounds) {
+        std::vector<std::string> definitionPaths;
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            definitionPaths.push_back((m_folder / ("definition" + std::to_string(v) + ".toml")).string());
+            std::ofstream(definitionPaths.back()) << variants[v].definition;
+        }
+        std::vector<Typical> after(variants.size());
+        std::vector<Typical> before(variants.size());
         for (int round = 0; round < rounds; ++round) {
-            for (const bool beforeTurn : {round % 2 == 1, round % 2 == 0}) {
-                if (beforeTurn && m_before.empty()) {
-                    continue;
+            for (std::size_t v = 0; v < variants.size(); ++v) {
+                for (const bool beforeTurn : {round % 2 == 1, round % 2 == 0}) {
+                    if (beforeTurn && m_before.empty()) {
+                        continue;
+                    }
+                    (beforeTurn ? before : after)[v].add(
+                        readAlone(path, definitionPaths[v], beforeTurn ? m_before : ""));
                 }
-                (beforeTurn ? before : after).add(readAlone(path, definitionPath, beforeTurn ? m_before : ""));
             }
         }
-        std::printf("%s (%.0f MB, best of %d):\n  now:    %s\n", what.c_str(), static_cast<double>(bytes) / 1e6,
-                    rounds, describe(after.reading).c_str());
-        if (!m_before.empty()) {
-            std::printf("  before: %s\n", describe(before.reading).c_str());
-            if (after.reading.done && before.reading.done && before.reading.cpu > 0.0) {
-                std::printf("  now / before: processor time %.2f, peak memory %.2f\n",
-                            after.reading.cpu / before.reading.cpu,
-                            after.reading.peakGrowth / std::max(before.reading.peakGrowth, 1.0));
+        std::vector<Reading> readings;
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const std::string& what = variants[v].what;
+            const Reading now = after[v].reading();
+            std::printf("%s (%.0f MB, median of %d):\n  now:    %s\n", what.c_str(),
+                        static_cast<double>(bytes) / 1e6, rounds, describe(now).c_str());
+            if (!m_before.empty()) {
+                const Reading then = before[v].reading();
+                std::printf("  before: %s\n", describe(then).c_str());
+                if (now.done && then.done && then.cpu > 0.0) {
+                    std::printf("  now / before: processor time %.2f, peak memory %.2f\n", now.cpu / then.cpu,
+                                now.peakGrowth / std::max(then.peakGrowth, 1.0));
+                    m_ratios.push_back({what, now.cpu / then.cpu});
+                }
             }
+            readings.push_back(now);
         }
         std::fflush(stdout);
-        return after.reading;
+        return readings;
+    }
+
+    // The ratios of processor time, now over before, of the reads measured so far.
+    void printRatios() const {
+        if (m_ratios.empty()) {
+            return;
+        }
+        std::printf("processor time now / before (medians):\n");
+        for (const auto& [what, ratio] : m_ratios) {
+            std::printf("  %.2f  %s\n", ratio, what.c_str());
+        }
     }
 
 private:
     std::filesystem::path m_folder;
     std::string m_before;
+    std::vector<std::pair<std::string, double>> m_ratios;
 };
+
+// Reads a file with a definition and with the same definition searching two
+// time labels too, in turns, and prints this build's ratio of their
+// processor times; returns the figures without them.
+Reading measureWithTimeLabels(Bench& bench, const std::string& what, const std::string& path, std::uintmax_t bytes,
+                              const std::string& definition, int rounds) {
+    const std::string timeLabels = "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
+                                   "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+    const std::vector<Reading> readings = bench.measure(
+        {{what, definition}, {what + ", time labels in the definition", definition + timeLabels}}, path, bytes,
+        rounds);
+    if (readings[0].cpu > 0.0) {
+        std::printf("  with time labels / without: processor time %.2f\n", readings[1].cpu / readings[0].cpu);
+    }
+    return readings[0];
+}
 
 // Reads the repeated-label file at two sizes and prints the ratio of their
 // processor times.
@@ -334,6 +408,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     Bench bench(folder, before);
     constexpr int rounds = 3;
+    // Reads whose time labels are compared: more of them, for a steady median.
+    constexpr int timeRounds = 9;
 
     const std::string countLine = "[data]\nlayout = \"count-only\"\nstart_mode = \"immediate\"\n";
     const std::string file = (folder / "spectrum.txt").string();
@@ -346,12 +422,11 @@ int main(int argc, char** argv) {
     bench.measure("8 M counts in lines of 16 k counts", file, writeCountLines(file, 8u << 20, 16u << 10), countLine,
                   rounds);
     const auto mostChannels = static_cast<unsigned>(dorvane::SpectrumReader::maxChannel);
-    bench.measure("16,777,216 counts, one a line", file, writeCountLines(file, mostChannels, 1), countLine, 5);
-    bench.measure("a 50 MB header before 1,024 pairs", file, writeLongHeader(file, 50000000u),
-                  "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n"
-                  "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n"
-                  "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n",
-                  rounds);
+    measureWithTimeLabels(bench, "16,777,216 counts, one a line", file, writeCountLines(file, mostChannels, 1),
+                          countLine, timeRounds);
+    measureWithTimeLabels(bench, "a 50 MB header before 1,024 pairs", file, writeLongHeader(file, 50000000u),
+                          "[data]\nlayout = \"pairs\"\nstart_mode = \"label\"\nstart_value = \"channel counts\"\n",
+                          timeRounds);
 
     const std::string pairs = "[data]\nlayout = \"pairs\"\n";
     double lfTime = 0.0;
@@ -359,9 +434,11 @@ int main(int argc, char** argv) {
                                     {"CR CR LF", "\r\r\n"}}) {
         const std::string format = std::string("%u %u") + end;
         const std::uintmax_t bytes = writeLines(file, lines, format.c_str());
-        const Reading reading =
-            bench.measure(std::to_string(lines) + " pair lines ended by " + name, file, bytes, pairs, rounds);
-        if (std::strcmp(name, "LF") == 0) {
+        const std::string what = std::to_string(lines) + " pair lines ended by " + name;
+        const bool lf = std::strcmp(name, "LF") == 0;
+        const Reading reading = lf ? measureWithTimeLabels(bench, what, file, bytes, pairs, timeRounds)
+                                   : bench.measure(what, file, bytes, pairs, rounds);
+        if (lf) {
             lfTime = reading.cpu;
         } else if (lfTime > 0.0) {
             std::printf("  %s / LF: processor time %.2f\n", name, reading.cpu / lfTime);
@@ -376,6 +453,7 @@ int main(int argc, char** argv) {
     bench.measure("channel-count pairs", file, bytes, pairs, 1);
 
     readRepeatedLabel(bench, folder, rounds);
+    bench.printRatios();
     std::filesystem::remove_all(folder);
     return 0;
 }

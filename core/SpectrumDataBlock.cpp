@@ -38,10 +38,17 @@ SpectrumDataBlock::Rules SpectrumDataBlock::rules(const toml::table& dataTable, 
             }
         }
     }
+    rules.timeKeysTell = !rules.times.empty();
+    for (const SpectrumTimeLine& time : rules.times) {
+        rules.timeKeysTell = rules.timeKeysTell && !time.keys().empty();
+        for (const char key : time.keys()) {
+            rules.timeKeys[static_cast<unsigned char>(key)] = true;
+        }
+    }
     return rules;
 }
 
-bool SpectrumDataBlock::Rules::isTimeLine(std::string_view line, std::string_view previous) const
+bool SpectrumDataBlock::Rules::holdsTimeLine(std::string_view line, std::string_view previous) const
 {
     return std::any_of(times.begin(), times.end(), [line, previous](const SpectrumTimeLine& time) {
         return time.roleOf(line, previous) != SpectrumTimeLine::Role::None;

@@ -6,6 +6,8 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -44,10 +46,26 @@ public:
         // data walk passes over: never a spoiled data line, counts or a
         // line that ends the data.
         std::vector<SpectrumTimeLine> times;
+        // Where every time is a label's, the bytes one of which each of
+        // their lines holds (SpectrumTimeLine::keys): the many lines of data
+        // hold none, and are told from one look at each of their bytes.
+        bool timeKeysTell = false;
+        std::array<bool, 256> timeKeys{};
 
         // Whether `line` is one of them; `previous` is the line right
-        // before it. Both without white space around them.
-        bool isTimeLine(std::string_view line, std::string_view previous) const;
+        // before it. Both with or without white space around them.
+        bool isTimeLine(std::string_view line, std::string_view previous) const
+        {
+            if (timeKeysTell && std::none_of(line.begin(), line.end(), [this](char c) {
+                    return timeKeys[static_cast<unsigned char>(c)];
+                })) {
+                return false;
+            }
+            return holdsTimeLine(line, previous);
+        }
+
+    private:
+        bool holdsTimeLine(std::string_view line, std::string_view previous) const;
     };
 
     // Implicit numbering (count-only files) stores the counts of each data

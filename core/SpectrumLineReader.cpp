@@ -46,7 +46,7 @@ SpectrumLineReader::Reading SpectrumLineReader::classify(std::string_view text, 
     const Ending unread = endingUnread(text);
     // The definition's time lines come first: its values after a marker are no counts, its marker no title.
     const bool timeLine = unread == Ending::None && !text.empty() && !m_rules.times.empty() &&
-                          m_rules.isTimeLine(SpectrumFields::trim(text), SpectrumFields::trim(previous));
+                          m_rules.isTimeLine(text, previous);
     Reading reading = unread != Ending::None || text.empty() || timeLine ? Reading{} : readFields(text, store);
     reading.timeLine = timeLine;
     if (reading.ending == Ending::None && !timeLine && !text.empty()) {

@@ -1,5 +1,6 @@
 #include "core/SpectrumLines.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -67,6 +68,52 @@ std::optional<std::string> SpectrumLines::unreadEncoding(std::string_view conten
         return "UTF-16BE";
     }
     return std::nullopt;
+}
+
+SpectrumLines::Search::Search(const SpectrumLines& lines, std::string_view bytes) : m_lines(lines), m_bytes(bytes) {}
+
+bool SpectrumLines::Search::next(Position at, Line& line)
+{
+    if (m_bytes.empty()) {
+        return m_lines.read(at, line);
+    }
+    const std::string& content = m_lines.m_content;
+    const std::size_t size = content.size();
+    if (at.offset >= size) {
+        return false;
+    }
+    // A byte is searched for again only once the walk has passed where it
+    // stood: a text is searched through once for each byte.
+    const bool afresh = m_found.empty() || at.offset < m_searchedFrom;
+    m_found.resize(m_bytes.size());
+    m_searchedFrom = at.offset;
+    std::size_t first = size;
+    for (std::size_t k = 0; k < m_bytes.size(); ++k) {
+        if (afresh || m_found[k] < at.offset) {
+            const void* found = std::memchr(content.data() + at.offset, m_bytes[k], size - at.offset);
+            m_found[k] = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - content.data())
+                                          : size;
+        }
+        first = std::min(first, m_found[k]);
+    }
+    if (first == size) {
+        return false;
+    }
+    if (!m_lines.m_carriageReturns) {
+        // Every LF ends one line: the line begins after the last one before the byte.
+        const std::size_t feed = content.rfind('\n', first);
+        const std::size_t start = feed == std::string::npos || feed < at.offset ? at.offset : feed + 1;
+        const std::size_t passed = static_cast<std::size_t>(
+            std::count(content.begin() + static_cast<std::ptrdiff_t>(at.offset),
+                       content.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+        return m_lines.read(Position{start, at.index + passed}, line);
+    }
+    for (Position from = at; m_lines.read(from, line); from = line.next) {
+        if (line.next.offset > first) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::size_t SpectrumLines::linesAboutFrom(Position at) const

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvane {
 
@@ -62,6 +63,27 @@ public:
         line.next = Position{next, at.index + 1};
         return true;
     }
+
+    // Walks forward to the lines that hold one of a few bytes ("mM": a
+    // letter in either case), every line where none is given. Where LF
+    // alone ends the lines, those between are passed over at the speed of
+    // memchr, never read one by one.
+    class Search {
+    public:
+        Search(const SpectrumLines& lines, std::string_view bytes);
+
+        // The first such line at `at` or after it; false where none is.
+        bool next(Position at, Line& line);
+
+    private:
+        const SpectrumLines& m_lines;
+        std::string m_bytes;
+        // Where each byte next stands at or after m_searchedFrom (the
+        // text's size where it stands nowhere after); empty before the
+        // first search.
+        std::vector<std::size_t> m_found;
+        std::size_t m_searchedFrom = 0;
+    };
 
     // About how many lines begin at `at` or after it, told from the length
     // of the first ones: for room, never for a decision.

@@ -31,12 +31,16 @@ public:
     // several times ("Real/Live time: 612.3 / 600 s").
     struct Shared {
         // What stands after this time's label in its own label, before
-        // the ':' or '=' that ends the labels: a unit may stand there
-        // ("(s)" in "Real/Live time (s): 612.3/600").
+        // the ':' or '=' that ends the labels (outside brackets): a unit may
+        // stand there ("(s)" in "Real/Live time (s): 612.3/600",
+        // "(hh:mm:ss)" in "Real/Live time (hh:mm:ss): ..."). Where nothing
+        // does, the unit that closes the last label ("(h:mm:ss)" in "Real
+        // time/Live time (h:mm:ss)").
         std::string afterLabel;
         // Its number as the line writes it, with the unit written once
-        // after the last number ("612.3 s"); none when the numbers are not
-        // as many as the labels, which leaves each time open.
+        // after the last number, spaced or glued ("612.3 s", "612300ms"),
+        // where it has none of its own; none when the numbers are not as
+        // many as the labels, which leaves each time open.
         std::optional<std::string> text;
     };
 
@@ -46,7 +50,9 @@ public:
     static std::optional<SpectrumTimeLine> of(const toml::table* timeTable);
 
     // What `line` is to this time; `previous` is the line right before it
-    // (empty for the first one). Both without white space around them.
+    // (empty for the first one). Both with or without white space around
+    // them. A line of numbers is told from a look at a few of its bytes:
+    // every line of a file passes here, some more than once.
     Role roleOf(std::string_view line, std::string_view previous) const;
 
     // line_label: the time's place where `line` joins its label with
@@ -56,6 +62,10 @@ public:
     std::optional<Shared> sharedIn(std::string_view line) const;
 
     const SpectrumLabel& label() const { return m_label; }
+
+    // The bytes one of which each line of a label's time holds (its
+    // label's keys); none for a marker's, whose values any line may be.
+    std::string_view keys() const { return m_fromLabel ? m_label.keys() : std::string_view(); }
 
 private:
     SpectrumTimeLine() = default;

@@ -502,18 +502,22 @@ std::optional<double> SpectrumTimes::readTime(const SpectrumLines& lines, const 
         return std::nullopt;
     }
     // The time's lines are the ones SpectrumTimeLine names, which the walk over the data passes over.
+    // A label's lines hold its keys: the lines without them are passed
+    // over unread. A marker's values may be any line: every line is read,
+    // and `previous` is the line right before; a label asks for none.
+    SpectrumLines::Search search(lines, time->keys());
     SpectrumLines::Line line;
     std::string_view previous;
-    for (SpectrumLines::Position at = lines.begin(); lines.read(at, line); at = line.next) {
-        const std::string_view trimmed = SpectrumFields::trim(line.text);
-        const SpectrumTimeLine::Role role = time->roleOf(trimmed, previous);
-        previous = trimmed;
+    for (SpectrumLines::Position at = lines.begin(); search.next(at, line); at = line.next) {
+        const SpectrumTimeLine::Role role = time->roleOf(line.text, previous);
+        previous = line.text;
         if (role == SpectrumTimeLine::Role::Label) {
+            const std::string_view trimmed = SpectrumFields::trim(line.text);
             if (const std::optional<double> seconds = timeInLine(*time, trimmed, *timeTable, path, line.at.index)) {
                 return seconds;
             }
         } else if (role == SpectrumTimeLine::Role::Values) {
-            return timeInValues(trimmed, *timeTable, path, line.at.index);
+            return timeInValues(SpectrumFields::trim(line.text), *timeTable, path, line.at.index);
         }
     }
     return std::nullopt;

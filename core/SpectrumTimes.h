@@ -22,7 +22,9 @@ class SpectrumTimeLine;
 // its unit, each smaller than the one before, which add up ("5 min 30 s").
 // A number is what it is for the data's counts and channels (SpectrumField).
 // A label whose words '/' joins gives its numbers in their order ("Real/Live
-// time: 612.3 / 600 s", "Real time/Live time: 612.3/600 s"). The lines a
+// time: 612.3 / 600 s", "Real time/Live time: 612.3/600 s"), a unit written
+// once for them being that of each ("Real/Live time (hh:mm:ss): 00:10:12 /
+// 00:10:00"). The lines a
 // time is read from are those SpectrumTimeLine names. A time that cannot be
 // read in one unit right is refused naming its line: a number given two
 // units, broken digits ("6#00", "60-0", "6'000"), letters glued to it or a

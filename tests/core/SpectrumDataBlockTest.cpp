@@ -454,6 +454,9 @@ TEST_F(SpectrumDataBlockTest, TheDefinitionsTimeLinesAreNeverData)
 {
     const std::string measuring = "[time.real]\nsource = \"marker_values\"\nmarker = \"Measuring time\"\n";
     const std::string dataMarker = "layout = \"count-only\"\nstart_value = \"DATA\"\n" + measuring;
+    const std::string realLabel = "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n";
+    const std::string labels = realLabel + "[time.live]\nsource = \"line_label\"\nlabel = \"Live time\"\n";
+    const std::string liveMarker = "[time.live]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n";
     const std::string measTim = "[time.live]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\n"
                                 "[time.real]\nsource = \"marker_values\"\nmarker = \"$MEAS_TIM:\"\nindex = 1\n";
     const auto counts = [](std::size_t from, std::size_t to) {
@@ -484,6 +487,18 @@ TEST_F(SpectrumDataBlockTest, TheDefinitionsTimeLinesAreNeverData)
         {"a label shared with another time among rows of counts",
          countsAfterMarker + "[time.real]\nsource = \"line_label\"\nlabel = \"Real time\"\n", 64,
          "[DATA]\n" + counts(0, 32) + "Real/Live time: 612.3 / 600\n" + counts(32, 64), 612.3, std::nullopt},
+        // Where every time is a label's, a line is told from its labels' rarest letters, in either case.
+        {"labels in capitals among rows of counts", countsAfterMarker + labels, 64,
+         "[DATA]\n" + counts(0, 32) + "REAL TIME: 612.3\n" + counts(32, 48) + "LIVE TIME: 600\n" + counts(48, 64),
+         612.3, 600.0},
+        {"a label and a marker's values among rows of counts", countsAfterMarker + realLabel + liveMarker, 64,
+         "[DATA]\n" + counts(0, 32) + "Real time: 612.3\n" + counts(32, 48) + "$MEAS_TIM:\n600\n" +
+             counts(48, 64),
+         612.3, 600.0},
+        {"a shared label with a clock unit among pairs", demo + labels, 32,
+         "Channel Counts\n" + pairLines(0, 16) + "Real/Live time (hh:mm:ss): 00:10:12 / 00:10:00\n" +
+             pairLines(16, 32),
+         612.0, 600.0},
     };
     for (const TimeCase& c : cases) {
         const Outcome outcome = read(c.content, c.dataTable);

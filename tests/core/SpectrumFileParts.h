@@ -861,6 +861,7 @@ inline std::vector<BuiltSpectrumFile> timeLinesAroundTheData()
             {"a marker and its values", {marker, "600 612.3"}, markerKeys},
             {"labelled times", {"Real time: 612.3 s", "Live time: 600 s"}, labels},
             {"one label for both", {"Real/Live time: 612.3 / 600 s"}, labels},
+            {"one label for both with a clock unit", {"Real/Live time (hh:mm:ss): 00:10:12.3 / 00:10:00"}, labels},
         };
         const std::vector<double> counts = builtCounts(64);
         const std::size_t dataLines = layout.dataLines(counts).size();

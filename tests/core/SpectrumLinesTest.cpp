@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvane {
@@ -48,6 +49,45 @@ TEST(SpectrumLinesTest, EveryLineEndPartsLinesAlike)
     };
     for (const LineEndCase& c : cases) {
         EXPECT_EQ(linesOf(c.text), c.lines) << c.name;
+    }
+}
+
+// A search for the lines that hold some bytes gives those lines, with their
+// text and index, as a walk over every line does, whatever ends the lines;
+// a search for no byte gives every line.
+TEST(SpectrumLinesTest, ASearchGivesTheLinesThatHoldItsBytesAsAWalkDoes)
+{
+    const std::vector<std::string> lineEnds = {"\n", "\r\n", "\r\r\n", "\r", "\n\r"};
+    const std::vector<std::string> texts = {
+        "0 5\n1 6\nLive time: 600\n\n2 7\nLIVE TIME 600\n3 8\n",
+        "Live time: 600\n0 5\n1 6\n2 7\n3 8\n4 9\n5 10\n6 11\n7 12\n8 13\nv\n",
+        "\xEF\xBB\xBF" "V\n0 5\n\n\nv v\n1 6",
+        "0 5\n1 6\n2 7\n",
+        "",
+    };
+    for (const std::string& end : lineEnds) {
+        for (std::string text : texts) {
+            for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + end.size())) {
+                text.replace(at, 1, end);
+            }
+            for (const std::string& bytes : {std::string("vV"), std::string("v"), std::string()}) {
+                SCOPED_TRACE(::testing::PrintToString(text) + " searched for " + ::testing::PrintToString(bytes));
+                const SpectrumLines lines(text);
+                std::vector<std::pair<std::size_t, std::string>> walked;
+                SpectrumLines::Line line;
+                for (SpectrumLines::Position at = lines.begin(); lines.read(at, line); at = line.next) {
+                    if (bytes.empty() || line.text.find_first_of(bytes) != std::string_view::npos) {
+                        walked.emplace_back(line.at.index, line.text);
+                    }
+                }
+                std::vector<std::pair<std::size_t, std::string>> found;
+                SpectrumLines::Search search(lines, bytes);
+                for (SpectrumLines::Position at = lines.begin(); search.next(at, line); at = line.next) {
+                    found.emplace_back(line.at.index, line.text);
+                }
+                EXPECT_EQ(found, walked);
+            }
+        }
     }
 }
 

@@ -212,6 +212,45 @@ TEST_F(SpectrumReaderTimesTest, ALabelSharedByTwoTimesReadsThemInOrder)
         {"each label written whole, blanks around the '/'", "Live time / Real time = 600 / 612.3\n", 612.3, 600.0,
          ""},
         {"words of every label before them", "Det 1 Real/Live time (s): 612.3/600\n", 612.3, 600.0, ""},
+        // A unit of the shared label, wherever a time's unit is read, is that of each number.
+        {"a clock unit before the numbers", "Real/Live time (hh:mm:ss): 00:10:12 / 00:10:00\n", 612.0, 600.0, ""},
+        {"a clock unit in square brackets before the numbers", "Real/Live time [mm:ss] = 10:12.3/10:00\n", 612.3,
+         600.0, ""},
+        {"a clock unit before the numbers of labels written whole",
+         "Real time/Live time (h:mm:ss): 0:10:12/0:10:00\n", 612.0, 600.0, ""},
+        {"a clock unit after the last clock", "Real/Live time: 00:10:12 / 00:10:00 hh:mm:ss\n", 612.0, 600.0, ""},
+        {"a clock unit in brackets after the last clock", "Real/Live time: 00:10:12 / 00:10:00 (hh:mm:ss)\n", 612.0,
+         600.0, ""},
+        {"the same clock unit before and after", "Real/Live time (hh:mm:ss): 00:10:12 / 00:10:00 hh:mm:ss\n",
+         612.0, 600.0, ""},
+        {"a clock unit before, then a unit of one number", "Real/Live time (hh:mm:ss): 00:10:12 / 600 s\n",
+         std::nullopt, std::nullopt, "Time with two units in spectrum file: {} line 1"},
+        {"a clock unit before one clock", "Real/Live time (hh:mm:ss): 00:10:12\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 1"},
+        {"a clock unit before three clocks", "Real/Live time (hh:mm:ss): 00:10:12 / 00:10:00 / 00:00:12\n",
+         std::nullopt, std::nullopt, "Invalid time in spectrum file: {} line 1"},
+        {"a clock unit before numbers of one part", "Real/Live time (hh:mm:ss): 612 / 600\n", std::nullopt,
+         std::nullopt, "Invalid time in spectrum file: {} line 1"},
+        {"clocks without a clock unit", "Real/Live time: 00:10:12 / 00:10:00\n", std::nullopt, std::nullopt,
+         "Invalid time in spectrum file: {} line 1"},
+        {"each label with its own unit", "Real time (s)/Live time (min): 612.3/10\n", 612.3, 600.0, ""},
+        {"each label with its own clock unit", "Real time [hh:mm:ss]/Live time [mm:ss]: 00:10:12/10:00\n", 612.0,
+         600.0, ""},
+        {"a unit after a comma", "Real/Live time, ms: 612300 / 600000\n", 612.3, 600.0, ""},
+        {"a unit in words", "Real/Live time in minutes: 10.5 / 10\n", 630.0, 600.0, ""},
+        {"a quantity over its unit", "Real/Live time/ms: 612300 / 600000\n", 612.3, 600.0, ""},
+        {"a quantity over its unit, blanks around the '/'", "Real / Live time / min = 10.5 / 10\n", 630.0, 600.0,
+         ""},
+        {"a unit glued to each", "Real/Live time: 612300ms / 10min\n", 612.3, 600.0, ""},
+        {"a unit glued to the last", "Real/Live time: 612300 / 600000ms\n", 612.3, 600.0, ""},
+        {"a unit glued to the last, words after it", "Real/Live time: 10.5 / 10min (98 % live)\n", 630.0, 600.0,
+         ""},
+        {"a unit before and another glued to the last", "Real/Live time (s): 612.3 / 600000ms\n", std::nullopt,
+         std::nullopt, "Time with two units in spectrum file: {} line 1"},
+        {"many words every label shares", "Detector 1 front (165 deg) Real/Live time of the measurement (s): 612.3/600\n",
+         612.3, 600.0, ""},
+        {"a label inside a longer word before the shared ones", "Detector xReal time Real/Live: 612.3/600\n",
+         std::nullopt, std::nullopt, ""},
     };
     for (const TimeFileCase& c : cases) {
         const Reading reading = read(c.header);
@@ -288,6 +327,19 @@ TEST_F(SpectrumReaderTimesTest, ALabelRepeatedAlongALongLineIsSearchedOnce)
     EXPECT_EQ(reading.liveTime, std::nullopt);
     reading = read(line + " Live time: 600 s\nReal time: 612.3 s\n");
     EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(reading.liveTime, 600.0);
+    // Many words '/' joins, after many words every label would share, none of them a label.
+    std::string joined = "Detector";
+    for (int i = 0; i < 100000; ++i) {
+        joined += " a";
+    }
+    joined += " Real";
+    for (int i = 0; i < 100000; ++i) {
+        joined += "/Live";
+    }
+    reading = read(joined + ": 1\nReal time: 612.3 s\nLive time: 600 s\n");
+    EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(reading.realTime, 612.3);
     EXPECT_EQ(reading.liveTime, 600.0);
 }
 

@@ -1,6 +1,8 @@
 #include "core/SpectrumTimes.h"
 
+#include "core/SpectrumLabel.h"
 #include "core/SpectrumReadError.h"
+#include "core/species/AsciiClass.h"
 
 #include <gtest/gtest.h>
 
@@ -203,9 +205,49 @@ TEST(SpectrumTimes, ALabelIsFoundAsWordsOfTheirOwn)
         // A label that ends in a character of no word needs no boundary after it.
         {"Live time (s)600", "Live time (s)", seconds(600)},
         {"x#LT: 600", "#LT", seconds(600)},
+        // Far into a line, in any letter case, after words that begin as it does.
+        {"Detector 1 at 165 deg, lively, timed: LIVE TIME: 600", "Live time", seconds(600)},
+        {"Detector 1 at 165 deg, lively, timed: lIvE\tTiMe = 600", "Live time", seconds(600)},
+        {"0123456789 0123456789 Live time 600", "live TIME", seconds(600)},
+        {"Dead time 2 %, Liv time 600", "Live time", noTime},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readingOf(c.text, labelled(c.label)), c.reading) << c.text << " / " << c.label;
+    }
+}
+
+// A label's keys are its character least likely in a line of numbers, in
+// both cases where a letter: where a text holds none of them, the label
+// stands nowhere in it; where it stands, the text holds one.
+TEST(SpectrumTimes, ALabelStandsOnlyWhereItsKeysDo)
+{
+    const struct {
+        const char* label;
+        const char* keys;
+        bool inNumbers;  // the keys stand in "1e3 0x1f inf nan -5.5E+2"
+    } labels[] = {
+        {"Live time", "vV", false}, {"Real time", "mM", false}, {"RT", "rR", false},
+        {"LT", "lL", false},        {"Elapsed", "lL", false},   {"#1", "#", false},
+        {"12", "1", true},          {"\xB5s", "sS", false},     {"\xB5", "\xB5", false},
+        {" ", "", true},
+    };
+    for (const auto& l : labels) {
+        const SpectrumLabel label(l.label);
+        EXPECT_EQ(label.keys(), l.keys) << l.label;
+        for (std::size_t before = 0; before < 20; ++before) {
+            for (const bool upper : {false, true}) {
+                std::string written = l.label;
+                for (char& c : written) {
+                    c = upper ? ascii::toUpper(c) : c;
+                }
+                const std::string text = std::string(before, '7') + " " + written + " 600";
+                EXPECT_TRUE(label.wordEndIn(text).has_value()) << text;
+                EXPECT_TRUE(label.endIn(text).has_value()) << text;
+                EXPECT_TRUE(label.mayStandIn(text)) << text;
+                const std::string numbers = std::string(before, '7') + " 1e3 0x1f inf nan -5.5E+2";
+                EXPECT_EQ(label.mayStandIn(numbers), l.inNumbers) << numbers;
+            }
+        }
     }
 }
 
