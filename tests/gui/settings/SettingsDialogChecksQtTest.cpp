@@ -9,6 +9,8 @@
 #include "gui/settings/SettingsDialog.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -500,7 +502,78 @@ private slots:
             amount->selectAll();
             QTest::keyClicks(amount, "0.25");
         });
-        QCOMPARE(cell->text(), QString("Ti:0x1, O:0.25"));
+        QCOMPARE(cell->text(), QString("Ti:0x1,O:0.25"));
+    }
+
+    // The species editor reads a layer's cell as the layer model and the
+    // section do, blanks around names and amounts passed over, and writes
+    // back what that reading gives: a composition its own Save takes, whose
+    // entries keep the names the parameters have. A piece that is no entry
+    // goes back as it was, and Save refuses it naming its layer.
+    void theSpeciesEditorWritesWhatItsSaveTakes_data() {
+        QTest::addColumn<QString>("written");   // the first layer's composition in the project
+        QTest::addColumn<QStringList>("shown");  // the editor's rows: symbol and amount
+        QTest::addColumn<int>("row");            // the row whose amount is typed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");       // the cell after OK
+        QTest::addColumn<QString>("refusal");    // Save's box; empty: Save takes it
+        QTest::newRow("one amount of two changed")
+            << "Ti:0.3,O:0.6" << QStringList{"Ti", "0.3", "O", "0.6"} << 0 << "0.35" << "Ti:0.35,O:0.6" << QString();
+        QTest::newRow("written by hand with blanks")
+            << "Ti:0.3 , O : 6e-1" << QStringList{"Ti", "0.3", "O", "0.6"} << 1 << "0.5" << "Ti:0.3,O:0.5"
+            << QString();
+        QTest::newRow("a piece without its amount beside them")
+            << "Ti:0.3, O:0.6, GaN" << QStringList{"Ti", "0.3", "O", "0.6", "GaN", "0"} << 0 << "0.35"
+            << "Ti:0.35,O:0.6,GaN"
+            << "Layers.ElementsPerLayer: Layer 1: 'GaN' has no amount; a layer's entry is a species or a formula with "
+               "its amount, as Si:1, C-12:0.5 or GaN:1.";
+    }
+    void theSpeciesEditorWritesWhatItsSaveTakes() {
+        QFETCH(QString, written);
+        QFETCH(QStringList, shown);
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject());
+        QTableWidget* layers = open.dialog.findChild<QTableWidget*>("layerTable");
+        dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "LayerModel");
+        QTableWidgetItem* species = layers->item(0, kSpeciesColumn);
+        layers->scrollToItem(species);
+        const QPoint at = layers->visualItemRect(species).center();
+        ModalDriver driver;
+        // The composition as written, pasted into the cell with its menu.
+        QApplication::clipboard()->setText(written);
+        driver.chooseNextMenuItem("Paste");
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, layers->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(layers->viewport(), &menu);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(species->text(), written);
+        QStringList rows;
+        driver.answerNext([&rows, row, typed](QWidget* widget) {
+            QTimer::singleShot(0, widget, [widget, &rows, row, typed] {
+                auto* table = widget->findChild<QTableWidget*>("speciesTable");
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    rows << table->item(r, 1)->text()
+                         << QString::number(qobject_cast<QDoubleSpinBox*>(table->cellWidget(r, 2))->value());
+                }
+                auto* amount = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 2));
+                amount->setFocus();
+                amount->selectAll();
+                QTest::keyClicks(amount, typed);
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+        });
+        QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(rows, shown);
+        QCOMPARE(species->text(), cell);
+        open.saveExpecting(driver, refusal);
+        if (!refusal.isEmpty()) return;
+        QCOMPARE(std::get<std::vector<std::string>>(open.config.layers.get("ElementsPerLayer")).front(),
+                 cell.toStdString());
+        // The parameters keep the names the editor's entries give them.
+        for (const char* name : {"Cons_1_Ti", "Cons_1_O"}) QCOMPARE(storedParameter(open.config, name).name, std::string(name));
     }
 
     // Links from a project file that hold other links, or a name the model

@@ -532,6 +532,25 @@ private slots:
             << QStringList{"Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; " +
                            entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
             << QStringList{};
+        // A composition as a person writes it: blanks around names and
+        // amounts are no part of them, so the rows keep the names the model
+        // gives ("Ti:0.3, O:0.6" names O); rows named after an entry with its
+        // blank name what they would name without it.
+        QTest::newRow("a composition with blanks around its names and amounts")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti: 0.3, O :0.6\", \" Si : 1 \"]"}}
+            << QStringList{} << QStringList{};
+        const QString blankO = "Unknown parameter 'Cons_1_ O': the model has no parameter of this name; a layer's "
+                               "entry is named without the blanks around it: it names 'Cons_1_O'.";
+        const auto withBlankBeforeO = [](const QString& line, const QString& edited) {
+            return LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3, O:0.6\", \"Si:1\"]"}, {line, edited}};
+        };
+        QTest::newRow("a row named after an entry with its blank")
+            << withBlankBeforeO("    [\"Cons_1_O\"", "    [\"Cons_1_ O\", 0.6, 0.0, 1.0, \"FIXED\"],")
+            << QStringList{} << QStringList{"Analysis.Parameters: " + blankO};
+        QTest::newRow("a link member named after an entry with its blank")
+            << withBlankBeforeO("    [\"TiO2\"", "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_ O\"], [1.0, 2.0], 0.3, "
+                                                "\"FREE\", 0.1, 0.45],")
+            << QStringList{} << QStringList{"Analysis.Parameter_constraints: Constraint TiO2: " + blankO};
         QTest::newRow("three thicknesses for two layers")
             << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, 5000, 7000]"}}
             << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
