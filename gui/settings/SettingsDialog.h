@@ -171,8 +171,11 @@ private:
     // What applyToConfig does before its precheck: every editor's value
     // written into config; the findings, repeats not yet removed.
     std::vector<Diagnostic> writeEditors(InputConfig& config);
-    // The checks of the whole configuration that a Save runs after writing.
-    static void checkWhole(InputConfig& config, std::vector<Diagnostic>& findings);
+    // The checks of the whole configuration that a Save runs after writing;
+    // with advice, what mends a refusal of the parameters' names or rows
+    // too, in the words of the window's Run (ProjectCheck::parameterAdvice).
+    static void checkWhole(InputConfig& config, std::vector<Diagnostic>& findings,
+                           std::vector<std::string>* advice = nullptr);
     void applySection(const std::string& section, ConfigBase& target,
                       const std::map<std::string, SettingMap>& grouped, std::vector<Diagnostic>& result);
     void applyIbaSection(ConfigBase& target, const SettingMap& values, std::vector<Diagnostic>& result);
