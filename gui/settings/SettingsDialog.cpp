@@ -721,6 +721,9 @@ void SettingsDialog::saveSettings() {
                 if (dot != std::string::npos) saved.takeShownValue(path.substr(0, dot), path.substr(dot + 1));
             }
             std::vector<Diagnostic> later = writeChangedSettings(changes, saved);
+            // A method deleted takes the keys the project kept for it along,
+            // a method renamed keeps them.
+            saved.moveKeptKeys("IBA", "Methods", loadedMethodsNow());
             checkWhole(saved, later, &advice);
             // A setting refused as the editors were read is named by that
             // finding alone: what the later checks say of its key is said of

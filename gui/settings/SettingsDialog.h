@@ -242,7 +242,8 @@ private:
     // IBA tab
     QWidget* createIbaTab(QWidget* parent);
     void populateIbaMethods(const SettingMap& values);
-    void addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table, const std::string& path);
+    QGroupBox* addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table,
+                                 const std::string& path);
     void addIbaMethod();
     void addIbaMethodNamed(const std::string& baseName);
     static std::shared_ptr<SettingTable> makeDefaultIbaMethod();
@@ -250,6 +251,10 @@ private:
     void renameIbaMethod(QGroupBox* group);
     void deleteIbaMethod(QGroupBox* group);
     std::vector<QGroupBox*> ibaMethodGroups() const;
+    // For every method the dialog loaded, the name of its group now, or
+    // nothing when it was deleted: the keys the project keeps in a method's
+    // table go with it (InputConfig::moveKeptKeys).
+    std::map<std::string, std::optional<std::string>> loadedMethodsNow() const;
     QWidget* makeRoiWidget(const std::string& methodPath, const std::vector<double>& flat,
                            std::optional<SettingValue> stored);
     void editRois(const std::string& methodPath);

@@ -22,6 +22,8 @@
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QTemporaryDir>
 
 #include <toml++/toml.h>
@@ -1153,6 +1156,102 @@ private slots:
         const std::string method = field.section('.', 2, 2).toStdString();
         QCOMPARE(written["Config"]["IBA"]["Methods"][method]["Chi2Weight"].value<double>(),
                  std::optional<double>(typed.toDouble()));
+    }
+
+    // A method's key the program does not know goes with its method: a
+    // method deleted in the settings dialog takes it along, so that a new
+    // method given the same name starts without it, and a method renamed
+    // keeps it under its new name; the other method's key stays with it.
+    void aMethodsUnknownKeyGoesWithItsMethod_data() {
+        QTest::addColumn<QStringList>("steps");  // "delete M", "add M", "rename M N"
+        QTest::addColumn<QStringList>("commented");  // the methods saved with Comment = "keep me"
+        QTest::newRow("RBS deleted, a new RBS added") << QStringList{"delete RBS", "add RBS"} << QStringList{};
+        QTest::newRow("RBS deleted") << QStringList{"delete RBS"} << QStringList{};
+        QTest::newRow("RBS renamed") << QStringList{"rename RBS XRBS"} << QStringList{"XRBS"};
+        QTest::newRow("RBS renamed, a new RBS added")
+            << QStringList{"rename RBS XRBS", "add RBS"} << QStringList{"XRBS"};
+        QTest::newRow("NRA deleted") << QStringList{"delete NRA"} << QStringList{"RBS"};
+    }
+    void aMethodsUnknownKeyGoesWithItsMethod() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, commented);
+        const QString project = writeProject({{"Chi2_form = \"Neyman\"", "Chi2_form = \"Neyman\"\nComment = \"keep me\""},
+                                              {"Chi2_form = \"Poisson\"", "Chi2_form = \"Poisson\"\nColour = \"red\""}});
+        QVERIFY(!project.isEmpty());
+        QString opened;
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, opened);
+        window->findChild<QAction*>("actionDorvane_Settings")->trigger();
+        auto* dialog = window->findChild<SettingsDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        auto* tabs = dialog->findChild<QTabWidget*>("settingsTabs");
+        dorvane::guitest::clickTab(tabs, "IBA");
+        // A method's menu, opened over its group, as a user opens it.
+        const auto methodMenu = [dialog](const QString& method) {
+            auto* group = dialog->findChild<QGroupBox*>("IBA.Methods." + method);
+            QVERIFY2(group, qPrintable(method));
+            // A method just added is shown once the event loop has run.
+            QTRY_VERIFY2(group->isVisible(), qPrintable(method));
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        for (const QString& step : steps) {
+            const QStringList words = step.split(' ');
+            ModalDriver driver;
+            if (words[0] == "delete") {
+                driver.chooseNextMenuItem("Delete This Method");
+                driver.pressNext(QMessageBox::Yes);
+                methodMenu(words[1]);
+            } else if (words[0] == "rename") {
+                driver.chooseNextMenuItem("Rename Method");
+                driver.fillNextInput(words[2]);
+                methodMenu(words[1]);
+            } else {
+                dialog->findChild<QPushButton*>("addIbaMethodButton")->click();
+                driver.chooseNextMenuItem("Rename Method");
+                driver.fillNextInput(words[1]);
+                methodMenu("IBA");
+                // A method needs its reference file, chosen as a user chooses it.
+                auto* reference = dialog->findChild<QLineEdit*>("IBA.Methods." + words[1] + ".Reference_file");
+                QVERIFY(reference);
+                driver.chooseNextFile(QFileInfo(project).absolutePath() + "/dummy_reference.txt");
+                QTest::mouseDClick(reference, Qt::LeftButton);
+            }
+            QVERIFY2(driver.allAnswered(), qPrintable(step));
+        }
+        {
+            // The rows follow the methods, then Save takes the project.
+            ModalDriver driver;
+            dorvane::guitest::clickTab(tabs, "Fit");
+            dialog->findChild<QPushButton*>("refreshFromConfigButton")->click();
+            dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            const QString said = saidBy(dorvane::guitest::boxes(driver));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QVERIFY(!dialog->isVisible());
+        }
+        {
+            ModalDriver driver;
+            window->findChild<QAction*>("actionSave")->trigger();
+            const QString said = saidBy(dorvane::guitest::boxes(driver));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        }
+        const toml::table written = toml::parse_file(project.toStdString());
+        const toml::table* methods = written["Config"]["IBA"]["Methods"].as_table();
+        QVERIFY(methods);
+        QStringList withComment;
+        for (const auto& [name, method] : *methods) {
+            const toml::table* table = method.as_table();
+            QVERIFY(table);
+            if (table->contains("Comment")) {
+                QCOMPARE((*table)["Comment"].value<std::string>(), std::optional<std::string>("keep me"));
+                withComment << QString::fromStdString(std::string(name.str()));
+            }
+        }
+        QCOMPARE(withComment, commented);
+        // The other method keeps its own key, unless it was deleted.
+        const bool nraKept = !steps.contains("delete NRA");
+        QCOMPARE(methods->contains("NRA") && (*methods)["NRA"]["Colour"].value<std::string>() == "red", nraKept);
     }
 
     // A project whose methods read their spectra with a definition that only
