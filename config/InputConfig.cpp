@@ -714,6 +714,22 @@ void InputConfig::takeShownValue(const std::string& section, const std::string& 
                       m_asWritten.end());
 }
 
+void InputConfig::moveKeptKeys(const std::string& section, const std::string& key,
+                               const std::map<std::string, std::optional<std::string>>& tables) {
+    std::vector<SettingAsWritten> kept;
+    for (SettingAsWritten& entry : m_asWritten) {
+        const auto moved = entry.section == section && entry.key == key && !entry.within.empty()
+                               ? tables.find(entry.within.front())
+                               : tables.end();
+        if (moved != tables.end()) {
+            if (!moved->second) continue;
+            entry.within.front() = *moved->second;
+        }
+        kept.push_back(std::move(entry));
+    }
+    m_asWritten = std::move(kept);
+}
+
 ValidationReport InputConfig::precheck() {
     ValidationReport report;
     precheckSection(layers, report);

@@ -10,6 +10,8 @@
 
 #include <toml++/toml.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,14 @@ public:
     // The user takes the value the settings show in place of what the file
     // gave for the key: the file's value is no longer written or refused.
     void takeShownValue(const std::string& section, const std::string& key);
+    // The keys kept inside the tables of the setting `key` (a method's own
+    // keys the section does not know) go with their tables as an editor
+    // changed them: those of a table that `tables` maps to a name go to the
+    // table of that name (renamed), those of a table it maps to nothing are
+    // let go with it (deleted; a new table of its name starts without
+    // them), those of a table it does not name stay where they are.
+    void moveKeptKeys(const std::string& section, const std::string& key,
+                      const std::map<std::string, std::optional<std::string>>& tables);
 
     // The sections' values, and every entry of settingsAsWritten among them
     // as the file had it: what a project file holds under Config.

@@ -1,21 +1,13 @@
 #include "config/LayerModelConfig.h"
 
-#include "config/CLocaleNumber.h"
+#include "config/LayerComposition.h"
 
-#include <cmath>
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace dorvane {
-
-std::optional<double> LayerModelConfig::compositionAmount(std::string_view text) {
-    const std::optional<double> amount = wholeNumber(text);
-    if (!amount || !std::isfinite(*amount) || *amount < 0.0) return std::nullopt;
-    return amount;
-}
 
 LayerModelConfig::LayerModelConfig() : ConfigBase("Layers") {
     LayerModelConfig::defineDefaults();
@@ -85,46 +77,19 @@ void requireLayerCount(ValidationReport& report, const SettingMap& merged, const
     }
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-constexpr const char* kWhatAnEntryIs =
-    "a layer's entry is a species or a formula with its amount, as Si:1, C-12:0.5 or GaN:1.";
-
-// A composition is "Name:amount" pieces separated by commas. The layer model
-// would skip a piece without a colon and stop the whole fit on an amount that
-// is no number, so both are refused here, where the text is read. Returns
-// whether the composition names any species at all: a layer without one has
-// nothing to simulate, and every point of a fit would fail on it.
+// The section refuses every piece the layer model would not read as an
+// entry (one without a colon, without a species or with an amount that is no
+// number), where the text is read. Returns whether the composition names any
+// species at all: a layer without one has nothing to simulate, and every
+// point of a fit would fail on it.
 bool checkComposition(ValidationReport& report, const std::string& composition, std::size_t layer) {
-    bool named = false;
-    std::size_t start = 0;
-    while (start <= composition.size()) {
-        std::size_t comma = composition.find(',', start);
-        if (comma == std::string::npos) comma = composition.size();
-        const std::string piece = trimmed(composition.substr(start, comma - start));
-        start = comma + 1;
-        if (piece.empty()) continue;
-        named = true;
-        const std::string where = "Layer " + std::to_string(layer + 1) + ": '" + piece + "' ";
-        const std::size_t colon = piece.find(':');
-        if (colon == std::string::npos) {
-            report.addError("Layers", "ElementsPerLayer", where + "has no amount; " + kWhatAnEntryIs);
-            continue;
-        }
-        if (trimmed(piece.substr(0, colon)).empty()) {
-            report.addError("Layers", "ElementsPerLayer", where + "names no species; " + kWhatAnEntryIs);
-            continue;
-        }
-        if (!LayerModelConfig::compositionAmount(piece.substr(colon + 1))) {
-            report.addError("Layers", "ElementsPerLayer", where + "needs a finite, non-negative amount.");
+    const LayerComposition read(composition);
+    for (const LayerComposition::Piece& piece : read.pieces()) {
+        if (!piece.isEntry()) {
+            report.addError("Layers", "ElementsPerLayer", "Layer " + std::to_string(layer + 1) + ": " + piece.fault);
         }
     }
-    return named;
+    return !read.pieces().empty();
 }
 
 // "2", "2 and 5", "2, 5 and 7 to 9": layer numbers from 1, ascending.
@@ -169,7 +134,7 @@ void LayerModelConfig::checkOwnValue(const std::string& key, const SettingValue&
     const bool one = withoutSpecies.size() == 1;
     report.addError("Layers", key,
                     (one ? "Layer " : "Layers ") + layerNumbersText(withoutSpecies) + (one ? " has" : " have") +
-                        " no species; " + kWhatAnEntryIs);
+                        " no species; " + LayerComposition::kWhatAnEntryIs);
 }
 
 void LayerModelConfig::furtherCheck(ValidationReport& report, SettingMap& merged) {

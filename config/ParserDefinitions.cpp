@@ -128,6 +128,7 @@ std::optional<ParserDefinition> loadDefinitionFromFile(const fs::path& file) {
             definition.id = id->get();
         } else {
             definition.id = file.stem().string();
+            definition.idFromFileName = true;
         }
         if (const auto* name = root.get_as<std::string>("name")) {
             definition.name = name->get();

@@ -12,6 +12,9 @@ struct ParserDefinition {
     std::string id;
     std::string name;
     std::filesystem::path path;  // absolute
+    // The file names no id, so its name is its id: a copy under another
+    // name would be another definition.
+    bool idFromFileName = false;
 };
 
 // The folders searched for definitions, in search order; none is tested.

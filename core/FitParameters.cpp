@@ -147,23 +147,42 @@ std::string profileParameterNote(const std::string& name, const LayerModel& mode
         return "layer " + number + " has a " + parameterizations[layer] + " profile, whose parameters are not " +
                read->prefix + " ones; ";
     }
+    // The entry as the model reads a layer's entry, without the blanks around it.
+    const std::string entry = trimmedBlanks(read->entry);
     const auto& entries = model.elementParams[layer];
-    const bool listed = std::any_of(entries.begin(), entries.end(), [&read](const LayerModel::ElementParam& param) {
-        return param.element == read->entry;
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&entry](const LayerModel::ElementParam& param) {
+        return param.element == entry;
     });
     if (listed || layer >= compositions.size()) return {};
-    return "layer " + number + " has no entry " + read->entry + ", its composition being \"" + compositions[layer] +
+    return "layer " + number + " has no entry " + entry + ", its composition being \"" + compositions[layer] +
            "\"; ";
+}
+
+// A profile parameter's name with the layer entry it names read as the
+// layer model reads the entry, without the blanks around it ("Cons_2_ O" is
+// "Cons_2_O"); the name itself for any other.
+std::string withEntryAsRead(const std::string& name) {
+    const std::optional<ProfileParameterName> read = readProfileParameterName(name);
+    if (!read) return name;
+    const std::size_t entryStart = read->prefix.size() + std::to_string(read->layer).size() + 1;
+    return name.substr(0, entryStart) + trimmedBlanks(read->entry) + name.substr(entryStart + read->entry.size());
 }
 
 // `note` says, when it is not empty, what the layers say of the name.
 std::string unknownParameterMessage(const std::string& name, const std::vector<std::string>& known,
                                     const std::string& note = std::string()) {
     std::string text = "Unknown parameter '" + name + "': the model has no parameter of this name; ";
+    const auto isKnown = [&known](const std::string& candidate) {
+        return std::find(known.begin(), known.end(), candidate) != known.end();
+    };
     // A blank typed before or after a name is easy to miss in a table cell.
     const std::string trimmed = trimmedBlanks(name);
-    if (trimmed != name && std::find(known.begin(), known.end(), trimmed) != known.end()) {
-        return text + "without the blanks around it, it names '" + trimmed + "'.";
+    if (trimmed != name && isKnown(trimmed)) return text + "without the blanks around it, it names '" + trimmed + "'.";
+    // A composition written "Ti:0.5, O:0.2" names its entry O: rows named
+    // after it with the blank are named as the model names them.
+    const std::string asRead = withEntryAsRead(trimmed);
+    if (asRead != trimmed && isKnown(asRead)) {
+        return text + "a layer's entry is named without the blanks around it: it names '" + asRead + "'.";
     }
     text += note;
     const std::vector<std::string> same = namesOfSameKind(name, known);

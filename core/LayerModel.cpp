@@ -1,16 +1,15 @@
 #include "core/LayerModel.h"
 
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 #include <variant>
 
+#include "config/LayerComposition.h"
 #include "config/LayerModelConfig.h"
 #include "config/ParameterEntry.h"
 #include "core/ConstantParameterization.h"
 #include "core/ErfPolynomialParameterization.h"
 #include "core/LayerModelError.h"
-#include "core/species/NumberText.h"
 #include "core/PolynomialParameterization.h"
 #include "core/species/SpeciesFormula.h"
 #include "core/species/SpeciesFormulaError.h"
@@ -34,18 +33,14 @@ bool layerFlag(const std::vector<bool>& list, std::size_t index) {
     return list[index];
 }
 
-// "Si:0.5,O:0.5" -> (Si, 0.5), (O, 0.5). Names are kept exactly as written;
-// pieces without a colon are skipped.
-std::vector<std::pair<std::string, double>> parseCompositionString(const std::string& text) {
-    std::vector<std::pair<std::string, double>> entries;
-    std::istringstream stream(text);
-    std::string piece;
-    while (std::getline(stream, piece, ',')) {
-        const std::size_t colon = piece.find(':');
-        if (colon == std::string::npos) continue;
-        entries.emplace_back(piece.substr(0, colon), textToDouble(piece.substr(colon + 1)));
+// A layer's entries as LayerComposition reads them; a piece that is no
+// entry refuses the layer, named as the section names it.
+std::vector<std::pair<std::string, double>> layerEntries(const std::string& text, std::size_t layer) {
+    const LayerComposition composition(text);
+    if (const LayerComposition::Piece* fault = composition.firstFault()) {
+        throw LayerModelError("Layer " + std::to_string(layer + 1) + ": " + fault->fault);
     }
-    return entries;
+    return composition.entries();
 }
 
 // What one composition entry stands for: the parts of its formula (or the
@@ -174,7 +169,7 @@ void LayerModel::buildFromConfig(const LayerModelConfig& config) {
         layer.porosityFraction = 0.0;
         layer.poreDiameter = porosity ? 0.01 : 0.0;
 
-        const auto entries = parseCompositionString(layerEntry(compositions, j));
+        const auto entries = layerEntries(layerEntry(compositions, j), j);
         for (const auto& [entryName, amount] : entries) {
             const int degree = static_cast<int>(layerEntry(degrees, j));
             const std::string label = layerNumber + "_" + entryName;
@@ -321,13 +316,8 @@ ValidationReport checkLayerSpecies(const LayerModelConfig& config) {
     if (compositions == nullptr) return report;
     for (std::size_t layer = 0; layer < compositions->size(); ++layer) {
         const std::string where = "Layer " + std::to_string(layer + 1) + ": ";
-        std::vector<std::pair<std::string, double>> entries;
-        try {
-            entries = parseCompositionString((*compositions)[layer]);
-        } catch (const std::exception&) {
-            continue;  // an amount that is no number is the section's own finding
-        }
-        for (const auto& entry : entries) {
+        // A piece that is no entry is the section's own finding.
+        for (const auto& entry : LayerComposition((*compositions)[layer]).entries()) {
             const std::string& name = entry.first;
             try {
                 if (const auto refusal = SpeciesFormula::refusal(name)) {

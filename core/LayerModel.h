@@ -25,7 +25,7 @@ class LayerModel {
 public:
     struct ElementParam {
         std::unique_ptr<ParameterizationBase> parameterization;
-        std::string element;  // the composition entry as written: Si, SiO2, 13C ...
+        std::string element;  // the composition entry as LayerComposition reads its name: Si, SiO2, 13C ...
         // The coefficient the entry's amount in the composition sets: the
         // profile's level (Cons_, Poly_..._0, Erf_..._A).
         std::string amountParameter;

@@ -1,6 +1,7 @@
 #include "gui/analysis/DepthProfileSheets.h"
 
 #include "config/InputConfig.h"
+#include "config/LayerComposition.h"
 #include "core/LayerModel.h"
 #include "core/species/SpeciesFormula.h"
 #include "core/species/SpeciesFormulaError.h"
@@ -16,24 +17,6 @@
 namespace dorvane {
 
 namespace {
-
-std::vector<std::string> splitDroppingEmpty(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(separator, start), text.size());
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 const std::vector<std::string>* stringList(const SettingValue* value) {
     return value ? std::get_if<std::vector<std::string>>(value) : nullptr;
@@ -65,11 +48,7 @@ std::vector<ProfileSpecies> collectProfileSpecies(const LayerModelConfig& layers
     if (!compositions) return species;
     std::set<std::string> taken;
     for (const auto& layer : *compositions) {
-        for (const auto& entry : splitDroppingEmpty(layer, ',')) {
-            const auto pieces = splitDroppingEmpty(entry, ':');
-            if (pieces.empty()) continue;
-            const std::string text = trimmed(pieces.front());
-            if (text.empty()) continue;
+        for (const auto& [text, amount] : LayerComposition(layer).entries()) {
             std::vector<std::string> names;
             try {
                 for (const auto& component : SpeciesFormula::parse(text)) names.push_back(component.symbol);

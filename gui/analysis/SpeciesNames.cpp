@@ -1,5 +1,6 @@
 #include "gui/analysis/SpeciesNames.h"
 
+#include "config/LayerComposition.h"
 #include "core/species/AsciiClass.h"
 #include "core/species/SpeciesFormula.h"
 #include "core/species/SpeciesFormulaError.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace dorvane {
 
@@ -22,24 +22,6 @@ std::string capitalised(const std::string& text) {
     result.reserve(text.size());
     for (unsigned char c : text) result += result.empty() ? ascii::toUpper(c) : ascii::toLower(c);
     return result;
-}
-
-std::vector<std::string> splitDroppingEmpty(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::stringstream stream(text);
-    std::string part;
-    while (std::getline(stream, part, separator)) {
-        if (!part.empty()) parts.push_back(part);
-    }
-    return parts;
-}
-
-std::string trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && ascii::isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && ascii::isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
 }
 
 // The registry hands back a massless pseudo-isotope for names it does not
@@ -111,12 +93,7 @@ std::vector<std::string> configuredElementNames(const std::vector<std::string>& 
     };
     const SpeciesRegistry& registry = SpeciesRegistry::instance();
     for (const std::string& layer : layerCompositions) {
-        for (const std::string& entry : splitDroppingEmpty(layer, ',')) {
-            const std::vector<std::string> pieces = splitDroppingEmpty(entry, ':');
-            if (pieces.empty()) continue;
-            const std::string species = trimmed(pieces.front());
-            if (species.empty()) continue;
-
+        for (const auto& [species, amount] : LayerComposition(layer).entries()) {
             std::vector<std::string> components;
             try {
                 for (const SpeciesFormula::Component& component : SpeciesFormula::parse(species)) {

@@ -31,8 +31,8 @@ std::string normalizeSpeciesKey(const std::string& text);
 // The letters of a name, capitalised like an element symbol ("C-12" -> "C").
 std::string elementSymbolOf(const std::string& name);
 
-// The elements and isotopes of the per-layer composition strings (entries
-// separated by ",", text after ":" ignored, formulas split into components),
+// The elements and isotopes of the per-layer composition strings (their
+// entries as LayerComposition reads them, formulas split into components),
 // each once in order of first appearance. Names the species tables do not
 // know, and formulas with a count beyond the range of a number, are left out.
 std::vector<std::string> configuredElementNames(const std::vector<std::string>& layerCompositions);

@@ -435,11 +435,14 @@ std::vector<Diagnostic> SettingsDialog::applyToConfig(InputConfig& config, bool 
     return withoutRepeats(result);
 }
 
-void SettingsDialog::checkWhole(InputConfig& config, std::vector<Diagnostic>& findings) {
+void SettingsDialog::checkWhole(InputConfig& config, std::vector<Diagnostic>& findings,
+                                std::vector<std::string>* advice) {
     // What a run refuses before it fits, names and the optimiser's settings
     // included, is refused here.
-    const std::vector<Diagnostic> checked = checkProjectBeforeFit(config).findings();
+    const ProjectCheck check = checkProjectBeforeFit(config);
+    const std::vector<Diagnostic> checked = check.findings();
     findings.insert(findings.end(), checked.begin(), checked.end());
+    if (advice != nullptr) *advice = check.parameterAdvice();
 }
 
 std::vector<Diagnostic> SettingsDialog::writeEditors(InputConfig& config) {
@@ -682,6 +685,7 @@ void SettingsDialog::saveSettings() {
             return;
         }
         std::vector<Diagnostic> diagnostics;
+        std::vector<std::string> advice;
         if (m_config != nullptr) {
             // What the user changed is what differs from the configuration as
             // it was loaded; everything else keeps what the project holds now.
@@ -717,7 +721,10 @@ void SettingsDialog::saveSettings() {
                 if (dot != std::string::npos) saved.takeShownValue(path.substr(0, dot), path.substr(dot + 1));
             }
             std::vector<Diagnostic> later = writeChangedSettings(changes, saved);
-            checkWhole(saved, later);
+            // A method deleted takes the keys the project kept for it along,
+            // a method renamed keeps them.
+            saved.moveKeptKeys("IBA", "Methods", loadedMethodsNow());
+            checkWhole(saved, later, &advice);
             // A setting refused as the editors were read is named by that
             // finding alone: what the later checks say of its key is said of
             // the value it keeps, not of the one the user gave (a refused
@@ -738,7 +745,14 @@ void SettingsDialog::saveSettings() {
             lines << fromUtf8(findingLine(diagnostic));
         }
         if (refuses(diagnostics)) {
-            warnWithFindings(this, tr("Validation"), lines);
+            // A model changed without its rows (a layer's roughness switched
+            // off, a species added) is told what mends it, as Run tells it.
+            ListingBox box{tr("Validation"), {}};
+            QStringList mends;
+            for (const std::string& paragraph : advice) mends << fromUtf8(paragraph);
+            if (!mends.isEmpty()) box.paragraphs.push_back({QString(), mends, false});
+            box.paragraphs.push_back(findingsListing(lines));
+            showListingBox(this, QMessageBox::Warning, box);
             return;
         }
         // A warning never stops a Save: the values are saved, and it is said.

@@ -171,8 +171,11 @@ private:
     // What applyToConfig does before its precheck: every editor's value
     // written into config; the findings, repeats not yet removed.
     std::vector<Diagnostic> writeEditors(InputConfig& config);
-    // The checks of the whole configuration that a Save runs after writing.
-    static void checkWhole(InputConfig& config, std::vector<Diagnostic>& findings);
+    // The checks of the whole configuration that a Save runs after writing;
+    // with advice, what mends a refusal of the parameters' names or rows
+    // too, in the words of the window's Run (ProjectCheck::parameterAdvice).
+    static void checkWhole(InputConfig& config, std::vector<Diagnostic>& findings,
+                           std::vector<std::string>* advice = nullptr);
     void applySection(const std::string& section, ConfigBase& target,
                       const std::map<std::string, SettingMap>& grouped, std::vector<Diagnostic>& result);
     void applyIbaSection(ConfigBase& target, const SettingMap& values, std::vector<Diagnostic>& result);
@@ -239,7 +242,8 @@ private:
     // IBA tab
     QWidget* createIbaTab(QWidget* parent);
     void populateIbaMethods(const SettingMap& values);
-    void addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table, const std::string& path);
+    QGroupBox* addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table,
+                                 const std::string& path);
     void addIbaMethod();
     void addIbaMethodNamed(const std::string& baseName);
     static std::shared_ptr<SettingTable> makeDefaultIbaMethod();
@@ -247,6 +251,10 @@ private:
     void renameIbaMethod(QGroupBox* group);
     void deleteIbaMethod(QGroupBox* group);
     std::vector<QGroupBox*> ibaMethodGroups() const;
+    // For every method the dialog loaded, the name of its group now, or
+    // nothing when it was deleted: the keys the project keeps in a method's
+    // table go with it (InputConfig::moveKeptKeys).
+    std::map<std::string, std::optional<std::string>> loadedMethodsNow() const;
     QWidget* makeRoiWidget(const std::string& methodPath, const std::vector<double>& flat,
                            std::optional<SettingValue> stored);
     void editRois(const std::string& methodPath);

@@ -70,6 +70,13 @@ std::optional<SettingValue> storedValue(const SettingMap& values, const char* ke
     return it->second;
 }
 
+// Sorted, each once: sorting first keeps the time in step with the count of
+// names, where asking the list for each name would grow with its square.
+void sortWithoutRepeats(QStringList& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
 }  // namespace
 
 QWidget* SettingsDialog::createAnalysisTab() {
@@ -379,19 +386,19 @@ QStringList SettingsDialog::selectionKeyChoices() const {
     for (QGroupBox* group : ibaMethodGroups()) {
         const QString path = group->property("methodPath").toString();
         if (path.isEmpty() || !path.startsWith("IBA.Methods")) continue;
-        const QString key = QString("Chi2-%1").arg(group->title());
-        if (!methods.contains(key)) methods << key;
+        methods << QString("Chi2-%1").arg(group->title());
     }
-    std::sort(methods.begin(), methods.end());
+    sortWithoutRepeats(methods);
     QStringList parameters;
     if (m_paramTable != nullptr) {
+        parameters.reserve(m_paramTable->rowCount());
         for (int row = 0; row < m_paramTable->rowCount(); ++row) {
             const QTableWidgetItem* item = m_paramTable->item(row, 0);
             const QString name = item != nullptr ? item->text().trimmed() : QString();
-            if (!name.isEmpty() && !parameters.contains(name)) parameters << name;
+            if (!name.isEmpty()) parameters << name;
         }
     }
-    std::sort(parameters.begin(), parameters.end());
+    sortWithoutRepeats(parameters);
     return choices + methods + parameters;
 }
 

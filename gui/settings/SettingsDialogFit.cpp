@@ -304,13 +304,13 @@ std::pair<std::vector<std::string>, std::vector<std::int64_t>> SettingsDialog::r
 int SettingsDialog::appendParameterRow(const ParameterEntry& entry, bool isLinkRow) {
     int row = m_paramTable->rowCount();
     if (!isLinkRow) {
-        // Parameter rows stay above the link rows.
-        for (int r = 0; r < m_paramTable->rowCount(); ++r) {
-            const QTableWidgetItem* name = m_paramTable->item(r, Name);
-            if (name != nullptr && name->data(kLinkRowRole).toBool()) {
-                row = r;
-                break;
-            }
+        // Parameter rows stay above the link rows, which end the table: the
+        // search starts from its end, so that opening a project of many rows
+        // is not a search through all of them for every row.
+        while (row > 0) {
+            const QTableWidgetItem* name = m_paramTable->item(row - 1, Name);
+            if (name == nullptr || !name->data(kLinkRowRole).toBool()) break;
+            --row;
         }
     }
     m_paramTable->insertRow(row);

@@ -32,6 +32,9 @@ namespace dorvane {
 namespace {
 
 const std::string kMethodsPrefix = "IBA.Methods.";
+// The name under which the project held a method's group when the dialog
+// loaded it; a group added since has none.
+constexpr const char* kLoadedMethod = "loadedMethod";
 
 std::shared_ptr<SettingTable> tableFromEntry(const SettingValue& entry) {
     if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(&entry)) return *table;
@@ -97,7 +100,8 @@ void SettingsDialog::populateIbaMethods(const SettingMap& values) {
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             if (auto methodTable = tableFromEntry(table.map.at(name))) {
-                addIbaMethodGroup(fromUtf8(name), methodTable, kMethodsPrefix + name);
+                QGroupBox* group = addIbaMethodGroup(fromUtf8(name), methodTable, kMethodsPrefix + name);
+                if (group != nullptr) group->setProperty(kLoadedMethod, fromUtf8(name));
             }
         }
     } else {
@@ -118,9 +122,9 @@ void SettingsDialog::populateIbaMethods(const SettingMap& values) {
     refreshSelectionKeys();
 }
 
-void SettingsDialog::addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table,
-                                       const std::string& path) {
-    if (m_ibaMethodList == nullptr) return;
+QGroupBox* SettingsDialog::addIbaMethodGroup(const QString& title, const std::shared_ptr<SettingTable>& table,
+                                             const std::string& path) {
+    if (m_ibaMethodList == nullptr) return nullptr;
     auto* group = new QGroupBox(title);
     group->setCheckable(false);
     group->setProperty("methodPath", fromUtf8(path));
@@ -133,6 +137,22 @@ void SettingsDialog::addIbaMethodGroup(const QString& title, const std::shared_p
     layout->addStretch();
     m_ibaMethodList->addWidget(group);
     refreshSelectionKeys();
+    return group;
+}
+
+std::map<std::string, std::optional<std::string>> SettingsDialog::loadedMethodsNow() const {
+    std::map<std::string, std::optional<std::string>> now;
+    if (m_loadedConfig == nullptr) return now;
+    if (const SettingValue* methods = m_loadedConfig->iba.getPtr("Methods")) {
+        if (const auto* table = std::get_if<std::shared_ptr<SettingTable>>(methods); table && *table) {
+            for (const auto& entry : (*table)->map) now[entry.first] = std::nullopt;
+        }
+    }
+    for (QGroupBox* group : ibaMethodGroups()) {
+        const QVariant loaded = group->property(kLoadedMethod);
+        if (loaded.isValid()) now[toUtf8(loaded.toString())] = toUtf8(group->title().trimmed());
+    }
+    return now;
 }
 
 std::shared_ptr<SettingTable> SettingsDialog::makeDefaultIbaMethod() {

@@ -2,7 +2,7 @@
 
 #include "gui/settings/SettingsDialog.h"
 
-#include "config/LayerModelConfig.h"
+#include "config/LayerComposition.h"
 #include "core/species/SpeciesFormula.h"
 #include "core/species/SpeciesFormulaError.h"
 #include "gui/settings/EditorInputGuard.h"
@@ -481,15 +481,16 @@ void SettingsDialog::editSpecies(int row) {
         double amount = 0.0;
         QString written;  // the entry as the cell has it, which a row left untouched keeps
     };
+    // The cell read as the layer model and the section read it; each piece
+    // as the reading gives it back, a piece that is no entry kept as it is
+    // for Save to refuse, naming its layer.
     std::vector<SpeciesRow> rows;
-    for (const QString& rawPart : cell->text().trimmed().split(',', Qt::SkipEmptyParts)) {
-        const QString part = rawPart.trimmed();
+    const LayerComposition read(toUtf8(cell->text()));
+    for (const LayerComposition::Piece& piece : read.pieces()) {
         SpeciesRow entry;
-        const int colon = part.indexOf(':');
-        entry.symbol = colon >= 0 ? part.left(colon).trimmed() : part;
-        entry.written = part;
-        // An amount is what the Layers section reads as one.
-        if (colon >= 0) entry.amount = LayerModelConfig::compositionAmount(toUtf8(part.mid(colon + 1))).value_or(0.0);
+        entry.symbol = fromUtf8(piece.name);
+        entry.written = fromUtf8(piece.text());
+        entry.amount = piece.amount.value_or(0.0);
         entry.kind = namesCompound(entry.symbol) ? tr("Compound") : tr("Element");
         rows.push_back(entry);
     }
@@ -548,7 +549,7 @@ void SettingsDialog::editSpecies(int row) {
     connect(buttons, &QDialogButtonBox::rejected, &editor, &QDialog::reject);
     const int rowsAtOpen = table->rowCount();
     connect(buttons, &QDialogButtonBox::accepted, &editor, [&editor, table, cell, rowsAtOpen] {
-        QStringList entries;
+        std::vector<std::string> entries;
         bool touched = table->rowCount() != rowsAtOpen;
         for (int r = 0; r < table->rowCount(); ++r) {
             auto* kind = qobject_cast<QComboBox*>(table->cellWidget(r, 0));
@@ -569,10 +570,12 @@ void SettingsDialog::editSpecies(int row) {
             const bool untouched = !written.isEmpty() && symbol == symbolItem->data(Qt::UserRole + 1).toString() &&
                                    amount->value() == amount->property("shownAtOpen").toDouble();
             touched = touched || !untouched;
-            entries << (untouched ? written : QString("%1:%2").arg(symbol, QString::number(amount->value(), 'g', 8)));
+            entries.push_back(toUtf8(untouched ? written
+                                               : QString("%1:%2").arg(symbol, QString::number(amount->value(), 'g', 8))));
         }
-        // Nothing touched, the cell keeps its text as it was.
-        if (touched) cell->setText(entries.join(", "));
+        // Nothing touched, the cell keeps its text as it was; else it holds
+        // what the reading gives back, which reads as the rows shown.
+        if (touched) cell->setText(fromUtf8(LayerComposition::joined(entries)));
         editor.accept();
     });
     editor.resize(480, 320);

@@ -55,6 +55,33 @@ std::optional<std::string> definitionText(const fs::path& file) {
     }
 }
 
+// A definition that goes along, with its text as read.
+struct Carried {
+    ParserDefinitions::ParserDefinition definition;
+    std::string text;
+};
+
+// The first name under `formats` that holds nothing, for a copy of the
+// definition: its own file name, and for one that names its id, then the id
+// (when it can name a file) and names numbered after it (two.toml,
+// two-2.toml ...): the id, not the file name, is what the project and the
+// search find it by.
+std::optional<fs::path> freeCopyName(const ParserDefinitions::ParserDefinition& definition, const fs::path& formats) {
+    std::error_code error;
+    const auto holdsNothing = [&error](const fs::path& candidate) {
+        return !fs::exists(fs::symlink_status(candidate, error));
+    };
+    const fs::path own = formats / definition.path.filename();
+    if (holdsNothing(own)) return own;
+    if (definition.idFromFileName) return std::nullopt;
+    const std::string base = parserIdProblem(definition.id).empty() ? definition.id : definition.path.stem().string();
+    for (unsigned number = 1;; ++number) {
+        const std::string numbered = number == 1 ? std::string() : "-" + std::to_string(number);
+        const fs::path candidate = formats / (base + numbered + ".toml");
+        if (holdsNothing(candidate)) return candidate;
+    }
+}
+
 }  // namespace
 
 fs::path userParserDefinitionDir() {
@@ -142,12 +169,13 @@ CarriedDefinitions carryParserDefinitions(const std::vector<std::string>& ids, c
     const std::vector<ParserDefinitions::ParserDefinition> there = ParserDefinitions::listInstalledFrom(to);
     const fs::path formats = to / "formats";
     std::vector<std::string> done;
+    std::vector<Carried> going;
     for (const std::string& id : ids) {
         if (std::find(done.begin(), done.end(), id) != done.end()) continue;
         done.push_back(id);
         const std::optional<ParserDefinitions::ParserDefinition> definition = definitionNamed(used, id);
         if (!definition) continue;
-        const std::optional<std::string> text = definitionText(definition->path);
+        std::optional<std::string> text = definitionText(definition->path);
         if (!text) {
             carried.notCarried.push_back("The parser definition " + id + " (" + definition->path.string() +
                                          ") could not be read.");
@@ -160,7 +188,15 @@ CarriedDefinitions carryParserDefinitions(const std::vector<std::string>& ids, c
                                          ": it is left as it is, and the project read from there uses it.");
             continue;
         }
-        const fs::path copy = formats / definition->path.filename();
+        going.push_back({*definition, std::move(*text)});
+    }
+    // A definition whose id is its file name needs that name: it is copied
+    // before those that name their id, which take another name where theirs
+    // is taken (two definitions of one file name, from two folders).
+    std::stable_partition(going.begin(), going.end(),
+                          [](const Carried& copy) { return copy.definition.idFromFileName; });
+    for (const Carried& copy : going) {
+        const std::string& id = copy.definition.id;
         const fs::file_status folder = fs::symlink_status(formats, error);
         if (fs::is_symlink(folder)) {
             carried.notCarried.push_back(formats.string() + " is a link: the parser definition " + id +
@@ -172,18 +208,21 @@ CarriedDefinitions carryParserDefinitions(const std::vector<std::string>& ids, c
                                          " could not be made: " + error.message() + ".");
             continue;
         }
-        if (fs::exists(fs::symlink_status(copy, error))) {
-            carried.notCarried.push_back("The parser definition " + id + " was not copied: " + copy.string() +
-                                         " exists, and is not replaced.");
+        const std::optional<fs::path> target = freeCopyName(copy.definition, formats);
+        if (!target) {
+            carried.notCarried.push_back("The parser definition " + id + " was not copied: " +
+                                         (formats / copy.definition.path.filename()).string() +
+                                         " exists, and is not replaced; the definition names no id, so its file "
+                                         "name is its id.");
             continue;
         }
-        const std::string failure = writeFileAtomically(copy.string(), *text);
+        const std::string failure = writeFileAtomically(target->string(), copy.text);
         if (!failure.empty()) {
-            carried.notCarried.push_back("The parser definition " + id + " could not be copied to " + copy.string() +
+            carried.notCarried.push_back("The parser definition " + id + " could not be copied to " + target->string() +
                                          ": " + failure);
             continue;
         }
-        carried.copied.push_back(copy);
+        carried.copied.push_back(*target);
     }
     return carried;
 }

@@ -44,10 +44,14 @@ struct CarriedDefinitions {
 // A project saved from folder `from` into folder `to` reads its spectra from
 // there with the definitions `ids` name, as it read them from `from`: each
 // that `from` finds and `to` does not is copied into "formats" of `to`
-// under its file name. A file of that name already there is never
-// replaced, nothing is written through a link (a "formats" that is a link
-// takes no copy), and an id that `to` finds in another file with other
-// content is left to that file; each of these is named in notCarried.
+// under its file name, or, when a file holds that name (two definitions of
+// one file name from two folders, or the user's own file), under the first
+// free name after its id (two.toml, two-2.toml ...) when it names its id,
+// by which the search finds it. A file already there is never replaced,
+// nothing is written through a link (a "formats" that is a link takes no
+// copy), an id that `to` finds in another file with other content is left
+// to that file, and a definition whose id is its file name takes no other
+// name; each of these is named in notCarried.
 CarriedDefinitions carryParserDefinitions(const std::vector<std::string>& ids, const std::filesystem::path& from,
                                           const std::filesystem::path& to);
 

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace dorvane;
 using namespace dorvane::testing;
@@ -367,6 +371,69 @@ TEST_F(InputConfigTest, AMethodsUnknownKeyStaysThroughEditsOfTheMethods) {
     withoutRbs->map.erase("RBS");
     config.iba.set({{"Methods", withoutRbs}}, false);
     EXPECT_FALSE(config.toTomlTable()["IBA"]["Methods"]["RBS"]);
+}
+
+// As an editor deletes and renames methods (moveKeptKeys), the keys a method
+// keeps go with it: a method deleted lets them go, so that a new method of
+// its name starts without them, and a method renamed keeps them under its
+// new name; a method the editor does not name keeps its own.
+TEST_F(InputConfigTest, AMethodsUnknownKeysGoWithTheMethodAsItIsDeletedOrRenamed) {
+    const auto file = scratch.write("p.toml",
+                                    "[Config.IBA.Methods.RBS]\nChi2Weight = 1.0\nComment = \"keep me\"\n"
+                                    "[Config.IBA.Methods.RBS.Notes]\nwho = \"lab\"\n"
+                                    "[Config.IBA.Methods.NRA]\nChi2Weight = 1.0\nFile_Suffix = \"NRA\"\n"
+                                    "Colour = \"red\"\n"
+                                    "[Config.IBA.Methods.ERD]\nChi2Weight = 1.0\nFile_Suffix = \"ERD\"\n"
+                                    "Shade = \"dark\"\n");
+    // The methods as an editor leaves them: `names` taken from the file's
+    // methods, each under its new name ("" for a method added anew).
+    const auto methodsNamed = [](const InputConfig& from, const std::map<std::string, std::string>& names) {
+        const TablePtr& held = std::get<TablePtr>(from.iba.get("Methods"));
+        auto methods = std::make_shared<SettingTable>();
+        for (const auto& [now, was] : names) {
+            methods->map[now] = was.empty() ? SettingValue(held->map.at("ERD")) : held->map.at(was);
+        }
+        return methods;
+    };
+    struct Case {
+        const char* title;
+        std::map<std::string, std::optional<std::string>> moved;  // to moveKeptKeys
+        std::map<std::string, std::string> methods;              // now: was ("" added)
+        std::map<std::string, std::vector<std::string>> kept;     // by method: its kept keys
+    };
+    const Case cases[] = {
+        {"RBS deleted, a new RBS added",
+         {{"RBS", std::nullopt}, {"NRA", "NRA"}, {"ERD", "ERD"}},
+         {{"RBS", ""}, {"NRA", "NRA"}, {"ERD", "ERD"}},
+         {{"RBS", {}}, {"NRA", {"Colour"}}, {"ERD", {"Shade"}}}},
+        {"RBS renamed, a new RBS added",
+         {{"RBS", "XRBS"}, {"NRA", "NRA"}, {"ERD", "ERD"}},
+         {{"XRBS", "RBS"}, {"RBS", ""}, {"NRA", "NRA"}, {"ERD", "ERD"}},
+         {{"XRBS", {"Comment", "Notes"}}, {"RBS", {}}, {"NRA", {"Colour"}}, {"ERD", {"Shade"}}}},
+        {"RBS and NRA swap their names",
+         {{"RBS", "NRA"}, {"NRA", "RBS"}},
+         {{"NRA", "RBS"}, {"RBS", "NRA"}, {"ERD", "ERD"}},
+         {{"NRA", {"Comment", "Notes"}}, {"RBS", {"Colour"}}, {"ERD", {"Shade"}}}},
+        {"nothing named", {}, {{"RBS", "RBS"}, {"NRA", "NRA"}, {"ERD", "ERD"}},
+         {{"RBS", {"Comment", "Notes"}}, {"NRA", {"Colour"}}, {"ERD", {"Shade"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        InputConfig config;
+        quietLoad(config, file.string());
+        config.iba.set({{"Methods", methodsNamed(config, c.methods)}}, false);
+        config.moveKeptKeys("IBA", "Methods", c.moved);
+        const toml::table saved = config.toTomlTable();
+        for (const auto& [method, keys] : c.kept) {
+            const toml::table* table = saved["IBA"]["Methods"][method].as_table();
+            ASSERT_NE(table, nullptr) << method;
+            std::vector<std::string> found;
+            for (const char* key : {"Comment", "Notes", "Colour", "Shade"}) {
+                if (table->contains(key)) found.emplace_back(key);
+            }
+            EXPECT_EQ(found, keys) << method;
+        }
+    }
 }
 
 // Beside a Config table, the file's root may hold a section of a known name

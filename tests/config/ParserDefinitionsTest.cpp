@@ -92,15 +92,20 @@ TEST(ParserDefinitions, ReadsIdAndNameFromTheHead) {
     EXPECT_EQ(named->id, "two-col");
     EXPECT_EQ(named->name, "Two columns");
     EXPECT_TRUE(named->path.is_absolute());
+    EXPECT_FALSE(named->idFromFileName);
 
+    // Without an id of its own the file's name is its id: a copy under
+    // another name would be another definition.
     const auto fromStem = ParserDefinitions::loadDefinitionFromFile(folder.write("stem.toml", "[data]\n"));
     ASSERT_TRUE(fromStem);
     EXPECT_EQ(fromStem->id, "stem");
     EXPECT_EQ(fromStem->name, "stem");
+    EXPECT_TRUE(fromStem->idFromFileName);
 
     const auto integerId = ParserDefinitions::loadDefinitionFromFile(folder.write("numbered.toml", "id = 4\n"));
     ASSERT_TRUE(integerId);
     EXPECT_EQ(integerId->id, "numbered");
+    EXPECT_TRUE(integerId->idFromFileName);
 
     EXPECT_FALSE(ParserDefinitions::loadDefinitionFromFile(folder.write("empty.toml", "id = \"\"\n")));
     EXPECT_FALSE(ParserDefinitions::loadDefinitionFromFile(folder.write("broken.toml", "id = \"x\n")));

@@ -383,6 +383,26 @@ TEST(FitParameters, LinksHoldingLinksAndNamesWithBlanksAreRefusedByName) {
          {link("L", {"Cons_1_O "})},
          {{"Parameter_constraints", "Constraint L: Unknown parameter 'Cons_1_O ': the model has no parameter of "
                                     "this name; without the blanks around it, it names 'Cons_1_O'."}}},
+        // A layer's entry is named without the blanks around it, however the
+        // composition is written ("Si:0.4, O:0.6" names O): a row or a link
+        // member named after it with a blank says the name the model has.
+        {"a parameter named after an entry with a blank before it",
+         {thickness, {"Cons_1_ O", 0.6, 0, 1, "FREE"}},
+         {},
+         {{"Parameters", "Unknown parameter 'Cons_1_ O': the model has no parameter of this name; a layer's entry "
+                         "is named without the blanks around it: it names 'Cons_1_O'."}}},
+        {"a link member named after an entry with blanks around it",
+         {thickness},
+         {link("L", {"Cons_1_O", " Cons_1_ Si "})},
+         {{"Parameter_constraints", "Constraint L: Unknown parameter ' Cons_1_ Si ': the model has no parameter "
+                                    "of this name; a layer's entry is named without the blanks around it: it names "
+                                    "'Cons_1_Si'."}}},
+        {"a parameter named after an entry the layer lacks, with a blank before it",
+         {thickness, {"Cons_1_ Au", 0.6, 0, 1, "FREE"}},
+         {},
+         {{"Parameters", "Unknown parameter 'Cons_1_ Au': the model has no parameter of this name; layer 1 has no "
+                         "entry Au, its composition being \"Si:0.4,O:0.6\"; known names of this kind: Cons_1_O, "
+                         "Cons_1_Si."}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -161,14 +161,22 @@ TEST(LayerModel, SetParametersMovesLayerWindowsAndIgnoresUnknownNames) {
     EXPECT_EQ(model.parameters.size(), 4u);
 }
 
-TEST(LayerModel, CompositionTextQuirks) {
-    // A space after the comma stays in the entry name; the formula parser
-    // still reads it as oxygen. A piece without a colon is ignored.
-    const LayerModel model(layersOf({{100, "Si:0.5, O:0.5,Al"}}));
-    EXPECT_EQ(model.parameters.count("Cons_1_ O"), 1u);
-    ASSERT_EQ(model.elementParams[0].size(), 2u);
-    EXPECT_EQ(model.elementParams[0][1].element, " O");
-    EXPECT_EQ(concentrations(model.layers[0]), (std::map<std::string, double>{{"O", 0.5}, {"Si", 0.5}}));
+TEST(LayerModel, CompositionEntriesAreNamedWithoutTheBlanksAroundThem) {
+    // A blank after the comma, or around a name or an amount, is no part of
+    // the entry: the simulation, the parameter names and the section's check
+    // read "Si:0.5, O:0.5" as "Si:0.5,O:0.5". An empty piece is none.
+    for (const char* written : {"Si:0.5, O:0.5", " Si : 0.5 ,\tO\t:0.5 ,", "Si:0.5,O:0.5"}) {
+        SCOPED_TRACE(written);
+        const LayerModel model(layersOf({{100, written}}));
+        EXPECT_EQ(model.parameters.count("Cons_1_O"), 1u);
+        EXPECT_EQ(model.parameters.count("Cons_1_ O"), 0u);
+        EXPECT_EQ(model.parameters.count("Cons_1_Si"), 1u);
+        ASSERT_EQ(model.elementParams[0].size(), 2u);
+        EXPECT_EQ(model.elementParams[0][0].element, "Si");
+        EXPECT_EQ(model.elementParams[0][1].element, "O");
+        EXPECT_EQ(at(model, "Cons_1_O"), 0.5);
+        EXPECT_EQ(concentrations(model.layers[0]), (std::map<std::string, double>{{"O", 0.5}, {"Si", 0.5}}));
+    }
 }
 
 TEST(LayerModel, DuplicateEntriesShareNamesAndTheLaterOwnsThem) {
@@ -380,9 +388,17 @@ TEST(LayerModel, ConstructionErrors) {
     };
     EXPECT_EQ(messageOf(layersOf({{100, "Si:1", "Spline"}})), "Unknown parameterization: Spline");
     EXPECT_THROW(LayerModel(layersOf({{100, "Si:1", "Spline"}})), LayerModelError);
-    EXPECT_EQ(messageOf(layersOf({{100, "Si:abc"}})), "invalid stod argument");
-    EXPECT_THROW(LayerModel(layersOf({{100, "Si:abc"}})), std::invalid_argument);
-    EXPECT_EQ(messageOf(layersOf({{100, "Si:1e999"}})), "stod argument out of range");
+    // A piece that is no entry refuses the model by its layer, as the section refuses it.
+    EXPECT_EQ(messageOf(layersOf({{100, "Si:1"}, {100, "Si:abc"}})),
+              "Layer 2: 'Si:abc' needs a finite, non-negative amount.");
+    EXPECT_THROW(LayerModel(layersOf({{100, "Si:abc"}})), LayerModelError);
+    EXPECT_EQ(messageOf(layersOf({{100, "Si:1e999"}})), "Layer 1: 'Si:1e999' needs a finite, non-negative amount.");
+    EXPECT_EQ(messageOf(layersOf({{100, "Si:0.5, Al"}})),
+              "Layer 1: 'Al' has no amount; a layer's entry is a species or a formula with its amount, as Si:1, "
+              "C-12:0.5 or GaN:1.");
+    EXPECT_EQ(messageOf(layersOf({{100, " : 1"}})),
+              "Layer 1: ': 1' names no species; a layer's entry is a species or a formula with its amount, as Si:1, "
+              "C-12:0.5 or GaN:1.");
     EXPECT_EQ(messageOf(layersOf({{100, "Si:1", "Polynomial", -1}})), "Unknown parameter: Poly_1_Si_0");
 
     auto shortThickness = layersOf({{100, "Si:1"}, {100, "O:1"}});

@@ -12,7 +12,9 @@ TEST(SpeciesNames, ConfiguredElementsTable) {
         Names expected;
     };
     const Case cases[] = {
-        {{"Si, O", "Si:0.3, N"}, {"Si", "O", "N"}},
+        // The entries as the layer model reads them: blanks around a name
+        // are no part of it, a piece without its amount is no entry.
+        {{"Si, O", "Si:0.3, N", " O : 0.2"}, {"Si", "O"}},
         {{"C-12:0.5,12C:0.5"}, {"12C"}},
         {{"D:1,d:1,T:1"}, {"D", "T"}},
         {{"SiO2:1"}, {"Si", "O"}},

@@ -6,9 +6,13 @@
 // ratio editor answered) over a copy of the demo project, and checks the box
 // Save shows and the project it leaves.
 #include "config/InputConfig.h"
+#include "core/FitParameters.h"
 #include "gui/settings/SettingsDialog.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -21,6 +25,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -139,10 +145,11 @@ private:
             }
             if (!fitted) toggleCell(links(), row, LinkFit);
         }
-        // Save pressed: a refusal shows `refusal` in a box titled Validation
+        // Save pressed: a refusal shows `refusal` in a box titled Validation,
+        // after `mends` (what mends it, as Run says it) when that is given,
         // and leaves the project and the dialog as they were; an empty
         // refusal asks for a Save that is taken.
-        void saveExpecting(ModalDriver& driver, const QString& refusal) {
+        void saveExpecting(ModalDriver& driver, const QString& refusal, const QString& mends = QString()) {
             const std::size_t asked = driver.seen().size();
             dialog.findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
             if (refusal.isEmpty()) {
@@ -160,7 +167,8 @@ private:
             for (QString& line : lines) {
                 if (!line.endsWith("problems were found:")) line.prepend("[Error] ");
             }
-            QCOMPARE(box.detailedText.isEmpty() ? box.text : box.detailedText, lines.join('\n'));
+            QCOMPARE(box.detailedText.isEmpty() ? box.text : box.detailedText,
+                     (mends.isEmpty() ? QString() : mends + "\n\n") + lines.join('\n'));
             QCOMPARE(tomlText(config), before);
             QVERIFY(dialog.isVisible());
         }
@@ -179,6 +187,19 @@ private:
     static QString countNoNumberHolds() {
         const QString nines(400, '9');
         return "'O" + nines + "' has the count " + nines + ", which is too large to be read as a number.";
+    }
+
+    // What mends rows of Parameters the model does not have or lacks, and
+    // links a run refuses, in the words of the window's Run.
+    static QString refreshAdvice() {
+        return "Analysis.Parameters does not match the current model.\nPlease open Settings > Dorvane Settings, Fit, "
+               "and click \"Refresh from Config\".";
+    }
+    static QString linkAdvice(const QString& links, bool one) {
+        return "Analysis.Parameter_constraints: the link" + QString(one ? " " : "s ") + links +
+               (one ? " cannot be fitted as it is" : " cannot be fitted as they are") +
+               ", and \"Refresh from Config\" leaves links as they are.\nPlease change " + (one ? "it" : "them") +
+               " in the Parameter Links table (Settings > Dorvane Settings, Fit).";
     }
 
     static dorvane::ParameterEntry storedParameter(const InputConfig& config, const std::string& name) {
@@ -331,23 +352,26 @@ private slots:
     }
 
     // Save refuses the names a run refuses, each by name, with the words the
-    // run uses: a link named like the parameter it holds, a parameter renamed
-    // with a blank before its name (whose negative value had passed as no
-    // thickness), a method deleted while the Parameters still name its
-    // parameters.
+    // run uses, and says what mends them as the run says it: a link named
+    // like the parameter it holds, a parameter renamed with a blank before
+    // its name (whose negative value had passed as no thickness), a method
+    // deleted while the Parameters still name its parameters.
     void namesARunRefusesAreRefusedAtSave_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("mends");
         QTest::newRow("a link named like its own parameter")
             << "link"
             << "Analysis.Parameter_constraints: Constraint Thickness_2: the link has the name of the parameter "
-               "'Thickness_2'; a link needs a name of its own.";
+               "'Thickness_2'; a link needs a name of its own."
+            << linkAdvice("Thickness_2", true);
         QTest::newRow("a parameter renamed with a blank before its name")
             << "blank"
             << "Analysis.Parameters: Unknown parameter ' Thickness_1': the model has no parameter of this name; "
                "without the blanks around it, it names 'Thickness_1'.\n"
                "Analysis.Parameters: Missing parameter 'Thickness_1': the model has this parameter, and neither a row "
-               "of Parameters nor a link gives its value.";
+               "of Parameters nor a link gives its value."
+            << refreshAdvice();
         QString deleted;
         for (const char* setup : {"particlesSr", "calibrationOffset", "calibrationLinear", "calibrationQuadratic",
                                   "fwhm", "beamEnergy", "beamSpread"}) {
@@ -355,11 +379,12 @@ private slots:
                                "this name; known names of this kind: RBS_%1.")
                            .arg(setup);
         }
-        QTest::newRow("a method deleted while the Parameters name it") << "delete" << deleted.mid(1);
+        QTest::newRow("a method deleted while the Parameters name it") << "delete" << deleted.mid(1) << refreshAdvice();
     }
     void namesARunRefusesAreRefusedAtSave() {
         QFETCH(QString, edit);
         QFETCH(QString, refusal);
+        QFETCH(QString, mends);
         OpenDialog open(demoProject());
         ModalDriver driver;
         if (edit == "link") {
@@ -382,7 +407,7 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!open.dialog.findChild<QGroupBox*>("IBA.Methods.NRA"));
         }
-        open.saveExpecting(driver, refusal);
+        open.saveExpecting(driver, refusal, mends);
     }
 
     // A layer name of the project file that reads two ways (H2: hydrogen or
@@ -500,7 +525,78 @@ private slots:
             amount->selectAll();
             QTest::keyClicks(amount, "0.25");
         });
-        QCOMPARE(cell->text(), QString("Ti:0x1, O:0.25"));
+        QCOMPARE(cell->text(), QString("Ti:0x1,O:0.25"));
+    }
+
+    // The species editor reads a layer's cell as the layer model and the
+    // section do, blanks around names and amounts passed over, and writes
+    // back what that reading gives: a composition its own Save takes, whose
+    // entries keep the names the parameters have. A piece that is no entry
+    // goes back as it was, and Save refuses it naming its layer.
+    void theSpeciesEditorWritesWhatItsSaveTakes_data() {
+        QTest::addColumn<QString>("written");   // the first layer's composition in the project
+        QTest::addColumn<QStringList>("shown");  // the editor's rows: symbol and amount
+        QTest::addColumn<int>("row");            // the row whose amount is typed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");       // the cell after OK
+        QTest::addColumn<QString>("refusal");    // Save's box; empty: Save takes it
+        QTest::newRow("one amount of two changed")
+            << "Ti:0.3,O:0.6" << QStringList{"Ti", "0.3", "O", "0.6"} << 0 << "0.35" << "Ti:0.35,O:0.6" << QString();
+        QTest::newRow("written by hand with blanks")
+            << "Ti:0.3 , O : 6e-1" << QStringList{"Ti", "0.3", "O", "0.6"} << 1 << "0.5" << "Ti:0.3,O:0.5"
+            << QString();
+        QTest::newRow("a piece without its amount beside them")
+            << "Ti:0.3, O:0.6, GaN" << QStringList{"Ti", "0.3", "O", "0.6", "GaN", "0"} << 0 << "0.35"
+            << "Ti:0.35,O:0.6,GaN"
+            << "Layers.ElementsPerLayer: Layer 1: 'GaN' has no amount; a layer's entry is a species or a formula with "
+               "its amount, as Si:1, C-12:0.5 or GaN:1.";
+    }
+    void theSpeciesEditorWritesWhatItsSaveTakes() {
+        QFETCH(QString, written);
+        QFETCH(QStringList, shown);
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(QString, refusal);
+        OpenDialog open(demoProject());
+        QTableWidget* layers = open.dialog.findChild<QTableWidget*>("layerTable");
+        dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "LayerModel");
+        QTableWidgetItem* species = layers->item(0, kSpeciesColumn);
+        layers->scrollToItem(species);
+        const QPoint at = layers->visualItemRect(species).center();
+        ModalDriver driver;
+        // The composition as written, pasted into the cell with its menu.
+        QApplication::clipboard()->setText(written);
+        driver.chooseNextMenuItem("Paste");
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, layers->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(layers->viewport(), &menu);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(species->text(), written);
+        QStringList rows;
+        driver.answerNext([&rows, row, typed](QWidget* widget) {
+            QTimer::singleShot(0, widget, [widget, &rows, row, typed] {
+                auto* table = widget->findChild<QTableWidget*>("speciesTable");
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    rows << table->item(r, 1)->text()
+                         << QString::number(qobject_cast<QDoubleSpinBox*>(table->cellWidget(r, 2))->value());
+                }
+                auto* amount = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 2));
+                amount->setFocus();
+                amount->selectAll();
+                QTest::keyClicks(amount, typed);
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+        });
+        QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(driver.allAnswered());
+        QCOMPARE(rows, shown);
+        QCOMPARE(species->text(), cell);
+        open.saveExpecting(driver, refusal);
+        if (!refusal.isEmpty()) return;
+        QCOMPARE(std::get<std::vector<std::string>>(open.config.layers.get("ElementsPerLayer")).front(),
+                 cell.toStdString());
+        // The parameters keep the names the editor's entries give them.
+        for (const char* name : {"Cons_1_Ti", "Cons_1_O"}) QCOMPARE(storedParameter(open.config, name).name, std::string(name));
     }
 
     // Links from a project file that hold other links, or a name the model
@@ -511,13 +607,15 @@ private slots:
     void linksARunRefusesAreRefusedAtSave_data() {
         QTest::addColumn<QString>("links");
         QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("mends");
         const QString onlyParameters = " is a link, not a parameter; a link holds parameters only";
         QTest::newRow("two links holding each other")
             << R"(["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
             << "Analysis.Parameter_constraints: Constraint A: 'B'" + onlyParameters +
                    ", and A to B to A is a cycle.\n"
                    "Analysis.Parameter_constraints: Constraint B: 'A'" + onlyParameters +
-                   ", and B to A to B is a cycle.";
+                   ", and B to A to B is a cycle."
+            << linkAdvice("A and B", false);
         QTest::newRow("three links in a cycle")
             << R"(["A", ["B"], [1.0], 0.5, "FIXED", 0.0, 1.0], ["B", ["C"], [1.0], 0.5, "FIXED", 0.0, 1.0],
                   ["C", ["A"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
@@ -526,23 +624,105 @@ private slots:
                    "Analysis.Parameter_constraints: Constraint B: 'C'" + onlyParameters +
                    ", and B to C to A to B is a cycle.\n"
                    "Analysis.Parameter_constraints: Constraint C: 'A'" + onlyParameters +
-                   ", and C to A to B to C is a cycle.";
+                   ", and C to A to B to C is a cycle."
+            << linkAdvice("A, B and C", false);
         QTest::newRow("a link to a name the model does not have")
             << R"(["Gold", ["Cons_1_Au"], [1.0], 0.5, "FIXED", 0.0, 1.0])"
             << "Analysis.Parameter_constraints: Constraint Gold: Unknown parameter 'Cons_1_Au': the model has no "
                "parameter of this name; layer 1 has no entry Au, its composition being \"Ti:0.3,O:0.6\"; known names "
-               "of this kind: Cons_1_O, Cons_1_Ti, Cons_2_Si.";
+               "of this kind: Cons_1_O, Cons_1_Ti, Cons_2_Si."
+            << linkAdvice("Gold", true);
     }
     void linksARunRefusesAreRefusedAtSave() {
         QFETCH(QString, links);
         QFETCH(QString, refusal);
+        QFETCH(QString, mends);
         OpenDialog open(demoProject([&links](QString text) {
             const QString tio2 = R"(["TiO2", ["Cons_1_Ti", "Cons_1_O"], [1.0, 2.0], 0.3, "FREE", 0.1, 0.45],)";
             return text.replace(tio2, tio2 + "\n    " + links + ",");
         }));
         ModalDriver driver;
         open.typeInto("Thickness_1", Value, "1200");
-        open.saveExpecting(driver, refusal);
+        open.saveExpecting(driver, refusal, mends);
+    }
+
+    // A layer's roughness or porosity switched on or off in the layer table
+    // changes the model's parameters: Save refuses the rows the model no
+    // longer has, or the ones it lacks, by name, and says that "Refresh from
+    // Config" makes the rows match, as Run says it; pressed, it does, and
+    // Save takes the project with the rows of the model.
+    void aModelChangedWithoutItsRowsIsToldWhatMendsThem_data() {
+        QTest::addColumn<bool>("roughAtOpen");
+        QTest::addColumn<int>("column");  // of the layer table: 0 roughness, 1 porosity
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("rowsAfter");  // the rows of layer 1's switches after the refresh
+        QTest::newRow("roughness turned off")
+            << true << 0
+            << "Analysis.Parameters: Unknown parameter 'LayerRoughness_1': the model has no parameter of this name; "
+               "known parameter names: %1."
+            << QStringList{};
+        QTest::newRow("roughness turned on")
+            << false << 0
+            << "Analysis.Parameters: Missing parameter 'LayerRoughness_1': the model has this parameter, and neither "
+               "a row of Parameters nor a link gives its value."
+            << QStringList{"LayerRoughness_1"};
+        QTest::newRow("porosity turned on")
+            << false << 1
+            << "Analysis.Parameters: Missing parameter 'PorosityDiameter_1': the model has this parameter, and "
+               "neither a row of Parameters nor a link gives its value.\n"
+               "Analysis.Parameters: Missing parameter 'PorosityFraction_1': the model has this parameter, and "
+               "neither a row of Parameters nor a link gives its value."
+            << QStringList{"PorosityDiameter_1", "PorosityFraction_1"};
+    }
+    void aModelChangedWithoutItsRowsIsToldWhatMendsThem() {
+        QFETCH(bool, roughAtOpen);
+        QFETCH(int, column);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, rowsAfter);
+        OpenDialog open(demoProject([roughAtOpen](QString text) {
+            if (!roughAtOpen) return text;
+            text.replace("UseLayerRoughness = [false, false]", "UseLayerRoughness = [true, false]");
+            return text.replace("    [\"Thickness_1\"",
+                                "    [\"LayerRoughness_1\", 0.01, 0.0, 0.1, \"FIXED\"],\n    [\"Thickness_1\"");
+        }));
+        QCOMPARE(rowNamed(open.parameters(), "LayerRoughness_1") >= 0, roughAtOpen);
+        std::vector<std::string> known;
+        for (const auto& [name, value] : dorvane::get_all_parameters(open.config)) {
+            if (name != "LayerRoughness_1") known.push_back(name);
+        }
+        QString knownText;
+        for (const std::string& name : known) knownText += (knownText.isEmpty() ? "" : ", ") + QString::fromStdString(name);
+        refusal = refusal.arg(knownText);
+
+        // The switch clicked on its tick, as a user clicks it.
+        dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "LayerModel");
+        QTableWidget* layers = open.dialog.findChild<QTableWidget*>("layerTable");
+        auto* box = qobject_cast<QCheckBox*>(layers->cellWidget(0, column));
+        QVERIFY(box);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+        QCOMPARE(box->isChecked(), column == 0 ? !roughAtOpen : true);
+
+        ModalDriver driver;
+        open.saveExpecting(driver, refusal, refreshAdvice());
+
+        // What the box says: Refresh from Config, then Save.
+        dorvane::guitest::clickTab(open.dialog.findChild<QTabWidget*>("settingsTabs"), "Fit");
+        open.dialog.findChild<QPushButton*>("refreshFromConfigButton")->click();
+        QStringList switchRows;
+        for (const char* name : {"LayerRoughness_1", "PorosityDiameter_1", "PorosityFraction_1"}) {
+            if (rowNamed(open.parameters(), name) >= 0) switchRows << name;
+        }
+        QCOMPARE(switchRows, rowsAfter);
+        open.saveExpecting(driver, QString());
+        QCOMPARE(std::get<std::vector<bool>>(open.config.layers.get(column == 0 ? "UseLayerRoughness"
+                                                                                : "UseLayerPorosity"))
+                     .front(),
+                 column == 0 ? !roughAtOpen : true);
+        for (const char* name : {"LayerRoughness_1", "PorosityDiameter_1", "PorosityFraction_1"}) {
+            QCOMPARE(storedParameter(open.config, name).name == name, rowsAfter.contains(name));
+        }
     }
 
     // Links a run refuses are not mended by "Refresh from Config", which

@@ -870,7 +870,7 @@ private slots:
             QCOMPARE(links.front().ratios, std::vector<double>{2.0});
         } else {
             QCOMPARE(std::get<std::vector<std::string>>(opened.config.layers.get("ElementsPerLayer"))[1],
-                     std::string("D:0.5, Si:1"));
+                     std::string("D:0.5,Si:1"));
         }
     }
 

@@ -183,8 +183,10 @@ private slots:
         // Every door lists them as errors of their key.
         QStringList unknownAtSave;
         for (const QString& finding : unknown) unknownAtSave << "[Error] Analysis.Parameters: " + finding;
+        // Save says what mends them as Run says it.
         QTest::newRow("the settings dialog's Save refused for names as long as the model")
-            << "unknown" << "save" << ListingBox{"Validation", {{"12 problems were found:", unknownAtSave, false}}};
+            << "unknown" << "save"
+            << ListingBox{"Validation", {mismatch, {"12 problems were found:", unknownAtSave, false}}};
         // The link is named as Run names it: a link to change, each name it
         // holds that the model lacks a finding of its own.
         QStringList linkFindings;

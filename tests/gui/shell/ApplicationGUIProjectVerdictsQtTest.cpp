@@ -22,6 +22,8 @@
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QTemporaryDir>
 
 #include <toml++/toml.h>
@@ -532,6 +535,25 @@ private slots:
             << QStringList{"Layers.ElementsPerLayer: Entry 2, \" \", cannot be used: Layer 2 has no species; " +
                            entryIs + " Layer 2 takes the default, " + defaultComposition + "."}
             << QStringList{};
+        // A composition as a person writes it: blanks around names and
+        // amounts are no part of them, so the rows keep the names the model
+        // gives ("Ti:0.3, O:0.6" names O); rows named after an entry with its
+        // blank name what they would name without it.
+        QTest::newRow("a composition with blanks around its names and amounts")
+            << LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti: 0.3, O :0.6\", \" Si : 1 \"]"}}
+            << QStringList{} << QStringList{};
+        const QString blankO = "Unknown parameter 'Cons_1_ O': the model has no parameter of this name; a layer's "
+                               "entry is named without the blanks around it: it names 'Cons_1_O'.";
+        const auto withBlankBeforeO = [](const QString& line, const QString& edited) {
+            return LineEdits{{"ElementsPerLayer", "ElementsPerLayer = [\"Ti:0.3, O:0.6\", \"Si:1\"]"}, {line, edited}};
+        };
+        QTest::newRow("a row named after an entry with its blank")
+            << withBlankBeforeO("    [\"Cons_1_O\"", "    [\"Cons_1_ O\", 0.6, 0.0, 1.0, \"FIXED\"],")
+            << QStringList{} << QStringList{"Analysis.Parameters: " + blankO};
+        QTest::newRow("a link member named after an entry with its blank")
+            << withBlankBeforeO("    [\"TiO2\"", "    [\"TiO2\", [\"Cons_1_Ti\", \"Cons_1_ O\"], [1.0, 2.0], 0.3, "
+                                                "\"FREE\", 0.1, 0.45],")
+            << QStringList{} << QStringList{"Analysis.Parameter_constraints: Constraint TiO2: " + blankO};
         QTest::newRow("three thicknesses for two layers")
             << LineEdits{{"ThicknessPerLayer", "ThicknessPerLayer = [1000, 5000, 7000]"}}
             << QStringList{"Layers.ThicknessPerLayer: Length must match NumberOfLayers. Every layer takes the default, "
@@ -1136,30 +1158,130 @@ private slots:
                  std::optional<double>(typed.toDouble()));
     }
 
+    // A method's key the program does not know goes with its method: a
+    // method deleted in the settings dialog takes it along, so that a new
+    // method given the same name starts without it, and a method renamed
+    // keeps it under its new name; the other method's key stays with it.
+    void aMethodsUnknownKeyGoesWithItsMethod_data() {
+        QTest::addColumn<QStringList>("steps");  // "delete M", "add M", "rename M N"
+        QTest::addColumn<QStringList>("commented");  // the methods saved with Comment = "keep me"
+        QTest::newRow("RBS deleted, a new RBS added") << QStringList{"delete RBS", "add RBS"} << QStringList{};
+        QTest::newRow("RBS deleted") << QStringList{"delete RBS"} << QStringList{};
+        QTest::newRow("RBS renamed") << QStringList{"rename RBS XRBS"} << QStringList{"XRBS"};
+        QTest::newRow("RBS renamed, a new RBS added")
+            << QStringList{"rename RBS XRBS", "add RBS"} << QStringList{"XRBS"};
+        QTest::newRow("NRA deleted") << QStringList{"delete NRA"} << QStringList{"RBS"};
+    }
+    void aMethodsUnknownKeyGoesWithItsMethod() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, commented);
+        const QString project = writeProject({{"Chi2_form = \"Neyman\"", "Chi2_form = \"Neyman\"\nComment = \"keep me\""},
+                                              {"Chi2_form = \"Poisson\"", "Chi2_form = \"Poisson\"\nColour = \"red\""}});
+        QVERIFY(!project.isEmpty());
+        QString opened;
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, opened);
+        window->findChild<QAction*>("actionDorvane_Settings")->trigger();
+        auto* dialog = window->findChild<SettingsDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        auto* tabs = dialog->findChild<QTabWidget*>("settingsTabs");
+        dorvane::guitest::clickTab(tabs, "IBA");
+        // A method's menu, opened over its group, as a user opens it.
+        const auto methodMenu = [dialog](const QString& method) {
+            auto* group = dialog->findChild<QGroupBox*>("IBA.Methods." + method);
+            QVERIFY2(group, qPrintable(method));
+            // A method just added is shown once the event loop has run.
+            QTRY_VERIFY2(group->isVisible(), qPrintable(method));
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, group->mapToGlobal(at));
+            QApplication::sendEvent(group, &event);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        for (const QString& step : steps) {
+            const QStringList words = step.split(' ');
+            ModalDriver driver;
+            if (words[0] == "delete") {
+                driver.chooseNextMenuItem("Delete This Method");
+                driver.pressNext(QMessageBox::Yes);
+                methodMenu(words[1]);
+            } else if (words[0] == "rename") {
+                driver.chooseNextMenuItem("Rename Method");
+                driver.fillNextInput(words[2]);
+                methodMenu(words[1]);
+            } else {
+                dialog->findChild<QPushButton*>("addIbaMethodButton")->click();
+                driver.chooseNextMenuItem("Rename Method");
+                driver.fillNextInput(words[1]);
+                methodMenu("IBA");
+                // A method needs its reference file, chosen as a user chooses it.
+                auto* reference = dialog->findChild<QLineEdit*>("IBA.Methods." + words[1] + ".Reference_file");
+                QVERIFY(reference);
+                driver.chooseNextFile(QFileInfo(project).absolutePath() + "/dummy_reference.txt");
+                QTest::mouseDClick(reference, Qt::LeftButton);
+            }
+            QVERIFY2(driver.allAnswered(), qPrintable(step));
+        }
+        {
+            // The rows follow the methods, then Save takes the project.
+            ModalDriver driver;
+            dorvane::guitest::clickTab(tabs, "Fit");
+            dialog->findChild<QPushButton*>("refreshFromConfigButton")->click();
+            dialog->findChild<QDialogButtonBox*>("settingsButtons")->button(QDialogButtonBox::Save)->click();
+            const QString said = saidBy(dorvane::guitest::boxes(driver));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QVERIFY(!dialog->isVisible());
+        }
+        {
+            ModalDriver driver;
+            window->findChild<QAction*>("actionSave")->trigger();
+            const QString said = saidBy(dorvane::guitest::boxes(driver));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        }
+        const toml::table written = toml::parse_file(project.toStdString());
+        const toml::table* methods = written["Config"]["IBA"]["Methods"].as_table();
+        QVERIFY(methods);
+        QStringList withComment;
+        for (const auto& [name, method] : *methods) {
+            const toml::table* table = method.as_table();
+            QVERIFY(table);
+            if (table->contains("Comment")) {
+                QCOMPARE((*table)["Comment"].value<std::string>(), std::optional<std::string>("keep me"));
+                withComment << QString::fromStdString(std::string(name.str()));
+            }
+        }
+        QCOMPARE(withComment, commented);
+        // The other method keeps its own key, unless it was deleted.
+        const bool nraKept = !steps.contains("delete NRA");
+        QCOMPARE(methods->contains("NRA") && (*methods)["NRA"]["Colour"].value<std::string>() == "red", nraKept);
+    }
+
     // A project whose methods read their spectra with a definition that only
     // its own folder's formats hold, saved by Save project as into another
     // folder, opens there in a fresh window and is fitted there by the batch
-    // program: the definition goes along into the new folder's formats. A
-    // file the new folder holds under its name, or another definition of its
-    // id, is never replaced, nothing is written through a link, and a box
+    // program: the definition goes along into the new folder's formats,
+    // under the first free name after its id where a file of the new folder
+    // holds its name. A file the new folder holds, or another definition of
+    // its id, is never replaced, nothing is written through a link, and a box
     // says what did not go along.
     void saveProjectAsTakesItsParserDefinitionsAlong_data() {
         QTest::addColumn<QString>("newFolder");
-        QTest::addColumn<QString>("said");  // %1 the definition, %2 the new folder
-        QTest::newRow("an empty folder") << "empty" << QString();
+        QTest::addColumn<QString>("said");      // %1 the definition, %2 the new folder
+        QTest::addColumn<QString>("copiedAs");  // the copy's name in the new folder's formats
+        QTest::newRow("an empty folder") << "empty" << QString() << "lab-pairs.toml";
         QTest::newRow("a file of the definition's name there")
-            << "a file of that name"
-            << "The parser definition lab-pairs was not copied: %2/formats/lab-pairs.toml exists, and is not replaced.";
+            << "a file of that name" << QString() << "lab-pairs-2.toml";
         QTest::newRow("another definition of its id there")
             << "a definition of that id"
             << "The parser definition lab-pairs found from %2 is %2/formats/own.toml, not %1: it is left as it is, "
-               "and the project read from there uses it.";
+               "and the project read from there uses it."
+            << QString();
         QTest::newRow("formats a link there")
-            << "formats a link" << "%2/formats is a link: the parser definition lab-pairs is not written through it.";
+            << "formats a link" << "%2/formats is a link: the parser definition lab-pairs is not written through it."
+            << QString();
     }
     void saveProjectAsTakesItsParserDefinitionsAlong() {
         QFETCH(QString, newFolder);
         QFETCH(QString, said);
+        QFETCH(QString, copiedAs);
         const QString project = writeProject({{"File_type = \"demo-two-column\"", "File_type = \"lab-pairs\""},
                                               {"File_type = \"demo-two-column\"", "File_type = \"lab-pairs\""}});
         QVERIFY(!project.isEmpty());
@@ -1216,7 +1338,115 @@ private slots:
         if (newFolder == "a file of that name") QCOMPARE(dorvane::guitest::fileText(copy), theirs);
         if (newFolder == "formats a link") QVERIFY(QDir(linked.path()).isEmpty());
         if (!said.isEmpty()) return;
-        QCOMPARE(dorvane::guitest::fileText(copy), text);
+        QCOMPARE(dorvane::guitest::fileText(elsewhere + "/formats/" + copiedAs), text);
+
+        // Reopened from its new folder in a fresh window, and by the batch program.
+        QDir::setCurrent(m_startFolder);
+        QString reopened;
+        window = openedWindow(saved, reopened);
+        QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
+        window.reset();
+        const DoorOutcome batch = batchProgram(DORVANE_EXAMPLE_PROGRAM, saved);
+        QVERIFY2(batch.trouble.isEmpty() && batch.said.contains("\n1 sample(s) fitted in "), qPrintable(batch.said));
+    }
+
+    // Two definitions of one file name that the project finds from its
+    // folder, formats/x.toml and ../formats/x.toml, each read by a method,
+    // both go along into the new folder's formats by Save project as, under
+    // names that do not clash: one that names no id keeps its file name,
+    // which is its id, and one that names its id takes the first free name
+    // after it. The project opens there in a fresh window and is fitted
+    // there. No file of the new folder is replaced, and the box never says
+    // a file the save wrote is in the way; a definition that names no id
+    // and finds its name taken by the user's file is named with why.
+    void saveProjectAsTakesTwoDefinitionsOfOneFileName_data() {
+        QTest::addColumn<QString>("nearId");     // the id formats/x.toml names
+        QTest::addColumn<QString>("fartherId");  // the id ../formats/x.toml names; empty: none, it is x
+        QTest::addColumn<bool>("usersFile");     // the new folder's formats holds an x.toml of the user's
+        QTest::addColumn<QStringList>("held");   // the new folder's formats after the save: file, its id
+        QTest::addColumn<QString>("said");       // %1 the new folder
+        QTest::newRow("both name their ids")
+            << "one" << "two" << false << QStringList{"two.toml", "two", "x.toml", "one"} << QString();
+        QTest::newRow("the farther names none")
+            << "one" << QString() << false << QStringList{"one.toml", "one", "x.toml", "x"} << QString();
+        QTest::newRow("both name their ids, the user's x.toml there")
+            << "one" << "two" << true << QStringList{"one.toml", "one", "two.toml", "two", "x.toml", "mine"}
+            << QString();
+        QTest::newRow("the farther names none, the user's x.toml there")
+            << "one" << QString() << true << QStringList{"one.toml", "one", "x.toml", "mine"}
+            << "The parser definition x was not copied: %1/formats/x.toml exists, and is not replaced; the definition "
+               "names no id, so its file name is its id.";
+    }
+    void saveProjectAsTakesTwoDefinitionsOfOneFileName() {
+        QFETCH(QString, nearId);
+        QFETCH(QString, fartherId);
+        QFETCH(bool, usersFile);
+        QFETCH(QStringList, held);
+        QFETCH(QString, said);
+        const QString farther = fartherId.isEmpty() ? QString("x") : fartherId;
+        const QString written = writeProject({{"File_type = \"demo-two-column\"", "File_type = \"" + nearId + "\""},
+                                              {"File_type = \"demo-two-column\"", "File_type = \"" + farther + "\""}});
+        QVERIFY(!written.isEmpty());
+        // The project one folder down, so that the folder above holds ../formats.
+        const QString above = QFileInfo(written).absolutePath();
+        const QString folder = above + "/project";
+        QVERIFY(QDir().mkpath(folder + "/spectra") && QDir().mkpath(folder + "/formats"));
+        for (const QString& name : QDir(above + "/spectra").entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(above + "/spectra/" + name, folder + "/spectra/" + name));
+        }
+        QVERIFY(QFile::copy(above + "/dummy_reference.txt", folder + "/dummy_reference.txt"));
+        const QString project = folder + "/simnra_map.toml";
+        QVERIFY(QFile::copy(written, project));
+        const QString demo = dorvane::guitest::fileText(above + "/formats/demo-two-column.toml");
+        const auto definitionText = [&demo](const QString& id) {
+            QString text = demo;
+            return text.replace("id = \"demo-two-column\"\n", id.isEmpty() ? QString() : "id = \"" + id + "\"\n");
+        };
+        const auto writeText = [](const QString& path, const QString& content) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        };
+        writeText(folder + "/formats/x.toml", definitionText(nearId));
+        writeText(above + "/formats/x.toml", definitionText(fartherId));
+        QVERIFY(definitionText(fartherId) != demo);
+
+        const QString elsewhere = m_work.path() + "/carried " + QString::number(m_projects);
+        QVERIFY(QDir().mkpath(elsewhere + "/formats"));
+        const QString theirs = "id = \"mine\"\n[data]\nlayout = \"count-only\"\n";
+        if (usersFile) writeText(elsewhere + "/formats/x.toml", theirs);
+
+        const QString saved = elsewhere + "/moved.dorv";
+        QString opened;
+        std::unique_ptr<ApplicationGUI> window = openedWindow(project, opened);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        {
+            ModalDriver driver;
+            driver.chooseNextFile(saved);
+            window->findChild<QAction*>("actionSave_project_as")->trigger();
+            QVERIFY(driver.allAnswered());
+            const QString boxes = saidBy(dorvane::guitest::boxes(driver));
+            QVERIFY2(!boxes.contains("is not replaced") || said.contains("is not replaced"), qPrintable(boxes));
+            if (said.isEmpty()) {
+                QVERIFY2(boxes.isEmpty(), qPrintable(boxes));
+            } else {
+                QVERIFY2(boxes.contains(QString(said).arg(elsewhere)), qPrintable(boxes));
+            }
+        }
+        window.reset();
+        QVERIFY(QFileInfo(saved).isFile());
+        // What the new folder's formats hold, each file by the id it names.
+        QStringList found;
+        for (const QString& name : QDir(elsewhere + "/formats").entryList(QDir::Files, QDir::Name)) {
+            const toml::table definition = toml::parse_file((elsewhere + "/formats/" + name).toStdString());
+            found << name << QString::fromStdString(definition["id"].value_or(std::string("x")));
+        }
+        QCOMPARE(found, held);
+        if (usersFile) QCOMPARE(dorvane::guitest::fileText(elsewhere + "/formats/x.toml"), theirs);
+        // The originals untouched.
+        QCOMPARE(dorvane::guitest::fileText(folder + "/formats/x.toml"), definitionText(nearId));
+        QCOMPARE(dorvane::guitest::fileText(above + "/formats/x.toml"), definitionText(fartherId));
+        if (!said.isEmpty()) return;
 
         // Reopened from its new folder in a fresh window, and by the batch program.
         QDir::setCurrent(m_startFolder);
