@@ -437,6 +437,8 @@ inline std::vector<TimeLines> timeLinesWithUnits()
         bareClock,
         {"minutes and seconds in words", {"Real time: 10 min 12.3 s", "Live time: 0 h 10 min"}},
         {"real and live time under one label", {"Real/Live time: 612.3 / 600 s"}},
+        {"real and live clocks under one label with their clock unit",
+         {"Real/Live time (hh:mm:ss): 00:10:12.3 / 00:10:00"}},
         {"microseconds with the Latin-1 micro sign and the Greek mu",
          {"Real time [\xB5s]: 612300000", "Live time: 600000000 \xCE\xBCs"}},
         refused("a mark among the digits", {"Real time: 612.3 s", "Live time: 6#00"}, "Invalid time", 2),
