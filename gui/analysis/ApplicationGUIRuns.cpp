@@ -612,6 +612,10 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
+    // The run's spectra of the shown point may be of a Fit Samples dialog's
+    // settings, which the point does not keep: its own are worked out now
+    // that nothing runs.
+    if (const QString shown = currentSampleText(m_ui.listWidget_samples); !shown.isEmpty()) simulateShownPoint(shown);
     // Told once the run has ended in full: the boxes' event loop must not
     // meet a run half ended.
     tellRunEnds();

@@ -271,6 +271,10 @@ public:
     static SpectraOrigin wantedSpectra(const ApplicationGUI& window, const std::string& sample) {
         return window.spectraWantedFor(sample);
     }
+    // Whether a shown point's simulated spectra are being worked out.
+    static bool pointCalculationInWorks(const ApplicationGUI& window) {
+        return window.m_pointSimulations.inWorks() != nullptr;
+    }
     static int finishedSamples(const ApplicationGUI& window) { return window.m_finishedSamples; }
     // The fits of the run whose last report came in: the remaining time is of the others.
     static int endedFits(const ApplicationGUI& window) { return window.m_runDoneCount; }
