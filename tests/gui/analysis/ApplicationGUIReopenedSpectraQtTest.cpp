@@ -608,13 +608,14 @@ private slots:
         hold.release();
         letThePoolEnd();
 
-        QCOMPARE(hold.letGoByStop(), 1);
         QVERIFY(sameCurve(simulatedCurve(*window), own, kDummyNoise));
         QVERIFY2(!statusLine(*window).startsWith(QStringLiteral("Spectrum of")), qPrintable(statusLine(*window)));
         clickPoint(*window, kDemoSamples[1]);
         QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
         clickPoint(*window, kDemoSamples[0]);
         QTRY_VERIFY_WITH_TIMEOUT(sameCurve(simulatedCurve(*window), own, kDummyNoise), kBoundMs);
+        // The opening called it off.
+        QCOMPARE(hold.letGoByStop(), 1);
     }
 
     // Fit This Sample with the particles·sr of the shown method typed into
