@@ -174,8 +174,6 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
     const QString progress = QStringLiteral("Calculating χ² and exporting states (%1/%2)...")
                                  .arg(chain->counter + 1)
                                  .arg(chain->names.size());
-    // A point that fails is named with the others when the export ends: a
-    // box per point would stop the export at each.
     // Called off, the export ends where it is: the Message view says how
     // far it came.
     const auto calledOff = [chain] {
@@ -184,6 +182,8 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
         std::cout << "[Export states] Called off with its project after " << chain->exports.size() << " of "
                   << chain->names.size() << " points." << (summary.empty() ? "" : " ") << summary << std::endl;
     };
+    // A point that fails is named with the others when the export ends: a
+    // box per point would stop the export at each.
     computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, false, false, chain->folder,
                               [this, chain](const SampleChi2Outcome& outcome) {
                                   // The Message view names every file not written, as at the end of a run.
