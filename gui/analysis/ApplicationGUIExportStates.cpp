@@ -94,12 +94,14 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
 void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
     finish.watcher->deleteLater();
     if (finish.dialog) finish.dialog->close();
+    // Taken back through the hand-over also when it is not used: the
+    // watcher destroys it.
+    const SampleChi2Outcome outcome = poolResult(finish.watcher->future());
     // Whatever it made, or failed with, is of a project no longer shown.
     if (finish.stop->requested()) {
         if (finish.calledOff) finish.calledOff();
         return;
     }
-    const SampleChi2Outcome outcome = poolResult(finish.watcher->future());
     if (!outcome.ok) {
         // The caller's views (the status line) are brought up to date before the box says why.
         if (finish.done) finish.done(outcome);
