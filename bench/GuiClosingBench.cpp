@@ -8,7 +8,10 @@
 //   the quit question until the program could end (the window is destroyed
 //   and Qt's pool, which the application waits for as it ends, is idle);
 // - the same after the project was opened `opens` times, 300 ms apart, with
-//   the most calculations the pool ran at once meanwhile.
+//   the most calculations the pool ran at once meanwhile;
+// - closing once the shown point's spectrum is drawn and Calculate Spectrum
+//   (F10) is under way, its "Please wait" box left with Escape;
+// - the same for Export states of every point.
 // Prints each time and its ratio to the calculation's own length (goal: the
 // program ends within a second or two of closing, whatever the calculation).
 //
@@ -18,9 +21,17 @@
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -75,6 +86,69 @@ qint64 closeAndEnd(std::unique_ptr<dorvane::ApplicationGUI> window) {
     return sinceYes.elapsed();
 }
 
+// Opens the project and waits until the shown point's spectrum is drawn:
+// nothing of the window's own is worked out any more.
+std::unique_ptr<dorvane::ApplicationGUI> windowAtRest(const QString& base, const QString& project) {
+    auto window = openedWindow(base, project);
+    QElapsedTimer clock;
+    clock.start();
+    while (!simulatedShown(*window) && clock.elapsed() < 600000) QTest::qWait(20);
+    if (!simulatedShown(*window)) {
+        std::printf("the shown point's spectrum was not drawn\n");
+        std::exit(1);
+    }
+    return window;
+}
+
+// Escape on the "Please wait" box of a calculation under way, as a user who
+// lets it go on does.
+void leaveTheWaitBox() {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!qobject_cast<QProgressDialog*>(box)) {
+        std::printf("no \"Please wait\" box\n");
+        std::exit(1);
+    }
+    QTest::keyClick(box, Qt::Key_Escape);
+}
+
+// Export states of every point, as a user asks for it: every row selected,
+// the list's menu and its entry, the folder chosen in the dialog.
+void exportStatesOfEveryPoint(dorvane::ApplicationGUI& window, const QString& folder) {
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_samples"));
+    list->selectAll();
+    int answered = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (answered == 0) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* entry : menu->actions()) {
+                if (entry->text() != QStringLiteral("Export states")) continue;
+                menu->setActiveAction(entry);
+                ++answered;
+                QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
+                return;
+            }
+        } else if (answered == 1) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) return;
+            dialog->setDirectory(folder);
+            name->setText(folder);
+            ++answered;
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+        }
+    });
+    answer.start(10);
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    if (answered != 2) {
+        std::printf("the export was not asked for\n");
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +195,27 @@ int main(int argc, char** argv) {
                 "(%.3f of one calculation)\n",
                 opens, kOpenPaceMs, mostAtOnce, static_cast<long long>(closedReopened),
                 static_cast<double>(closedReopened) / static_cast<double>(std::max<qint64>(calculation, 1)));
+
+    auto calculating = windowAtRest(scratch.path(), project);
+    calculating->findChild<QAction*>(QStringLiteral("actionCalculate_Spectrum"))->trigger();
+    QTest::qWait(kUnderWayMs);
+    leaveTheWaitBox();
+    const qint64 closedCalculating = closeAndEnd(std::move(calculating));
+    std::printf("closing %d ms into Calculate Spectrum (F10): program ends %lld ms after the answer (%.3f of the "
+                "calculation)\n",
+                kUnderWayMs, static_cast<long long>(closedCalculating),
+                static_cast<double>(closedCalculating) / static_cast<double>(std::max<qint64>(calculation, 1)));
+
+    const QString states = scratch.path() + "/states";
+    QDir().mkpath(states);
+    auto exporting = windowAtRest(scratch.path(), project);
+    exportStatesOfEveryPoint(*exporting, states);
+    QTest::qWait(kUnderWayMs);
+    leaveTheWaitBox();
+    const qint64 closedExporting = closeAndEnd(std::move(exporting));
+    std::printf("closing %d ms into Export states of %d points: program ends %lld ms after the answer (%.3f of one "
+                "calculation)\n",
+                kUnderWayMs, kModelPoints, static_cast<long long>(closedExporting),
+                static_cast<double>(closedExporting) / static_cast<double>(std::max<qint64>(calculation, 1)));
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 
+#include "core/SimulationInputs.h"
 #include "gui/shell/ApplicationSettings.h"
 
 #include <QApplication>
@@ -67,6 +68,15 @@ int main(int argc, char** argv) {
     // The run end's export is not what this measures; it writes nothing here.
     Probe::config(window).analysis.set({{"Export_dorv", false}, {"Export_xlsx", false}}, false);
     if (argc > 1) Probe::setFlushSliceSamples(window, std::stoul(argv[1]));
+    // Each report's spectra say what they were made of, as a run's solver
+    // threads make it: this project, the point, the run's settings and the
+    // report's values.
+    const dorvane::SpectraOrigin run = Probe::wantedSpectra(window, std::string());
+    const dorvane::SimulationInputs inputs(Probe::config(window));
+    const auto originOf = [&run, &inputs](const std::string& sample, double thickness) {
+        return dorvane::SpectraOrigin{run.project, sample,
+                                      {inputs.fingerprint({{"Thickness_1", thickness}}), run.simulation.elementSpectra}};
+    };
 
     std::atomic<int> posted{0};
     std::vector<std::thread> producers;
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
                 update.evaluations = static_cast<std::uint64_t>(round + 1) * 40;
                 update.status = round + 1 == rounds ? dorvane::FitStatus::Finished : dorvane::FitStatus::Running;
                 update.spectra = makeSpectra(round + 1.0);
+                update.spectraOrigin = originOf(update.sample, 1000.0 + round);
                 update.elapsedSeconds = round;
                 QMetaObject::invokeMethod(
                     &window, [&window, update = std::move(update)]() mutable { window.onSampleProgress(std::move(update)); },
@@ -136,6 +147,7 @@ int main(int argc, char** argv) {
             update.breakdown = {{"RBS", 1.0}, {"NRA", 1.0}};
             update.parameters = {{"Thickness_1", 2000.0}};
             update.spectra = finalSpectra;
+            update.spectraOrigin = originOf(update.sample, 2000.0);
             Probe::queue(window, std::move(update));
         }
     };

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -28,8 +29,12 @@ struct ApplicationGUI::Chi2Finish {
     bool showErrors = true;
     bool applyResult = false;
     Chi2Done done;
+    // Told instead of done when the calculation was called off: the project
+    // was replaced or cleared, or the window closes.
+    std::function<void()> calledOff;
     QString sample;
-    SimulationSettings settings;  // what the calculation's copy of the project gives
+    SpectraOrigin origin;  // what the calculation's copies of the project and the point's values give
+    std::shared_ptr<CalculationStop> stop;
 };
 
 // The points of one state export, computed one after another. Each step's
@@ -44,7 +49,8 @@ struct ApplicationGUI::StateExportChain {
 };
 
 void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
-                                               bool applyResult, const QString& stateFolder, Chi2Done done) {
+                                               bool applyResult, const QString& stateFolder, Chi2Done done,
+                                               std::function<void()> calledOff) {
     if (!m_config) {
         SampleChi2Outcome failed;
         failed.sample = sample.toStdString();
@@ -60,7 +66,8 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
     if (const auto entry = m_repository->get(sample.toStdString()); entry && *entry && !(*entry)->parameters.empty()) {
         stored.assign((*entry)->parameters.begin(), (*entry)->parameters.end());
     }
-    const SimulationSettings settings = wantedSimulation();
+    const SpectraOrigin origin = spectraWantedFor(sample.toStdString());
+    auto stop = std::make_shared<CalculationStop>();
 
     auto* dialog = new QProgressDialog(progressText, QString(), 0, 0, this);
     dialog->setMinimumDuration(0);
@@ -71,21 +78,30 @@ void ApplicationGUI::computeChi2ForSampleAsync(const QString& sample, const QStr
     dialog->show();
 
     auto* watcher = new QFutureWatcher<SampleChi2Outcome>(this);
-    Chi2Finish finish{watcher, dialog, showErrors, applyResult, std::move(done), sample, settings};
+    Chi2Finish finish{watcher, dialog, showErrors, applyResult, std::move(done), std::move(calledOff), sample, origin, stop};
     connect(watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
         guarded("onChi2Computed", [this, &finish] { onChi2Computed(finish); });
     });
-    watcher->setFuture(runOnPool([config = std::move(config), stored = std::move(stored),
-                                  elementSpectra = settings.elementSpectra,
-                                  name = sample.toStdString(), folder = stateFolder.toStdString()] {
-        return computeSampleChi2(*config, name, stored, elementSpectra, folder);
-    }));
+    const QFuture<SampleChi2Outcome> work =
+        runOnPool([config = std::move(config), stored = std::move(stored), elementSpectra = origin.simulation.elementSpectra,
+                   name = sample.toStdString(), folder = stateFolder.toStdString(), stop] {
+            return computeSampleChi2(*config, name, stored, elementSpectra, folder, stop.get());
+        });
+    watcher->setFuture(work);
+    m_calculations.add(work, stop);
 }
 
 void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
     finish.watcher->deleteLater();
     if (finish.dialog) finish.dialog->close();
+    // Taken back through the hand-over also when it is not used: the
+    // watcher destroys it.
     const SampleChi2Outcome outcome = poolResult(finish.watcher->future());
+    // Whatever it made, or failed with, is of a project no longer shown.
+    if (finish.stop->requested()) {
+        if (finish.calledOff) finish.calledOff();
+        return;
+    }
     if (!outcome.ok) {
         // The caller's views (the status line) are brought up to date before the box says why.
         if (finish.done) finish.done(outcome);
@@ -94,16 +110,19 @@ void ApplicationGUI::onChi2Computed(const Chi2Finish& finish) {
         return;
     }
     if (finish.applyResult) {
-        const std::string sample = finish.sample.toStdString();
-        if (outcome.spectra) {
-            const std::lock_guard<std::mutex> lock(m_cacheMutex);
-            m_simulatedSpectraCache[sample] = PointSpectra{outcome.spectra, outcome.elementSpectra, finish.settings};
-        }
         // The calculation draws the spectrum of the stored parameters; the
         // point's record (evaluations, status, chi-square, parameters) stays
-        // as its fit left it, and so does what a save writes.
-        tellInStatusLine(QStringLiteral("Spectrum of %1 calculated: χ² = %2")
-                             .arg(finish.sample, QString::number(outcome.chi2, 'g', 6)));
+        // as its fit left it, and so does what a save writes. A run, a
+        // deletion or a Save of the settings meanwhile may have made it the
+        // spectrum of another result or model.
+        if (outcome.spectra && !keepPointSpectra(PointSpectra{outcome.spectra, outcome.elementSpectra, finish.origin})) {
+            tellInStatusLine(QStringLiteral("Spectrum of %1 not drawn: its values or settings changed while it was "
+                                            "calculated.")
+                                 .arg(finish.sample));
+        } else {
+            tellInStatusLine(QStringLiteral("Spectrum of %1 calculated: χ² = %2")
+                                 .arg(finish.sample, QString::number(outcome.chi2, 'g', 6)));
+        }
         updateSpectrumViewer(finish.sample, m_ui.comboBox_3 ? m_ui.comboBox_3->currentText() : QString());
     }
     if (finish.done) finish.done(outcome);
@@ -157,6 +176,14 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
     const QString progress = QStringLiteral("Calculating χ² and exporting states (%1/%2)...")
                                  .arg(chain->counter + 1)
                                  .arg(chain->names.size());
+    // Called off, the export ends where it is: the Message view says how
+    // far it came.
+    const auto calledOff = [chain] {
+        const std::string summary =
+            stateFileSummary(chain->exports, chain->folder.toStdString(), "the Message view names each");
+        std::cout << "[Export states] Called off with its project after " << chain->exports.size() << " of "
+                  << chain->names.size() << " points." << (summary.empty() ? "" : " ") << summary << std::endl;
+    };
     // A point that fails is named with the others when the export ends: a
     // box per point would stop the export at each.
     computeChi2ForSampleAsync(chain->names.at(chain->counter), progress, false, false, chain->folder,
@@ -173,7 +200,8 @@ void ApplicationGUI::exportNextSampleState(const std::shared_ptr<StateExportChai
                                       return;
                                   }
                                   finishStateExport(*chain);
-                              });
+                              },
+                              calledOff);
 }
 
 void ApplicationGUI::finishStateExport(const StateExportChain& chain) {

@@ -3,8 +3,8 @@
 #include "config/InputConfig.h"
 #include "core/ResultRepository.h"
 #include "core/SampleName.h"
+#include "core/SimulationInputs.h"
 #include "gui/analysis/SampleChi2Computation.h"
-#include "gui/shell/ProjectFile.h"
 #include "gui/shell/RunOnPool.h"
 #include "gui/shell/WidgetHelpers.h"
 
@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QMutexLocker>
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -51,18 +50,39 @@ std::string simulationShortfall(const SampleChi2Outcome& outcome) {
 }  // namespace
 
 void ApplicationGUI::forgetPointSimulations() {
+    ++m_projectIdentity;
     m_pointSimulations.forget();
-    // A new store comes with the settings of the project it is of.
+    m_calculations.callOff();
+    // A new project comes with its own settings.
     noteSimulationSettings();
 }
 
 void ApplicationGUI::noteSimulationSettings() {
-    m_simulationFingerprint = m_config ? simulationFingerprint(*m_config) : std::string();
-    m_pointSimulations.keepOnlyMadeWith(wantedSimulation());
+    m_simulationInputs = m_config ? std::make_shared<const SimulationInputs>(*m_config) : nullptr;
+    if (const PointSpectrumSimulations::Job* job = m_pointSimulations.inWorks()) {
+        m_pointSimulations.keepOnlyMadeOf(spectraWantedFor(job->origin.sample));
+    }
 }
 
-SimulationSettings ApplicationGUI::wantedSimulation() const {
-    return {m_simulationFingerprint, m_ui.checkBox_5 && m_ui.checkBox_5->isChecked()};
+SpectraOrigin ApplicationGUI::spectraWantedFor(const std::string& sample) const {
+    SpectraOrigin wanted{m_projectIdentity, sample, {std::string(), m_ui.checkBox_5 && m_ui.checkBox_5->isChecked()}};
+    if (!m_simulationInputs) return wanted;
+    const auto entry = m_repository ? m_repository->get(sample) : std::nullopt;
+    const PointSpectrumSimulations::Values values =
+        entry && *entry ? PointSpectrumSimulations::valuesOf(**entry) : PointSpectrumSimulations::Values{};
+    wanted.simulation.fingerprint = m_simulationInputs->fingerprint(values);
+    return wanted;
+}
+
+bool ApplicationGUI::keepPointSpectra(PointSpectra made) {
+    if (!made.madeOf.sameInputs(spectraWantedFor(made.madeOf.sample))) return false;
+    const std::lock_guard<std::mutex> lock(m_cacheMutex);
+    // Far above any map's sample count; only a runaway stream of names reaches it.
+    constexpr std::size_t kSpectraCacheLimit = 10000000;
+    if (m_simulatedSpectraCache.size() >= kSpectraCacheLimit) m_simulatedSpectraCache.erase(m_simulatedSpectraCache.begin());
+    const std::string sample = made.madeOf.sample;
+    m_simulatedSpectraCache[sample] = std::move(made);
+    return true;
 }
 
 void ApplicationGUI::simulateShownPoint(const QString& sample) {
@@ -70,14 +90,14 @@ void ApplicationGUI::simulateShownPoint(const QString& sample) {
     const std::string name = sample.toStdString();
     const auto entry = m_repository->get(name);
     if (!entry || !*entry || !PointSpectrumSimulations::simulates(**entry)) return;
-    const SimulationSettings wanted = wantedSimulation();
+    const SpectraOrigin wanted = spectraWantedFor(name);
     {
         const std::lock_guard<std::mutex> lock(m_cacheMutex);
         const auto held = m_simulatedSpectraCache.find(name);
-        if (held != m_simulatedSpectraCache.end() && held->second.madeWith.serves(wanted)) return;
+        if (held != m_simulatedSpectraCache.end() && held->second.madeOf.serves(wanted)) return;
     }
     std::optional<PointSpectrumSimulations::Job> job =
-        m_pointSimulations.start(name, PointSpectrumSimulations::valuesOf(**entry), wanted);
+        m_pointSimulations.start(wanted, PointSpectrumSimulations::valuesOf(**entry));
     if (!job) return;
     // The pool works on copies: the window may open another project, change
     // its settings, or close, before the spectra arrive.
@@ -93,37 +113,31 @@ void ApplicationGUI::simulateShownPoint(const QString& sample) {
         });
     });
     const QFuture<SampleChi2Outcome> work = runOnPool(
-        [config = std::move(config), name, values = job->values, elementSpectra = wanted.elementSpectra,
+        [config = std::move(config), name, values = job->values, elementSpectra = wanted.simulation.elementSpectra,
          stop = job->stop] { return computeSampleChi2(*config, name, values, elementSpectra, std::string(), stop.get()); });
     watcher->setFuture(work);
-    m_pointSimulationWork.erase(std::remove_if(m_pointSimulationWork.begin(), m_pointSimulationWork.end(),
-                                               [](const QFuture<void>& ended) { return ended.isFinished(); }),
-                                m_pointSimulationWork.end());
-    m_pointSimulationWork.emplace_back(work);
+    m_calculations.add(work, job->stop);
 }
 
 void ApplicationGUI::takePointSimulated(const PointSimulated& arrival) {
     // Whatever it was of, the calculation has ended and the next may start.
-    const bool taken = m_pointSimulations.finish(arrival.job);
-    const std::string& name = arrival.job.sample;
-    // Kept only while the point still holds the result they were made of,
-    // and the project the settings they were made with: a run, a fit of this
-    // sample, a deletion or a Save of the settings may have replaced either
-    // meanwhile. A calculation called off made nothing to keep.
-    const auto entry = taken && m_repository ? m_repository->get(name) : std::nullopt;
-    const bool current = entry && *entry && PointSpectrumSimulations::simulates(**entry) &&
-                         PointSpectrumSimulations::valuesOf(**entry) == arrival.job.values &&
-                         arrival.job.settings.sameSettings(wantedSimulation());
-    if (current) {
+    // One called off made nothing to keep.
+    if (m_pointSimulations.finish(arrival.job)) {
         const std::string shortfall = simulationShortfall(arrival.outcome);
-        if (shortfall.empty()) {
-            const std::lock_guard<std::mutex> lock(m_cacheMutex);
-            m_simulatedSpectraCache[name] =
-                PointSpectra{arrival.outcome.spectra, arrival.outcome.elementSpectra, arrival.job.settings};
+        const PointSpectra made{arrival.outcome.spectra, arrival.outcome.elementSpectra, arrival.job.origin};
+        // Kept only while the point holds the values they were made of, of
+        // the project and settings they were made with: a run, a fit of
+        // this sample, a deletion or a Save of the settings may have
+        // replaced any of them meanwhile.
+        if (!shortfall.empty()) {
+            if (arrival.job.origin.sameInputs(spectraWantedFor(arrival.job.origin.sample))) {
+                m_pointSimulations.fail(arrival.job, shortfall);
+                std::cout << "[Spectrum Viewer] The simulated spectrum of "
+                          << printableSampleName(arrival.job.origin.sample) << " could not be calculated: " << shortfall
+                          << std::endl;
+            }
         } else {
-            m_pointSimulations.fail(arrival.job, shortfall);
-            std::cout << "[Spectrum Viewer] The simulated spectrum of " << printableSampleName(name)
-                      << " could not be calculated: " << shortfall << std::endl;
+            keepPointSpectra(made);
         }
     }
     // The point shown now gets what came, or waited for this calculation to
@@ -136,8 +150,7 @@ QString ApplicationGUI::pointSimulationNotice(const QString& sample) const {
     if (!m_repository) return {};
     const auto entry = m_repository->get(sample.toStdString());
     if (!entry || !*entry || !PointSpectrumSimulations::simulates(**entry)) return {};
-    const std::string* why = m_pointSimulations.failure(sample.toStdString(), PointSpectrumSimulations::valuesOf(**entry),
-                                                        wantedSimulation());
+    const std::string* why = m_pointSimulations.failure(spectraWantedFor(sample.toStdString()));
     if (!why) return {};
     return tr("The simulated spectrum of %1 could not be calculated:\n%2")
         .arg(QString::fromStdString(printableSampleName(sample.toStdString())), QString::fromStdString(*why));

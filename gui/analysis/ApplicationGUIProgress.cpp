@@ -23,13 +23,6 @@ namespace dorvane {
 namespace {
 
 constexpr int kFlushDelayMs = 5000;
-// Far above any map's sample count; only a runaway stream of names reaches it.
-constexpr std::size_t kSpectraCacheLimit = 10000000;
-
-template <typename Cache>
-void makeRoomFor(Cache& cache) {
-    if (cache.size() >= kSpectraCacheLimit) cache.erase(cache.begin());
-}
 
 // The last report of a fit that did not finish: it failed or was cut off.
 bool endsUnfinished(FitStatus status) { return status == FitStatus::Error || status == FitStatus::Aborted; }
@@ -246,14 +239,15 @@ void ApplicationGUI::applyResultUpdate(const ResultUpdate& update) {
         }
     }
     if (update.spectra) {
-        std::lock_guard<std::mutex> lock(m_cacheMutex);
-        makeRoomFor(m_simulatedSpectraCache);
-        // No settings change while a run goes on: its spectra are of the
-        // project's settings of now.
+        // Of the run's settings, which are a Fit Samples dialog's and not
+        // the project's when that changed what a simulation reads: those
+        // spectra are not the point's, and it has its own worked out.
         const bool elements = update.elementSpectra && !update.elementSpectra->empty();
-        m_simulatedSpectraCache[update.sample] =
-            PointSpectra{update.spectra, elements ? update.elementSpectra : nullptr,
-                         SimulationSettings{m_simulationFingerprint, update.elementSpectraAsked}};
+        if (!keepPointSpectra(PointSpectra{update.spectra, elements ? update.elementSpectra : nullptr,
+                                           update.spectraOrigin})) {
+            std::lock_guard<std::mutex> lock(m_cacheMutex);
+            m_simulatedSpectraCache.erase(update.sample);
+        }
     }
     if (update.status != FitStatus::Finished) return;
     // The sample holds this result while a later fit of it goes on.

@@ -6,6 +6,7 @@
 #include "core/ProjectCheck.h"
 #include "core/LayerModel.h"
 #include "core/ResultRepository.h"
+#include "core/SimulationInputs.h"
 #include "core/SimulatorEvalCounter.h"
 #include "core/StateFileExport.h"
 #include "gui/settings/SettingsDialog.h"
@@ -392,13 +393,15 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
 
     const bool elementSpectra = m_ui.checkBox_5 && m_ui.checkBox_5->isChecked();
     GuiMailbox<ResultUpdate>* progress = &m_progressMailbox;
-    m_solver->progressCallback = [progress, elementSpectra](const std::string& sample, double chi2, std::uint64_t evaluations, double,
-                                          double elapsedSeconds,
-                                          const std::unordered_map<std::string, double>& chi2ByMethod,
-                                          const std::vector<std::pair<std::string, double>>& freeParameters,
-                                          std::shared_ptr<const MethodSpectra> spectra,
-                                          std::shared_ptr<const MethodElementalSpectra> elementalSpectra,
-                                          FitStatus status) {
+    // What the run's spectra are made of: its own settings (a Fit Samples
+    // dialog's may differ from the project's) and each report's values.
+    auto inputs = std::make_shared<const SimulationInputs>(runConfig);
+    m_solver->progressCallback = [progress, elementSpectra, inputs, project = m_projectIdentity](
+                                     const std::string& sample, double chi2, std::uint64_t evaluations, double,
+                                     double elapsedSeconds, const std::unordered_map<std::string, double>& chi2ByMethod,
+                                     const std::vector<std::pair<std::string, double>>& freeParameters,
+                                     std::shared_ptr<const MethodSpectra> spectra,
+                                     std::shared_ptr<const MethodElementalSpectra> elementalSpectra, FitStatus status) {
         try {
             ResultUpdate update;
             update.sample = sample;
@@ -409,7 +412,9 @@ bool ApplicationGUI::run_analysis_with_config(const InputConfig& config, const s
             update.status = status;
             update.spectra = std::move(spectra);
             update.elementSpectra = std::move(elementalSpectra);
-            update.elementSpectraAsked = elementSpectra;
+            if (update.spectra) {
+                update.spectraOrigin = {project, sample, {inputs->fingerprint(freeParameters), elementSpectra}};
+            }
             update.elapsedSeconds = elapsedSeconds;
             // The window, and so its mailbox, outlives the thread: its
             // destructor joins it.
@@ -607,6 +612,10 @@ void ApplicationGUI::completeRunEnd(const std::string& errorText, bool temporary
     }
     m_analysisRunning = false;
     if (temporaryConfig) m_tempConfig.reset();
+    // The run's spectra of the shown point may be of a Fit Samples dialog's
+    // settings, which the point does not keep: its own are worked out now
+    // that nothing runs.
+    if (const QString shown = currentSampleText(m_ui.listWidget_samples); !shown.isEmpty()) simulateShownPoint(shown);
     // Told once the run has ended in full: the boxes' event loop must not
     // meet a run half ended.
     tellRunEnds();

@@ -319,13 +319,14 @@ ApplicationGUI::SpectrumProblem ApplicationGUI::drawSpectrumLocked(const QString
     const std::string methodKey = method.toStdString();
     std::vector<double> simulated;
     std::map<std::string, std::vector<double>> elements;
+    // Spectra made of other values or settings than the point's and the
+    // project's now are of another result or model: the fit curve of now is
+    // worked out instead (drawSpectrum).
+    const SpectraOrigin wanted = spectraWantedFor(sampleKey);
     {
         std::lock_guard<std::mutex> cacheLock(m_cacheMutex);
         const auto held = m_simulatedSpectraCache.find(sampleKey);
-        // Spectra made with other settings than the project's now are of
-        // another model: the fit curve of the settings of now is worked out
-        // instead (drawSpectrum).
-        if (held != m_simulatedSpectraCache.end() && held->second.madeWith.sameSettings(wantedSimulation())) {
+        if (held != m_simulatedSpectraCache.end() && held->second.madeOf.sameInputs(wanted)) {
             const PointSpectra& made = held->second;
             if (made.spectra) {
                 const auto spectrum = made.spectra->find(methodKey);

@@ -1,19 +1,19 @@
 #pragma once
 
 #include "core/MethodSpectra.h"
-#include "gui/analysis/SimulationSettings.h"
+#include "gui/analysis/SpectraOrigin.h"
 
 #include <memory>
 
 namespace dorvane {
 
 // The simulated spectra the window keeps for a point's result (a run's, a
-// calculation's), with the settings they were made with: whether they still
-// stand for a request is theirs to say (SimulationSettings::serves).
+// calculation's), with what they were made of: whether they still stand for
+// a request is theirs to say (SpectraOrigin::serves).
 struct PointSpectra {
     std::shared_ptr<const MethodSpectra> spectra;
     std::shared_ptr<const MethodElementalSpectra> elementSpectra;  // null when none came
-    SimulationSettings madeWith;
+    SpectraOrigin madeOf;
 };
 
 }  // namespace dorvane

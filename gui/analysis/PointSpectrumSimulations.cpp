@@ -17,39 +17,39 @@ PointSpectrumSimulations::Values PointSpectrumSimulations::valuesOf(const Result
     return values;
 }
 
-std::optional<PointSpectrumSimulations::Job> PointSpectrumSimulations::start(const std::string& sample,
-                                                                             const Values& values,
-                                                                             const SimulationSettings& settings) {
-    if (m_inWorks || failure(sample, values, settings)) return std::nullopt;
-    m_inWorks = Job{sample, values, settings, m_store, std::make_shared<CalculationStop>()};
+std::optional<PointSpectrumSimulations::Job> PointSpectrumSimulations::start(const SpectraOrigin& origin,
+                                                                             const Values& values) {
+    if (m_inWorks || failure(origin)) return std::nullopt;
+    m_inWorks = Job{origin, values, std::make_shared<CalculationStop>()};
     return m_inWorks;
 }
 
 bool PointSpectrumSimulations::finish(const Job& job) {
     if (m_inWorks && m_inWorks->stop == job.stop) m_inWorks.reset();
-    return job.store == m_store && !job.stop->requested();
+    return !job.stop->requested();
 }
 
-const std::string* PointSpectrumSimulations::failure(const std::string& sample, const Values& values,
-                                                     const SimulationSettings& wanted) const {
-    const auto found = m_failures.find(sample);
+const std::string* PointSpectrumSimulations::failure(const SpectraOrigin& wanted) const {
+    const auto found = m_failures.find(wanted.sample);
     if (found == m_failures.end()) return nullptr;
-    const Failure& failed = found->second;
-    return failed.values == values && failed.settings.serves(wanted) ? &failed.why : nullptr;
+    return found->second.origin.serves(wanted) ? &found->second.why : nullptr;
 }
 
 void PointSpectrumSimulations::fail(const Job& job, std::string why) {
-    m_failures[job.sample] = Failure{job.values, job.settings, std::move(why)};
+    m_failures[job.origin.sample] = Failure{job.origin, std::move(why)};
+}
+
+const PointSpectrumSimulations::Job* PointSpectrumSimulations::inWorks() const {
+    return m_inWorks ? &*m_inWorks : nullptr;
 }
 
 void PointSpectrumSimulations::forget() {
     m_failures.clear();
     callOff();
-    ++m_store;
 }
 
-void PointSpectrumSimulations::keepOnlyMadeWith(const SimulationSettings& wanted) {
-    if (m_inWorks && !m_inWorks->settings.sameSettings(wanted)) callOff();
+void PointSpectrumSimulations::keepOnlyMadeOf(const SpectraOrigin& wanted) {
+    if (m_inWorks && !m_inWorks->origin.sameInputs(wanted)) callOff();
 }
 
 void PointSpectrumSimulations::callOff() {

@@ -2,6 +2,7 @@
 
 #include "core/FitStatus.h"
 #include "core/MethodSpectra.h"
+#include "gui/analysis/SpectraOrigin.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,9 @@ struct ResultUpdate {
     FitStatus status = FitStatus::Finished;
     std::shared_ptr<const MethodSpectra> spectra;                  // may be null
     std::shared_ptr<const MethodElementalSpectra> elementSpectra;  // may be null
-    bool elementSpectraAsked = false;  // the run asked for them (a simulator may give none)
+    // What the spectra are made of: the run's settings and these values,
+    // element spectra asked for or not (a simulator may give none).
+    SpectraOrigin spectraOrigin;
     double elapsedSeconds = 0.0;
 };
 

@@ -1,48 +1,20 @@
 #include "gui/analysis/SampleChi2Computation.h"
 
 #include "config/InputConfig.h"
-#include "config/ParameterConstraint.h"
-#include "config/ParameterEntry.h"
-#include "core/FitParameters.h"
 #include "core/IBAChi2.h"
 #include "core/IBAMethod.h"
 #include "core/SampleName.h"
+#include "core/SimulationInputs.h"
 #include "gui/analysis/CalculationStop.h"
 
 #include <algorithm>
 #include <exception>
-#include <map>
-#include <set>
 
 namespace dorvane {
 
 std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
     const InputConfig& config, const std::vector<std::pair<std::string, double>>& stored) {
-    std::map<std::string, double> values;  // ordered: the evaluator gets the names sorted
-    for (const auto& [name, value] : get_all_parameters(config)) values[name] = value;
-    if (const SettingValue* configured = config.analysis.getPtr("Parameters")) {
-        if (const auto* list = std::get_if<std::vector<ParameterEntry>>(configured)) {
-            for (const ParameterEntry& entry : *list) values[entry.name] = entry.value;
-        }
-    }
-    for (const auto& [name, value] : stored) values[name] = value;
-    std::set<std::string> constraintNames;
-    if (const SettingValue* constraints = config.analysis.getPtr("Parameter_constraints")) {
-        if (const auto* list = std::get_if<std::vector<ParameterConstraint>>(constraints)) {
-            for (const ParameterConstraint& constraint : *list) {
-                constraintNames.insert(constraint.name);
-                const auto own = values.find(constraint.name);
-                const double factor = own != values.end() ? own->second : constraint.value;
-                const std::size_t linked = std::min(constraint.parameters.size(), constraint.ratios.size());
-                for (std::size_t i = 0; i < linked; ++i) values[constraint.parameters[i]] = factor * constraint.ratios[i];
-            }
-        }
-    }
-    std::vector<std::pair<std::string, double>> parameters;
-    for (const auto& [name, value] : values) {
-        if (!constraintNames.count(name)) parameters.emplace_back(name, value);
-    }
-    return parameters;
+    return SimulationInputs(config).valuesOf(stored);
 }
 
 namespace {

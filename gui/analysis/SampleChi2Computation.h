@@ -36,10 +36,8 @@ struct SampleChi2Outcome {
     StateFileExport states;
 };
 
-// The parameter set of one evaluation: the defaults of get_all_parameters,
-// then Analysis.Parameters, then `stored`, then every constraint's linked
-// parameters set to its factor times their ratios. Constraint names are
-// dropped. Sorted by name.
+// The parameter set of one evaluation: what a simulation of the point is
+// given (SimulationInputs::valuesOf).
 std::vector<std::pair<std::string, double>> sampleEvaluationParameters(
     const InputConfig& config, const std::vector<std::pair<std::string, double>>& stored);
 

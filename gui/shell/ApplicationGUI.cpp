@@ -123,8 +123,8 @@ ApplicationGUI::ApplicationGUI(const QString& baseDir, const ApplicationSettings
 }
 
 ApplicationGUI::~ApplicationGUI() {
-    // A shown point's spectrum of a rough model takes seconds nobody waits for now.
-    m_pointSimulations.callOff();
+    // A point's spectrum of a rough model takes seconds nobody waits for now.
+    m_calculations.callOff();
     if (m_analysisRunning && m_solver) {
         m_solver->requestStop();
         m_abortRequested = true;
@@ -135,7 +135,7 @@ ApplicationGUI::~ApplicationGUI() {
     // The scan posts into a mailbox of this window: it ends before the window.
     if (m_liveScanThread.joinable()) m_liveScanThread.join();
     for (auto& [key, read] : m_spectrumReadsAside) read.reader.join();
-    for (QFuture<void>& work : m_pointSimulationWork) work.waitForFinished();
+    m_calculations.waitForEnds();
     // Their watchers, deleted with the window's children, destroy what the
     // pool handed back: taken back through the hand-over lock first, as
     // poolResult does.
@@ -179,6 +179,8 @@ void ApplicationGUI::closeEvent(QCloseEvent* event) {
         savePreferences();
         writeMessageLogIfRequested();
         if (m_analysisRunning || m_liveMode) abortAnalysis();
+        // Nothing the window calculates is waited for once it is gone.
+        m_calculations.callOff();
     });
     // A failure after the user chose to leave is reported, but it must not
     // trap them in the window: only a declined box keeps it open.

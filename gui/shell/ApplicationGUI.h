@@ -6,6 +6,7 @@
 #include "core/MethodSpectra.h"
 #include "core/ResultEntry.h"
 #include "core/StandardStreamRedirect.h"
+#include "gui/analysis/CalculationsInFlight.h"
 #include "gui/analysis/HeatMapPlanning.h"
 #include "gui/analysis/HeatRequest.h"
 #include "gui/analysis/HeatResult.h"
@@ -16,6 +17,7 @@
 #include "gui/analysis/PointSpectrumSimulations.h"
 #include "gui/analysis/ResultExportJob.h"
 #include "gui/analysis/ResultUpdate.h"
+#include "gui/analysis/SpectraOrigin.h"
 #include "gui/analysis/ViewerSettingsDialog.h"
 #include "gui/analysis/RunEndNotices.h"
 #include "gui/analysis/RunEndSummary.h"
@@ -93,6 +95,7 @@ class LayerModel;
 class ResultRepository;
 class SettingsDialog;
 class ShownSamples;
+class SimulationInputs;
 struct SampleChi2Outcome;
 
 // The main window and the central object of the desktop program. It owns the
@@ -285,23 +288,34 @@ private:
     // none) or with spectra that no longer stand, and those whose
     // calculation failed.
     PointSpectrumSimulations m_pointSimulations;
-    // The calculations handed to the pool, each with copies of its own: the
-    // window calls off the one in the works and waits for them when it
-    // closes, so none outlives it.
-    std::vector<QFuture<void>> m_pointSimulationWork;
-    // A new store, of the project's settings as they are now: what was in
-    // the works or failed is of the store before.
+    // The calculations handed to the pool (the shown point's, Calculate
+    // Spectrum, Export states), each with copies of its own: opening and
+    // clearing call them off, and closing calls them off and waits for
+    // them, so none outlives the window.
+    CalculationsInFlight m_calculations;
+    // The project as what simulated spectra are made of: new on every open,
+    // Clear Project and Clear Results, whatever the project's name.
+    std::uint64_t m_projectIdentity = 0;
+    // A new project or store, of the project's settings as they are now:
+    // every calculation of the one before is called off, and what failed is
+    // of the one before.
     void forgetPointSimulations();
-    // What a point's simulation reads of the project's settings
-    // (simulationFingerprint), as they are now.
-    std::string m_simulationFingerprint;
-    // Takes the fingerprint of the project's settings after they were
-    // replaced or changed; a calculation in flight made of other settings is
-    // called off.
+    // What a point's simulation reads of the project's settings, as they are now.
+    std::shared_ptr<const SimulationInputs> m_simulationInputs;
+    // Takes what the project's settings give a simulation after they were
+    // replaced or changed; the shown point's calculation in flight made of
+    // other inputs is called off.
     void noteSimulationSettings();
-    // What the spectra of a point shown now must be made with: the settings
-    // of now, and element spectra when "Elemental Spectra" asks for them.
-    SimulationSettings wantedSimulation() const;
+    // What spectra of the point must be made of to stand now: this project,
+    // the point, what its simulation reads with its stored values (none
+    // without a result) and the settings of now, and element spectra when
+    // "Elemental Spectra" asks for them.
+    SpectraOrigin spectraWantedFor(const std::string& sample) const;
+    // The one gate of simulated spectra that come from the pool (the shown
+    // point's calculation, Calculate Spectrum, a run's and Fit Samples'
+    // reports): kept for their point while they serve what is wanted of it
+    // now, dropped otherwise. True when kept.
+    bool keepPointSpectra(PointSpectra made);
     // The spectrum viewer's last draw showed the measured spectrum of a file
     // that is read at once (not one read aside for its size).
     bool m_measuredSpectrumDrawnAtOnce = false;
@@ -780,8 +794,11 @@ private:
     void onDepthProfilesExported(const WorkbookExportFinish& finish);
     // Single-sample chi-square and state files (gui/analysis/ApplicationGUIExportStates.cpp)
     using Chi2Done = std::function<void(const SampleChi2Outcome& outcome)>;
+    // The calculation is called off as every calculation of the window is;
+    // `calledOff` is told instead of `done` then.
     void computeChi2ForSampleAsync(const QString& sample, const QString& progressText, bool showErrors,
-                                   bool applyResult, const QString& stateFolder, Chi2Done done);
+                                   bool applyResult, const QString& stateFolder, Chi2Done done,
+                                   std::function<void()> calledOff = {});
     struct Chi2Finish;
     void onChi2Computed(const Chi2Finish& finish);
     void calculateSelectedSampleChi2();

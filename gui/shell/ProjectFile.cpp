@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/InputConfig.h"
+#include "core/Fnv1aHash.h"
 #include "core/ResultsDocument.h"
 #include "core/SampleName.h"
 
@@ -445,8 +446,8 @@ std::vector<ResultRow> readProjectResults(const std::string& path, const std::un
 
 namespace {
 
-// The configuration's table without its sample list, of which neither
-// fingerprint depends.
+// The configuration's table without its sample list, of which the
+// fingerprint does not depend.
 toml::table tableWithoutSampleList(const InputConfig& config) {
     toml::table table = config.toTomlTable();
     if (toml::table* analysis = table.get_as<toml::table>("Analysis")) {
@@ -460,25 +461,15 @@ toml::table tableWithoutSampleList(const InputConfig& config) {
 std::string tableFingerprint(const toml::table& table) {
     std::ostringstream text;
     text << toml::toml_formatter{table};
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char byte : text.str()) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 0x100000001b3ULL;
-    }
-    return std::to_string(hash);
+    Fnv1aHash hash;
+    hash.add(text.str());
+    return hash.text();
 }
 
 }  // namespace
 
 std::string configurationFingerprint(const InputConfig& config) {
     return tableFingerprint(tableWithoutSampleList(config));
-}
-
-std::string simulationFingerprint(const InputConfig& config) {
-    toml::table table = tableWithoutSampleList(config);
-    table.erase("Fit");
-    table.erase("Optimizer");
-    return tableFingerprint(table);
 }
 
 }  // namespace dorvane

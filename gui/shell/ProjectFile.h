@@ -188,10 +188,5 @@ std::optional<RefusedSampleName> firstRefusedSampleName(const std::vector<std::s
 // hash of its TOML text without Analysis.Sample_list and
 // Analysis.Number_of_samples, as unsigned decimal text.
 std::string configurationFingerprint(const InputConfig& config);
-// Identifies what a point's simulation reads of a configuration: the same
-// hash of the table without the sample list, the fit and the optimiser
-// settings (the layers, the methods and the rest of the analysis, its
-// parameters and spectrum folder among them).
-std::string simulationFingerprint(const InputConfig& config);
 
 }  // namespace dorvane

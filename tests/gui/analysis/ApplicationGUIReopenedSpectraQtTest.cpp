@@ -19,15 +19,21 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
 #include <QThreadPool>
@@ -35,6 +41,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -253,6 +260,103 @@ ExampleProject brokenExampleProject(bool roughPastTheLimit) {
     });
 }
 
+// The Dummy simulator adds 1 % of noise to each count: curves of one model
+// are within this share of each other, and curves of spectra twice as high
+// far from it.
+constexpr double kDummyNoise = 0.1;
+
+// The demo's two first points in a project of their own whose fits found
+// twice the particles·sr of the first project's points: the same names and
+// settings, other values, spectra twice as high.
+QString projectOfOtherValues(const TwoProjects& projects) {
+    ProjectOptions options;
+    for (const std::string& point : {kDemoSamples[0], kDemoSamples[1]}) {
+        ResultEntry entry = finishedEntry();
+        entry.parameters["RBS_particlesSr"] = 2e11;
+        entry.parameters["NRA_particlesSr"] = 2e11;
+        options.stored.emplace_back(point, entry);
+    }
+    const QString folder = projects.scratch() + "/other";
+    TwoProjects::write(folder, kSecondName, {kDemoSamples[0], kDemoSamples[1]}, options);
+    return folder + "/" + kSecondName;
+}
+
+// The simulated curve a fresh window of the project draws for the point it shows first.
+void freshCurve(const QString& project, QVector<QPointF>& curve) {
+    auto fresh = windowWithProject(project);
+    QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*fresh), kBoundMs);
+    curve = simulatedCurve(*fresh);
+}
+
+// F10 over the sample list of the active window, as the Calculate menu's
+// entry names it; the "Please wait" box shows.
+void pressF10(ApplicationGUI& window) {
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(widget<QListWidget>(window, "listWidget_samples"), Qt::Key_F10);
+}
+
+// Escape on the "Please wait" box of a calculation: the box goes, the
+// calculation goes on.
+void escapeTheWaitBox() {
+    const QPointer<QWidget> box = QApplication::activeModalWidget();
+    QVERIFY(qobject_cast<QProgressDialog*>(box.data()));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Please wait"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY(!box || !box->isVisible());
+}
+
+// Right-clicks the point's row in the sample list, as the platform hands
+// the click to the list: the list's menu opens, for a driver to answer.
+void openSampleMenu(ApplicationGUI& window, const std::string& point) {
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    QListWidgetItem* item = list->findItems(QString::fromStdString(point), Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+// Ctrl and a click on the point's row, as a user adds it to the selection.
+void addToSelection(ApplicationGUI& window, const std::string& point) {
+    QListWidget* list = widget<QListWidget>(window, "listWidget_samples");
+    QListWidgetItem* item = list->findItems(QString::fromStdString(point), Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(item).center());
+    QVERIFY(item->isSelected());
+}
+
+// Types `text` over what a spin box holds, as a user does, and leaves it
+// with Tab.
+void typeIntoSpin(QAbstractSpinBox* spin, const QString& text) {
+    QVERIFY(spin);
+    QTest::mouseClick(spin, Qt::LeftButton);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, text);
+    QTest::keyClick(spin, Qt::Key_Tab);
+}
+
+// The widget of this name that the user sees: the settings dialog, opened
+// again, builds its editors anew while those it showed before may not be
+// gone yet.
+template <typename T>
+T* shownChild(QWidget* parent, const QString& name) {
+    for (T* child : parent->findChildren<T*>(name)) {
+        if (child->isVisible()) return child;
+    }
+    return nullptr;
+}
+
+// Lets every calculation handed to the pool end, and the window take what
+// each gave: the work is waited for, not a guessed time.
+void letThePoolEnd() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+// What happens to the project while a calculation of it is under way.
+enum ProjectGoes { kWindowClosed, kAnotherOpened, kProjectCleared };
+
 }  // namespace
 
 class ApplicationGUIReopenedSpectraQtTest : public QObject {
@@ -380,17 +484,21 @@ private slots:
     void aSettingsSaveDrawsTheCurveOfTheNewSettings_data() {
         QTest::addColumn<QString>("before");  // what the methods simulate with at first
         QTest::addColumn<QString>("after");   // what the dialog picks for every method; empty: no pick
-        QTest::addColumn<double>("resolution");  // the shown method's detector FWHM typed; 0: none
+        // The parameter whose value is typed (%1: the shown method); empty: none.
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<double>("value");
         QTest::addColumn<int>("flight");
         QTest::addColumn<double>("tolerance");  // the Dummy simulator adds 1 % of noise to each count
         QTest::newRow("every method's simulator SIMNRA -> Dummy")
-            << "SIMNRA" << "Dummy" << 0.0 << int(kEndedBefore) << 0.1;
+            << "SIMNRA" << "Dummy" << "" << 0.0 << int(kEndedBefore) << 0.1;
         QTest::newRow("the shown method's detector resolution 20 -> 35 keV")
-            << "SIMNRA" << "" << 35.0 << int(kEndedBefore) << 0.0;
+            << "SIMNRA" << "" << "%1_fwhm" << 35.0 << int(kEndedBefore) << 0.0;
+        QTest::newRow("a fixed layer's thickness 5000 -> 1000")
+            << "SIMNRA" << "" << "Thickness_2" << 1000.0 << int(kEndedBefore) << 0.0;
         QTest::newRow("Dummy -> SIMNRA, the calculation ending under the dialog")
-            << "Dummy" << "SIMNRA" << 0.0 << int(kEndedUnderTheDialog) << 0.0;
+            << "Dummy" << "SIMNRA" << "" << 0.0 << int(kEndedUnderTheDialog) << 0.0;
         QTest::newRow("Dummy -> SIMNRA, the calculation going on through the Save")
-            << "Dummy" << "SIMNRA" << 0.0 << int(kThroughTheSave) << 0.0;
+            << "Dummy" << "SIMNRA" << "" << 0.0 << int(kThroughTheSave) << 0.0;
     }
 
     // A fitted point of a reopened project is shown; the settings dialog
@@ -401,7 +509,8 @@ private slots:
     void aSettingsSaveDrawsTheCurveOfTheNewSettings() {
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QFETCH(double, resolution);
+        QFETCH(QString, parameter);
+        QFETCH(double, value);
         QFETCH(int, flight);
         QFETCH(double, tolerance);
         const ExampleProject project(200.0, {}, before);
@@ -434,11 +543,13 @@ private slots:
                                after);
             }
         }
-        if (resolution > 0.0) {
+        if (!parameter.isEmpty()) {
             clickTab(tabs, QStringLiteral("Fit"));
             auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
             const QString shownMethod = widget<QComboBox>(*window, "comboBox_3")->currentText();
-            typeIntoCell(parameters, rowNamed(parameters, shownMethod + "_fwhm"), 2, QString::number(resolution));
+            const int row = rowNamed(parameters, parameter.contains(QLatin1String("%1")) ? parameter.arg(shownMethod) : parameter);
+            QVERIFY(row >= 0);
+            typeIntoCell(parameters, row, 2, QString::number(value));
         }
         {
             ModalDriver saving;
@@ -467,6 +578,292 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
         clickPoint(*window, project.points[0]);
         QTRY_VERIFY_WITH_TIMEOUT(sameCurve(simulatedCurve(*window), expected, tolerance), kBoundMs);
+    }
+
+    // Calculate Spectrum (F10) on a point, Escape on its box, and another
+    // project opened whose points have the same names and settings but
+    // other values: the calculation of the project before is called off,
+    // and what it made never reaches the other project's point, also when it
+    // comes after that point's own spectra.
+    void aCalculationsSpectraNeverReachAnotherProjectsPoint() {
+        ProjectOptions options;
+        options.fitted = true;
+        TwoProjects projects(options);
+        if (QTest::currentTestFailed()) return;
+        const QString other = projectOfOtherValues(projects);
+        QVector<QPointF> own;
+        freshCurve(other, own);
+        if (QTest::currentTestFailed()) return;
+        auto window = windowWithProject(projects.first());
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+        QVERIFY(!sameCurve(simulatedCurve(*window), own, kDummyNoise));
+
+        BatchHold hold(BatchHold::Released::Simulates, BatchHold::Holds::FirstPoolBatch, BatchHold::Stops::LetGo);
+        pressF10(*window);
+        QTRY_COMPARE_WITH_TIMEOUT(hold.entered(), 1, kBoundMs);
+        escapeTheWaitBox();
+        openAsAUser(*window, other);
+        QCOMPARE(shownPoint(*window), QString::fromStdString(kDemoSamples[0]));
+        QTRY_VERIFY_WITH_TIMEOUT(sameCurve(simulatedCurve(*window), own, kDummyNoise), kBoundMs);
+        hold.release();
+        letThePoolEnd();
+
+        QVERIFY(sameCurve(simulatedCurve(*window), own, kDummyNoise));
+        QVERIFY2(!statusLine(*window).startsWith(QStringLiteral("Spectrum of")), qPrintable(statusLine(*window)));
+        clickPoint(*window, kDemoSamples[1]);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+        clickPoint(*window, kDemoSamples[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(sameCurve(simulatedCurve(*window), own, kDummyNoise), kBoundMs);
+        // The opening called it off.
+        QCOMPARE(hold.letGoByStop(), 1);
+    }
+
+    // Fit This Sample with the particles·sr of the shown method typed into
+    // its dialog, 3e10 where the project says 2e10: the fit's spectra are of
+    // the dialog's settings, not the project's. Once the fit has ended the
+    // point shows the curve that a fresh window of the saved project draws
+    // for its new values.
+    void fitSampleSpectraOfTheDialogsSettingsAreNotThePoints() {
+        const ExampleProject project(200.0, {}, QStringLiteral("Dummy"));
+        if (QTest::currentTestFailed()) return;
+        auto window = windowWithProject(project.path);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+        const QString shownMethod = widget<QComboBox>(*window, "comboBox_3")->currentText();
+        {
+            ModalDriver driver;
+            driver.chooseNextMenuItem(QStringLiteral("Fit This Sample"));
+            driver.answerNext([&shownMethod](QWidget* opened) {
+                auto* dialog = qobject_cast<SettingsDialog*>(opened);
+                QVERIFY(dialog);
+                auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+                typeIntoCell(parameters, rowNamed(parameters, shownMethod + "_particlesSr"), 2, QStringLiteral("3e10"));
+                auto* pipeline = dialog->findChild<QTableWidget*>(QStringLiteral("pipelineTable"));
+                typeIntoSpin(qobject_cast<QAbstractSpinBox*>(pipeline->cellWidget(0, 1)), QStringLiteral("30"));
+                typeIntoSpin(qobject_cast<QAbstractSpinBox*>(pipeline->cellWidget(1, 1)), QStringLiteral("10"));
+                dialog->findChild<QDialogButtonBox*>(QStringLiteral("settingsButtons"))
+                    ->button(QDialogButtonBox::Save)
+                    ->click();
+            });
+            openSampleMenu(*window, project.points[0]);
+            QVERIFY(driver.allAnswered());
+            QVERIFY(RunsProbe::waitForRunEnd(*window));
+            QVERIFY(boxes(driver).empty());
+        }
+        QCOMPARE(shownPoint(*window), QString::fromStdString(project.points[0]));
+        QCOMPARE(shownResult(*window, "Fit Status"), QStringLiteral("Finished"));
+        {
+            ModalDriver saving;
+            action(*window, "actionSave")->trigger();
+            QVERIFY(boxes(saving).empty());
+        }
+        // The project's own particles·sr stays: the dialog's were the fit's alone.
+        {
+            dorvane::InputConfig saved;
+            saved.loadConfig(project.path.toStdString());
+            const auto& rows = std::get<std::vector<dorvane::ParameterEntry>>(saved.analysis.get("Parameters"));
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const dorvane::ParameterEntry& entry) {
+                return entry.name == (shownMethod + "_particlesSr").toStdString();
+            });
+            QVERIFY(row != rows.end());
+            QCOMPARE(row->value, 2e10);
+        }
+        QVector<QPointF> expected;
+        freshCurve(project.path, expected);
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(sameCurve(simulatedCurve(*window), expected, kDummyNoise), kBoundMs);
+        clickPoint(*window, project.points[1]);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+        clickPoint(*window, project.points[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(sameCurve(simulatedCurve(*window), expected, kDummyNoise), kBoundMs);
+    }
+
+    void everyCalculationIsCalledOffWhenTheProjectGoes_data() {
+        QTest::addColumn<bool>("exportStates");  // else Calculate Spectrum (F10)
+        QTest::addColumn<int>("goes");
+        QTest::newRow("F10, the window closed") << false << int(kWindowClosed);
+        QTest::newRow("F10, another project opened") << false << int(kAnotherOpened);
+        QTest::newRow("F10, Clear Project") << false << int(kProjectCleared);
+        QTest::newRow("Export states of two points, the window closed") << true << int(kWindowClosed);
+        QTest::newRow("Export states of two points, another project opened") << true << int(kAnotherOpened);
+        QTest::newRow("Export states of two points, Clear Project") << true << int(kProjectCleared);
+    }
+
+    // Calculate Spectrum or Export states of a fitted point, Escape on the
+    // "Please wait" box, then the window is closed, another project opened or
+    // the project cleared: the calculation is called off, nothing it made is
+    // taken, and an export goes no further. Closed, the program's end (the
+    // window goes, then Qt's pool is waited for) does not wait for it.
+    void everyCalculationIsCalledOffWhenTheProjectGoes() {
+        QFETCH(bool, exportStates);
+        QFETCH(int, goes);
+        ProjectOptions options;
+        options.fitted = true;
+        TwoProjects projects(options);
+        if (QTest::currentTestFailed()) return;
+        const QTemporaryDir states;
+        auto window = windowWithProject(projects.first());
+        if (exportStates) addToSelection(*window, kDemoSamples[1]);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+
+        BatchHold hold(BatchHold::Released::Simulates, BatchHold::Holds::FirstPoolBatch, BatchHold::Stops::LetGo);
+        if (exportStates) {
+            ModalDriver driver;
+            driver.chooseNextMenuItem(QStringLiteral("Export states"));
+            driver.chooseNextFile(states.path());
+            openSampleMenu(*window, kDemoSamples[1]);
+            QVERIFY(driver.allAnswered());
+        } else {
+            pressF10(*window);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(hold.entered(), 1, kBoundMs);
+        escapeTheWaitBox();
+
+        if (goes == kWindowClosed) {
+            {
+                ModalDriver driver;
+                driver.pressNext(QMessageBox::Yes);
+                clickWindowCloseButton(window.get());
+                QVERIFY(driver.allAnswered());
+            }
+            QVERIFY(!window->isVisible());
+            {
+                const HangBound bound(hold);
+                window.reset();
+                QThreadPool::globalInstance()->waitForDone();
+            }
+            QCOMPARE(hold.letGoByStop(), 1);
+            QVERIFY(QDir(states.path()).isEmpty());
+            return;
+        }
+        if (goes == kAnotherOpened) {
+            openAsAUser(*window, projects.second());
+        } else {
+            ModalDriver driver;
+            driver.pressNext(QMessageBox::Yes);
+            action(*window, "actionClear_Project")->trigger();
+            QVERIFY(driver.allAnswered());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(hold.letGoByStop(), 1, kBoundMs);
+        hold.release();
+        letThePoolEnd();
+        QVERIFY(QDir(states.path()).isEmpty());
+        QVERIFY2(!statusLine(*window).startsWith(QStringLiteral("Spectrum of")) &&
+                     !statusLine(*window).startsWith(QStringLiteral("State files")),
+                 qPrintable(statusLine(*window)));
+        if (exportStates) {
+            QTRY_VERIFY2(messages(*window).contains(
+                             QStringLiteral("[Export states] Called off with its project after 0 of 2 points.")),
+                         qPrintable(messages(*window)));
+        }
+        if (goes == kAnotherOpened) {
+            QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+        } else {
+            QVERIFY(!simulatedDrawn(*window));
+        }
+    }
+
+    // A settings Save that changes only what a fit reads (an export, the
+    // restart, the result folder, a method's weight or chi-square form, a
+    // parameter's bounds, a free parameter's start value) keeps the shown
+    // curve drawn as it was, and works nothing out again.
+    void aSaveOfWhatOnlyAFitReadsKeepsTheCurve() {
+        const ExampleProject project(200.0);
+        if (QTest::currentTestFailed()) return;
+        const QTemporaryDir results;
+        auto window = windowWithProject(project.path);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedDrawn(*window), kBoundMs);
+        const QString method = widget<QComboBox>(*window, "comboBox_3")->currentText();
+        const auto typeIntoRow = [](SettingsDialog* dialog, const QString& parameter, int column, const QString& text) {
+            auto* parameters = dialog->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+            typeIntoCell(parameters, rowNamed(parameters, parameter), column, text);
+        };
+        struct Case {
+            const char* title;
+            const char* tab;
+            std::function<void(SettingsDialog*)> edit;
+        };
+        const std::vector<Case> cases{
+            {"Export XLSX ticked", "Analysis",
+             [](SettingsDialog* dialog) {
+                 auto* box = shownChild<QCheckBox>(dialog, QStringLiteral("Analysis.Export_xlsx"));
+                 QVERIFY(box && !box->isChecked());
+                 QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+                 QVERIFY(box->isChecked());
+             }},
+            {"the restart mode", "Analysis",
+             [](SettingsDialog* dialog) {
+                 auto* selector = shownChild<QComboBox>(dialog, QStringLiteral("Analysis.Restart_mode"));
+                 QVERIFY(selector);
+                 pickInSelector(selector, QStringLiteral("Resume"));
+             }},
+            {"the result folder", "Analysis",
+             [&results](SettingsDialog* dialog) {
+                 auto* field = shownChild<QLineEdit>(dialog, QStringLiteral("Analysis.Result_dir"));
+                 QVERIFY(field);
+                 ModalDriver choosing;
+                 choosing.chooseNextFile(results.path());
+                 QTest::mouseDClick(field, Qt::LeftButton);
+                 QVERIFY(choosing.allAnswered());
+                 QCOMPARE(field->text(), results.path());
+             }},
+            {"a method's weight", "IBA",
+             [&method](SettingsDialog* dialog) {
+                 auto* field = shownChild<QLineEdit>(dialog, QStringLiteral("IBA.Methods.%1.Chi2Weight").arg(method));
+                 QVERIFY(field);
+                 field->selectAll();
+                 QTest::keyClicks(field, QStringLiteral("2.5"));
+             }},
+            {"a method's chi-square form", "IBA",
+             [&method](SettingsDialog* dialog) {
+                 auto* selector = shownChild<QComboBox>(dialog, QStringLiteral("IBA.Methods.%1.Chi2_form").arg(method));
+                 QVERIFY(selector);
+                 pickInSelector(selector, QStringLiteral("Pearson"));
+             }},
+            {"the bounds of the detector resolution", "Fit",
+             [&](SettingsDialog* dialog) {
+                 typeIntoRow(dialog, method + "_fwhm", 3, QStringLiteral("5"));
+                 typeIntoRow(dialog, method + "_fwhm", 4, QStringLiteral("60"));
+             }},
+            {"the bounds of Thickness_1", "Fit",
+             [&](SettingsDialog* dialog) {
+                 typeIntoRow(dialog, QStringLiteral("Thickness_1"), 3, QStringLiteral("10"));
+                 typeIntoRow(dialog, QStringLiteral("Thickness_1"), 4, QStringLiteral("900"));
+             }},
+            {"Thickness_1 typed as the fit's start value", "Fit",
+             [&](SettingsDialog* dialog) { typeIntoRow(dialog, QStringLiteral("Thickness_1"), 2, QStringLiteral("250")); }},
+        };
+        const QString saved = fileText(project.path);
+        for (const Case& c : cases) {
+            const QVector<QPointF> before = simulatedCurve(*window);
+            QVERIFY2(!before.isEmpty(), c.title);
+            action(*window, "actionDorvane_Settings")->trigger();
+            auto* dialog = window->findChild<SettingsDialog*>();
+            QVERIFY(dialog && dialog->isVisible());
+            clickTab(dialog->findChild<QTabWidget*>(QStringLiteral("settingsTabs")), QString::fromLatin1(c.tab));
+            c.edit(dialog);
+            if (QTest::currentTestFailed()) return;
+            {
+                ModalDriver saving;
+                pressSave(dialog);
+                QVERIFY2(boxes(saving).empty(), c.title);
+            }
+            QVERIFY2(simulatedCurve(*window) == before, c.title);
+            QVERIFY2(!RunsProbe::pointCalculationInWorks(*window), c.title);
+        }
+        // Each edit reached the project.
+        {
+            ModalDriver saving;
+            action(*window, "actionSave")->trigger();
+            QVERIFY(boxes(saving).empty());
+        }
+        const QString written = fileText(project.path);
+        QVERIFY(written != saved);
+        for (const char* reached : {"Export_xlsx = true", "Restart_mode = 'Resume'", "Chi2_form = 'Pearson'", "Chi2Weight = 2.5"}) {
+            QVERIFY2(written.contains(QString::fromLatin1(reached)), reached);
+        }
+        QVERIFY(written.contains(results.path()));
+        QVERIFY(written.contains(QStringLiteral("[ '%1_fwhm', 20.0, 5.0, 60.0, 'FIXED' ]").arg(method)));
+        QVERIFY(written.contains(QStringLiteral("[ 'Thickness_1', 250.0, 10.0, 900.0, 'FREE' ]")));
     }
 
     // "Elemental Spectra" is off while the first point's spectrum is worked

@@ -266,6 +266,15 @@ public:
         return found == window.m_simulatedSpectraCache.end() ? nullptr : found->second.spectra;
     }
     static void queue(ApplicationGUI& window, ResultUpdate update) { window.queueResultUpdate(std::move(update)); }
+    // What spectra of the point must be made of to stand now, as a run of
+    // the project's settings gives them for the values it stores.
+    static SpectraOrigin wantedSpectra(const ApplicationGUI& window, const std::string& sample) {
+        return window.spectraWantedFor(sample);
+    }
+    // Whether a shown point's simulated spectra are being worked out.
+    static bool pointCalculationInWorks(const ApplicationGUI& window) {
+        return window.m_pointSimulations.inWorks() != nullptr;
+    }
     static int finishedSamples(const ApplicationGUI& window) { return window.m_finishedSamples; }
     // The fits of the run whose last report came in: the remaining time is of the others.
     static int endedFits(const ApplicationGUI& window) { return window.m_runDoneCount; }

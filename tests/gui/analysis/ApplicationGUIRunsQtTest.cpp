@@ -700,6 +700,7 @@ private slots:
         first.sample = kA;
         first.status = FitStatus::Running;
         first.spectra = std::make_shared<const dorvane::MethodSpectra>();
+        first.spectraOrigin = Probe::wantedSpectra(*window, kA);
         Probe::queue(*window, std::move(first));
         window->flushResultUpdates();
         QCOMPARE(Probe::cachedSpectra(*window), std::size_t(1));

@@ -85,10 +85,11 @@ public:
     static void setSpectra(ApplicationGUI& window, const std::string& sample,
                            std::shared_ptr<const MethodSpectra> spectra,
                            std::shared_ptr<const MethodElementalSpectra> elementSpectra) {
+        // As a run with "Elemental Spectra" on leaves them for the point's values.
+        SpectraOrigin madeOf = window.spectraWantedFor(sample);
+        madeOf.simulation.elementSpectra = true;
         std::lock_guard<std::mutex> lock(window.m_cacheMutex);
-        // As a run with "Elemental Spectra" on leaves them.
-        window.m_simulatedSpectraCache[sample] =
-            PointSpectra{std::move(spectra), std::move(elementSpectra), {window.m_simulationFingerprint, true}};
+        window.m_simulatedSpectraCache[sample] = PointSpectra{std::move(spectra), std::move(elementSpectra), madeOf};
     }
 
     // A fitted point with flat stand-in spectra of the RBS165 detector.

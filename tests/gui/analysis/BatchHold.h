@@ -35,8 +35,9 @@ public:
 
     // Which batches it holds; the others run on.
     enum class Holds {
-        RunBatches,   // a run's or live session's
-        PoolBatches,  // those simulated on Qt's pool
+        RunBatches,      // a run's or live session's
+        PoolBatches,     // those simulated on Qt's pool
+        FirstPoolBatch,  // the first of those simulated on Qt's pool; the others run on
     };
 
     // Whether a held batch also goes once its simulator is asked to stop,
@@ -51,9 +52,10 @@ public:
                        Stops stops = Stops::Ignored)
         : m_state(std::make_shared<State>()) {
         DummySimulator::setBatchStartHook([state = m_state, released, holds, stops](const std::atomic<bool>& stop) {
-            if (onPool() != (holds == Holds::PoolBatches)) return;
+            if (onPool() != (holds != Holds::RunBatches)) return;
             if (stops == Stops::LetGo && stop.load()) return;
             std::unique_lock<std::mutex> lock(state->mutex);
+            if (holds == Holds::FirstPoolBatch && state->entered > 0) return;
             ++state->entered;
             state->mostInside = std::max(state->mostInside, ++state->inside);
             if (stops == Stops::Ignored) {

@@ -683,62 +683,6 @@ TEST_F(ProjectFileTest, FingerprintIgnoresOnlyTheSampleList) {
     EXPECT_NE(configurationFingerprint(otherMode), fingerprint);
 }
 
-// What a point's simulation reads is told apart from the rest: the sample
-// list, the fit and the optimiser leave it as it is; the layers, a method's
-// simulator or resolution, a parameter's value and the spectrum folder
-// change it.
-TEST_F(ProjectFileTest, SimulationFingerprintFollowsWhatASimulationReads) {
-    const std::string base = R"(
-[Config.Layers]
-NumberOfLayers = 1
-ThicknessPerLayer = [1000]
-ElementsPerLayer = ["Si:1"]
-[Config.Fit]
-MaxEvals = [600, 200]
-[Config.Optimizer.Methods.ARRDE]
-population_size = 20
-[Config.IBA.Methods.RBS]
-File_Suffix = "RBS.txt"
-Simulator = "SIMNRA"
-Reference_file = "rbs.toml"
-[Config.Analysis]
-Spectrum_dir = "spectra"
-Sample_list = ["A", "B"]
-Number_of_samples = 2
-Parameters = [["RBS_fwhm", 20.0, 10.0, 40.0, "FIXED"], ["Thickness_1", 1000.0, 100.0, 2000.0, "FREE"]]
-)";
-    const auto fingerprintOf = [this](const std::string& text) {
-        InputConfig config;
-        config.loadParsedDocument(toml::parse(text), pathOf("project.dorv"));
-        return simulationFingerprint(config);
-    };
-    const auto edited = [&base](const std::string& from, const std::string& to) {
-        std::string text = base;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
-    };
-    struct Case {
-        const char* title;
-        std::string from;
-        std::string to;
-        bool same;
-    };
-    const std::vector<Case> cases{
-        {"the sample list", R"(Sample_list = ["A", "B"])", R"(Sample_list = ["A", "B", "C"])", true},
-        {"the fit's evaluations", "MaxEvals = [600, 200]", "MaxEvals = [60, 20]", true},
-        {"an optimiser setting", "population_size = 20", "population_size = 40", true},
-        {"a layer's thickness", "ThicknessPerLayer = [1000]", "ThicknessPerLayer = [500]", false},
-        {"a method's simulator", R"(Simulator = "SIMNRA")", R"(Simulator = "Dummy")", false},
-        {"a detector's resolution", R"(["RBS_fwhm", 20.0,)", R"(["RBS_fwhm", 35.0,)", false},
-        {"the spectrum folder", R"(Spectrum_dir = "spectra")", R"(Spectrum_dir = "other")", false},
-    };
-    const std::string fingerprint = fingerprintOf(base);
-    for (const Case& c : cases) {
-        EXPECT_EQ(fingerprintOf(edited(c.from, c.to)) == fingerprint, c.same) << c.title;
-    }
-}
-
 TEST_F(ProjectFileTest, FingerprintIsTheFnv1aHashOfTheWrittenTable) {
     InputConfig config;
     toml::table table = config.toTomlTable();
