@@ -9,11 +9,11 @@
 //
 // Usage: gui_settings_layers [counts...]   (default: 1000 4000 10000)
 #include "bench/PeakMemory.h"
+#include "bench/QtStepTime.h"
 #include "config/InputConfig.h"
 #include "gui/settings/SettingsDialog.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -24,24 +24,11 @@
 #include <vector>
 
 using dorvane::bench::peakMegabytes;
+using dorvane::bench::secondsOf;
+using dorvane::bench::settle;
 
 namespace {
 
-void settle() {
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-template <typename Step>
-double secondsOf(Step step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    settle();
-    return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-}
 
 void typeCount(dorvane::SettingsDialog& dialog, int count) {
     auto* box = dialog.findChild<QSpinBox*>("layerCountSpin");

@@ -11,13 +11,13 @@
 //
 // Usage: gui_settings_parameters [rows...]   (default: 2500 5000 10000 20000)
 #include "bench/PeakMemory.h"
+#include "bench/QtStepTime.h"
 #include "config/InputConfig.h"
 #include "config/ParameterEntry.h"
 #include "core/FitParameters.h"
 #include "gui/settings/SettingsDialog.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,24 +26,11 @@
 #include <vector>
 
 using dorvane::bench::peakMegabytes;
+using dorvane::bench::secondsOf;
+using dorvane::bench::settle;
 
 namespace {
 
-void settle() {
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-template <typename Step>
-double secondsOf(Step step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    settle();
-    return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-}
 
 // A project of `rows` parameter rows: the layer's thickness and its profile's
 // coefficients (the model has no others without a method).
