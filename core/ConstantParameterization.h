@@ -11,8 +11,8 @@ public:
 
     // The top of the layer: the value is the same at every depth.
     std::vector<double> leastValueDepths() const override;
-    // |Cons|.
-    double valueSize(double t) const override;
+    // Cons, within the rounding of its reading.
+    std::vector<JudgedValue> judgedValuesAt(const std::vector<double>& ts) const override;
 
 protected:
     void updateParams() override;

@@ -1,10 +1,12 @@
 #include "core/PolynomialRoots.h"
 
 #include "core/DepthSearch.h"
+#include "core/PolynomialValue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace dorvane {
 
@@ -14,22 +16,99 @@ namespace {
 // an infinity: the scale's exponents are kept within them.
 constexpr long long kWidestExponent = 2200;
 
-double hornerValue(const std::vector<double>& coefficients, double t) {
+// Binary orders of magnitude between two numbers beyond which adding the
+// smaller changes no bit of the larger.
+constexpr long long kNegligibleGap = 60;
+// Horner's sums kept apart from their exponent stay between 2^-kSumRange
+// and 2^kSumRange.
+constexpr int kSumRange = 500;
+
+// A polynomial as the root search takes it: the coefficients from `first`
+// up, for t^0 on.
+struct Terms {
+    const double* first;
+    const double* end;
+};
+
+// Horner's value, and Higham's running bound on its rounding in `bound`
+// (the subnormal losses aside).
+double hornerValue(Terms terms, double t, double& bound) {
     double sum = 0.0;
-    for (auto it = coefficients.rbegin(); it != coefficients.rend(); ++it) sum = sum * t + *it;
+    double sizes = 0.0;
+    for (const double* it = terms.end; it != terms.first;) {
+        sum = sum * t + *--it;
+        sizes = sizes * std::fabs(t) + std::fabs(sum);
+    }
+    bound = std::numeric_limits<double>::epsilon() * sizes;
     return sum;
+}
+
+// The sign of the polynomial at t as Horner's scheme gives it with a range
+// of exponents no double has: the sum and the depth are kept apart from
+// their exponents, and a coefficient beside which the sum is negligible
+// takes its place.
+double hornerSign(Terms terms, double t) {
+    int depthExponent = 0;
+    const double depthFraction = std::frexp(t, &depthExponent);
+    double sum = 0.0;
+    long long exponent = 0;  // the sum stands for sum * 2^exponent
+    for (const double* it = terms.end; it != terms.first;) {
+        const double coefficient = *--it;
+        sum *= depthFraction;
+        exponent += depthExponent;
+        if (coefficient != 0.0) {
+            const long long gap = sum == 0.0 ? kNegligibleGap + 1
+                                             : std::ilogb(coefficient) - (std::ilogb(sum) + exponent);
+            if (gap > kNegligibleGap) {
+                sum = coefficient;
+                exponent = 0;
+            } else if (gap >= -kNegligibleGap) {
+                sum += std::ldexp(coefficient, static_cast<int>(-exponent));
+            }
+        }
+        if (sum == 0.0) continue;
+        const int size = std::ilogb(sum);
+        if (size < -kSumRange || size > kSumRange) {
+            sum = std::ldexp(sum, -size);
+            exponent += size;
+        }
+    }
+    return sum > 0.0 ? 1.0 : (sum < 0.0 ? -1.0 : 0.0);
+}
+
+// The polynomial's value at t for the search of its roots: Horner's value
+// where its rounding leaves no doubt of its sign, else the compensated one,
+// so that an ill-conditioned polynomial's roots are found as precisely as a
+// well-conditioned one's; where that falls below the range of normal
+// doubles (a high power of a depth well inside the layer), the least normal
+// double of its sign, so that no value that is not 0 passes for a root, and
+// a bracket's sign change is seen however small its values.
+double searchedValue(Terms terms, double t) {
+    double bound = 0.0;
+    const double value = hornerValue(terms, t, bound);
+    const double least = std::numeric_limits<double>::min();
+    if (std::fabs(value) > bound && std::fabs(value) >= least) return value;
+    const double precise = compensatedHornerValue(terms.first, terms.end, t);
+    if (std::fabs(precise) >= least) return precise;
+    return hornerSign(terms, t) * least;
 }
 
 // The roots in [0, 1] of the polynomial `coefficients`, ascending, given
 // its turning points there: between two of them (and the layer's edges) it
 // is monotone and has a root only where its values at the ends differ in
-// sign.
+// sign. A polynomial whose lowest coefficients are 0 is t^m times one that
+// is not 0 at the top: the two have one sign below the top and the same
+// roots there, and the second's values fall below the range of a double
+// far less often.
 std::vector<double> rootsBetweenTurns(const std::vector<double>& coefficients, const std::vector<double>& turns) {
-    const auto f = [&coefficients](double t) { return hornerValue(coefficients, t); };
+    const auto lowest = std::find_if(coefficients.begin(), coefficients.end(), [](double c) { return c != 0.0; });
+    const Terms factor{coefficients.data() + (lowest - coefficients.begin()), coefficients.data() + coefficients.size()};
+    const auto f = [factor](double t) { return searchedValue(factor, t); };
     std::vector<double> ends{0.0};
     ends.insert(ends.end(), turns.begin(), turns.end());
     ends.push_back(1.0);
     std::vector<double> roots;
+    if (lowest != coefficients.begin()) roots.push_back(0.0);
     double lo = ends.front();
     double flo = f(lo);
     for (std::size_t k = 1; k < ends.size(); ++k) {
@@ -78,6 +157,16 @@ std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
         const long long exponent = std::clamp(-(shift + top), -kWidestExponent, kWidestExponent);
         lower[0] = std::ldexp(c[k], static_cast<int>(exponent));
         shift += top;
+        if (k == 0) {
+            // The polynomial itself: its own coefficients, scaled exactly,
+            // not as the chain of derivatives rounds them, so that a root
+            // where they cancel exactly (at the layer's bottom) is one.
+            const auto largestOwn = std::max_element(c.begin(), c.end(), [](double a, double b) {
+                return std::fabs(a) < std::fabs(b);
+            });
+            const int own = std::ilogb(*largestOwn);
+            for (std::size_t i = 0; i < lower.size(); ++i) lower[i] = std::ldexp(c[i], -own);
+        }
         level = std::move(lower);
         roots = rootsBetweenTurns(level, roots);
     }

@@ -3,10 +3,12 @@
 #include "core/NegativeProfile.h"
 #include "core/PolynomialParameterization.h"
 #include "core/PolynomialRoots.h"
+#include "tests/core/ProfileCases.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 using namespace dorvane;
+using namespace dorvane::testing::profiles;
 
 namespace {
 
@@ -33,6 +36,15 @@ std::unique_ptr<ParameterizationBase> polynomial(const std::vector<double>& coef
 // The coefficients of scale ((t - centre)^2 - depth).
 std::vector<double> dip(double centre, double depth, double scale = 1.0) {
     return {scale * (centre * centre - depth), scale * -2.0 * centre, scale};
+}
+
+// The terms of `coefficients` after the constant, halved: the polynomial
+// of an erf-polynomial, whose constant is 1, that is half of it where its
+// constant is 2.
+std::vector<double> halvedTail(const std::vector<double>& coefficients) {
+    std::vector<double> tail(coefficients.begin() + 1, coefficients.end());
+    for (double& term : tail) term /= 2.0;
+    return tail;
 }
 
 // Erf_1_Si_A, a, b, c and poly_k = polynomialTerms[k - 1].
@@ -55,16 +67,23 @@ std::unique_ptr<ParameterizationBase> constant(double value) {
     return profile;
 }
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 }  // namespace
 
 // A profile is judged by its least value over the whole layer, worked out
 // to the precision of a double (a polynomial's from the roots of its
 // derivative, an erf-polynomial's refined between its samples), so that a
-// dip narrower than any grid is found, next to the layer's edges too. What
-// is rounding is measured by the size of the terms that make the value up
-// at its own depth: large coefficients elsewhere in the profile excuse no
-// negative value, and a profile that touches 0, or is 0 up to the rounding
-// of large terms, is no negative one.
+// dip narrower than any grid is found, next to the layer's edges too, and
+// a high degree's turning point where its lower derivatives' values
+// underflow. What is rounding is that value's own: the rounding of the
+// coefficients that make it up at its depth, and of its evaluation, which
+// is precise where adding up large terms in doubles is not. Large
+// coefficients elsewhere in the profile excuse no negative value, nor do
+// large terms that add up to a clearly negative one (-0.43 of terms of
+// 2e11); a profile that touches 0, or is 0 up to the rounding of its
+// coefficients (the square of a polynomial with nine roots), is no negative
+// one. A value that is no finite number is refused.
 TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
     const double quarterStep = 0.25 / 1024;
     const double sliver = 0.8 * (1.0 / 2048) * (1.0 / 2048);
@@ -105,6 +124,21 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
          erfPolynomial(1.0, -1.5, stepDepth, 1e-12, {-1.0 / polynomialRoot}),
          std::pair{stepDepth, -0.5 * (1.0 - stepDepth / polynomialRoot)}},
         {"a constant below 0 by a tiny amount", constant(-1e-300), std::pair{0.0, -1e-300}},
+        {"an ill-conditioned polynomial of degree 16, its terms up to 2e11 adding up to -0.43",
+         polynomial(liftedChebyshev(kChebyshev16, true)), std::pair{0.9906458943, -0.4293206255}},
+        {"the same of degree 20, its terms up to 2e14", polynomial(liftedChebyshev(kChebyshev20, true)),
+         std::pair{0.9939783433, -0.4425119177}},
+        {"an erf-polynomial whose polynomial is the ill-conditioned one of degree 16 halved",
+         erfPolynomial(1.0, 0.0, 0.0, 1.0, halvedTail(liftedChebyshev(kChebyshev16, true))),
+         std::pair{0.9906458943, -0.2146603128}},
+        {"a polynomial of degree 2500 whose turning point lies beyond its derivatives' underflow",
+         polynomial(highDegreeTurn(7.36e-05)), std::pair{0.9996, 7.36e-05 + kHighDegreeLeast}},
+        {"the same 1e-14 below 0 at its least, beyond the rounding of its terms of 1",
+         polynomial(highDegreeTurn(-kHighDegreeLeast - 1e-14)), std::pair{0.9996, -1.00000067e-14}},
+        {"a polynomial whose terms add up beyond the range of a double at the layer's bottom",
+         polynomial(kOverflowing), std::pair{1.0, kInfinity}},
+        {"a dip next to the layer's bottom", polynomial({0.99999919990016, -1.9999992, 1.0}),
+         std::pair{0.9999996, -1e-10}},
 
         {"a polynomial that touches 0 between two depths of a grid", polynomial({0.25, -1.0, 1.0}), std::nullopt},
         {"a polynomial 0 up to the rounding of its coefficients", polynomial({1.0 / 9, -2.0 / 3, 1.0}), std::nullopt},
@@ -121,6 +155,19 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
                        {-2.0 / kBetweenGridDepths, 1.0 / (kBetweenGridDepths * kBetweenGridDepths)}),
          std::nullopt},
         {"a constant of 0", constant(0.0), std::nullopt},
+        {"an ill-conditioned polynomial of degree 16 that touches 0 at its troughs",
+         polynomial(liftedChebyshev(kChebyshev16, false)), std::nullopt},
+        {"the same of degree 20", polynomial(liftedChebyshev(kChebyshev20, false)), std::nullopt},
+        {"an erf-polynomial whose polynomial is the first halved",
+         erfPolynomial(1.0, 0.0, 0.0, 1.0, halvedTail(liftedChebyshev(kChebyshev16, false))), std::nullopt},
+        {"the square of a polynomial with nine roots, below 0 within the rounding of its coefficients",
+         polynomial(kSquareOfNineRoots), std::nullopt},
+        {"a square written in decimals, below 0 within their rounding", polynomial({0.49, -1.4, 1.0}), std::nullopt},
+        {"a polynomial of degree 2500 that touches 0 at its turning point",
+         polynomial(highDegreeTurn(-kHighDegreeLeast)), std::nullopt},
+        {"a polynomial whose terms' sizes add up beyond the range of a double, itself 0 at the bottom",
+         polynomial({1e308, -1e308}), std::nullopt},
+        {"a polynomial as large as a double holds", polynomial({1e308, 7e307}), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -129,7 +176,11 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
             << (negative ? std::to_string(negative->value) + " " + negative->where() : std::string());
         if (!negative) continue;
         EXPECT_NEAR(negative->depth, c.least->first, 1e-6);
-        EXPECT_NEAR(negative->value, c.least->second, 1e-6 * std::fabs(c.least->second));
+        if (std::isfinite(c.least->second)) {
+            EXPECT_NEAR(negative->value, c.least->second, 1e-6 * std::fabs(c.least->second));
+        } else {
+            EXPECT_FALSE(negative->finite()) << negative->value;
+        }
     }
 }
 
@@ -153,6 +204,10 @@ TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundin
         {"a line", {0.3, -1.0}, {0.3}, {}, 1e-16},
         {"a constant", {0.3}, {}, {}, 0.0},
         {"0 everywhere", {0.0, 0.0}, {}, {}, 0.0},
+        // The derivative's coefficients come through a chain of 2,499
+        // derivatives, each rounding them.
+        {"degree 2500, turning where its lower derivatives' values underflow", highDegreeTurn(0.0), {0.0, 1.0},
+         {0.0, 0.9996}, 1e-12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -1,0 +1,94 @@
+#include "core/PolynomialValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace dorvane {
+
+namespace {
+
+// The unit roundoff: a rounded operation's result is within this share of
+// itself from the exact one, or within kTiny of it below the normal range.
+constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+constexpr double kTiny = std::numeric_limits<double>::min() * kUnit;  // half the least subnormal
+
+// The rounding of an operation whose rounded result is `result`: relative
+// where it is a normal double, absolute below.
+double roundingOf(double result) { return kUnit * std::max(std::fabs(result), std::numeric_limits<double>::min()); }
+
+// The share k u / (1 - k u) by which k roundings in a row may move a
+// result at most.
+double roundingsShare(std::size_t k) {
+    const double ku = static_cast<double>(k) * kUnit;
+    return ku / (1.0 - ku);
+}
+
+}  // namespace
+
+double compensatedHornerValue(const double* first, const double* end, double t) {
+    if (first == end) return 0.0;
+    double sum = *--end;
+    double correction = 0.0;
+    while (end != first) {
+        const double coefficient = *--end;
+        const double product = sum * t;
+        const double productError = std::fma(sum, t, -product);
+        const double next = product + coefficient;
+        const double behind = next - product;
+        const double sumError = (product - (next - behind)) + (coefficient - behind);
+        sum = next;
+        correction = correction * t + (productError + sumError);
+    }
+    return sum + correction;
+}
+
+double powerSumValue(const std::vector<double>& coefficients, double t) {
+    double sum = coefficients.front();
+    double power = 1.0;
+    for (std::size_t k = 1; k < coefficients.size(); ++k) {
+        power *= t;
+        sum += coefficients[k] * power;
+    }
+    return sum;
+}
+
+ParameterizationBase::JudgedValue judgedPolynomialValue(const std::vector<double>& coefficients, double t) {
+    // The power sum as powerSumValue works it out, with the size of its
+    // terms and its running error bound: a power's error carried to the
+    // next, each product's and sum's rounding added as it happens.
+    double sum = coefficients.front();
+    double size = std::fabs(sum);
+    double power = 1.0;
+    double powerError = 0.0;
+    double error = 0.0;
+    for (std::size_t k = 1; k < coefficients.size(); ++k) {
+        const double before = power;
+        power *= t;
+        powerError = powerError * std::fabs(t) + (before != 0.0 && t != 0.0 ? roundingOf(power) : 0.0);
+        const double term = coefficients[k] * power;
+        sum += term;
+        size += std::fabs(term);
+        const bool exactProduct = coefficients[k] == 0.0 || power == 0.0;
+        error += std::fabs(coefficients[k]) * powerError + (exactProduct ? 0.0 : roundingOf(term)) + roundingOf(sum);
+    }
+    if (!std::isfinite(sum)) return {sum, 0.0};
+    const std::size_t count = coefficients.size();
+    // The size of the terms is itself a sum of rounded products; the
+    // coefficients as written lie within half a unit in their last place.
+    const double written = kUnit * size * (1.0 + roundingsShare(count + 2));
+    // The bound's own roundings, as many as those of the sum it bounds.
+    error *= 1.0 + roundingsShare(2 * count + 4);
+    if (sum > error) return {sum, written + error};
+
+    const double precise = compensatedHornerValue(coefficients.data(), coefficients.data() + count, t);
+    if (!std::isfinite(precise)) return {sum, written + error};
+    const double square = roundingsShare(2 * count) * roundingsShare(2 * count);
+    const double preciseError = (kUnit * std::fabs(precise) + square * size * (1.0 + roundingsShare(count + 2)) +
+                                 4.0 * static_cast<double>(count) * kTiny) *
+                                (1.0 + roundingsShare(4));
+    return {precise, written + preciseError};
+}
+
+}  // namespace dorvane
