@@ -12,53 +12,64 @@ namespace dorvane {
 
 namespace {
 
-// Exponents beyond which ldexp of any finite double other than 0 gives 0 or
-// an infinity: the scale's exponents are kept within them.
-constexpr long long kWidestExponent = 2200;
-
 // Binary orders of magnitude between two numbers beyond which adding the
 // smaller changes no bit of the larger.
-constexpr long long kNegligibleGap = 60;
+constexpr long long kNegligibleGap = 70;
 // Horner's sums kept apart from their exponent stay between 2^-kSumRange
 // and 2^kSumRange.
 constexpr int kSumRange = 500;
+// The widest spread, in binary orders of magnitude, of a polynomial's
+// derivatives' coefficients that a double holds beside their largest with
+// every bit: the binomials C(i + k, k) grow to 2^degree, and the
+// coefficients' own spread adds to that.
+constexpr long long kDoubleSpread = 1000;
+
+// Exponents beyond which ldexp of any finite `Real` other than 0 gives 0 or
+// an infinity: the scale's exponents are kept within them.
+template <typename Real>
+constexpr long long kWidestExponent = std::numeric_limits<Real>::max_exponent -
+                                      std::numeric_limits<Real>::min_exponent +
+                                      std::numeric_limits<Real>::digits + 2;
 
 // A polynomial as the root search takes it: the coefficients from `first`
 // up, for t^0 on.
+template <typename Real>
 struct Terms {
-    const double* first;
-    const double* end;
+    const Real* first;
+    const Real* end;
 };
 
 // Horner's value, and Higham's running bound on its rounding in `bound`
 // (the subnormal losses aside).
-double hornerValue(Terms terms, double t, double& bound) {
-    double sum = 0.0;
-    double sizes = 0.0;
-    for (const double* it = terms.end; it != terms.first;) {
+template <typename Real>
+Real hornerValue(Terms<Real> terms, Real t, Real& bound) {
+    Real sum = 0;
+    Real sizes = 0;
+    for (const Real* it = terms.end; it != terms.first;) {
         sum = sum * t + *--it;
         sizes = sizes * std::fabs(t) + std::fabs(sum);
     }
-    bound = std::numeric_limits<double>::epsilon() * sizes;
+    bound = std::numeric_limits<Real>::epsilon() * sizes;
     return sum;
 }
 
 // The sign of the polynomial at t as Horner's scheme gives it with a range
-// of exponents no double has: the sum and the depth are kept apart from
-// their exponents, and a coefficient beside which the sum is negligible
-// takes its place.
-double hornerSign(Terms terms, double t) {
+// of exponents no floating type has: the sum and the depth are kept apart
+// from their exponents, and a coefficient beside which the sum is
+// negligible takes its place.
+template <typename Real>
+double hornerSign(Terms<Real> terms, Real t) {
     int depthExponent = 0;
-    const double depthFraction = std::frexp(t, &depthExponent);
-    double sum = 0.0;
+    const Real depthFraction = std::frexp(t, &depthExponent);
+    Real sum = 0;
     long long exponent = 0;  // the sum stands for sum * 2^exponent
-    for (const double* it = terms.end; it != terms.first;) {
-        const double coefficient = *--it;
+    for (const Real* it = terms.end; it != terms.first;) {
+        const Real coefficient = *--it;
         sum *= depthFraction;
         exponent += depthExponent;
-        if (coefficient != 0.0) {
-            const long long gap = sum == 0.0 ? kNegligibleGap + 1
-                                             : std::ilogb(coefficient) - (std::ilogb(sum) + exponent);
+        if (coefficient != 0) {
+            const long long gap = sum == 0 ? kNegligibleGap + 1
+                                           : std::ilogb(coefficient) - (std::ilogb(sum) + exponent);
             if (gap > kNegligibleGap) {
                 sum = coefficient;
                 exponent = 0;
@@ -66,31 +77,36 @@ double hornerSign(Terms terms, double t) {
                 sum += std::ldexp(coefficient, static_cast<int>(-exponent));
             }
         }
-        if (sum == 0.0) continue;
+        if (sum == 0) continue;
         const int size = std::ilogb(sum);
         if (size < -kSumRange || size > kSumRange) {
             sum = std::ldexp(sum, -size);
             exponent += size;
         }
     }
-    return sum > 0.0 ? 1.0 : (sum < 0.0 ? -1.0 : 0.0);
+    return sum > 0 ? 1.0 : (sum < 0 ? -1.0 : 0.0);
 }
 
-// The polynomial's value at t for the search of its roots: Horner's value
-// where its rounding leaves no doubt of its sign, else the compensated one,
-// so that an ill-conditioned polynomial's roots are found as precisely as a
-// well-conditioned one's; where that falls below the range of normal
-// doubles (a high power of a depth well inside the layer), the least normal
-// double of its sign, so that no value that is not 0 passes for a root, and
-// a bracket's sign change is seen however small its values.
-double searchedValue(Terms terms, double t) {
-    double bound = 0.0;
-    const double value = hornerValue(terms, t, bound);
+// The polynomial's value at t for the search of its roots, a double:
+// Horner's value where its rounding leaves no doubt of its sign, else the
+// compensated one, so that an ill-conditioned polynomial's roots are found
+// as precisely as a well-conditioned one's. A value beyond the range of
+// normal doubles is the largest or the least of them of its sign (the
+// least where it falls below the range of `Real` too, a high power of a
+// depth well inside the layer), so that no value that is not 0 passes for a
+// root, and a bracket's sign change is seen however small its values.
+template <typename Real>
+double searchedValue(Terms<Real> terms, double depth) {
+    const Real t = depth;
+    Real bound = 0;
+    Real value = hornerValue(terms, t, bound);
+    if (!(std::fabs(value) > bound)) value = compensatedHornerValue(terms.first, terms.end, t);
     const double least = std::numeric_limits<double>::min();
-    if (std::fabs(value) > bound && std::fabs(value) >= least) return value;
-    const double precise = compensatedHornerValue(terms.first, terms.end, t);
-    if (std::fabs(precise) >= least) return precise;
-    return hornerSign(terms, t) * least;
+    const double most = std::numeric_limits<double>::max();
+    if (!(std::fabs(value) >= std::numeric_limits<Real>::min())) return hornerSign(terms, t) * least;
+    if (std::fabs(value) > most) return value > 0 ? most : -most;
+    if (std::fabs(value) < least) return value > 0 ? least : -least;
+    return static_cast<double>(value);
 }
 
 // The roots in [0, 1] of the polynomial `coefficients`, ascending, given
@@ -100,9 +116,11 @@ double searchedValue(Terms terms, double t) {
 // is not 0 at the top: the two have one sign below the top and the same
 // roots there, and the second's values fall below the range of a double
 // far less often.
-std::vector<double> rootsBetweenTurns(const std::vector<double>& coefficients, const std::vector<double>& turns) {
-    const auto lowest = std::find_if(coefficients.begin(), coefficients.end(), [](double c) { return c != 0.0; });
-    const Terms factor{coefficients.data() + (lowest - coefficients.begin()), coefficients.data() + coefficients.size()};
+template <typename Real>
+std::vector<double> rootsBetweenTurns(const std::vector<Real>& coefficients, const std::vector<double>& turns) {
+    const auto lowest = std::find_if(coefficients.begin(), coefficients.end(), [](Real c) { return c != 0; });
+    const Terms<Real> factor{coefficients.data() + (lowest - coefficients.begin()),
+                             coefficients.data() + coefficients.size()};
     const auto f = [factor](double t) { return searchedValue(factor, t); };
     std::vector<double> ends{0.0};
     ends.insert(ends.end(), turns.begin(), turns.end());
@@ -127,43 +145,43 @@ std::vector<double> rootsBetweenTurns(const std::vector<double>& coefficients, c
     return roots;
 }
 
-// The roots in [0, 1] of the `lowest`-th derivative of the polynomial. The
-// k-th derivative divided by k! has the coefficients c[i + k] C(i + k, k);
-// each is worked out from the one of the next derivative, from the top
-// down, so that only two are held at a time, and scaled by a power of 2 to
-// a largest coefficient near 1, so that no binomial overflows.
-std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
-    while (!c.empty() && c.back() == 0.0) c.pop_back();
-    if (c.size() < lowest + 2) return {};
-    if (!std::all_of(c.begin(), c.end(), [](double value) { return std::isfinite(value); })) return {};
+// The roots in [0, 1] of the `lowest`-th derivative of the polynomial, its
+// derivatives' coefficients held as `Real`. The k-th derivative divided by
+// k! has the coefficients c[i + k] C(i + k, k); each is worked out from the
+// one of the next derivative, from the top down, so that only two are held
+// at a time, and scaled by a power of 2 to a largest coefficient near 1, so
+// that no binomial overflows.
+template <typename Real>
+std::vector<double> derivativeRoots(const std::vector<double>& coefficients, std::size_t lowest) {
+    const std::vector<Real> c(coefficients.begin(), coefficients.end());
     const std::size_t degree = c.size() - 1;
+    const long long widest = kWidestExponent<Real>;
 
     long long shift = std::ilogb(c[degree]);  // the level is its coefficients times 2^-shift
-    std::vector<double> level{std::ldexp(c[degree], static_cast<int>(-shift))};
+    std::vector<Real> level{std::ldexp(c[degree], static_cast<int>(-shift))};
     std::vector<double> roots;  // those of the level: a constant has none
     for (std::size_t k = degree; k-- > lowest;) {
-        std::vector<double> lower(level.size() + 1);
-        double largest = 0.0;
+        std::vector<Real> lower(level.size() + 1);
+        Real largest = 0;
         for (std::size_t i = 1; i < lower.size(); ++i) {
-            lower[i] = level[i - 1] * static_cast<double>(k + 1) / static_cast<double>(i);
+            lower[i] = level[i - 1] * static_cast<Real>(k + 1) / static_cast<Real>(i);
             largest = std::max(largest, std::fabs(lower[i]));
         }
-        long long top = largest > 0.0 ? std::ilogb(largest) : 0;
-        if (c[k] != 0.0) top = largest > 0.0 ? std::max(top, std::ilogb(c[k]) - shift) : std::ilogb(c[k]) - shift;
+        long long top = largest > 0 ? std::ilogb(largest) : 0;
+        if (c[k] != 0) top = largest > 0 ? std::max(top, std::ilogb(c[k]) - shift) : std::ilogb(c[k]) - shift;
         // A power of 2 within range (top is at least -log2 of the degree),
         // 0 only where the level's constant outweighs every other term.
-        const double scale = std::ldexp(1.0, static_cast<int>(std::clamp(-top, -kWidestExponent, kWidestExponent)));
+        const Real scale = std::ldexp(Real(1), static_cast<int>(std::clamp(-top, -widest, widest)));
         for (std::size_t i = 1; i < lower.size(); ++i) lower[i] *= scale;
-        const long long exponent = std::clamp(-(shift + top), -kWidestExponent, kWidestExponent);
+        const long long exponent = std::clamp(-(shift + top), -widest, widest);
         lower[0] = std::ldexp(c[k], static_cast<int>(exponent));
         shift += top;
         if (k == 0) {
             // The polynomial itself: its own coefficients, scaled exactly,
             // not as the chain of derivatives rounds them, so that a root
             // where they cancel exactly (at the layer's bottom) is one.
-            const auto largestOwn = std::max_element(c.begin(), c.end(), [](double a, double b) {
-                return std::fabs(a) < std::fabs(b);
-            });
+            const auto largestOwn =
+                std::max_element(c.begin(), c.end(), [](Real a, Real b) { return std::fabs(a) < std::fabs(b); });
             const int own = std::ilogb(*largestOwn);
             for (std::size_t i = 0; i < lower.size(); ++i) lower[i] = std::ldexp(c[i], -own);
         }
@@ -171,6 +189,27 @@ std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
         roots = rootsBetweenTurns(level, roots);
     }
     return roots;
+}
+
+// The roots in [0, 1] of the `lowest`-th derivative, its derivatives'
+// coefficients held as doubles where their spread lets a double hold them
+// all beside the largest, and as long doubles, of a far wider range, where
+// it does not (a high degree, whose binomials reach 2^degree): a
+// coefficient that a double's range loses can decide a high degree's
+// turning point.
+std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
+    while (!c.empty() && c.back() == 0.0) c.pop_back();
+    if (c.size() < lowest + 2) return {};
+    if (!std::all_of(c.begin(), c.end(), [](double value) { return std::isfinite(value); })) return {};
+    int largest = std::numeric_limits<int>::min();
+    int smallest = std::numeric_limits<int>::max();
+    for (double value : c) {
+        if (value == 0.0) continue;
+        largest = std::max(largest, std::ilogb(value));
+        smallest = std::min(smallest, std::ilogb(value));
+    }
+    const long long spread = static_cast<long long>(c.size() - 1) + largest - smallest;
+    return spread <= kDoubleSpread ? derivativeRoots<double>(c, lowest) : derivativeRoots<long double>(c, lowest);
 }
 
 }  // namespace

@@ -27,23 +27,6 @@ double roundingsShare(std::size_t k) {
 
 }  // namespace
 
-double compensatedHornerValue(const double* first, const double* end, double t) {
-    if (first == end) return 0.0;
-    double sum = *--end;
-    double correction = 0.0;
-    while (end != first) {
-        const double coefficient = *--end;
-        const double product = sum * t;
-        const double productError = std::fma(sum, t, -product);
-        const double next = product + coefficient;
-        const double behind = next - product;
-        const double sumError = (product - (next - behind)) + (coefficient - behind);
-        sum = next;
-        correction = correction * t + (productError + sumError);
-    }
-    return sum + correction;
-}
-
 double powerSumValue(const std::vector<double>& coefficients, double t) {
     double sum = coefficients.front();
     double power = 1.0;

@@ -2,6 +2,7 @@
 
 #include "core/ParameterizationBase.h"
 
+#include <cmath>
 #include <vector>
 
 namespace dorvane {
@@ -18,7 +19,25 @@ double powerSumValue(const std::vector<double>& coefficients, double t);
 // u |p(t)| + gamma_2n^2 sum_k |c_k| |t|^k of the exact one (Graillat,
 // Langlois and Louvet), u half a unit in the last place, a subnormal loss
 // per operation aside.
-double compensatedHornerValue(const double* first, const double* end, double t);
+// Of any binary floating type: a double's, or one of a wider range for a
+// polynomial whose derivatives' coefficients a double cannot hold.
+template <typename Real>
+Real compensatedHornerValue(const Real* first, const Real* end, Real t) {
+    if (first == end) return Real(0);
+    Real sum = *--end;
+    Real correction = 0;
+    while (end != first) {
+        const Real coefficient = *--end;
+        const Real product = sum * t;
+        const Real productError = std::fma(sum, t, -product);
+        const Real next = product + coefficient;
+        const Real behind = next - product;
+        const Real sumError = (product - (next - behind)) + (coefficient - behind);
+        sum = next;
+        correction = correction * t + (productError + sumError);
+    }
+    return sum + correction;
+}
 
 // The same value at a depth of the layer (0 <= t <= 1) as the check of
 // negative profiles judges it. The power sum carries its running rounding

@@ -135,6 +135,8 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
          polynomial(highDegreeTurn(7.36e-05)), std::pair{0.9996, 7.36e-05 + kHighDegreeLeast}},
         {"the same 1e-14 below 0 at its least, beyond the rounding of its terms of 1",
          polynomial(highDegreeTurn(-kHighDegreeLeast - 1e-14)), std::pair{0.9996, -1.00000067e-14}},
+        {"a polynomial of degree 3000 whose derivatives' coefficients lie beyond a double's range of each other",
+         polynomial(wideDerivativesTurn(0.2)), std::pair{0.999538008630519, -0.05}},
         {"a polynomial whose terms add up beyond the range of a double at the layer's bottom",
          polynomial(kOverflowing), std::pair{1.0, kInfinity}},
         {"a dip next to the layer's bottom", polynomial({0.99999919990016, -1.9999992, 1.0}),
@@ -208,6 +210,8 @@ TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundin
         // derivatives, each rounding them.
         {"degree 2500, turning where its lower derivatives' values underflow", highDegreeTurn(0.0), {0.0, 1.0},
          {0.0, 0.9996}, 1e-12},
+        {"degree 3000, its derivatives' coefficients beyond a double's range of each other",
+         wideDerivativesTurn(0.0), {0.0, 1.0}, {0.0, 0.999538008630519}, 1e-12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

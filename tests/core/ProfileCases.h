@@ -57,6 +57,18 @@ inline std::vector<double> highDegreeTurn(double level) {
 // -(2499/2500)^2499 / 2500, to the nearest double.
 constexpr double kHighDegreeLeast = -0.00014718121369271985;
 
+// `level` - t^1500 + t^3000, whose least value, the level less 1/4, stands
+// at t = 2^(-1/1500): its derivatives' coefficients c_1500 C(1500, k) and
+// c_3000 C(3000, k) lie 2^1500 and more apart, beyond the range of a
+// double.
+inline std::vector<double> wideDerivativesTurn(double level) {
+    std::vector<double> coefficients(3001, 0.0);
+    coefficients.front() = level;
+    coefficients[1500] = -1.0;
+    coefficients[3000] = 1.0;
+    return coefficients;
+}
+
 // The coefficients of a profile whose terms add up beyond the range of a
 // double at the layer's bottom, where it is -1e308: below 0 from 0.85 on.
 inline const std::vector<double> kOverflowing{1e308, 1e308, -1e308, -1e308, -1e308};
