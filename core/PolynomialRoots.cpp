@@ -23,6 +23,17 @@ constexpr int kSumRange = 500;
 // every bit: the binomials C(i + k, k) grow to 2^degree, and the
 // coefficients' own spread adds to that.
 constexpr long long kDoubleSpread = 1000;
+// The widest spread, in binary orders of magnitude, of a polynomial's own
+// coefficients that the subdivision takes: scaled to a largest near 1,
+// the least stays a normal double.
+constexpr long long kCoefficientSpread = 1000;
+// The most pieces the subdivision of the layer makes a coefficient.
+constexpr std::size_t kPiecesPerCoefficient = 16;
+
+// The unit roundoff, and below the normal range more than a rounded
+// operation loses (half the least subnormal, which is no double).
+constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
 // Exponents beyond which ldexp of any finite `Real` other than 0 gives 0 or
 // an infinity: the scale's exponents are kept within them.
@@ -110,12 +121,12 @@ double searchedValue(Terms<Real> terms, double depth) {
 }
 
 // The roots in [0, 1] of the polynomial `coefficients`, ascending, given
-// its turning points there: between two of them (and the layer's edges) it
-// is monotone and has a root only where its values at the ends differ in
-// sign. A polynomial whose lowest coefficients are 0 is t^m times one that
-// is not 0 at the top: the two have one sign below the top and the same
-// roots there, and the second's values fall below the range of a double
-// far less often.
+// the ends of pieces of the layer on each of which it is monotone or has no
+// root (its turning points, or the pieces of piecesOf): on each it has a
+// root only where its values at the ends differ in sign. A polynomial whose
+// lowest coefficients are 0 is t^m times one that is not 0 at the top: the
+// two have one sign below the top and the same roots there, and the
+// second's values fall below the range of a double far less often.
 template <typename Real>
 std::vector<double> rootsBetweenTurns(const std::vector<Real>& coefficients, const std::vector<double>& turns) {
     const auto lowest = std::find_if(coefficients.begin(), coefficients.end(), [](Real c) { return c != 0; });
@@ -191,12 +202,113 @@ std::vector<double> derivativeRoots(const std::vector<double>& coefficients, std
     return roots;
 }
 
-// The roots in [0, 1] of the `lowest`-th derivative, its derivatives'
-// coefficients held as doubles where their spread lets a double hold them
-// all beside the largest, and as long doubles, of a far wider range, where
-// it does not (a high degree, whose binomials reach 2^degree): a
-// coefficient that a double's range loses can decide a high degree's
-// turning point.
+// What the subdivision knows of a polynomial q on a piece [lo, hi] of the
+// layer: its value and slope at the middle by Horner's scheme, each with a
+// bound on its rounding (gamma_2d and gamma_4d of the sums of the terms'
+// sizes, Higham), and bounds on |q'| and |q''| over [0, hi] from the sizes
+// of its coefficients, which hold on the piece since 0 <= lo.
+struct PieceBounds {
+    double value = 0.0;
+    double valueError = 0.0;
+    double slope = 0.0;
+    double slopeError = 0.0;
+    double firstBound = 0.0;   // of |q'|
+    double secondBound = 0.0;  // of |q''|
+};
+
+// The share by which k roundings in a row may move a result at most
+// (gamma_k of Higham).
+double roundingsShare(std::size_t k) {
+    const double ku = static_cast<double>(k) * kUnit;
+    return ku / (1.0 - ku);
+}
+
+PieceBounds boundsOf(const std::vector<double>& q, double middle, double hi) {
+    PieceBounds b;
+    double valueSizes = 0.0;  // sum_k |q_k| t^k
+    double slopeSizes = 0.0;  // sum_k k |q_k| t^(k-1)
+    for (std::size_t k = q.size(); k-- > 0;) {
+        const double size = std::fabs(q[k]);
+        const double order = static_cast<double>(k);
+        b.slope = b.slope * middle + b.value;
+        b.value = b.value * middle + q[k];
+        slopeSizes = slopeSizes * middle + valueSizes;
+        valueSizes = valueSizes * middle + size;
+        if (k >= 1) b.firstBound = b.firstBound * hi + order * size;
+        if (k >= 2) b.secondBound = b.secondBound * hi + order * (order - 1.0) * size;
+    }
+    // The sizes are sums of rounded products too: each share grows by as
+    // much again, and a loss below the normal range by kTiny an operation.
+    const std::size_t degree = q.size() - 1;
+    const double grown = 1.0 + roundingsShare(2 * degree + 2);
+    const double below = kTiny * static_cast<double>(8 * degree + 8);
+    b.valueError = 2.0 * roundingsShare(2 * degree + 2) * valueSizes * grown + below;
+    b.slopeError = 2.0 * roundingsShare(4 * degree + 4) * slopeSizes * grown + below;
+    b.firstBound *= grown;
+    b.secondBound *= grown;
+    return b;
+}
+
+// Pieces of the layer on each of which the polynomial q, not 0 at the top,
+// is monotone or has no root, by their ends: a piece whose bounds leave its
+// sign or its slope's sign in doubt is halved, down to neighbouring doubles
+// (taken as they are: a root there is at a double's precision), so that the
+// pieces are many only near q's roots and turning points. False where more
+// than kPiecesPerCoefficient a coefficient would be needed: then the
+// coefficients cancel beyond what bounds from their sizes can tell apart
+// (an ill-conditioned polynomial), and only the chain of derivatives sees
+// its turning points.
+bool piecesOf(const std::vector<double>& q, std::vector<double>& ends) {
+    struct Piece {
+        double lo;
+        double hi;
+    };
+    const std::size_t most = kPiecesPerCoefficient * q.size();
+    const double margin = 1.0 + 16.0 * kUnit;  // the few roundings of the tests themselves
+    std::vector<Piece> pending{{0.0, 1.0}};
+    std::size_t count = 0;
+    while (!pending.empty()) {
+        const Piece piece = pending.back();
+        pending.pop_back();
+        if (++count > most) return false;
+        const double middle = 0.5 * (piece.lo + piece.hi);
+        if (!(piece.lo < middle && middle < piece.hi)) {
+            ends.push_back(piece.hi);
+            continue;
+        }
+        const double half = std::max(piece.hi - middle, middle - piece.lo);
+        const PieceBounds b = boundsOf(q, middle, piece.hi);
+        // |q| on the piece is at least |q(middle)| less how far q may move
+        // from it over half the piece: by its slope and curvature, or by
+        // the bound of its slope alone.
+        const double slopeSize = std::fabs(b.slope) + b.slopeError;
+        const double swing = std::min(b.firstBound * half, slopeSize * half + 0.5 * b.secondBound * half * half);
+        const bool rootless = std::fabs(b.value) > (b.valueError + swing) * margin;
+        const bool monotone = std::fabs(b.slope) > (b.slopeError + b.secondBound * half) * margin;
+        if (rootless || monotone) {
+            ends.push_back(piece.hi);
+            continue;
+        }
+        pending.push_back({middle, piece.hi});
+        pending.push_back({piece.lo, middle});
+    }
+    ends.pop_back();  // the layer's bottom
+    return true;
+}
+
+// The roots in [0, 1] of the `lowest`-th derivative (0 or 1) of the
+// polynomial `c`, no coefficient of which is 0 beyond its last.
+// The pieces of piecesOf are found in time growing with the degree times
+// their number, which is small where the coefficients do not cancel
+// beyond what their sizes tell; its coefficients, scaled by a power of 2
+// to a largest near 1, must then lie within a double's range of each
+// other. Elsewhere the chain of derivatives finds them: its time grows
+// with the square of the degree times the roots the derivatives have in
+// the layer, and it holds its coefficients as doubles where their spread
+// lets a double hold them all beside the largest, and as long doubles, of
+// a far wider range, where it does not (a high degree, whose binomials
+// reach 2^degree): a coefficient that a double's range loses can decide a
+// high degree's turning point.
 std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
     while (!c.empty() && c.back() == 0.0) c.pop_back();
     if (c.size() < lowest + 2) return {};
@@ -207,6 +319,16 @@ std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
         if (value == 0.0) continue;
         largest = std::max(largest, std::ilogb(value));
         smallest = std::min(smallest, std::ilogb(value));
+    }
+    if (static_cast<long long>(largest) - smallest <= kCoefficientSpread) {
+        std::vector<double> derivative(c.size() - lowest);
+        for (std::size_t k = 0; k < derivative.size(); ++k) {
+            derivative[k] = std::ldexp(c[k + lowest], -largest) * (lowest == 1 ? static_cast<double>(k + 1) : 1.0);
+        }
+        const auto first = std::find_if(derivative.begin(), derivative.end(), [](double v) { return v != 0.0; });
+        const std::vector<double> factor(first, derivative.end());
+        std::vector<double> ends;
+        if (factor.size() == 1 || piecesOf(factor, ends)) return rootsBetweenTurns(derivative, ends);
     }
     const long long spread = static_cast<long long>(c.size() - 1) + largest - smallest;
     return spread <= kDoubleSpread ? derivativeRoots<double>(c, lowest) : derivativeRoots<long double>(c, lowest);

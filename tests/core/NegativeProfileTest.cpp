@@ -188,9 +188,19 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
 
 // The roots of a polynomial in the layer, each as precisely as the
 // polynomial's rounding lets a double tell it, however close together,
-// however large its coefficients; none outside the layer.
+// however large its coefficients, however high its degree; where its
+// coefficients cancel beyond what their sizes tell (the shifted Chebyshev
+// polynomials) as well as where they do not (a dense pseudo-random one of
+// degree 10,000); none outside the layer.
 TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundingAllows) {
     const double close = 0.5 + 1e-6;
+    // T*_16 is 0 at (1 + cos((2k - 1) pi / 32)) / 2 and turns at
+    // (1 + cos(k pi / 16)) / 2.
+    const double pi = std::acos(-1.0);
+    std::vector<double> chebyshevRoots;
+    std::vector<double> chebyshevTurns;
+    for (int k = 16; k >= 1; --k) chebyshevRoots.push_back((1.0 + std::cos((2 * k - 1) * pi / 32)) / 2);
+    for (int k = 15; k >= 1; --k) chebyshevTurns.push_back((1.0 + std::cos(k * pi / 16)) / 2);
     const struct {
         const char* title;
         std::vector<double> coefficients;
@@ -212,6 +222,10 @@ TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundin
          {0.0, 0.9996}, 1e-12},
         {"degree 3000, its derivatives' coefficients beyond a double's range of each other",
          wideDerivativesTurn(0.0), {0.0, 1.0}, {0.0, 0.999538008630519}, 1e-12},
+        {"the shifted Chebyshev polynomial of degree 16, its coefficients of up to 2e11 cancelling to at most 1",
+         kChebyshev16, chebyshevRoots, chebyshevTurns, 1e-14},
+        {"a dense pseudo-random polynomial of degree 10,000", pseudoRandomPolynomial(10000), kPseudoRandomRoots,
+         kPseudoRandomTurns, 1e-14},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
