@@ -15,7 +15,7 @@ void ConstantParameterization::updateParams() { params["Cons_" + name] = 0.1; }
 
 void ConstantParameterization::updateBounds() { bounds["Cons_" + name] = {0.0, 1.0}; }
 
-std::vector<double> ConstantParameterization::leastValueDepths() const { return {0.0}; }
+std::vector<double> ConstantParameterization::judgedDepths() const { return {0.0}; }
 
 std::vector<ParameterizationBase::JudgedValue> ConstantParameterization::judgedValuesAt(
     const std::vector<double>& ts) const {

@@ -89,7 +89,7 @@ double ErfPolynomialParameterization::valueOf(const Coefficients& coefficients, 
     return coefficients.amplitude * (1.0 + coefficients.stepHeight * stepAt(coefficients, t)) * polynomial;
 }
 
-std::vector<double> ErfPolynomialParameterization::leastValueDepths() const {
+std::vector<double> ErfPolynomialParameterization::judgedDepths() const {
     const Coefficients read = coefficients();
     const auto value = [&read](double t) { return valueOf(read, t); };
 
@@ -124,6 +124,12 @@ std::vector<double> ErfPolynomialParameterization::leastValueDepths() const {
     for (double t : refinedMinima(precise, depths, values)) {
         if (t > 0.0 && t < 1.0) least.push_back(t);
     }
+    // The largest in size, which tells how many digits of the profile its
+    // rounding leaves.
+    const auto largest = std::max_element(values.begin(), values.end(), [](double a, double b) {
+        return std::fabs(a) < std::fabs(b) || (std::isnan(a) && !std::isnan(b));
+    });
+    least.push_back(depths[static_cast<std::size_t>(largest - values.begin())]);
     least.push_back(1.0);
     std::sort(least.begin(), least.end());
     least.erase(std::unique(least.begin(), least.end()), least.end());

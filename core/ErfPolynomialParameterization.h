@@ -13,8 +13,9 @@ public:
 
     // The layer's edges and the profile's least values near each local
     // minimum among 1,025 evenly spaced depths and the depths where its
-    // factors turn or cross 0, refined between their neighbours.
-    std::vector<double> leastValueDepths() const override;
+    // factors turn or cross 0, refined between their neighbours; and the
+    // one of those depths where it is largest in size.
+    std::vector<double> judgedDepths() const override;
     // The product of the level A, the step 1 + a erf((t - b) / c) and the
     // polynomial (judgedPolynomialValue), each factor's error carried into
     // the product's: the step's from the rounding of a, b and c, of its

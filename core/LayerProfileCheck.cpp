@@ -219,7 +219,8 @@ bool checkNegative(std::size_t layer, const std::vector<Profile>& profiles, cons
         if (!negative) continue;
         found = true;
         const Coefficient& level = profile.level();
-        if (profile.coefficients.size() == 1 && form == "Constant" && negative->finite()) {
+        const bool below = negative->fault == NegativeProfile::Fault::Negative;
+        if (profile.coefficients.size() == 1 && form == "Constant" && below) {
             report.addError("Analysis", level.reach.key(), negativeConstant(level));
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "config/CLocaleNumber.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iomanip>
@@ -30,8 +31,6 @@ std::string depthText(double depth, int digits) {
 
 }  // namespace
 
-bool NegativeProfile::finite() const { return std::isfinite(value); }
-
 std::string NegativeProfile::where() const {
     if (depth == 0.0) return "at the top of the layer";
     if (depth == 1.0) return "at the bottom of the layer";
@@ -45,28 +44,54 @@ std::string NegativeProfile::where() const {
 }
 
 std::string NegativeProfile::described() const {
-    return "would be " + (finite() ? cLocaleNumberText(value) : std::string("no finite number")) + " " + where();
+    switch (fault) {
+    case Fault::NotFinite:
+        return "would be no finite number " + where();
+    case Fault::Unknown:
+        return "would be known to no digit " + where();
+    case Fault::Negative:
+        break;
+    }
+    return "would be " + cLocaleNumberText(value) + " " + where();
 }
 
 std::string NegativeProfile::rule() const {
-    return finite() ? "a concentration must not be negative anywhere in its layer"
-                    : "a concentration must be a finite number anywhere in its layer";
+    switch (fault) {
+    case Fault::NotFinite:
+        return "a concentration must be a finite number anywhere in its layer";
+    case Fault::Unknown:
+        return "its terms cancel there beyond what a double holds, their rounding, " + cLocaleNumberText(rounding) +
+               ", being no smaller than the largest size of its values in the layer, " + cLocaleNumberText(largest) +
+               "; a concentration must be known to at least one digit anywhere in its layer";
+    case Fault::Negative:
+        break;
+    }
+    return "a concentration must not be negative anywhere in its layer";
 }
 
 std::optional<NegativeProfile> negativeProfile(const ParameterizationBase& profile) {
-    const std::vector<double> depths = profile.leastValueDepths();
+    using Fault = NegativeProfile::Fault;
+    const std::vector<double> depths = profile.judgedDepths();
     const std::vector<ParameterizationBase::JudgedValue> values = profile.judgedValuesAt(depths);
+    double largest = 0.0;
+    for (std::size_t k = 0; k < depths.size(); ++k) {
+        const double value = values[k].value;
+        if (!std::isfinite(value)) return NegativeProfile{depths[k], value, Fault::NotFinite};
+        largest = std::max(largest, std::fabs(value));
+    }
+    std::optional<NegativeProfile> unknown;
+    for (std::size_t k = 0; k < depths.size(); ++k) {
+        const double rounding = values[k].rounding;
+        if (largest > 0.0 && rounding >= largest && (!unknown || rounding > unknown->rounding)) {
+            unknown = NegativeProfile{depths[k], values[k].value, Fault::Unknown, rounding, largest};
+        }
+    }
+    if (unknown) return unknown;
     std::optional<NegativeProfile> least;
     for (std::size_t k = 0; k < depths.size(); ++k) {
         const ParameterizationBase::JudgedValue& judged = values[k];
-        if (!std::isfinite(judged.value)) {
-            if (!least || least->finite()) least = NegativeProfile{depths[k], judged.value};
-            continue;
-        }
-        if (!(judged.value < -judged.rounding) || (least && !least->finite())) continue;
-        if (!least || judged.value < least->value || (judged.value == least->value && depths[k] < least->depth)) {
-            least = NegativeProfile{depths[k], judged.value};
-        }
+        if (!(judged.value < -judged.rounding)) continue;
+        if (!least || judged.value < least->value) least = NegativeProfile{depths[k], judged.value};
     }
     return least;
 }

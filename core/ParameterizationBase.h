@@ -30,11 +30,12 @@ public:
     // least values for every candidate of a fit.
     std::vector<double> valuesAt(const std::vector<double>& ts) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
-    // The normalised depths among which the profile's least value in its
-    // layer stands, to the precision of a double: the layer's edges and
-    // where the profile turns (a polynomial's from the roots of its
-    // derivative), ascending.
-    virtual std::vector<double> leastValueDepths() const = 0;
+    // The normalised depths at which the profile is judged, ascending: the
+    // layer's edges and where the profile turns (a polynomial's from the
+    // roots of its derivative), among which its least value in its layer
+    // stands, to the precision of a double, and its largest in size (an
+    // erf-polynomial's within a step of its grid).
+    virtual std::vector<double> judgedDepths() const = 0;
     // The profile's value at one depth as the check of negative profiles
     // judges it.
     struct JudgedValue {

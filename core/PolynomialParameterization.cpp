@@ -38,7 +38,7 @@ std::vector<double> PolynomialParameterization::coefficients() const {
     return values;
 }
 
-std::vector<double> PolynomialParameterization::leastValueDepths() const {
+std::vector<double> PolynomialParameterization::judgedDepths() const {
     std::vector<double> depths{0.0};
     if (degree > 0) {
         for (double turn : polynomialTurnsInLayer(coefficients())) {

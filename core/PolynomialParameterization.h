@@ -10,7 +10,7 @@ public:
     PolynomialParameterization(const std::string& name, int degree);
 
     // The layer's edges and the roots of the derivative between them.
-    std::vector<double> leastValueDepths() const override;
+    std::vector<double> judgedDepths() const override;
     // judgedPolynomialValue of the coefficients.
     std::vector<JudgedValue> judgedValuesAt(const std::vector<double>& ts) const override;
 

@@ -10,9 +10,11 @@ namespace dorvane {
 namespace {
 
 // The unit roundoff: a rounded operation's result is within this share of
-// itself from the exact one, or within kTiny of it below the normal range.
+// itself from the exact one, or below the normal range within half the
+// least subnormal, which kTiny, the least subnormal, covers (its half is no
+// double).
 constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
-constexpr double kTiny = std::numeric_limits<double>::min() * kUnit;  // half the least subnormal
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
 // The rounding of an operation whose rounded result is `result`: relative
 // where it is a normal double, absolute below.
@@ -38,11 +40,13 @@ double powerSumValue(const std::vector<double>& coefficients, double t) {
 }
 
 ParameterizationBase::JudgedValue judgedPolynomialValue(const std::vector<double>& coefficients, double t) {
-    // The power sum as powerSumValue works it out, with the size of its
-    // terms and its running error bound: a power's error carried to the
-    // next, each product's and sum's rounding added as it happens.
+    // The power sum as powerSumValue works it out, with the rounding of its
+    // coefficients as written (kUnit times the size of its terms, added up
+    // as shares so that no sum of sizes overflows where the terms cancel)
+    // and its running error bound: a power's error carried to the next,
+    // each product's and sum's rounding added as it happens.
     double sum = coefficients.front();
-    double size = std::fabs(sum);
+    double sizeShare = kUnit * std::fabs(sum);
     double power = 1.0;
     double powerError = 0.0;
     double error = 0.0;
@@ -52,23 +56,25 @@ ParameterizationBase::JudgedValue judgedPolynomialValue(const std::vector<double
         powerError = powerError * std::fabs(t) + (before != 0.0 && t != 0.0 ? roundingOf(power) : 0.0);
         const double term = coefficients[k] * power;
         sum += term;
-        size += std::fabs(term);
+        sizeShare += kUnit * std::fabs(term);
         const bool exactProduct = coefficients[k] == 0.0 || power == 0.0;
         error += std::fabs(coefficients[k]) * powerError + (exactProduct ? 0.0 : roundingOf(term)) + roundingOf(sum);
     }
     if (!std::isfinite(sum)) return {sum, 0.0};
     const std::size_t count = coefficients.size();
-    // The size of the terms is itself a sum of rounded products; the
-    // coefficients as written lie within half a unit in their last place.
-    const double written = kUnit * size * (1.0 + roundingsShare(count + 2));
+    // The size of the terms is itself a sum of rounded products, each share
+    // exact but below the normal range, where it loses up to kTiny.
+    const double written = sizeShare * (1.0 + roundingsShare(count + 2)) + static_cast<double>(count) * kTiny;
     // The bound's own roundings, as many as those of the sum it bounds.
     error *= 1.0 + roundingsShare(2 * count + 4);
-    if (sum > error) return {sum, written + error};
+    // A sum above its whole rounding is taken as it is: it is above 0, and
+    // known to at least its first digit.
+    if (sum > written + error) return {sum, written + error};
 
     const double precise = compensatedHornerValue(coefficients.data(), coefficients.data() + count, t);
     if (!std::isfinite(precise)) return {sum, written + error};
     const double square = roundingsShare(2 * count) * roundingsShare(2 * count);
-    const double preciseError = (kUnit * std::fabs(precise) + square * size * (1.0 + roundingsShare(count + 2)) +
+    const double preciseError = (kUnit * std::fabs(precise) + square / kUnit * written +
                                  4.0 * static_cast<double>(count) * kTiny) *
                                 (1.0 + roundingsShare(4));
     return {precise, written + preciseError};

@@ -339,6 +339,7 @@ namespace {
 
 const std::string kMustNotBeNegative = "a concentration must not be negative anywhere in its layer";
 const std::string kMustBeFinite = "a concentration must be a finite number anywhere in its layer";
+const std::string kMustBeKnown = "a concentration must be known to at least one digit anywhere in its layer";
 
 // The rows of layer 1's polynomial profile of Si FIXED at `coefficients`,
 // each written as the shortest text that reads back as it.
@@ -382,7 +383,8 @@ std::vector<std::string> checked(const std::string& simulator, const std::string
         solver.evaluatePopulation({deriveFitParameters(config).startPoint}, false);
         ::testing::internal::GetCapturedStdout();
         const bool negative = solver.lastFailure.find(kMustNotBeNegative) != std::string::npos ||
-                              solver.lastFailure.find(kMustBeFinite) != std::string::npos;
+                              solver.lastFailure.find(kMustBeFinite) != std::string::npos ||
+                              solver.lastFailure.find(kMustBeKnown) != std::string::npos;
         *fitStart = negative ? solver.lastFailure : std::string();
     }
     return lines(checkProjectBeforeFit(config).findings());
@@ -398,8 +400,12 @@ std::vector<std::string> checked(const std::string& simulator, const std::string
 // takes no such candidate. What the settings dialog makes of each form
 // passes. A profile is judged by its own value and rounding: terms of 2e11
 // that add up to -0.43, a high degree's dip at its turning point and terms
-// that add up beyond a double's range are refused; the same touching 0, or
-// a square below 0 within the rounding of its coefficients, pass. Each
+// that add up beyond a double's range are refused, and so are terms that
+// cancel beyond what a double holds, their rounding as large as the
+// profile's largest value (the shifted Chebyshev polynomial of degree 100
+// in doubles); the same touching 0, or a square below 0 within the
+// rounding of its coefficients, pass, and a dip of 1e-14 passes where it
+// is within that rounding and is refused where it is not. Each
 // finding names the depth and every coefficient with the digits its
 // verdict hangs on, a long profile by its degree and the count of the
 // rest.
@@ -567,6 +573,47 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
          "[]",
          {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.5 at the bottom of the "
           "layer (Poly_1_Si_0 FIXED at 0.5; Poly_1_Si_1 FIXED at -1; Poly_1_Si_2 FIXED at 0)" + mustNot}},
+        {"the shifted Chebyshev polynomial of degree 100 plus 1 in doubles, known to no digit", "Si:1", "Polynomial",
+         100, 1, fixedPolynomial(profiles::liftedChebyshev(profiles::kChebyshev100, false)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be known to no digit at the bottom "
+          "of the layer (degree 100: Poly_1_Si_0 FIXED at 2; Poly_1_Si_1 FIXED at -20000; Poly_1_Si_2 FIXED at "
+          "66660000; Poly_1_Si_3 FIXED at -88844448000; Poly_1_Si_4 FIXED at 63403205712000; Poly_1_Si_5 FIXED at "
+          "-28134115814604800; Poly_1_Si_6 FIXED at 8504175916687360000; Poly_1_Si_7 FIXED at "
+          "-1.862321073271931e+21; Poly_1_Si_8 FIXED at 3.088659500021497e+23; Poly_1_Si_9 FIXED at "
+          "-4.011623632969097e+25; Poly_1_Si_10 FIXED at 4.1885573489916295e+27; Poly_1_Si_11 FIXED at "
+          "-3.590192013421397e+29; 89 coefficients more not named here): its terms cancel there beyond what a double "
+          "holds, their rounding, 1.99305e+60, being no smaller than the largest size of its values in the layer, "
+          "4.37813e+59; " + kMustBeKnown + "."}},
+        {"the square of a polynomial with fifteen roots, known to no digit", "Si:1", "Polynomial", 30, 1,
+         fixedPolynomial(profiles::kSquareOfFifteenRoots), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be known to no digit at the bottom "
+          "of the layer (degree 30: Poly_1_Si_0 FIXED at 1.2864702354650818e-12; Poly_1_Si_1 FIXED at "
+          "-1.3660169069588366e-10; Poly_1_Si_2 FIXED at 6.731914567261901e-09; Poly_1_Si_3 FIXED at "
+          "-2.0564242600750852e-07; Poly_1_Si_4 FIXED at 4.38719199411791e-06; Poly_1_Si_5 FIXED at "
+          "-6.980809986002919e-05; Poly_1_Si_6 FIXED at 0.0008636875755145849; Poly_1_Si_7 FIXED at "
+          "-0.008550080850931114; Poly_1_Si_8 FIXED at 0.06914175184460446; Poly_1_Si_9 FIXED at "
+          "-0.46386552315727836; Poly_1_Si_10 FIXED at 2.612488276827279; Poly_1_Si_11 FIXED at -12.464453959929207; "
+          "19 coefficients more not named here): its terms cancel there beyond what a double holds, their rounding, "
+          "1.29008e-11, being no smaller than the largest size of its values in the layer, 2.10055e-12; " +
+          kMustBeKnown + "."}},
+        {"the square of a polynomial with thirteen roots, known to a digit, below 0 within its rounding", "Si:1",
+         "Polynomial", 26, 2, fixedPolynomial(profiles::kSquareOfThirteenRoots), "[]", {}},
+        {"the square of a polynomial with nine roots lowered by 1e-14, beyond its rounding at 0.8", "Si:1",
+         "Polynomial", 18, 2, fixedPolynomial(profiles::lowered(profiles::kSquareOfNineRoots, 1e-14)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1.07864e-14 at 0.800019 of the "
+          "layer's depth (degree 18: Poly_1_Si_0 FIXED at 1.3168188439999998e-07; Poly_1_Si_1 FIXED at "
+          "-7.4504779776e-06; Poly_1_Si_2 FIXED at 0.0001904957035776; Poly_1_Si_3 FIXED at -0.0029329493472; "
+          "Poly_1_Si_4 FIXED at 0.0305651564136; Poly_1_Si_5 FIXED at -0.229620524688; Poly_1_Si_6 FIXED at "
+          "1.292155115896; Poly_1_Si_7 FIXED at -5.582444238; Poly_1_Si_8 FIXED at 18.8097696345; Poly_1_Si_9 FIXED "
+          "at -49.89316905; Poly_1_Si_10 FIXED at 104.60514381; Poly_1_Si_11 FIXED at -173.19618; 7 coefficients "
+          "more not named here)" + mustNot}},
+        {"a square of terms of about 100 lowered by 1e-14, within their rounding", "Si:1", "Polynomial", 2, 1,
+         fixedPolynomial({80.99999999999999, -180.0, 100.0}), "[]", {}},
+        {"the same of terms of about 1, beyond their rounding", "Si:1", "Polynomial", 2, 1,
+         fixedPolynomial({0.80999999999999, -1.8, 1.0}), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1.00897e-14 at 0.9 of the "
+          "layer's depth (Poly_1_Si_0 FIXED at 0.80999999999999; Poly_1_Si_1 FIXED at -1.8; Poly_1_Si_2 FIXED at 1)" +
+          mustNot}},
         {"a polynomial of coefficients -0 and 0", "Si:1", "Polynomial", 1, 1, fixedPolynomial({-0.0, 0.0}), "[]",
          {"[Error] Analysis.Parameters: Layer 1 has no species to simulate: no concentration of it can be above 0 "
           "(Poly_1_Si_0, FIXED at 0; Poly_1_Si_1, FIXED at 0). Give at least one of them a value above 0."}},
@@ -587,6 +634,7 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
         const bool refusedNegative = std::any_of(findings.begin(), findings.end(), [](const std::string& finding) {
             return finding.find(kMustNotBeNegative) != std::string::npos ||
                    finding.find(kMustBeFinite) != std::string::npos ||
+                   finding.find(kMustBeKnown) != std::string::npos ||
                    finding.find("is a concentration") != std::string::npos ||
                    finding.find("the concentration") != std::string::npos;
         });

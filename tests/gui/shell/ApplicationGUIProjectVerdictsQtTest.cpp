@@ -1081,6 +1081,59 @@ private slots:
                            "-1e+308): a concentration must be a finite number anywhere in its layer."};
         QTest::newRow("a fixed polynomial whose terms' sizes add up beyond it, 0 at the bottom")
             << wholePolynomial({1e308, -1e308}) << QStringList{} << QStringList{};
+
+        // Terms that cancel beyond what a double holds, their rounding as
+        // large as the profile's largest value: no digit of it is known. The
+        // shifted Chebyshev polynomial of degree 100 plus 1 in doubles, and
+        // the square of a polynomial with fifteen roots; that with thirteen,
+        // known to a digit, passes. A dip of 1e-14 beyond the rounding
+        // there is refused, one within it passes.
+        const QString mustBeKnown = "; a concentration must be known to at least one digit anywhere in its layer.";
+        QTest::newRow("the shifted Chebyshev polynomial of degree 100 plus 1 in doubles")
+            << wholePolynomial(profiles::liftedChebyshev(profiles::kChebyshev100, false)) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be known to no digit at "
+                           "the bottom of the layer (degree 100: Poly_2_Si_0 FIXED at 2; Poly_2_Si_1 FIXED at -20000; "
+                           "Poly_2_Si_2 FIXED at 66660000; Poly_2_Si_3 FIXED at -88844448000; Poly_2_Si_4 FIXED at "
+                           "63403205712000; Poly_2_Si_5 FIXED at -28134115814604800; Poly_2_Si_6 FIXED at "
+                           "8504175916687360000; Poly_2_Si_7 FIXED at -1.862321073271931e+21; Poly_2_Si_8 FIXED at "
+                           "3.088659500021497e+23; Poly_2_Si_9 FIXED at -4.011623632969097e+25; Poly_2_Si_10 FIXED "
+                           "at 4.1885573489916295e+27; Poly_2_Si_11 FIXED at -3.590192013421397e+29; 89 coefficients "
+                           "more not named here): its terms cancel there beyond what a double holds, their rounding, "
+                           "1.99305e+60, being no smaller than the largest size of its values in the layer, "
+                           "4.37813e+59" + mustBeKnown};
+        LineEdits fifteen = wholePolynomial(profiles::kSquareOfFifteenRoots);
+        fifteen.emplace_back("N_sublayers", "N_sublayers = [1, 2]");
+        QTest::newRow("the square of a polynomial with fifteen roots")
+            << fifteen << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be known to no digit at "
+                           "the bottom of the layer (degree 30: Poly_2_Si_0 FIXED at 1.2864702354650818e-12; "
+                           "Poly_2_Si_1 FIXED at -1.3660169069588366e-10; Poly_2_Si_2 FIXED at "
+                           "6.731914567261901e-09; Poly_2_Si_3 FIXED at -2.0564242600750852e-07; Poly_2_Si_4 FIXED "
+                           "at 4.38719199411791e-06; Poly_2_Si_5 FIXED at -6.980809986002919e-05; Poly_2_Si_6 FIXED "
+                           "at 0.0008636875755145849; Poly_2_Si_7 FIXED at -0.008550080850931114; Poly_2_Si_8 FIXED "
+                           "at 0.06914175184460446; Poly_2_Si_9 FIXED at -0.46386552315727836; Poly_2_Si_10 FIXED at "
+                           "2.612488276827279; Poly_2_Si_11 FIXED at -12.464453959929207; 19 coefficients more not "
+                           "named here): its terms cancel there beyond what a double holds, their rounding, "
+                           "1.29008e-11, being no smaller than the largest size of its values in the layer, "
+                           "2.10055e-12" + mustBeKnown};
+        LineEdits thirteen = wholePolynomial(profiles::kSquareOfThirteenRoots);
+        thirteen.emplace_back("N_sublayers", "N_sublayers = [1, 2]");  // no sublayer's centre at a root
+        QTest::newRow("the square of a polynomial with thirteen roots, known to a digit")
+            << thirteen << QStringList{} << QStringList{};
+        LineEdits loweredSquare = wholePolynomial(profiles::lowered(profiles::kSquareOfNineRoots, 1e-14));
+        loweredSquare.emplace_back("N_sublayers", "N_sublayers = [1, 2]");
+        QTest::newRow("the square of a polynomial with nine roots lowered by 1e-14, beyond its rounding at 0.8")
+            << loweredSquare << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.07864e-14 at "
+                           "0.800019 of the layer's depth (degree 18: Poly_2_Si_0 FIXED at 1.3168188439999998e-07; "
+                           "Poly_2_Si_1 FIXED at -7.4504779776e-06; Poly_2_Si_2 FIXED at 0.0001904957035776; "
+                           "Poly_2_Si_3 FIXED at -0.0029329493472; Poly_2_Si_4 FIXED at 0.0305651564136; Poly_2_Si_5 "
+                           "FIXED at -0.229620524688; Poly_2_Si_6 FIXED at 1.292155115896; Poly_2_Si_7 FIXED at "
+                           "-5.582444238; Poly_2_Si_8 FIXED at 18.8097696345; Poly_2_Si_9 FIXED at -49.89316905; "
+                           "Poly_2_Si_10 FIXED at 104.60514381; Poly_2_Si_11 FIXED at -173.19618; 7 coefficients "
+                           "more not named here)" + mustNot};
+        QTest::newRow("a square of terms of about 100 lowered by 1e-14, within their rounding")
+            << wholePolynomial({80.99999999999999, -180.0, 100.0}) << QStringList{} << QStringList{};
     }
     void everyDoorJudgesAProfileByItsLeastValueInItsLayer() { everyDoorGivesOneVerdictNamingTheEntry(); }
 
