@@ -18,7 +18,8 @@
 //    1 and pseudo-random coefficients between -1 and 1, of the same divided
 //    by their power, and of a level beside -t^(d-1) + t^d, whose lower
 //    derivatives' values at their turning points fall below the range of a
-//    double.
+//    double; and of the shifted Chebyshev polynomials of degree 100 and 300
+//    plus 1, whose coefficients cancel beyond what their sizes tell.
 //
 // Usage: profile_check [--before PROGRAM]
 #include "config/InputConfig.h"
@@ -44,6 +45,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -254,8 +256,28 @@ void judgeOnce(const char* kind, const std::vector<double>& coefficients) {
     const std::optional<NegativeProfile> negative = negativeProfile(profile);
     const double seconds = processorSeconds() - start;
     std::printf("%-34s %7zu %11.4f   %s\n", kind, coefficients.size() - 1, seconds,
-                negative ? ("refused: " + std::to_string(negative->value) + " " + negative->where()).c_str()
-                         : "passes");
+                negative ? ("refused: " + negative->described()).c_str() : "passes");
+}
+
+// T*_n + 1, the shifted Chebyshev polynomial of degree n plus 1, from
+// T*_(n+1) = (4t - 2) T*_n - T*_(n-1) in long doubles, rounded to doubles:
+// coefficients that cancel beyond what their sizes tell.
+std::vector<double> chebyshevPlusOne(int degree) {
+    std::vector<long double> before{1.0L};
+    std::vector<long double> now{-1.0L, 2.0L};
+    for (int n = 1; n < degree; ++n) {
+        std::vector<long double> next(now.size() + 1, 0.0L);
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            next[k] -= 2.0L * now[k];
+            next[k + 1] += 4.0L * now[k];
+        }
+        for (std::size_t k = 0; k < before.size(); ++k) next[k] -= before[k];
+        before = std::move(now);
+        now = std::move(next);
+    }
+    std::vector<double> coefficients(now.begin(), now.end());
+    coefficients.front() += 1.0;
+    return coefficients;
 }
 
 void highDegrees() {
@@ -274,6 +296,7 @@ void highDegrees() {
         sparse.back() = 1.0;
         judgeOnce("0.001 - t^(d-1) + t^d", sparse);
     }
+    for (const int degree : {100, 300}) judgeOnce("shifted Chebyshev plus 1", chebyshevPlusOne(degree));
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ constexpr long long kCoefficientSpread = 1000;
 constexpr std::size_t kPiecesPerCoefficient = 16;
 
 // The unit roundoff, and below the normal range more than a rounded
-// operation loses (half the least subnormal, which is no double).
+// operation loses (half the least subnormal): the least normal double, so
+// that no bound does arithmetic on subnormal numbers, which is slow.
 constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
-constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+constexpr double kTiny = std::numeric_limits<double>::min();
 
 // Exponents beyond which ldexp of any finite `Real` other than 0 gives 0 or
 // an infinity: the scale's exponents are kept within them.
@@ -223,15 +224,16 @@ double roundingsShare(std::size_t k) {
     return ku / (1.0 - ku);
 }
 
-PieceBounds boundsOf(const std::vector<double>& q, double middle, double hi) {
+PieceBounds boundsOf(Terms<double> q, double middle, double hi) {
     PieceBounds b;
     double valueSizes = 0.0;  // sum_k |q_k| t^k
     double slopeSizes = 0.0;  // sum_k k |q_k| t^(k-1)
-    for (std::size_t k = q.size(); k-- > 0;) {
-        const double size = std::fabs(q[k]);
+    const std::size_t count = static_cast<std::size_t>(q.end - q.first);
+    for (std::size_t k = count; k-- > 0;) {
+        const double size = std::fabs(q.first[k]);
         const double order = static_cast<double>(k);
         b.slope = b.slope * middle + b.value;
-        b.value = b.value * middle + q[k];
+        b.value = b.value * middle + q.first[k];
         slopeSizes = slopeSizes * middle + valueSizes;
         valueSizes = valueSizes * middle + size;
         if (k >= 1) b.firstBound = b.firstBound * hi + order * size;
@@ -239,7 +241,7 @@ PieceBounds boundsOf(const std::vector<double>& q, double middle, double hi) {
     }
     // The sizes are sums of rounded products too: each share grows by as
     // much again, and a loss below the normal range by kTiny an operation.
-    const std::size_t degree = q.size() - 1;
+    const std::size_t degree = count - 1;
     const double grown = 1.0 + roundingsShare(2 * degree + 2);
     const double below = kTiny * static_cast<double>(8 * degree + 8);
     b.valueError = 2.0 * roundingsShare(2 * degree + 2) * valueSizes * grown + below;
@@ -258,12 +260,12 @@ PieceBounds boundsOf(const std::vector<double>& q, double middle, double hi) {
 // coefficients cancel beyond what bounds from their sizes can tell apart
 // (an ill-conditioned polynomial), and only the chain of derivatives sees
 // its turning points.
-bool piecesOf(const std::vector<double>& q, std::vector<double>& ends) {
+bool piecesOf(Terms<double> q, std::vector<double>& ends) {
     struct Piece {
         double lo;
         double hi;
     };
-    const std::size_t most = kPiecesPerCoefficient * q.size();
+    const std::size_t most = kPiecesPerCoefficient * static_cast<std::size_t>(q.end - q.first);
     const double margin = 1.0 + 16.0 * kUnit;  // the few roundings of the tests themselves
     std::vector<Piece> pending{{0.0, 1.0}};
     std::size_t count = 0;
@@ -326,9 +328,11 @@ std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
             derivative[k] = std::ldexp(c[k + lowest], -largest) * (lowest == 1 ? static_cast<double>(k + 1) : 1.0);
         }
         const auto first = std::find_if(derivative.begin(), derivative.end(), [](double v) { return v != 0.0; });
-        const std::vector<double> factor(first, derivative.end());
+        const Terms<double> factor{derivative.data() + (first - derivative.begin()),
+                                   derivative.data() + derivative.size()};
+        // A line, or a constant, is monotone over the whole layer.
         std::vector<double> ends;
-        if (factor.size() == 1 || piecesOf(factor, ends)) return rootsBetweenTurns(derivative, ends);
+        if (factor.end - factor.first <= 2 || piecesOf(factor, ends)) return rootsBetweenTurns(derivative, ends);
     }
     const long long spread = static_cast<long long>(c.size() - 1) + largest - smallest;
     return spread <= kDoubleSpread ? derivativeRoots<double>(c, lowest) : derivativeRoots<long double>(c, lowest);

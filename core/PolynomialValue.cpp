@@ -11,10 +11,11 @@ namespace {
 
 // The unit roundoff: a rounded operation's result is within this share of
 // itself from the exact one, or below the normal range within half the
-// least subnormal, which kTiny, the least subnormal, covers (its half is no
-// double).
+// least subnormal, which kTiny covers many times over: the least normal
+// double, so that the bounds that carry it do no arithmetic on subnormal
+// numbers, which costs a processor many times a normal operation.
 constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
-constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+constexpr double kTiny = std::numeric_limits<double>::min();
 
 // The rounding of an operation whose rounded result is `result`: relative
 // where it is a normal double, absolute below.
