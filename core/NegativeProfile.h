@@ -50,8 +50,8 @@ struct NegativeProfile {
 // any negative value, as what the simulation would take is no concentration
 // at all: a profile whose value at one of those depths is no finite number
 // (its terms add up beyond the range of a double), and then one whose
-// rounding at one of them is as large as the largest size of its values
-// there (its terms cancel beyond what a double holds, as those of the
+// rounding at one of them is as large as the largest size of its values at
+// any of them (its terms cancel beyond what a double holds, as those of the
 // shifted Chebyshev polynomial of degree 100 written in doubles, whose
 // rounding of 2e60 leaves no digit of values up to 4e59): no digit of its
 // values is known, and the simulation would take noise. Of equal least
