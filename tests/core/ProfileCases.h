@@ -8,8 +8,8 @@
 // Polynomial depth profiles whose verdict no grid and no fixed share of
 // their terms gets right, for every table that judges profiles: the
 // negative-profile rule's own, the project check's and the four doors'.
-// Their least values were worked out in 400-bit arithmetic from the very
-// doubles below.
+// Their least values were worked out in arithmetic of at least 266 bits
+// from the very doubles below.
 namespace dorvane::testing::profiles {
 
 // The shifted Chebyshev polynomials T*_n(t) = T_n(2t - 1) of degree 16 and
@@ -26,7 +26,7 @@ inline const std::vector<double> kChebyshev20{
 // T*_100, each coefficient (up to 1.7e75) the double nearest the exact
 // one: that rounding alone moves its value by up to 2e60 at the layer's
 // bottom, where the doubles make it -4.4e59, as large as anywhere in the
-// layer; no digit of its values beyond t = 0.1 is known.
+// layer; beyond t = 0.1 its values in doubles are that rounding's noise.
 inline const std::vector<double> kChebyshev100{
     1.0, -20000.0, 66660000.0, -88844448000.0, 63403205712000.0, -2.81341158146048e+16, 8.50417591668736e+18,
     -1.862321073271931e+21, 3.088659500021497e+23, -4.011623632969097e+25, 4.1885573489916295e+27,
