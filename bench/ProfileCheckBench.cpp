@@ -18,8 +18,11 @@
 //    1 and pseudo-random coefficients between -1 and 1, of the same divided
 //    by their power, and of a level beside -t^(d-1) + t^d, whose lower
 //    derivatives' values at their turning points fall below the range of a
-//    double; and of the shifted Chebyshev polynomials of degree 100 and 300
-//    plus 1, whose coefficients cancel beyond what their sizes tell.
+//    double, of the shifted Chebyshev polynomial of degree 20 plus 1 beside
+//    pseudo-random terms of up to 1e-12, whose low coefficients cancel
+//    beyond what their sizes tell; and of the shifted Chebyshev polynomials
+//    of degree 100 and 300 plus 1, whose values no bound tells from their
+//    rounding.
 //
 // Usage: profile_check [--before PROGRAM]
 #include "config/InputConfig.h"
@@ -295,6 +298,13 @@ void highDegrees() {
         sparse[static_cast<std::size_t>(degree) - 1] = -1.0;
         sparse.back() = 1.0;
         judgeOnce("0.001 - t^(d-1) + t^d", sparse);
+        std::vector<double> cancelling = chebyshevPlusOne(20);
+        Sequence small;
+        for (int k = 1; k <= degree; ++k) {
+            const double term = 1e-12 * small.next();
+            if (k > 20) cancelling.push_back(term);
+        }
+        judgeOnce("T*_20 + 1 and terms of 1e-12", cancelling);
     }
     for (const int degree : {100, 300}) judgeOnce("shifted Chebyshev plus 1", chebyshevPlusOne(degree));
 }

@@ -27,8 +27,16 @@ constexpr long long kDoubleSpread = 1000;
 // coefficients that the subdivision takes: scaled to a largest near 1,
 // the least stays a normal double.
 constexpr long long kCoefficientSpread = 1000;
-// The most pieces the subdivision of the layer makes a coefficient.
-constexpr std::size_t kPiecesPerCoefficient = 16;
+// The most pieces a subdivision of the layer makes: two a coefficient, and
+// kPiecesBeside more, about what narrowing two roots down to neighbouring
+// doubles takes. A polynomial whose coefficients do not cancel beyond what
+// their sizes tell has few roots in the layer (a few hundred pieces at
+// degree 10,000).
+constexpr std::size_t kPiecesPerCoefficient = 2;
+constexpr std::size_t kPiecesBeside = 128;
+// The terms of a polynomial's expansion about a piece's middle that the
+// second subdivision bounds it by, the rest bounded by their sizes.
+constexpr std::size_t kExpansionTerms = 16;
 
 // The unit roundoff, and below the normal range more than a rounded
 // operation loses (half the least subnormal): the least normal double, so
@@ -251,43 +259,84 @@ PieceBounds boundsOf(Terms<double> q, double middle, double hi) {
     return b;
 }
 
+// Whether the polynomial q has no root on the piece [lo, hi], or is
+// monotone there, by the first kExpansionTerms terms of its expansion about
+// the middle m, q(m + s) = sum_j e_j s^j, which cancel far less than its
+// coefficients where those cancel beyond what their sizes tell (the
+// shifted Chebyshev polynomials, and such a polynomial beside small terms
+// of a high degree): each e_j by repeated synthetic division with a running
+// bound on its rounding, and the terms beyond bounded by the next one's
+// size, sum_k C(k, J + 1) |q_k| hi^(k - J - 1) h^(J + 1) for a half width
+// h. `expansion` and `errors` hold the work.
+bool expansionSettles(Terms<double> q, double lo, double hi, std::vector<double>& expansion,
+                      std::vector<double>& errors) {
+    const std::size_t degree = static_cast<std::size_t>(q.end - q.first) - 1;
+    const std::size_t terms = std::min(kExpansionTerms, degree + 1);
+    const double middle = 0.5 * (lo + hi);
+    const double half = std::max(hi - middle, middle - lo);
+    expansion.assign(q.first, q.end);
+    errors.assign(degree + 1, 0.0);
+    for (std::size_t j = 0; j < terms; ++j) {
+        for (std::size_t k = degree; k-- > j;) {
+            const double product = middle * expansion[k + 1];
+            const double sum = expansion[k] + product;
+            errors[k] += middle * errors[k + 1] + kUnit * (std::fabs(product) + std::fabs(sum)) + 2.0 * kTiny;
+            expansion[k] = sum;
+        }
+    }
+    // The size of the first term left out, from C(k, terms) |q_k| for k
+    // from `terms` up, by Horner's scheme at hi, or a little beyond, where
+    // the middle less half the piece may lie from the middle's rounding.
+    const double reach = hi * (1.0 + 4.0 * kUnit);
+    double beyond = 0.0;
+    if (terms <= degree) {
+        std::vector<double>& sizes = errors;  // the errors of the terms past `terms` are not needed
+        double binomial = 1.0;
+        for (std::size_t k = terms; k <= degree; ++k) {
+            sizes[k] = binomial * std::fabs(q.first[k]);
+            binomial *= static_cast<double>(k + 1) / static_cast<double>(k + 1 - terms);
+        }
+        for (std::size_t k = degree + 1; k-- > terms;) beyond = beyond * reach + sizes[k];
+    }
+    // The bounds' own roundings, and those of the tests.
+    const double grown = (1.0 + roundingsShare(4 * (degree + terms) + 8)) * (1.0 + 16.0 * kUnit);
+    double swing = 0.0;       // of q over the piece, from its value at the middle
+    double slopeSwing = 0.0;  // of q' over the piece, from its slope at the middle
+    double power = 1.0;       // half^(j - 1)
+    for (std::size_t j = 1; j < terms; ++j) {
+        const double size = std::fabs(expansion[j]) + errors[j];
+        slopeSwing += j >= 2 ? static_cast<double>(j) * size * power : 0.0;
+        power *= half;
+        swing += size * power;
+    }
+    const double leftOut = beyond * power * half;  // the term left out at half^terms
+    const double slopeLeftOut = static_cast<double>(terms) * beyond * power;
+    if (std::fabs(expansion[0]) > (errors[0] + swing + leftOut) * grown) return true;
+    return terms >= 2 && std::fabs(expansion[1]) > (errors[1] + slopeSwing + slopeLeftOut) * grown;
+}
+
 // Pieces of the layer on each of which the polynomial q, not 0 at the top,
-// is monotone or has no root, by their ends: a piece whose bounds leave its
-// sign or its slope's sign in doubt is halved, down to neighbouring doubles
-// (taken as they are: a root there is at a double's precision), so that the
-// pieces are many only near q's roots and turning points. False where more
-// than kPiecesPerCoefficient a coefficient would be needed: then the
-// coefficients cancel beyond what bounds from their sizes can tell apart
-// (an ill-conditioned polynomial), and only the chain of derivatives sees
-// its turning points.
-bool piecesOf(Terms<double> q, std::vector<double>& ends) {
+// is monotone or has no root (`settles`, of a piece's ends), by their ends:
+// a piece it leaves in doubt is halved, down to neighbouring doubles (taken
+// as they are: a root there is at a double's precision), so that the pieces
+// are many only near q's roots and turning points. False where more than
+// kPiecesPerCoefficient a coefficient and kPiecesBeside would be needed.
+template <typename Settles>
+bool piecesOf(Terms<double> q, const Settles& settles, std::vector<double>& ends) {
     struct Piece {
         double lo;
         double hi;
     };
-    const std::size_t most = kPiecesPerCoefficient * static_cast<std::size_t>(q.end - q.first);
-    const double margin = 1.0 + 16.0 * kUnit;  // the few roundings of the tests themselves
+    const std::size_t most = kPiecesPerCoefficient * static_cast<std::size_t>(q.end - q.first) + kPiecesBeside;
     std::vector<Piece> pending{{0.0, 1.0}};
+    ends.clear();
     std::size_t count = 0;
     while (!pending.empty()) {
         const Piece piece = pending.back();
         pending.pop_back();
         if (++count > most) return false;
         const double middle = 0.5 * (piece.lo + piece.hi);
-        if (!(piece.lo < middle && middle < piece.hi)) {
-            ends.push_back(piece.hi);
-            continue;
-        }
-        const double half = std::max(piece.hi - middle, middle - piece.lo);
-        const PieceBounds b = boundsOf(q, middle, piece.hi);
-        // |q| on the piece is at least |q(middle)| less how far q may move
-        // from it over half the piece: by its slope and curvature, or by
-        // the bound of its slope alone.
-        const double slopeSize = std::fabs(b.slope) + b.slopeError;
-        const double swing = std::min(b.firstBound * half, slopeSize * half + 0.5 * b.secondBound * half * half);
-        const bool rootless = std::fabs(b.value) > (b.valueError + swing) * margin;
-        const bool monotone = std::fabs(b.slope) > (b.slopeError + b.secondBound * half) * margin;
-        if (rootless || monotone) {
+        if (!(piece.lo < middle && middle < piece.hi) || settles(piece.lo, piece.hi)) {
             ends.push_back(piece.hi);
             continue;
         }
@@ -298,19 +347,38 @@ bool piecesOf(Terms<double> q, std::vector<double>& ends) {
     return true;
 }
 
+// Whether the two-term bounds of boundsOf tell that q has no root on the
+// piece, or is monotone there: |q| on the piece is at least |q(middle)|
+// less how far q may move from it over half the piece, by its slope and
+// curvature or by the bound of its slope alone.
+bool slopeSettles(Terms<double> q, double lo, double hi) {
+    const double margin = 1.0 + 16.0 * kUnit;  // the few roundings of the tests themselves
+    const double middle = 0.5 * (lo + hi);
+    const double half = std::max(hi - middle, middle - lo);
+    const PieceBounds b = boundsOf(q, middle, hi);
+    const double slopeSize = std::fabs(b.slope) + b.slopeError;
+    const double swing = std::min(b.firstBound * half, slopeSize * half + 0.5 * b.secondBound * half * half);
+    return std::fabs(b.value) > (b.valueError + swing) * margin ||
+           std::fabs(b.slope) > (b.slopeError + b.secondBound * half) * margin;
+}
+
 // The roots in [0, 1] of the `lowest`-th derivative (0 or 1) of the
-// polynomial `c`, no coefficient of which is 0 beyond its last.
-// The pieces of piecesOf are found in time growing with the degree times
-// their number, which is small where the coefficients do not cancel
-// beyond what their sizes tell; its coefficients, scaled by a power of 2
-// to a largest near 1, must then lie within a double's range of each
-// other. Elsewhere the chain of derivatives finds them: its time grows
-// with the square of the degree times the roots the derivatives have in
-// the layer, and it holds its coefficients as doubles where their spread
-// lets a double hold them all beside the largest, and as long doubles, of
-// a far wider range, where it does not (a high degree, whose binomials
-// reach 2^degree): a coefficient that a double's range loses can decide a
-// high degree's turning point.
+// polynomial `c`, no coefficient of which is 0 beyond its last. Its
+// coefficients, scaled by a power of 2 to a largest near 1, are cut into
+// the pieces of piecesOf where they lie within a double's range of each
+// other: first by the bounds of slopeSettles, in time growing with the
+// degree times the pieces, which are few where the coefficients do not
+// cancel beyond what their sizes tell; where they do, by those of
+// expansionSettles, kExpansionTerms times as costly a piece. Where neither
+// cuts the layer within the pieces allowed (values no bound tells from
+// their rounding), or the coefficients lie beyond a double's range of each
+// other, the chain of derivatives finds the roots: its time grows with the
+// square of the degree times the roots the derivatives have in the layer,
+// and it holds its coefficients as doubles where their spread lets a
+// double hold them all beside the largest, and as long doubles, of a far
+// wider range, where it does not (a high degree, whose binomials reach
+// 2^degree): a coefficient that a double's range loses can decide a high
+// degree's turning point.
 std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
     while (!c.empty() && c.back() == 0.0) c.pop_back();
     if (c.size() < lowest + 2) return {};
@@ -330,9 +398,19 @@ std::vector<double> derivativeRoots(std::vector<double> c, std::size_t lowest) {
         const auto first = std::find_if(derivative.begin(), derivative.end(), [](double v) { return v != 0.0; });
         const Terms<double> factor{derivative.data() + (first - derivative.begin()),
                                    derivative.data() + derivative.size()};
-        // A line, or a constant, is monotone over the whole layer.
+        // A line, or a constant, is monotone over the whole layer. Bounds
+        // from the slope are cheap; those from the expansion hold where the
+        // coefficients cancel.
         std::vector<double> ends;
-        if (factor.end - factor.first <= 2 || piecesOf(factor, ends)) return rootsBetweenTurns(derivative, ends);
+        if (factor.end - factor.first <= 2) return rootsBetweenTurns(derivative, ends);
+        const auto bySlope = [factor](double lo, double hi) { return slopeSettles(factor, lo, hi); };
+        if (piecesOf(factor, bySlope, ends)) return rootsBetweenTurns(derivative, ends);
+        std::vector<double> expansion;
+        std::vector<double> errors;
+        const auto byExpansion = [&](double lo, double hi) {
+            return expansionSettles(factor, lo, hi, expansion, errors);
+        };
+        if (piecesOf(factor, byExpansion, ends)) return rootsBetweenTurns(derivative, ends);
     }
     const long long spread = static_cast<long long>(c.size() - 1) + largest - smallest;
     return spread <= kDoubleSpread ? derivativeRoots<double>(c, lowest) : derivativeRoots<long double>(c, lowest);

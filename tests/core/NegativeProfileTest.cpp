@@ -162,6 +162,9 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
          polynomial(kOverflowing), notFiniteAt(1.0)},
         {"a dip next to the layer's bottom", polynomial({0.99999919990016, -1.9999992, 1.0}),
          negativeAt(0.9999996, -1e-10)},
+        {"the ill-conditioned polynomial of degree 20 beside small terms up to degree 10,000",
+         polynomial(besideSmallTerms(liftedChebyshev(kChebyshev20, true), 10000)),
+         negativeAt(0.9939783433, -0.4425119177)},
         {"a dense pseudo-random polynomial of degree 10,000 below 0 near the layer's bottom",
          polynomial(pseudoRandomPolynomial(10000)), negativeAt(kPseudoRandomTurns[1], -7.27093085246)},
         {"the shifted Chebyshev polynomial of degree 100 plus 1 in doubles, whose rounding of 2e60 leaves no digit "
@@ -216,6 +219,8 @@ TEST(NegativeProfile, TheLeastValueOverTheLayerIsJudgedByItsOwnSize) {
         {"a polynomial whose terms' sizes add up beyond the range of a double, itself 0 at the bottom",
          polynomial({1e308, -1e308}), std::nullopt},
         {"a polynomial as large as a double holds", polynomial({1e308, 7e307}), std::nullopt},
+        {"the same touching 0 beside small terms up to degree 10,000",
+         polynomial(besideSmallTerms(liftedChebyshev(kChebyshev20, false), 10000)), std::nullopt},
         {"the square of a polynomial with thirteen roots, known to a digit, below 0 within its rounding",
          polynomial(kSquareOfThirteenRoots), std::nullopt},
         {"a square of terms of about 100 lowered by 1e-14, within their rounding of 3.6e-14",
@@ -259,6 +264,10 @@ TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundin
     std::vector<double> chebyshevTurns;
     for (int k = 16; k >= 1; --k) chebyshevRoots.push_back((1.0 + std::cos((2 * k - 1) * pi / 32)) / 2);
     for (int k = 15; k >= 1; --k) chebyshevTurns.push_back((1.0 + std::cos(k * pi / 16)) / 2);
+    std::vector<double> chebyshev20Roots;
+    std::vector<double> chebyshev20Turns;
+    for (int k = 20; k >= 1; --k) chebyshev20Roots.push_back((1.0 + std::cos((2 * k - 1) * pi / 40)) / 2);
+    for (int k = 19; k >= 1; --k) chebyshev20Turns.push_back((1.0 + std::cos(k * pi / 20)) / 2);
     const struct {
         const char* title;
         std::vector<double> coefficients;
@@ -284,6 +293,8 @@ TEST(NegativeProfile, PolynomialRootsInTheLayerAreFoundAsPreciselyAsTheirRoundin
          kChebyshev16, chebyshevRoots, chebyshevTurns, 1e-14},
         {"a dense pseudo-random polynomial of degree 10,000", pseudoRandomPolynomial(10000), kPseudoRandomRoots,
          kPseudoRandomTurns, 1e-14},
+        {"the shifted Chebyshev polynomial of degree 20 beside small terms up to degree 10,000",
+         besideSmallTerms(kChebyshev20, 10000), chebyshev20Roots, chebyshev20Turns, 1e-9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -145,6 +145,16 @@ inline std::vector<double> pseudoRandomPolynomial(int degree) {
     }
     return coefficients;
 }
+// `coefficients` beside pseudo-random terms of up to 1e-12 (those of
+// pseudoRandomPolynomial, scaled) up to `degree`: a dense polynomial of a
+// high degree whose low coefficients cancel beyond what their sizes tell,
+// and whose roots and turning points those small terms move by less than
+// 1e-9.
+inline std::vector<double> besideSmallTerms(std::vector<double> coefficients, int degree) {
+    const std::vector<double> small = pseudoRandomPolynomial(degree);
+    for (std::size_t k = coefficients.size(); k < small.size(); ++k) coefficients.push_back(1e-12 * small[k]);
+    return coefficients;
+}
 inline const std::vector<double> kPseudoRandomTurns{0.25295497143961176, 0.99946915622913945};
 inline const std::vector<double> kPseudoRandomRoots{0.79015020280987547, 0.99990621602814367};
 

@@ -600,7 +600,7 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
          "Polynomial", 26, 2, fixedPolynomial(profiles::kSquareOfThirteenRoots), "[]", {}},
         {"the square of a polynomial with nine roots lowered by 1e-14, beyond its rounding at 0.8", "Si:1",
          "Polynomial", 18, 2, fixedPolynomial(profiles::lowered(profiles::kSquareOfNineRoots, 1e-14)), "[]",
-         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1.07864e-14 at 0.800019 of the "
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1.0787e-14 at 0.800002 of the "
           "layer's depth (degree 18: Poly_1_Si_0 FIXED at 1.3168188439999998e-07; Poly_1_Si_1 FIXED at "
           "-7.4504779776e-06; Poly_1_Si_2 FIXED at 0.0001904957035776; Poly_1_Si_3 FIXED at -0.0029329493472; "
           "Poly_1_Si_4 FIXED at 0.0305651564136; Poly_1_Si_5 FIXED at -0.229620524688; Poly_1_Si_6 FIXED at "

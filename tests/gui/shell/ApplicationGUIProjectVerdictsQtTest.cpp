@@ -1124,8 +1124,8 @@ private slots:
         loweredSquare.emplace_back("N_sublayers", "N_sublayers = [1, 2]");
         QTest::newRow("the square of a polynomial with nine roots lowered by 1e-14, beyond its rounding at 0.8")
             << loweredSquare << QStringList{}
-            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.07864e-14 at "
-                           "0.800019 of the layer's depth (degree 18: Poly_2_Si_0 FIXED at 1.3168188439999998e-07; "
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.0787e-14 at "
+                           "0.800002 of the layer's depth (degree 18: Poly_2_Si_0 FIXED at 1.3168188439999998e-07; "
                            "Poly_2_Si_1 FIXED at -7.4504779776e-06; Poly_2_Si_2 FIXED at 0.0001904957035776; "
                            "Poly_2_Si_3 FIXED at -0.0029329493472; Poly_2_Si_4 FIXED at 0.0305651564136; Poly_2_Si_5 "
                            "FIXED at -0.229620524688; Poly_2_Si_6 FIXED at 1.292155115896; Poly_2_Si_7 FIXED at "
