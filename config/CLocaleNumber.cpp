@@ -1,6 +1,7 @@
 #include "config/CLocaleNumber.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -53,10 +54,18 @@ std::optional<double> wholeNumber(std::string_view text) {
 }
 
 std::string cLocaleNumberText(double value) {
+    if (value == 0.0) return "0";
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << value;
     return text.str();
+}
+
+std::string exactNumberText(double value) {
+    if (value == 0.0) return "0";
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
 }
 
 }  // namespace dorvane

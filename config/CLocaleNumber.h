@@ -29,6 +29,13 @@ std::optional<double> wholeNumber(std::string_view text);
 
 // The number in six significant digits, its shortest form, with a decimal
 // point whatever the process's locale: as messages and files write numbers.
+// A zero is "0", whatever its sign.
 std::string cLocaleNumberText(double value);
+
+// The shortest text that reads back as the very same number ("0.24999999",
+// "1e+75"), with a decimal point whatever the process's locale; a zero is
+// "0", whatever its sign: for a message whose verdict hangs on digits six
+// significant ones would round away.
+std::string exactNumberText(double value);
 
 }  // namespace dorvane

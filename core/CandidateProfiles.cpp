@@ -1,6 +1,5 @@
 #include "core/CandidateProfiles.h"
 
-#include "config/CLocaleNumber.h"
 #include "config/LayerModelConfig.h"
 #include "core/NegativeProfile.h"
 
@@ -52,8 +51,7 @@ std::optional<std::string> CandidateProfiles::firstNegative(const std::vector<Ju
         if (!negative) continue;
         const std::string form = profile.layer < m_forms.size() ? m_forms[profile.layer] + " " : std::string();
         return "Layer " + std::to_string(profile.layer + 1) + ": the " + form + "profile of " + profile.entry->element +
-               " would be " + cLocaleNumberText(negative->value) + " " + negative->where() +
-               "; a concentration must not be negative anywhere in its layer";
+               " " + negative->described() + "; " + negative->rule();
     }
     return std::nullopt;
 }

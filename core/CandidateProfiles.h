@@ -29,9 +29,10 @@ public:
     CandidateProfiles(const CandidateProfiles&) = delete;
     CandidateProfiles& operator=(const CandidateProfiles&) = delete;
 
-    // Why the row is no solution: its first profile negative in its layer
-    // ("Layer 2: the Polynomial profile of Si would be -0.78 at the top of
-    // the layer"); nothing when no profile is.
+    // Why the row is no solution: its first profile negative in its layer,
+    // no finite number or known to no digit there ("Layer 2: the
+    // Polynomial profile of Si would be -0.78 at the top of the layer");
+    // nothing when no profile is.
     std::optional<std::string> refusal(const std::vector<double>& row);
 
 private:

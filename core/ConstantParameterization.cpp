@@ -1,6 +1,7 @@
 #include "core/ConstantParameterization.h"
 
 #include <cmath>
+#include <limits>
 
 namespace dorvane {
 
@@ -14,9 +15,14 @@ void ConstantParameterization::updateParams() { params["Cons_" + name] = 0.1; }
 
 void ConstantParameterization::updateBounds() { bounds["Cons_" + name] = {0.0, 1.0}; }
 
-std::vector<double> ConstantParameterization::leastValueDepths() const { return {0.0}; }
+std::vector<double> ConstantParameterization::judgedDepths() const { return {0.0}; }
 
-double ConstantParameterization::valueSize(double) const { return std::fabs(params.at("Cons_" + name)); }
+std::vector<ParameterizationBase::JudgedValue> ConstantParameterization::judgedValuesAt(
+    const std::vector<double>& ts) const {
+    const double value = params.at("Cons_" + name);
+    const double rounding = std::isfinite(value) ? std::numeric_limits<double>::epsilon() / 2 * std::fabs(value) : 0.0;
+    return std::vector<JudgedValue>(ts.size(), JudgedValue{value, rounding});
+}
 
 double ConstantParameterization::funcImpl(double) const { return params.at("Cons_" + name); }
 

@@ -10,9 +10,9 @@ public:
     explicit ConstantParameterization(const std::string& name);
 
     // The top of the layer: the value is the same at every depth.
-    std::vector<double> leastValueDepths() const override;
-    // |Cons|.
-    double valueSize(double t) const override;
+    std::vector<double> judgedDepths() const override;
+    // Cons, within the rounding of its reading.
+    std::vector<JudgedValue> judgedValuesAt(const std::vector<double>& ts) const override;
 
 protected:
     void updateParams() override;

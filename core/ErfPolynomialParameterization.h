@@ -13,10 +13,14 @@ public:
 
     // The layer's edges and the profile's least values near each local
     // minimum among 1,025 evenly spaced depths and the depths where its
-    // factors turn or cross 0, refined between their neighbours.
-    std::vector<double> leastValueDepths() const override;
-    // |A| (1 + |a erf((t - b) / c)|) (1 + sum_k |poly_k| t^k).
-    double valueSize(double t) const override;
+    // factors turn or cross 0, refined between their neighbours; and the
+    // one of those depths where it is largest in size.
+    std::vector<double> judgedDepths() const override;
+    // The product of the level A, the step 1 + a erf((t - b) / c) and the
+    // polynomial (judgedPolynomialValue), each factor's error carried into
+    // the product's: the step's from the rounding of a, b and c, of its
+    // arithmetic and of erf's own.
+    std::vector<JudgedValue> judgedValuesAt(const std::vector<double>& ts) const override;
 
 protected:
     void updateParams() override;
@@ -35,7 +39,10 @@ private:
     Coefficients coefficients() const;
     // erf((t - b) / c), or the sharp step where c is 0.
     static double stepAt(const Coefficients& coefficients, double t);
+    // 1, poly_1 .. poly_degree: the polynomial factor's coefficients.
+    static std::vector<double> polynomialOf(const Coefficients& coefficients);
     static double valueOf(const Coefficients& coefficients, double t);
+    static JudgedValue judgedValueOf(const Coefficients& coefficients, const std::vector<double>& polynomial, double t);
 };
 
 }  // namespace dorvane

@@ -99,11 +99,48 @@ bool moves(const ParameterReach& reach) {
     return reach.fitted() && !reach.held();
 }
 
+// The most coefficients a finding names one by one for one profile: a
+// longer list (a polynomial of degree 1,000) is cut, naming the count of
+// the rest, so that a finding stays a line to read.
+constexpr std::size_t kMostNamed = 12;
+
+// What a cut list of a profile's coefficients leaves unnamed: those held at
+// 0, which add nothing to the profile, and the count beyond kMostNamed.
+struct Unnamed {
+    std::size_t heldAtZero = 0;
+    bool allFixed = true;  // every one held at 0 FIXED, none fitted between bounds of 0
+    std::size_t beyond = 0;
+
+    // `head` and the named coefficients `named` followed by what is left
+    // out: "degree 2500: ...; the other 2498 coefficients FIXED at 0",
+    // "degree 1000: ...; 400 coefficients FIXED at 0 and 588 more not named
+    // here", "... of degree 1000: all 1001 coefficients FIXED at 0".
+    std::string after(const std::string& head, const std::string& named) const {
+        const std::string zeros = std::to_string(heldAtZero) + " coefficients " +
+                                  (allFixed ? "FIXED at 0" : "at 0, which the fit does not move");
+        std::string left;
+        if (beyond > 0) {
+            left = (heldAtZero > 0 ? zeros + " and " + std::to_string(beyond) + " more"
+                                   : std::to_string(beyond) + " coefficients more") +
+                   " not named here";
+        } else if (heldAtZero > 0) {
+            left = (named.empty() ? "all " : "the other ") + zeros;
+        }
+        return head + ": " + named + (named.empty() || left.empty() ? "" : "; ") + left;
+    }
+};
+
 // The coefficients of a profile with the values it is judged with, each
-// with where that value comes from. The members of one link are said
-// together: the link sets them together, and only together can their values
-// be mended.
+// with where that value comes from, every digit of it: a verdict of a
+// profile near 0 hangs on digits six significant ones would round away.
+// The members of one link are said together: the link sets them together,
+// and only together can their values be mended. A profile of more than
+// kMostNamed coefficients is said with its degree, without those held at 0,
+// and cut after kMostNamed.
 std::string judgedValues(const Profile& profile) {
+    const bool cut = profile.coefficients.size() > kMostNamed;
+    Unnamed unnamed;
+    std::size_t named = 0;
     std::string text;
     std::vector<bool> said(profile.coefficients.size(), false);
     for (std::size_t i = 0; i < profile.coefficients.size(); ++i) {
@@ -112,10 +149,21 @@ std::string judgedValues(const Profile& profile) {
         const ParameterReach& reach = c.reach;
         std::string part;
         if (reach.link == nullptr) {
-            part = moves(reach) ? c.name + " at " + cLocaleNumberText(reach.value()) + ", where its fit from " +
-                                      cLocaleNumberText(reach.lowerBound()) + " to " +
-                                      cLocaleNumberText(reach.upperBound()) + " starts"
-                                : c.name + " " + reach.described();
+            said[i] = true;
+            if (cut && !moves(reach) && reach.value() == 0.0) {
+                ++unnamed.heldAtZero;
+                unnamed.allFixed = unnamed.allFixed && !reach.fitted();
+                continue;
+            }
+            if (named == kMostNamed) {
+                ++unnamed.beyond;
+                continue;
+            }
+            ++named;
+            part = moves(reach) ? c.name + " at " + exactNumberText(reach.value()) + ", where its fit from " +
+                                      exactNumberText(reach.lowerBound()) + " to " +
+                                      exactNumberText(reach.upperBound()) + " starts"
+                                : c.name + " " + reach.described(exactNumberText);
         } else {
             std::vector<std::string> names;
             std::vector<std::string> values;
@@ -125,23 +173,29 @@ std::string judgedValues(const Profile& profile) {
                 if (member.reach.link != reach.link) continue;
                 said[j] = true;
                 names.push_back(member.name);
-                values.push_back(cLocaleNumberText(member.reach.value()));
-                ratios.push_back(cLocaleNumberText(member.reach.ratio));
+                values.push_back(exactNumberText(member.reach.value()));
+                ratios.push_back(exactNumberText(member.reach.ratio));
             }
+            if (named == kMostNamed) {
+                unnamed.beyond += names.size();
+                continue;
+            }
+            named += names.size();
             const ParameterConstraint& link = *reach.link;
             if (names.size() == 1 && !moves(reach)) {
-                part = c.name + " " + reach.described();
+                part = c.name + " " + reach.described(exactNumberText);
             } else {
                 part = listedInWords(names) + " set by the link " + link.name + " to " + listedInWords(values) +
-                       ", " + listedInWords(ratios) + " times its value " + cLocaleNumberText(link.value) +
-                       (moves(reach) ? ", where its fit from " + cLocaleNumberText(link.lower) + " to " +
-                                           cLocaleNumberText(link.upper) + " starts"
+                       ", " + listedInWords(ratios) + " times its value " + exactNumberText(link.value) +
+                       (moves(reach) ? ", where its fit from " + exactNumberText(link.lower) + " to " +
+                                           exactNumberText(link.upper) + " starts"
                                      : std::string());
             }
         }
         text += (text.empty() ? "" : "; ") + part;
     }
-    return text;
+    if (!cut) return text;
+    return unnamed.after("degree " + std::to_string(profile.entry->parameterization->degree), text);
 }
 
 // A constant profile is its one coefficient: it is named as such.
@@ -165,7 +219,8 @@ bool checkNegative(std::size_t layer, const std::vector<Profile>& profiles, cons
         if (!negative) continue;
         found = true;
         const Coefficient& level = profile.level();
-        if (profile.coefficients.size() == 1 && form == "Constant") {
+        const bool below = negative->fault == NegativeProfile::Fault::Negative;
+        if (profile.coefficients.size() == 1 && form == "Constant" && below) {
             report.addError("Analysis", level.reach.key(), negativeConstant(level));
             continue;
         }
@@ -173,9 +228,9 @@ bool checkNegative(std::size_t layer, const std::vector<Profile>& profiles, cons
                                         [](const Coefficient& c) { return moves(c.reach); });
         report.addError("Analysis", profile.allLinked() ? "Parameter_constraints" : "Parameters",
                         "Layer " + std::to_string(layer + 1) + ": the " + form + " profile of " +
-                            profile.entry->element + " would be " + cLocaleNumberText(negative->value) + " " +
-                            negative->where() + (fitted ? " where the fit starts" : "") + " (" +
-                            judgedValues(profile) + "): a concentration must not be negative anywhere in its layer.");
+                            profile.entry->element + " " + negative->described() +
+                            (fitted ? " where the fit starts" : "") + " (" + judgedValues(profile) +
+                            "): " + negative->rule() + ".");
     }
     return found;
 }
@@ -186,9 +241,35 @@ std::string heldValue(const Coefficient& c) {
     if (reach.link != nullptr) {
         return c.name + ", which the link " + reach.link->name +
                (reach.ratio == 0.0 ? " sets to its value times 0"
-                                   : " sets to at most " + cLocaleNumberText(reach.highest()));
+                                   : " sets to at most " + exactNumberText(reach.highest()));
     }
-    return c.name + (reach.fitted() ? ", fitted up to " : ", FIXED at ") + cLocaleNumberText(reach.highest());
+    return c.name + (reach.fitted() ? ", fitted up to " : ", FIXED at ") + exactNumberText(reach.highest());
+}
+
+// The held coefficients of a profile, cut as judgedValues cuts them: those
+// FIXED at 0 left out of a profile of more than kMostNamed coefficients.
+std::string heldValues(const Profile& profile) {
+    const bool cut = profile.coefficients.size() > kMostNamed;
+    Unnamed unnamed;
+    std::size_t named = 0;
+    std::string text;
+    for (const Coefficient& c : profile.coefficients) {
+        if (cut && c.reach.link == nullptr && c.reach.highest() == 0.0) {
+            ++unnamed.heldAtZero;
+            unnamed.allFixed = unnamed.allFixed && !c.reach.fitted();
+            continue;
+        }
+        if (named == kMostNamed) {
+            ++unnamed.beyond;
+            continue;
+        }
+        ++named;
+        text += (text.empty() ? "" : "; ") + heldValue(c);
+    }
+    if (!cut) return text;
+    return unnamed.after("the " + profile.entry->element + " profile of degree " +
+                             std::to_string(profile.entry->parameterization->degree),
+                         text);
 }
 
 // A layer where every profile is 0, whatever the fit does, at a depth it is
@@ -212,9 +293,7 @@ void checkEmptySublayers(const LayerModel& model, std::size_t layer, const std::
     bool allLinked = true;
     for (const Profile& profile : profiles) {
         allLinked = allLinked && profile.allLinked();
-        for (const Coefficient& c : profile.coefficients) {
-            concentrations += (concentrations.empty() ? "" : "; ") + heldValue(c);
-        }
+        concentrations += (concentrations.empty() ? "" : "; ") + heldValues(profile);
     }
     const std::string key = allLinked ? "Parameter_constraints" : "Parameters";
     const std::string number = std::to_string(layer + 1);

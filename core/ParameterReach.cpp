@@ -1,7 +1,5 @@
 #include "core/ParameterReach.h"
 
-#include "config/CLocaleNumber.h"
-
 #include <algorithm>
 #include <cstddef>
 
@@ -45,14 +43,14 @@ double ParameterReach::highest() const {
 
 std::string ParameterReach::key() const { return link != nullptr ? "Parameter_constraints" : "Parameters"; }
 
-std::string ParameterReach::described() const {
-    const std::string range = "from " + cLocaleNumberText(lowest()) + " to " + cLocaleNumberText(highest());
+std::string ParameterReach::described(std::string (*numberText)(double)) const {
+    const std::string range = "from " + numberText(lowest()) + " to " + numberText(highest());
     if (link != nullptr) {
         return "set by the link " + link->name + " to " +
-               (fitted() && !held() ? "values " + range : cLocaleNumberText(value()));
+               (fitted() && !held() ? "values " + range : numberText(value()));
     }
     if (fitted() && !held()) return "fitted " + range;
-    return (fitted() ? "fitted at " : "FIXED at ") + cLocaleNumberText(value());
+    return (fitted() ? "fitted at " : "FIXED at ") + numberText(value());
 }
 
 ParameterReach reachOf(const std::string& name, const std::vector<ParameterEntry>* rows,

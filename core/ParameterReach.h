@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ParameterConstraint.h"
+#include "config/CLocaleNumber.h"
 #include "config/ParameterEntry.h"
 
 #include <string>
@@ -37,8 +38,9 @@ struct ParameterReach {
     std::string key() const;
     // How the fit holds it, for a finding: "FIXED at 0.5", "fitted from 0 to
     // 1", "set by the link L to 0.5", "set by the link L to values from 0.1
-    // to 0.9".
-    std::string described() const;
+    // to 0.9"; its numbers in six significant digits, or written by
+    // `numberText` (exactNumberText where the verdict hangs on every digit).
+    std::string described(std::string (*numberText)(double) = cLocaleNumberText) const;
 };
 
 // The reach of the parameter `name`: the first link whose members name it,

@@ -30,14 +30,27 @@ public:
     // least values for every candidate of a fit.
     std::vector<double> valuesAt(const std::vector<double>& ts) const;
     std::vector<double> eval(const std::vector<double>& depths) const;
-    // The normalised depths among which the profile's least value in its
-    // layer stands, to the precision of a double: the layer's edges and
-    // where the profile turns (a polynomial's from the roots of its
-    // derivative), ascending.
-    virtual std::vector<double> leastValueDepths() const = 0;
-    // The size of the terms that valueAt(t) adds up, each taken positive:
-    // the scale of that value's rounding, whatever the profile is elsewhere.
-    virtual double valueSize(double t) const = 0;
+    // The normalised depths at which the profile is judged, ascending: the
+    // layer's edges and where the profile turns (a polynomial's from the
+    // roots of its derivative), among which its least value in its layer
+    // stands, to the precision of a double, and its largest in size (an
+    // erf-polynomial's within a step of its grid).
+    virtual std::vector<double> judgedDepths() const = 0;
+    // The profile's value at one depth as the check of negative profiles
+    // judges it.
+    struct JudgedValue {
+        // The value, at least as precise as valueAt's; valueAt's own where
+        // that is no finite number.
+        double value = 0.0;
+        // How far the value may lie from that of the coefficients the
+        // project writes: each is read to the nearest double, within half a
+        // unit in its last place, and the value worked out from them rounds
+        // again. A value below 0 by no more is 0 up to rounding.
+        double rounding = 0.0;
+    };
+    // The judged value at every normalised depth of `ts`, in order, with
+    // the coefficients looked up once.
+    virtual std::vector<JudgedValue> judgedValuesAt(const std::vector<double>& ts) const = 0;
 
     // Bounds are not checked; an unknown name throws std::invalid_argument.
     void setParameter(const std::string& name, double value);

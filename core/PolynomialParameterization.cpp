@@ -1,8 +1,7 @@
 #include "core/PolynomialParameterization.h"
 
 #include "core/PolynomialRoots.h"
-
-#include <cmath>
+#include "core/PolynomialValue.h"
 
 namespace dorvane {
 
@@ -10,18 +9,6 @@ namespace {
 
 std::string coefficientName(const std::string& name, int k) {
     return "Poly_" + name + "_" + std::to_string(k);
-}
-
-// The constant term is taken as it stands, so a degree-0 profile keeps its
-// value even where t is undefined (a layer of thickness 0).
-double valueOf(const std::vector<double>& coefficients, double t) {
-    double sum = coefficients.front();
-    double power = 1.0;
-    for (std::size_t k = 1; k < coefficients.size(); ++k) {
-        power *= t;
-        sum += coefficients[k] * power;
-    }
-    return sum;
 }
 
 }  // namespace
@@ -33,22 +20,25 @@ PolynomialParameterization::PolynomialParameterization(const std::string& name, 
 }
 
 void PolynomialParameterization::updateParams() {
-    for (int k = 0; k <= degree; ++k) params[coefficientName(name, k)] = k == 0 ? 0.1 : 0.0;
+    m_coefficientNames.clear();
+    for (int k = 0; k <= degree; ++k) m_coefficientNames.push_back(coefficientName(name, k));
+    for (int k = 0; k <= degree; ++k) params[m_coefficientNames[static_cast<std::size_t>(k)]] = k == 0 ? 0.1 : 0.0;
 }
 
 void PolynomialParameterization::updateBounds() {
     for (int k = 0; k <= degree; ++k) {
-        bounds[coefficientName(name, k)] = k == 0 ? std::pair{0.0, 1.0} : std::pair{-1.0, 1.0};
+        bounds[m_coefficientNames[static_cast<std::size_t>(k)]] = k == 0 ? std::pair{0.0, 1.0} : std::pair{-1.0, 1.0};
     }
 }
 
 std::vector<double> PolynomialParameterization::coefficients() const {
     std::vector<double> values;
-    for (int k = 0; k <= degree; ++k) values.push_back(params.at(coefficientName(name, k)));
+    values.reserve(m_coefficientNames.size());
+    for (const std::string& coefficient : m_coefficientNames) values.push_back(params.at(coefficient));
     return values;
 }
 
-std::vector<double> PolynomialParameterization::leastValueDepths() const {
+std::vector<double> PolynomialParameterization::judgedDepths() const {
     std::vector<double> depths{0.0};
     if (degree > 0) {
         for (double turn : polynomialTurnsInLayer(coefficients())) {
@@ -59,16 +49,21 @@ std::vector<double> PolynomialParameterization::leastValueDepths() const {
     return depths;
 }
 
-double PolynomialParameterization::valueSize(double t) const {
-    if (degree < 0) return 0.0;
-    std::vector<double> sizes = coefficients();
-    for (double& size : sizes) size = std::fabs(size);
-    return valueOf(sizes, std::fabs(t));
+std::vector<ParameterizationBase::JudgedValue> PolynomialParameterization::judgedValuesAt(
+    const std::vector<double>& ts) const {
+    if (degree < 0) return std::vector<JudgedValue>(ts.size());
+    const std::vector<double> terms = coefficients();
+    std::vector<JudgedValue> values;
+    values.reserve(ts.size());
+    for (double t : ts) values.push_back(judgedPolynomialValue(terms, t));
+    return values;
 }
 
+// The constant term is taken as it stands (powerSumValue), so a degree-0
+// profile keeps its value even where t is undefined (a layer of thickness 0).
 double PolynomialParameterization::funcImpl(double t) const {
     if (degree < 0) return 0.0;
-    return valueOf(coefficients(), t);
+    return powerSumValue(coefficients(), t);
 }
 
 std::vector<double> PolynomialParameterization::funcImplEach(const std::vector<double>& ts) const {
@@ -76,7 +71,7 @@ std::vector<double> PolynomialParameterization::funcImplEach(const std::vector<d
     const std::vector<double> terms = coefficients();
     std::vector<double> values;
     values.reserve(ts.size());
-    for (double t : ts) values.push_back(valueOf(terms, t));
+    for (double t : ts) values.push_back(powerSumValue(terms, t));
     return values;
 }
 

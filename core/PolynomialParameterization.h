@@ -10,9 +10,9 @@ public:
     PolynomialParameterization(const std::string& name, int degree);
 
     // The layer's edges and the roots of the derivative between them.
-    std::vector<double> leastValueDepths() const override;
-    // sum_k |Poly_k| t^k.
-    double valueSize(double t) const override;
+    std::vector<double> judgedDepths() const override;
+    // judgedPolynomialValue of the coefficients.
+    std::vector<JudgedValue> judgedValuesAt(const std::vector<double>& ts) const override;
 
 protected:
     void updateParams() override;
@@ -23,6 +23,10 @@ protected:
 private:
     // Poly_0 .. Poly_degree.
     std::vector<double> coefficients() const;
+
+    // Their names, made once: a fit judges and simulates the profile of
+    // every candidate.
+    std::vector<std::string> m_coefficientNames;
 };
 
 }  // namespace dorvane

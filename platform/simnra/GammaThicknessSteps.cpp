@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <math.h>
+
 namespace {
 
 constexpr double kLn2 = 0.6931471805599453;
@@ -62,7 +64,11 @@ std::vector<ThicknessStep> gammaThicknessSteps(double mean, double fwhm, int ste
     const double high = 1.0 + 20.0 * sigma;
     constexpr int intervals = 8000;
     const double h = (high - low) / intervals;
-    const double logNorm = k * std::log(k) - std::lgamma(k);
+    // The reentrant log-gamma: std::lgamma writes its sign into the global
+    // signgam, which two methods' workers calculating rough layers at once
+    // would race on.
+    int sign = 0;
+    const double logNorm = k * std::log(k) - ::lgamma_r(k, &sign);
     std::vector<double> x(intervals + 1), probability(intervals + 1, 0.0), moment(intervals + 1, 0.0);
     double previousDensity = 0.0;
     for (int i = 0; i <= intervals; ++i) {

@@ -11,6 +11,7 @@
 #include "config/CLocaleNumber.h"
 #include "config/LayerModelConfig.h"
 #include "core/LayerModel.h"
+#include "core/NegativeProfile.h"
 #include "core/species/NumberText.h"
 #include "core/vorn/SpectrumSynthesis.h"
 
@@ -61,4 +62,18 @@ TEST_F(DecimalCommaLocale, EngineCompositionKeepsEveryElement) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].second, 0.25);
     EXPECT_EQ(entries[1].second, 0.75);
+}
+
+// A finding writes its numbers with a point too: a profile's depth with the
+// digits that tell it from the layer's edge, a coefficient with every digit
+// its verdict hangs on, a zero without a sign.
+TEST_F(DecimalCommaLocale, FindingsWriteNumbersWithAPoint) {
+    EXPECT_EQ(cLocaleNumberText(0.25), "0.25");
+    EXPECT_EQ(cLocaleNumberText(-0.0), "0");
+    EXPECT_EQ(exactNumberText(0.24999999), "0.24999999");
+    EXPECT_EQ(exactNumberText(-0.0), "0");
+    EXPECT_EQ(exactNumberText(1e308), "1e+308");
+    EXPECT_EQ((NegativeProfile{0.9999996, -1e-10}.where()), "at 0.9999996 of the layer's depth");
+    EXPECT_EQ((NegativeProfile{0.500488, -1e-10}.where()), "at 0.500488 of the layer's depth");
+    EXPECT_EQ((NegativeProfile{1e-9, -1e-10}.where()), "at 1e-09 of the layer's depth");
 }

@@ -10,6 +10,7 @@
 #include "core/StateFileExport.h"
 #include "tests/config/ScratchFolder.h"
 #include "tests/core/FitProject.h"
+#include "tests/core/ProfileCases.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,19 @@ namespace dorvane::testing {
 namespace {
 
 const std::string kMustNotBeNegative = "a concentration must not be negative anywhere in its layer";
+const std::string kMustBeFinite = "a concentration must be a finite number anywhere in its layer";
+const std::string kMustBeKnown = "a concentration must be known to at least one digit anywhere in its layer";
+
+// The rows of layer 1's polynomial profile of Si FIXED at `coefficients`,
+// each written as the shortest text that reads back as it.
+std::vector<std::string> fixedPolynomial(const std::vector<double>& coefficients) {
+    std::vector<std::string> rows;
+    for (std::size_t k = 0; k < coefficients.size(); ++k) {
+        rows.push_back("[\"Poly_1_Si_" + std::to_string(k) + "\", " + profiles::tomlNumber(coefficients[k]) +
+                       ", -1.7e308, 1.7e308, \"FIXED\"]");
+    }
+    return rows;
+}
 
 // The findings of the project check for a project of one method RBS
 // (simulated by `simulator`) and one layer of the composition `elements`,
@@ -368,7 +382,9 @@ std::vector<std::string> checked(const std::string& simulator, const std::string
         ::testing::internal::CaptureStdout();
         solver.evaluatePopulation({deriveFitParameters(config).startPoint}, false);
         ::testing::internal::GetCapturedStdout();
-        const bool negative = solver.lastFailure.find(kMustNotBeNegative) != std::string::npos;
+        const bool negative = solver.lastFailure.find(kMustNotBeNegative) != std::string::npos ||
+                              solver.lastFailure.find(kMustBeFinite) != std::string::npos ||
+                              solver.lastFailure.find(kMustBeKnown) != std::string::npos;
         *fitStart = negative ? solver.lastFailure : std::string();
     }
     return lines(checkProjectBeforeFit(config).findings());
@@ -382,7 +398,17 @@ std::vector<std::string> checked(const std::string& simulator, const std::string
 // and at every depth the layer is simulated at some profile leaves a
 // species. Bounds that allow a negative profile somewhere pass: the fit
 // takes no such candidate. What the settings dialog makes of each form
-// passes.
+// passes. A profile is judged by its own value and rounding: terms of 2e11
+// that add up to -0.43, a high degree's dip at its turning point and terms
+// that add up beyond a double's range are refused, and so are terms that
+// cancel beyond what a double holds, their rounding as large as the
+// profile's largest value (the shifted Chebyshev polynomial of degree 100
+// in doubles); the same touching 0, or a square below 0 within the
+// rounding of its coefficients, pass, and a dip of 1e-14 passes where it
+// is within that rounding and is refused where it is not. Each
+// finding names the depth and every coefficient with the digits its
+// verdict hangs on, a long profile by its degree and the count of the
+// rest.
 TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
     const std::string mustNot = ": a concentration must not be negative anywhere in its layer.";
     const struct {
@@ -498,6 +524,104 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
          {"[Error] Analysis.Parameters: Layer 1 has no species to simulate: every profile of it is 0 at every depth it "
           "is simulated at (Erf_1_Si_A, FIXED at 0; Erf_1_Si_a, FIXED at 0; Erf_1_Si_b, FIXED at 0; Erf_1_Si_c, "
           "FIXED at 1). Give the profiles values above 0 there."}},
+        {"an ill-conditioned polynomial whose terms of up to 2e11 add up to -0.43", "Si:1", "Polynomial", 16, 1,
+         fixedPolynomial(profiles::liftedChebyshev(profiles::kChebyshev16, true)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.429321 at 0.990646 of the "
+          "layer's depth (degree 16: Poly_1_Si_0 FIXED at 2; Poly_1_Si_1 FIXED at -512; Poly_1_Si_2 FIXED at 43520; "
+          "Poly_1_Si_3 FIXED at -1462272; Poly_1_Si_4 FIXED at 25798656; Poly_1_Si_5 FIXED at -275185664; "
+          "Poly_1_Si_6 FIXED at 1926299648; Poly_1_Si_7 FIXED at -9313976320; Poly_1_Si_8 FIXED at 32133218304; "
+          "Poly_1_Si_9 FIXED at -80648077312; Poly_1_Si_10 FIXED at 148562247680; Poly_1_Si_11 FIXED at "
+          "-200655503360; 5 coefficients more not named here)" + mustNot}},
+        {"the same of degree 20, its terms of up to 2e14", "Si:1", "Polynomial", 20, 1,
+         fixedPolynomial(profiles::liftedChebyshev(profiles::kChebyshev20, true)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.442512 at 0.993978 of the "
+          "layer's depth (degree 20: Poly_1_Si_0 FIXED at 2; Poly_1_Si_1 FIXED at -800; Poly_1_Si_2 FIXED at 106400; "
+          "Poly_1_Si_3 FIXED at -5617920; Poly_1_Si_4 FIXED at 156900480; Poly_1_Si_5 FIXED at -2677768192; "
+          "Poly_1_Si_6 FIXED at 30429184000; Poly_1_Si_7 FIXED at -243433472000; Poly_1_Si_8 FIXED at "
+          "1424085811200; Poly_1_Si_9 FIXED at -6254808268800; Poly_1_Si_10 FIXED at 21002987765760; Poly_1_Si_11 "
+          "FIXED at -54553214976000; 9 coefficients more not named here)" + mustNot}},
+        {"the same polynomials touching 0 at their troughs", "Si:1", "Polynomial", 16, 1,
+         fixedPolynomial(profiles::liftedChebyshev(profiles::kChebyshev16, false)), "[]", {}},
+        {"the one of degree 20 touching 0", "Si:1", "Polynomial", 20, 1,
+         fixedPolynomial(profiles::liftedChebyshev(profiles::kChebyshev20, false)), "[]", {}},
+        {"the square of a polynomial with nine roots, below 0 within the rounding of its coefficients", "Si:1",
+         "Polynomial", 18, 2, fixedPolynomial(profiles::kSquareOfNineRoots), "[]", {}},
+        {"a polynomial of degree 2500 below 0 at its turning point", "Si:1", "Polynomial", 2500, 1,
+         fixedPolynomial(profiles::highDegreeTurn(7.36e-05)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -7.35812e-05 at 0.9996 of the "
+          "layer's depth (degree 2500: Poly_1_Si_0 FIXED at 7.36e-05; Poly_1_Si_2499 FIXED at -1; Poly_1_Si_2500 "
+          "FIXED at 1; the other 2498 coefficients FIXED at 0)" + mustNot}},
+        {"the same touching 0 there", "Si:1", "Polynomial", 2500, 1,
+         fixedPolynomial(profiles::highDegreeTurn(-profiles::kHighDegreeLeast)), "[]", {}},
+        {"a polynomial whose terms add up beyond the range of a double", "Si:1", "Polynomial", 4, 1,
+         fixedPolynomial(profiles::kOverflowing), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be no finite number at the bottom "
+          "of the layer (Poly_1_Si_0 FIXED at 1e+308; Poly_1_Si_1 FIXED at 1e+308; Poly_1_Si_2 FIXED at -1e+308; "
+          "Poly_1_Si_3 FIXED at -1e+308; Poly_1_Si_4 FIXED at -1e+308): " + kMustBeFinite + "."}},
+        {"a polynomial whose terms' sizes add up beyond it, 0 at the bottom", "Si:1", "Polynomial", 1, 1,
+         fixedPolynomial({1e308, -1e308}), "[]", {}},
+        {"a dip next to the layer's bottom, named with the digits that tell it from the bottom", "Si:1", "Polynomial",
+         2, 1, fixedPolynomial({0.99999919990016, -1.9999992, 1.0}), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1e-10 at 0.9999996 of the "
+          "layer's depth (Poly_1_Si_0 FIXED at 0.99999919990016; Poly_1_Si_1 FIXED at -1.9999992; Poly_1_Si_2 FIXED "
+          "at 1)" + mustNot}},
+        {"a square 1e-8 below 0, its level named with every digit", "Si:1", "Polynomial", 2, 2,
+         fixedPolynomial({0.24999999, -1.0, 1.0}), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1e-08 at 0.5 of the layer's "
+          "depth (Poly_1_Si_0 FIXED at 0.24999999; Poly_1_Si_1 FIXED at -1; Poly_1_Si_2 FIXED at 1)" + mustNot}},
+        {"a coefficient of -0 beside a negative profile", "Si:1", "Polynomial", 2, 1, fixedPolynomial({0.5, -1.0, -0.0}),
+         "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -0.5 at the bottom of the "
+          "layer (Poly_1_Si_0 FIXED at 0.5; Poly_1_Si_1 FIXED at -1; Poly_1_Si_2 FIXED at 0)" + mustNot}},
+        {"the shifted Chebyshev polynomial of degree 100 plus 1 in doubles, known to no digit", "Si:1", "Polynomial",
+         100, 1, fixedPolynomial(profiles::liftedChebyshev(profiles::kChebyshev100, false)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be known to no digit at the bottom "
+          "of the layer (degree 100: Poly_1_Si_0 FIXED at 2; Poly_1_Si_1 FIXED at -20000; Poly_1_Si_2 FIXED at "
+          "66660000; Poly_1_Si_3 FIXED at -88844448000; Poly_1_Si_4 FIXED at 63403205712000; Poly_1_Si_5 FIXED at "
+          "-28134115814604800; Poly_1_Si_6 FIXED at 8504175916687360000; Poly_1_Si_7 FIXED at "
+          "-1.862321073271931e+21; Poly_1_Si_8 FIXED at 3.088659500021497e+23; Poly_1_Si_9 FIXED at "
+          "-4.011623632969097e+25; Poly_1_Si_10 FIXED at 4.1885573489916295e+27; Poly_1_Si_11 FIXED at "
+          "-3.590192013421397e+29; 89 coefficients more not named here): its terms cancel there beyond what a double "
+          "holds, their rounding, 1.99305e+60, being no smaller than the largest size of its values in the layer, "
+          "4.37813e+59; " + kMustBeKnown + "."}},
+        {"the square of a polynomial with fifteen roots, known to no digit", "Si:1", "Polynomial", 30, 1,
+         fixedPolynomial(profiles::kSquareOfFifteenRoots), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be known to no digit at the bottom "
+          "of the layer (degree 30: Poly_1_Si_0 FIXED at 1.2864702354650818e-12; Poly_1_Si_1 FIXED at "
+          "-1.3660169069588366e-10; Poly_1_Si_2 FIXED at 6.731914567261901e-09; Poly_1_Si_3 FIXED at "
+          "-2.0564242600750852e-07; Poly_1_Si_4 FIXED at 4.38719199411791e-06; Poly_1_Si_5 FIXED at "
+          "-6.980809986002919e-05; Poly_1_Si_6 FIXED at 0.0008636875755145849; Poly_1_Si_7 FIXED at "
+          "-0.008550080850931114; Poly_1_Si_8 FIXED at 0.06914175184460446; Poly_1_Si_9 FIXED at "
+          "-0.46386552315727836; Poly_1_Si_10 FIXED at 2.612488276827279; Poly_1_Si_11 FIXED at -12.464453959929207; "
+          "19 coefficients more not named here): its terms cancel there beyond what a double holds, their rounding, "
+          "1.29008e-11, being no smaller than the largest size of its values in the layer, 2.10055e-12; " +
+          kMustBeKnown + "."}},
+        {"the square of a polynomial with thirteen roots, known to a digit, below 0 within its rounding", "Si:1",
+         "Polynomial", 26, 2, fixedPolynomial(profiles::kSquareOfThirteenRoots), "[]", {}},
+        {"the square of a polynomial with nine roots lowered by 1e-14, beyond its rounding at 0.8", "Si:1",
+         "Polynomial", 18, 2, fixedPolynomial(profiles::lowered(profiles::kSquareOfNineRoots, 1e-14)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1.0787e-14 at 0.800002 of the "
+          "layer's depth (degree 18: Poly_1_Si_0 FIXED at 1.3168188439999998e-07; Poly_1_Si_1 FIXED at "
+          "-7.4504779776e-06; Poly_1_Si_2 FIXED at 0.0001904957035776; Poly_1_Si_3 FIXED at -0.0029329493472; "
+          "Poly_1_Si_4 FIXED at 0.0305651564136; Poly_1_Si_5 FIXED at -0.229620524688; Poly_1_Si_6 FIXED at "
+          "1.292155115896; Poly_1_Si_7 FIXED at -5.582444238; Poly_1_Si_8 FIXED at 18.8097696345; Poly_1_Si_9 FIXED "
+          "at -49.89316905; Poly_1_Si_10 FIXED at 104.60514381; Poly_1_Si_11 FIXED at -173.19618; 7 coefficients "
+          "more not named here)" + mustNot}},
+        {"a square of terms of about 100 lowered by 1e-14, within their rounding", "Si:1", "Polynomial", 2, 1,
+         fixedPolynomial({80.99999999999999, -180.0, 100.0}), "[]", {}},
+        {"the same of terms of about 1, beyond their rounding", "Si:1", "Polynomial", 2, 1,
+         fixedPolynomial({0.80999999999999, -1.8, 1.0}), "[]",
+         {"[Error] Analysis.Parameters: Layer 1: the Polynomial profile of Si would be -1.00897e-14 at 0.9 of the "
+          "layer's depth (Poly_1_Si_0 FIXED at 0.80999999999999; Poly_1_Si_1 FIXED at -1.8; Poly_1_Si_2 FIXED at 1)" +
+          mustNot}},
+        {"a polynomial of coefficients -0 and 0", "Si:1", "Polynomial", 1, 1, fixedPolynomial({-0.0, 0.0}), "[]",
+         {"[Error] Analysis.Parameters: Layer 1 has no species to simulate: no concentration of it can be above 0 "
+          "(Poly_1_Si_0, FIXED at 0; Poly_1_Si_1, FIXED at 0). Give at least one of them a value above 0."}},
+        {"a polynomial of degree 1000 whose every coefficient is 0", "Si:1", "Polynomial", 1000, 1,
+         fixedPolynomial(std::vector<double>(1001, 0.0)), "[]",
+         {"[Error] Analysis.Parameters: Layer 1 has no species to simulate: no concentration of it can be above 0 "
+          "(the Si profile of degree 1000: all 1001 coefficients FIXED at 0). Give at least one of them a value "
+          "above 0."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -509,6 +633,8 @@ TEST(ProjectCheck, EveryDepthProfileIsHeldByOneRule) {
         // candidate where the check refuses the values it starts from.
         const bool refusedNegative = std::any_of(findings.begin(), findings.end(), [](const std::string& finding) {
             return finding.find(kMustNotBeNegative) != std::string::npos ||
+                   finding.find(kMustBeFinite) != std::string::npos ||
+                   finding.find(kMustBeKnown) != std::string::npos ||
                    finding.find("is a concentration") != std::string::npos ||
                    finding.find("the concentration") != std::string::npos;
         });

@@ -14,6 +14,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/analysis/ApplicationGUIRunsProbe.h"
 #include "tests/gui/analysis/BatchHold.h"
+#include "tests/core/ProfileCases.h"
 
 #include "config/InputConfig.h"
 #include "core/ProjectCheck.h"
@@ -58,6 +59,7 @@ using dorvane::SettingsDialog;
 using dorvane::guitest::BatchHold;
 using dorvane::guitest::ModalDriver;
 using dorvane::guitest::ModalRecord;
+namespace profiles = dorvane::testing::profiles;
 
 // The lines of a project changed by a row: the first line that starts with
 // `from` becomes `to` (removed when `to` is empty).
@@ -973,11 +975,15 @@ private slots:
 
     // A depth profile is judged by its least value over its whole layer,
     // however narrow the dip that makes it negative and wherever it lies,
-    // next to the layer's edges too; what is rounding is measured by the
-    // terms that make the value up at its own depth, so that large
-    // coefficients elsewhere excuse nothing. Every door refuses such a
-    // profile with one message, naming where it is least; a profile that is
-    // 0 up to the rounding of its coefficients passes every door.
+    // next to the layer's edges too, at a high degree's turning point as
+    // well; what is rounding is the value's own, that of the coefficients
+    // that make it up at its depth and of its evaluation, so that large
+    // coefficients elsewhere excuse nothing, nor do large terms that add up
+    // to a clearly negative value. Every door refuses such a profile with
+    // one message, naming where it is least and its coefficients with every
+    // digit; a profile that is 0 up to the rounding of its coefficients
+    // passes every door. A profile whose terms add up beyond a double's
+    // range is refused by every door.
     void everyDoorJudgesAProfileByItsLeastValueInItsLayer_data() {
         QTest::addColumn<LineEdits>("edits");
         QTest::addColumn<QStringList>("whenRead");
@@ -994,7 +1000,7 @@ private slots:
         const auto fixedRows = [](const QStringList& values) {
             QString rows;
             for (int k = 0; k < values.size(); ++k) {
-                rows += QString("%1    [\"Poly_2_Si_%2\", %3, -1.0e12, 1.0e12, \"FIXED\"],")
+                rows += QString("%1    [\"Poly_2_Si_%2\", %3, -1.7e308, 1.7e308, \"FIXED\"],")
                             .arg(k == 0 ? "" : "\n")
                             .arg(k)
                             .arg(values[k]);
@@ -1007,28 +1013,29 @@ private slots:
         QTest::newRow("a fixed polynomial below 0 only between two judged depths")
             << polynomialSilicon(2, fixedRows({"0.2504883289337158", "-1.0009765625", "1.0"})) << QStringList{}
             << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.90735e-07 at "
-                           "0.500488 of the layer's depth (Poly_2_Si_0 FIXED at 0.250488; Poly_2_Si_1 FIXED at "
-                           "-1.00098; Poly_2_Si_2 FIXED at 1)" + mustNot};
+                           "0.500488 of the layer's depth (Poly_2_Si_0 FIXED at 0.2504883289337158; Poly_2_Si_1 "
+                           "FIXED at -1.0009765625; Poly_2_Si_2 FIXED at 1)" + mustNot};
         QTest::newRow("the same fixed polynomial 10,000 times")
             << polynomialSilicon(2, fixedRows({"2504.883289337158", "-10009.765625", "10000.0"})) << QStringList{}
             << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.00190735 at "
-                           "0.500488 of the layer's depth (Poly_2_Si_0 FIXED at 2504.88; Poly_2_Si_1 FIXED at "
-                           "-10009.8; Poly_2_Si_2 FIXED at 10000)" + mustNot};
+                           "0.500488 of the layer's depth (Poly_2_Si_0 FIXED at 2504.883289337158; Poly_2_Si_1 "
+                           "FIXED at -10009.765625; Poly_2_Si_2 FIXED at 10000)" + mustNot};
         QTest::newRow("a fitted polynomial that starts below 0 only between two judged depths")
             << polynomialSilicon(2, "    [\"Poly_2_Si_0\", 0.2504883289337158, 0.0, 1.0, \"FREE\"],\n"
                                     "    [\"Poly_2_Si_1\", -1.0009765625, -2.0, 2.0, \"FIXED\"],\n"
                                     "    [\"Poly_2_Si_2\", 1.0, -2.0, 2.0, \"FIXED\"],")
             << QStringList{}
             << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.90735e-07 at "
-                           "0.500488 of the layer's depth where the fit starts (Poly_2_Si_0 at 0.250488, where its "
-                           "fit from 0 to 1 starts; Poly_2_Si_1 FIXED at -1.00098; Poly_2_Si_2 FIXED at 1)" + mustNot};
+                           "0.500488 of the layer's depth where the fit starts (Poly_2_Si_0 at 0.2504883289337158, "
+                           "where its fit from 0 to 1 starts; Poly_2_Si_1 FIXED at -1.0009765625; Poly_2_Si_2 FIXED "
+                           "at 1)" + mustNot};
         // (t - (1 - q))^2 - q^2 / 2, q = 0.25 / 1024: below 0 only between the
         // layer's bottom and the last step of a grid of 1,024 above it.
         QTest::newRow("a fixed polynomial below 0 only next to the layer's bottom")
             << polynomialSilicon(2, fixedRows({"0.9995117485523224", "-1.99951171875", "1.0"})) << QStringList{}
             << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -2.98023e-08 at "
-                           "0.999756 of the layer's depth (Poly_2_Si_0 FIXED at 0.999512; Poly_2_Si_1 FIXED at "
-                           "-1.99951; Poly_2_Si_2 FIXED at 1)" + mustNot};
+                           "0.999756 of the layer's depth (Poly_2_Si_0 FIXED at 0.9995117485523224; Poly_2_Si_1 "
+                           "FIXED at -1.99951171875; Poly_2_Si_2 FIXED at 1)" + mustNot};
         QTest::newRow("a fixed polynomial below 0 at the layer's top under a large slope")
             << polynomialSilicon(1, fixedRows({"-0.001", "1.0e10"})) << QStringList{}
             << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.001 at the top of "
@@ -1039,6 +1046,116 @@ private slots:
         QTest::newRow("the same fixed polynomial 1e10 times")
             << polynomialSilicon(2, fixedRows({"1111111111.111111", "-6666666666.666666", "1.0e10"}))
             << QStringList{} << QStringList{};
+
+        // Terms that add up in doubles with a rounding far beyond the
+        // value's own: the shifted Chebyshev polynomial of degree 16 or 20
+        // plus 1 - t^n / 2, and plus 1, which touches 0; a square below 0
+        // within the rounding of its coefficients; a high degree's turning
+        // point where its lower derivatives' values underflow, and the
+        // same touching 0; terms that add up beyond a double's range, and
+        // terms whose sizes do while they cancel. A long profile is named
+        // by its degree, the coefficients at 0 counted, the list cut after
+        // twelve.
+        const auto wholePolynomial = [&](const std::vector<double>& coefficients) {
+            QStringList values;
+            for (double value : coefficients) values << QString::fromStdString(profiles::tomlNumber(value));
+            return polynomialSilicon(static_cast<int>(coefficients.size()) - 1, fixedRows(values));
+        };
+        QTest::newRow("a fixed ill-conditioned polynomial whose terms of up to 2e11 add up to -0.43")
+            << wholePolynomial(profiles::liftedChebyshev(profiles::kChebyshev16, true)) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.429321 at 0.990646 "
+                           "of the layer's depth (degree 16: Poly_2_Si_0 FIXED at 2; Poly_2_Si_1 FIXED at -512; "
+                           "Poly_2_Si_2 FIXED at 43520; Poly_2_Si_3 FIXED at -1462272; Poly_2_Si_4 FIXED at "
+                           "25798656; Poly_2_Si_5 FIXED at -275185664; Poly_2_Si_6 FIXED at 1926299648; Poly_2_Si_7 "
+                           "FIXED at -9313976320; Poly_2_Si_8 FIXED at 32133218304; Poly_2_Si_9 FIXED at "
+                           "-80648077312; Poly_2_Si_10 FIXED at 148562247680; Poly_2_Si_11 FIXED at -200655503360; 5 "
+                           "coefficients more not named here)" + mustNot};
+        QTest::newRow("the same of degree 20, its terms of up to 2e14")
+            << wholePolynomial(profiles::liftedChebyshev(profiles::kChebyshev20, true)) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -0.442512 at 0.993978 "
+                           "of the layer's depth (degree 20: Poly_2_Si_0 FIXED at 2; Poly_2_Si_1 FIXED at -800; "
+                           "Poly_2_Si_2 FIXED at 106400; Poly_2_Si_3 FIXED at -5617920; Poly_2_Si_4 FIXED at "
+                           "156900480; Poly_2_Si_5 FIXED at -2677768192; Poly_2_Si_6 FIXED at 30429184000; "
+                           "Poly_2_Si_7 FIXED at -243433472000; Poly_2_Si_8 FIXED at 1424085811200; Poly_2_Si_9 "
+                           "FIXED at -6254808268800; Poly_2_Si_10 FIXED at 21002987765760; Poly_2_Si_11 FIXED at "
+                           "-54553214976000; 9 coefficients more not named here)" + mustNot};
+        QTest::newRow("the ill-conditioned polynomial of degree 16 touching 0")
+            << wholePolynomial(profiles::liftedChebyshev(profiles::kChebyshev16, false)) << QStringList{}
+            << QStringList{};
+        LineEdits square = wholePolynomial(profiles::kSquareOfNineRoots);
+        square.emplace_back("N_sublayers", "N_sublayers = [1, 2]");  // no sublayer's centre at a root
+        QTest::newRow("the square of a polynomial with nine roots below 0 within its rounding")
+            << square << QStringList{} << QStringList{};
+        QTest::newRow("a fixed polynomial of degree 2500 below 0 at its turning point")
+            << wholePolynomial(profiles::highDegreeTurn(7.36e-05)) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -7.35812e-05 at "
+                           "0.9996 of the layer's depth (degree 2500: Poly_2_Si_0 FIXED at 7.36e-05; "
+                           "Poly_2_Si_2499 FIXED at -1; Poly_2_Si_2500 FIXED at 1; the other 2498 coefficients FIXED "
+                           "at 0)" + mustNot};
+        QTest::newRow("the same touching 0 there")
+            << wholePolynomial(profiles::highDegreeTurn(-profiles::kHighDegreeLeast)) << QStringList{}
+            << QStringList{};
+        QTest::newRow("a fixed polynomial whose terms add up beyond the range of a double")
+            << wholePolynomial(profiles::kOverflowing) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be no finite number at "
+                           "the bottom of the layer (Poly_2_Si_0 FIXED at 1e+308; Poly_2_Si_1 FIXED at 1e+308; "
+                           "Poly_2_Si_2 FIXED at -1e+308; Poly_2_Si_3 FIXED at -1e+308; Poly_2_Si_4 FIXED at "
+                           "-1e+308): a concentration must be a finite number anywhere in its layer."};
+        QTest::newRow("a fixed polynomial whose terms' sizes add up beyond it, 0 at the bottom")
+            << wholePolynomial({1e308, -1e308}) << QStringList{} << QStringList{};
+
+        // Terms that cancel beyond what a double holds, their rounding as
+        // large as the profile's largest value: no digit of it is known. The
+        // shifted Chebyshev polynomial of degree 100 plus 1 in doubles, and
+        // the square of a polynomial with fifteen roots; that with thirteen,
+        // known to a digit, passes. A dip of 1e-14 beyond the rounding
+        // there is refused, one within it passes.
+        const QString mustBeKnown = "; a concentration must be known to at least one digit anywhere in its layer.";
+        QTest::newRow("the shifted Chebyshev polynomial of degree 100 plus 1 in doubles")
+            << wholePolynomial(profiles::liftedChebyshev(profiles::kChebyshev100, false)) << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be known to no digit at "
+                           "the bottom of the layer (degree 100: Poly_2_Si_0 FIXED at 2; Poly_2_Si_1 FIXED at -20000; "
+                           "Poly_2_Si_2 FIXED at 66660000; Poly_2_Si_3 FIXED at -88844448000; Poly_2_Si_4 FIXED at "
+                           "63403205712000; Poly_2_Si_5 FIXED at -28134115814604800; Poly_2_Si_6 FIXED at "
+                           "8504175916687360000; Poly_2_Si_7 FIXED at -1.862321073271931e+21; Poly_2_Si_8 FIXED at "
+                           "3.088659500021497e+23; Poly_2_Si_9 FIXED at -4.011623632969097e+25; Poly_2_Si_10 FIXED "
+                           "at 4.1885573489916295e+27; Poly_2_Si_11 FIXED at -3.590192013421397e+29; 89 coefficients "
+                           "more not named here): its terms cancel there beyond what a double holds, their rounding, "
+                           "1.99305e+60, being no smaller than the largest size of its values in the layer, "
+                           "4.37813e+59" + mustBeKnown};
+        LineEdits fifteen = wholePolynomial(profiles::kSquareOfFifteenRoots);
+        fifteen.emplace_back("N_sublayers", "N_sublayers = [1, 2]");
+        QTest::newRow("the square of a polynomial with fifteen roots")
+            << fifteen << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be known to no digit at "
+                           "the bottom of the layer (degree 30: Poly_2_Si_0 FIXED at 1.2864702354650818e-12; "
+                           "Poly_2_Si_1 FIXED at -1.3660169069588366e-10; Poly_2_Si_2 FIXED at "
+                           "6.731914567261901e-09; Poly_2_Si_3 FIXED at -2.0564242600750852e-07; Poly_2_Si_4 FIXED "
+                           "at 4.38719199411791e-06; Poly_2_Si_5 FIXED at -6.980809986002919e-05; Poly_2_Si_6 FIXED "
+                           "at 0.0008636875755145849; Poly_2_Si_7 FIXED at -0.008550080850931114; Poly_2_Si_8 FIXED "
+                           "at 0.06914175184460446; Poly_2_Si_9 FIXED at -0.46386552315727836; Poly_2_Si_10 FIXED at "
+                           "2.612488276827279; Poly_2_Si_11 FIXED at -12.464453959929207; 19 coefficients more not "
+                           "named here): its terms cancel there beyond what a double holds, their rounding, "
+                           "1.29008e-11, being no smaller than the largest size of its values in the layer, "
+                           "2.10055e-12" + mustBeKnown};
+        LineEdits thirteen = wholePolynomial(profiles::kSquareOfThirteenRoots);
+        thirteen.emplace_back("N_sublayers", "N_sublayers = [1, 2]");  // no sublayer's centre at a root
+        QTest::newRow("the square of a polynomial with thirteen roots, known to a digit")
+            << thirteen << QStringList{} << QStringList{};
+        LineEdits loweredSquare = wholePolynomial(profiles::lowered(profiles::kSquareOfNineRoots, 1e-14));
+        loweredSquare.emplace_back("N_sublayers", "N_sublayers = [1, 2]");
+        QTest::newRow("the square of a polynomial with nine roots lowered by 1e-14, beyond its rounding at 0.8")
+            << loweredSquare << QStringList{}
+            << QStringList{"Analysis.Parameters: Layer 2: the Polynomial profile of Si would be -1.0787e-14 at "
+                           "0.800002 of the layer's depth (degree 18: Poly_2_Si_0 FIXED at 1.3168188439999998e-07; "
+                           "Poly_2_Si_1 FIXED at -7.4504779776e-06; Poly_2_Si_2 FIXED at 0.0001904957035776; "
+                           "Poly_2_Si_3 FIXED at -0.0029329493472; Poly_2_Si_4 FIXED at 0.0305651564136; Poly_2_Si_5 "
+                           "FIXED at -0.229620524688; Poly_2_Si_6 FIXED at 1.292155115896; Poly_2_Si_7 FIXED at "
+                           "-5.582444238; Poly_2_Si_8 FIXED at 18.8097696345; Poly_2_Si_9 FIXED at -49.89316905; "
+                           "Poly_2_Si_10 FIXED at 104.60514381; Poly_2_Si_11 FIXED at -173.19618; 7 coefficients "
+                           "more not named here)" + mustNot};
+        QTest::newRow("a square of terms of about 100 lowered by 1e-14, within their rounding")
+            << wholePolynomial({80.99999999999999, -180.0, 100.0}) << QStringList{} << QStringList{};
     }
     void everyDoorJudgesAProfileByItsLeastValueInItsLayer() { everyDoorGivesOneVerdictNamingTheEntry(); }
 
