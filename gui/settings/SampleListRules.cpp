@@ -1,5 +1,6 @@
 #include "gui/settings/SampleListRules.h"
 
+#include "core/Fnv1aHash.h"
 #include "core/species/NumberText.h"
 
 #include <exception>
@@ -15,15 +16,6 @@ bool readsAsNumber(const std::string& field) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-std::uint64_t fnv1a(const std::string& text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
 }
 
 }  // namespace
@@ -47,7 +39,9 @@ bool isScanSampleName(const std::string& name) {
 SampleListFingerprint sampleListFingerprint(const std::vector<std::string>& names) {
     std::uint64_t hash = 0;
     for (const std::string& name : names) {
-        hash ^= fnv1a(name) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        Fnv1aHash ofName;
+        ofName.add(name);
+        hash ^= ofName.value() + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
     }
     return {static_cast<std::uint64_t>(names.size()), hash};
 }

@@ -1,5 +1,7 @@
 #include "gui/shell/FileStamp.h"
 
+#include "core/Fnv1aHash.h"
+
 #include <array>
 #include <cerrno>
 
@@ -42,19 +44,16 @@ public:
 
     // The hash of the whole content; nothing when reading fails.
     std::optional<std::uint64_t> contentHash() const {
-        std::uint64_t hash = 0xcbf29ce484222325ULL;
-        std::array<unsigned char, 65536> buffer;
+        Fnv1aHash hash;
+        std::array<char, 65536> buffer;
         for (;;) {
             const ssize_t count = ::read(m_descriptor, buffer.data(), buffer.size());
-            if (count == 0) return hash;
+            if (count == 0) return hash.value();
             if (count < 0) {
                 if (errno == EINTR) continue;
                 return std::nullopt;
             }
-            for (ssize_t i = 0; i < count; ++i) {
-                hash ^= buffer[static_cast<std::size_t>(i)];
-                hash *= 0x100000001b3ULL;
-            }
+            hash.add(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
         }
     }
 
