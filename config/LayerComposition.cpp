@@ -74,6 +74,8 @@ std::optional<double> LayerComposition::amount(std::string_view text) {
     return amount;
 }
 
+std::string LayerComposition::nameAsRead(std::string_view written) { return std::string(withoutBlanks(written)); }
+
 std::string LayerComposition::joined(const std::vector<std::string>& pieceTexts) {
     std::string text;
     for (std::size_t index = 0; index < pieceTexts.size(); ++index) {

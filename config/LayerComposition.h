@@ -49,6 +49,10 @@ public:
     // Nothing for any other text.
     static std::optional<double> amount(std::string_view text);
 
+    // A species' name as an entry names it: the text without the blanks
+    // around it (" O " names O).
+    static std::string nameAsRead(std::string_view written);
+
     // The composition of these pieces, each as text() gives it, joined by
     // commas: the text that reads back as them.
     static std::string joined(const std::vector<std::string>& pieceTexts);

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "config/InputConfig.h"
+#include "config/LayerComposition.h"
 #include "config/ParameterEntry.h"
 #include "core/CoreError.h"
 #include "core/LayerModel.h"
@@ -148,7 +149,7 @@ std::string profileParameterNote(const std::string& name, const LayerModel& mode
                read->prefix + " ones; ";
     }
     // The entry as the model reads a layer's entry, without the blanks around it.
-    const std::string entry = trimmedBlanks(read->entry);
+    const std::string entry = LayerComposition::nameAsRead(read->entry);
     const auto& entries = model.elementParams[layer];
     const bool listed = std::any_of(entries.begin(), entries.end(), [&entry](const LayerModel::ElementParam& param) {
         return param.element == entry;
@@ -165,7 +166,8 @@ std::string withEntryAsRead(const std::string& name) {
     const std::optional<ProfileParameterName> read = readProfileParameterName(name);
     if (!read) return name;
     const std::size_t entryStart = read->prefix.size() + std::to_string(read->layer).size() + 1;
-    return name.substr(0, entryStart) + trimmedBlanks(read->entry) + name.substr(entryStart + read->entry.size());
+    return name.substr(0, entryStart) + LayerComposition::nameAsRead(read->entry) +
+           name.substr(entryStart + read->entry.size());
 }
 
 // `note` says, when it is not empty, what the layers say of the name.
